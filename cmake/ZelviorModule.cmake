@@ -1,0 +1,49 @@
+# Shared compile settings and the one-library-per-folder helper.
+
+add_library(zelvior_options INTERFACE)
+target_compile_options(zelvior_options INTERFACE -Wall -Wextra)
+target_include_directories(zelvior_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(zelvior_options INTERFACE Threads::Threads)
+if(ZELVIOR_SANITIZE)
+  target_compile_options(zelvior_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zelvior_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ZELVIOR_TSAN)
+  target_compile_options(zelvior_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(zelvior_options INTERFACE -fsanitize=thread)
+endif()
+
+# zelvior_folder_library(NAME [DEPS lib...] [QT])
+# Builds every .cpp/.h of the calling folder into the static library NAME. Sources are globbed so
+# that parallel work on different folders never has to edit a shared list.
+function(zelvior_folder_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC zelvior_options ${ARG_DEPS})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets)
+  endif()
+endfunction()
+
+# zelvior_test_program(NAME [OWN_MAIN] [QT] DEPS lib...)
+# Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
+# OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
+function(zelvior_test_program name)
+  cmake_parse_arguments(ARG "QT;OWN_MAIN" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE zelvior_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+               TIMEOUT 120)
+endfunction()
