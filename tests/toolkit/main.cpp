@@ -1,4 +1,6 @@
 // The toolkit's tests need one QApplication for the whole program; they run offscreen.
+#include "toolkit/Toolkit.h"
+
 #include <QApplication>
 
 #include <clocale>
@@ -9,5 +11,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  toolkit::Initialize();
   return RUN_ALL_TESTS();
 }
