@@ -1,0 +1,217 @@
+#include "messages/ByteCodec.h"
+
+#include <array>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+std::uint8_t ReadU8(const std::uint8_t*& cursor) { return *cursor++; }
+
+std::uint16_t ReadU16(const std::uint8_t*& cursor) {
+  std::uint16_t v = static_cast<std::uint16_t>(cursor[0] | (cursor[1] << 8));
+  cursor += 2;
+  return v;
+}
+
+std::uint32_t ReadU32(const std::uint8_t*& cursor) {
+  std::uint32_t v = static_cast<std::uint32_t>(cursor[0]) | (static_cast<std::uint32_t>(cursor[1]) << 8) |
+                    (static_cast<std::uint32_t>(cursor[2]) << 16) | (static_cast<std::uint32_t>(cursor[3]) << 24);
+  cursor += 4;
+  return v;
+}
+
+std::int8_t ReadI8(const std::uint8_t*& cursor) { return static_cast<std::int8_t>(ReadU8(cursor)); }
+std::int16_t ReadI16(const std::uint8_t*& cursor) { return static_cast<std::int16_t>(ReadU16(cursor)); }
+std::int32_t ReadI32(const std::uint8_t*& cursor) { return static_cast<std::int32_t>(ReadU32(cursor)); }
+
+float ReadFloat(const std::uint8_t*& cursor) { return std::bit_cast<float>(ReadU32(cursor)); }
+
+double ReadDouble(const std::uint8_t*& cursor) {
+  std::uint64_t low = ReadU32(cursor);
+  std::uint64_t high = ReadU32(cursor);
+  return std::bit_cast<double>(low | (high << 32));
+}
+
+void ReadI24(const std::uint8_t*& cursor, std::uint8_t out[3]) {
+  out[0] = cursor[0];
+  out[1] = cursor[1];
+  out[2] = cursor[2];
+  cursor += 3;
+}
+
+std::int32_t Int24ToInt(const std::uint8_t bytes[3]) {
+  std::int32_t v = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16);
+  if (v & 0x800000) v -= 0x1000000;
+  return v;
+}
+
+std::uint8_t ReadU8BE(const std::uint8_t*& cursor) { return *cursor++; }
+
+std::uint16_t ReadU16BE(const std::uint8_t*& cursor) {
+  std::uint16_t v = static_cast<std::uint16_t>((cursor[0] << 8) | cursor[1]);
+  cursor += 2;
+  return v;
+}
+
+std::uint32_t ReadU32BE(const std::uint8_t*& cursor) {
+  std::uint32_t v = (static_cast<std::uint32_t>(cursor[0]) << 24) | (static_cast<std::uint32_t>(cursor[1]) << 16) |
+                    (static_cast<std::uint32_t>(cursor[2]) << 8) | static_cast<std::uint32_t>(cursor[3]);
+  cursor += 4;
+  return v;
+}
+
+std::uint8_t* WriteU8(std::uint8_t* out, std::uint8_t value) {
+  *out++ = value;
+  return out;
+}
+std::uint8_t* WriteI8(std::uint8_t* out, std::int8_t value) { return WriteU8(out, static_cast<std::uint8_t>(value)); }
+
+std::uint8_t* WriteU16(std::uint8_t* out, std::uint16_t value) {
+  out[0] = static_cast<std::uint8_t>(value);
+  out[1] = static_cast<std::uint8_t>(value >> 8);
+  return out + 2;
+}
+std::uint8_t* WriteI16(std::uint8_t* out, std::int16_t value) { return WriteU16(out, static_cast<std::uint16_t>(value)); }
+
+std::uint8_t* WriteU32(std::uint8_t* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return out + 4;
+}
+std::uint8_t* WriteI32(std::uint8_t* out, std::int32_t value) { return WriteU32(out, static_cast<std::uint32_t>(value)); }
+
+std::uint8_t* WriteFloat(std::uint8_t* out, double value) {
+  return WriteU32(out, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+}
+
+std::uint8_t* WriteDouble(std::uint8_t* out, double value) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  out = WriteU32(out, static_cast<std::uint32_t>(bits));
+  return WriteU32(out, static_cast<std::uint32_t>(bits >> 32));
+}
+
+std::uint8_t* WriteU8BE(std::uint8_t* out, std::uint8_t value) { return WriteU8(out, value); }
+std::uint8_t* WriteI8BE(std::uint8_t* out, std::int8_t value) { return WriteI8(out, value); }
+
+std::uint8_t* WriteU16BE(std::uint8_t* out, std::uint16_t value) {
+  out[0] = static_cast<std::uint8_t>(value >> 8);
+  out[1] = static_cast<std::uint8_t>(value);
+  return out + 2;
+}
+std::uint8_t* WriteI16BE(std::uint8_t* out, std::int16_t value) {
+  return WriteU16BE(out, static_cast<std::uint16_t>(value));
+}
+
+std::uint8_t* WriteU32BE(std::uint8_t* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+  return out + 4;
+}
+std::uint8_t* WriteI32BE(std::uint8_t* out, std::int32_t value) {
+  return WriteU32BE(out, static_cast<std::uint32_t>(value));
+}
+
+std::uint8_t* WriteFloatBE(std::uint8_t* out, double value) {
+  return WriteU32BE(out, std::bit_cast<std::uint32_t>(static_cast<float>(value)));
+}
+
+std::uint8_t* WriteDoubleBE(std::uint8_t* out, double value) {
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  return out + 8;
+}
+
+namespace {
+
+constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
+  std::array<std::uint16_t, 256> table{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned crc = i << 8;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
+    table[i] = static_cast<std::uint16_t>(crc);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
+static_assert(kCrcTable[1] == 0x1021 && kCrcTable[255] == 0x1EF0);
+
+}  // namespace
+
+std::uint16_t ComputeCrc16(const std::uint8_t* data, std::size_t count) {
+  std::uint16_t crc = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ data[i]) & 0xFF]);
+  return crc;
+}
+
+std::string FormatString(const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int needed = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  std::string result;
+  if (needed < 0) {
+    va_end(again);
+    return result;
+  }
+  if (static_cast<std::size_t>(needed) < sizeof small) {
+    result.assign(small, static_cast<std::size_t>(needed));
+  } else {
+    std::vector<char> big(static_cast<std::size_t>(needed) + 1);
+    std::vsnprintf(big.data(), big.size(), format, again);
+    result.assign(big.data(), static_cast<std::size_t>(needed));
+  }
+  va_end(again);
+  return result;
+}
+
+std::string GetAsciiField(std::string reply, int index) {
+  std::string result;
+  int field = -1;
+  for (char c : reply) {
+    if (c == ' ') continue;
+    if (c == ',' || c == ']') {
+      ++field;
+      continue;
+    }
+    if (c == '\r' || c == '\n' || c == '*') break;
+    if (field == index) result.push_back(c);
+  }
+  return result;
+}
+
+bool DegreesToDms(double degrees, int* d, int* m, double* s) {
+  if (!(degrees > -360.0 && degrees < 360.0)) return false;
+  double magnitude = std::fabs(degrees);
+  int wholeDegrees = static_cast<int>(magnitude);
+  double fraction = magnitude - wholeDegrees;
+  int minutes = static_cast<int>(fraction * 60.0);
+  double seconds = (fraction - minutes / 60.0) * 3600.0;
+  if (seconds > 59.999999) {
+    seconds = 0.0;
+    ++minutes;
+    if (minutes == 60) {
+      minutes = 0;
+      ++wholeDegrees;
+    }
+  }
+  *d = wholeDegrees;
+  *m = minutes;
+  *s = seconds;
+  return true;
+}
+
+double DmsToDegrees(int d, int m, double s) { return d + std::abs(m) / 60.0 + std::fabs(s) / 3600.0; }
+
+int StringToInt(const std::string& text) {
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}

@@ -1,0 +1,193 @@
+#include "messages/ByteCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(ByteCodec, LittleEndianReadersAdvanceByTheirWidthAndRoundTrip) {
+  std::uint8_t buffer[64] = {};
+  std::uint8_t* out = buffer;
+  out = WriteU8(out, 0xAB);
+  out = WriteI8(out, -5);
+  out = WriteU16(out, 0xBEEF);
+  out = WriteI16(out, -12345);
+  out = WriteU32(out, 0xDEADBEEFu);
+  out = WriteI32(out, std::numeric_limits<std::int32_t>::min());
+  out = WriteFloat(out, -1.5);
+  out = WriteDouble(out, 3.141592653589793);
+  ASSERT_EQ(out - buffer, 1 + 1 + 2 + 2 + 4 + 4 + 4 + 8);
+
+  const std::uint8_t* in = buffer;
+  EXPECT_EQ(ReadU8(in), 0xAB);
+  EXPECT_EQ(in - buffer, 1);
+  EXPECT_EQ(ReadI8(in), -5);
+  EXPECT_EQ(in - buffer, 2);
+  EXPECT_EQ(ReadU16(in), 0xBEEF);
+  EXPECT_EQ(in - buffer, 4);
+  EXPECT_EQ(ReadI16(in), -12345);
+  EXPECT_EQ(in - buffer, 6);
+  EXPECT_EQ(ReadU32(in), 0xDEADBEEFu);
+  EXPECT_EQ(in - buffer, 10);
+  EXPECT_EQ(ReadI32(in), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(in - buffer, 14);
+  EXPECT_EQ(ReadFloat(in), -1.5f);
+  EXPECT_EQ(in - buffer, 18);
+  EXPECT_EQ(ReadDouble(in), 3.141592653589793);
+  EXPECT_EQ(in - buffer, 26);
+  // Least significant byte first on the wire, whatever the host.
+  EXPECT_EQ(buffer[2], 0xEF);
+  EXPECT_EQ(buffer[3], 0xBE);
+}
+
+TEST(ByteCodec, BigEndianWritersAndReadersRoundTrip) {
+  std::uint8_t buffer[32] = {};
+  std::uint8_t* out = WriteU16BE(buffer, 0x1234);
+  out = WriteI16BE(out, -2);
+  out = WriteU32BE(out, 0x89ABCDEFu);
+  out = WriteI32BE(out, -3);
+  out = WriteU8BE(out, 7);
+  out = WriteI8BE(out, -1);
+  ASSERT_EQ(out - buffer, 14);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x12, 0x34, 0xFF, 0xFE}));
+  const std::uint8_t* in = buffer;
+  EXPECT_EQ(ReadU16BE(in), 0x1234);
+  EXPECT_EQ(static_cast<std::int16_t>(ReadU16BE(in)), -2);
+  EXPECT_EQ(ReadU32BE(in), 0x89ABCDEFu);
+  EXPECT_EQ(static_cast<std::int32_t>(ReadU32BE(in)), -3);
+  EXPECT_EQ(ReadU8BE(in), 7);
+  EXPECT_EQ(in - buffer, 13);
+}
+
+TEST(ByteCodec, FloatingPointBitPatterns) {
+  std::uint8_t buffer[8] = {};
+  WriteDouble(buffer, 1.0);
+  EXPECT_EQ(Bytes(buffer, buffer + 8), (Bytes{0, 0, 0, 0, 0, 0, 0xF0, 0x3F}));
+  const std::uint8_t* in = buffer;
+  EXPECT_EQ(ReadDouble(in), 1.0);
+  WriteDoubleBE(buffer, 1.0);
+  EXPECT_EQ(Bytes(buffer, buffer + 8), (Bytes{0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
+  std::memset(buffer, 0, sizeof buffer);
+  WriteFloat(buffer, 1.0);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0, 0, 0x80, 0x3F}));
+  WriteFloatBE(buffer, 1.0);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{0x3F, 0x80, 0, 0}));
+}
+
+TEST(ByteCodec, Int24Values) {
+  struct Case {
+    std::uint8_t bytes[3];
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {{0xFF, 0xFF, 0xFF}, -1},
+      {{0x00, 0x00, 0x80}, -8388608},
+      {{0xFF, 0xFF, 0x7F}, 8388607},
+      {{0x00, 0x04, 0x00}, 1024},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t* in = c.bytes;
+    std::uint8_t raw[3];
+    ReadI24(in, raw);
+    EXPECT_EQ(in - c.bytes, 3);
+    EXPECT_EQ(Int24ToInt(raw), c.value);
+  }
+}
+
+TEST(ByteCodec, Crc16Xmodem) {
+  const char* digits = "123456789";
+  EXPECT_EQ(ComputeCrc16(reinterpret_cast<const std::uint8_t*>(digits), 9), 0x31C3);
+  EXPECT_EQ(ComputeCrc16(nullptr, 0), 0);
+  const std::uint8_t one = 0x01;
+  EXPECT_EQ(ComputeCrc16(&one, 1), 0x1021);
+  const std::uint8_t all = 0xFF;
+  EXPECT_EQ(ComputeCrc16(&all, 1), 0x1EF0);
+}
+
+TEST(TextHelpers, FormatString) {
+  EXPECT_EQ(FormatString("%.4f", 1.23456), "1.2346");
+  EXPECT_EQ(FormatString("%02d:%s", 7, "x"), "07:x");
+  std::string longText(1000, 'a');
+  EXPECT_EQ(FormatString("<%s>", longText.c_str()), "<" + longText + ">");
+  EXPECT_EQ(FormatString("%s", ""), "");
+}
+
+TEST(TextHelpers, GetAsciiField) {
+  struct Case {
+    const char* reply;
+    int index;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"[RTKMODE]\r\n", 0, ""},
+      {"[RTKMODE]BASE, 12 ,x\r\n", 1, "12"},
+      {"[RTKMODE]BASE,12\r\n", -1, "[RTKMODE"},
+      {"[RTKMODE]BASE,12\r\n", 0, "BASE"},
+      {"[RTKMODE]BASE,12\r\n", 1, "12"},
+      {"[RTKMODE]BASE,12\r\n", 2, ""},
+      {"[RTKMODE]BASE,12", 1, "12"},
+      {"[X]a,b*4F\r\n", 1, "b"},
+      {"[X]a]b,c", 1, "b"},
+      {"", 0, ""},
+      {"[X]a,,c", 1, ""},
+      {"[X]a,,c", 2, "c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetAsciiField(c.reply, c.index), c.field) << c.reply << " #" << c.index;
+}
+
+TEST(TextHelpers, DegreesToDms) {
+  struct Case {
+    double degrees;
+    bool ok;
+    int d, m;
+    double s;
+  };
+  const Case cases[] = {
+      {-12.5, true, 12, 30, 0.0},
+      {359.9999999999, true, 360, 0, 0.0},
+      {360.0, false, -7, -7, -7.0},
+      {-360.0, false, -7, -7, -7.0},
+      {std::nan(""), false, -7, -7, -7.0},
+      {-0.25, true, 0, 15, 0.0},
+      {10.0 + 59.0 / 60 + 59.9999999 / 3600, true, 11, 0, 0.0},
+      {45.5125, true, 45, 30, 45.0},
+  };
+  for (const Case& c : cases) {
+    int d = -7, m = -7;
+    double s = -7.0;
+    EXPECT_EQ(DegreesToDms(c.degrees, &d, &m, &s), c.ok) << c.degrees;
+    EXPECT_EQ(d, c.d) << c.degrees;
+    EXPECT_EQ(m, c.m) << c.degrees;
+    EXPECT_NEAR(s, c.s, 1e-6) << c.degrees;
+  }
+}
+
+TEST(TextHelpers, DmsToDegreesInvertsDegreesToDms) {
+  EXPECT_DOUBLE_EQ(DmsToDegrees(45, 30, 45.0), 45.5125);
+  EXPECT_DOUBLE_EQ(DmsToDegrees(1, -30, -36.0), 1.51);
+  int d = 0, m = 0;
+  double s = 0;
+  ASSERT_TRUE(DegreesToDms(123.456789, &d, &m, &s));
+  EXPECT_NEAR(DmsToDegrees(d, m, s), 123.456789, 1e-12);
+}
+
+TEST(TextHelpers, StringToInt) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  const Case cases[] = {
+      {"-42", -42}, {"", 0}, {"17abc", 17}, {"  +8", 8}, {"abc", 0},
+      {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StringToInt(c.text), c.value) << c.text;
+}
+
+}  // namespace
