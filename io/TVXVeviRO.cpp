@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <list>
-#include <mutex>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviROCodec.h"
@@ -44,15 +43,10 @@ ThreadPriority DevicePriority(int nType) {
                                                                    : ThreadPriority::Normal;
 }
 
-void RegisterRxPacketPayload() {
-  static std::once_flag once;
-  std::call_once(once, [] { RegisterOwningMessage(WM_TVX_RX_PACKET, &FreeRxPacketPayload); });
-}
-
 }  // namespace
 
 CTVXVeviRO::CTVXVeviRO() {
-  RegisterRxPacketPayload();
+  RegisterRxPacketMessage();
   ResetErrorCounters();
   g_evQuit.ResetEvent();
   g_evPacket.ResetEvent();

@@ -1,6 +1,7 @@
 #include "io/TVXVeviROCallBackSubscriber.h"
 
 #include <map>
+#include <mutex>
 #include <new>
 
 #include "io/TVXErrorCounters.h"
@@ -185,6 +186,11 @@ CTVXVeviROCallBackSubscriber::CTVXVeviROCallBackSubscriber(std::string strKey, H
 void FreeRxPacketPayload(WPARAM wParam, LPARAM lParam) {
   delete reinterpret_cast<CTVXVeviRODeliveryRecord*>(wParam);
   delete reinterpret_cast<CTVXVeviROPacket*>(lParam);
+}
+
+void RegisterRxPacketMessage() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterOwningMessage(WM_TVX_RX_PACKET, &FreeRxPacketPayload); });
 }
 
 int CTVXVeviROSubscriptionRegistry::SubscribeWindow(int nDevice, const std::string& strKey, int nMode, HWND hWnd,

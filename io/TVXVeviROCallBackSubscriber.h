@@ -74,9 +74,12 @@ class CTVXVeviRODecodedRecord : public CTVXVeviRODeliveryRecord {
   unsigned char m_abData[SIZE] = {};
 };
 
-// Frees what a WM_TVX_RX_PACKET carries; registered with the windowing layer so that copies
-// posted to a window that no longer exists are freed at once.
+// Frees what a WM_TVX_RX_PACKET carries.
 void FreeRxPacketPayload(WPARAM wParam, LPARAM lParam);
+// Registers WM_TVX_RX_PACKET with the windowing layer as carrying an owned payload, so that copies
+// posted to a window that dies before handling them are freed at once. Idempotent; the core calls
+// it when it is constructed.
+void RegisterRxPacketMessage();
 
 // The registry. Subscribe and unsubscribe come from the connection manager's thread; delivery
 // from the dispatch thread.

@@ -12,7 +12,7 @@
 
 #include "io/TVXLock.h"
 #include "io/TVXVeviROPacket.h"
-#include "io/TVXVeviROSettings.h"
+#include "io/TVXVeviROStringParser.h"
 #include "platform/Thread.h"
 
 // Device types: the type argument of CTVXVeviRO::OpenDevice and OpenStream.

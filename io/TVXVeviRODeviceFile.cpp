@@ -208,6 +208,9 @@ int CTVXVeviRODeviceFile::WriteToFile(const CTVXVeviROPacket& packet) {
 int CTVXVeviRODeviceFile::Pause() {
   CTVXLock fileLock(&m_csFile, true);
   m_bPaused = true;
+  // A release signalled earlier and never used (by the resume inside Open, say) must not count as
+  // a step of this pause: after a pause each Step releases exactly one wait.
+  m_evStep.ResetEvent();
   return VEVIRO_OK;
 }
 
