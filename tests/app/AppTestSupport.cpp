@@ -49,3 +49,37 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "toolkit/Dialog.h"
+
+bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+void EndNextModalDialog(int result, unsigned* templateId) {
+  auto* watcher = new QTimer;
+  watcher->setInterval(5);
+  QObject::connect(watcher, &QTimer::timeout, [watcher, result, templateId] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;
+    if (!dialog || !dialog->IsModal()) return;
+    if (templateId) *templateId = dialog->GetTemplateId();
+    watcher->stop();
+    watcher->deleteLater();
+    dialog->EndDialog(result);
+  });
+  watcher->start();
+}

@@ -28,3 +28,13 @@ class ScopedConfigHome {
 // Runs this test program again with only the named test and the marker variable set to "1";
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
+
+#include <functional>
+
+// Runs Qt's event loop (which also drains the window queue) until the condition holds or the
+// time is up; answers whether it held.
+bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Ends the next modal dialog that opens with the result and answers its template id through
+// the given pointer (0 until one opened). The watcher stops after the first dialog.
+void EndNextModalDialog(int result, unsigned* templateId);
