@@ -3,7 +3,7 @@
 #include <array>
 #include <mutex>
 
-#include "io/TVXVeviROErrors.h"
+#include "io/TVXErrorCounters.h"
 #include "io/VeviROStatus.h"
 
 CTVXVeviRODevice::CTVXVeviRODevice() : m_nStatus(VEVIRO_CLOSED) { ResetErrorCounters(); }
@@ -11,9 +11,7 @@ CTVXVeviRODevice::CTVXVeviRODevice() : m_nStatus(VEVIRO_CLOSED) { ResetErrorCoun
 CTVXVeviRODevice::~CTVXVeviRODevice() {
   // A derived destructor that forgot to join would leave a thread running on freed memory;
   // joining here is too late to be safe but still better than that.
-  if (m_thread.joinable()) {
-    m_thread.join();
-  }
+  m_thread.Join();
 }
 
 void CTVXVeviRODevice::SetReceiveCallback(VeviROReceiveCallback pfnCallback) {
@@ -110,28 +108,11 @@ std::string CTVXVeviRODevice::GetSavedSettings() {
   return m_strSavedSettings;
 }
 
-bool CTVXVeviRODevice::CreateThread(DeviceThreadPriority priority) {
-  if (m_thread.joinable()) {
-    return false;
-  }
-  try {
-    m_thread = std::thread([this, priority] {
-      ApplyThreadPriority(priority);
-      ThreadLoop();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+bool CTVXVeviRODevice::CreateThread(ThreadPriority priority) {
+  return m_thread.Start([this] { ThreadLoop(); }, priority);
 }
 
-void CTVXVeviRODevice::JoinThread() {
-  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
-    m_thread.join();
-  }
-}
-
-void CTVXVeviRODevice::ApplyThreadPriority(DeviceThreadPriority) {}
+void CTVXVeviRODevice::JoinThread() { m_thread.Join(); }
 
 namespace {
 std::mutex g_mtxFactories;

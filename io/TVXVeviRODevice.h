@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/TVXLock.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROStringParser.h"
+#include "platform/Thread.h"
 
 // Device types: the type argument of CTVXVeviRO::OpenDevice and OpenStream.
 inline constexpr int DEVICE_TYPE_COM = 0;
@@ -21,11 +21,6 @@ inline constexpr int DEVICE_TYPE_FILE = 1;
 inline constexpr int DEVICE_TYPE_POLLING = 2;
 inline constexpr int DEVICE_TYPE_NONE = 3;
 inline constexpr int DEVICE_TYPE_ETHERNET = 4;
-
-// Worker-thread priorities a device can be started with.
-enum class DeviceThreadPriority { Normal, AboveNormal };
-
-class CTVXVeviROPacket;
 
 // Called by a device thread once for every packet it delivers; the packet lives only during the
 // call, the callee copies what it keeps. The result is ignored.
@@ -38,7 +33,7 @@ class CTVXVeviRODevice {
   CTVXVeviRODevice();
   CTVXVeviRODevice(const CTVXVeviRODevice&) = delete;
   CTVXVeviRODevice& operator=(const CTVXVeviRODevice&) = delete;
-  // A derived class must have ended and joined its thread (StopThread) before this runs: the
+  // A derived class must have ended and joined its thread (JoinThread) before this runs: the
   // object is never freed while its thread still uses it.
   virtual ~CTVXVeviRODevice();
 
@@ -79,9 +74,9 @@ class CTVXVeviRODevice {
 
   // Starts the device's worker thread, which runs ThreadLoop until it returns. The core calls it
   // right after construction. Answers false when a thread already runs or cannot be created.
-  bool CreateThread(DeviceThreadPriority priority);
+  bool CreateThread(ThreadPriority priority);
   // True while the worker thread has been started and not yet joined.
-  bool HasThread() const { return m_thread.joinable(); }
+  bool HasThread() const { return m_thread.Joinable(); }
 
  protected:
   // The body of the worker thread.
@@ -89,8 +84,6 @@ class CTVXVeviRODevice {
   // Joins the worker thread without a time limit. Derived destructors call it after they have
   // made ThreadLoop return (stop flag, control event, waking any blocking read or write).
   void JoinThread();
-  // Called on the worker thread before ThreadLoop: stamps the priority hint.
-  static void ApplyThreadPriority(DeviceThreadPriority priority);
 
   void SetParserIndex(int nIndex);
   void SetSavedSettings(const std::string& strSettings);
@@ -112,7 +105,7 @@ class CTVXVeviRODevice {
   int m_nParserIndex = 0;
   int m_nStatus;
   bool m_bRawForward = false;
-  std::thread m_thread;
+  CThread m_thread;
 };
 
 // How the core builds the devices that live outside it. The serial, polled serial and Ethernet

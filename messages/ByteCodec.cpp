@@ -186,7 +186,7 @@ std::string GetAsciiField(std::string reply, int index) {
   return result;
 }
 
-bool DegreesToDms(double degrees, int& d, int& m, double& s) {
+bool DegreesToDms(double degrees, int* d, int* m, double* s) {
   if (!(degrees > -360.0 && degrees < 360.0)) return false;
   double magnitude = std::fabs(degrees);
   int wholeDegrees = static_cast<int>(magnitude);
@@ -201,9 +201,9 @@ bool DegreesToDms(double degrees, int& d, int& m, double& s) {
       ++wholeDegrees;
     }
   }
-  d = wholeDegrees;
-  m = minutes;
-  s = seconds;
+  *d = wholeDegrees;
+  *m = minutes;
+  *s = seconds;
   return true;
 }
 

@@ -66,7 +66,7 @@ std::string GetAsciiField(std::string reply, int index);
 
 // Splits the magnitude of an angle into whole degrees, whole minutes and seconds (the caller
 // supplies the hemisphere). False, outputs untouched, unless -360 < degrees < 360.
-bool DegreesToDms(double degrees, int& d, int& m, double& s);
+bool DegreesToDms(double degrees, int* d, int* m, double* s);
 
 // d + |m|/60 + |s|/3600.
 double DmsToDegrees(int d, int m, double s);

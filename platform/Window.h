@@ -7,13 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-using UINT = unsigned int;
-using WPARAM = std::uintptr_t;
-using LPARAM = std::intptr_t;
-using LRESULT = std::intptr_t;
-using UINT_PTR = std::uintptr_t;
-using BOOL = int;
-using DWORD = std::uint32_t;
+#include "platform/Types.h"
 
 // An opaque window handle. Handles come from a counter and are never reused, so a stale handle
 // can never reach a newer window.
@@ -70,6 +64,15 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // frees it. Delivered messages are freed by their handler, as the sender intended.
 using PayloadDeleter = void (*)(WPARAM wParam, LPARAM lParam);
 void RegisterOwningMessage(UINT message, PayloadDeleter deleter);
+
+// Frees a payload the way a dropped message of its kind would be freed. Answers false, freeing
+// nothing, when the message number carries no owned payload. For a handler that takes delivery of
+// an owning message and decides to discard it.
+bool FreeMessagePayload(UINT message, WPARAM wParam, LPARAM lParam);
+
+// The id (GetCurrentThreadId) of the thread that owns the window, or 0 for an unknown or
+// destroyed window.
+DWORD GetWindowThreadId(HWND hWnd);
 
 // Timers deliver WM_TIMER with wParam = id through the owner thread's queue. At most one
 // WM_TIMER per timer waits in the queue at a time. SetTimer with an id in use restarts it.

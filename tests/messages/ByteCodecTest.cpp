@@ -162,7 +162,7 @@ TEST(TextHelpers, DegreesToDms) {
   for (const Case& c : cases) {
     int d = -7, m = -7;
     double s = -7.0;
-    EXPECT_EQ(DegreesToDms(c.degrees, d, m, s), c.ok) << c.degrees;
+    EXPECT_EQ(DegreesToDms(c.degrees, &d, &m, &s), c.ok) << c.degrees;
     EXPECT_EQ(d, c.d) << c.degrees;
     EXPECT_EQ(m, c.m) << c.degrees;
     EXPECT_NEAR(s, c.s, 1e-6) << c.degrees;
@@ -174,7 +174,7 @@ TEST(TextHelpers, DmsToDegreesInvertsDegreesToDms) {
   EXPECT_DOUBLE_EQ(DmsToDegrees(1, -30, -36.0), 1.51);
   int d = 0, m = 0;
   double s = 0;
-  ASSERT_TRUE(DegreesToDms(123.456789, d, m, s));
+  ASSERT_TRUE(DegreesToDms(123.456789, &d, &m, &s));
   EXPECT_NEAR(DmsToDegrees(d, m, s), 123.456789, 1e-12);
 }
 

@@ -1,0 +1,266 @@
+#include "messages/ByteCodec.h"
+#include "messages/KivoMessageBase.h"
+#include "tests/common/FrameBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A message class of the simplest kind: version 0 only, a body of one uint32.
+class CKivoTEST1B : public CKivoMessageBase {
+ public:
+  CKivoTEST1B() { m_pszName = "[TEST1B]"; }
+  bool Decode(const std::uint8_t* data, int length) override {
+    CKivoMessageBase::Decode(data, length);
+    CKivoCursor body = DecodeHeader();
+    if (!body.Ok() || GetVersion() != 0 || GetLength() - 9 < 4) return false;
+    m_dwValue = body.ReadU32();
+    return body.Ok();
+  }
+  std::uint32_t GetValue() const { return m_dwValue; }
+
+ private:
+  std::uint32_t m_dwValue = 0;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File FileWith(const std::string& content) {
+  File f(std::tmpfile());
+  std::fwrite(content.data(), 1, content.size(), f.get());
+  std::rewind(f.get());
+  return f;
+}
+
+std::string Frame(std::uint32_t value, std::uint8_t version = 0) {
+  return FrameBuilder("[TEST1B]").Week(2000).TowMs(123456).TimeQuality(3).Version(version).U32(value).BuildString();
+}
+
+int ReadRaw(std::FILE* f, int scanLimit = -1, const char* keyword = "[TEST1B]") {
+  std::uint8_t buffer[KIVO_MAX_FRAME_SIZE];
+  return CKivoMessageBase::ReadRawMessage(f, keyword, buffer, scanLimit);
+}
+
+TEST(FrameBuilder, LaysOutTheFrame) {
+  Bytes frame = FrameBuilder("[X]").Week(0x0102).TowMs(0x03040506).TimeQuality(1).Version(2).U8(0xAA).Build();
+  ASSERT_EQ(frame.size(), 3u + 10 + 7);
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 13),
+            (Bytes{'[', 'X', ']', 10, 0, 0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 0x21, 0xAA}));
+  std::uint16_t crc = ComputeCrc16(frame.data() + 3, 10);
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "%04X", crc);
+  EXPECT_EQ(std::string(frame.begin() + 13, frame.end()), std::string("*") + hex + "\r\n");
+}
+
+TEST(KivoMessageBase, DecodeKeepsAtMost2048BytesAndReadsTheHeader) {
+  Bytes big(3000, 0x5A);
+  CKivoTEST1B message;
+  message.CKivoMessageBase::Decode(big.data(), 3000);
+  EXPECT_EQ(message.GetRawLength(), 2048);
+  EXPECT_EQ(message.GetRaw()[2047], 0x5A);
+
+  Bytes frame = FrameBuilder("[TEST1B]").Week(2000).TowMs(123456).TimeQuality(1).Version(2).U32(7).Build();
+  EXPECT_FALSE(message.Decode(frame.data(), static_cast<int>(frame.size())));  // version 2 unknown
+  EXPECT_EQ(message.GetTimeQuality(), 1);
+  EXPECT_EQ(message.GetVersion(), 2);
+  EXPECT_EQ(message.GetWeek(), 2000);
+  EXPECT_EQ(message.GetTimeOfWeekMs(), 123456u);
+  EXPECT_EQ(message.GetLength(), 13);
+}
+
+TEST(KivoMessageBase, DecodeRefusesABodyShorterThanItAnnouncesOrReceived) {
+  struct Case {
+    const char* what;
+    Bytes frame;
+    int length;
+    bool ok;
+  };
+  Bytes good = FrameBuilder("[TEST1B]").U32(42).Build();
+  Bytes shortBody = FrameBuilder("[TEST1B]").U16(42).Build();
+  Bytes lyingLength = FrameBuilder("[TEST1B]").U16(42).Length(40).Build();
+  Bytes tinyLength = FrameBuilder("[TEST1B]").U32(42).Length(5).Build();
+  const Case cases[] = {
+      {"sound", good, static_cast<int>(good.size()), true},
+      {"body of two bytes", shortBody, static_cast<int>(shortBody.size()), false},
+      // L claims more bytes than were received.
+      {"length beyond the received bytes", lyingLength, static_cast<int>(lyingLength.size()), false},
+      {"length below the header", tinyLength, static_cast<int>(tinyLength.size()), false},
+      {"received bytes end in the body", good, 8 + 9 + 2, false},
+      {"received bytes end in the header", good, 12, false},
+      {"nothing received", good, 0, false},
+      {"no trailer received", good, 8 + 13, true},
+  };
+  for (const Case& c : cases) {
+    CKivoTEST1B message;
+    EXPECT_EQ(message.Decode(c.frame.data(), c.length), c.ok) << c.what;
+    if (c.ok) {
+      EXPECT_EQ(message.GetValue(), 42u) << c.what;
+    }
+  }
+}
+
+TEST(KivoMessageBase, CursorNeverReadsPastItsEnd) {
+  const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
+  CKivoCursor cursor(bytes, bytes + 3);
+  EXPECT_EQ(cursor.ReadU16(), 0x0201);
+  EXPECT_TRUE(cursor.Ok());
+  EXPECT_EQ(cursor.ReadU16(), 0);  // only one byte left: reads nothing
+  EXPECT_FALSE(cursor.Ok());
+  EXPECT_EQ(cursor.ReadU8(), 0);  // stays failed
+  std::uint8_t out[2] = {9, 9};
+  EXPECT_FALSE(cursor.ReadBytes(out, 1));
+  EXPECT_EQ(out[0], 9);
+
+  CKivoCursor exact(bytes, bytes + 5);
+  std::uint8_t i24[3];
+  exact.ReadI24(i24);
+  EXPECT_EQ(Int24ToInt(i24), 0x030201);
+  EXPECT_EQ(exact.ReadU16(), 0x0504);
+  EXPECT_TRUE(exact.Ok());
+  EXPECT_EQ(exact.Remaining(), 0u);
+  EXPECT_EQ(exact.ReadDouble(), 0.0);
+  EXPECT_FALSE(exact.Ok());
+}
+
+TEST(KivoMessageBase, ParseHex4) {
+  EXPECT_EQ(CKivoMessageBase::ParseHex4("31C3"), 0x31C3);
+  EXPECT_EQ(CKivoMessageBase::ParseHex4("abcd"), 0xABCD);
+  EXPECT_EQ(CKivoMessageBase::ParseHex4("FfFf"), 0xFFFF);
+  EXPECT_EQ(CKivoMessageBase::ParseHex4("0000"), 0);
+  EXPECT_EQ(CKivoMessageBase::ParseHex4("12G4"), -1);
+  EXPECT_EQ(CKivoMessageBase::ParseHex4("12 4"), -1);
+}
+
+// One row: the log's content, then the results of successive reads.
+struct ReaderCase {
+  const char* what;
+  std::string log;
+  int scanLimit;
+  std::vector<int> results;
+};
+
+std::string WithByte(std::string s, std::size_t at, char c) {
+  s[at] = c;
+  return s;
+}
+
+TEST(LogReader, TableOfLogs) {
+  const std::string a = Frame(1);
+  const std::string b = Frame(2);
+  const int n = static_cast<int>(a.size());
+  const std::string other = FrameBuilder("[OTHER1B]").U32(9).BuildString();
+  std::string lower = FrameBuilder("[TEST1B]").U32(0xFFFFFFFF).LowerCaseHex().BuildString();
+  std::string corrupt = a;
+  corrupt[8 + 9] ^= 0x01;  // a body byte changed after the CRC was made
+  const ReaderCase cases[] = {
+      {"empty log", "", -1, {-2, -2}},
+      {"two frames back to back", a + b, -1, {n, n, -2}},
+      {"noise between frames", "xx\r\n$GPGGA,1*00\r\n" + a + "\x00\xff[TE" + other + b + "tail", -1, {n, n, -2}},
+      {"stray [ before the keyword", "[" + a, -1, {n, -2}},
+      {"stray [[ before the keyword", "[[TES[" + a, -1, {n, -2}},
+      {"lower-case hex digits", lower, -1, {static_cast<int>(lower.size()), -2}},
+      {"wrong CRC then a sound frame", corrupt + b, -1, {-8, n, -2}},
+      {"asterisk replaced", WithByte(a, 8 + 13, '#') + b, -1, {-5, n, -2}},
+      {"hex digit replaced", WithByte(a, 8 + 14, 'G'), -1, {-6, -2}},
+      // The byte read in place of LF is the next frame's "[": that frame is lost, as the reader
+      // never moves back.
+      {"LF alone", a.substr(0, a.size() - 2) + "\n" + b, -1, {-7, -2}},
+      {"LF alone, noise after", a.substr(0, a.size() - 2) + "\n-" + b, -1, {-7, n, -2}},
+      {"frame split at the end", a + b.substr(0, 8 + 9 + 2), -1, {n, -5, -2}},
+      {"split inside the length", b.substr(0, 9), -1, {-4, -2}},
+      {"split inside the CRC", b.substr(0, 8 + 13 + 3), -1, {-6, -2}},
+      {"split before the line end", b.substr(0, b.size() - 1), -1, {-7, -2}},
+      {"scan limit reached", "xyz" + a, 3, {-3, n}},
+      {"scan limit not reached", "xy" + a, 3, {n}},
+      {"keyword bytes are free", "[TEST1" + a, 2, {n}},
+      {"the byte that breaks the match counts", "[TEST1" + a, 1, {-3}},
+      {"scan limit 0", a, 0, {-3, -3}},
+  };
+  for (const ReaderCase& c : cases) {
+    File f = FileWith(c.log);
+    for (std::size_t i = 0; i < c.results.size(); ++i)
+      EXPECT_EQ(ReadRaw(f.get(), c.scanLimit), c.results[i]) << c.what << ", read " << i;
+  }
+}
+
+TEST(LogReader, LengthLimits) {
+  auto withLength = [](int bodySize, std::uint16_t length) {
+    return FrameBuilder("[TEST1B]").Zeros(static_cast<std::size_t>(bodySize)).Length(length).BuildString();
+  };
+  // The keyword has 8 characters: the largest frame that fits 2048 bytes has L = 2033.
+  const std::string largest = withLength(2033 - 9, 2033);
+  ASSERT_EQ(largest.size(), 2048u);
+  const struct {
+    const char* what;
+    std::string log;
+    int result;
+  } cases[] = {
+      {"L = 1", withLength(0, 1), -4},
+      {"L = 2036", withLength(0, 2036), -4},
+      {"frame of exactly 2048 bytes", largest, 2048},
+      {"one byte more", withLength(2034 - 9, 2034), -4},
+      {"L = 2 (no header)", FrameBuilder("[TEST1B]").Length(2).BuildString().substr(0, 10) + "*6662\r\n", 17},
+  };
+  for (const auto& c : cases) {
+    File f = FileWith(c.log);
+    EXPECT_EQ(ReadRaw(f.get()), c.result) << c.what;
+  }
+  // With a 2-character keyword, L may reach 2035.
+  File f = FileWith(FrameBuilder("[]").Zeros(2035 - 9).BuildString());
+  EXPECT_EQ(ReadRaw(f.get(), -1, "[]"), 2044);
+}
+
+TEST(LogReader, KeywordOfMoreThan20CharactersReadsNothing) {
+  File f = FileWith(Frame(1));
+  EXPECT_EQ(ReadRaw(f.get(), -1, "[ABCDEFGHIJKLMNOPQRS]"), -1);
+  EXPECT_EQ(std::ftell(f.get()), 0);
+  EXPECT_EQ(ReadRaw(f.get(), -1, "[ABCDEFGHIJKLMNOPQR]"), -2);  // 20 characters are allowed
+}
+
+TEST(LogReader, ReadFromFileDecodesOrReportsTheRefusedFrame) {
+  const std::string refused = Frame(5, 4);
+  File f = FileWith(Frame(7) + refused + Frame(8));
+  CKivoTEST1B message;
+  EXPECT_EQ(message.ReadFromFile(f.get(), -1), 0);
+  EXPECT_EQ(message.GetValue(), 7u);
+  EXPECT_EQ(message.GetWeek(), 2000);
+  EXPECT_EQ(message.GetTimeOfWeekMs(), 123456u);
+  EXPECT_EQ(message.GetTimeQuality(), 3);
+  EXPECT_EQ(message.ReadFromFile(f.get(), -1), static_cast<int>(refused.size()));
+  EXPECT_EQ(message.GetVersion(), 4);  // the refused frame's header
+  EXPECT_EQ(message.ReadFromFile(f.get(), -1), 0);
+  EXPECT_EQ(message.GetValue(), 8u);
+  EXPECT_EQ(message.ReadFromFile(f.get(), -1), -2);
+  EXPECT_FALSE(message.IsReadError());
+}
+
+TEST(LogReader, TellsAReadErrorFromTheEndOfTheLog) {
+  // Reading a directory through a stream fails with EISDIR: a real read error, not an end.
+  std::FILE* dir = std::fopen(std::filesystem::temp_directory_path().c_str(), "rb");
+  ASSERT_NE(dir, nullptr);
+  CKivoTEST1B message;
+  EXPECT_EQ(message.ReadFromFile(dir, -1), -2);
+  EXPECT_TRUE(message.IsReadError());
+  EXPECT_EQ(message.GetReadError(), EISDIR);
+  std::fclose(dir);
+
+  File f = FileWith(Frame(1).substr(0, 12));
+  EXPECT_EQ(message.ReadFromFile(f.get(), -1), -5);
+  EXPECT_FALSE(message.IsReadError());
+  EXPECT_EQ(message.ReadFromFile(f.get(), -1), -2);
+  EXPECT_FALSE(message.IsReadError());
+}
+
+}  // namespace
