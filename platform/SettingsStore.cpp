@@ -1,0 +1,269 @@
+#include "platform/SettingsStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/Numbers.h"
+#include "platform/Time.h"
+
+namespace {
+
+// Settings of one process are read and rewritten one operation at a time.
+std::mutex g_fileMutex;
+std::function<void(const std::filesystem::path&)> g_beforeReplaceHook;
+
+std::filesystem::path UserConfigRoot() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && home[0] ? home : "/tmp") / ".config";
+}
+
+// "Maker\\Zelvior" -> Maker/Zelvior; empty, "." and ".." parts are left out.
+std::filesystem::path KeyFolder(const std::string& key) {
+  std::filesystem::path folder;
+  std::string part;
+  const auto flush = [&] {
+    if (!part.empty() && part != "." && part != "..") folder /= part;
+    part.clear();
+  };
+  for (char c : key) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      part.push_back(c);
+    }
+  }
+  flush();
+  return folder.empty() ? std::filesystem::path("Zelvior") : folder;
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Values may hold anything; line ends and backslashes are escaped, and surrounding spaces are
+// protected so they survive the trimming of the reader.
+std::string EscapeValue(const std::string& value) {
+  std::string escaped;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool edge = i == 0 || i + 1 == value.size();
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\0') {
+      escaped += "\\0";
+    } else if (edge && (c == ' ' || c == '\t')) {
+      escaped += c == ' ' ? "\\s" : "\\t";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool UnescapeValue(std::string_view text, std::string& value) {
+  value.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      value += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\': value += '\\'; break;
+      case 'n': value += '\n'; break;
+      case 'r': value += '\r'; break;
+      case '0': value += '\0'; break;
+      case 's': value += ' '; break;
+      case 't': value += '\t'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+bool ValidName(const std::string& name) {
+  return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && Trim(name) == name;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CSettingsStore::NoCase::operator()(const std::string& a, const std::string& b) const {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i]);
+    const auto cb = static_cast<unsigned char>(b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i]);
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+CSettingsStore::CSettingsStore(const std::string& applicationKey)
+    : CSettingsStore(applicationKey, UserConfigRoot()) {}
+
+CSettingsStore::CSettingsStore(const std::string& applicationKey, const std::filesystem::path& configRoot)
+    : m_file(configRoot / KeyFolder(applicationKey) / "settings.ini") {}
+
+void CSettingsStore::SetBeforeReplaceHookForTesting(std::function<void(const std::filesystem::path&)> hook) {
+  std::lock_guard lock(g_fileMutex);
+  g_beforeReplaceHook = std::move(hook);
+}
+
+void CSettingsStore::Complain(const std::string& message) const {
+  // Once per file and process, however many stores read it and however often.
+  static std::set<std::string> complained;
+  if (!complained.insert(m_file.string()).second) return;
+  std::fprintf(stderr, "zelvior: settings file %s %s\n", m_file.c_str(), message.c_str());
+}
+
+CSettingsStore::LoadResult CSettingsStore::Load(Content& content) const {
+  content.clear();
+  const int fd = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return LoadResult::Missing;
+    Complain("cannot be read (" + SystemErrorText(errno) + "); using the default settings");
+    return LoadResult::Unreadable;
+  }
+  std::string data;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      close(fd);
+      Complain("cannot be read (" + SystemErrorText(error) + "); using the default settings");
+      return LoadResult::Unreadable;
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+
+  Section* section = nullptr;
+  std::istringstream lines(data);
+  std::string line;
+  int number = 0;
+  const auto damaged = [&] {
+    content.clear();
+    Complain("is damaged at line " + std::to_string(number) + "; using the default settings");
+    return LoadResult::Damaged;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';' || text.front() == '#') continue;
+    if (text.find('\0') != std::string_view::npos) return damaged();
+    if (text.front() == '[') {
+      if (text.back() != ']' || text.size() < 3) return damaged();
+      section = &content[std::string(Trim(text.substr(1, text.size() - 2)))];
+      continue;
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0 || !section) return damaged();
+    std::string value;
+    if (!UnescapeValue(Trim(text.substr(equals + 1)), value)) return damaged();
+    (*section)[std::string(Trim(text.substr(0, equals)))] = std::move(value);
+  }
+  return LoadResult::Loaded;
+}
+
+std::string CSettingsStore::GetProfileString(const std::string& section, const std::string& name,
+                                             const std::string& defaultValue) const {
+  std::lock_guard lock(g_fileMutex);
+  Content content;
+  if (Load(content) != LoadResult::Loaded) return defaultValue;
+  const auto foundSection = content.find(section);
+  if (foundSection == content.end()) return defaultValue;
+  const auto found = foundSection->second.find(name);
+  return found == foundSection->second.end() ? defaultValue : found->second;
+}
+
+int CSettingsStore::GetProfileInt(const std::string& section, const std::string& name, int defaultValue) const {
+  const std::string text = GetProfileString(section, name, "");
+  return ParseInt(text).value_or(defaultValue);
+}
+
+bool CSettingsStore::WriteProfileInt(const std::string& section, const std::string& name, int value) {
+  return WriteProfileString(section, name, std::to_string(value));
+}
+
+bool CSettingsStore::WriteProfileString(const std::string& section, const std::string& name,
+                                        const std::string& value) {
+  if (!ValidName(section) || !ValidName(name)) return false;
+  std::lock_guard lock(g_fileMutex);
+  Content content;
+  switch (Load(content)) {
+    case LoadResult::Loaded:
+    case LoadResult::Missing:
+      break;
+    case LoadResult::Unreadable:
+      // Replacing a file we cannot read would lose whatever it holds.
+      return false;
+    case LoadResult::Damaged: {
+      std::filesystem::path aside = m_file.string() + ".damaged";
+      for (int n = 2; std::filesystem::exists(aside); ++n) aside = m_file.string() + ".damaged-" + std::to_string(n);
+      if (std::rename(m_file.c_str(), aside.c_str()) != 0) return false;
+      std::fprintf(stderr, "zelvior: the damaged settings file was kept as %s\n", aside.c_str());
+      break;
+    }
+  }
+  content[section][name] = value;
+
+  std::string text;
+  for (const auto& [sectionName, values] : content) {
+    if (!text.empty()) text += '\n';
+    text += '[' + sectionName + "]\n";
+    for (const auto& [valueName, valueText] : values) text += valueName + '=' + EscapeValue(valueText) + '\n';
+  }
+
+  std::error_code error;
+  std::filesystem::create_directories(m_file.parent_path(), error);
+  std::string temporary = m_file.string() + ".tmp-XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+  if (close(fd) != 0 || !written) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (g_beforeReplaceHook) g_beforeReplaceHook(temporary);
+  if (std::rename(temporary.c_str(), m_file.c_str()) != 0) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  const int folder = open(m_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The system's 8-bit text is UTF-8. Bytes from outside (the receiver, a file) need not be.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Valid UTF-8 for showing any bytes: well-formed UTF-8 sequences stay as they are; every other
+// byte becomes one character, the Latin-1 character of the same number. Nothing is dropped: the
+// answer has exactly one character per input byte outside valid sequences.
+std::string BytesToDisplayText(const char* bytes, std::size_t count);
+inline std::string BytesToDisplayText(std::string_view bytes) { return BytesToDisplayText(bytes.data(), bytes.size()); }
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);

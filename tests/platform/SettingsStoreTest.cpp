@@ -1,0 +1,129 @@
+#include "platform/SettingsStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/common/TempDir.h"
+
+namespace {
+
+class SettingsStoreTest : public TempDirTest {
+ protected:
+  CSettingsStore Store() const { return CSettingsStore("Maker\\Zelvior", tempDir.Path()); }
+};
+
+TEST_F(SettingsStoreTest, ValuesRoundTripAndKeepEachOther) {
+  CSettingsStore store = Store();
+  EXPECT_EQ(store.FilePath(), tempDir.Path() / "Maker" / "Zelvior" / "settings.ini");
+  EXPECT_EQ(store.GetProfileString("Settings", "Port", "COM1"), "COM1") << "no file yet: default";
+  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 9600), 9600);
+  ASSERT_TRUE(store.WriteProfileString("Settings", "Port", "/dev/ttyUSB0"));
+  ASSERT_TRUE(store.WriteProfileInt("Settings", "Baud", 115200));
+  ASSERT_TRUE(store.WriteProfileInt("Other", "Negative", -42));
+  const std::string awkward = " lead\\ing\r\nsecond line = [x] ; not a comment\t";
+  ASSERT_TRUE(store.WriteProfileString("Other", "Awkward", awkward));
+  ASSERT_TRUE(store.WriteProfileString("Settings", "Port", "/dev/ttyS1"));
+
+  CSettingsStore reread = Store();
+  EXPECT_EQ(reread.GetProfileString("Settings", "Port"), "/dev/ttyS1");
+  EXPECT_EQ(reread.GetProfileInt("settings", "BAUD", 0), 115200) << "names match without case";
+  EXPECT_EQ(reread.GetProfileInt("Other", "Negative", 0), -42);
+  EXPECT_EQ(reread.GetProfileString("Other", "Awkward"), awkward);
+  EXPECT_EQ(reread.GetProfileInt("Settings", "Port", 7), 7) << "not a number: default";
+}
+
+TEST_F(SettingsStoreTest, FollowsXdgConfigHome) {
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", tempDir.Path().c_str(), 1);
+  CSettingsStore store("Zelvior");
+  EXPECT_EQ(store.FilePath(), tempDir.Path() / "Zelvior" / "settings.ini");
+  EXPECT_TRUE(store.WriteProfileInt("Settings", "EulaAccepted", 1));
+  EXPECT_TRUE(std::filesystem::exists(tempDir.Path() / "Zelvior" / "settings.ini"));
+  if (old) {
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST_F(SettingsStoreTest, BadSectionOrNameIsRefused) {
+  CSettingsStore store = Store();
+  EXPECT_FALSE(store.WriteProfileString("Sett]ings", "Port", "x"));
+  EXPECT_FALSE(store.WriteProfileString("Settings", "Po=rt", "x"));
+  EXPECT_FALSE(store.WriteProfileString("Settings", "Port\n[Evil]", "x"));
+  EXPECT_FALSE(store.WriteProfileString("", "Port", "x"));
+  EXPECT_FALSE(std::filesystem::exists(store.FilePath()));
+}
+
+TEST_F(SettingsStoreTest, ACrashBetweenWritingAndReplacingLeavesTheOldFileWhole) {
+  CSettingsStore store = Store();
+  ASSERT_TRUE(store.WriteProfileString("Settings", "Port", "/dev/ttyS0"));
+  ASSERT_TRUE(store.WriteProfileInt("Settings", "Baud", 115200));
+  const std::string before = TempDir::ReadFile(store.FilePath());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    CSettingsStore::SetBeforeReplaceHookForTesting([](const std::filesystem::path&) { _exit(3); });
+    CSettingsStore(store).WriteProfileString("Settings", "Port", "/dev/ttyUSB9");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 3) << "the child must have died between writing and replacing";
+
+  EXPECT_EQ(TempDir::ReadFile(store.FilePath()), before);
+  EXPECT_EQ(store.GetProfileString("Settings", "Port"), "/dev/ttyS0");
+  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 0), 115200);
+  EXPECT_TRUE(store.WriteProfileString("Settings", "Port", "/dev/ttyUSB1")) << "a leftover temporary is no obstacle";
+  EXPECT_EQ(store.GetProfileString("Settings", "Port"), "/dev/ttyUSB1");
+}
+
+TEST_F(SettingsStoreTest, DamagedFileGivesDefaultsWithOneMessageAndIsKeptAside) {
+  CSettingsStore store = Store();
+  std::filesystem::create_directories(store.FilePath().parent_path());
+  const std::string damaged = "[Settings]\nPort=/dev/ttyS0\n\x01\x02 garbage without equals\n";
+  tempDir.WriteFile("Maker/Zelvior/settings.ini", damaged);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(store.GetProfileString("Settings", "Port", "none"), "none");
+  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 4800), 4800);
+  const std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("damaged at line 3"), std::string::npos) << messages;
+  EXPECT_EQ(messages.find("damaged"), messages.rfind("damaged")) << "one message only: " << messages;
+
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(store.WriteProfileInt("Settings", "Baud", 57600));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(TempDir::ReadFile(store.FilePath().string() + ".damaged"), damaged) << "never a lost file";
+  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 0), 57600);
+}
+
+TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsNotOverwritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  CSettingsStore store = Store();
+  ASSERT_TRUE(store.WriteProfileInt("Settings", "Baud", 115200));
+  chmod(store.FilePath().c_str(), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 1), 1);
+  EXPECT_FALSE(store.WriteProfileInt("Settings", "Baud", 9600));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+  chmod(store.FilePath().c_str(), 0600);
+  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 1), 115200);
+}
+
+TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsReportedNotCrashed) {
+  CSettingsStore store = Store();
+  std::filesystem::create_directories(store.FilePath());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(store.GetProfileString("Settings", "Port", "d"), "d");
+  EXPECT_FALSE(store.WriteProfileString("Settings", "Port", "x"));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(store.FilePath()));
+}
+
+}  // namespace
