@@ -1,0 +1,139 @@
+#include "messages/KivoCHNLSTATUS1B.h"
+
+namespace {
+constexpr int kFullHeader = 12, kFullSat = 7, kFullChnl = 8;
+constexpr int kCompactHeader = 9, kCompactSat = 4, kCompactChnl = 6;
+}  // namespace
+
+float ChnlStatusChnlBlock::GetLoopBandwidthHz() const {
+  static const float kHz[] = {50.0f, 25.0f, 20.0f, 10.0f, 5.0f, 2.5f, 1.0f, 0.5f, 0.25f, 0.125f, 0.1f};
+  return m_byLoopBw < std::size(kHz) ? kHz[m_byLoopBw] : -1.0f;
+}
+
+void MapCompactSatelliteId(std::uint8_t id, std::uint8_t* satType, std::uint8_t* prn) {
+  if (id >= 1 && id <= 37) {
+    *satType = 0;
+    *prn = id;
+  } else if (id >= 38 && id <= 61) {
+    *satType = 3;
+    *prn = static_cast<std::uint8_t>(id - 37);
+  } else if (id >= 62 && id <= 111) {
+    *satType = 1;
+    *prn = static_cast<std::uint8_t>(id - 13);
+  } else if (id >= 120 && id <= 138) {
+    *satType = 2;
+    *prn = id;
+  } else {
+    *satType = 255;
+    *prn = 0;
+  }
+}
+
+CKivoCHNLSTATUS1B::CKivoCHNLSTATUS1B() { m_pszName = "[CHNLSTATUS1B]"; }
+
+bool CKivoCHNLSTATUS1B::Decode(const std::uint8_t* data, int length) {
+  CKivoMessageBase::Decode(data, length);
+  CKivoCursor body = DecodeHeader();
+  m_byNumBlk = m_byCoopTrk = m_byCvCn0 = m_byCvState = 0;
+  m_byStartType = m_byAlmAvail = m_byVisCount = m_byPosStatus = 0;
+  m_dwSatBitMask = m_dwCvChnl = 0;
+  m_aSatBlocks.clear();
+  if (!body.Ok()) return false;
+  if (GetVersion() == 0) return DecodeFull(body);
+  if (GetVersion() <= 2) return DecodeCompact(body, GetVersion());
+  return false;
+}
+
+bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body) {
+  int remaining = GetLength() - KIVO_HEADER_SIZE;
+  if (remaining < kFullHeader) return false;
+  m_byNumBlk = body.ReadU8();
+  m_byCoopTrk = body.ReadU8();
+  m_dwSatBitMask = body.ReadU32();
+  m_byCvCn0 = body.ReadU8();
+  m_byCvState = body.ReadU8();
+  m_dwCvChnl = body.ReadU32();
+  remaining -= kFullHeader;
+  m_aSatBlocks.resize(m_byNumBlk);
+  for (ChnlStatusSatBlock& sat : m_aSatBlocks) {
+    if (remaining < kFullSat) return false;
+    sat.m_byPrn = body.ReadU8();
+    sat.m_bySatType = body.ReadU8();
+    sat.m_wAzimuth = body.ReadU16();
+    sat.m_byElev = body.ReadU8();
+    sat.m_byCorrAge = body.ReadU8();
+    sat.m_byChBlk = body.ReadU8();
+    sat.m_aChnlBlocks.resize(sat.m_byChBlk);
+    remaining -= kFullSat;
+    for (ChnlStatusChnlBlock& chnl : sat.m_aChnlBlocks) {
+      if (remaining < kFullChnl) return false;
+      chnl.SetChannelNumber(body.ReadU8());
+      chnl.SetCode(body.ReadU8());
+      chnl.SetChannelState(body.ReadU8());
+      chnl.SetLoopBandwidth(body.ReadU8());
+      chnl.SetCn0(body.ReadU8());
+      chnl.SetCostas(body.ReadI8());
+      chnl.SetTimeout(body.ReadU8());
+      const std::uint8_t mode = body.ReadU8();
+      chnl.SetChannelMode(mode);
+      chnl.SetAllocation(static_cast<std::uint8_t>(mode >> 4));
+      chnl.SetChnlMM(mode & 0x0F);
+      remaining -= kFullChnl;
+    }
+  }
+  return body.Ok();
+}
+
+bool CKivoCHNLSTATUS1B::DecodeCompact(CKivoCursor& body, int version) {
+  int remaining = GetLength() - KIVO_HEADER_SIZE;
+  if (remaining < kCompactHeader) return false;
+  const std::uint8_t b0 = body.ReadU8();
+  m_byCvCn0 = b0 & 0x7F;
+  m_byCoopTrk = static_cast<std::uint8_t>(b0 >> 7);
+  m_byCvState = body.ReadU8();
+  m_dwCvChnl = body.ReadU32();
+  const std::uint8_t b6 = body.ReadU8();
+  m_byStartType = static_cast<std::uint8_t>(b6 >> 6);
+  m_byVisCount = b6 & 0x3F;
+  m_byPosStatus = static_cast<std::uint8_t>(body.ReadU8() >> 6);
+  const std::uint8_t b8 = body.ReadU8();
+  m_byNumBlk = b8 & 0x3F;
+  m_byAlmAvail = static_cast<std::uint8_t>(b8 >> 7);
+  remaining -= kCompactHeader;
+  m_aSatBlocks.resize(m_byNumBlk);
+  for (ChnlStatusSatBlock& sat : m_aSatBlocks) {
+    if (remaining < kCompactSat) return false;
+    const std::uint8_t id = body.ReadU8();
+    const std::uint8_t second = body.ReadU8();
+    const std::uint16_t word = body.ReadU16();
+    if (version == 1) {
+      sat.m_byPrn = id;
+      sat.m_bySatType = static_cast<std::uint8_t>(second >> 5);
+      sat.m_byChBlk = second & 0x1F;
+    } else {
+      MapCompactSatelliteId(id, &sat.m_bySatType, &sat.m_byPrn);
+      sat.m_byChBlk = second;
+    }
+    sat.m_wAzimuth = static_cast<std::uint16_t>(word >> 7);
+    sat.m_byElev = word & 0x7F;
+    sat.m_aChnlBlocks.resize(sat.m_byChBlk);
+    remaining -= kCompactSat;
+    for (ChnlStatusChnlBlock& chnl : sat.m_aChnlBlocks) {
+      if (remaining < kCompactChnl) return false;
+      chnl.SetChannelNumber(body.ReadU8());
+      const std::uint8_t c1 = body.ReadU8();
+      chnl.SetCode(static_cast<std::uint8_t>((c1 & 0x80) | ((c1 >> 2) & 0x1F)));
+      chnl.SetAllocation(c1 & 0x03);
+      const std::uint8_t c2 = body.ReadU8();
+      chnl.SetChannelState(static_cast<std::uint8_t>(c2 >> 3));
+      chnl.SetLoopBandwidth(c2 & 0x07);
+      chnl.SetCn0(body.ReadU8());
+      chnl.SetCostas(body.ReadI8());
+      const std::uint8_t c5 = body.ReadU8();
+      chnl.SetTimeout(static_cast<std::uint8_t>(c5 >> 2));
+      chnl.SetChnlMM(c5 & 0x03);
+      remaining -= kCompactChnl;
+    }
+  }
+  return body.Ok();
+}

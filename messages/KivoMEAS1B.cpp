@@ -1,0 +1,224 @@
+#include "messages/KivoMEAS1B.h"
+
+#include "messages/GlonassFrequencyPlan.h"
+
+namespace {
+
+constexpr int kFullBlockSize = 15;
+constexpr int kMeas2BlockSize = 20;
+constexpr std::size_t kCompactListSize = 100;
+
+// Two's complement of the low `bits` bits.
+std::int32_t SignExtend(std::uint32_t value, int bits) {
+  const std::uint32_t sign = 1u << (bits - 1);
+  return static_cast<std::int32_t>(value ^ sign) - static_cast<std::int32_t>(sign);
+}
+
+}  // namespace
+
+CKivoMEAS1B::CKivoMEAS1B() { m_pszName = "[MEAS1B]"; }
+
+bool CKivoMEAS1B::Decode(const std::uint8_t* data, int length) {
+  CKivoMessageBase::Decode(data, length);
+  CKivoCursor body = DecodeHeader();
+  if (!body.Ok()) return false;
+  m_dwFormat = GetVersion();
+  m_dwTimeSlew = 0;
+  return GetVersion() == 1 ? DecodeCompact(body) : DecodeFull(body);
+}
+
+bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
+  const std::uint8_t n = body.ReadU8();
+  m_byMeasCount = n;
+  m_dwTimeSlew = body.ReadU32();
+  // The size test of the layout leaves out the five bytes of count and time slew; the cursor
+  // still refuses a body that ends inside the last block.
+  if (GetLength() - KIVO_HEADER_SIZE < kFullBlockSize * n || !body.Has(static_cast<std::size_t>(kFullBlockSize) * n))
+    return false;
+  m_aMeasBlocks.assign(n, MeasBlock{});
+  for (MeasBlock& block : m_aMeasBlocks) {
+    const std::uint8_t flags = body.ReadU8();
+    block.SetPrValid(flags & 0x01);
+    block.SetHalfCycleResolved(flags & 0x02);
+    block.SetHalfCycleAdjusted(flags & 0x04);
+    block.SetCpValid(1);
+    block.SetDpValid(1);
+    block.SetChannel(body.ReadU8());
+    block.SetPrn(body.ReadU8());
+    block.SetMeasType(body.ReadU8());
+    block.SetCostasRatio(body.ReadU8());
+    block.SetCn0(body.ReadU8());
+    block.SetSlipCount(body.ReadU8());
+    block.SetPseudorange(body.ReadU32());
+    block.SetCarrierPhase(body.ReadI32());
+    block.SetDoppler(0.0);
+    block.SetGlonassFrequencyIndex(255);
+  }
+  return body.Ok();
+}
+
+bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
+  const GlonassFrequencyPlan& plan = GlonassFrequencyPlan::Instance();
+  std::vector<MeasBlock> blocks(kCompactListSize);
+  std::size_t r = 0;
+  std::uint8_t c = 0;
+  const std::uint8_t satellites = body.ReadU8();
+  for (int s = 0; s < satellites && body.Ok(); ++s) {
+    const std::uint8_t id = body.ReadU8();
+    const std::uint32_t word = body.ReadU32();
+    const int m = static_cast<int>(word >> 28);
+    const double coarseRange = ((word >> 9) & 0x7FFFF) * 100.0;
+    const double coarseDoppler = SignExtend(word & 0x1FF, 9) * 10.0;
+
+    std::uint8_t satType = 0, prn = 0;
+    bool skipped = false;
+    if (id >= 1 && id <= 37) {
+      satType = SAT_TYPE_GPS;
+      prn = id;
+    } else if (id >= 38 && id <= 61) {
+      satType = SAT_TYPE_GLONASS;
+      prn = static_cast<std::uint8_t>(id - 37);
+    } else if (id >= 62 && id <= 111) {
+      satType = SAT_TYPE_OTHER;
+      prn = static_cast<std::uint8_t>(id - 13);
+    } else if (id >= 120 && id <= 138) {
+      satType = SAT_TYPE_SBAS;
+      prn = id;
+    } else {
+      skipped = true;
+    }
+    // One plan entry for all of a GLONASS satellite's records, read whole.
+    const GlonassSlotPlan slot = satType == SAT_TYPE_GLONASS ? plan.GetSlot(prn) : GlonassSlotPlan{};
+
+    for (int k = 0; k < m; ++k) {
+      const std::uint16_t bits = body.ReadU16();
+      const std::uint16_t fineRange = body.ReadU16();
+      const std::uint32_t phaseWord = body.ReadU32();
+      if (!body.Ok()) return false;  // the body ends inside a record
+      if (skipped) continue;
+      const int band = bits >> 13;
+      const int code = (bits >> 10) & 0x07;
+
+      std::uint8_t measType = 0;
+      double lambda = 0.0;
+      bool advance = false;
+      bool kept = true;
+      if (satType == SAT_TYPE_GPS && band == 0 && code <= 1) {
+        measType = static_cast<std::uint8_t>(code);
+        lambda = GPS_L1_WAVELENGTH;
+      } else if (satType == SAT_TYPE_GPS && band == 1 && code <= 1) {
+        measType = code == 0 ? 3 : 2;
+        lambda = GPS_L2_WAVELENGTH;
+        advance = true;
+      } else if (satType == SAT_TYPE_GPS && band == 2 && code <= 1) {
+        measType = static_cast<std::uint8_t>(4 + code);
+        lambda = GPS_L5_WAVELENGTH;
+        advance = true;
+      } else if (satType == SAT_TYPE_GLONASS && band == 0 && code <= 1) {
+        measType = code == 0 ? 6 : 8;
+        lambda = slot.l1Wavelength;
+      } else if (satType == SAT_TYPE_GLONASS && band == 1 && code <= 1) {
+        measType = code == 0 ? 7 : 9;
+        lambda = slot.l2Wavelength;
+        advance = true;
+      } else if (satType == SAT_TYPE_SBAS && band == 0 && code == 0) {
+        measType = 0;
+        lambda = GPS_L1_WAVELENGTH;
+      } else {
+        kept = false;
+      }
+      if (!kept) continue;
+      if (advance) ++c;
+
+      const bool prValid = fineRange != 0x8000;
+      const std::uint32_t phaseBits = phaseWord >> 12;
+      const std::uint32_t dopplerBits = phaseWord & 0xFFF;
+      const bool cpValid = phaseBits != 0x80000;
+      const bool dpValid = dopplerBits != 0x800;
+      const double pseudorange = prValid ? coarseRange + SignExtend(fineRange, 16) * 0.01 : 0.0;
+      double carrierPhase = 0.0;
+      double doppler = 0.0;
+      if (lambda > 0.0) {
+        if (prValid && cpValid) carrierPhase = SignExtend(phaseBits, 20) / 256.0 + pseudorange / lambda;
+        if (dpValid) doppler = (SignExtend(dopplerBits, 12) * 0.005 + coarseDoppler) / lambda;
+      }
+
+      if (r >= blocks.size()) blocks.emplace_back();
+      MeasBlock& block = blocks[r++];
+      block.SetPrValid(prValid);
+      block.SetCpValid(cpValid);
+      block.SetDpValid(dpValid);
+      block.SetHalfCycleResolved(0);
+      block.SetHalfCycleAdjusted(0);
+      block.SetChannel(c);
+      block.SetPrn(prn);
+      block.SetMeasType(measType);
+      block.SetCostasRatio(0.0f);
+      block.SetCn0(static_cast<float>((bits >> 4) & 0x3F));
+      block.SetSlipCount(bits & 0x0F);
+      block.SetPseudorange(pseudorange);
+      block.SetCarrierPhase(carrierPhase);
+      block.SetDoppler(doppler);
+      block.SetSatType(satType);
+    }
+    if (!skipped) ++c;
+  }
+  if (!body.Ok()) return false;
+  m_aMeasBlocks = std::move(blocks);
+  // The count byte holds at most 255 records; a longer message keeps them all in the list.
+  m_byMeasCount = static_cast<std::uint8_t>(r > 255 ? 255 : r);
+  return true;
+}
+
+CKivoMEAS2B::CKivoMEAS2B() { m_pszName = "[MEAS2B]"; }
+
+bool CKivoMEAS2B::Decode(const std::uint8_t* data, int length) {
+  CKivoMessageBase::Decode(data, length);
+  CKivoCursor body = DecodeHeader();
+  if (!body.Ok()) return false;
+  m_dwFormat = GetVersion();
+  if (GetVersion() != 0) return false;
+  const std::uint8_t n = body.ReadU8();
+  m_byMeasCount = n;
+  m_dwTimeSlew = body.ReadU32();
+  if (GetLength() - KIVO_HEADER_SIZE < kMeas2BlockSize * n || !body.Has(static_cast<std::size_t>(kMeas2BlockSize) * n))
+    return false;
+  m_aMeasBlocks.assign(n, MeasBlock{});
+  for (MeasBlock& block : m_aMeasBlocks) {
+    const std::uint8_t flags = body.ReadU8();
+    block.SetPrValid(flags & 0x01);
+    block.SetHalfCycleResolved(flags & 0x02);
+    block.SetHalfCycleAdjusted(flags & 0x04);
+    block.SetCpValid(1);
+    block.SetDpValid(1);
+    block.SetChannel(body.ReadU8());
+    block.SetPrn(body.ReadU8());
+    const std::uint8_t type = body.ReadU8();
+    block.SetMeasType(type);
+    block.SetCostasRatio(static_cast<float>(body.ReadU8() / 100.0));
+    block.SetCn0(static_cast<float>(body.ReadU8() / 4.0));
+    block.SetSlipCount(body.ReadU8());
+    const double pseudorange = body.ReadU32() / 100.0;
+    block.SetPseudorange(pseudorange);
+    const std::int32_t phase = body.ReadI32();
+    block.SetDoppler(body.ReadI32() / 1000.0);
+    const std::uint8_t frequencyIndex = body.ReadU8();
+    block.SetGlonassFrequencyIndex(frequencyIndex);
+
+    // An index outside the channel tables has no wavelength: the phase is then 0.
+    double lambda = 0.0;
+    switch (type) {
+      case 0:
+      case 1: lambda = GPS_L1_WAVELENGTH; break;
+      case 2:
+      case 3: lambda = GPS_L2_WAVELENGTH; break;
+      case 6:
+      case 8: lambda = GlonassFrequencyPlan::GetChannelL1Wavelength(frequencyIndex); break;
+      case 7:
+      case 9: lambda = GlonassFrequencyPlan::GetChannelL2Wavelength(frequencyIndex); break;
+      default: break;
+    }
+    block.SetCarrierPhase(lambda > 0.0 ? phase / 256.0 + pseudorange / lambda : 0.0);
+  }
+  return body.Ok();
+}

@@ -1,0 +1,133 @@
+#include "toolkit/Wnd.h"
+
+#include "platform/MessageBox.h"
+#include "QtPump.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT WM_TEST = WM_USER + 1;
+
+TEST(Wnd, MessagesPostedFromAWorkerReachTheHandlerOnTheGuiThreadInOrder) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, 0, QRect(0, 0, 50, 50), false));
+  std::vector<WPARAM> received;
+  bool onGuiThread = true;
+  wnd.OnMessage(WM_TEST, [&](WPARAM w, LPARAM) {
+    received.push_back(w);
+    onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+    return 0;
+  });
+  const HWND target = wnd.GetSafeHwnd();
+  std::thread worker([target] {
+    for (WPARAM i = 0; i < 200; ++i) ::PostMessage(target, WM_TEST, i, 0);
+  });
+  worker.join();
+  ASSERT_TRUE(RunQtUntil([&] { return received.size() == 200; }));
+  for (WPARAM i = 0; i < 200; ++i) EXPECT_EQ(received[i], i);
+  EXPECT_TRUE(onGuiThread);
+}
+
+TEST(Wnd, TimersAndPostedMessagesKeepFlowingUnderAModalMessageBox) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, 0, QRect(0, 0, 50, 50), false));
+  int ticks = 0, posted = 0;
+  wnd.OnMessage(WM_TEST, [&](WPARAM, LPARAM) { return ++posted, 0; });
+  wnd.OnMessage(WM_TIMER, [&](WPARAM id, LPARAM) {
+    if (id != 7) return 0;
+    if (++ticks == 3) {
+      // The box is still open: close it as the user would, with its button.
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box) box->defaultButton()->click();
+    }
+    return 0;
+  });
+  ASSERT_EQ(wnd.SetTimer(7, 20), 7u);
+  const HWND target = wnd.GetSafeHwnd();
+  std::thread worker([target] { ::PostMessage(target, WM_TEST, 0, 0); });
+  const int answer = MessageBox(wnd.GetSafeHwnd(), "Waiting", "Test", MB_OKCANCEL | MB_ICONWARNING);
+  worker.join();
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_GE(ticks, 3);
+  EXPECT_TRUE(RunQtUntil([&] { return posted == 1; }));
+  wnd.KillTimer(7);
+}
+
+TEST(Wnd, DestructionAnnouncesItselfAndKillsTheHandle) {
+  auto parent = std::make_unique<CWnd>();
+  ASSERT_TRUE(parent->Create(nullptr, 0, QRect(0, 0, 80, 80), false));
+  CWnd child;
+  ASSERT_TRUE(child.Create(parent.get(), 1234, QRect(0, 0, 10, 10)));
+  EXPECT_EQ(parent->GetDlgItem(1234), &child);
+  EXPECT_EQ(child.GetParent(), parent.get());
+  int destroyed = 0;
+  bool handleAliveDuringDestroy = false;
+  parent->OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) { return ++destroyed, 0; });
+  child.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) {
+    handleAliveDuringDestroy = CWnd::FromHandle(child.GetSafeHwnd()) == &child;
+    return ++destroyed, 0;
+  });
+  const HWND parentHandle = parent->GetSafeHwnd(), childHandle = child.GetSafeHwnd();
+  parent.reset();
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_TRUE(handleAliveDuringDestroy);
+  EXPECT_FALSE(child.IsWindow());
+  EXPECT_FALSE(::IsWindow(parentHandle));
+  EXPECT_FALSE(::IsWindow(childHandle));
+  EXPECT_FALSE(::PostMessage(childHandle, WM_TEST, 0, 0));
+  EXPECT_EQ(CWnd::FromHandle(childHandle), nullptr);
+}
+
+TEST(Wnd, ShowHideEnableTitleAndReparenting) {
+  CWnd top, other, child;
+  ASSERT_TRUE(top.Create(nullptr, 0, QRect(0, 0, 100, 100), false));
+  ASSERT_TRUE(other.Create(nullptr, 0, QRect(0, 0, 100, 100), false));
+  ASSERT_TRUE(child.Create(&top, 5, QRect(1, 2, 30, 40)));
+  std::vector<WPARAM> shows;
+  top.OnMessage(WM_SHOWWINDOW, [&](WPARAM w, LPARAM) { return shows.push_back(w), 0; });
+  top.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(top.IsWindowVisible());
+  EXPECT_TRUE(child.IsWindowVisible());
+  top.ShowWindow(SW_HIDE);
+  EXPECT_FALSE(top.IsWindowVisible());
+  EXPECT_EQ(shows, (std::vector<WPARAM>{TRUE, FALSE}));
+  top.SetWindowText("Title");
+  EXPECT_EQ(top.GetWindowText(), "Title");
+  child.EnableWindow(FALSE);
+  EXPECT_FALSE(child.IsWindowEnabled());
+  EXPECT_EQ(child.SetParent(&other), &top);
+  EXPECT_EQ(child.GetParent(), &other);
+  EXPECT_EQ(other.GetDlgItem(5), &child);
+  EXPECT_EQ(top.GetDlgItem(5), nullptr);
+  EXPECT_EQ(child.GetWindowRect().size(), QSize(30, 40));
+}
+
+TEST(Wnd, CommandsAndNotificationsFindTheirHandlers) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, 0, QRect(), false));
+  std::vector<std::string> calls;
+  wnd.OnCommand(100, [&] { calls.push_back("cmd100"); });
+  wnd.OnCommandRange(200, 210, [&](UINT id) { calls.push_back("range" + std::to_string(id)); });
+  wnd.OnControl(EN_CHANGE, 300, [&] { calls.push_back("change300"); });
+  wnd.OnNotify(NM_DBLCLK, 400, [&](NMHDR* n) { calls.push_back("dbl" + std::to_string(n->idFrom)); return 5; });
+  wnd.OnCommand(100, [&] { calls.push_back("cmd100-derived"); });  // a later map entry wins
+  wnd.SendCommand(100);
+  wnd.SendMessage(WM_COMMAND, MAKEWPARAM(100, 1), 0);  // the accelerator path
+  wnd.SendCommand(205);
+  wnd.SendMessage(WM_COMMAND, MAKEWPARAM(300, EN_CHANGE), 0);
+  wnd.SendMessage(WM_COMMAND, MAKEWPARAM(301, EN_CHANGE), 0);  // no handler: ignored
+  NMHDR header{wnd.GetSafeHwnd(), 400, NM_DBLCLK};
+  EXPECT_EQ(wnd.SendMessage(WM_NOTIFY, 400, reinterpret_cast<LPARAM>(&header)), 5);
+  EXPECT_EQ(calls, (std::vector<std::string>{"cmd100-derived", "cmd100-derived", "range205", "change300", "dbl400"}));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The toolkit's tests need one QApplication for the whole program; they run offscreen.
+#include "toolkit/Toolkit.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  toolkit::Initialize();
+  return RUN_ALL_TESTS();
+}

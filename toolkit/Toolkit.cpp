@@ -1,0 +1,106 @@
+#include "toolkit/Toolkit.h"
+
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "toolkit/Resources.h"
+#include "toolkit/Wnd.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
+namespace toolkit {
+
+namespace {
+
+// Drains the GUI thread's queue from Qt's event loop.
+class QueuePump {
+ public:
+  QueuePump() {
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_anchor, [this] { Run(); });
+  }
+  // Any thread.
+  void Wake() {
+    if (!m_pending.exchange(true)) QMetaObject::invokeMethod(&m_anchor, [this] { Run(); }, Qt::QueuedConnection);
+  }
+
+ private:
+  void Run() {
+    m_pending = false;
+    PumpMessages();
+    const int due = NextTimerDueMs();
+    if (due < 0) m_timer.stop();
+    else m_timer.start(due);
+  }
+
+  QObject m_anchor;
+  QTimer m_timer;
+  std::atomic<bool> m_pending{false};
+};
+
+int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  CWnd* wnd = CWnd::FromHandle(owner);
+  QWidget* parent = wnd && wnd->GetWidget() ? wnd->GetWidget()->window() : QApplication::activeWindow();
+  QMessageBox box(parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromUtf8(text));
+  box.setWindowTitle(QString::fromUtf8(caption));
+  switch (type & MB_ICONMASK) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  std::vector<std::pair<QPushButton*, int>> buttons;
+  auto add = [&](QMessageBox::StandardButton b, int answer) { buttons.emplace_back(box.addButton(b), answer); };
+  switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: add(QMessageBox::Ok, IDOK); add(QMessageBox::Cancel, IDCANCEL); break;
+    case MB_YESNOCANCEL: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); add(QMessageBox::Cancel, IDCANCEL); break;
+    case MB_YESNO: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); break;
+    default: add(QMessageBox::Ok, IDOK); break;
+  }
+  const size_t def = ((type & MB_DEFMASK) >> 8) < buttons.size() ? ((type & MB_DEFMASK) >> 8) : 0;
+  box.setDefaultButton(buttons[def].first);
+  // Escape (or the close button) answers Cancel, or No where there is no Cancel, as the system's boxes do.
+  for (auto [button, answer] : buttons) {
+    if (answer == IDCANCEL || (answer == IDNO && (type & MB_TYPEMASK) == MB_YESNO)) box.setEscapeButton(button);
+  }
+  box.exec();
+  for (auto [button, answer] : buttons) {
+    if (box.clickedButton() == button) return answer;
+  }
+  return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+}
+
+}  // namespace
+
+void InstallMessagePump() {
+  static QueuePump* pump = new QueuePump;  // lives as long as the process: other threads may wake it at any time
+  SetQueueWakeHook([] { pump->Wake(); });
+}
+
+void InstallMessageBoxHandler() {
+  SetMessageBoxHandler([](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    if (QThread::currentThread() == qApp->thread()) return ShowBox(owner, text, caption, type);
+    int answer = IDCANCEL;
+    QMetaObject::invokeMethod(qApp, [&] { answer = ShowBox(owner, text, caption, type); }, Qt::BlockingQueuedConnection);
+    return answer;
+  });
+}
+
+void Initialize() {
+  InitResources();
+  QFont font("Liberation Sans");
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+  InstallMessagePump();
+  InstallMessageBoxHandler();
+}
+
+}  // namespace toolkit

@@ -1,0 +1,379 @@
+#include "toolkit/Wnd.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<HWND, CWnd*>& Handles() {
+  static std::unordered_map<HWND, CWnd*> handles;
+  return handles;
+}
+
+std::unordered_map<const QWidget*, CWnd*>& Widgets() {
+  static std::unordered_map<const QWidget*, CWnd*> widgets;
+  return widgets;
+}
+
+// The widget of windows made with CWnd::Create: it paints through the window's OnPaint.
+class PaintWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (CWnd* wnd = CWnd::FromWidget(this)) wnd->OnPaint(painter);
+  }
+};
+
+}  // namespace
+
+// Turns the widget's events into the window's messages.
+class WndEventFilter : public QObject {
+ public:
+  explicit WndEventFilter(CWnd* owner) : m_owner(owner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_owner->m_widget) return false;
+    return m_owner->TranslateEvent(event);
+  }
+
+ private:
+  CWnd* m_owner;
+};
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() { DestroyWindow(); }
+
+BOOL CWnd::Create(CWnd* parent, UINT id, const QRect& rect, bool visible) {
+  auto* widget = new PaintWidget(parent ? parent->GetWidget() : nullptr);
+  if (!rect.isNull()) widget->setGeometry(rect);
+  if (!Attach(widget, id)) return FALSE;
+  if (visible) ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+BOOL CWnd::Attach(QWidget* widget, UINT id) {
+  if (!widget || m_hWnd) return FALSE;
+  m_ownsWidget = true;
+  return AttachShared(widget, id);
+}
+
+BOOL CWnd::AttachShared(QWidget* widget, UINT id) {
+  m_widget = widget;
+  m_id = id;
+  m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+    return WindowProc(message, wParam, lParam);
+  });
+  Handles()[m_hWnd] = this;
+  Widgets()[widget] = this;
+  auto filter = std::make_unique<WndEventFilter>(this);
+  widget->installEventFilter(filter.get());
+  QObject::connect(widget, &QObject::destroyed, filter.get(), [this] { WidgetGone(); });
+  m_filter = std::move(filter);
+  if (id != 0 && id != IDC_STATIC) {
+    if (CWnd* parent = GetParent()) parent->RegisterChild(id, this);
+  }
+  SendMessage(WM_CREATE, 0, 0);
+  return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+  CWnd* control = parent ? parent->GetDlgItem(id) : nullptr;
+  if (!control || !control->GetWidget() || m_hWnd) return FALSE;
+  m_ownsWidget = false;
+  m_subclassedFrom = control;
+  if (!AttachShared(control->GetWidget(), id)) return FALSE;
+  parent->RegisterChild(id, this);
+  return TRUE;
+}
+
+void CWnd::RegisterChild(UINT id, CWnd* child) { m_children[id] = child; }
+
+void CWnd::UnregisterChild(UINT id, CWnd* child) {
+  auto it = m_children.find(id);
+  if (it != m_children.end() && it->second == child) m_children.erase(it);
+}
+
+BOOL CWnd::DestroyWindow() {
+  if (!m_hWnd) return FALSE;
+  const HWND handle = m_hWnd;
+  CWnd* parent = GetParent();
+  ::DestroyWindowHandle(handle);  // WM_DESTROY reaches WindowProc now
+  Handles().erase(handle);
+  m_hWnd = NULL_HWND;
+  QWidget* widget = m_widget.data();
+  m_widget = nullptr;
+  m_filter.reset();  // no more events or destruction callbacks for this object
+  if (parent && m_id != 0) {
+    parent->UnregisterChild(m_id, this);
+    // A control taken over by a member wrapper goes back to the dialog's own wrapper.
+    if (m_subclassedFrom && m_subclassedFrom->IsWindow()) parent->RegisterChild(m_id, m_subclassedFrom);
+  }
+  if (widget) {
+    auto it = Widgets().find(widget);
+    if (it != Widgets().end() && it->second == this) {
+      if (m_subclassedFrom && m_subclassedFrom->IsWindow()) it->second = m_subclassedFrom;
+      else Widgets().erase(it);
+    }
+    if (m_ownsWidget) delete widget;
+  }
+  m_subclassedFrom = nullptr;
+  return TRUE;
+}
+
+void CWnd::WidgetGone() {
+  if (!m_hWnd) return;
+  const HWND handle = m_hWnd;
+  ::DestroyWindowHandle(handle);
+  Handles().erase(handle);
+  m_hWnd = NULL_HWND;
+  for (auto it = Widgets().begin(); it != Widgets().end();) {
+    it = it->second == this ? Widgets().erase(it) : std::next(it);
+  }
+  m_widget = nullptr;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+  auto it = Handles().find(hWnd);
+  return it == Handles().end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromWidget(const QWidget* widget) {
+  auto it = Widgets().find(widget);
+  return it == Widgets().end() ? nullptr : it->second;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return m_hWnd ? ::SendMessage(m_hWnd, message, wParam, lParam) : 0;
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return m_hWnd && ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::OnMessage(UINT message, MessageHandler handler) { m_messages[message] = std::move(handler); }
+
+void CWnd::OnCommand(UINT id, std::function<void()> handler) {
+  m_controls[{1, id}] = handler;  // the same command from an accelerator
+  m_controls[{0, id}] = std::move(handler);
+}
+
+void CWnd::OnCommandRange(UINT first, UINT last, std::function<void(UINT)> handler) {
+  m_commandRanges.emplace_back(first, last, std::move(handler));
+}
+
+void CWnd::OnControl(UINT code, UINT id, std::function<void()> handler) { m_controls[{code, id}] = std::move(handler); }
+
+void CWnd::OnNotify(UINT code, UINT id, std::function<LRESULT(NMHDR*)> handler) {
+  m_notifies[{code, id}] = std::move(handler);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) {
+    const UINT id = LOWORD(wParam), code = HIWORD(wParam);
+    if (auto it = m_controls.find({code, id}); it != m_controls.end()) {
+      const auto handler = it->second;  // a copy: the handler may change the map
+      handler();
+      return 0;
+    }
+    if (code <= 1) {
+      for (auto it = m_commandRanges.rbegin(); it != m_commandRanges.rend(); ++it) {
+        if (id >= std::get<0>(*it) && id <= std::get<1>(*it)) {
+          const auto handler = std::get<2>(*it);
+          handler(id);
+          return 0;
+        }
+      }
+    }
+  } else if (message == WM_NOTIFY && lParam) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (auto it = m_notifies.find({header->code, static_cast<UINT>(header->idFrom)}); it != m_notifies.end()) {
+      const auto handler = it->second;
+      return handler(header);
+    }
+  }
+  if (auto it = m_messages.find(message); it != m_messages.end()) {
+    const auto handler = it->second;
+    return handler(wParam, lParam);
+  }
+  return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM) {
+  if (message == WM_CLOSE) DestroyWindow();
+  return 0;
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs) { return m_hWnd ? ::SetTimer(m_hWnd, id, elapseMs) : 0; }
+
+BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd && ::KillTimer(m_hWnd, id); }
+
+BOOL CWnd::ShowWindow(int command) {
+  QWidget* w = GetWidget();
+  if (!w) return FALSE;
+  const BOOL wasVisible = !w->isHidden();
+  switch (command) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED: w->showMinimized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->showNormal(); break;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+      w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+      w->show();
+      w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+      break;
+    default:
+      w->show();
+      if (w->isWindow()) w->raise();
+  }
+  return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return GetWidget() && GetWidget()->isVisible(); }
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+  QWidget* w = GetWidget();
+  if (!w) return FALSE;
+  const BOOL wasDisabled = !w->isEnabled();
+  w->setEnabled(enable != FALSE);
+  return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return GetWidget() && GetWidget()->isEnabled(); }
+
+void CWnd::SetWindowText(const QString& text) {
+  if (GetWidget()) GetWidget()->setWindowTitle(text);
+}
+
+QString CWnd::GetWindowText() const { return GetWidget() ? GetWidget()->windowTitle() : QString(); }
+
+void CWnd::SetFocus() {
+  if (GetWidget()) GetWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+CWnd* CWnd::GetParent() const {
+  if (!GetWidget()) return nullptr;
+  for (QWidget* p = GetWidget()->parentWidget(); p; p = p->parentWidget()) {
+    if (CWnd* wnd = FromWidget(p)) return wnd;
+  }
+  return nullptr;
+}
+
+CWnd* CWnd::SetParent(CWnd* parent) {
+  QWidget* w = GetWidget();
+  if (!w) return nullptr;
+  CWnd* old = GetParent();
+  const bool visible = !w->isHidden();
+  const QRect geometry = w->geometry();
+  if (old && m_id) old->UnregisterChild(m_id, this);
+  w->setParent(parent ? parent->GetWidget() : nullptr, parent ? Qt::Widget : Qt::Window);
+  w->setGeometry(geometry);
+  if (parent && m_id && m_id != IDC_STATIC) parent->RegisterChild(m_id, this);
+  if (visible) w->show();
+  return old;
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+  QWidget* w = GetWidget();
+  if (!w) return;
+  w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+  if (repaint) w->update();
+}
+
+QRect CWnd::GetClientRect() const { return GetWidget() ? GetWidget()->rect() : QRect(); }
+
+QRect CWnd::GetWindowRect() const {
+  QWidget* w = GetWidget();
+  if (!w) return QRect();
+  if (w->isWindow()) return w->frameGeometry();
+  return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+}
+
+void CWnd::CenterWindow(CWnd* over) {
+  QWidget* w = GetWidget();
+  if (!w) return;
+  QRect area;
+  if (over && over->GetWidget()) area = over->GetWindowRect();
+  else if (CWnd* p = GetParent()) area = p->GetWindowRect();
+  else if (QScreen* screen = w->screen()) area = screen->availableGeometry();
+  if (area.isNull()) return;
+  const QSize size = w->isWindow() ? w->frameGeometry().size() : w->size();
+  QPoint topLeft(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+  if (!w->isWindow() && w->parentWidget()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
+  w->move(topLeft);
+}
+
+void CWnd::Invalidate(BOOL) {
+  if (GetWidget()) GetWidget()->update();
+}
+
+void CWnd::UpdateWindow() {
+  if (GetWidget()) GetWidget()->repaint();
+}
+
+CWnd* CWnd::GetDlgItem(UINT id) const {
+  auto it = m_children.find(id);
+  return it == m_children.end() ? nullptr : it->second;
+}
+
+void CWnd::OnPaint(QPainter&) {}
+
+bool CWnd::TranslateEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize: {
+      const QSize s = static_cast<QResizeEvent*>(event)->size();
+      SendMessage(WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
+      return false;
+    }
+    case QEvent::ShowToParent:
+      SendMessage(WM_SHOWWINDOW, TRUE, 0);
+      return false;
+    case QEvent::HideToParent:
+      SendMessage(WM_SHOWWINDOW, FALSE, 0);
+      return false;
+    case QEvent::Close:
+      // The window decides: its WM_CLOSE handling destroys, hides or refuses.
+      event->ignore();
+      SendMessage(WM_CLOSE, 0, 0);
+      return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(event);
+      const QPoint p = m->position().toPoint();
+      UINT message = WM_MOUSEMOVE;
+      const bool right = m->button() == Qt::RightButton;
+      if (event->type() == QEvent::MouseButtonPress) message = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+      else if (event->type() == QEvent::MouseButtonRelease) message = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+      else if (event->type() == QEvent::MouseButtonDblClick) message = WM_LBUTTONDBLCLK;
+      SendMessage(message, 0, MAKELPARAM(p.x(), p.y()));
+      return false;
+    }
+    case QEvent::ContextMenu: {
+      const QPoint p = static_cast<QContextMenuEvent*>(event)->globalPos();
+      SendMessage(WM_CONTEXTMENU, static_cast<WPARAM>(m_hWnd.value), MAKELPARAM(p.x(), p.y()));
+      return false;
+    }
+    case QEvent::FocusIn:
+      SendMessage(WM_SETFOCUS, 0, 0);
+      return false;
+    case QEvent::FocusOut:
+      SendMessage(WM_KILLFOCUS, 0, 0);
+      return false;
+    default:
+      return false;
+  }
+}
