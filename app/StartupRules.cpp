@@ -1,0 +1,32 @@
+#include "app/StartupRules.h"
+
+#include <fstream>
+
+#include "app/ConnectionSettings.h"
+#include "platform/SettingsStore.h"
+
+bool EulaPromptNeeded(CSettingsStore& store) {
+  if (store.GetProfileString(SETTINGS_SECTION, EULA_FEATURE_ENABLED, "") != "YES") return false;
+  return store.GetProfileString(SETTINGS_SECTION, EULA_USER_SIGNED, "") != "YES";
+}
+
+void RecordEulaAccepted(CSettingsStore& store) {
+  store.WriteProfileString(SETTINGS_SECTION, EULA_USER_SIGNED, "YES");
+}
+
+std::filesystem::path FindManual(const std::filesystem::path& folder, const std::string& partNumber) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return {};
+  for (const auto& entry : entries) {
+    if (entry.path().filename().string().find(partNumber) != std::string::npos) return entry.path();
+  }
+  return {};
+}
+
+bool ManualIsReadable(const std::filesystem::path& manual) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(manual, error)) return false;
+  std::ifstream file(manual, std::ios::binary);
+  return file.good();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// What the frame's status panes show for a state: text, text colour and background. Colours are
+// 0x00BBGGRR values; PANE_COLOR_DEFAULT leaves the status bar's own colour.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+using COLORREF = std::uint32_t;
+inline constexpr COLORREF PANE_COLOR_DEFAULT = 0xFFFFFFFFu;
+
+struct StatusPaneLook {
+  std::string text;
+  COLORREF textColor = PANE_COLOR_DEFAULT;
+  COLORREF backColor = PANE_COLOR_DEFAULT;
+};
+
+// Battery 1 or 2 of the accessory: 1 not installed, 2 running down, -1 time to replace, any
+// other value good.
+StatusPaneLook BatteryPaneLook(int battery, int state);
+
+// The log-file pane: "Log File: None" for an empty path, else "Logging to File " and the path.
+StatusPaneLook LogFilePaneLook(const std::string& path);
+
+// The clock pane's text for a moment, in local time: "%A, %B %d, %Y %H:%M:%S".
+std::string LocalTimeText(std::time_t moment);

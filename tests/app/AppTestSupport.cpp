@@ -1,0 +1,51 @@
+#include "tests/app/AppTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+ScopedConfigHome::ScopedConfigHome() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zelvior-config-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  m_path = pattern;
+  if (const char* previous = std::getenv("XDG_CONFIG_HOME")) {
+    m_hadPrevious = true;
+    m_previous = previous;
+  }
+  setenv("XDG_CONFIG_HOME", m_path.c_str(), 1);
+}
+
+ScopedConfigHome::~ScopedConfigHome() {
+  if (m_hadPrevious) {
+    setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+std::vector<std::filesystem::path> ScopedConfigHome::FilesBelow() const {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_path)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int RunThisTestInChild(const std::string& testName, const std::string& markerVariable) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv(markerVariable.c_str(), "1", 1);
+    const std::string filter = "--gtest_filter=" + testName;
+    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
