@@ -1,0 +1,467 @@
+#include "io/TVXVeviRO.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <list>
+
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviROCodec.h"
+#include "io/TVXVeviRODeviceFile.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/VeviROStatus.h"
+#include "platform/Sync.h"
+
+CTVXVeviRO* g_pVeviRO = nullptr;
+
+namespace {
+
+// The receive queue: packets received and not yet taken by the dispatch thread, oldest first,
+// across all devices. Its lock also guards g_pVeviRO.
+CTVXCriticalSection g_csPacketQueue;
+std::list<CTVXVeviROPacket> g_lstPacketQueue;
+
+// The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
+CEvent g_evQuit{true};
+CEvent g_evPacket{true};
+CEvent g_evLoopEnded{true};
+
+// Handles come from one process-wide counter, for devices and log streams alike, from 1 upward,
+// never reused (also not when an open fails).
+std::atomic<int> g_nLastDeviceHandle{0};
+
+// The byte-frame codecs offered every outgoing command and used by the decoding delivery modes.
+// The system registers no handler, so commands leave as text and nothing is decoded.
+const CTVXVeviROCodec& Codec() {
+  static const CTVXVeviROCodec codec;
+  return codec;
+}
+
+ThreadPriority DevicePriority(int nType) {
+  return nType == DEVICE_TYPE_COM || nType == DEVICE_TYPE_POLLING ? ThreadPriority::AboveNormal
+                                                                   : ThreadPriority::Normal;
+}
+
+}  // namespace
+
+CTVXVeviRO::CTVXVeviRO() {
+  RegisterRxPacketMessage();
+  ResetErrorCounters();
+  g_evQuit.ResetEvent();
+  g_evPacket.ResetEvent();
+  g_evLoopEnded.ResetEvent();
+  CTVXLock lock(&g_csPacketQueue, true);
+  g_lstPacketQueue.clear();
+  g_pVeviRO = this;
+}
+
+CTVXVeviRO::~CTVXVeviRO() {
+  try {
+    // Devices and streams leave the tables under their locks and are destroyed outside them:
+    // destroying one joins its thread, and no lock may be held while that waits.
+    std::vector<DevicePtr> devices;
+    {
+      CTVXLock lock(&m_csDevices, true);
+      devices.swap(m_lstDevices);
+      m_mapDevices.clear();
+    }
+    DestroyDevices(std::move(devices));
+    std::vector<DevicePtr> streams;
+    {
+      CTVXLock lock(&m_csStreams, true);
+      streams.swap(m_lstStreams);
+      m_mapStreams.clear();
+    }
+    DestroyDevices(std::move(streams));
+    g_evQuit.SetEvent();
+    m_thread.Join();
+  } catch (...) {
+    CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
+  }
+  CTVXLock lock(&g_csPacketQueue, true);
+  g_lstPacketQueue.clear();
+  g_pVeviRO = nullptr;
+}
+
+bool CTVXVeviRO::StartThread(ThreadPriority priority) {
+  return m_thread.Start([this] { DispatchLoop(); }, priority);
+}
+
+void CTVXVeviRO::DestroyDevices(std::vector<DevicePtr> devices) {
+  // In opening order; each destructor stops its thread and releases its port, socket or file.
+  for (DevicePtr& device : devices) {
+    device.reset();
+  }
+}
+
+CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute,
+                                                   bool bReceive, ThreadPriority priority) {
+  DevicePtr device;
+  if (nType == DEVICE_TYPE_FILE) {
+    device = std::make_unique<CTVXVeviRODeviceFile>();
+  } else if (const VeviRODeviceFactory pfnFactory = FindVeviRODeviceFactory(nType)) {
+    device = pfnFactory();
+  }
+  if (!device) {
+    return nullptr;
+  }
+  // The handle is in place before the thread starts, so the thread never sees a device without it.
+  device->SetDeviceHandle(nHandle);
+  device->SetRouteHandle(nRoute);
+  if (!device->CreateThread(priority)) {
+    return nullptr;
+  }
+  if (bReceive) {
+    device->SetReceiveCallback(&CTVXVeviRO::OnDevicePacket);
+  }
+  int nStatus = device->Configure(pszSettings, false);
+  if (nStatus == VEVIRO_CONFIGURED) {
+    nStatus = device->Open();
+  }
+  if (nStatus != VEVIRO_OPEN) {
+    device->Close();
+    return nullptr;
+  }
+  return device;
+}
+
+bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle) {
+  const int nHandle = ++g_nLastDeviceHandle;
+  DevicePtr device = CreateOpenDevice(nType, pszSettings, nHandle, -1, true, DevicePriority(nType));
+  if (!device) {
+    return false;
+  }
+  if (pnHandle != nullptr) {
+    *pnHandle = nHandle;
+  }
+  CTVXLock lock(&m_csDevices, true);
+  m_mapDevices[nHandle] = device.get();
+  m_lstDevices.push_back(std::move(device));
+  return true;
+}
+
+int CTVXVeviRO::CloseDevice(int nHandle) {
+  DevicePtr device;
+  {
+    CTVXLock lock(&m_csDevices, true);
+    if (m_mapDevices.erase(nHandle) == 0) {
+      return VEVIRO_OK;
+    }
+    const auto it = std::find_if(m_lstDevices.begin(), m_lstDevices.end(),
+                                 [nHandle](const DevicePtr& p) { return p->GetDeviceHandle() == nHandle; });
+    if (it != m_lstDevices.end()) {
+      device = std::move(*it);
+      m_lstDevices.erase(it);
+    }
+  }
+  if (device) {
+    device->Close();
+    device.reset();
+  }
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRO::ConfigureDevice(int nHandle, const char* pszSettings) {
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  if (it == m_mapDevices.end()) {
+    return VEVIRO_NO_DEVICE;
+  }
+  return it->second->Configure(pszSettings, true);
+}
+
+int CTVXVeviRO::ControlDevice(int nHandle, const char* pszCommand, char* pBuffer, std::size_t nBufferSize) {
+  if (pszCommand == nullptr) {
+    return VEVIRO_ERROR;
+  }
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  if (it == m_mapDevices.end()) {
+    return VEVIRO_ERROR;
+  }
+  CTVXVeviRODevice* pDevice = it->second;
+  const std::string_view command(pszCommand);
+  if (command == "PAUSE") {
+    return pDevice->Pause();
+  }
+  if (command == "RESUME") {
+    return pDevice->Resume();
+  }
+  if (command == "REWIND") {
+    return pDevice->Rewind();
+  }
+  if (command == "FORWARD") {
+    return pDevice->Step();
+  }
+  if (command == "GETPOS") {
+    if (pBuffer == nullptr || nBufferSize == 0) {
+      return VEVIRO_ERROR;
+    }
+    std::uint64_t nPosition = 0;
+    const int nResult = pDevice->GetPos64(&nPosition);
+    if (nResult != VEVIRO_OK) {
+      return nResult;
+    }
+    char text[VEVIRO_POSITION_TEXT_SIZE];
+    const auto [end, ec] = std::to_chars(text, text + sizeof(text) - 1, nPosition);
+    const std::size_t nLength = static_cast<std::size_t>(end - text);
+    // Never past the caller's buffer: a position that does not fit is an error, not an overrun.
+    if (ec != std::errc() || nLength + 1 > nBufferSize) {
+      pBuffer[0] = '\0';
+      return VEVIRO_ERROR;
+    }
+    std::memcpy(pBuffer, text, nLength);
+    pBuffer[nLength] = '\0';
+    return nResult;
+  }
+  if (command == "SETPOS") {
+    if (pBuffer == nullptr || nBufferSize == 0) {
+      return VEVIRO_ERROR;
+    }
+    const char* pEnd = pBuffer + strnlen(pBuffer, nBufferSize);
+    std::int64_t nPosition = 0;
+    const auto [end, ec] = std::from_chars(pBuffer, pEnd, nPosition);
+    if (ec != std::errc() || end == pBuffer) {
+      return VEVIRO_ERROR;
+    }
+    return pDevice->SetPos64(nPosition);
+  }
+  return VEVIRO_ERROR;
+}
+
+int CTVXVeviRO::WriteCommand(int nHandle, const char* pBytes, int nLength) {
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  if (it == m_mapDevices.end() || pBytes == nullptr || nLength <= 0) {
+    return VEVIRO_ERROR;
+  }
+  const auto nCount = static_cast<std::uint16_t>(std::min<int>(nLength, static_cast<int>(VEVIRO_PACKET_SIZE)));
+  CTVXVeviROPacket packet;
+  if (Codec().EncodeToPacket(pBytes, nCount, packet) == 0) {
+    return it->second->Write(packet, nullptr);
+  }
+  if (CTVXVeviROKivoStreamProc::MakeCommandPacket(pBytes, nCount, packet) == VEVIRO_PACKETS_READY) {
+    return it->second->Write(packet, nullptr);
+  }
+  return VEVIRO_ERROR;
+}
+
+int CTVXVeviRO::WritePacket(int nHandle, const CTVXVeviROPacket& packet) {
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  if (it == m_mapDevices.end()) {
+    return VEVIRO_NO_DEVICE;
+  }
+  return it->second->Write(packet, nullptr);
+}
+
+CTVXVeviRODevice* CTVXVeviRO::FindDevice(int nHandle) {
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  return it == m_mapDevices.end() ? nullptr : it->second;
+}
+
+std::vector<int> CTVXVeviRO::GetOpenDevices() {
+  std::vector<int> handles;
+  CTVXLock lock(&m_csDevices, true);
+  for (const DevicePtr& device : m_lstDevices) {
+    handles.push_back(device->GetDeviceHandle());
+  }
+  return handles;
+}
+
+bool CTVXVeviRO::OpenStream(int nType, const char* pszSettings, int nRoute, int* pnHandle, bool bRawForward) {
+  if (pnHandle != nullptr) {
+    *pnHandle = 0;
+  }
+  if (nType != DEVICE_TYPE_COM && nType != DEVICE_TYPE_FILE && nType != DEVICE_TYPE_POLLING) {
+    return false;
+  }
+  const int nHandle = ++g_nLastDeviceHandle;
+  DevicePtr stream = CreateOpenDevice(nType, pszSettings, nHandle, nRoute, false, ThreadPriority::Normal);
+  if (!stream) {
+    return false;
+  }
+  if (pnHandle != nullptr) {
+    *pnHandle = nHandle;
+  }
+  CTVXLock lock(&m_csStreams, true);
+  if (bRawForward) {
+    if (CTVXVeviRODevice* pRouteDevice = FindDevice(nRoute)) {
+      pRouteDevice->SetRawHook(&CTVXVeviRO::OnRawBytes);
+      pRouteDevice->SetRouteHandle(nHandle);
+      stream->SetRawForward(true);
+      m_bRawForward = true;
+    }
+  }
+  m_mapStreams[nHandle] = stream.get();
+  m_lstStreams.push_back(std::move(stream));
+  return true;
+}
+
+int CTVXVeviRO::CloseStream(int nHandle, bool bUnhookRoute, int nRoute) {
+  DevicePtr stream;
+  {
+    CTVXLock lock(&m_csStreams, true);
+    if (m_mapStreams.erase(nHandle) == 0) {
+      return VEVIRO_OK;
+    }
+    const auto it = std::find_if(m_lstStreams.begin(), m_lstStreams.end(),
+                                 [nHandle](const DevicePtr& p) { return p->GetDeviceHandle() == nHandle; });
+    if (it != m_lstStreams.end()) {
+      stream = std::move(*it);
+      m_lstStreams.erase(it);
+    }
+    if (bUnhookRoute) {
+      if (CTVXVeviRODevice* pRouteDevice = FindDevice(nRoute)) {
+        pRouteDevice->SetRawHook(nullptr);
+        pRouteDevice->SetRouteHandle(-1);
+      }
+      if (stream) {
+        stream->SetRawForward(false);
+      }
+      m_bRawForward = false;
+    }
+  }
+  if (stream) {
+    stream->Close();
+    stream.reset();
+  }
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRO::ConfigureStream(int nHandle, const char* pszSettings) {
+  CTVXLock lock(&m_csStreams, true);
+  const auto it = m_mapStreams.find(nHandle);
+  if (it == m_mapStreams.end()) {
+    return VEVIRO_NO_DEVICE;
+  }
+  CTVXVeviRODevice* pStream = it->second;
+  const int nStatus = pStream->Configure(pszSettings, true);
+  if (nStatus != VEVIRO_CONFIGURED) {
+    return nStatus;
+  }
+  // Moving the log to its new file; a file that cannot be created leaves the stream without one,
+  // which the caller must hear about.
+  if (pStream->Open() != VEVIRO_OPEN) {
+    return VEVIRO_ERROR;
+  }
+  if (m_bRawForward) {
+    pStream->SetRawForward(true);
+  }
+  return VEVIRO_CONFIGURED;
+}
+
+int CTVXVeviRO::WriteStream(int nHandle, const char* pBytes, int nLength) {
+  CTVXLock lock(&m_csStreams, true);
+  const auto it = m_mapStreams.find(nHandle);
+  if (it == m_mapStreams.end()) {
+    return VEVIRO_NO_DEVICE;
+  }
+  return it->second->WriteRaw(pBytes, nLength, nullptr);
+}
+
+int CTVXVeviRO::GetStreamStatus(int nHandle) {
+  CTVXLock lock(&m_csStreams, true);
+  const auto it = m_mapStreams.find(nHandle);
+  return it == m_mapStreams.end() ? VEVIRO_NO_DEVICE : it->second->GetStatus();
+}
+
+int CTVXVeviRO::SubscribeWindow(int nDevice, const std::string& strKey, int nMode, HWND hWnd) {
+  return CTVXVeviROSubscriptionRegistry::SubscribeWindow(nDevice, strKey, nMode, hWnd,
+                                                         [this] { return GetOpenDevices(); });
+}
+
+int CTVXVeviRO::SubscribeThread(int nDevice, const std::string& strKey, int nMode, DWORD nThreadId) {
+  return CTVXVeviROSubscriptionRegistry::SubscribeThread(nDevice, strKey, nMode, nThreadId,
+                                                         [this] { return GetOpenDevices(); });
+}
+
+void CTVXVeviRO::UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd) {
+  CTVXVeviROSubscriptionRegistry::UnsubscribeWindow(nDevice, strKey, hWnd);
+}
+
+void CTVXVeviRO::UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId) {
+  CTVXVeviROSubscriptionRegistry::UnsubscribeThread(nDevice, strKey, nThreadId);
+}
+
+bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll) {
+  return CTVXVeviROSubscriptionRegistry::DispatchPacket(
+      packet, bToAll, [](const CTVXVeviROPacket& p, CTVXVeviRODecodedRecord& record) {
+        return Codec().DecodePacket(p, record.GetData(), static_cast<std::uint16_t>(CTVXVeviRODecodedRecord::SIZE));
+      });
+}
+
+int CTVXVeviRO::OnDevicePacket(int /*nHandle*/, CTVXVeviROPacket* pPacket) {
+  if (pPacket == nullptr) {
+    return 0;
+  }
+  CTVXLock lock(&g_csPacketQueue, true);
+  if (g_pVeviRO == nullptr) {
+    return 0;
+  }
+  g_lstPacketQueue.emplace_back(*pPacket);
+  g_evPacket.SetEvent();
+  return 0;
+}
+
+int CTVXVeviRO::OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount) {
+  CTVXLock lock(&g_csPacketQueue, true);
+  if (g_pVeviRO == nullptr || pnCount == nullptr) {
+    return VEVIRO_NO_DEVICE;
+  }
+  return g_pVeviRO->WriteStream(nRoute, pBytes, static_cast<int>(*pnCount));
+}
+
+void CTVXVeviRO::SetThrottleLimit(int nLimit) { m_throttle.SetLimit(nLimit); }
+
+int CTVXVeviRO::GetThrottleLimit() { return m_throttle.GetLimit(); }
+
+void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
+  if (!m_bRawForward) {
+    CTVXLock lock(&m_csStreams, true);
+    for (const DevicePtr& stream : m_lstStreams) {
+      const int nRoute = stream->GetRouteHandle();
+      if (nRoute == -1 || nRoute == packet.GetSourceHandle()) {
+        stream->Write(packet, nullptr);
+      }
+    }
+  }
+  DispatchPacket(packet, false);
+  DispatchPacket(packet, true);
+}
+
+void CTVXVeviRO::DispatchLoop() {
+  const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
+  for (;;) {
+    const int nWoken = WaitForMultipleEvents(events, -1);
+    if (nWoken == 0) {
+      break;
+    }
+    if (nWoken != 1) {
+      CountError(VEVIRO_ERROR_DISPATCH_WAIT);
+      continue;
+    }
+    std::list<CTVXVeviROPacket> local;
+    try {
+      g_evPacket.ResetEvent();
+      {
+        CTVXLock lock(&g_csPacketQueue, true);
+        local.splice(local.end(), g_lstPacketQueue);
+      }
+      // A quit request ends delivery between packets; what is left is discarded.
+      while (!local.empty() && !g_evQuit.IsSet()) {
+        DeliverOne(local.front());
+        local.pop_front();
+      }
+    } catch (...) {
+      CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
+    }
+  }
+  {
+    CTVXLock lock(&g_csPacketQueue, true);
+    g_lstPacketQueue.clear();
+  }
+  g_evLoopEnded.SetEvent();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The I/O core: one object per process, owned by the connection manager. It creates, configures,
+// opens, controls and destroys devices and log streams, hands out device handles, receives every
+// packet that any device completes, queues it, and runs the dispatch thread that writes each packet
+// to the log streams routed to its device and posts it to the subscribed windows. It also wraps
+// outgoing command texts into packets for a device's write operation.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/TVXLock.h"
+#include "io/TVXVeviROCallBackSubscriber.h"
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROMessageThrottle.h"
+#include "io/TVXVeviROPacket.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
+
+// Internal-failure numbers of the core.
+inline constexpr int VEVIRO_ERROR_DISPATCH_EXCEPTION = 90;
+inline constexpr int VEVIRO_ERROR_DISPATCH_WAIT = 91;
+
+// The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
+inline constexpr std::size_t VEVIRO_POSITION_TEXT_SIZE = 21;
+
+class CTVXVeviRO {
+ public:
+  CTVXVeviRO();
+  CTVXVeviRO(const CTVXVeviRO&) = delete;
+  CTVXVeviRO& operator=(const CTVXVeviRO&) = delete;
+  // Closes every device and log stream (each one's thread stopped and joined), stops and joins
+  // the dispatch thread and discards the packets still queued. Holds no lock while it waits.
+  virtual ~CTVXVeviRO();
+
+  // Starts the dispatch thread; the manager does so right after construction.
+  bool StartThread(ThreadPriority priority = ThreadPriority::Normal);
+
+  // Devices.
+  bool OpenDevice(int nType, const char* pszSettings, int* pnHandle);
+  int CloseDevice(int nHandle);
+  int ConfigureDevice(int nHandle, const char* pszSettings);
+  // Playback control: "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (writes the 64-bit position
+  // as decimal text into the buffer, which holds nBufferSize bytes), "SETPOS" (reads a decimal
+  // position from the buffer).
+  int ControlDevice(int nHandle, const char* pszCommand, char* pBuffer, std::size_t nBufferSize);
+  int WriteCommand(int nHandle, const char* pBytes, int nLength);
+  int WritePacket(int nHandle, const CTVXVeviROPacket& packet);
+  // The device, or null. Only for calls made while no other thread can close it (the GUI thread).
+  CTVXVeviRODevice* FindDevice(int nHandle);
+  // Handles of the open devices (never log streams), in opening order.
+  std::vector<int> GetOpenDevices();
+
+  // Log streams.
+  bool OpenStream(int nType, const char* pszSettings, int nRoute, int* pnHandle, bool bRawForward);
+  int CloseStream(int nHandle, bool bUnhookRoute, int nRoute);
+  // New settings for an open stream: a log moves to the file they name. VEVIRO_CONFIGURED when
+  // the stream took them and opened its new file; the failing status otherwise (VEVIRO_ERROR when
+  // the new file could not be created), or VEVIRO_NO_DEVICE.
+  int ConfigureStream(int nHandle, const char* pszSettings);
+  int WriteStream(int nHandle, const char* pBytes, int nLength);
+  // The stream's status, or VEVIRO_NO_DEVICE.
+  int GetStreamStatus(int nHandle);
+
+  // Subscriptions.
+  int SubscribeWindow(int nDevice, const std::string& strKey, int nMode, HWND hWnd);
+  int SubscribeThread(int nDevice, const std::string& strKey, int nMode, DWORD nThreadId);
+  void UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd);
+  void UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId);
+  bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll);
+
+  // The receive callback of every device: queues a copy and wakes the dispatch thread.
+  static int OnDevicePacket(int nHandle, CTVXVeviROPacket* pPacket);
+  // The raw hook of a device recorded raw by a log stream.
+  static int OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount);
+
+  void SetThrottleLimit(int nLimit);
+  int GetThrottleLimit();
+
+ private:
+  using DevicePtr = std::unique_ptr<CTVXVeviRODevice>;
+
+  // Builds, starts, configures and opens a device; null when any step failed (the device is then
+  // already closed and destroyed).
+  DevicePtr CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute, bool bReceive,
+                             ThreadPriority priority);
+  static void DestroyDevices(std::vector<DevicePtr> devices);
+  void DispatchLoop();
+  void DeliverOne(const CTVXVeviROPacket& packet);
+
+  CTVXCriticalSection m_csDevices;
+  CTVXCriticalSection m_csStreams;
+  std::vector<DevicePtr> m_lstDevices;
+  std::vector<DevicePtr> m_lstStreams;
+  std::map<int, CTVXVeviRODevice*> m_mapDevices;
+  std::map<int, CTVXVeviRODevice*> m_mapStreams;
+  CTVXVeviROMessageThrottle m_throttle;
+  std::atomic<bool> m_bRawForward{false};
+  CThread m_thread;
+};
+
+// The one core of the process, or null. Guarded by the receive-queue lock.
+extern CTVXVeviRO* g_pVeviRO;

@@ -1,0 +1,276 @@
+#include "io/TVXVeviROCallBackSubscriber.h"
+
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "io/TVXErrorCounters.h"
+#include "io/TVXLock.h"
+#include "io/TVXVeviROPacket.h"
+#include "io/VeviROStatus.h"
+
+namespace {
+
+// The process-wide registry: message name (compared exactly) to subscriptions, entries of one key
+// in the order they were added (a multimap inserts equal keys at the end of their range).
+std::multimap<std::string, CTVXVeviROCallBackSubscriber> g_mapSubscriptions;
+CTVXMutex g_mtxSubscriptions;
+
+// Internal-failure numbers of delivery.
+constexpr int ERROR_SEND_NOT_ACCEPTED = 61;
+constexpr int ERROR_SEND_EXCEPTION = 1;
+constexpr int ERROR_NAMED_POST = 2;
+constexpr int ERROR_NAMED_POST_RELEASED = 3;
+constexpr int ERROR_NAMED_EXCEPTION = 4;
+constexpr int ERROR_PACKET_POST = 5;
+constexpr int ERROR_PACKET_ALLOC = 6;
+constexpr int ERROR_PACKET_EXCEPTION = 7;
+constexpr int ERROR_PACKET_EXCEPTION_RELEASED = 8;
+constexpr int ERROR_DECODED_POST = 9;
+constexpr int ERROR_DECODED_POST_RELEASED = 10;
+constexpr int ERROR_DECODED_ALLOC = 11;
+constexpr int ERROR_DECODED_EXCEPTION = 12;
+constexpr int ERROR_DECODED_EXCEPTION_RELEASED = 13;
+
+// What a codec answers for a decoded packet.
+bool IsDecoded(int nResult) { return nResult == 0 || nResult == 9; }
+
+// Frees a copy that could not be handed over, counting the release as well when it was the last
+// reference (the normal case).
+void FreeCopy(CTVXVeviROPacket* pCopy, int nReleasedError) {
+  if (pCopy == nullptr) {
+    return;
+  }
+  if (pCopy->Release() <= 0) {
+    CountError(nReleasedError);
+  }
+}
+
+int Subscribe(int nDevice, const std::string& strKey, int nMode, HWND hWnd, DWORD nThreadId,
+              const CTVXVeviROSubscriptionRegistry::OpenDeviceLister& listOpenDevices) {
+  CTVXLock lock(&g_mtxSubscriptions, true);
+  const auto range = g_mapSubscriptions.equal_range(strKey);
+  for (auto it = range.first; it != range.second; ++it) {
+    const CTVXVeviROCallBackSubscriber& entry = it->second;
+    if (entry.GetDevice() == nDevice && entry.GetMode() == nMode && entry.GetWindow() == hWnd &&
+        entry.GetThread() == nThreadId) {
+      return VEVIRO_ERROR;
+    }
+  }
+  if (nDevice == -1) {
+    // Every device open at this moment gets its own entry; devices opened later are not covered.
+    for (const int nOpen : listOpenDevices ? listOpenDevices() : std::vector<int>{}) {
+      g_mapSubscriptions.emplace(strKey, CTVXVeviROCallBackSubscriber(strKey, hWnd, nThreadId, nOpen, nMode));
+    }
+  } else {
+    g_mapSubscriptions.emplace(strKey, CTVXVeviROCallBackSubscriber(strKey, hWnd, nThreadId, nDevice, nMode));
+  }
+  return VEVIRO_OK;
+}
+
+bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet) {
+  if (entry.GetDevice() != packet.GetSourceHandle()) {
+    return true;
+  }
+  CTVXVeviROPacket* pCopy = nullptr;
+  try {
+    pCopy = new (std::nothrow) CTVXVeviROPacket(packet);
+    if (pCopy == nullptr) {
+      CountError(ERROR_PACKET_ALLOC);
+      return false;
+    }
+    if (!PostMessage(entry.GetWindow(), WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(pCopy))) {
+      delete pCopy;
+      CountError(ERROR_PACKET_POST);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    CountError(ERROR_PACKET_EXCEPTION);
+    FreeCopy(pCopy, ERROR_PACKET_EXCEPTION_RELEASED);
+    return false;
+  }
+}
+
+bool DeliverPostDecoded(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet, bool bToAll,
+                        const CTVXVeviROSubscriptionRegistry::PacketDecoder& decode) {
+  if (entry.GetDevice() != packet.GetSourceHandle()) {
+    return true;
+  }
+  CTVXVeviROPacket* pCopy = nullptr;
+  CTVXVeviRODecodedRecord* pRecord = nullptr;
+  try {
+    pCopy = new (std::nothrow) CTVXVeviROPacket(packet);
+    if (pCopy == nullptr) {
+      CountError(ERROR_DECODED_ALLOC);
+      return false;
+    }
+    WPARAM wParam = 0;
+    if (!bToAll) {
+      pRecord = new CTVXVeviRODecodedRecord;
+      if (!decode || !IsDecoded(decode(packet, *pRecord))) {
+        delete pRecord;
+        delete pCopy;
+        return true;
+      }
+      wParam = reinterpret_cast<WPARAM>(pRecord);
+    }
+    if (!PostMessage(entry.GetWindow(), WM_TVX_RX_PACKET, wParam, reinterpret_cast<LPARAM>(pCopy))) {
+      delete pRecord;
+      CountError(ERROR_DECODED_POST);
+      FreeCopy(pCopy, ERROR_DECODED_POST_RELEASED);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    delete pRecord;
+    CountError(ERROR_DECODED_EXCEPTION);
+    FreeCopy(pCopy, ERROR_DECODED_EXCEPTION_RELEASED);
+    return false;
+  }
+}
+
+bool DeliverPostNamed(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet, bool bToAll) {
+  CTVXVeviROPacket* pCopy = nullptr;
+  CTVXVeviRONameRecord* pRecord = nullptr;
+  try {
+    pRecord = new CTVXVeviRONameRecord(packet.GetMessageName());
+    pCopy = new CTVXVeviROPacket(packet);
+    const WPARAM wParam = reinterpret_cast<WPARAM>(pRecord);
+    const LPARAM lParam = reinterpret_cast<LPARAM>(pCopy);
+    // By name the copy goes to the subscriber's thread: there is no thread queue without a
+    // window here, so it reaches the windows that thread owns only through "ALL".
+    const bool bPosted = bToAll && PostMessage(entry.GetWindow(), WM_TVX_RX_PACKET, wParam, lParam);
+    if (!bPosted) {
+      delete pRecord;
+      CountError(ERROR_NAMED_POST);
+      FreeCopy(pCopy, ERROR_NAMED_POST_RELEASED);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    delete pRecord;
+    CountError(ERROR_NAMED_EXCEPTION);
+    FreeCopy(pCopy, ERROR_NAMED_POST_RELEASED);
+    return false;
+  }
+}
+
+bool DeliverSendDecoded(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet,
+                        const CTVXVeviROSubscriptionRegistry::PacketDecoder& decode) {
+  try {
+    CTVXVeviRODecodedRecord record;
+    if (!decode || !IsDecoded(decode(packet, record))) {
+      return true;
+    }
+    const std::string strName = packet.GetMessageName();
+    const LRESULT nAnswer = SendMessage(entry.GetWindow(), WM_TVX_RX_PACKET, reinterpret_cast<WPARAM>(strName.c_str()),
+                                        reinterpret_cast<LPARAM>(record.GetData()));
+    if (nAnswer != 1) {
+      CountError(ERROR_SEND_NOT_ACCEPTED);
+      return false;
+    }
+    return true;
+  } catch (...) {
+    CountError(ERROR_SEND_EXCEPTION);
+    return false;
+  }
+}
+
+}  // namespace
+
+CTVXVeviROCallBackSubscriber::CTVXVeviROCallBackSubscriber(std::string strKey, HWND hWnd, DWORD nThreadId, int nDevice,
+                                                           int nMode)
+    : m_hWnd(hWnd), m_strKey(std::move(strKey)), m_nThreadId(nThreadId), m_nDevice(nDevice), m_nMode(nMode) {}
+
+void FreeRxPacketPayload(WPARAM wParam, LPARAM lParam) {
+  delete reinterpret_cast<CTVXVeviRODeliveryRecord*>(wParam);
+  delete reinterpret_cast<CTVXVeviROPacket*>(lParam);
+}
+
+void RegisterRxPacketMessage() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterOwningMessage(WM_TVX_RX_PACKET, &FreeRxPacketPayload); });
+}
+
+int CTVXVeviROSubscriptionRegistry::SubscribeWindow(int nDevice, const std::string& strKey, int nMode, HWND hWnd,
+                                                    const OpenDeviceLister& listOpenDevices) {
+  return Subscribe(nDevice, strKey, nMode, hWnd, 0, listOpenDevices);
+}
+
+int CTVXVeviROSubscriptionRegistry::SubscribeThread(int nDevice, const std::string& strKey, int nMode, DWORD nThreadId,
+                                                    const OpenDeviceLister& listOpenDevices) {
+  if (nMode == DELIVERY_SEND_DECODED) {
+    return VEVIRO_REJECTED;
+  }
+  return Subscribe(nDevice, strKey, nMode, NULL_HWND, nThreadId, listOpenDevices);
+}
+
+void CTVXVeviROSubscriptionRegistry::UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd) {
+  CTVXLock lock(&g_mtxSubscriptions, true);
+  const auto range = g_mapSubscriptions.equal_range(strKey);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second.GetWindow() == hWnd && (nDevice == -1 || it->second.GetDevice() == nDevice)) {
+      g_mapSubscriptions.erase(it);
+      return;
+    }
+  }
+}
+
+void CTVXVeviROSubscriptionRegistry::UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId) {
+  CTVXLock lock(&g_mtxSubscriptions, true);
+  auto [it, end] = g_mapSubscriptions.equal_range(strKey);
+  while (it != end) {
+    if (it->second.GetThread() == nThreadId && (nDevice == -1 || it->second.GetDevice() == nDevice)) {
+      it = g_mapSubscriptions.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::vector<CTVXVeviROCallBackSubscriber> CTVXVeviROSubscriptionRegistry::GetEntries(const std::string& strKey) {
+  std::vector<CTVXVeviROCallBackSubscriber> entries;
+  CTVXLock lock(&g_mtxSubscriptions, true);
+  const auto range = g_mapSubscriptions.equal_range(strKey);
+  for (auto it = range.first; it != range.second; ++it) {
+    entries.push_back(it->second);
+  }
+  return entries;
+}
+
+bool CTVXVeviROSubscriptionRegistry::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll,
+                                                    const PacketDecoder& decode) {
+  const std::string strKey = bToAll ? std::string(SUBSCRIPTION_KEY_ALL) : packet.GetMessageName();
+  // The lock is held only while the matching entries are copied, never while posting, so a
+  // window that subscribes from its handler cannot hold up delivery.
+  std::vector<CTVXVeviROCallBackSubscriber> entries;
+  try {
+    entries = GetEntries(strKey);
+  } catch (...) {
+    return false;
+  }
+  bool bDelivered = true;
+  for (const CTVXVeviROCallBackSubscriber& entry : entries) {
+    switch (entry.GetMode()) {
+      case DELIVERY_POST_PACKET:
+        bDelivered = DeliverPostPacket(entry, packet);
+        break;
+      case DELIVERY_POST_DECODED:
+      case DELIVERY_POST_DECODED_ALT:
+        bDelivered = DeliverPostDecoded(entry, packet, bToAll, decode);
+        break;
+      case DELIVERY_POST_NAMED:
+        bDelivered = DeliverPostNamed(entry, packet, bToAll);
+        break;
+      case DELIVERY_SEND_DECODED:
+        if (!bToAll) {
+          bDelivered = DeliverSendDecoded(entry, packet, decode);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return bDelivered;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// The connection manager: the only door from window code into the I/O library. A process-wide
+// singleton that owns the I/O core, keeps ten device-handle slots (four serial ports, their four
+// log streams, the playback file, the Ethernet link; -1 while closed), remembers the current serial
+// port's name, and tells its listener windows about every opened or closed connection
+// (WM_TVX_CONNECTION_CHANGED, posted) and every command or frame sent (WM_TVX_TX_ECHO, sent).
+// Every operation is called on the GUI thread.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/TVXVeviRO.h"
+#include "platform/Window.h"
+
+// Sent (synchronously) to each listener after an accepted write: wParam the byte count, lParam the
+// address of a zero-terminated 8-bit copy of what was written, valid only during the call.
+inline constexpr UINT WM_TVX_TX_ECHO = WM_USER + 101;
+// Posted to each listener after a slot changed: wParam the slot's device handle as an unsigned
+// 32-bit value, lParam one of the codes below.
+inline constexpr UINT WM_TVX_CONNECTION_CHANGED = WM_USER + 1000;
+
+inline constexpr LPARAM CONNECTION_PORT_CLOSED = 0;
+inline constexpr LPARAM CONNECTION_PORT_OPENED = 1;
+inline constexpr LPARAM CONNECTION_STREAM_CLOSED = 2;
+inline constexpr LPARAM CONNECTION_STREAM_OPENED = 3;
+inline constexpr LPARAM CONNECTION_FILE_CLOSED = 4;
+inline constexpr LPARAM CONNECTION_FILE_OPENED = 5;
+inline constexpr LPARAM CONNECTION_ETHERNET_CLOSED = 6;
+inline constexpr LPARAM CONNECTION_ETHERNET_OPENED = 7;
+
+// The port slot (and so the stream slot) that every caller uses.
+inline constexpr int RECEIVER_PORT_INDEX = 3;
+inline constexpr int VEVIRO_PORT_SLOTS = 4;
+
+class CTVXVeviROConfigurator {
+ public:
+  // The manager, created with its core and dispatch thread on the first call.
+  static CTVXVeviROConfigurator* GetInstance();
+  // Deletes the manager: every device and log stream closed, every thread stopped and joined. No
+  // notification is sent.
+  static void DestroyInstance();
+
+  CTVXVeviROConfigurator(const CTVXVeviROConfigurator&) = delete;
+  CTVXVeviROConfigurator& operator=(const CTVXVeviROConfigurator&) = delete;
+  virtual ~CTVXVeviROConfigurator();
+
+  // Serial ports.
+  bool OpenPort(const std::string& strSettings, bool bOverlapped, int nPortIndex);
+  bool ClosePort(int nPortIndex);
+  // False when the slot is closed or the device refused the new settings (the port then stays
+  // open with its old ones); the slot is closed when its device is gone.
+  bool ReconfigurePort(const std::string& strSettings, int nPortIndex);
+  bool IsPortOpen(int nPortIndex) const;
+  bool IsCurrentPort(const std::string& strName) const;
+  bool CloseAllPorts();
+  int GetPortHandle(int nPortIndex) const;
+
+  // Ethernet link.
+  bool OpenEthernet(const std::string& strSettings);
+  bool CloseEthernet();
+  bool IsEthernetOpen() const;
+
+  // Playback file.
+  bool OpenFileDevice(const std::string& strSettings);
+  bool CloseFileDevice();
+  bool IsFileDeviceOpen() const;
+  // "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (the position as decimal text into the buffer
+  // of nBufferSize bytes), "SETPOS" (a decimal position read from the buffer).
+  bool ControlFileDevice(const std::string& strCommand, char* pBuffer, std::size_t nBufferSize);
+  bool ReconfigureFileDevice(const std::string& strSettings);
+
+  // Log streams: stream slot i records for port slot i.
+  bool OpenStream(const std::string& strSettings, int nPortIndex);
+  bool CloseStream(int nStreamIndex);
+  // False when the slot is closed or the stream could not move to the file the settings name.
+  bool ReconfigureStream(const std::string& strSettings, int nStreamIndex);
+  bool IsStreamOpen(int nStreamIndex) const;
+  bool CloseAllStreams();
+
+  // Subscriptions through a slot (a closed slot means every device open at this moment).
+  bool SubscribePort(const std::string& strKey, HWND hWnd, int nPortIndex);
+  void UnsubscribePort(const std::string& strKey, HWND hWnd, int nPortIndex);
+  bool SubscribeFileDevice(const std::string& strKey, HWND hWnd);
+  void UnsubscribeFileDevice(const std::string& strKey, HWND hWnd);
+  bool SubscribeEthernet(const std::string& strKey, HWND hWnd);
+  void UnsubscribeEthernet(const std::string& strKey, HWND hWnd);
+  bool SubscribeDevice(const std::string& strKey, HWND hWnd, int nDevice);
+  void UnsubscribeDevice(const std::string& strKey, HWND hWnd, int nDevice);
+  bool SubscribePortMode4(const std::string& strKey, HWND hWnd, int nPortIndex);
+  bool SubscribePortMode5(const std::string& strKey, HWND hWnd, int nPortIndex);
+  bool SubscribeFileDeviceMode4(const std::string& strKey, HWND hWnd);
+  bool SubscribeFileDeviceMode5(const std::string& strKey, HWND hWnd);
+  bool SubscribePortThread(const std::string& strKey, DWORD nThreadId, int nPortIndex);
+  bool SubscribeDeviceThread(const std::string& strKey, DWORD nThreadId, int nDevice);
+  bool SubscribeFileDeviceThread(const std::string& strKey, DWORD nThreadId);
+  bool SubscribePortThreadMode4(const std::string& strKey, DWORD nThreadId, int nPortIndex);
+  bool SubscribePortThreadMode5(const std::string& strKey, DWORD nThreadId, int nPortIndex);
+  bool SubscribeFileDeviceThreadMode4(const std::string& strKey, DWORD nThreadId);
+  bool SubscribeFileDeviceThreadMode5(const std::string& strKey, DWORD nThreadId);
+  void UnsubscribePortThread(const std::string& strKey, DWORD nThreadId, int nPortIndex);
+  void UnsubscribeDeviceThread(const std::string& strKey, DWORD nThreadId, int nDevice);
+  void UnsubscribeFileDeviceThread(const std::string& strKey, DWORD nThreadId);
+  bool SubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd, int nMode);
+  bool SubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId, int nMode);
+  void UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd);
+  void UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId);
+
+  // Listener windows.
+  bool AddListener(HWND hWnd);
+  void RemoveListener(HWND hWnd);
+
+  // Sending; the window argument is not used. Texts go out unchanged (callers end them "\r\n").
+  bool SendCommand(const std::string& strCommand, HWND hWnd, int nPortIndex);
+  bool SendEthernetCommand(const std::string& strCommand, HWND hWnd);
+  bool SendData(const std::uint8_t* pBytes, int nLength, HWND hWnd, int nPortIndex);
+  bool SendEthernetData(const std::uint8_t* pBytes, int nLength, HWND hWnd);
+
+  void SetThrottleLimit(int nLimit);
+  int GetThrottleLimit() const;
+
+  // Whether the receiver port is a Bluetooth link (set by the port dialog by the kind it chose).
+  void SetBluetoothLink(bool bOn) { m_bBluetoothLink = bOn; }
+  bool IsBluetoothLink() const { return m_bBluetoothLink; }
+  bool IsBluetoothPortOpen(int nPortIndex) const { return IsBluetoothLink() && IsPortOpen(nPortIndex); }
+
+  // The core's status of the log stream in a slot (VEVIRO_ERROR after a failed write), or
+  // VEVIRO_NO_DEVICE.
+  int GetStreamStatus(int nStreamIndex) const;
+
+ private:
+  CTVXVeviROConfigurator();
+
+  static bool IsSlotIndex(int nIndex) { return nIndex >= 0 && nIndex < VEVIRO_PORT_SLOTS; }
+  void PostToListeners(int nHandle, LPARAM nCode);
+  void EchoToListeners(int nCount, const std::string& strText);
+  // Closes the slot's device, posts the closing code and marks the slot closed.
+  void CloseSlot(int& nSlot, LPARAM nCode);
+  // Opens a device into a slot (closing what it holds first) and posts the opening code.
+  bool OpenSlot(int& nSlot, int nType, const std::string& strSettings, LPARAM nClosedCode, LPARAM nOpenedCode);
+  // Reconfigures the device in a slot; closes the slot when its device is gone.
+  bool ReconfigureSlot(int& nSlot, const std::string& strSettings, LPARAM nClosedCode);
+  bool WriteCommand(const std::string& strText, int nHandle, int nStreamIndex);
+  bool WriteData(const std::uint8_t* pBytes, int nLength, int nHandle, int nStreamIndex);
+  bool WriteStreamData(const char* pBytes, int nLength, int nStreamIndex);
+
+  std::unique_ptr<CTVXVeviRO> m_pVeviRO;
+  std::array<int, VEVIRO_PORT_SLOTS> m_nPortHandle;
+  std::array<int, VEVIRO_PORT_SLOTS> m_nStreamHandle;
+  int m_nFileHandle = -1;
+  int m_nEthernetHandle = -1;
+  std::string m_strPortName;
+  std::vector<HWND> m_arrListeners;
+  bool m_bBluetoothLink = false;
+};

@@ -1,0 +1,395 @@
+#include "io/TVXVeviRODeviceFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "io/TVXErrorCounters.h"
+#include "io/VeviROStatus.h"
+
+namespace {
+
+// The leading decimal number of a field, as the C library's atoi reads it (0 when there is none).
+long FieldNumber(const std::string& strField) {
+  return std::strtol(strField.c_str(), nullptr, 10);
+}
+
+char FirstChar(const std::string& strField) { return strField.empty() ? '\0' : strField.front(); }
+
+}  // namespace
+
+CTVXVeviRODeviceFile::CTVXVeviRODeviceFile() {
+  GetParameters() = MakeFileParameters();
+  SetSavedSettings("NONE");
+}
+
+CTVXVeviRODeviceFile::~CTVXVeviRODeviceFile() {
+  SetStatus(VEVIRO_CLOSING);
+  {
+    CTVXLock lock(&m_csFile, true);
+    m_bStop = true;
+  }
+  m_evDestroying.SetEvent();
+  m_evControl.SetEvent();
+  Resume();
+  // No time limit: the object must not be freed while its thread still runs. Every wait of the
+  // thread is released by the events above, so the join is prompt.
+  JoinThread();
+  Close();
+}
+
+int CTVXVeviRODeviceFile::Configure(const char* pszSettings, bool /*bReconfigure*/) {
+  CTVXLock stateLock(GetStateLock(), true);
+  const std::string strSettings = pszSettings ? pszSettings : "";
+  SetSavedSettings(strSettings);
+  CTVXVeviROStringParser* pParser = GetParser();
+  if (!pParser->Parse(pszSettings, GetParameters())) {
+    SetStatus(VEVIRO_BAD_SETTINGS);
+    return VEVIRO_BAD_SETTINGS;
+  }
+  const auto fields = pParser->GetFields();
+  auto field = [&fields](std::size_t i) { return fields[i].GetText(); };
+  int nStatus = VEVIRO_CONFIGURED;
+
+  CTVXLock fileLock(&m_csFile, true);
+  m_strFileName = field(0);
+  m_bBlocking = FieldNumber(field(1)) == 1;
+
+  const std::string strAccess = field(2);
+  switch (FirstChar(strAccess)) {
+    case 'w': case 'W': case 'a': case 'A': m_nAccess = ACCESS_WRITE; break;
+    case 'r': case 'R': m_nAccess = ACCESS_READ; break;
+    default: nStatus = VEVIRO_BAD_SETTINGS; break;
+  }
+  m_strOpenMode = strAccess;
+
+  const std::string strFormat = field(3);
+  switch (FirstChar(strFormat)) {
+    case 'b': case 'B': m_bBinary = true; break;
+    case 't': case 'T': m_bBinary = false; break;
+    default: nStatus = VEVIRO_BAD_SETTINGS; break;
+  }
+  m_strOpenMode += strFormat;
+
+  // Playback frames bracketed messages or byte frames; KF7316 is for serial ports only.
+  const int nParser = ::GetParserIndex(field(4));
+  if (nParser == PARSER_INDEX_BYTE_FRAME || nParser == PARSER_INDEX_KIVO) {
+    SetParserIndex(nParser);
+  } else {
+    nStatus = VEVIRO_BAD_SETTINGS;
+  }
+
+  m_nDelay = 0;
+  m_bWritePackets = true;
+  SetRawForward(false);
+  const std::string strOption = field(5);
+  const long nOption = FieldNumber(strOption);
+  if (m_nAccess == ACCESS_READ) {
+    if (nOption > 0) {
+      m_nDelay = static_cast<std::uint16_t>(nOption);
+    }
+  } else if (!strOption.empty()) {
+    if (nOption == 1) {
+      SetRawForward(true);
+    } else if (nOption == 2) {
+      m_bWritePackets = false;
+      SetRawForward(true);
+    }
+  }
+  SetStatus(nStatus);
+  return nStatus;
+}
+
+int CTVXVeviRODeviceFile::GetSettings(char* pBuffer, unsigned nSize) {
+  const std::string strSettings = GetSavedSettings();
+  if (pBuffer == nullptr || nSize == 0 || nSize <= strSettings.size() || strSettings == "NONE") {
+    return -1;
+  }
+  std::memcpy(pBuffer, strSettings.c_str(), strSettings.size() + 1);
+  return 0;
+}
+
+int CTVXVeviRODeviceFile::Open() {
+  CTVXLock stateLock(GetStateLock(), true);
+  CTVXLock fileLock(&m_csFile, true);
+  const int nNoted = GetStatus();
+  m_bEndReached = true;
+  Close();
+  if (nNoted != VEVIRO_CONFIGURED && nNoted != VEVIRO_CLOSED) {
+    return nNoted;
+  }
+  m_pFile = std::fopen(m_strFileName.c_str(), m_strOpenMode.c_str());
+  if (m_pFile == nullptr) {
+    // A file that cannot be created (a log rollover into a folder that is gone, a full disk) is
+    // a failure the caller must see, not a configured device that silently drops every packet.
+    SetStatus(VEVIRO_ERROR);
+    return VEVIRO_ERROR;
+  }
+  if (!std::feof(m_pFile)) {
+    m_bOpen = true;
+    m_bEndReached = false;
+    SetStatus(VEVIRO_OPEN);
+  } else {
+    m_bOpen = false;
+    m_bStop = true;
+  }
+  m_evControl.SetEvent();
+  return m_bOpen ? VEVIRO_OPEN : nNoted;
+}
+
+void CTVXVeviRODeviceFile::Close() {
+  Resume();
+  CTVXLock stateLock(GetStateLock(), true);
+  CTVXLock fileLock(&m_csFile, true);
+  SetStatus(VEVIRO_CLOSING);
+  m_bStop = false;
+  bool bFailed = false;
+  if (m_pFile != nullptr) {
+    // The last buffered bytes of a log reach the disk here; losing them is a write failure.
+    bFailed = std::fflush(m_pFile) != 0 || std::ferror(m_pFile) != 0;
+    bFailed = std::fclose(m_pFile) != 0 || bFailed;
+    m_pFile = nullptr;
+    bFailed = bFailed && m_nAccess == ACCESS_WRITE;
+  }
+  m_bOpen = false;
+  SetStatus(bFailed ? VEVIRO_ERROR : VEVIRO_CLOSED);
+}
+
+int CTVXVeviRODeviceFile::Write(CTVXVeviROPacket packet, int* pnWritten) {
+  CTVXLock stateLock(GetStateLock(), true);
+  CTVXLock fileLock(&m_csFile, true);
+  if (!m_bWritePackets) {
+    return VEVIRO_ERROR;
+  }
+  if (pnWritten != nullptr) {
+    *pnWritten = 0;
+  }
+  const int nResult = WriteToFile(packet);
+  if (nResult == VEVIRO_OK && pnWritten != nullptr) {
+    *pnWritten = packet.GetLength();
+  }
+  return nResult;
+}
+
+int CTVXVeviRODeviceFile::WriteRaw(const char* pBytes, int nLength, int* pnWritten) {
+  CTVXLock stateLock(GetStateLock(), true);
+  if (!GetRawForward() || pBytes == nullptr || nLength < 0) {
+    return VEVIRO_ERROR;
+  }
+  CTVXLock fileLock(&m_csFile, true);
+  const std::size_t nCount = std::min<std::size_t>(static_cast<std::size_t>(nLength), VEVIRO_PACKET_SIZE);
+  const CTVXVeviROPacket packet(pBytes, nCount, PACKET_KIND_RAW, GetDeviceHandle());
+  if (pnWritten != nullptr) {
+    *pnWritten = 0;
+  }
+  const int nResult = WriteToFile(packet);
+  if (nResult == VEVIRO_OK && pnWritten != nullptr) {
+    *pnWritten = packet.GetLength();
+  }
+  return nResult;
+}
+
+int CTVXVeviRODeviceFile::WriteToFile(const CTVXVeviROPacket& packet) {
+  CTVXLock fileLock(&m_csFile, true);
+  if (m_pFile == nullptr) {
+    return VEVIRO_CLOSED;
+  }
+  const std::size_t nLength = packet.GetLength();
+  const std::size_t nWritten = nLength == 0 ? 0 : std::fwrite(packet.GetDataPtr(), 1, nLength, m_pFile);
+  if (nWritten < nLength || std::ferror(m_pFile) != 0) {
+    // A short write loses log data: the device says so in its status and in the answer.
+    std::fflush(m_pFile);
+    SetStatus(VEVIRO_ERROR);
+    return VEVIRO_ERROR;
+  }
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::Pause() {
+  CTVXLock fileLock(&m_csFile, true);
+  m_bPaused = true;
+  // A release signalled earlier and never used (by the resume inside Open, say) must not count as
+  // a step of this pause: after a pause each Step releases exactly one wait.
+  m_evStep.ResetEvent();
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::Resume() {
+  {
+    CTVXLock fileLock(&m_csFile, true);
+    m_bPaused = false;
+  }
+  m_evStep.SetEvent();
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::Rewind() {
+  {
+    CTVXLock fileLock(&m_csFile, true);
+    if (m_pFile == nullptr) {
+      return VEVIRO_ERROR;
+    }
+    // Drop what was already cut from the file; the thread may be taking from the same queue.
+    m_kivoProc.DropPackets();
+    const off_t nPosition = ftello(m_pFile);
+    const off_t nTarget = nPosition <= REWIND_BYTES ? 0 : nPosition - REWIND_BYTES;
+    fseeko(m_pFile, nTarget, SEEK_SET);
+  }
+  m_evStep.SetEvent();
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::Step() {
+  m_evStep.SetEvent();
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::GetPos64(std::uint64_t* pnPosition) {
+  CTVXLock fileLock(&m_csFile, true);
+  if (m_pFile == nullptr || pnPosition == nullptr) {
+    return VEVIRO_ERROR;
+  }
+  const off_t nPosition = ftello(m_pFile);
+  if (nPosition < 0) {
+    return VEVIRO_ERROR;
+  }
+  *pnPosition = static_cast<std::uint64_t>(nPosition);
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::GetPos(int* pnPosition) {
+  if (pnPosition == nullptr) {
+    return VEVIRO_ERROR;
+  }
+  *pnPosition = 0;
+  std::uint64_t nPosition = 0;
+  const int nResult = GetPos64(&nPosition);
+  if (nResult == VEVIRO_OK) {
+    *pnPosition = static_cast<int>(nPosition);
+  }
+  return nResult;
+}
+
+int CTVXVeviRODeviceFile::SetPos64(std::int64_t nPosition) {
+  CTVXLock fileLock(&m_csFile, true);
+  if (m_pFile == nullptr || nPosition < 0) {
+    return VEVIRO_ERROR;
+  }
+  return fseeko(m_pFile, static_cast<off_t>(nPosition), SEEK_SET) == 0 ? VEVIRO_OK : VEVIRO_ERROR;
+}
+
+int CTVXVeviRODeviceFile::SetPos(int nPosition) { return SetPos64(nPosition); }
+
+std::uint16_t CTVXVeviRODeviceFile::GetDelay() {
+  CTVXLock fileLock(&m_csFile, true);
+  return m_nDelay;
+}
+
+bool CTVXVeviRODeviceFile::IsPaused() {
+  CTVXLock fileLock(&m_csFile, true);
+  return m_bPaused;
+}
+
+bool CTVXVeviRODeviceFile::IsStopping() {
+  CTVXLock fileLock(&m_csFile, true);
+  return m_bStop;
+}
+
+bool CTVXVeviRODeviceFile::IsReadMode() {
+  CTVXLock fileLock(&m_csFile, true);
+  return m_nAccess == ACCESS_READ;
+}
+
+void CTVXVeviRODeviceFile::WaitForStep() { m_evStep.Wait(-1); }
+
+void CTVXVeviRODeviceFile::ReadChunk() {
+  if (IsPaused()) {
+    WaitForStep();
+  }
+  bool bHitEnd = false;
+  {
+    CTVXLock fileLock(&m_csFile, true);
+    if (m_pFile != nullptr && !m_bEndReached) {
+      m_nChunkLength = std::fread(m_abChunk, 1, CHUNK_SIZE, m_pFile);
+      if (std::feof(m_pFile)) {
+        m_bEndReached = true;
+        bHitEnd = true;
+      }
+      m_evData.SetEvent();
+    } else if (m_bEndReached && !(m_nChunkLength == 4 && std::memcmp(m_abChunk, "EOF", 4) == 0)) {
+      std::memcpy(m_abChunk, "EOF", 4);
+      m_nChunkLength = 4;
+      m_evData.SetEvent();
+    }
+  }
+  // The status is set outside the file lock: the state lock is always taken first.
+  if (bHitEnd) {
+    SetStatus(VEVIRO_EOF);
+  }
+}
+
+void CTVXVeviRODeviceFile::DeliverChunk() {
+  const int nHandle = GetDeviceHandle();
+  const bool bKivo = GetParserIndex() == PARSER_INDEX_KIVO;
+  CTVXVeviROStreamProc& proc = bKivo ? static_cast<CTVXVeviROStreamProc&>(m_kivoProc) : m_byteProc;
+  if (proc.Feed(m_abChunk, m_nChunkLength) != VEVIRO_PACKETS_READY) {
+    return;
+  }
+  const VeviROReceiveCallback pfnReceive = GetReceiveCallback();
+  CTVXVeviROPacket packet;
+  while (proc.HasPacket()) {
+    // A rewind on the GUI thread may empty the queue between the test and the take; a packet left
+    // empty then means there was nothing to take.
+    packet.SetLength(0);
+    proc.PopPacket(packet);
+    if (packet.GetLength() == 0) {
+      break;
+    }
+    packet.SetSourceHandle(nHandle);
+    // Pacing applies to bracketed messages only: NMEA sentences and raw runs between two of them
+    // go out together with the next one.
+    if (bKivo && packet.GetKind() == PACKET_KIND_KIVO) {
+      if (IsPaused()) {
+        WaitForStep();
+      } else if (const std::uint16_t nDelay = GetDelay(); nDelay > 0) {
+        m_evDestroying.Wait(nDelay);
+      }
+      if (IsStopping()) {
+        break;
+      }
+    }
+    if (pfnReceive != nullptr) {
+      pfnReceive(nHandle, &packet);
+    }
+  }
+}
+
+void CTVXVeviRODeviceFile::ThreadLoop() {
+  const int nHandle = GetDeviceHandle();
+  m_byteProc.SetDeviceHandle(nHandle);
+  m_kivoProc.SetDeviceHandle(nHandle);
+  const std::array<CEvent*, 5> waitList{&m_evControl, &m_evSpare, &m_evData, &m_evEnded, &m_evStep};
+  for (;;) {
+    try {
+      const int nWoken = WaitForMultipleEvents(waitList, -1);
+      if (nWoken == 0) {
+        if (IsStopping()) {
+          break;
+        }
+        m_evControl.ResetEvent();
+      } else if (nWoken == 2) {
+        m_evData.ResetEvent();
+        DeliverChunk();
+      }
+      if (IsReadMode()) {
+        ReadChunk();
+      }
+      if (IsStopping()) {
+        break;
+      }
+    } catch (...) {
+      CountError(ERROR_THREAD_PASS);
+    }
+  }
+  m_evEnded.SetEvent();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The device that turns a file into a connection. Write mode: a log stream that records every
+// packet the core forwards to it, back to back, nothing added. Read mode: playback of a log file,
+// read in 2048-byte chunks on the device's own thread, cut into packets and handed to the core as
+// a live port would, paced by a fixed delay before each bracketed message; it can be paused,
+// stepped, rewound and positioned, and it announces the end of the file with a raw packet holding
+// "EOF" and a zero byte.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROByteStreamProc.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "platform/Sync.h"
+
+class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
+ public:
+  static constexpr std::uint32_t ACCESS_READ = 0x80000000u;
+  static constexpr std::uint32_t ACCESS_WRITE = 0x40000000u;
+  static constexpr std::size_t CHUNK_SIZE = 2048;
+  // Rewind moves the read position back by this much.
+  static constexpr std::int64_t REWIND_BYTES = 4096;
+  // The internal-failure number of an exception inside one pass of the thread loop.
+  static constexpr int ERROR_THREAD_PASS = 88;
+
+  CTVXVeviRODeviceFile();
+  // Stops the thread (waking it wherever it waits), joins it without a time limit, closes the file.
+  ~CTVXVeviRODeviceFile() override;
+
+  int Write(CTVXVeviROPacket packet, int* pnWritten) override;
+  int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
+  int Configure(const char* pszSettings, bool bReconfigure) override;
+  int GetSettings(char* pBuffer, unsigned nSize) override;
+  int Open() override;
+  void Close() override;
+  int Pause() override;
+  int Resume() override;
+  int Rewind() override;
+  int Step() override;
+  int GetPos64(std::uint64_t* pnPosition) override;
+  int GetPos(int* pnPosition) override;
+  int SetPos64(std::int64_t nPosition) override;
+  int SetPos(int nPosition) override;
+
+  // Read mode: the milliseconds waited before each bracketed packet.
+  std::uint16_t GetDelay();
+  bool IsPaused();
+
+ protected:
+  void ThreadLoop() override;
+
+ private:
+  int WriteToFile(const CTVXVeviROPacket& packet);
+  void ReadChunk();
+  void DeliverChunk();
+  bool IsStopping();
+  bool IsReadMode();
+  // Waits without limit for the step event (Step, Resume, Rewind, Close and destruction set it).
+  void WaitForStep();
+
+  bool m_bEndReached = true;
+  bool m_bOpen = false;
+  bool m_bBlocking = true;
+  bool m_bStop = false;
+  bool m_bPaused = false;
+  std::FILE* m_pFile = nullptr;
+  CTVXCriticalSection m_csFile;
+  CEvent m_evControl{true};
+  CEvent m_evSpare{true};
+  CEvent m_evData{true};
+  CEvent m_evEnded{true};
+  CEvent m_evStep{false};
+  // Set once when destruction begins; cuts short the delay between bracketed packets.
+  CEvent m_evDestroying{true};
+  std::uint32_t m_nAccess = 0;
+  std::string m_strFileName = "NONE";
+  std::string m_strOpenMode;
+  bool m_bBinary = true;
+  std::size_t m_nChunkLength = 0;
+  unsigned char m_abChunk[CHUNK_SIZE] = {};
+  CTVXVeviROByteStreamProc m_byteProc;
+  CTVXVeviROKivoStreamProc m_kivoProc;
+  std::uint16_t m_nDelay = 0;
+  bool m_bWritePackets = true;
+};

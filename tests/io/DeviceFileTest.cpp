@@ -1,0 +1,290 @@
+// The file device: log writing in its three modes, playback with delay, pause, step, rewind and
+// positions, the end-of-file packet, its settings rules and its stop.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "io/TVXVeviRODeviceFile.h"
+#include "io/VeviROStatus.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/TempDir.h"
+#include "tests/io/IoTestSupport.h"
+
+namespace {
+
+constexpr int kHandle = 77;
+
+class DeviceFileTest : public TempDirTest {
+ protected:
+  void SetUp() override { PacketCollector::Reset(); }
+
+  // A device as the core starts one: handle, thread, callback.
+  std::unique_ptr<CTVXVeviRODeviceFile> Started() {
+    auto device = std::make_unique<CTVXVeviRODeviceFile>();
+    device->SetDeviceHandle(kHandle);
+    EXPECT_TRUE(device->CreateThread(ThreadPriority::Normal));
+    device->SetReceiveCallback(PacketCollector::Callback());
+    return device;
+  }
+
+  std::unique_ptr<CTVXVeviRODeviceFile> OpenLog(const std::string& name, const std::string& access,
+                                                const std::string& option) {
+    auto device = Started();
+    const std::string settings = tempDir.File(name).string() + ",0," + access + ",b,KIVO," + option;
+    EXPECT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
+    EXPECT_EQ(device->Open(), VEVIRO_OPEN);
+    return device;
+  }
+
+  std::unique_ptr<CTVXVeviRODeviceFile> OpenPlayback(const std::string& path, const std::string& delay) {
+    auto device = Started();
+    const std::string settings = path + ",0,r,b,KIVO," + delay;
+    EXPECT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
+    EXPECT_EQ(device->Open(), VEVIRO_OPEN);
+    return device;
+  }
+
+  static CTVXVeviROPacket Packet(const std::string& bytes) {
+    return CTVXVeviROPacket(bytes.data(), bytes.size(), PACKET_KIND_KIVO, kHandle);
+  }
+
+  static std::string Joined() {
+    std::string all;
+    for (const auto& packet : PacketCollector::Packets()) all += packet.bytes;
+    return all;
+  }
+
+  static std::size_t KivoCount() {
+    std::size_t count = 0;
+    for (const auto& packet : PacketCollector::Packets()) count += packet.kind == PACKET_KIND_KIVO;
+    return count;
+  }
+
+  static bool EndAnnounced() {
+    const auto packets = PacketCollector::Packets();
+    return !packets.empty() && packets.back().bytes == std::string("EOF\0", 4) &&
+           packets.back().kind == PACKET_KIND_RAW;
+  }
+};
+
+TEST_F(DeviceFileTest, LogOptionsDecideWhatLandsInTheFile) {
+  struct Case {
+    const char* option;
+    int packetAnswer;
+    int rawAnswer;
+    const char* file;
+  };
+  for (const Case& c : {Case{"0", VEVIRO_OK, VEVIRO_ERROR, "[A]\r\n[C]\r\n"},
+                        Case{"", VEVIRO_OK, VEVIRO_ERROR, "[A]\r\n[C]\r\n"},
+                        Case{"7", VEVIRO_OK, VEVIRO_ERROR, "[A]\r\n[C]\r\n"},
+                        Case{"1", VEVIRO_OK, VEVIRO_OK, "[A]\r\ncmd[C]\r\n"},
+                        Case{"2", VEVIRO_ERROR, VEVIRO_OK, "cmd"}}) {
+    SCOPED_TRACE(std::string("option '") + c.option + "'");
+    const std::string name = std::string("log") + c.option + ".dat";
+    {
+      auto device = OpenLog(name, "w", c.option);
+      int written = -1;
+      EXPECT_EQ(device->Write(Packet("[A]\r\n"), &written), c.packetAnswer);
+      EXPECT_EQ(device->WriteRaw("cmd", 3, nullptr), c.rawAnswer);
+      EXPECT_EQ(device->Write(Packet("[C]\r\n"), nullptr), c.packetAnswer);
+      if (c.packetAnswer == VEVIRO_OK) {
+        EXPECT_EQ(written, 5);
+      }
+    }
+    EXPECT_EQ(TempDir::ReadFile(tempDir.File(name)), c.file);
+  }
+}
+
+TEST_F(DeviceFileTest, AppendModeKeepsWhatTheFileHeld) {
+  tempDir.WriteFile("old.dat", "before");
+  {
+    auto device = OpenLog("old.dat", "a", "0");
+    device->Write(Packet("[A]\r\n"), nullptr);
+  }
+  EXPECT_EQ(TempDir::ReadFile(tempDir.File("old.dat")), "before[A]\r\n");
+}
+
+TEST_F(DeviceFileTest, FailedWritesAreErrorsNotSuccess) {
+  auto device = Started();
+  ASSERT_EQ(device->Configure("/dev/full,0,w,b,KIVO,0", false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  const CTVXVeviROPacket packet = Packet(std::string(2048, 'x'));
+  int answer = VEVIRO_OK;
+  for (int i = 0; i < 64 && answer == VEVIRO_OK; ++i) answer = device->Write(packet, nullptr);
+  EXPECT_EQ(answer, VEVIRO_ERROR);
+  EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+}
+
+TEST_F(DeviceFileTest, LostTailOfALogAtCloseIsAnError) {
+  auto device = Started();
+  ASSERT_EQ(device->Configure("/dev/full,0,w,b,KIVO,0", false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  ASSERT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_OK);  // still in the stdio buffer
+  device->Close();
+  EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+}
+
+TEST_F(DeviceFileTest, WritesWithoutAnOpenFileAnswerClosed) {
+  auto device = Started();
+  ASSERT_EQ(device->Configure((tempDir.File("x.dat").string() + ",0,w,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_CLOSED);
+}
+
+TEST_F(DeviceFileTest, PlaybackDeliversEveryByteInOrderThenAnnouncesTheEnd) {
+  std::vector<std::string> names;
+  const std::string log = BuildReceiverLog(40, &names);
+  ASSERT_GT(log.size(), 3 * CTVXVeviRODeviceFile::CHUNK_SIZE);
+  const auto path = tempDir.WriteFile("play.dat", log);
+  auto device = OpenPlayback(path.string(), "0");
+  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  EXPECT_EQ(device->GetStatus(), VEVIRO_EOF);
+  const std::string all = Joined();
+  EXPECT_EQ(all, log + std::string("EOF\0", 4));
+  EXPECT_EQ(KivoCount(), names.size());
+  for (const auto& packet : PacketCollector::Packets()) EXPECT_EQ(packet.source, kHandle);
+  std::uint64_t position = 0;
+  EXPECT_EQ(device->GetPos64(&position), VEVIRO_OK);
+  EXPECT_EQ(position, log.size());
+}
+
+TEST_F(DeviceFileTest, DelayPacesEachBracketedMessage) {
+  const std::string log = "[OK]\r\n" + NmeaSentence("GPGGA,1") + "[OK]\r\n[OK]\r\n";
+  const auto path = tempDir.WriteFile("slow.dat", log);
+  const auto start = std::chrono::steady_clock::now();
+  auto device = OpenPlayback(path.string(), "40");
+  EXPECT_EQ(device->GetDelay(), 40);
+  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 40));
+  EXPECT_EQ(KivoCount(), 3u);
+  EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
+}
+
+// Pauses the device from its own thread as the first bracketed message is delivered, so the pause
+// is in place before the second one whatever the timing.
+CTVXVeviRODeviceFile* g_pPauseOnFirst = nullptr;
+int PauseOnFirst(int handle, CTVXVeviROPacket* pPacket) {
+  if (pPacket->GetKind() == PACKET_KIND_KIVO && g_pPauseOnFirst != nullptr) {
+    g_pPauseOnFirst->Pause();
+    g_pPauseOnFirst = nullptr;
+  }
+  return PacketCollector::Callback()(handle, pPacket);
+}
+
+TEST_F(DeviceFileTest, PausedPlaybackReleasesOneBracketedMessagePerStep) {
+  std::string log;
+  for (int i = 0; i < 8; ++i) log += "[OK]" + std::to_string(i) + "\r\n";
+  const auto path = tempDir.WriteFile("steps.dat", log);
+  auto device = std::make_unique<CTVXVeviRODeviceFile>();
+  device->SetDeviceHandle(kHandle);
+  g_pPauseOnFirst = device.get();
+  device->SetReceiveCallback(&PauseOnFirst);
+  ASSERT_TRUE(device->CreateThread(ThreadPriority::Normal));
+  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  ASSERT_TRUE(PumpUntil([] { return KivoCount() == 1; }));
+  for (std::size_t step = 1; step <= 3; ++step) {
+    ASSERT_EQ(device->Step(), VEVIRO_OK);
+    ASSERT_TRUE(PumpUntil([step] { return KivoCount() == 1 + step; }));
+  }
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(KivoCount(), 4u);
+  EXPECT_EQ(PacketCollector::Packets()[3].bytes, "[OK]3\r\n");
+  ASSERT_EQ(device->Resume(), VEVIRO_OK);
+  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  EXPECT_EQ(KivoCount(), 8u);
+  EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
+}
+
+TEST_F(DeviceFileTest, RewindAndPositionsWithoutAThread) {
+  const auto path = tempDir.WriteFile("pos.dat", std::string(20000, 'z'));
+  CTVXVeviRODeviceFile device;
+  EXPECT_EQ(device.Rewind(), VEVIRO_ERROR);
+  std::uint64_t position = 1;
+  EXPECT_EQ(device.GetPos64(&position), VEVIRO_ERROR);
+  ASSERT_EQ(device.Configure((path.string() + ",0,r,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device.Open(), VEVIRO_OPEN);
+  for (const auto& [from, to] : {std::pair<int, std::uint64_t>{1000, 0}, {4096, 0}, {10000, 5904}}) {
+    ASSERT_EQ(device.SetPos(from), VEVIRO_OK);
+    ASSERT_EQ(device.Rewind(), VEVIRO_OK);
+    ASSERT_EQ(device.GetPos64(&position), VEVIRO_OK);
+    EXPECT_EQ(position, to) << "from " << from;
+  }
+  int small = -1;
+  EXPECT_EQ(device.GetPos(&small), VEVIRO_OK);
+  EXPECT_EQ(small, 5904);
+  EXPECT_EQ(device.SetPos64(-5), VEVIRO_ERROR);
+}
+
+TEST_F(DeviceFileTest, SettingsRules) {
+  const std::string dat = tempDir.File("s.dat").string();
+  struct Case {
+    std::string settings;
+    int status;
+  };
+  for (const Case& c : {Case{dat + ",0,r,b,KIVO,0", VEVIRO_CONFIGURED},
+                        Case{dat + ",0,R,B,kivo,0", VEVIRO_CONFIGURED},
+                        Case{dat + ",0,w,b,DAWNGLINT,0", VEVIRO_CONFIGURED},
+                        Case{dat + ",0,r,b,KF7316,0", VEVIRO_BAD_SETTINGS},
+                        Case{dat + ",0,r,b, KIVO,0", VEVIRO_BAD_SETTINGS},
+                        Case{dat + ",0,x,b,KIVO,0", VEVIRO_BAD_SETTINGS},
+                        Case{dat + ",0,,b,KIVO,0", VEVIRO_BAD_SETTINGS},
+                        Case{dat + ",0,w,q,KIVO,0", VEVIRO_BAD_SETTINGS},
+                        Case{dat + ",0,w,b,KIVO", VEVIRO_BAD_SETTINGS},
+                        Case{"a,b" + dat + ",0,w,b,KIVO,0", VEVIRO_BAD_SETTINGS},
+                        Case{"a*b,0,w,b,KIVO,0", VEVIRO_CONFIGURED}}) {
+    CTVXVeviRODeviceFile device;
+    EXPECT_EQ(device.Configure(c.settings.c_str(), false), c.status) << c.settings;
+    EXPECT_EQ(device.GetStatus(), c.status) << c.settings;
+  }
+  CTVXVeviRODeviceFile device;
+  ASSERT_EQ(device.Configure((dat + ",0,r,b,KIVO,70000").c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(device.GetDelay(), 4464);
+}
+
+TEST_F(DeviceFileTest, GetSettingsNeedsRoomForTheTerminator) {
+  CTVXVeviRODeviceFile device;
+  char buffer[64];
+  EXPECT_EQ(device.GetSettings(buffer, sizeof(buffer)), -1);
+  const std::string settings = "a.dat,0,w,b,KIVO,0";
+  device.Configure(settings.c_str(), false);
+  EXPECT_EQ(device.GetSettings(buffer, static_cast<unsigned>(settings.size())), -1);
+  EXPECT_EQ(device.GetSettings(buffer, static_cast<unsigned>(settings.size() + 1)), 0);
+  EXPECT_EQ(std::string(buffer), settings);
+}
+
+TEST_F(DeviceFileTest, OpenAfterRefusedSettingsClosesThePreviousFile) {
+  auto device = OpenLog("first.dat", "w", "0");
+  ASSERT_EQ(device->Configure("bad", true), VEVIRO_BAD_SETTINGS);
+  EXPECT_EQ(device->Open(), VEVIRO_BAD_SETTINGS);
+  EXPECT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_CLOSED);
+}
+
+TEST_F(DeviceFileTest, AFileThatCannotBeOpenedIsAnError) {
+  auto device = Started();
+  const std::string settings = tempDir.File("missing/x.dat").string() + ",0,w,b,KIVO,0";
+  ASSERT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(device->Open(), VEVIRO_ERROR);
+  EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+}
+
+TEST_F(DeviceFileTest, DestructionStopsAThreadHeldByPauseOrDelay) {
+  std::string log;
+  for (int i = 0; i < 4; ++i) log += "[OK]\r\n";
+  const auto path = tempDir.WriteFile("held.dat", log);
+  {
+    auto device = OpenPlayback(path.string(), "65000");  // waiting out the first delay
+  }
+  {
+    auto device = OpenPlayback(path.string(), "1");
+    device->Pause();
+    PumpUntil([] { return KivoCount() >= 1; }, 200);
+  }  // waiting for a step
+  EXPECT_LE(KivoCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The subscription rules and the delivery of one packet to the subscribers of its name and "ALL".
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/TVXVeviRO.h"
+#include "io/VeviROStatus.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/io/IoTestSupport.h"
+
+namespace {
+
+// A core with two open devices (write-mode file devices: open, in the device table, silent).
+class CoreWithDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core = std::make_unique<CTVXVeviRO>();
+    ASSERT_TRUE(core->StartThread());
+  }
+  void TearDown() override { core.reset(); }
+
+  int OpenDevice() {
+    int handle = -1;
+    const std::string settings = dir.File("dev" + std::to_string(++opened) + ".dat").string() + ",0,w,b,KIVO,0";
+    EXPECT_TRUE(core->OpenDevice(DEVICE_TYPE_FILE, settings.c_str(), &handle));
+    return handle;
+  }
+
+  static std::vector<int> DevicesOf(const std::string& key, HWND hWnd) {
+    std::vector<int> devices;
+    for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(key)) {
+      if (entry.GetWindow() == hWnd) devices.push_back(entry.GetDevice());
+    }
+    return devices;
+  }
+
+  TempDir dir;
+  int opened = 0;
+  std::unique_ptr<CTVXVeviRO> core;
+};
+
+// One step of a rule case. Devices are named by their index in the case's open devices (0, 1) or
+// ANY (-1).
+constexpr int ANY = -1;
+enum class Op { Subscribe, Unsubscribe, SubscribeThread, UnsubscribeThread };
+struct Step {
+  Op op;
+  int device;
+  int mode;
+  int expected;  // the answer of a subscribe
+};
+struct RuleCase {
+  const char* name;
+  int devicesOpen;
+  std::vector<Step> steps;
+  std::vector<int> entriesAfter;  // device indexes of the window's (or thread's) entries, in order
+  bool thread = false;
+};
+
+const std::vector<RuleCase> kRuleCases = {
+    {"DuplicateRefused", 2, {{Op::Subscribe, 0, 3, VEVIRO_OK}, {Op::Subscribe, 0, 3, VEVIRO_ERROR}}, {0}},
+    {"OtherDeviceOrModeIsNewEntry", 2,
+     {{Op::Subscribe, 0, 3, VEVIRO_OK}, {Op::Subscribe, 1, 3, VEVIRO_OK}, {Op::Subscribe, 0, 4, VEVIRO_OK}},
+     {0, 1, 0}},
+    {"AnyDeviceMeansEveryOpenDevice", 2, {{Op::Subscribe, ANY, 3, VEVIRO_OK}}, {0, 1}},
+    {"AnyDeviceTwiceIsNotADuplicate", 2,
+     {{Op::Subscribe, ANY, 3, VEVIRO_OK}, {Op::Subscribe, ANY, 3, VEVIRO_OK}}, {0, 1, 0, 1}},
+    {"AnyDeviceWithNothingOpenAddsNothing", 0, {{Op::Subscribe, ANY, 3, VEVIRO_OK}}, {}},
+    {"UnsubscribeAnyRemovesOnlyTheOldest", 2,
+     {{Op::Subscribe, 1, 3, VEVIRO_OK}, {Op::Subscribe, 0, 3, VEVIRO_OK}, {Op::Unsubscribe, ANY, 0, 0}}, {0}},
+    {"UnsubscribeAnyTwiceRemovesTheNext", 2,
+     {{Op::Subscribe, ANY, 3, VEVIRO_OK}, {Op::Unsubscribe, ANY, 0, 0}, {Op::Unsubscribe, ANY, 0, 0}}, {}},
+    {"UnsubscribeMatchesDeviceNotMode", 2,
+     {{Op::Subscribe, 0, 3, VEVIRO_OK}, {Op::Subscribe, 1, 4, VEVIRO_OK}, {Op::Unsubscribe, 1, 0, 0}}, {0}},
+    {"UnsubscribeWhatIsNotThereChangesNothing", 2, {{Op::Subscribe, 0, 3, VEVIRO_OK}, {Op::Unsubscribe, 1, 0, 0}},
+     {0}},
+    {"ThreadInSendModeRejected", 2, {{Op::SubscribeThread, 0, 1, VEVIRO_REJECTED}}, {}, true},
+    {"ThreadDuplicateRefused", 2,
+     {{Op::SubscribeThread, 0, 3, VEVIRO_OK}, {Op::SubscribeThread, 0, 3, VEVIRO_ERROR}}, {0}, true},
+    {"ThreadUnsubscribeRemovesEveryMatch", 2,
+     {{Op::SubscribeThread, 0, 3, VEVIRO_OK}, {Op::SubscribeThread, 0, 4, VEVIRO_OK},
+      {Op::SubscribeThread, 1, 3, VEVIRO_OK}, {Op::UnsubscribeThread, 0, 0, 0}},
+     {1}, true},
+};
+
+TEST_F(CoreWithDevices, SubscriptionRules) {
+  int caseNumber = 0;
+  for (const RuleCase& rule : kRuleCases) {
+    SCOPED_TRACE(rule.name);
+    std::vector<int> devices;
+    for (int i = 0; i < rule.devicesOpen; ++i) devices.push_back(OpenDevice());
+    auto handleOf = [&devices](int index) { return index == ANY ? -1 : devices[static_cast<std::size_t>(index)]; };
+    TestWindow window;
+    const DWORD thread = 0x7000 + static_cast<DWORD>(++caseNumber);
+    const std::string key = std::string("[RULE") + std::to_string(caseNumber) + "B]";
+    for (const Step& step : rule.steps) {
+      switch (step.op) {
+        case Op::Subscribe:
+          EXPECT_EQ(core->SubscribeWindow(handleOf(step.device), key, step.mode, window.Handle()), step.expected);
+          break;
+        case Op::Unsubscribe:
+          core->UnsubscribeWindow(handleOf(step.device), key, window.Handle());
+          break;
+        case Op::SubscribeThread:
+          EXPECT_EQ(core->SubscribeThread(handleOf(step.device), key, step.mode, thread), step.expected);
+          break;
+        case Op::UnsubscribeThread:
+          core->UnsubscribeThread(handleOf(step.device), key, thread);
+          break;
+      }
+    }
+    std::vector<int> expected;
+    for (const int index : rule.entriesAfter) expected.push_back(handleOf(index));
+    std::vector<int> actual;
+    for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(key)) {
+      if (rule.thread ? entry.GetThread() == thread : entry.GetWindow() == window.Handle()) {
+        actual.push_back(entry.GetDevice());
+      }
+    }
+    EXPECT_EQ(actual, expected);
+    for (const int handle : devices) core->CloseDevice(handle);
+  }
+}
+
+CTVXVeviROPacket MakePacket(const std::string& bytes, int kind, int source) {
+  return CTVXVeviROPacket(bytes.data(), bytes.size(), kind, source);
+}
+
+std::vector<std::string> ReceivedTexts(TestWindow& window) {
+  std::vector<std::string> texts;
+  for (const auto& message : window.Messages(WM_TVX_RX_PACKET)) {
+    const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(message.lParam);
+    texts.push_back(std::string(packet->GetText(), packet->GetLength()) + "@" +
+                    std::to_string(packet->GetSourceHandle()));
+  }
+  return texts;
+}
+
+TEST_F(CoreWithDevices, ByNameCopyComesBeforeAllCopyAndOnlyFromTheSubscribedDevice) {
+  const int a = OpenDevice();
+  const int b = OpenDevice();
+  TestWindow window;
+  ASSERT_EQ(core->SubscribeWindow(a, "[PVT1B]", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+  ASSERT_EQ(core->SubscribeWindow(a, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+
+  for (const auto& [text, kind, source] : std::vector<std::tuple<std::string, int, int>>{
+           {"[PVT1B]x\r\n", PACKET_KIND_KIVO, a},
+           {"[PVT1B]y\r\n", PACKET_KIND_KIVO, b},
+           {"\x01raw", PACKET_KIND_RAW, a},
+           {"[OK]\r\n", PACKET_KIND_KIVO, a},
+           {"no name", PACKET_KIND_KIVO, a}}) {
+    const CTVXVeviROPacket packet = MakePacket(text, kind, source);
+    core->DispatchPacket(packet, false);
+    core->DispatchPacket(packet, true);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) >= 5; }));
+  PumpUntil([] { return false; }, 50);
+  const std::string sa = "@" + std::to_string(a);
+  EXPECT_EQ(ReceivedTexts(window), (std::vector<std::string>{"[PVT1B]x\r\n" + sa, "[PVT1B]x\r\n" + sa,
+                                                              "\x01raw" + sa, "[OK]\r\n" + sa, "no name" + sa}));
+  for (const auto& message : window.Messages(WM_TVX_RX_PACKET)) EXPECT_EQ(message.wParam, 0u);
+}
+
+TEST_F(CoreWithDevices, CopyPostedToADestroyedWindowIsFreedAndTheEntryStays) {
+  const int a = OpenDevice();
+  HWND dead;
+  {
+    TestWindow window;
+    dead = window.Handle();
+    ASSERT_EQ(core->SubscribeWindow(a, "[PVT1B]", DELIVERY_POST_PACKET, dead), VEVIRO_OK);
+  }
+  const std::size_t before = LivePacketCopies();
+  const CTVXVeviROPacket packet = MakePacket("[PVT1B]x\r\n", PACKET_KIND_KIVO, a);
+  EXPECT_FALSE(core->DispatchPacket(packet, false));
+  EXPECT_FALSE(core->DispatchPacket(packet, false));
+  EXPECT_EQ(LivePacketCopies(), before);
+  EXPECT_EQ(DevicesOf("[PVT1B]", dead), std::vector<int>{a});
+}
+
+TEST_F(CoreWithDevices, DecodingModeDeliversNothingByNameWithoutACodecButPostsToAll) {
+  const int a = OpenDevice();
+  TestWindow window;
+  ASSERT_EQ(core->SubscribeWindow(a, "[PVT1B]", DELIVERY_POST_DECODED, window.Handle()), VEVIRO_OK);
+  ASSERT_EQ(core->SubscribeWindow(a, "ALL", DELIVERY_POST_DECODED_ALT, window.Handle()), VEVIRO_OK);
+  const std::size_t before = LivePacketCopies();
+  const CTVXVeviROPacket packet = MakePacket("[PVT1B]x\r\n", PACKET_KIND_KIVO, a);
+  core->DispatchPacket(packet, false);
+  core->DispatchPacket(packet, true);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 1; }));
+  EXPECT_EQ(LivePacketCopies(), before + 1);
+  window.Clear();
+  EXPECT_EQ(LivePacketCopies(), before);
+}
+
+}  // namespace

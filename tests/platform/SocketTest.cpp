@@ -1,0 +1,179 @@
+#include "platform/Socket.h"
+
+#include <atomic>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/Thread.h"
+#include "platform/Time.h"
+
+namespace {
+
+// Receives until count bytes arrived (TCP) or one datagram came (UDP), or the time ran out.
+std::string ReceiveSome(CSocket& socket, std::size_t count, int timeoutMs = 5000) {
+  std::string result;
+  const auto deadline = GetTickCount64() + static_cast<std::uint64_t>(timeoutMs);
+  while (result.size() < count && GetTickCount64() < deadline) {
+    int error = 0;
+    if (socket.WaitReadable(static_cast<int>(deadline - GetTickCount64()), error) != WaitResult::Ready) break;
+    char buffer[8192];
+    std::size_t got = 0;
+    if (socket.Receive(buffer, sizeof buffer, got) != 0) break;
+    result.append(buffer, got);
+    if (socket.Type() == SocketType::Udp) break;
+  }
+  return result;
+}
+
+TEST(Socket, UdpRoundTripOnLoopback) {
+  CSocket receiver, client;
+  ASSERT_EQ(receiver.Open(SocketType::Udp), 0);
+  ASSERT_EQ(receiver.Bind("127.0.0.1", 0), 0);
+  ASSERT_NE(receiver.LocalPort(), 0);
+  ASSERT_EQ(client.Open(SocketType::Udp), 0);
+  ASSERT_EQ(client.Connect("127.0.0.1", receiver.LocalPort()), 0);
+  ASSERT_EQ(receiver.Connect("127.0.0.1", client.LocalPort()), 0);
+
+  const std::string command = "[PING]\r\n";
+  std::size_t sent = 0;
+  ASSERT_EQ(client.Send(command.data(), command.size(), sent), 0);
+  EXPECT_EQ(sent, command.size());
+  EXPECT_EQ(ReceiveSome(receiver, command.size()), command);
+
+  const std::string reply("[PING]\r\n\x00\xff", 10);
+  ASSERT_EQ(receiver.Send(reply.data(), reply.size(), sent), 0);
+  EXPECT_EQ(ReceiveSome(client, reply.size()), reply);
+
+  char empty[16];
+  std::size_t got = 99;
+  EXPECT_EQ(client.Receive(empty, sizeof empty, got), 0);
+  EXPECT_EQ(got, 0u) << "nothing waits: no block, nothing read";
+}
+
+TEST(Socket, OversizedDatagramIsReportedNotMistakenForAWholeOne) {
+  CSocket receiver, client;
+  ASSERT_EQ(receiver.Open(SocketType::Udp), 0);
+  ASSERT_EQ(receiver.Bind("127.0.0.1", 0), 0);
+  ASSERT_EQ(client.Open(SocketType::Udp), 0);
+  ASSERT_EQ(client.Connect("127.0.0.1", receiver.LocalPort()), 0);
+  const std::string big(5000, 'x');
+  std::size_t sent = 0;
+  ASSERT_EQ(client.Send(big.data(), big.size(), sent), 0);
+  int error = 0;
+  ASSERT_EQ(receiver.WaitReadable(5000, error), WaitResult::Ready);
+  char buffer[4096];
+  std::size_t got = 0;
+  EXPECT_EQ(receiver.Receive(buffer, sizeof buffer, got), EMSGSIZE);
+  EXPECT_EQ(got, sizeof buffer);
+}
+
+TEST(Socket, TcpRoundTripWithNonBlockingConnect) {
+  CSocket listener, client, server;
+  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
+  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
+  ASSERT_EQ(listener.Listen(), 0);
+  EXPECT_EQ(listener.Accept(server), EAGAIN) << "nobody waits yet";
+
+  ASSERT_EQ(client.Open(SocketType::Tcp), 0);
+  const int started = client.Connect("127.0.0.1", listener.LocalPort());
+  ASSERT_TRUE(started == 0 || started == EINPROGRESS) << SystemErrorText(started);
+  int error = 0;
+  ASSERT_EQ(client.WaitWritable(5000, error), WaitResult::Ready);
+  EXPECT_EQ(client.FinishConnect(), 0);
+  // The system reports a completed connect once more with 0; from then on EISCONN.
+  const int again = client.Connect("127.0.0.1", listener.LocalPort());
+  EXPECT_TRUE(again == 0 || again == EISCONN) << SystemErrorText(again);
+  EXPECT_EQ(client.Connect("127.0.0.1", listener.LocalPort()), EISCONN);
+  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.Accept(server), 0);
+
+  const std::string command = "[OUTPUT]PVT1B,ONCE\r\n";
+  std::size_t sent = 0;
+  ASSERT_EQ(client.Send(command.data(), command.size(), sent), 0);
+  EXPECT_EQ(ReceiveSome(server, command.size()), command);
+  const std::string reply(3000, '\x5a');
+  ASSERT_EQ(server.Send(reply.data(), reply.size(), sent), 0);
+  EXPECT_EQ(ReceiveSome(client, sent), reply.substr(0, sent));
+}
+
+TEST(Socket, ClosedPeerIsAnErrorWithoutSigpipe) {
+  CSocket listener, client, server;
+  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
+  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
+  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_EQ(client.Open(SocketType::Tcp), 0);
+  ASSERT_EQ(client.ConnectAndWait("127.0.0.1", listener.LocalPort(), 5000), 0);
+  int error = 0;
+  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.Accept(server), 0);
+  server.Close();
+
+  ASSERT_EQ(client.WaitReadable(5000, error), WaitResult::Ready);
+  char buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(client.Receive(buffer, sizeof buffer, got), ECONNRESET);
+  // Writing on: the first send may still be accepted; a later one fails with EPIPE or ECONNRESET,
+  // and the process lives on even though SIGPIPE was never ignored here.
+  int result = 0;
+  for (int i = 0; i < 100 && result == 0; ++i) {
+    std::size_t sent = 0;
+    result = client.Send("x", 1, sent);
+    if (result == 0) client.WaitReadable(10, error);
+  }
+  EXPECT_TRUE(result == EPIPE || result == ECONNRESET) << SystemErrorText(result);
+}
+
+TEST(Socket, RefusedConnectIsReported) {
+  std::uint16_t port = 0;
+  {
+    CSocket probe;
+    ASSERT_EQ(probe.Open(SocketType::Tcp), 0);
+    ASSERT_EQ(probe.Bind("127.0.0.1", 0), 0);
+    port = probe.LocalPort();
+  }
+  CSocket client;
+  ASSERT_EQ(client.Open(SocketType::Tcp), 0);
+  EXPECT_EQ(client.ConnectAndWait("127.0.0.1", port, 5000), ECONNREFUSED);
+  CSocket unresolved;
+  ASSERT_EQ(unresolved.Open(SocketType::Udp), 0);
+  EXPECT_NE(unresolved.Connect("no such host.invalid", 5042), 0);
+  EXPECT_EQ(unresolved.Connect("", 5042), EDESTADDRREQ);
+}
+
+TEST(Socket, AStoppedReaderWakesAtOnce) {
+  CSocket socket;
+  ASSERT_EQ(socket.Open(SocketType::Udp), 0);
+  ASSERT_EQ(socket.Bind("127.0.0.1", 0), 0);
+  std::atomic<int> result{-1};
+  std::atomic<bool> waiting{false};
+  std::uint64_t took = 0;
+  {
+    CThread reader([&] {
+      int error = 0;
+      waiting = true;
+      result = static_cast<int>(socket.WaitReadable(-1, error));
+    });
+    while (!waiting) std::this_thread::yield();
+    const auto start = GetTickCount64();
+    socket.Wake();
+    reader.Join();
+    took = GetTickCount64() - start;
+  }
+  EXPECT_EQ(result, static_cast<int>(WaitResult::Woken));
+  EXPECT_LT(took, 1000u);
+}
+
+TEST(Socket, ClosedSocketAnswersBadDescriptor) {
+  CSocket socket;
+  char buffer[4];
+  std::size_t n = 0;
+  EXPECT_EQ(socket.Send("x", 1, n), EBADF);
+  EXPECT_EQ(socket.Receive(buffer, sizeof buffer, n), EBADF);
+  EXPECT_EQ(socket.Connect("127.0.0.1", 1), EBADF);
+  EXPECT_EQ(socket.LocalPort(), 0);
+  ASSERT_EQ(socket.Open(SocketType::Tcp), 0);
+  EXPECT_EQ(socket.Open(SocketType::Tcp), EALREADY);
+}
+
+}  // namespace

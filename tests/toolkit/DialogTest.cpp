@@ -1,0 +1,167 @@
+#include "toolkit/Dialog.h"
+
+#include "QtPump.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kTemplate = R"(# a settings dialog
+dialog 500 "Settings" 200 120
+style caption sysmenu resizable
+static      -1    5   5   40   8  "Name:"
+edit      1001   50   5  100  12  "rover"          anchor=0,0,1,0
+edit      1002   50  20   40  12  "12"             number
+check     1003    5  35   80  10  "Enabled"
+radio     1004    5  50   40  10  "UDP"            group
+radio     1005   50  50   40  10  "TCP"
+combo     1006    5  65   80  60  ""               items=1200|9600|115200
+list      1007    5  80  150  30  ""               anchor=0,0,1,1
+defbutton    1  100 100   40  14  "OK"             anchor=1,1,1,1
+button       2  145 100   40  14  "Cancel"         anchor=1,1,1,1
+button    1010    5 100   40  14  "&Apply"
+)";
+
+class SettingsDialog : public CDialog {
+ public:
+  SettingsDialog() : CDialog(500) {
+    SetTemplate(*ParseDialogTemplate(kTemplate));
+    OnCommand(1010, [this] { ++applied; });
+    OnControl(EN_CHANGE, 1001, [this] { ++nameChanges; });
+  }
+  void DoDataExchange(CDataExchange* pDX) override {
+    DDX_Text(pDX, 1001, name);
+    DDX_Text(pDX, 1002, rate);
+    DDX_Check(pDX, 1003, enabled);
+    DDX_Radio(pDX, 1004, protocol);
+    DDX_CBIndex(pDX, 1006, baud);
+  }
+  QString name = "base";
+  int rate = 5, enabled = 1, protocol = 1, baud = 2;
+  int applied = 0, nameChanges = 0;
+};
+
+TEST(Dialog, TemplateControlsAreFoundByIdAndButtonsReachTheHandler) {
+  SettingsDialog dlg;
+  ASSERT_TRUE(dlg.Create()) << dlg.LastError().toStdString();
+  EXPECT_FALSE(dlg.IsWindowVisible());  // modeless dialogs start hidden
+  EXPECT_EQ(dlg.GetWindowText(), "Settings");
+  // OnInitDialog moved the members into the controls.
+  EXPECT_EQ(dlg.GetDlgItemText(1001), "base");
+  EXPECT_EQ(dlg.GetDlgItemInt(1002), 5);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(1003), BST_CHECKED);
+  EXPECT_EQ(dlg.GetCheckedRadioButton(1004, 1005), 1005u);
+  auto* combo = dlg.GetDlgItemAs<CComboBox>(1006);
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->GetCount(), 3);
+  EXPECT_EQ(combo->GetLBText(combo->GetCurSel()), "115200");
+  ASSERT_NE(dlg.GetDlgItemAs<CListCtrl>(1007), nullptr);
+  EXPECT_EQ(dlg.GetDlgItemAs<CEdit>(1006), nullptr);  // the wrong kind answers null
+
+  auto* apply = dlg.GetDlgItemAs<CButton>(1010);
+  ASSERT_NE(apply, nullptr);
+  EXPECT_EQ(apply->GetWindowText(), "&Apply");
+  apply->Click();
+  apply->Click();
+  EXPECT_EQ(dlg.applied, 2);
+  // Typing into an edit reaches the dialog as EN_CHANGE; the user's values come back on save.
+  const int changesBefore = dlg.nameChanges;
+  dlg.GetDlgItemAs<CEdit>(1001)->LineEdit()->setText("moving base");
+  EXPECT_EQ(dlg.nameChanges, changesBefore + 1);
+  dlg.CheckRadioButton(1004, 1005, 1004);
+  EXPECT_EQ(dlg.GetCheckedRadioButton(1004, 1005), 1004u);
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_EQ(dlg.name, "moving base");
+  EXPECT_EQ(dlg.protocol, 0);
+  // A value that cannot be read refuses the save.
+  dlg.SetDlgItemText(1002, "");
+  EXPECT_FALSE(dlg.UpdateData(TRUE));
+
+  // The OK button of a modeless dialog hides it.
+  dlg.ShowWindow(SW_SHOW);
+  dlg.SetDlgItemText(1002, "7");
+  dlg.GetDlgItemAs<CButton>(1)->Click();
+  EXPECT_FALSE(dlg.IsWindowVisible());
+  EXPECT_EQ(dlg.GetResult(), IDOK);
+  EXPECT_EQ(dlg.rate, 7);
+}
+
+TEST(Dialog, ResizableDialogsKeepControlsAnchored) {
+  SettingsDialog dlg;
+  ASSERT_TRUE(dlg.Create());
+  dlg.ShowWindow(SW_SHOW);
+  const QRect list = dlg.GetDlgItem(1007)->GetWidget()->geometry();
+  const QRect ok = dlg.GetDlgItem(1)->GetWidget()->geometry();
+  const QRect rate = dlg.GetDlgItem(1002)->GetWidget()->geometry();
+  const QSize size = dlg.GetWidget()->size();
+  dlg.GetWidget()->resize(size + QSize(40, 30));
+  EXPECT_EQ(dlg.GetDlgItem(1007)->GetWidget()->geometry(), list.adjusted(0, 0, 40, 30));
+  EXPECT_EQ(dlg.GetDlgItem(1)->GetWidget()->geometry(), ok.translated(40, 30));
+  EXPECT_EQ(dlg.GetDlgItem(1002)->GetWidget()->geometry(), rate);
+}
+
+TEST(Dialog, ModalDialogsAnswerTheirResultAndKeepTimersRunning) {
+  SettingsDialog dlg;
+  int ticks = 0;
+  dlg.OnMessage(WM_TIMER, [&](WPARAM, LPARAM) {
+    if (++ticks == 2) dlg.GetDlgItemAs<CButton>(2)->Click();  // Cancel, while the modal loop runs
+    return 0;
+  });
+  dlg.OnMessage(WM_CREATE, [&](WPARAM, LPARAM) { return 0; });
+  QTimer::singleShot(0, [&] { dlg.SetTimer(3, 15); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_GE(ticks, 2);
+  EXPECT_FALSE(dlg.IsWindow());  // the window goes when DoModal returns
+  // Enter presses the default button.
+  QTimer::singleShot(0, [&] { dlg.GetDlgItemAs<CButton>(1)->Click(); });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST(Dialog, CompiledInTemplatesLoadAndBadTemplatesAreRefused) {
+  QString error;
+  const auto about = LoadDialogTemplate(100, &error);
+  ASSERT_TRUE(about) << error.toStdString();
+  EXPECT_EQ(about->caption, "About Zelvior");
+  EXPECT_EQ(about->controls.size(), 12u);
+  EXPECT_FALSE(LoadDialogTemplate(99999, &error));
+  const char* bad[] = {
+      "static -1 1 1 1 1 \"x\"",                          // no dialog line first
+      "dialog 1 \"x\" 10",                                 // short dialog line
+      "dialog 1 \"x\" 10 10\nwidget 5 1 1 1 1 \"x\"",      // unknown kind
+      "dialog 1 \"x\" 10 10\nedit 5 1 1 1 \"x\"",          // missing height
+      "dialog 1 \"x\" 10 10\nedit 5 1 1 1 1 \"x",          // unclosed text
+      "dialog 1 \"x\" 10 10\nedit 5 1 1 1 1 \"\"\nedit 5 1 1 1 1 \"\"",  // id twice
+      "dialog 1 \"x\" 10 10\nedit 5 1 1 1 1 \"\" anchor=0,0,2,0",       // anchor out of range
+  };
+  for (const char* text : bad) {
+    EXPECT_FALSE(ParseDialogTemplate(text, &error)) << text;
+    EXPECT_TRUE(error.startsWith("line ")) << error.toStdString();
+  }
+}
+
+TEST(Dialog, BrowseEditsAskTheReplaceablePicker) {
+  CDialog dlg;
+  dlg.SetTemplate(*ParseDialogTemplate("dialog 7 \"x\" 100 40\nbrowse 20 5 5 90 12 \"\" folder"));
+  ASSERT_TRUE(dlg.Create());
+  int changes = 0;
+  dlg.OnControl(EN_CHANGE, 20, [&] { ++changes; });
+  PickerRequest seen;
+  auto previous = SetPickerFunction([&](const PickerRequest& r) -> std::optional<QString> {
+    seen = r;
+    return QString("/tmp/logs");
+  });
+  dlg.GetDlgItemAs<CBrowseEdit>(20)->Browse();
+  EXPECT_EQ(seen.kind, PickerRequest::Kind::Folder);
+  EXPECT_EQ(dlg.GetDlgItemText(20), "/tmp/logs");
+  EXPECT_EQ(changes, 1);
+  SetPickerFunction([](const PickerRequest&) -> std::optional<QString> { return std::nullopt; });
+  dlg.GetDlgItemAs<CBrowseEdit>(20)->Browse();  // cancelled: the text stays
+  EXPECT_EQ(dlg.GetDlgItemText(20), "/tmp/logs");
+  SetPickerFunction(previous);
+}
+
+}  // namespace

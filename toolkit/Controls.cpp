@@ -1,0 +1,981 @@
+#include "toolkit/Controls.h"
+
+#include "toolkit/Desktop.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// The wrapper that currently stands for a control widget (a member wrapper may have taken over).
+CWnd* WrapperOf(QWidget* widget) { return CWnd::FromWidget(widget); }
+
+void NotifyCommand(QWidget* widget, UINT code) {
+  CWnd* control = WrapperOf(widget);
+  if (!control) return;
+  if (CWnd* parent = control->GetParent()) {
+    parent->SendMessage(WM_COMMAND, MAKEWPARAM(control->GetDlgCtrlID(), code), HandleToLParam(control->GetSafeHwnd()));
+  }
+}
+
+void NotifyList(QWidget* widget, UINT code, int row, int column) {
+  CWnd* control = WrapperOf(widget);
+  if (!control) return;
+  if (CWnd* parent = control->GetParent()) {
+    NMLISTVIEW record{{control->GetSafeHwnd(), control->GetDlgCtrlID(), code}, row, column};
+    parent->SendMessage(WM_NOTIFY, control->GetDlgCtrlID(), reinterpret_cast<LPARAM>(&record));
+  }
+}
+
+QWidget* ParentWidget(CWnd* parent) { return parent ? parent->GetWidget() : nullptr; }
+
+// Draws each cell in the colours its list decides.
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  CellDelegate(QTableWidget* table) : QStyledItemDelegate(table), m_table(table) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    auto* list = dynamic_cast<CListCtrl*>(CWnd::FromWidget(m_table));
+    COLORREF text = 0, back = 0;
+    if (list && list->GetCellColors(index.row(), index.column(), text, back)) {
+      option->backgroundBrush = QBrush(ColorFromRef(back));
+      option->palette.setColor(QPalette::Text, ColorFromRef(text));
+    }
+  }
+
+ private:
+  QTableWidget* m_table;
+};
+
+PickerFunction& Picker() {
+  static PickerFunction picker;
+  return picker;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::optional<QString> PickPath(const PickerRequest& request) {
+  if (Picker()) return Picker()(request);
+  QString path;
+  switch (request.kind) {
+    case PickerRequest::Kind::OpenFile:
+      path = QFileDialog::getOpenFileName(request.parent, request.title, request.initialPath, request.filter);
+      break;
+    case PickerRequest::Kind::SaveFile:
+      path = QFileDialog::getSaveFileName(request.parent, request.title, request.initialPath, request.filter);
+      break;
+    case PickerRequest::Kind::Folder:
+      path = QFileDialog::getExistingDirectory(request.parent, request.title, request.initialPath);
+      break;
+  }
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+PickerFunction SetPickerFunction(PickerFunction picker) { return std::exchange(Picker(), std::move(picker)); }
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CStatic::Create(CWnd* parent, UINT id, const QRect& rect, const QString& text, const QStringList& options) {
+  auto* label = new QLabel(ParentWidget(parent));
+  label->setGeometry(rect);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(options.contains("noprefix") ? text : QString(text).remove('&'));
+  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+  if (options.contains("right")) align = Qt::AlignRight | Qt::AlignTop;
+  if (options.contains("center")) align = Qt::AlignHCenter | Qt::AlignTop;
+  label->setAlignment(align);
+  if (options.contains("sunken")) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->show();
+  return Attach(label, id);
+}
+
+QLabel* CStatic::Label() const { return qobject_cast<QLabel*>(GetWidget()); }
+
+void CStatic::SetWindowText(const QString& text) {
+  if (Label()) Label()->setText(text);
+}
+
+QString CStatic::GetWindowText() const { return Label() ? Label()->text() : QString(); }
+
+void CStatic::SetImage(const QPixmap& image) {
+  if (Label()) Label()->setPixmap(image);
+}
+
+void CStatic::SetLink(const QString& url) {
+  QLabel* label = Label();
+  if (!label) return;
+  label->setCursor(Qt::PointingHandCursor);
+  QFont font = label->font();
+  font.setUnderline(true);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(0, 0, 0xEE));
+  label->setPalette(palette);
+  const QString text = label->text();
+  label->setTextFormat(Qt::RichText);
+  label->setText(QString("<a href=\"%1\" style=\"color:#0000ee\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
+  label->setOpenExternalLinks(false);
+  QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) { toolkit::OpenUrl(target); });
+  label->setToolTip(url);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CEdit::Create(CWnd* parent, UINT id, const QRect& rect, const QString& text, const QStringList& options) {
+  QWidget* p = ParentWidget(parent);
+  QWidget* widget = nullptr;
+  m_multiLine = options.contains("multiline");
+  if (m_multiLine) {
+    auto* edit = new QPlainTextEdit(p);
+    edit->setPlainText(text);
+    edit->setReadOnly(options.contains("readonly"));
+    edit->setLineWrapMode(options.contains("hscroll") ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    edit->setVerticalScrollBarPolicy(options.contains("vscroll") ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] { NotifyCommand(edit, EN_CHANGE); });
+    widget = edit;
+  } else {
+    auto* line = new QLineEdit(text, p);
+    line->setReadOnly(options.contains("readonly"));
+    if (options.contains("password")) line->setEchoMode(QLineEdit::Password);
+    if (options.contains("number")) line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line));
+    if (options.contains("right")) line->setAlignment(Qt::AlignRight);
+    if (options.contains("center")) line->setAlignment(Qt::AlignHCenter);
+    QObject::connect(line, &QLineEdit::textChanged, line, [line] { NotifyCommand(line, EN_CHANGE); });
+    QObject::connect(line, &QLineEdit::editingFinished, line, [line] { NotifyCommand(line, EN_KILLFOCUS); });
+    widget = line;
+  }
+  widget->setGeometry(rect);
+  widget->show();
+  return Attach(widget, id);
+}
+
+QLineEdit* CEdit::LineEdit() const { return qobject_cast<QLineEdit*>(GetWidget()); }
+QPlainTextEdit* CEdit::TextEdit() const { return qobject_cast<QPlainTextEdit*>(GetWidget()); }
+
+void CEdit::SetWindowText(const QString& text) {
+  if (LineEdit()) LineEdit()->setText(text);
+  else if (TextEdit()) TextEdit()->setPlainText(text);
+}
+
+QString CEdit::GetWindowText() const {
+  if (LineEdit()) return LineEdit()->text();
+  if (TextEdit()) return TextEdit()->toPlainText();
+  return QString();
+}
+
+void CEdit::SetReadOnly(BOOL readOnly) {
+  if (LineEdit()) LineEdit()->setReadOnly(readOnly);
+  else if (TextEdit()) TextEdit()->setReadOnly(readOnly);
+}
+
+BOOL CEdit::IsReadOnly() const {
+  if (LineEdit()) return LineEdit()->isReadOnly();
+  return TextEdit() && TextEdit()->isReadOnly();
+}
+
+void CEdit::SetLimitText(int maxChars) {
+  if (LineEdit()) LineEdit()->setMaxLength(maxChars > 0 ? maxChars : 32767);
+}
+
+void CEdit::SetSel(int start, int end) {
+  if (QLineEdit* e = LineEdit()) {
+    if (start < 0) e->end(false);
+    else e->setSelection(start, end < 0 ? e->text().size() - start : end - start);
+  } else if (QPlainTextEdit* t = TextEdit()) {
+    QTextCursor cursor = t->textCursor();
+    if (start < 0) {
+      cursor.movePosition(QTextCursor::End);
+    } else {
+      cursor.setPosition(start);
+      cursor.setPosition(end < 0 ? t->document()->characterCount() - 1 : end, QTextCursor::KeepAnchor);
+    }
+    t->setTextCursor(cursor);
+  }
+}
+
+void CEdit::ReplaceSel(const QString& text) {
+  if (LineEdit()) LineEdit()->insert(text);
+  else if (TextEdit()) TextEdit()->insertPlainText(text);
+}
+
+int CEdit::GetLineCount() const {
+  if (TextEdit()) return TextEdit()->document()->blockCount();
+  return 1;
+}
+
+void CEdit::ScrollToEnd() {
+  if (QPlainTextEdit* t = TextEdit()) t->verticalScrollBar()->setValue(t->verticalScrollBar()->maximum());
+}
+
+void CEdit::SetTextColors(const QColor& text, const QColor& back) {
+  if (!GetWidget()) return;
+  QPalette palette = GetWidget()->palette();
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Base, back);
+  GetWidget()->setPalette(palette);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CButton::Create(Kind kind, CWnd* parent, UINT id, const QRect& rect, const QString& text) {
+  QWidget* widget = nullptr;
+  QWidget* p = ParentWidget(parent);
+  switch (kind) {
+    case Kind::Push:
+    case Kind::DefPush: {
+      auto* b = new QPushButton(text, p);
+      b->setAutoDefault(false);
+      b->setDefault(kind == Kind::DefPush);
+      widget = b;
+      break;
+    }
+    case Kind::Check: widget = new QCheckBox(text, p); break;
+    case Kind::Radio: widget = new QRadioButton(text, p); break;
+    case Kind::GroupBox: widget = new QGroupBox(QString(text).remove('&'), p); break;
+  }
+  widget->setGeometry(rect);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    QObject::connect(button, &QAbstractButton::clicked, button, [button] { NotifyCommand(button, BN_CLICKED); });
+  }
+  widget->show();
+  return Attach(widget, id);
+}
+
+QAbstractButton* CButton::Button() const { return qobject_cast<QAbstractButton*>(GetWidget()); }
+
+void CButton::SetWindowText(const QString& text) {
+  if (Button()) Button()->setText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(GetWidget())) g->setTitle(text);
+}
+
+QString CButton::GetWindowText() const {
+  if (Button()) return Button()->text();
+  if (auto* g = qobject_cast<QGroupBox*>(GetWidget())) return g->title();
+  return QString();
+}
+
+int CButton::GetCheck() const {
+  if (auto* c = qobject_cast<QCheckBox*>(GetWidget())) {
+    return c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : c->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+  }
+  return Button() && Button()->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int state) {
+  if (auto* c = qobject_cast<QCheckBox*>(GetWidget())) {
+    c->setCheckState(state == BST_INDETERMINATE ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
+    return;
+  }
+  if (QAbstractButton* b = Button(); b && b->isCheckable()) {
+    // Unchecking one radio of an exclusive group needs the group to let go for a moment.
+    QButtonGroup* group = b->group();
+    const bool exclusive = group && group->exclusive();
+    if (exclusive && !state) group->setExclusive(false);
+    b->setChecked(state != 0);
+    if (exclusive && !state) group->setExclusive(true);
+  }
+}
+
+void CButton::Click() {
+  if (Button()) Button()->click();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CComboBox::Create(CWnd* parent, UINT id, const QRect& rect, bool editable) {
+  auto* combo = new QComboBox(ParentWidget(parent));
+  combo->setEditable(editable);
+  combo->setGeometry(rect.x(), rect.y(), rect.width(), std::min(rect.height(), combo->sizeHint().height()));
+  QObject::connect(combo, &QComboBox::activated, combo, [combo] { NotifyCommand(combo, CBN_SELCHANGE); });
+  QObject::connect(combo, &QComboBox::editTextChanged, combo, [combo] {
+    if (combo->lineEdit() && combo->lineEdit()->isModified()) NotifyCommand(combo, CBN_EDITCHANGE);
+  });
+  combo->show();
+  return Attach(combo, id);
+}
+
+QComboBox* CComboBox::Combo() const { return qobject_cast<QComboBox*>(GetWidget()); }
+
+int CComboBox::AddString(const QString& text) {
+  if (!Combo()) return CB_ERR;
+  Combo()->addItem(text);
+  return Combo()->count() - 1;
+}
+
+int CComboBox::InsertString(int index, const QString& text) {
+  if (!Combo()) return CB_ERR;
+  if (index < 0 || index > Combo()->count()) index = Combo()->count();
+  Combo()->insertItem(index, text);
+  return index;
+}
+
+int CComboBox::DeleteString(int index) {
+  if (!Combo() || index < 0 || index >= Combo()->count()) return CB_ERR;
+  Combo()->removeItem(index);
+  return Combo()->count();
+}
+
+void CComboBox::ResetContent() {
+  if (Combo()) Combo()->clear();
+}
+
+int CComboBox::GetCount() const { return Combo() ? Combo()->count() : 0; }
+int CComboBox::GetCurSel() const { return Combo() ? Combo()->currentIndex() : CB_ERR; }
+
+int CComboBox::SetCurSel(int index) {
+  if (!Combo() || index >= Combo()->count()) return CB_ERR;
+  Combo()->setCurrentIndex(index < 0 ? -1 : index);
+  return index < 0 ? CB_ERR : index;
+}
+
+QString CComboBox::GetLBText(int index) const { return Combo() ? Combo()->itemText(index) : QString(); }
+
+int CComboBox::FindStringExact(int start, const QString& text) const {
+  if (!Combo()) return CB_ERR;
+  const int n = Combo()->count();
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start + k) % n;
+    if (Combo()->itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+  }
+  return CB_ERR;
+}
+
+int CComboBox::SelectString(int start, const QString& text) {
+  if (!Combo()) return CB_ERR;
+  const int n = Combo()->count();
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start + k) % n;
+    if (Combo()->itemText(i).startsWith(text, Qt::CaseInsensitive)) return SetCurSel(i);
+  }
+  return CB_ERR;
+}
+
+void CComboBox::SetItemData(int index, std::intptr_t data) {
+  if (Combo()) Combo()->setItemData(index, QVariant::fromValue<qlonglong>(data));
+}
+
+std::intptr_t CComboBox::GetItemData(int index) const {
+  return Combo() ? static_cast<std::intptr_t>(Combo()->itemData(index).toLongLong()) : 0;
+}
+
+void CComboBox::SetWindowText(const QString& text) {
+  if (!Combo()) return;
+  if (Combo()->isEditable()) Combo()->setEditText(text);
+  else SetCurSel(Combo()->findText(text));
+}
+
+QString CComboBox::GetWindowText() const { return Combo() ? Combo()->currentText() : QString(); }
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CListBox::Create(CWnd* parent, UINT id, const QRect& rect) {
+  auto* list = new QListWidget(ParentWidget(parent));
+  list->setGeometry(rect);
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list] { NotifyCommand(list, LBN_SELCHANGE); });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list] { NotifyCommand(list, LBN_DBLCLK); });
+  list->show();
+  return Attach(list, id);
+}
+
+QListWidget* CListBox::List() const { return qobject_cast<QListWidget*>(GetWidget()); }
+
+int CListBox::AddString(const QString& text) {
+  if (!List()) return LB_ERR;
+  if (List()->isSortingEnabled()) {
+    auto* item = new QListWidgetItem(text, List());
+    return List()->row(item);
+  }
+  List()->addItem(text);
+  return List()->count() - 1;
+}
+
+int CListBox::InsertString(int index, const QString& text) {
+  if (!List()) return LB_ERR;
+  if (index < 0 || index > List()->count()) index = List()->count();
+  List()->insertItem(index, text);
+  return index;
+}
+
+int CListBox::DeleteString(int index) {
+  if (!List() || index < 0 || index >= List()->count()) return LB_ERR;
+  delete List()->takeItem(index);
+  return List()->count();
+}
+
+void CListBox::ResetContent() {
+  if (List()) List()->clear();
+}
+
+int CListBox::GetCount() const { return List() ? List()->count() : 0; }
+int CListBox::GetCurSel() const { return List() ? List()->currentRow() : LB_ERR; }
+
+int CListBox::SetCurSel(int index) {
+  if (!List() || index >= List()->count()) return LB_ERR;
+  List()->setCurrentRow(index);
+  if (index < 0) List()->clearSelection();
+  return index;
+}
+
+QString CListBox::GetText(int index) const {
+  QListWidgetItem* item = List() ? List()->item(index) : nullptr;
+  return item ? item->text() : QString();
+}
+
+int CListBox::FindStringExact(int start, const QString& text) const {
+  if (!List()) return LB_ERR;
+  const int n = List()->count();
+  for (int k = 1; k <= n; ++k) {
+    const int i = (start + k) % n;
+    if (List()->item(i)->text().compare(text, Qt::CaseInsensitive) == 0) return i;
+  }
+  return LB_ERR;
+}
+
+void CListBox::SetTopIndex(int index) {
+  if (QListWidgetItem* item = List() ? List()->item(index) : nullptr) List()->scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CListCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
+  auto* table = new QTableWidget(ParentWidget(parent));
+  table->setGeometry(rect);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+  table->setShowGrid(false);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setWordWrap(false);
+  table->horizontalHeader()->setHighlightSections(false);
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  table->setItemDelegate(new CellDelegate(table));
+  QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [table] {
+    NotifyList(table, LVN_ITEMCHANGED, table->currentRow(), table->currentColumn());
+  });
+  QObject::connect(table, &QTableWidget::cellClicked, table, [table](int r, int c) { NotifyList(table, NM_CLICK, r, c); });
+  QObject::connect(table, &QTableWidget::cellDoubleClicked, table, [table](int r, int c) { NotifyList(table, NM_DBLCLK, r, c); });
+  QObject::connect(table, &QTableWidget::customContextMenuRequested, table, [table](const QPoint& p) {
+    const QModelIndex index = table->indexAt(p);
+    NotifyList(table, NM_RCLICK, index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+  });
+  QObject::connect(table->horizontalHeader(), &QHeaderView::sectionClicked, table,
+                   [table](int c) { NotifyList(table, LVN_COLUMNCLICK, -1, c); });
+  table->show();
+  return Attach(table, id);
+}
+
+QTableWidget* CListCtrl::Table() const { return qobject_cast<QTableWidget*>(GetWidget()); }
+
+int CListCtrl::InsertColumn(int column, const QString& heading, int format, int width) {
+  QTableWidget* t = Table();
+  if (!t) return -1;
+  if (column < 0 || column > t->columnCount()) column = t->columnCount();
+  t->insertColumn(column);
+  auto* header = new QTableWidgetItem(heading);
+  header->setTextAlignment((format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignVCenter);
+  header->setData(Qt::UserRole, format);
+  t->setHorizontalHeaderItem(column, header);
+  t->setColumnWidth(column, width);
+  return column;
+}
+
+BOOL CListCtrl::DeleteColumn(int column) {
+  if (!Table() || column < 0 || column >= Table()->columnCount()) return FALSE;
+  Table()->removeColumn(column);
+  return TRUE;
+}
+
+int CListCtrl::GetColumnCount() const { return Table() ? Table()->columnCount() : 0; }
+
+BOOL CListCtrl::SetColumnWidth(int column, int width) {
+  if (!Table() || column < 0 || column >= Table()->columnCount()) return FALSE;
+  if (width <= 0) {
+    Table()->setColumnHidden(column, true);
+  } else {
+    Table()->setColumnHidden(column, false);
+    Table()->setColumnWidth(column, width);
+  }
+  return TRUE;
+}
+
+int CListCtrl::GetColumnWidth(int column) const {
+  if (!Table() || column < 0 || column >= Table()->columnCount()) return 0;
+  return Table()->isColumnHidden(column) ? 0 : Table()->columnWidth(column);
+}
+
+void CListCtrl::SetColumnResizable(int column, bool resizable) {
+  if (!Table() || column < 0 || column >= Table()->columnCount()) return;
+  Table()->horizontalHeader()->setSectionResizeMode(column, resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void CListCtrl::SetExtendedStyle(DWORD styles) {
+  m_exStyle |= styles;
+  if (!Table()) return;
+  Table()->setShowGrid((m_exStyle & LVS_EX_GRIDLINES) != 0);
+}
+
+int CListCtrl::InsertItem(int row, const QString& text) {
+  QTableWidget* t = Table();
+  if (!t) return -1;
+  if (row < 0 || row > t->rowCount()) row = t->rowCount();
+  t->insertRow(row);
+  // Cells carry their own colours by position; rows below the new one move down with their text
+  // while colours set by position stay where they were set.
+  if (t->columnCount() > 0) t->setItem(row, 0, new QTableWidgetItem(text));
+  return row;
+}
+
+BOOL CListCtrl::DeleteItem(int row) {
+  if (!Table() || row < 0 || row >= Table()->rowCount()) return FALSE;
+  Table()->removeRow(row);
+  return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+  if (!Table()) return FALSE;
+  Table()->setRowCount(0);
+  return TRUE;
+}
+
+int CListCtrl::GetItemCount() const { return Table() ? Table()->rowCount() : 0; }
+
+BOOL CListCtrl::SetItemText(int row, int column, const QString& text) {
+  QTableWidget* t = Table();
+  if (!t || row < 0 || row >= t->rowCount() || column < 0 || column >= t->columnCount()) return FALSE;
+  QTableWidgetItem* item = t->item(row, column);
+  if (!item) {
+    item = new QTableWidgetItem;
+    t->setItem(row, column, item);
+  }
+  if (QTableWidgetItem* header = t->horizontalHeaderItem(column)) {
+    const int format = header->data(Qt::UserRole).toInt();
+    item->setTextAlignment((format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+                           Qt::AlignVCenter);
+  }
+  item->setText(text);
+  return TRUE;
+}
+
+QString CListCtrl::GetItemText(int row, int column) const {
+  QTableWidgetItem* item = Table() ? Table()->item(row, column) : nullptr;
+  return item ? item->text() : QString();
+}
+
+BOOL CListCtrl::SetItemData(int row, std::intptr_t data) {
+  if (!Table() || row < 0 || row >= Table()->rowCount() || Table()->columnCount() == 0) return FALSE;
+  if (!Table()->item(row, 0)) Table()->setItem(row, 0, new QTableWidgetItem);
+  Table()->item(row, 0)->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+  return TRUE;
+}
+
+std::intptr_t CListCtrl::GetItemData(int row) const {
+  QTableWidgetItem* item = Table() ? Table()->item(row, 0) : nullptr;
+  return item ? static_cast<std::intptr_t>(item->data(Qt::UserRole).toLongLong()) : 0;
+}
+
+void CListCtrl::SetImageList(const CImageList* images) {
+  m_images = images;
+  if (Table() && images) Table()->setIconSize(images->GetImageSize());
+}
+
+BOOL CListCtrl::SetItemImage(int row, int column, int image) {
+  QTableWidget* t = Table();
+  if (!t || !m_images || row < 0 || row >= t->rowCount() || column < 0 || column >= t->columnCount()) return FALSE;
+  if (!t->item(row, column)) t->setItem(row, column, new QTableWidgetItem);
+  t->item(row, column)->setIcon(QIcon(m_images->GetImage(image)));
+  return TRUE;
+}
+
+int CListCtrl::GetSelectedRow() const {
+  if (!Table()) return -1;
+  const auto rows = Table()->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void CListCtrl::SetSelectedRow(int row) {
+  if (!Table()) return;
+  if (row < 0) Table()->clearSelection();
+  else Table()->selectRow(row);
+}
+
+void CListCtrl::EnsureVisible(int row) {
+  if (Table() && row >= 0 && row < Table()->rowCount()) Table()->scrollTo(Table()->model()->index(row, 0));
+}
+
+QRect CListCtrl::GetCellRect(int row, int column) const {
+  QTableWidget* t = Table();
+  if (!t) return QRect();
+  const QRect r = t->visualRect(t->model()->index(row, column));
+  return QRect(t->viewport()->mapTo(t, r.topLeft()), r.size());
+}
+
+void CListCtrl::SetScrollBarsVisible(bool horizontal, bool vertical) {
+  if (!Table()) return;
+  Table()->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  Table()->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void CListCtrl::SetCellColors(int row, int column, COLORREF text, COLORREF back) {
+  m_cellColors[{row, column}] = {text, back};
+  if (Table()) Table()->viewport()->update();
+}
+
+void CListCtrl::ClearCellColors() {
+  m_cellColors.clear();
+  if (Table()) Table()->viewport()->update();
+}
+
+bool CListCtrl::GetCellColors(int row, int column, COLORREF& text, COLORREF& back) const {
+  auto it = m_cellColors.find({row, column});
+  if (it == m_cellColors.end()) return false;
+  text = it->second.first;
+  back = it->second.second;
+  return true;
+}
+
+void CListCtrl::SetReportTheme(const ReportTheme& theme) {
+  QTableWidget* t = Table();
+  if (!t) return;
+  QPalette palette = t->palette();
+  palette.setColor(QPalette::Base, ColorFromRef(theme.background));
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Highlight, ColorFromRef(theme.selectedBack));
+    palette.setColor(group, QPalette::HighlightedText, ColorFromRef(theme.selectedText));
+  }
+  t->setAlternatingRowColors(theme.oddRowBack.has_value());
+  if (theme.oddRowBack) palette.setColor(QPalette::AlternateBase, ColorFromRef(*theme.oddRowBack));
+  t->setPalette(palette);
+  t->viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CProgressCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
+  auto* bar = new QProgressBar(ParentWidget(parent));
+  bar->setGeometry(rect);
+  bar->setTextVisible(false);
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->show();
+  return Attach(bar, id);
+}
+
+QProgressBar* CProgressCtrl::Bar() const { return qobject_cast<QProgressBar*>(GetWidget()); }
+
+void CProgressCtrl::SetRange(int lower, int upper) {
+  if (Bar()) Bar()->setRange(lower, std::max(lower, upper));
+}
+
+int CProgressCtrl::SetPos(int pos) {
+  if (!Bar()) return 0;
+  const int old = Bar()->value();
+  Bar()->setValue(std::clamp(pos, Bar()->minimum(), Bar()->maximum()));
+  return old;
+}
+
+int CProgressCtrl::GetPos() const { return Bar() ? Bar()->value() : 0; }
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CSliderCtrl::Create(CWnd* parent, UINT id, const QRect& rect, bool vertical) {
+  auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, ParentWidget(parent));
+  slider->setGeometry(rect);
+  const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+  QObject::connect(slider, &QSlider::actionTriggered, slider, [slider, message](int action) {
+    CWnd* control = WrapperOf(slider);
+    CWnd* parentWnd = control ? control->GetParent() : nullptr;
+    if (!parentWnd) return;
+    UINT code = SB_ENDSCROLL;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      default: code = SB_THUMBPOSITION; break;
+    }
+    parentWnd->SendMessage(message, MAKEWPARAM(code, static_cast<UINT>(slider->sliderPosition())),
+                           HandleToLParam(control->GetSafeHwnd()));
+  });
+  slider->show();
+  return Attach(slider, id);
+}
+
+QSlider* CSliderCtrl::Slider() const { return qobject_cast<QSlider*>(GetWidget()); }
+
+void CSliderCtrl::SetRange(int lower, int upper) {
+  if (Slider()) Slider()->setRange(lower, std::max(lower, upper));
+}
+
+void CSliderCtrl::SetPos(int pos) {
+  if (Slider()) Slider()->setValue(pos);
+}
+
+int CSliderCtrl::GetPos() const { return Slider() ? Slider()->value() : 0; }
+
+void CSliderCtrl::SetTicFreq(int frequency) {
+  if (!Slider()) return;
+  Slider()->setTickInterval(frequency);
+  Slider()->setTickPosition(QSlider::TicksBelow);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CIPAddressCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
+  auto* edit = new QLineEdit(ParentWidget(parent));
+  edit->setGeometry(rect);
+  const QString octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])";
+  edit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QString("^(%1?\\.){0,3}%1?$").arg(octet)), edit));
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { NotifyCommand(edit, EN_CHANGE); });
+  edit->show();
+  return Attach(edit, id);
+}
+
+QLineEdit* CIPAddressCtrl::LineEdit() const { return qobject_cast<QLineEdit*>(GetWidget()); }
+
+void CIPAddressCtrl::SetAddress(std::uint32_t a) {
+  SetAddress(static_cast<int>(a >> 24), static_cast<int>((a >> 16) & 0xFF), static_cast<int>((a >> 8) & 0xFF),
+             static_cast<int>(a & 0xFF));
+}
+
+void CIPAddressCtrl::SetAddress(int f0, int f1, int f2, int f3) {
+  if (LineEdit()) LineEdit()->setText(QString("%1.%2.%3.%4").arg(f0 & 0xFF).arg(f1 & 0xFF).arg(f2 & 0xFF).arg(f3 & 0xFF));
+}
+
+int CIPAddressCtrl::GetAddress(std::uint32_t& address) const {
+  address = 0;
+  if (!LineEdit()) return 0;
+  const QStringList parts = LineEdit()->text().split('.');
+  int filled = 0;
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    const int v = i < parts.size() ? parts[i].toInt(&ok) : 0;
+    if (ok) ++filled;
+    address = (address << 8) | static_cast<std::uint32_t>(ok ? v & 0xFF : 0);
+  }
+  return filled;
+}
+
+void CIPAddressCtrl::ClearAddress() {
+  if (LineEdit()) LineEdit()->clear();
+}
+
+bool CIPAddressCtrl::IsBlank() const { return !LineEdit() || LineEdit()->text().remove('.').trimmed().isEmpty(); }
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CTreeCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
+  auto* tree = new QTreeWidget(ParentWidget(parent));
+  tree->setGeometry(rect);
+  tree->setHeaderHidden(true);
+  tree->setColumnCount(1);
+  QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [tree] {
+    CWnd* control = WrapperOf(tree);
+    CWnd* parentWnd = control ? control->GetParent() : nullptr;
+    if (!parentWnd) return;
+    NMHDR record{control->GetSafeHwnd(), control->GetDlgCtrlID(), TVN_SELCHANGED};
+    parentWnd->SendMessage(WM_NOTIFY, control->GetDlgCtrlID(), reinterpret_cast<LPARAM>(&record));
+  });
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, tree, [tree] {
+    CWnd* control = WrapperOf(tree);
+    CWnd* parentWnd = control ? control->GetParent() : nullptr;
+    if (!parentWnd) return;
+    NMHDR record{control->GetSafeHwnd(), control->GetDlgCtrlID(), NM_DBLCLK};
+    parentWnd->SendMessage(WM_NOTIFY, control->GetDlgCtrlID(), reinterpret_cast<LPARAM>(&record));
+  });
+  tree->show();
+  return Attach(tree, id);
+}
+
+QTreeWidget* CTreeCtrl::Tree() const { return qobject_cast<QTreeWidget*>(GetWidget()); }
+
+CTreeCtrl::Item CTreeCtrl::InsertItem(const QString& text, Item parent) {
+  if (!Tree()) return nullptr;
+  auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree());
+  item->setText(0, text);
+  return item;
+}
+
+void CTreeCtrl::DeleteAllItems() {
+  if (Tree()) Tree()->clear();
+}
+
+CTreeCtrl::Item CTreeCtrl::GetSelectedItem() const { return Tree() ? Tree()->currentItem() : nullptr; }
+
+void CTreeCtrl::SelectItem(Item item) {
+  if (Tree()) Tree()->setCurrentItem(item);
+}
+
+QString CTreeCtrl::GetItemText(Item item) const { return item ? item->text(0) : QString(); }
+
+void CTreeCtrl::SetItemData(Item item, std::intptr_t data) {
+  if (item) item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+}
+
+std::intptr_t CTreeCtrl::GetItemData(Item item) const {
+  return item ? static_cast<std::intptr_t>(item->data(0, Qt::UserRole).toLongLong()) : 0;
+}
+
+void CTreeCtrl::Expand(Item item, bool expand) {
+  if (item) item->setExpanded(expand);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BOOL CBrowseEdit::Create(CWnd* parent, UINT id, const QRect& rect, PickerRequest::Kind kind) {
+  m_kind = kind;
+  auto* box = new QWidget(ParentWidget(parent));
+  box->setGeometry(rect);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  auto* edit = new QLineEdit(box);
+  edit->setObjectName("edit");
+  auto* button = new QToolButton(box);
+  button->setObjectName("browse");
+  button->setText("...");
+  layout->addWidget(edit, 1);
+  layout->addWidget(button);
+  QObject::connect(edit, &QLineEdit::textChanged, box, [box] { NotifyCommand(box, EN_CHANGE); });
+  QObject::connect(edit, &QLineEdit::editingFinished, box, [box] { NotifyCommand(box, EN_KILLFOCUS); });
+  QObject::connect(button, &QToolButton::clicked, box, [box] {
+    if (auto* self = dynamic_cast<CBrowseEdit*>(WrapperOf(box))) self->Browse();
+  });
+  box->show();
+  return Attach(box, id);
+}
+
+QLineEdit* CBrowseEdit::LineEdit() const { return GetWidget() ? GetWidget()->findChild<QLineEdit*>("edit") : nullptr; }
+
+void CBrowseEdit::SetWindowText(const QString& text) {
+  if (LineEdit()) LineEdit()->setText(text);
+}
+
+QString CBrowseEdit::GetWindowText() const { return LineEdit() ? LineEdit()->text() : QString(); }
+
+void CBrowseEdit::Browse() {
+  PickerRequest request;
+  request.kind = m_kind;
+  request.initialPath = GetWindowText();
+  request.filter = m_filter;
+  request.parent = GetWidget() ? GetWidget()->window() : nullptr;
+  if (const auto path = PickPath(request)) SetWindowText(*path);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<CWnd> CreateControl(const DialogControl& c, CWnd* parent, const QRect& px) {
+  const QString& k = c.kind;
+  std::unique_ptr<CWnd> made;
+  if (k == "static" || k == "icon") {
+    auto s = std::make_unique<CStatic>();
+    s->Create(parent, c.id, px, k == "icon" ? QString() : c.text, c.flags);
+    if (k == "icon") s->SetImage(QPixmap::fromImage(toolkit::LoadImageResource(c.text)));
+    if (c.Has("link")) s->SetLink(c.Value("url"));
+    made = std::move(s);
+  } else if (k == "edit") {
+    auto e = std::make_unique<CEdit>();
+    e->Create(parent, c.id, px, c.text, c.flags);
+    made = std::move(e);
+  } else if (k == "button" || k == "defbutton" || k == "check" || k == "radio" || k == "groupbox") {
+    auto b = std::make_unique<CButton>();
+    const CButton::Kind kind = k == "defbutton" ? CButton::Kind::DefPush
+                               : k == "check"   ? CButton::Kind::Check
+                               : k == "radio"   ? CButton::Kind::Radio
+                               : k == "groupbox" ? CButton::Kind::GroupBox
+                                                : CButton::Kind::Push;
+    b->Create(kind, parent, c.id, px, c.text);
+    made = std::move(b);
+  } else if (k == "combo") {
+    auto cb = std::make_unique<CComboBox>();
+    cb->Create(parent, c.id, px, c.Has("dropdown"));
+    if (c.values.count("items")) {
+      for (const QString& item : c.Value("items").split('|')) cb->AddString(item);
+    }
+    if (c.Has("sort") && cb->Combo()) cb->Combo()->model()->sort(0);
+    made = std::move(cb);
+  } else if (k == "listbox") {
+    auto lb = std::make_unique<CListBox>();
+    lb->Create(parent, c.id, px);
+    if (c.Has("sort") && lb->List()) lb->List()->setSortingEnabled(true);
+    if (c.values.count("items")) {
+      for (const QString& item : c.Value("items").split('|')) lb->AddString(item);
+    }
+    made = std::move(lb);
+  } else if (k == "list") {
+    auto l = std::make_unique<CListCtrl>();
+    l->Create(parent, c.id, px);
+    made = std::move(l);
+  } else if (k == "progress" || k == "slider") {
+    int lower = 0, upper = 100;
+    if (c.values.count("range")) {
+      const QStringList r = c.Value("range").split(',');
+      if (r.size() == 2) {
+        lower = r[0].toInt();
+        upper = r[1].toInt();
+      }
+    }
+    if (k == "progress") {
+      auto pr = std::make_unique<CProgressCtrl>();
+      pr->Create(parent, c.id, px);
+      pr->SetRange(lower, upper);
+      made = std::move(pr);
+    } else {
+      auto sl = std::make_unique<CSliderCtrl>();
+      sl->Create(parent, c.id, px, c.Has("vertical"));
+      sl->SetRange(lower, upper);
+      made = std::move(sl);
+    }
+  } else if (k == "ipaddress") {
+    auto ip = std::make_unique<CIPAddressCtrl>();
+    ip->Create(parent, c.id, px);
+    made = std::move(ip);
+  } else if (k == "tree") {
+    auto t = std::make_unique<CTreeCtrl>();
+    t->Create(parent, c.id, px);
+    made = std::move(t);
+  } else if (k == "browse") {
+    auto b = std::make_unique<CBrowseEdit>();
+    b->Create(parent, c.id, px, c.Has("folder") ? PickerRequest::Kind::Folder : c.Has("save") ? PickerRequest::Kind::SaveFile : PickerRequest::Kind::OpenFile);
+    b->SetFilter(c.Value("filter"));
+    b->SetWindowText(c.text);
+    made = std::move(b);
+  } else if (k == "custom") {
+    auto w = std::make_unique<CWnd>();
+    w->Create(parent, c.id, px, true);
+    made = std::move(w);
+  }
+  if (made && made->GetWidget()) {
+    if (c.Has("disabled")) made->EnableWindow(FALSE);
+    if (c.Has("hidden")) made->ShowWindow(SW_HIDE);
+  }
+  return made;
+}

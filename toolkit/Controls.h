@@ -1,0 +1,280 @@
+#pragma once
+// Control wrappers: each is a CWnd over one Qt widget. Dialogs make them from their templates
+// (CDialog::GetDlgItemAs<CEdit>(id)); code can make them too with Create. Controls tell their
+// parent window what the user did as WM_COMMAND (wParam = MAKEWPARAM(id, code), lParam = the
+// control's handle) or WM_NOTIFY (an NMHDR record) messages:
+//   buttons, check boxes, radio buttons: BN_CLICKED      edits, browse edits: EN_CHANGE, EN_KILLFOCUS
+//   combo boxes: CBN_SELCHANGE, CBN_EDITCHANGE            list boxes: LBN_SELCHANGE, LBN_DBLCLK
+//   list controls: WM_NOTIFY LVN_ITEMCHANGED, NM_CLICK, NM_DBLCLK, NM_RCLICK (NMLISTVIEW)
+//   trees: WM_NOTIFY TVN_SELCHANGED, NM_DBLCLK            sliders: WM_HSCROLL / WM_VSCROLL
+
+#include "toolkit/DialogTemplate.h"
+#include "toolkit/Resources.h"
+#include "toolkit/Wnd.h"
+
+#include <QColor>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QSlider;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAbstractButton;
+
+inline constexpr COLORREF RGB(int r, int g, int b) {
+  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+inline QColor ColorFromRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+inline COLORREF RefFromColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+// Makes the control a template line describes; the parent is the dialog. Null for an unknown kind.
+std::unique_ptr<CWnd> CreateControl(const DialogControl& control, CWnd* parent, const QRect& pixels);
+
+class CStatic : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect, const QString& text = QString(), const QStringList& options = {});
+  void SetWindowText(const QString& text) override;
+  QString GetWindowText() const override;
+  void SetImage(const QPixmap& image);
+  // A link label: clicking it opens the address with the desktop's default application. Set the
+  // label's text first.
+  void SetLink(const QString& url);
+  QLabel* Label() const;
+};
+
+class CEdit : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect, const QString& text = QString(), const QStringList& options = {});
+  void SetWindowText(const QString& text) override;
+  QString GetWindowText() const override;
+  void SetReadOnly(BOOL readOnly = TRUE);
+  BOOL IsReadOnly() const;
+  void SetLimitText(int maxChars);
+  void SetSel(int start, int end);  // -1, -1 moves the caret to the end
+  void ReplaceSel(const QString& text);
+  void Clear() { SetWindowText(QString()); }
+  int GetLineCount() const;
+  // A multi-line edit shows its last line.
+  void ScrollToEnd();
+  void SetTextColors(const QColor& text, const QColor& back);
+  bool IsMultiLine() const { return m_multiLine; }
+  QLineEdit* LineEdit() const;
+  QPlainTextEdit* TextEdit() const;
+
+ private:
+  bool m_multiLine = false;
+};
+
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
+inline constexpr int BST_INDETERMINATE = 2;
+
+// Push buttons, check boxes, radio buttons and group boxes.
+class CButton : public CWnd {
+ public:
+  enum class Kind { Push, DefPush, Check, Radio, GroupBox };
+  BOOL Create(Kind kind, CWnd* parent, UINT id, const QRect& rect, const QString& text = QString());
+  void SetWindowText(const QString& text) override;
+  QString GetWindowText() const override;
+  int GetCheck() const;
+  void SetCheck(int state);
+  // Presses the button as the user would (its BN_CLICKED reaches the parent).
+  void Click();
+  QAbstractButton* Button() const;
+};
+
+inline constexpr int CB_ERR = -1;
+inline constexpr int LB_ERR = -1;
+
+class CComboBox : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect, bool editable = false);
+  int AddString(const QString& text);
+  int InsertString(int index, const QString& text);
+  int DeleteString(int index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);  // -1 clears the selection
+  QString GetLBText(int index) const;
+  int FindStringExact(int start, const QString& text) const;
+  int SelectString(int start, const QString& text);
+  void SetItemData(int index, std::intptr_t data);
+  std::intptr_t GetItemData(int index) const;
+  void SetWindowText(const QString& text) override;  // the edit part of an editable combo
+  QString GetWindowText() const override;
+  QComboBox* Combo() const;
+};
+
+class CListBox : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect);
+  int AddString(const QString& text);
+  int InsertString(int index, const QString& text);
+  int DeleteString(int index);
+  void ResetContent();
+  int GetCount() const;
+  int GetCurSel() const;
+  int SetCurSel(int index);
+  QString GetText(int index) const;
+  int FindStringExact(int start, const QString& text) const;
+  void SetTopIndex(int index);
+  QListWidget* List() const;
+};
+
+// Column formats and extended styles of list controls.
+inline constexpr int LVCFMT_LEFT = 0;
+inline constexpr int LVCFMT_RIGHT = 1;
+inline constexpr int LVCFMT_CENTER = 2;
+inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
+inline constexpr DWORD LVS_EX_FLATSB = 0x0100;
+
+// The look of a report list: selected rows, shading of odd rows (counting from 0) and the
+// background. Colours are COLORREF values.
+struct ReportTheme {
+  COLORREF background = RGB(255, 255, 255);
+  COLORREF selectedBack = RGB(255, 255, 203);
+  COLORREF selectedText = RGB(0, 0, 0);
+  std::optional<COLORREF> oddRowBack;
+};
+
+// Report-style list: rows and columns with per-cell text, colours and icons.
+class CListCtrl : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect);
+
+  int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = 80);
+  BOOL DeleteColumn(int column);
+  int GetColumnCount() const;
+  BOOL SetColumnWidth(int column, int width);
+  int GetColumnWidth(int column) const;
+  // Whether the user may resize the column with the mouse.
+  void SetColumnResizable(int column, bool resizable);
+  void SetExtendedStyle(DWORD styles);  // ORed into the current ones
+  DWORD GetExtendedStyle() const { return m_exStyle; }
+
+  int InsertItem(int row, const QString& text);
+  BOOL DeleteItem(int row);
+  BOOL DeleteAllItems();
+  int GetItemCount() const;
+  BOOL SetItemText(int row, int column, const QString& text);
+  QString GetItemText(int row, int column) const;
+  BOOL SetItemData(int row, std::intptr_t data);
+  std::intptr_t GetItemData(int row) const;
+  void SetImageList(const CImageList* images);
+  BOOL SetItemImage(int row, int column, int image);
+
+  int GetSelectedRow() const;  // -1 when none
+  void SetSelectedRow(int row);
+  void EnsureVisible(int row);
+  // The rectangle of a cell in the control's client coordinates.
+  QRect GetCellRect(int row, int column) const;
+  void SetScrollBarsVisible(bool horizontal, bool vertical);
+
+  // Per-cell colours; a cell without its own colours is drawn with the list's defaults.
+  void SetCellColors(int row, int column, COLORREF text, COLORREF back);
+  void ClearCellColors();
+  // The colours a cell is drawn with: a subclass may decide (the base answers what
+  // SetCellColors stored, or false for the defaults).
+  virtual bool GetCellColors(int row, int column, COLORREF& text, COLORREF& back) const;
+
+  void SetReportTheme(const ReportTheme& theme);
+  QTableWidget* Table() const;
+
+ private:
+  DWORD m_exStyle = 0;
+  const CImageList* m_images = nullptr;
+  std::map<std::pair<int, int>, std::pair<COLORREF, COLORREF>> m_cellColors;
+};
+
+class CProgressCtrl : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect);
+  void SetRange(int lower, int upper);
+  int SetPos(int pos);  // answers the previous position
+  int GetPos() const;
+  QProgressBar* Bar() const;
+};
+
+class CSliderCtrl : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect, bool vertical = false);
+  void SetRange(int lower, int upper);
+  void SetPos(int pos);
+  int GetPos() const;
+  void SetTicFreq(int frequency);
+  QSlider* Slider() const;
+};
+
+// Dotted IPv4 address entry.
+class CIPAddressCtrl : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect);
+  void SetAddress(std::uint32_t address);  // host order: the first field in the high byte
+  void SetAddress(int f0, int f1, int f2, int f3);
+  // Answers the number of fields filled in (4 for a complete address).
+  int GetAddress(std::uint32_t& address) const;
+  void ClearAddress();
+  bool IsBlank() const;
+  QLineEdit* LineEdit() const;
+};
+
+class CTreeCtrl : public CWnd {
+ public:
+  using Item = QTreeWidgetItem*;
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect);
+  Item InsertItem(const QString& text, Item parent = nullptr);
+  void DeleteAllItems();
+  Item GetSelectedItem() const;
+  void SelectItem(Item item);
+  QString GetItemText(Item item) const;
+  void SetItemData(Item item, std::intptr_t data);
+  std::intptr_t GetItemData(Item item) const;
+  void Expand(Item item, bool expand = true);
+  QTreeWidget* Tree() const;
+};
+
+// What a file or folder picker is asked.
+struct PickerRequest {
+  enum class Kind { OpenFile, SaveFile, Folder } kind = Kind::OpenFile;
+  QString title;
+  QString initialPath;
+  QString filter;  // Qt filter text, for example "Log files (*.DAT);;All files (*)"
+  QWidget* parent = nullptr;
+};
+// Every file and folder picker of the program goes through this one function; answers the
+// chosen path or nothing when the user cancelled. Tests install an answering stand-in.
+using PickerFunction = std::function<std::optional<QString>(const PickerRequest&)>;
+std::optional<QString> PickPath(const PickerRequest& request);
+// Installs the picker (null: the desktop's dialogs) and answers the previous one.
+PickerFunction SetPickerFunction(PickerFunction picker);
+
+// A line edit with a button that opens a file or folder picker; the choice goes into the edit.
+class CBrowseEdit : public CWnd {
+ public:
+  BOOL Create(CWnd* parent, UINT id, const QRect& rect, PickerRequest::Kind kind = PickerRequest::Kind::OpenFile);
+  void SetPickerKind(PickerRequest::Kind kind) { m_kind = kind; }
+  void SetFilter(const QString& filter) { m_filter = filter; }
+  void SetWindowText(const QString& text) override;
+  QString GetWindowText() const override;
+  // Opens the picker as the button does.
+  void Browse();
+  QLineEdit* LineEdit() const;
+
+ private:
+  friend std::unique_ptr<CWnd> CreateControl(const DialogControl&, CWnd*, const QRect&);
+  PickerRequest::Kind m_kind = PickerRequest::Kind::OpenFile;
+  QString m_filter;
+};

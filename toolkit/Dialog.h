@@ -1,0 +1,112 @@
+#pragma once
+// CDialog: a window built from a dialog template (DialogTemplate.h), with its controls reached by
+// id. Modeless: Create() makes it hidden; ShowWindow shows and hides it; EndDialog hides it.
+// Modal: DoModal() shows it, runs a nested event loop (window messages and timers keep flowing)
+// and answers the result given to EndDialog; the window is destroyed when DoModal returns.
+//
+// Enter presses the template's default button; Escape and the title bar's close button send
+// IDCANCEL. IDOK and IDCANCEL go to the virtual OnOK and OnCancel (which end the dialog); a
+// derived class may map them elsewhere. WM_INITDIALOG calls OnInitDialog once the controls exist.
+// Resizable templates ("style resizable") keep each control anchored as its template says.
+
+#include "platform/MessageBox.h"
+#include "toolkit/Controls.h"
+#include "toolkit/DialogTemplate.h"
+#include "toolkit/Wnd.h"
+
+#include <QFont>
+#include <QSize>
+
+#include <optional>
+
+class CDialog;
+class QDialog;
+
+// Dialog data exchange: moves values between members and controls (UpdateData).
+class CDataExchange {
+ public:
+  CDataExchange(CDialog* dialog, bool save) : m_dialog(dialog), m_bSaveAndValidate(save) {}
+  CDialog* m_dialog;
+  bool m_bSaveAndValidate;
+  bool m_failed = false;  // a value could not be read; UpdateData answers FALSE
+};
+
+void DDX_Text(CDataExchange* pDX, UINT id, QString& value);
+void DDX_Text(CDataExchange* pDX, UINT id, int& value);
+void DDX_Text(CDataExchange* pDX, UINT id, double& value);
+void DDX_Check(CDataExchange* pDX, UINT id, int& value);
+// The index of the checked radio button of the group that starts at id (-1: none).
+void DDX_Radio(CDataExchange* pDX, UINT id, int& value);
+void DDX_CBIndex(CDataExchange* pDX, UINT id, int& value);
+void DDX_CBString(CDataExchange* pDX, UINT id, QString& value);
+// Makes a member wrapper stand for the dialog's control (SubclassDlgItem) the first time.
+void DDX_Control(CDataExchange* pDX, UINT id, CWnd& control);
+
+class CDialog : public CWnd {
+ public:
+  explicit CDialog(UINT templateId = 0, CWnd* parent = nullptr);
+  ~CDialog() override;
+
+  // Uses this template instead of the compiled-in one of the id.
+  void SetTemplate(const DialogTemplate& dialogTemplate) { m_template = dialogTemplate; }
+
+  // Makes the modeless window, hidden. FALSE when the template cannot be loaded (LastError).
+  BOOL Create(UINT templateId = 0, CWnd* parent = nullptr);
+  // Shows the dialog modally and answers EndDialog's result (-1 when it could not be made).
+  int DoModal();
+  void EndDialog(int result);
+  int GetResult() const { return m_result; }
+  bool IsModal() const { return m_modal; }
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  virtual void DoDataExchange(CDataExchange* pDX);
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+  UINT GetTemplateId() const { return m_templateId; }
+  const QString& LastError() const { return m_error; }
+
+  void SetDlgItemText(UINT id, const QString& text);
+  QString GetDlgItemText(UINT id) const;
+  void SetDlgItemInt(UINT id, int value);
+  int GetDlgItemInt(UINT id, BOOL* translated = nullptr) const;
+  void CheckDlgButton(UINT id, int check);
+  int IsDlgButtonChecked(UINT id) const;
+  void CheckRadioButton(UINT first, UINT last, UINT checked);
+  // The id of the checked button among first..last, 0 when none.
+  UINT GetCheckedRadioButton(UINT first, UINT last) const;
+
+  // Dialog units of this dialog's template font to pixels.
+  QRect MapDialogRect(const QRect& units) const;
+  void SetMinTrackSize(const QSize& size);
+
+ protected:
+  QDialog* Dialog() const;
+
+ private:
+  friend class DialogWidget;
+  BOOL Build(bool modal);
+  void ApplyAnchors();
+
+  UINT m_templateId;
+  CWnd* m_parentWnd;
+  std::optional<DialogTemplate> m_template;
+  std::vector<std::unique_ptr<CWnd>> m_controls;
+  QString m_error;
+  QFont m_font;
+  QSize m_baseUnits{6, 13};
+  QSize m_templatePixels;
+  struct Anchor {
+    CWnd* control;
+    QRect original;
+    double left, top, right, bottom;
+  };
+  std::vector<Anchor> m_anchored;
+  int m_result = 0;
+  bool m_modal = false;
+};
+
+// A font standing in for a Windows font of that face and point size, with metric-compatible
+// faces (MS Sans Serif, Tahoma, Arial, Segoe UI -> Liberation Sans; Courier New -> Liberation Mono).
+QFont WindowsFont(const QString& face, int points, bool bold = false);
