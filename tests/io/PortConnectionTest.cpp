@@ -81,6 +81,7 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
   ASSERT_TRUE(manager_->SubscribePort("[PVT1B]", Window(), RECEIVER_PORT_INDEX));
   sim->Stream({"PVT1B"}, 10, 5);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 5));
+  ASSERT_TRUE(sim->WaitEpochs(5, kWaitMs));
 
   // The log holds exactly what the receiver sent while it was open.
   TempDir dir;
@@ -92,6 +93,7 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
   sim->Stream({"PVT1B"}, 10, 10);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 15));
   ASSERT_TRUE(manager_->CloseStream(RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(sim->WaitEpochs(10, kWaitMs));
   const std::string sent = sim->Sent().substr(mark);
   EXPECT_EQ(sent.size(), 10 * CSimReceiver::BuildMessage("PVT1B", 0).size());
   EXPECT_EQ(TempDir::ReadFile(logPath), sent);
