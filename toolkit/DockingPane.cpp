@@ -1,0 +1,272 @@
+#include "toolkit/DockingPane.h"
+
+#include "toolkit/Resources.h"
+
+#include <QAbstractButton>
+#include <QDockWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A 20 x 20 caption button drawn from a strip of three frames: normal, hot and pressed.
+class CaptionButton : public QAbstractButton {
+ public:
+  CaptionButton(UINT id, const QString& image, QWidget* parent) : QAbstractButton(parent), m_id(id) {
+    m_strip = QPixmap::fromImage(toolkit::LoadImageResource(image));
+    setFixedSize(20, 20);
+    setObjectName(QString("captionButton%1").arg(id));
+    setAttribute(Qt::WA_Hover, true);
+    setCursor(Qt::ArrowCursor);
+  }
+  UINT Id() const { return m_id; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const int frame = isDown() ? 2 : underMouse() ? 1 : 0;
+    if (!m_strip.isNull()) painter.drawPixmap(QRect(0, 0, 20, 20), m_strip, QRect(0, frame * 20, 20, 20));
+  }
+  void enterEvent(QEnterEvent*) override { update(); }
+  void leaveEvent(QEvent*) override { update(); }
+
+ private:
+  UINT m_id;
+  QPixmap m_strip;
+};
+
+// The pane's caption: its title and its buttons.
+class CaptionBar : public QWidget {
+ public:
+  explicit CaptionBar(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(21);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setObjectName("paneCaption");
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 0, 0, 0);
+    layout->setSpacing(0);
+    title = new QLabel(this);
+    title->setObjectName("paneTitle");
+    layout->addWidget(title, 1);
+    refresh = new CaptionButton(DOCKPANE_BUTTON_REFRESH, "IDS_DOCKINGPANE_REFRESH_IMAGE", this);
+    menu = new CaptionButton(DOCKPANE_BUTTON_MENU, "IDS_DOCKINGPANE_MENU_IMAGE", this);
+    close = new CaptionButton(DOCKPANE_BUTTON_CLOSE, "IDS_DOCKINGPANE_CLOSE_IMAGE", this);
+    layout->addWidget(refresh);
+    layout->addWidget(menu);
+    layout->addWidget(close);
+  }
+  QLabel* title;
+  CaptionButton* refresh;
+  CaptionButton* menu;
+  CaptionButton* close;
+};
+
+CaptionBar* CaptionOf(QDockWidget* dock) { return dynamic_cast<CaptionBar*>(dock->findChild<CaptionBar*>("paneCaption")); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString CDockingPane::GetTitle() const { return m_dock->windowTitle(); }
+
+void CDockingPane::SetTitle(const QString& title) {
+  m_dock->setWindowTitle(title);
+  UpdateCaption();
+}
+
+void CDockingPane::SetOptions(DWORD options) {
+  m_options = options;
+  UpdateCaption();
+}
+
+DWORD CDockingPane::GetEffectiveOptions() const { return m_options | m_manager->m_defaultOptions; }
+
+void CDockingPane::UpdateCaption() {
+  const DWORD options = GetEffectiveOptions();
+  QDockWidget::DockWidgetFeatures features = QDockWidget::DockWidgetMovable;
+  if (!(options & PANE_OPTION_NO_CLOSE)) features |= QDockWidget::DockWidgetClosable;
+  if (!(options & PANE_OPTION_NO_FLOAT)) features |= QDockWidget::DockWidgetFloatable;
+  m_dock->setFeatures(features);
+  CaptionBar* caption = CaptionOf(m_dock);
+  if (!caption) return;
+  caption->title->setText(m_dock->windowTitle());
+  caption->refresh->setVisible((options & PANE_OPTION_REFRESH_BUTTON) != 0);
+  caption->menu->setVisible((options & PANE_OPTION_MENU_BUTTON) != 0);
+  caption->close->setVisible(!(options & PANE_OPTION_NO_CLOSE));
+  const bool captionShown = !(options & PANE_OPTION_NO_CAPTION);
+  caption->setVisible(captionShown);
+  caption->setFixedHeight(captionShown ? 21 : 0);
+}
+
+void CDockingPane::Attach(CWnd* window) {
+  if (!window || !window->GetWidget()) return;
+  m_child = window;
+  m_dock->setWidget(window->GetWidget());
+  window->GetWidget()->show();
+}
+
+bool CDockingPane::IsHidden() const { return m_dock->isHidden(); }
+bool CDockingPane::IsFloating() const { return m_dock->isFloating(); }
+void CDockingPane::SetMinTrackSize(const QSize& size) { m_dock->setMinimumSize(size); }
+void CDockingPane::SetMaxTrackSize(const QSize& size) { m_dock->setMaximumSize(size); }
+
+bool CDockingPane::IsCaptionButtonVisible(UINT button) const {
+  CaptionBar* caption = CaptionOf(m_dock);
+  if (!caption || caption->isHidden()) return false;
+  for (CaptionButton* b : {caption->refresh, caption->menu, caption->close}) {
+    if (b->Id() == button) return !b->isHidden();
+  }
+  return false;
+}
+
+bool CDockingPane::PressCaptionButton(UINT button) {
+  if (!IsCaptionButtonVisible(button)) return false;
+  CaptionBar* caption = CaptionOf(m_dock);
+  for (CaptionButton* b : {caption->refresh, caption->menu, caption->close}) {
+    if (b->Id() == button) b->click();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CDockingPaneManager::CDockingPaneManager() = default;
+
+CDockingPaneManager::~CDockingPaneManager() {
+  for (auto& [id, pane] : m_panes) {
+    if (QPointer<QDockWidget> dock = pane->m_dock) delete dock.data();
+  }
+  m_panes.clear();
+  if (m_host && m_site && m_host != m_site->GetWidget()) {
+    QPointer<QMainWindow> host = m_host;
+    if (host) delete host.data();
+  }
+}
+
+BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
+  if (!site || !site->GetWidget() || m_site) return FALSE;
+  m_site = site;
+  if (auto* main = qobject_cast<QMainWindow*>(site->GetWidget())) {
+    m_host = main;
+  } else {
+    m_host = new QMainWindow(site->GetWidget(), Qt::Widget);
+    m_host->setObjectName("dockHost");
+    auto* layout = site->GetWidget()->layout();
+    if (!layout) {
+      layout = new QVBoxLayout(site->GetWidget());
+      layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(m_host);
+    m_host->show();
+  }
+  m_host->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+  m_host->setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::South);
+  ApplyTheme();
+  return TRUE;
+}
+
+CDockingPane* CDockingPaneManager::CreatePane(UINT id, const QRect& rect, DockDirection direction, CDockingPane* neighbour) {
+  if (!m_host || m_panes.count(id)) return nullptr;
+  auto* dock = new QDockWidget(toolkit::LoadString(id).section('\n', 0, 0), m_host);
+  dock->setObjectName(QString("pane%1").arg(id));
+  auto* caption = new CaptionBar(dock);
+  dock->setTitleBarWidget(caption);
+  auto pane = std::unique_ptr<CDockingPane>(new CDockingPane(this, id, dock));
+  CDockingPane* raw = pane.get();
+  m_panes[id] = std::move(pane);
+
+  QObject::connect(caption->refresh, &QAbstractButton::clicked, dock, [this, raw] {
+    DOCKPANE_NOTIFY_RECORD record{raw, nullptr, QPoint(), QRect()};
+    Notify(DOCKPANE_NOTIFY_REFRESH, reinterpret_cast<LPARAM>(&record));
+  });
+  QObject::connect(caption->close, &QAbstractButton::clicked, dock, [this, raw] { ClosePane(raw->GetID()); });
+  QObject::connect(caption->menu, &QAbstractButton::clicked, dock, [this, raw, caption] {
+    DOCKPANE_CLICK_RECORD record{raw, caption->menu->mapToGlobal(QPoint(0, caption->menu->height()))};
+    Notify(DOCKPANE_NOTIFY_CONTEXTMENU, reinterpret_cast<LPARAM>(&record));
+  });
+  QObject::connect(dock, &QDockWidget::visibilityChanged, dock, [this, raw](bool visible) {
+    if (visible && !raw->m_child) Notify(DOCKPANE_NOTIFY_SHOWWINDOW, reinterpret_cast<LPARAM>(raw));
+  });
+
+  const Qt::Orientation orientation = direction == DOCK_LEFT || direction == DOCK_RIGHT ? Qt::Horizontal : Qt::Vertical;
+  if (neighbour && neighbour->m_dock) {
+    const Qt::DockWidgetArea area = m_host->dockWidgetArea(neighbour->m_dock);
+    m_host->addDockWidget(area, dock);
+    if (direction == DOCK_RIGHT || direction == DOCK_BOTTOM) m_host->splitDockWidget(neighbour->m_dock, dock, orientation);
+    else m_host->splitDockWidget(dock, neighbour->m_dock, orientation);
+  } else {
+    const Qt::DockWidgetArea area = direction == DOCK_LEFT    ? Qt::LeftDockWidgetArea
+                                    : direction == DOCK_RIGHT ? Qt::RightDockWidgetArea
+                                    : direction == DOCK_TOP   ? Qt::TopDockWidgetArea
+                                                              : Qt::BottomDockWidgetArea;
+    m_host->addDockWidget(area, dock, orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
+  }
+  if (rect.width() > 0 && (direction == DOCK_LEFT || direction == DOCK_RIGHT)) m_host->resizeDocks({dock}, {rect.width()}, Qt::Horizontal);
+  if (rect.height() > 0 && (direction == DOCK_TOP || direction == DOCK_BOTTOM)) m_host->resizeDocks({dock}, {rect.height()}, Qt::Vertical);
+  raw->UpdateCaption();
+  ApplyTheme();
+  return raw;
+}
+
+CDockingPane* CDockingPaneManager::FindPane(UINT id) const {
+  auto it = m_panes.find(id);
+  return it == m_panes.end() ? nullptr : it->second.get();
+}
+
+void CDockingPaneManager::ShowPane(UINT id) {
+  CDockingPane* pane = FindPane(id);
+  if (!pane) return;
+  pane->m_dock->show();
+  pane->m_dock->raise();
+  if (pane->m_child && pane->m_child->GetWidget()) pane->m_child->GetWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+void CDockingPaneManager::ClosePane(UINT id) {
+  if (CDockingPane* pane = FindPane(id)) pane->m_dock->hide();
+}
+
+void CDockingPaneManager::AttachPane(CDockingPane* pane, CDockingPane* neighbour) {
+  if (m_host && pane && neighbour) m_host->tabifyDockWidget(neighbour->m_dock, pane->m_dock);
+}
+
+void CDockingPaneManager::FloatPane(CDockingPane* pane, const QRect& screenRect) {
+  if (!pane || (pane->GetEffectiveOptions() & PANE_OPTION_NO_FLOAT)) return;
+  pane->m_dock->setFloating(true);
+  if (!screenRect.isNull()) pane->m_dock->setGeometry(screenRect);
+}
+
+void CDockingPaneManager::SetDefaultPaneOptions(DWORD options) {
+  m_defaultOptions = options;
+  for (auto& [id, pane] : m_panes) pane->UpdateCaption();
+}
+
+void CDockingPaneManager::SetTheme(bool light) {
+  m_light = light;
+  ApplyTheme();
+}
+
+void CDockingPaneManager::ApplyTheme() {
+  if (!m_host) return;
+  // Pane face, caption and splitter bars of the two themes.
+  const QString face = m_light ? "#ffffff" : "#868686";
+  const int splitter = m_light ? 10 : 3;
+  const QString caption = m_light ? "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfbfb, stop:1 #e4e8ee)"
+                                  : "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6e6e6e, stop:1 #555555)";
+  const QString title = m_light ? "#333333" : "#ffffff";
+  m_host->setStyleSheet(QString("QMainWindow#%1::separator { background: %2; width: %3px; height: %3px; }"
+                                "QDockWidget { background: %2; }"
+                                "QWidget#paneCaption { background: %4; border: 1px solid #505050; }"
+                                "QLabel#paneTitle { color: %5; background: transparent; }")
+                            .arg(m_host->objectName().isEmpty() ? "dockHost" : m_host->objectName(), face)
+                            .arg(splitter)
+                            .arg(caption, title));
+  if (m_host->objectName().isEmpty()) m_host->setObjectName("dockHost");
+}
+
+void CDockingPaneManager::Notify(WPARAM code, LPARAM record) {
+  if (m_site) m_site->SendMessage(WM_DOCKPANE_NOTIFY, code, record);
+}
