@@ -4,6 +4,7 @@
 
 #include "app/Resource.h"
 #include "platform/MessageBox.h"
+#include "toolkit/Resources.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void CAboutPicture::OnPaint(QPainter& painter) { m_owner.PaintPicture(painter, G
 
 CAboutDlg::CAboutDlg() : CDialog(IDD, nullptr) {
   m_strVersion = QString::asprintf("Version: %u.%u.%u", 11u, 2u, 11u);
+  m_markup.Env().loadImage = [](const QString& source) { return toolkit::LoadImageSource(source); };
   OnCommand(IDC_ABOUT_CLOSE, [this] { OnCloseButton(); });
   OnMessage(WM_ABOUT_PAINT_FAILED, [this](WPARAM, LPARAM) {
     ReportPaintFailure();

@@ -49,6 +49,9 @@ CDockBarTools::~CDockBarTools() {
 
 BOOL CDockBarTools::Create(CWnd* frame, UINT id) {
   if (!CWnd::Create(frame, id)) return FALSE;
+  // The strip spans the frame's whole width at a fixed height.
+  GetWidget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  GetWidget()->setFixedHeight(DOCKBAR_TOOLS_HEIGHT);
   m_wndInfoPanel.Create(this, 0);
   CreateToolBar();
   m_pProfileDlg = std::make_unique<CConfigureUserProfileDlg>(frame);

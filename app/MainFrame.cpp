@@ -55,6 +55,7 @@ CMainFrame::CMainFrame() {
   });
   OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
     // The main window going ends the program's event loop.
+    m_pPaneManager.reset();
     if (theApp.m_pMainWnd == this) QCoreApplication::quit();
     return 0;
   });
@@ -101,6 +102,9 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  // The window goes first, as it does when the user closes the frame; its WM_DESTROY handler
+  // still finds every member.
+  DestroyWindow();
   DeleteViewsAndTools();
   if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
 }
@@ -153,12 +157,13 @@ void CMainFrame::CreateDockBarTools() {
 }
 
 void CMainFrame::CreateDockingPanes() {
-  if (!m_paneManager.InstallDockingPanes(this)) return;
+  CDockingPaneWnd& panes = *m_pPaneManager;
+  if (!panes.InstallDockingPanes(this)) return;
   CDockingPane* communication =
-      m_paneManager.CreatePane(IDR_PANE_COMMUNICATION, QRect(0, 0, 200, 80), DOCK_BOTTOM);
+      panes.CreatePane(IDR_PANE_COMMUNICATION, QRect(0, 0, 200, 80), DOCK_BOTTOM);
   CDockingPane* terminal =
-      m_paneManager.CreatePane(IDR_PANE_INPUT_TERMINAL, QRect(0, 0, 200, 80), DOCK_RIGHT, communication);
-  CDockingPane* views = m_paneManager.CreatePane(IDR_PANE_VIEWS, QRect(0, 0, 200, 120), DOCK_LEFT);
+      panes.CreatePane(IDR_PANE_INPUT_TERMINAL, QRect(0, 0, 200, 80), DOCK_RIGHT, communication);
+  CDockingPane* views = panes.CreatePane(IDR_PANE_VIEWS, QRect(0, 0, 200, 120), DOCK_LEFT);
   if (communication) communication->SetOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_FLOAT);
   if (terminal) terminal->SetOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_FLOAT);
   if (views) views->SetOptions(PANE_OPTION_NO_CAPTION);
@@ -218,7 +223,7 @@ LRESULT CMainFrame::OnDockingPaneNotify(WPARAM code, LPARAM pane) {
 }
 
 void CMainFrame::ShowInputTerminal() {
-  m_paneManager.ShowPane(IDR_PANE_INPUT_TERMINAL);
+  if (m_pPaneManager) m_pPaneManager->ShowPane(IDR_PANE_INPUT_TERMINAL);
   if (m_wndTerminal.IsWindow()) m_wndTerminal.FocusCommandEdit();
 }
 

@@ -105,7 +105,8 @@ class CMainFrame : public CFrameWnd {
   // Parts the tests and the services reach.
   CMainView& GetMainView() { return m_wndView; }
   CDockBarTools& GetDockBarTools() { return m_wndDockBarTools; }
-  CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
+  // Null once the window is gone.
+  CDockingPaneWnd* GetPaneManager() { return m_pPaneManager.get(); }
   CAboutDlg& GetSplash() { return m_dlgSplash; }
   int GetSplashTicks() const { return m_nSplashTicks; }
   CShortcutBarWnd& GetShortcutBar() { return m_wndShortcutBar; }
@@ -139,7 +140,8 @@ class CMainFrame : public CFrameWnd {
   bool m_bPortActive = false;
   std::string m_strEthernetConnection;
   bool m_bEthernetTcp = false;
-  CDockingPaneWnd m_paneManager;
+  // Released with the window, while the panes it made still exist.
+  std::unique_ptr<CDockingPaneWnd> m_pPaneManager = std::make_unique<CDockingPaneWnd>();
   CAboutDlg m_dlgSplash;
   int m_nSplashTicks = 0;
   CMainView m_wndView;

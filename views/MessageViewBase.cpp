@@ -5,6 +5,10 @@
 
 CMessageViewBase::CMessageViewBase(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {
   OnMessage(WM_TVX_VIEW_ACTIVATE, [this](WPARAM w, LPARAM l) { return OnViewActivate(w, l); });
+  OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
+    LayoutView();
+    return 0;
+  });
 }
 
 CMessageViewBase::~CMessageViewBase() { DestroyWindow(); }

@@ -4,3 +4,7 @@ CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(ID
   m_nFlags = 5;
   CreateView(IDD, parent);
 }
+
+void CMessageViewDashBoard::LayoutView() {
+  if (CWnd* alerts = GetDlgItem(IDC_ALERT_LIST)) alerts->MoveWindow(GetClientRect());
+}

@@ -6,6 +6,10 @@
 class CMessageViewDashBoard : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 190;
+  static constexpr UINT IDC_ALERT_LIST = 1015;
   // Creates the view's page inside the parent (the message tab), not visible.
   explicit CMessageViewDashBoard(CWnd* parent);
+
+  // The alert list fills the page.
+  void LayoutView() override;
 };

@@ -1,5 +1,12 @@
 #include "tests/app/AppTestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "toolkit/Dialog.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -50,12 +57,6 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
-
-#include "toolkit/Dialog.h"
 
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer clock;
@@ -69,17 +70,17 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
-void EndNextModalDialog(int result, unsigned* templateId) {
-  auto* watcher = new QTimer;
-  watcher->setInterval(5);
-  QObject::connect(watcher, &QTimer::timeout, [watcher, result, templateId] {
+ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_unique<QTimer>()) {
+  m_watcher->setInterval(5);
+  QObject::connect(m_watcher.get(), &QTimer::timeout, [this, result] {
     QWidget* modal = QApplication::activeModalWidget();
     auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;
     if (!dialog || !dialog->IsModal()) return;
-    if (templateId) *templateId = dialog->GetTemplateId();
-    watcher->stop();
-    watcher->deleteLater();
+    m_templateId = dialog->GetTemplateId();
+    m_watcher->stop();
     dialog->EndDialog(result);
   });
-  watcher->start();
+  m_watcher->start();
 }
+
+ModalDialogAnswerer::~ModalDialogAnswerer() = default;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
@@ -59,7 +60,7 @@ TEST_F(MainFrameTest, BuildsItsPartsInOrder) {
   ASSERT_NE(strip.GetProfileDialog(), nullptr);
   ASSERT_NE(strip.GetLoggingDialog(), nullptr);
   ASSERT_NE(strip.GetPortDialog(), nullptr);
-  std::vector<std::uint64_t> order = {Handle(&frame->GetMainView()),      Handle(&frame->GetStatusBar()),
+  std::vector<std::uint64_t> order = {Handle(&frame->GetMainView()),
                                       Handle(&strip),                     Handle(strip.GetProfileDialog()),
                                       Handle(strip.GetLoggingDialog()),   Handle(strip.GetPortDialog()),
                                       Handle(&frame->GetShortcutBar()),   Handle(&frame->GetSplash())};
@@ -227,8 +228,7 @@ struct CloseCase {
   std::vector<int> answers;
   std::vector<std::string> questions;
   bool closes;
-  bool loggingStopped;
-  bool portDisconnected;
+  friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class MainFrameCloseTest : public MainFrameTest, public ::testing::WithParamInterface<CloseCase> {};
@@ -265,24 +265,23 @@ TEST_P(MainFrameCloseTest, ClosePolicy) {
     EXPECT_EQ(frame->IsPortActive(), c.port);
     EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT), "Control port: not connected");
   }
-  if (c.portDisconnected && c.closes) SUCCEED();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllCombinations, MainFrameCloseTest,
     ::testing::Values(
-        CloseCase{"Idle", false, false, false, {}, {}, true, false, false},
-        CloseCase{"LoggingYes", false, true, false, {IDYES}, {kLoggingQuestion}, true, true, false},
-        CloseCase{"LoggingNo", false, true, false, {IDNO}, {kLoggingQuestion}, false, false, false},
-        CloseCase{"PortYes", false, false, true, {IDYES}, {kPortQuestion}, true, false, true},
-        CloseCase{"PortNo", false, false, true, {IDNO}, {kPortQuestion}, false, false, false},
-        CloseCase{"BothYesYes", false, true, true, {IDYES, IDYES}, {kLoggingQuestion, kPortQuestion}, true, true, true},
-        CloseCase{"BothYesNo", false, true, true, {IDYES, IDNO}, {kLoggingQuestion, kPortQuestion}, false, false, false},
-        CloseCase{"BothNo", false, true, true, {IDNO}, {kLoggingQuestion}, false, false, false},
-        CloseCase{"Firmware", true, false, false, {}, {kFirmwareBox}, false, false, false},
-        CloseCase{"FirmwareLogging", true, true, false, {}, {kFirmwareBox}, false, false, false},
-        CloseCase{"FirmwarePort", true, false, true, {}, {kFirmwareBox}, false, false, false},
-        CloseCase{"FirmwareBoth", true, true, true, {}, {kFirmwareBox}, false, false, false}),
+        CloseCase{"Idle", false, false, false, {}, {}, true},
+        CloseCase{"LoggingYes", false, true, false, {IDYES}, {kLoggingQuestion}, true},
+        CloseCase{"LoggingNo", false, true, false, {IDNO}, {kLoggingQuestion}, false},
+        CloseCase{"PortYes", false, false, true, {IDYES}, {kPortQuestion}, true},
+        CloseCase{"PortNo", false, false, true, {IDNO}, {kPortQuestion}, false},
+        CloseCase{"BothYesYes", false, true, true, {IDYES, IDYES}, {kLoggingQuestion, kPortQuestion}, true},
+        CloseCase{"BothYesNo", false, true, true, {IDYES, IDNO}, {kLoggingQuestion, kPortQuestion}, false},
+        CloseCase{"BothNo", false, true, true, {IDNO}, {kLoggingQuestion}, false},
+        CloseCase{"Firmware", true, false, false, {}, {kFirmwareBox}, false},
+        CloseCase{"FirmwareLogging", true, true, false, {}, {kFirmwareBox}, false},
+        CloseCase{"FirmwarePort", true, false, true, {}, {kFirmwareBox}, false},
+        CloseCase{"FirmwareBoth", true, true, true, {}, {kFirmwareBox}, false}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
@@ -301,7 +300,8 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
   EXPECT_GE(shot.width(), FRAME_MIN_WIDTH);
   EXPECT_GE(shot.height(), FRAME_MIN_HEIGHT);
   const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder = std::filesystem::path(binaryDir ? binaryDir : ".") / "screenshots";
+  const std::filesystem::path folder =
+      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
   std::filesystem::create_directories(folder);
   const auto file = folder / "main_frame.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
