@@ -1,5 +1,7 @@
 #include "toolkit/Markup.h"
 
+#include "toolkit/Resources.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -1138,6 +1140,8 @@ namespace markup {
 Context::Context() {
   m_env.defaultFont = QFont("Liberation Sans");
   m_env.defaultFont.setPixelSize(11);
+  m_env.loadImage = [](const QString& source) { return toolkit::LoadImageSource(source); };
+  m_onError = [](const QString& error) { qWarning("markup: %s", qPrintable(error)); };
 }
 
 std::unique_ptr<Element> Context::Parse(const QString& text) {
