@@ -303,6 +303,12 @@ bool CTVXVeviRODeviceFile::IsReadMode() {
 void CTVXVeviRODeviceFile::WaitForStep() { m_evStep.Wait(-1); }
 
 void CTVXVeviRODeviceFile::ReadChunk() {
+  // Every wake-up of the thread leads here, also one that comes while the last chunk still waits
+  // to be delivered (Open signalling the control event, a step while playing): reading then would
+  // overwrite bytes nobody has seen.
+  if (m_evData.IsSet()) {
+    return;
+  }
   if (IsPaused()) {
     WaitForStep();
   }
@@ -316,7 +322,9 @@ void CTVXVeviRODeviceFile::ReadChunk() {
         bHitEnd = true;
       }
       m_evData.SetEvent();
-    } else if (m_bEndReached && !(m_nChunkLength == 4 && std::memcmp(m_abChunk, "EOF", 4) == 0)) {
+    } else if (m_pFile != nullptr && !(m_nChunkLength == 4 && std::memcmp(m_abChunk, "EOF", 4) == 0)) {
+      // The end of an open playback is announced once; a device woken before its file is open
+      // has nothing to announce.
       std::memcpy(m_abChunk, "EOF", 4);
       m_nChunkLength = 4;
       m_evData.SetEvent();

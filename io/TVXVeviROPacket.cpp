@@ -14,8 +14,10 @@ CTVXVeviROPacket::CTVXVeviROPacket() { m_abData.fill(0); }
 
 CTVXVeviROPacket::CTVXVeviROPacket(const void* bytes, std::size_t count, int kind, int source)
     : m_nKind(kind), m_nSource(source) {
-  m_abData.fill(0);
-  StoreBytes(bytes, count);
+  count = bytes ? std::min(count, VEVIRO_PACKET_SIZE) : 0;
+  if (count) std::memcpy(m_abData.data(), bytes, count);
+  std::memset(m_abData.data() + count, 0, m_abData.size() - count);
+  m_nLength = static_cast<std::uint16_t>(count);
 }
 
 CTVXVeviROPacket::CTVXVeviROPacket(const CTVXVeviROPacket& other)

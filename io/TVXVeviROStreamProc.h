@@ -45,8 +45,17 @@ class CTVXVeviROStreamProc {
   CTVXCriticalSection m_lock;
 
  private:
-  // Packets by value; m_nHead is the oldest one not yet taken.
-  std::vector<CTVXVeviROPacket> m_lstQueue;
-  std::size_t m_nHead = 0;
+  // The queue holds each packet's valid bytes back to back rather than whole 2 KB packets, so a
+  // short frame costs only its own bytes on the way in and out; both vectors keep their capacity
+  // once drained, so a device that drains after every read makes no allocation.
+  struct QueuedPacket {
+    std::size_t offset;
+    std::size_t length;
+    int kind;
+    int source;
+  };
+  std::vector<std::uint8_t> m_abQueueBytes;
+  std::vector<QueuedPacket> m_lstQueue;
+  std::size_t m_nHead = 0;  // the oldest packet not yet taken
   int m_nDeviceHandle;
 };

@@ -304,53 +304,81 @@ inline CTVXVeviROStreamProc* NewStreamProc(Framer framer, int handle) {
   return nullptr;
 }
 
-// Feeds bytes in pieces of the given sizes (cycled; each at most 2048) and collects every packet
-// the way a device thread does.
-inline std::vector<CTVXVeviROPacket> FeedAndCollect(CTVXVeviROStreamProc& proc, const std::uint8_t* bytes,
-                                                    std::size_t count, const std::vector<std::size_t>& pieces,
-                                                    std::string* error = nullptr) {
-  std::vector<CTVXVeviROPacket> out;
+// Feeds bytes in pieces of the given sizes (cycled; each at most 2048) and hands every packet to
+// onPacket the way a device thread does. Answers "" or how Feed's answer was wrong.
+template <class OnPacket>
+std::string FeedEach(CTVXVeviROStreamProc& proc, const std::uint8_t* bytes, std::size_t count,
+                     const std::vector<std::size_t>& pieces, OnPacket&& onPacket) {
+  std::string error;
+  CTVXVeviROPacket packet;
   std::size_t offset = 0;
   std::size_t piece = 0;
   while (offset < count) {
     std::size_t n = pieces.empty() ? 2048 : pieces[piece++ % pieces.size()];
     if (n == 0 || n > 2048) n = 2048;
     if (n > count - offset) n = count - offset;
-    const std::size_t before = out.size();
     const int result = proc.Feed(bytes + offset, n);
+    bool any = false;
     while (proc.HasPacket()) {
-      out.emplace_back();
-      proc.PopPacket(out.back());
+      proc.PopPacket(packet);
+      onPacket(packet);
+      any = true;
     }
-    if (error && error->empty() && (result == VEVIRO_PACKETS_READY) != (out.size() > before))
-      *error = "Feed answered " + std::to_string(result) + " at offset " + std::to_string(offset);
+    if (error.empty() && (result == VEVIRO_PACKETS_READY) != any)
+      error = "Feed answered " + std::to_string(result) + " at offset " + std::to_string(offset);
     offset += n;
   }
+  return error;
+}
+
+inline std::vector<CTVXVeviROPacket> FeedAndCollect(CTVXVeviROStreamProc& proc, const std::uint8_t* bytes,
+                                                    std::size_t count, const std::vector<std::size_t>& pieces,
+                                                    std::string* error = nullptr) {
+  std::vector<CTVXVeviROPacket> out;
+  const std::string feedError = FeedEach(proc, bytes, count, pieces, [&](const CTVXVeviROPacket& p) { out.push_back(p); });
+  if (error) *error = feedError;
   return out;
 }
 
-// The framing invariant: the packets' data, concatenated, is the input in order, less what the
-// framer may still hold of an unfinished frame at the end, and (KF7316) less the two CRC bytes of
-// each good frame; every packet is of a kind the framer makes and has the shape of that kind.
-// Answers "" when it holds, else what broke.
-inline std::string CheckInvariant(Framer framer, const std::uint8_t* input, std::size_t count,
-                                  const std::vector<CTVXVeviROPacket>& packets, int handle) {
-  std::size_t pos = 0;
-  for (std::size_t i = 0; i < packets.size(); ++i) {
-    const CTVXVeviROPacket& packet = packets[i];
+// The framing invariant, checked packet by packet: the packets' data, concatenated, is the input
+// in order, less what the framer may still hold of an unfinished frame at the end, and (KF7316)
+// less the two CRC bytes of each good frame; every packet is of a kind the framer makes and has
+// the shape of that kind. Finish answers "" when it held, else what broke first.
+class InvariantChecker {
+ public:
+  InvariantChecker(Framer framer, const std::uint8_t* input, std::size_t count, int handle)
+      : m_framer(framer), m_input(input), m_count(count), m_handle(handle) {}
+
+  void Add(const CTVXVeviROPacket& packet) {
+    if (m_error.empty()) m_error = Check(packet);
+    ++m_packets;
+  }
+
+  std::string Finish() const {
+    if (!m_error.empty()) return m_error;
+    // What is left is an unfinished frame, which can never be longer than the framer's buffer.
+    const std::size_t held = m_count - m_pos;
+    const std::size_t maxHeld =
+        m_framer == Framer::KF7316 ? CTVXVeviROKF7316StreamProc::FRAME_BUFFER_SIZE : VEVIRO_PACKET_SIZE;
+    if (held > maxHeld) return std::to_string(held) + " bytes never left the framer";
+    return {};
+  }
+
+ private:
+  std::string Check(const CTVXVeviROPacket& packet) {
     const std::uint8_t* data = packet.GetDataPtr();
     const std::size_t length = packet.GetLength();
-    const std::string where = "packet " + std::to_string(i) + " at input offset " + std::to_string(pos);
+    const std::string where = "packet " + std::to_string(m_packets) + " at input offset " + std::to_string(m_pos);
     if (length == 0 || length > VEVIRO_PACKET_SIZE) return where + ": length " + std::to_string(length);
-    if (packet.GetSourceHandle() != handle) return where + ": source handle";
+    if (packet.GetSourceHandle() != m_handle) return where + ": source handle";
     if (data[VEVIRO_PACKET_SIZE] != 0) return where + ": no terminator after the data";
-    if (pos + length > count) return where + ": more bytes out than in";
+    if (m_pos + length > m_count) return where + ": more bytes out than in";
     for (std::size_t k = 0; k < length; ++k)
-      if (data[k] != input[pos + k]) return where + ": byte " + std::to_string(k) + " differs from the input";
-    pos += length;
+      if (data[k] != m_input[m_pos + k]) return where + ": byte " + std::to_string(k) + " differs from the input";
+    m_pos += length;
     const int kind = packet.GetKind();
     auto endsWithCrLf = [&] { return length >= 2 && data[length - 2] == '\r' && data[length - 1] == '\n'; };
-    switch (framer) {
+    switch (m_framer) {
       case Framer::Kivo:
         if (kind == PACKET_KIND_KIVO && !(data[0] == '[' && endsWithCrLf())) return where + ": bad bracketed frame";
         if (kind == PACKET_KIND_NMEA && !(data[0] == '$' && endsWithCrLf())) return where + ": bad NMEA sentence";
@@ -366,21 +394,32 @@ inline std::string CheckInvariant(Framer framer, const std::uint8_t* input, std:
       case Framer::KF7316:
         if (kind == PACKET_KIND_KF7316) {
           if (length < 6 || data[0] != 0x66 || data[1] != 0x99) return where + ": bad KF7316 frame";
-          if (pos + 2 > count) return where + ": KF7316 frame without its CRC in the input";
+          if (m_pos + 2 > m_count) return where + ": KF7316 frame without its CRC in the input";
           const std::uint16_t crc = ComputeCrc16(data, length);
-          if (input[pos] != (crc >> 8) || input[pos + 1] != (crc & 0xFF)) return where + ": KF7316 CRC";
-          pos += 2;
+          if (m_input[m_pos] != (crc >> 8) || m_input[m_pos + 1] != (crc & 0xFF)) return where + ": KF7316 CRC";
+          m_pos += 2;
         } else if (kind != PACKET_KIND_RAW) {
           return where + ": kind";
         }
         break;
     }
+    return {};
   }
-  // What is left is an unfinished frame, which can never be longer than the framer's buffer.
-  const std::size_t held = count - pos;
-  const std::size_t maxHeld = framer == Framer::KF7316 ? CTVXVeviROKF7316StreamProc::FRAME_BUFFER_SIZE : VEVIRO_PACKET_SIZE;
-  if (held > maxHeld) return std::to_string(held) + " bytes never left the framer";
-  return {};
+
+  Framer m_framer;
+  const std::uint8_t* m_input;
+  std::size_t m_count;
+  int m_handle;
+  std::size_t m_pos = 0;
+  std::size_t m_packets = 0;
+  std::string m_error;
+};
+
+inline std::string CheckInvariant(Framer framer, const std::uint8_t* input, std::size_t count,
+                                  const std::vector<CTVXVeviROPacket>& packets, int handle) {
+  InvariantChecker checker(framer, input, count, handle);
+  for (const auto& packet : packets) checker.Add(packet);
+  return checker.Finish();
 }
 
 }  // namespace samples

@@ -89,7 +89,8 @@ const std::vector<RuleCase> kRuleCases = {
 };
 
 TEST_F(CoreWithDevices, SubscriptionRules) {
-  int caseNumber = 0;
+  // The registry lives as long as the process: every run uses keys and thread ids of its own.
+  static int caseNumber = 0;
   for (const RuleCase& rule : kRuleCases) {
     SCOPED_TRACE(rule.name);
     std::vector<int> devices;

@@ -1,0 +1,92 @@
+// bench-links: io messages platform
+// Feed throughput of the three stream processors on one mixed stream of 16 MB (bracketed binary
+// frames, ASCII replies, NMEA sentences, byte frames, KF7316 frames, noise and broken frames),
+// fed in reads of 2048 bytes and drained after each read as a device does, beside a memchr scan
+// of the same buffer in the same run. The counter "of_memchr" is the framer's speed as a fraction
+// of the memchr scan's; the bracketed framer should reach at least 0.10.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "tests/io/StreamSamples.h"
+
+namespace {
+
+const samples::Bytes& Stream() {
+  static const samples::Bytes data = [] {
+    samples::MixedStream stream(2024);
+    stream.Generate(16u << 20);
+    return stream.data;
+  }();
+  return data;
+}
+
+// Every "[" of the buffer found with memchr: the scan a framer would need at the least.
+std::size_t MemchrScan(const samples::Bytes& data) {
+  std::size_t found = 0;
+  const std::uint8_t* p = data.data();
+  const std::uint8_t* const end = p + data.size();
+  while (p < end) {
+    const void* hit = std::memchr(p, '[', static_cast<std::size_t>(end - p));
+    if (!hit) break;
+    ++found;
+    p = static_cast<const std::uint8_t*>(hit) + 1;
+  }
+  return found;
+}
+
+// Seconds of the fastest of a few memchr scans.
+double MemchrSeconds() {
+  static const double seconds = [] {
+    double best = 1e9;
+    for (int i = 0; i < 7; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(MemchrScan(Stream()));
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  }();
+  return seconds;
+}
+
+void BM_MemchrScan(benchmark::State& state) {
+  const auto& data = Stream();
+  for (auto _ : state) benchmark::DoNotOptimize(MemchrScan(data));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void BM_Feed(benchmark::State& state, samples::Framer framer) {
+  const auto& data = Stream();
+  std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(framer, 1));
+  CTVXVeviROPacket packet;
+  std::size_t packets = 0;
+  double best = 1e9;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t off = 0; off < data.size(); off += 2048) {
+      if (proc->Feed(data.data() + off, std::min<std::size_t>(2048, data.size() - off)) != VEVIRO_PACKETS_READY) continue;
+      while (proc->HasPacket()) {
+        proc->PopPacket(packet);
+        ++packets;
+      }
+    }
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  benchmark::DoNotOptimize(packets);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.counters["of_memchr"] = MemchrSeconds() / best;
+  state.counters["packets"] = static_cast<double>(packets) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Feed, Kivo, samples::Framer::Kivo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Feed, ByteFrames, samples::Framer::Byte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Feed, KF7316, samples::Framer::KF7316)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,7 @@
+// Fuzz target: the kivo stream processor keeps the framing invariant on any input.
+
+#include "fuzz/FramerFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzFramer(samples::Framer::Kivo, data, size);
+}

@@ -1,0 +1,375 @@
+#include "io/TVXVeviRODeviceCOMPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviRODeviceSupport.h"
+#include "io/VeviROStatus.h"
+
+namespace {
+
+constexpr int kThreadWaitMs = 5000;
+// Bits on the wire per byte, with start, parity and stop bits.
+constexpr int kBitsPerByte = 11;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort() {
+  GetParameters() = MakeCOMPortParameters();
+  ResetErrorCounters();
+}
+
+CTVXVeviRODeviceCOMPort::~CTVXVeviRODeviceCOMPort() {
+  {
+    CTVXLock lock(GetStateLock());
+    m_bStop = true;
+  }
+  SetStatus(VEVIRO_CLOSING);
+  SignalControl();
+  JoinThread();
+  Close();
+}
+
+void CTVXVeviRODeviceCOMPort::ReportError(int nNumber) { g_errCOMPort.ReportError(nNumber); }
+
+void CTVXVeviRODeviceCOMPort::ReportError(int nNumber, int nSystemError) {
+  g_errCOMPort.ReportError(nNumber, nSystemError);
+}
+
+void CTVXVeviRODeviceCOMPort::SignalControl() {
+  m_bControl = true;
+  m_line.Wake();
+}
+
+int CTVXVeviRODeviceCOMPort::Write(CTVXVeviROPacket packet, int* pnWritten) {
+  return WriteRaw(packet.GetText(), packet.GetLength(), pnWritten);
+}
+
+int CTVXVeviRODeviceCOMPort::WriteRaw(const char* pBytes, int nLength, int* pnWritten) {
+  if (pnWritten != nullptr) *pnWritten = 0;
+  // Bytes for a port that is not open, or whose last write failed, would go nowhere: refuse them
+  // so the caller can tell the user instead of reporting success.
+  if (!m_bOpen || m_bLineFailed || GetStatus() == VEVIRO_ERROR || pBytes == nullptr || nLength < 0)
+    return VEVIRO_ERROR;
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(nLength), VEVIRO_PACKET_SIZE);
+  CTVXVeviROPacket packet(pBytes, count, PACKET_KIND_RAW, GetDeviceHandle());
+  if (pnWritten != nullptr) *pnWritten = packet.GetLength();
+  {
+    CTVXLock lock(GetWriteLock());
+    m_lstWriteQueue.push_back(packet);
+  }
+  m_bWritePending = true;
+  m_line.Wake();
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceCOMPort::Configure(const char* pszSettings, bool) {
+  CTVXLock lock(GetStateLock());
+  CTVXVeviROStringParser* parser = GetParser();
+  if (pszSettings == nullptr || !parser->Parse(pszSettings, GetParameters())) {
+    SetStatus(VEVIRO_BAD_SETTINGS);
+    return VEVIRO_BAD_SETTINGS;
+  }
+  const SSerialPortSettings settings = ReadSerialPortSettings(parser->GetFields());
+  m_strPortName = settings.strPortName;
+  m_nBaudRate = settings.nBaudRate;
+  m_cParity = settings.cParity;
+  int status = VEVIRO_CONFIGURED;
+  if (settings.nParserIndex < 0) {
+    status = VEVIRO_BAD_SETTINGS;
+  } else {
+    SetParserIndex(settings.nParserIndex);
+  }
+  m_bDtr = settings.bDtr;
+  m_bRts = settings.bRts;
+  SetSavedSettings(pszSettings);
+  // An open port takes the new rate, parity and control lines at once.
+  if (m_line.IsOpen()) {
+    if (const int error = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts); error != 0) {
+      ReportError(71, error);
+      status = VEVIRO_ERROR;
+    }
+  }
+  SetStatus(status);
+  return status;
+}
+
+int CTVXVeviRODeviceCOMPort::GetSettings(char* pBuffer, unsigned nSize) {
+  CTVXLock lock(GetStateLock());
+  return CopySettingsText(GetSavedSettings(), pBuffer, nSize, GetStatus());
+}
+
+int CTVXVeviRODeviceCOMPort::Open() {
+  // Re-opening an open port closes it first; Close joins the thread, so no lock may be held here.
+  if (m_bOpen) Close();
+  int status;
+  {
+    CTVXLock lock(GetStateLock());
+    status = GetStatus();
+    if (status == VEVIRO_CLOSED || status == VEVIRO_CONFIGURED) {
+      m_strPortPath = m_strPortName;
+      SetStatus(VEVIRO_OPENING);
+      if (const int error = m_line.Open(m_strPortPath); error != 0) {
+        ReportError(16, error);
+        status = VEVIRO_ERROR;
+      } else if (const int applyError = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts); applyError != 0) {
+        ReportError(59, applyError);
+        status = VEVIRO_ERROR;
+      } else if (const int purgeError = m_line.Purge(); purgeError != 0) {
+        ReportError(59, purgeError);
+        status = VEVIRO_ERROR;
+      } else {
+        m_bLineFailed = false;
+        m_bOpen = true;
+        status = VEVIRO_OPEN;
+      }
+      SetStatus(status);
+    }
+  }
+  // A port closed and opened again needs its thread again.
+  if (status == VEVIRO_OPEN && !HasThread()) {
+    m_bStop = false;
+    CreateThread(ThreadPriority::AboveNormal);
+  }
+  SignalControl();
+  return status;
+}
+
+void CTVXVeviRODeviceCOMPort::Close() {
+  {
+    CTVXLock lock(GetStateLock());
+    m_bStop = true;
+  }
+  SignalControl();
+  SetStatus(VEVIRO_CLOSING);
+  // The thread must be done with the descriptor before it is closed: the number is reused by
+  // the next open anywhere in the process.
+  JoinThread();
+  int status = VEVIRO_CLOSED;
+  {
+    CTVXLock lock(GetStateLock());
+    if (const int error = m_line.Close(); error != 0) {
+      ReportError(86, error);
+      status = VEVIRO_ERROR;
+    }
+    m_bOpen = false;
+    m_bLineFailed = false;
+  }
+  {
+    CTVXLock lock(GetWriteLock());
+    m_lstWriteQueue.clear();
+  }
+  m_bWritePending = false;
+  SetStatus(status);
+}
+
+void CTVXVeviRODeviceCOMPort::SetTimeoutMode(int nMode) {
+  CTVXLock lock(GetStateLock());
+  m_nTimeoutMode = nMode;
+}
+
+int CTVXVeviRODeviceCOMPort::GetTimeoutMode() {
+  CTVXLock lock(GetStateLock());
+  return m_nTimeoutMode;
+}
+
+bool CTVXVeviRODeviceCOMPort::Purge() {
+  CTVXLock lock(GetStateLock());
+  return !m_line.IsOpen() || m_line.Purge() != 0;
+}
+
+void CTVXVeviRODeviceCOMPort::SetBreak(bool bOn) {
+  CTVXLock lock(GetStateLock());
+  if (!m_line.IsOpen()) return;
+  if (const int error = m_line.SetBreak(bOn); error != 0) ReportError(68, error);
+}
+
+void CTVXVeviRODeviceCOMPort::SetRts(bool bOn) {
+  CTVXLock lock(GetStateLock());
+  m_bRts = bOn;
+  if (!m_line.IsOpen()) return;
+  if (const int error = m_line.SetRts(bOn); error != 0) ReportError(80, error);
+}
+
+void CTVXVeviRODeviceCOMPort::SetDtr(bool bOn) {
+  CTVXLock lock(GetStateLock());
+  m_bDtr = bOn;
+  if (!m_line.IsOpen()) return;
+  if (const int error = m_line.SetDtr(bOn); error != 0) ReportError(78, error);
+}
+
+bool CTVXVeviRODeviceCOMPort::IsModemLineOn(int nBit, int nFailure) {
+  CTVXLock lock(GetStateLock());
+  if (!m_line.IsOpen()) return false;
+  const int state = m_line.GetModemLine(static_cast<CTVXVeviROPortLine::ModemLine>(nBit));
+  if (state < 0) {
+    ReportError(nFailure);
+    return false;
+  }
+  return state == 1;
+}
+
+bool CTVXVeviRODeviceCOMPort::IsDsrOn() {
+  return IsModemLineOn(static_cast<int>(CTVXVeviROPortLine::ModemLine::Dsr), 50);
+}
+
+bool CTVXVeviRODeviceCOMPort::IsCtsOn() {
+  return IsModemLineOn(static_cast<int>(CTVXVeviROPortLine::ModemLine::Cts), 46);
+}
+
+bool CTVXVeviRODeviceCOMPort::IsRlsdOn() {
+  return IsModemLineOn(static_cast<int>(CTVXVeviROPortLine::ModemLine::Cd), 48);
+}
+
+int CTVXVeviRODeviceCOMPort::GetBaudRate() {
+  CTVXLock lock(GetStateLock());
+  if (!m_line.IsOpen()) return 0;
+  const int rate = m_line.GetBaudRate();
+  if (rate == 0) ReportError(40);
+  return rate;
+}
+
+bool CTVXVeviRODeviceCOMPort::SetBaudRate(int nRate) {
+  CTVXLock lock(GetStateLock());
+  if (!m_line.IsOpen()) return false;
+  if (const int error = m_line.SetBaudRate(nRate); error != 0) {
+    ReportError(64, error);
+    return false;
+  }
+  return true;
+}
+
+std::string CTVXVeviRODeviceCOMPort::GetPortPath() {
+  CTVXLock lock(GetStateLock());
+  return m_strPortPath;
+}
+
+int CTVXVeviRODeviceCOMPort::WriteTimeoutMs(std::size_t nBytes) {
+  int baud;
+  int mode;
+  {
+    CTVXLock lock(GetStateLock());
+    baud = m_nBaudRate > 0 ? m_nBaudRate : 9600;
+    mode = m_nTimeoutMode;
+  }
+  // Twice the time the bytes take on the wire, plus a fixed allowance for a stalled adapter.
+  const auto wire = static_cast<std::int64_t>(nBytes) * kBitsPerByte * 2000 / baud;
+  return static_cast<int>(wire + (mode == 0 ? 2000 : 10000));
+}
+
+int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet) {
+  if (!m_line.IsOpen()) {
+    ReportError(97, EBADF);
+    return VEVIRO_ERROR;
+  }
+  const char* bytes = packet.GetText();
+  const std::size_t count = packet.GetLength();
+  const std::int64_t deadline = NowMs() + WriteTimeoutMs(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = m_line.Write(bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0) {
+      ReportError(96);
+      return VEVIRO_ERROR;
+    }
+    if (m_bStop) {
+      ReportError(95, ECANCELED);
+      return VEVIRO_ERROR;
+    }
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      ReportError(94, ETIMEDOUT);
+      return VEVIRO_ERROR;
+    }
+    const unsigned seen = m_line.Wait(false, true, static_cast<int>(left));
+    if (seen & CTVXVeviROPortLine::WAIT_HANGUP) {
+      ReportError(94, EIO);
+      return VEVIRO_ERROR;
+    }
+  }
+  return VEVIRO_OK;
+}
+
+void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
+  // Take the queue and write outside the lock, so callers queueing more never wait for the line.
+  std::deque<CTVXVeviROPacket> batch;
+  {
+    CTVXLock lock(GetWriteLock());
+    batch.swap(m_lstWriteQueue);
+  }
+  for (const CTVXVeviROPacket& packet : batch) {
+    if (WriteToPort(packet) != VEVIRO_OK) {
+      // The line took nothing within its time-out or refused the bytes: what is queued behind
+      // goes nowhere either. From now on writes are refused, so callers learn of it.
+      ReportError(92);
+      SetStatus(VEVIRO_ERROR);
+      CTVXLock lock(GetWriteLock());
+      m_lstWriteQueue.clear();
+      return;
+    }
+  }
+}
+
+void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
+  CTVXLock lock(GetReadLock());
+  const ssize_t n = m_line.Read(m_abReceive, sizeof m_abReceive);
+  if (n > 0) {
+    const int index = GetParserIndex();
+    switch (index) {
+      case PARSER_INDEX_BYTE_FRAME:
+        DeliverBytes(*this, m_procByte, m_abReceive, static_cast<std::size_t>(n), true);
+        break;
+      case PARSER_INDEX_KIVO:
+        DeliverBytes(*this, m_procKivo, m_abReceive, static_cast<std::size_t>(n), false);
+        break;
+      case PARSER_INDEX_KF7316:
+        DeliverBytes(*this, m_procKF7316, m_abReceive, static_cast<std::size_t>(n), false);
+        break;
+      default:
+        ReportError(14, EINVAL);
+        break;
+    }
+    return;
+  }
+  if (n < 0 || bHangup) {
+    // The adapter was unplugged or the other end closed: the line is gone until it is reopened.
+    const int error = n < 0 ? errno : EIO;
+    ReportError(53, error);
+    ReportError(54, error);
+    ReportError(15, error);
+    m_bLineFailed = true;
+    SetStatus(VEVIRO_ERROR);
+  }
+}
+
+void CTVXVeviRODeviceCOMPort::ThreadLoop() {
+  for (;;) {
+    const bool watchLine = m_bOpen && !m_bLineFailed;
+    // A signal taken by a wait inside a write is still pending in the flags: do not sleep on it.
+    const int timeout = (m_bControl || m_bWritePending) ? 0 : kThreadWaitMs;
+    const unsigned seen = m_line.Wait(watchLine, false, timeout);
+    try {
+      if (m_bControl.exchange(false) || seen == 0) {
+        if (m_bStop) break;
+        if (!m_bOpen) Open();
+      }
+      if (m_bWritePending.exchange(false)) DrainWriteQueue();
+      if (watchLine && (seen & (CTVXVeviROPortLine::WAIT_READABLE | CTVXVeviROPortLine::WAIT_HANGUP)))
+        ReadAndDeliver((seen & CTVXVeviROPortLine::WAIT_HANGUP) != 0);
+      if (seen & CTVXVeviROPortLine::WAIT_FAILED) ReportError(31);
+    } catch (...) {
+      ReportError(85);
+    }
+  }
+}

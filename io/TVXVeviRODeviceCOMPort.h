@@ -1,0 +1,84 @@
+#pragma once
+// The serial port device: talks to the receiver over a serial port (a UART, a USB adapter, a
+// pseudo-terminal) named by its device path. Its thread waits for input, for queued writes and
+// for the control signal, feeds what it reads to the stream processor the settings chose and
+// writes the packets callers queued. Callers never wait for the line.
+
+#include <atomic>
+#include <deque>
+#include <string>
+
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROByteStreamProc.h"
+#include "io/TVXVeviROKF7316StreamProc.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROPortLine.h"
+
+class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
+ public:
+  CTVXVeviRODeviceCOMPort();
+  ~CTVXVeviRODeviceCOMPort() override;
+
+  // Queues the bytes (at most 2048) for the thread and answers VEVIRO_OK; VEVIRO_ERROR, with 0
+  // bytes accepted, while the port is not open or after a write on the line failed.
+  int Write(CTVXVeviROPacket packet, int* pnWritten) override;
+  int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
+  int Configure(const char* pszSettings, bool bReconfigure) override;
+  int GetSettings(char* pBuffer, unsigned nSize) override;
+  int Open() override;
+  // Stops and joins the thread, then releases the port.
+  void Close() override;
+
+  // Line operations; each does nothing on the line while the port is not open.
+  void SetTimeoutMode(int nMode);
+  int GetTimeoutMode();
+  // False when both directions were discarded, true when there is no port or it failed.
+  bool Purge();
+  void SetBreak(bool bOn);
+  void SetRts(bool bOn);
+  void SetDtr(bool bOn);
+  bool IsDsrOn();
+  bool IsCtsOn();
+  bool IsRlsdOn();
+  int GetBaudRate();
+  bool SetBaudRate(int nRate);
+
+  // The path Open opened ("NONE" before the first Open).
+  std::string GetPortPath();
+
+ protected:
+  void ThreadLoop() override;
+
+ private:
+  void SignalControl();
+  void ReportError(int nNumber);
+  void ReportError(int nNumber, int nSystemError);
+  // Writes one queued packet on the thread, bounded by the write time-out; VEVIRO_OK or
+  // VEVIRO_ERROR.
+  int WriteToPort(const CTVXVeviROPacket& packet);
+  void DrainWriteQueue();
+  void ReadAndDeliver(bool bHangup);
+  int WriteTimeoutMs(std::size_t nBytes);
+  bool IsModemLineOn(int nBit, int nFailure);
+
+  std::string m_strPortName;
+  int m_nBaudRate = 0;
+  char m_cParity = 'N';
+  int m_nTimeoutMode = 0;
+  bool m_bRts = false;
+  bool m_bDtr = false;
+  std::string m_strPortPath = "NONE";
+  std::atomic<bool> m_bOpen{false};
+  std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bControl{false};
+  std::atomic<bool> m_bWritePending{false};
+  // The line hung up or failed to read: the thread stops watching it until it is reopened.
+  std::atomic<bool> m_bLineFailed{false};
+
+  CTVXVeviROPortLine m_line;
+  std::deque<CTVXVeviROPacket> m_lstWriteQueue;
+  char m_abReceive[VEVIRO_PACKET_SIZE];
+  CTVXVeviROByteStreamProc m_procByte;
+  CTVXVeviROKivoStreamProc m_procKivo;
+  CTVXVeviROKF7316StreamProc m_procKF7316;
+};

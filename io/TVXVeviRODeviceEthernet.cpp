@@ -1,0 +1,295 @@
+#include "io/TVXVeviRODeviceEthernet.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviRODeviceSupport.h"
+#include "io/VeviROStatus.h"
+
+namespace {
+
+// How long a send waits for a TCP connection still under way.
+constexpr int kConnectWaitMs = 500;
+
+int LeadingNumber(const std::string& text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+CTVXVeviRODeviceEthernet::CTVXVeviRODeviceEthernet() {
+  m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  SetParserIndex(PARSER_INDEX_KIVO);
+  ResetErrorCounters();
+}
+
+CTVXVeviRODeviceEthernet::~CTVXVeviRODeviceEthernet() {
+  {
+    CTVXLock lock(GetStateLock());
+    m_bStop = true;
+  }
+  SetStatus(VEVIRO_CLOSING);
+  SignalControl();
+  JoinThread();
+  Close();
+  if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+void CTVXVeviRODeviceEthernet::ReportError(int nNumber) { g_errEthernet.ReportError(nNumber); }
+
+void CTVXVeviRODeviceEthernet::ReportError(int nNumber, int nSystemError) {
+  g_errEthernet.ReportError(nNumber, nSystemError);
+}
+
+void CTVXVeviRODeviceEthernet::SignalControl() {
+  m_bControl = true;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+}
+
+int CTVXVeviRODeviceEthernet::Configure(const char* pszSettings, bool) {
+  if (pszSettings == nullptr) {
+    ReportError(76, EINVAL);
+    return GetStatus();
+  }
+  const std::string text = pszSettings;
+  const auto first = text.find(',');
+  const auto second = first == std::string::npos ? std::string::npos : text.find(',', first + 1);
+  const std::string host = text.substr(0, first);
+  const std::string port =
+      first == std::string::npos ? std::string() : text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  const std::string type = second == std::string::npos ? std::string() : text.substr(second + 1);
+  {
+    CTVXLock lock(GetStateLock());
+    m_nLocalPort = 0;
+    m_strHost = host;
+    m_nRemotePort = LeadingNumber(port);
+    m_nSocketType = LeadingNumber(type);
+  }
+  SetSavedSettings(text);
+  SetStatus(VEVIRO_CONFIGURED);
+  return VEVIRO_CONFIGURED;
+}
+
+int CTVXVeviRODeviceEthernet::GetSettings(char* pBuffer, unsigned nSize) {
+  return CopySettingsText(GetSavedSettings(), pBuffer, nSize, GetStatus());
+}
+
+int CTVXVeviRODeviceEthernet::Open() {
+  // Re-opening an open device closes it first; Close joins the thread, so no lock may be held.
+  if (GetStatus() == VEVIRO_OPEN) Close();
+  int status;
+  {
+    CTVXLock lock(GetStateLock());
+    status = GetStatus();
+    if (status != VEVIRO_CLOSED && status != VEVIRO_CONFIGURED) return status;
+    SetStatus(VEVIRO_OPENING);
+    auto socket = std::make_unique<CUDPSocket>(this, m_strHost, m_nLocalPort, m_nSocketType);
+    if (!socket->IsCreated()) {
+      // Without a socket nothing can be sent or received: say so instead of reporting an open link.
+      ReportError(84);
+      status = VEVIRO_ERROR;
+    } else if (const int error = socket->Connect(m_strHost, m_nRemotePort); error != 0 && error != EINPROGRESS) {
+      // Connecting a datagram socket also keeps out datagrams from anyone but the receiver.
+      ReportError(33, error);
+      status = VEVIRO_ERROR;
+    } else {
+      m_pSocket = std::move(socket);
+      m_bSocketFinished = false;
+      m_bPeerUnreachable = false;
+      m_bOpen = true;
+      status = VEVIRO_OPEN;
+    }
+    SetStatus(status);
+  }
+  if (status == VEVIRO_OPEN) {
+    // A device closed and opened again needs its thread again.
+    if (!HasThread()) {
+      m_bStop = false;
+      CreateThread(ThreadPriority::Normal);
+    }
+    SignalControl();  // the thread starts watching the socket
+  }
+  return status;
+}
+
+void CTVXVeviRODeviceEthernet::Close() {
+  {
+    CTVXLock lock(GetStateLock());
+    m_bStop = true;
+  }
+  SignalControl();
+  // The thread must be done with the socket before it is closed: the descriptor number is reused
+  // by the next open anywhere in the process.
+  JoinThread();
+  {
+    CTVXLock lock(GetStateLock());
+    if (m_pSocket) {
+      m_pSocket->Close();
+      m_pSocket.reset();
+      SetStatus(VEVIRO_CLOSED);
+    }
+    m_bOpen = false;
+  }
+  CTVXLock lock(GetReadLock());
+  m_lstDatagrams.clear();
+}
+
+int CTVXVeviRODeviceEthernet::Write(CTVXVeviROPacket packet, int* pnWritten) {
+  return WriteRaw(packet.GetText(), packet.GetLength(), pnWritten);
+}
+
+int CTVXVeviRODeviceEthernet::WriteRaw(const char* pBytes, int nLength, int*) {
+  if (pBytes == nullptr || nLength < 0) return VEVIRO_ERROR;
+  switch (SendTo(pBytes, nLength)) {
+    case 1:
+      return VEVIRO_OK;
+    case -2:
+      ReportError(35);
+      return VEVIRO_ERROR;
+    case -3:
+      ReportError(36);
+      return VEVIRO_ERROR;
+    default:
+      return VEVIRO_ERROR;
+  }
+}
+
+int CTVXVeviRODeviceEthernet::SendTo(const char* pBytes, int nCount) {
+  CTVXLock lock(GetStateLock());
+  if (!m_pSocket) {
+    ReportError(32, ENOTCONN);
+    return -1;
+  }
+  if (m_bSocketFinished) {
+    ReportError(34, ENOTCONN);
+    return -3;
+  }
+  if (!m_pSocket->IsStream() &&
+      (m_pSocket->GetConnectedHost() != m_strHost || m_pSocket->GetConnectedPort() != m_nRemotePort)) {
+    // New settings name another receiver: datagrams go there, and only its datagrams come in.
+    if (const int error = m_pSocket->Connect(m_strHost, m_nRemotePort); error != 0) {
+      ReportError(33, error);
+      return -2;
+    }
+  }
+  if (m_pSocket->IsStream()) {
+    if (const int error = m_pSocket->WaitConnected(kConnectWaitMs); error != 0) {
+      ReportError(33, error);
+      return -2;
+    }
+  }
+  const ssize_t sent = m_pSocket->Send(pBytes, static_cast<std::size_t>(nCount));
+  if ((sent <= 0 && nCount > 0) || m_bPeerUnreachable) {
+    ReportError(34, sent <= 0 ? errno : ECONNREFUSED);
+    return -3;
+  }
+  return 1;
+}
+
+int CTVXVeviRODeviceEthernet::OnDatagram(const char* pBytes, int nCount) {
+  if (pBytes == nullptr || nCount <= 0) return VEVIRO_OK;
+  {
+    CTVXLock lock(GetReadLock());
+    m_lstDatagrams.emplace_back(pBytes, pBytes + nCount);
+  }
+  m_bPeerUnreachable = false;
+  SetStatus(VEVIRO_OK);
+  return VEVIRO_OK;
+}
+
+void CTVXVeviRODeviceEthernet::OnPeerUnreachable() {
+  m_bPeerUnreachable = true;
+  SetStatus(VEVIRO_ERROR);
+}
+
+void CTVXVeviRODeviceEthernet::ParseQueued() {
+  CTVXLock lock(GetReadLock());
+  while (!m_lstDatagrams.empty()) {
+    const std::vector<char> datagram = std::move(m_lstDatagrams.front());
+    m_lstDatagrams.pop_front();
+    switch (GetParserIndex()) {
+      case PARSER_INDEX_BYTE_FRAME:
+        DeliverBytes(*this, m_procByte, datagram.data(), datagram.size(), false);
+        break;
+      case PARSER_INDEX_KIVO:
+        DeliverBytes(*this, m_procKivo, datagram.data(), datagram.size(), false);
+        break;
+      case PARSER_INDEX_KF7316:
+        DeliverBytes(*this, m_procKF7316, datagram.data(), datagram.size(), false);
+        break;
+      default:
+        ReportError(99, EINVAL);
+        break;
+    }
+  }
+}
+
+std::string CTVXVeviRODeviceEthernet::GetHost() {
+  CTVXLock lock(GetStateLock());
+  return m_strHost;
+}
+
+int CTVXVeviRODeviceEthernet::GetRemotePort() {
+  CTVXLock lock(GetStateLock());
+  return m_nRemotePort;
+}
+
+int CTVXVeviRODeviceEthernet::GetSocketType() {
+  CTVXLock lock(GetStateLock());
+  return m_nSocketType;
+}
+
+int CTVXVeviRODeviceEthernet::GetLocalPort() {
+  CTVXLock lock(GetStateLock());
+  if (!m_pSocket) return 0;
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  if (::getsockname(m_pSocket->GetDescriptor(), reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
+  return ntohs(local.sin_port);
+}
+
+void CTVXVeviRODeviceEthernet::ThreadLoop() {
+  for (;;) {
+    // The socket is only touched here while the device is open; Close joins this thread before
+    // it takes the socket away.
+    const bool watch = m_bOpen && !m_bSocketFinished;
+    pollfd fds[2];
+    nfds_t count = 0;
+    fds[count++] = {m_wakeFd, POLLIN, 0};
+    if (watch) fds[count++] = {m_pSocket->GetDescriptor(), POLLIN, 0};
+    if (::poll(fds, count, -1) < 0 && errno != EINTR) {
+      ReportError(87);
+      continue;
+    }
+    std::uint64_t drained;
+    while (::read(m_wakeFd, &drained, sizeof drained) > 0) {
+    }
+    try {
+      if (m_bControl.exchange(false)) {
+        if (m_bStop) break;
+        if (!m_bOpen) Open();
+      }
+      if (watch && count > 1 && fds[1].revents != 0 && !m_pSocket->OnReceive()) {
+        // The receiver closed the TCP connection (or it never came up): nothing more will come,
+        // and sends are refused until the link is opened again.
+        m_bSocketFinished = true;
+        SetStatus(VEVIRO_ERROR);
+      }
+      ParseQueued();
+    } catch (...) {
+      ReportError(87);
+    }
+  }
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The Ethernet device: talks to the receiver over UDP or TCP on IPv4. Its thread waits on the
+// socket, queues every datagram (or TCP chunk) it receives, cuts the queue into packets with
+// the bracketed-message processor and hands them to the core. Writes go out at once on the
+// caller's thread.
+//
+// Settings text: host (a dotted IPv4 address), remote port, socket type (1 TCP, 2 UDP).
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROByteStreamProc.h"
+#include "io/TVXVeviROKF7316StreamProc.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/UDPSocket.h"
+
+class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
+ public:
+  CTVXVeviRODeviceEthernet();
+  ~CTVXVeviRODeviceEthernet() override;
+
+  int Write(CTVXVeviROPacket packet, int* pnWritten) override;
+  // Sends at once: VEVIRO_OK when sent, VEVIRO_ERROR otherwise. The written count is left alone.
+  int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
+  int Configure(const char* pszSettings, bool bReconfigure) override;
+  int GetSettings(char* pBuffer, unsigned nSize) override;
+  // Makes and connects the socket; VEVIRO_ERROR when it cannot be made or the address is bad.
+  int Open() override;
+  // Stops and joins the thread, then closes the socket.
+  void Close() override;
+
+  // Stores one datagram (or TCP chunk) for the thread; datagrams that arrive before the thread
+  // took the previous ones wait in order behind them.
+  int OnDatagram(const char* pBytes, int nCount);
+  // The receiver's host answered a datagram with "port unreachable": sends report VEVIRO_ERROR
+  // (they still go out) until the receiver is heard from again.
+  void OnPeerUnreachable();
+
+  std::string GetHost();
+  int GetRemotePort();
+  int GetSocketType();
+  // The local port of the open socket, 0 when closed.
+  int GetLocalPort();
+
+ protected:
+  void ThreadLoop() override;
+
+ private:
+  void SignalControl();
+  void ReportError(int nNumber);
+  void ReportError(int nNumber, int nSystemError);
+  // -1 no socket, -2 connect failed, -3 send failed, 1 sent.
+  int SendTo(const char* pBytes, int nCount);
+  void ParseQueued();
+
+  std::atomic<bool> m_bOpen{false};
+  std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bControl{false};
+  // The TCP connection ended or the socket failed: the thread stops watching it.
+  std::atomic<bool> m_bSocketFinished{false};
+  std::atomic<bool> m_bPeerUnreachable{false};
+  int m_wakeFd = -1;
+
+  std::deque<std::vector<char>> m_lstDatagrams;
+  CTVXVeviROByteStreamProc m_procByte;
+  CTVXVeviROKivoStreamProc m_procKivo;
+  CTVXVeviROKF7316StreamProc m_procKF7316;
+
+  std::unique_ptr<CUDPSocket> m_pSocket;
+  int m_nLocalPort = 0;
+  int m_nRemotePort = 0;
+  int m_nSocketType = 0;
+  std::string m_strHost;
+};

@@ -1,0 +1,329 @@
+#include "io/TVXVeviRODevicePollingPort.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviRODeviceSupport.h"
+#include "io/VeviROStatus.h"
+
+namespace {
+
+constexpr int kPassWaitMs = 50;
+// A read ends when this long passes without a byte.
+constexpr int kInterByteMs = 20;
+constexpr std::size_t kReadChunk = 150;
+// Reads go on while the pass holds fewer bytes than this, so the last chunk still fits.
+constexpr std::size_t kReadLimit = VEVIRO_PACKET_SIZE - kReadChunk;
+constexpr int kBitsPerByte = 11;
+
+// Failure numbers of this device beyond the shared table: a write that failed or stalled on the
+// line, and a line that hung up under a read.
+constexpr int kFailureWrite = 102;
+constexpr int kFailureRead = 103;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort() {
+  GetParameters() = MakePollingPortParameters();
+  ResetErrorCounters();
+}
+
+CTVXVeviRODevicePollingPort::~CTVXVeviRODevicePollingPort() {
+  m_bStop = true;
+  SetStatus(VEVIRO_CLOSING);
+  SignalControl();
+  JoinThread();
+  Close();
+}
+
+void CTVXVeviRODevicePollingPort::ReportError(int nNumber) { g_errPollingPort.ReportError(nNumber); }
+
+void CTVXVeviRODevicePollingPort::ReportError(int nNumber, int nSystemError) {
+  g_errPollingPort.ReportError(nNumber, nSystemError);
+}
+
+void CTVXVeviRODevicePollingPort::SignalControl() {
+  m_bControl = true;
+  m_line.Wake();
+}
+
+int CTVXVeviRODevicePollingPort::QueueWrite(const CTVXVeviROPacket& packet) {
+  if (!m_bOpen || m_bLineFailed || GetStatus() == VEVIRO_ERROR) return VEVIRO_ERROR;
+  CTVXLock lock(GetWriteLock());
+  m_lstWriteQueue.push_back(packet);
+  return VEVIRO_OK;
+}
+
+int CTVXVeviRODevicePollingPort::Write(CTVXVeviROPacket packet, int*) { return QueueWrite(packet); }
+
+int CTVXVeviRODevicePollingPort::WriteRaw(const char* pBytes, int nLength, int* pnWritten) {
+  if (pnWritten != nullptr) *pnWritten = 0;
+  if (pBytes == nullptr || nLength < 0) return VEVIRO_ERROR;
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(nLength), VEVIRO_PACKET_SIZE);
+  const CTVXVeviROPacket packet(pBytes, count, PACKET_KIND_RAW, GetDeviceHandle());
+  const int status = QueueWrite(packet);
+  if (status == VEVIRO_OK && pnWritten != nullptr) *pnWritten = packet.GetLength();
+  return status;
+}
+
+int CTVXVeviRODevicePollingPort::Configure(const char* pszSettings, bool bReconfigure) {
+  CTVXLock lock(GetStateLock());
+  CTVXVeviROStringParser* parser = GetParser();
+  if (pszSettings == nullptr || !parser->Parse(pszSettings, GetParameters())) {
+    // A wrong text for a live port leaves the port as it runs.
+    if (!bReconfigure) SetStatus(VEVIRO_BAD_SETTINGS);
+    return VEVIRO_BAD_SETTINGS;
+  }
+  const SSerialPortSettings settings = ReadSerialPortSettings(parser->GetFields());
+  m_strPortName = settings.strPortName;
+  m_nBaudRate = settings.nBaudRate;
+  m_cParity = settings.cParity;
+  const bool badParser = settings.nParserIndex < 0;
+  if (!badParser) SetParserIndex(settings.nParserIndex);
+  m_bDtr = settings.bDtr;
+  m_bRts = settings.bRts;
+  SetSavedSettings(pszSettings);
+
+  int result = VEVIRO_CONFIGURED;
+  if (bReconfigure && m_line.IsOpen()) {
+    int error = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts);
+    if (error == 0) error = m_line.Purge();
+    if (error != 0) {
+      ReportError(75, error);
+      SetStatus(VEVIRO_CONFIGURED);
+      result = VEVIRO_ERROR;
+    }
+  } else {
+    SetStatus(VEVIRO_CONFIGURED);
+  }
+  if (badParser) {
+    SetStatus(VEVIRO_BAD_SETTINGS);
+    return VEVIRO_BAD_SETTINGS;
+  }
+  return result;
+}
+
+int CTVXVeviRODevicePollingPort::GetSettings(char* pBuffer, unsigned nSize) {
+  return CopySettingsText(GetSavedSettings(), pBuffer, nSize, GetStatus());
+}
+
+int CTVXVeviRODevicePollingPort::Open() {
+  // Re-opening an open port closes it first; Close joins the thread, so no lock may be held here.
+  if (m_bOpen) Close();
+  int status;
+  {
+    CTVXLock lock(GetStateLock());
+    status = GetStatus();
+    if (status != VEVIRO_CLOSED && status != VEVIRO_CONFIGURED) return status;
+    m_strPortPath = m_strPortName;
+    SetStatus(VEVIRO_OPENING);
+    if (const int error = m_line.Open(m_strPortPath); error != 0) {
+      ReportError(17, error);
+      status = VEVIRO_ERROR;
+    } else if (const int applyError = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts); applyError != 0) {
+      ReportError(72, applyError);
+      status = VEVIRO_ERROR;
+    } else if (const int purgeError = m_line.Purge(); purgeError != 0) {
+      ReportError(72, purgeError);
+      status = VEVIRO_ERROR;
+    } else {
+      m_bLineFailed = false;
+      m_bOpen = true;
+      status = VEVIRO_OPEN;
+    }
+    SetStatus(status);
+  }
+  // A port closed and opened again needs its thread again.
+  if (status == VEVIRO_OPEN && !HasThread()) {
+    m_bStop = false;
+    CreateThread(ThreadPriority::AboveNormal);
+  }
+  return status;
+}
+
+void CTVXVeviRODevicePollingPort::Close() {
+  SetStatus(VEVIRO_CLOSING);
+  m_bStop = true;
+  SignalControl();
+  // The thread must be done with the descriptor before it is closed: the number is reused by
+  // the next open anywhere in the process.
+  JoinThread();
+  int status = VEVIRO_CLOSED;
+  {
+    CTVXLock lock(GetStateLock());
+    if (const int error = m_line.Close(); error != 0) status = VEVIRO_ERROR;
+    m_bOpen = false;
+    m_bLineFailed = false;
+  }
+  {
+    CTVXLock lock(GetWriteLock());
+    m_lstWriteQueue.clear();
+  }
+  SetStatus(status);
+}
+
+bool CTVXVeviRODevicePollingPort::Purge() { return !m_line.IsOpen() || m_line.Purge() != 0; }
+
+void CTVXVeviRODevicePollingPort::SetBreak(bool bOn) {
+  if (!m_line.IsOpen()) return;
+  if (const int error = m_line.SetBreak(bOn); error != 0) ReportError(69, error);
+}
+
+void CTVXVeviRODevicePollingPort::SetRts(bool bOn) {
+  m_bRts = bOn;
+  if (!m_line.IsOpen()) return;
+  if (const int error = m_line.SetRts(bOn); error != 0) ReportError(81, error);
+}
+
+void CTVXVeviRODevicePollingPort::SetDtr(bool bOn) {
+  m_bDtr = bOn;
+  if (!m_line.IsOpen()) return;
+  if (const int error = m_line.SetDtr(bOn); error != 0) ReportError(79, error);
+}
+
+bool CTVXVeviRODevicePollingPort::IsModemLineOn(CTVXVeviROPortLine::ModemLine line, int nFailure) {
+  if (!m_line.IsOpen()) return false;
+  const int state = m_line.GetModemLine(line);
+  if (state < 0) {
+    ReportError(nFailure);
+    return false;
+  }
+  return state == 1;
+}
+
+bool CTVXVeviRODevicePollingPort::IsDsrOn() { return IsModemLineOn(CTVXVeviROPortLine::ModemLine::Dsr, 51); }
+bool CTVXVeviRODevicePollingPort::IsCtsOn() { return IsModemLineOn(CTVXVeviROPortLine::ModemLine::Cts, 47); }
+bool CTVXVeviRODevicePollingPort::IsRlsdOn() { return IsModemLineOn(CTVXVeviROPortLine::ModemLine::Cd, 49); }
+
+int CTVXVeviRODevicePollingPort::GetBaudRate() {
+  if (!m_line.IsOpen()) return 0;
+  const int rate = m_line.GetBaudRate();
+  if (rate == 0) ReportError(41);
+  return rate;
+}
+
+bool CTVXVeviRODevicePollingPort::SetBaudRate(int nRate) {
+  if (!m_line.IsOpen()) {
+    ReportError(67, EBADF);
+    return false;
+  }
+  if (const int error = m_line.SetBaudRate(nRate); error != 0) {
+    ReportError(66, error);
+    return false;
+  }
+  return true;
+}
+
+std::string CTVXVeviRODevicePollingPort::GetPortPath() {
+  CTVXLock lock(GetStateLock());
+  return m_strPortPath;
+}
+
+std::size_t CTVXVeviRODevicePollingPort::ReadPass() {
+  std::size_t offset = 0;
+  while (offset < kReadLimit && !m_bStop) {
+    const unsigned seen = m_line.Wait(true, false, kInterByteMs);
+    if (!(seen & (CTVXVeviROPortLine::WAIT_READABLE | CTVXVeviROPortLine::WAIT_HANGUP))) break;
+    const ssize_t n = m_line.Read(m_abReceive + offset, kReadChunk);
+    if (n > 0) {
+      offset += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 || (seen & CTVXVeviROPortLine::WAIT_HANGUP)) {
+      // The adapter or the link went away: stop watching the line and refuse writes, so the
+      // callers' "check power and cables" path is reached.
+      ReportError(kFailureRead, n < 0 ? errno : EIO);
+      m_bLineFailed = true;
+      SetStatus(VEVIRO_ERROR);
+    }
+    break;
+  }
+  return offset;
+}
+
+bool CTVXVeviRODevicePollingPort::WriteAll(const char* pBytes, std::size_t nCount) {
+  int baud;
+  {
+    CTVXLock lock(GetStateLock());
+    baud = m_nBaudRate > 0 ? m_nBaudRate : 9600;
+  }
+  const std::int64_t deadline = NowMs() + 2000 + static_cast<std::int64_t>(nCount) * kBitsPerByte * 2000 / baud;
+  std::size_t done = 0;
+  while (done < nCount) {
+    const ssize_t n = m_line.Write(pBytes + done, nCount - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);  // a short write sends the rest next
+      continue;
+    }
+    if (n < 0 || m_bStop) return false;
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    if (m_line.Wait(false, true, static_cast<int>(left)) & CTVXVeviROPortLine::WAIT_HANGUP) return false;
+  }
+  return true;
+}
+
+void CTVXVeviRODevicePollingPort::WritePass() {
+  std::size_t batch = 0;
+  {
+    CTVXLock lock(GetWriteLock());
+    // Packets in order while they fit; a packet of the full 2048 bytes goes alone.
+    while (!m_lstWriteQueue.empty()) {
+      const CTVXVeviROPacket& packet = m_lstWriteQueue.front();
+      if (batch + packet.GetLength() > sizeof m_abWriteBatch) break;
+      std::memcpy(m_abWriteBatch + batch, packet.GetDataPtr(), packet.GetLength());
+      batch += packet.GetLength();
+      m_lstWriteQueue.pop_front();
+    }
+  }
+  if (batch == 0) return;
+  if (!WriteAll(m_abWriteBatch, batch)) {
+    ++m_nFailedWrites;
+    ReportError(kFailureWrite, errno);
+    SetStatus(VEVIRO_ERROR);
+    CTVXLock lock(GetWriteLock());
+    m_lstWriteQueue.clear();
+  }
+}
+
+void CTVXVeviRODevicePollingPort::ThreadLoop() {
+  m_procByte.SetDeviceHandle(GetDeviceHandle());
+  for (;;) {
+    // A wake-up taken by a read or write wait is still pending in the flag: do not sleep on it.
+    m_line.Wait(false, false, m_bControl ? 0 : kPassWaitMs);
+    try {
+      if (m_bControl.exchange(false)) {
+        if (m_bStop) break;
+        if (!m_bOpen) Open();
+      }
+      if (!m_bOpen || m_bLineFailed) continue;
+      if (const std::size_t count = ReadPass(); count > 0) {
+        switch (GetParserIndex()) {
+          case PARSER_INDEX_BYTE_FRAME:
+            DeliverBytes(*this, m_procByte, m_abReceive, count, false);
+            break;
+          case PARSER_INDEX_KIVO:
+            DeliverBytes(*this, m_procKivo, m_abReceive, count, false);
+            break;
+          case PARSER_INDEX_KF7316:
+            DeliverBytes(*this, m_procKF7316, m_abReceive, count, false);
+            break;
+          default:
+            ReportError(101, EINVAL);
+            break;
+        }
+      }
+      WritePass();
+    } catch (...) {
+      ReportError(89);
+    }
+  }
+}

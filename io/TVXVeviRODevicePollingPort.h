@@ -1,0 +1,79 @@
+#pragma once
+// The polled serial port device, the choice for Bluetooth serial links: the same settings and
+// line as the serial port device, but its thread polls every 50 ms, reads in short chunks and
+// writes the queued packets in one batch per pass, keeping no read outstanding.
+
+#include <atomic>
+#include <deque>
+#include <string>
+
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROByteStreamProc.h"
+#include "io/TVXVeviROKF7316StreamProc.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROPortLine.h"
+
+class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
+ public:
+  CTVXVeviRODevicePollingPort();
+  ~CTVXVeviRODevicePollingPort() override;
+
+  // Queues the packet for the next pass; VEVIRO_ERROR (nothing queued) while the port is not
+  // open or after a write on the line failed.
+  int Write(CTVXVeviROPacket packet, int* pnWritten) override;
+  int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
+  int Configure(const char* pszSettings, bool bReconfigure) override;
+  int GetSettings(char* pBuffer, unsigned nSize) override;
+  int Open() override;
+  // Stops and joins the thread, then releases the port.
+  void Close() override;
+
+  bool Purge();
+  void SetBreak(bool bOn);
+  void SetRts(bool bOn);
+  void SetDtr(bool bOn);
+  bool IsDsrOn();
+  bool IsCtsOn();
+  bool IsRlsdOn();
+  int GetBaudRate();
+  bool SetBaudRate(int nRate);
+
+  std::string GetPortPath();
+  // Writes that failed on the line since construction.
+  int GetFailedWrites() const { return m_nFailedWrites; }
+
+ protected:
+  void ThreadLoop() override;
+
+ private:
+  void SignalControl();
+  void ReportError(int nNumber);
+  void ReportError(int nNumber, int nSystemError);
+  int QueueWrite(const CTVXVeviROPacket& packet);
+  // Reads what arrives within this pass; answers the byte count, sets the line failed on a
+  // hang-up.
+  std::size_t ReadPass();
+  void WritePass();
+  bool WriteAll(const char* pBytes, std::size_t nCount);
+  bool IsModemLineOn(CTVXVeviROPortLine::ModemLine line, int nFailure);
+
+  std::string m_strPortName;
+  int m_nBaudRate = 0;
+  char m_cParity = 'N';
+  bool m_bRts = false;
+  bool m_bDtr = false;
+  std::string m_strPortPath = "NONE";
+  std::atomic<bool> m_bOpen{false};
+  std::atomic<bool> m_bStop{false};
+  std::atomic<bool> m_bControl{false};
+  std::atomic<bool> m_bLineFailed{false};
+  std::atomic<int> m_nFailedWrites{0};
+
+  CTVXVeviROPortLine m_line;
+  std::deque<CTVXVeviROPacket> m_lstWriteQueue;
+  char m_abReceive[VEVIRO_PACKET_SIZE];
+  char m_abWriteBatch[VEVIRO_PACKET_SIZE];
+  CTVXVeviROByteStreamProc m_procByte;
+  CTVXVeviROKivoStreamProc m_procKivo;
+  CTVXVeviROKF7316StreamProc m_procKF7316;
+};

@@ -1,0 +1,52 @@
+#include "io/TVXVeviRODeviceSupport.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "io/VeviROStatus.h"
+
+namespace {
+
+// The leading decimal number of a field, 0 when it has none.
+int LeadingNumber(const std::string& text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+SSerialPortSettings ReadSerialPortSettings(const std::vector<CTVXVeviRODataBlock>& fields) {
+  SSerialPortSettings settings;
+  if (fields.size() != 6) return settings;
+  settings.strPortName = fields[0].GetText();
+  settings.nBaudRate = LeadingNumber(fields[1].GetText());
+  if (!fields[2].GetText().empty()) settings.cParity = fields[2].GetText()[0];
+  settings.nParserIndex = fields[3].GetText().empty() ? -1 : GetParserIndex(fields[3].GetText());
+  settings.bDtr = LeadingNumber(fields[4].GetText()) == 1;
+  settings.bRts = LeadingNumber(fields[5].GetText()) == 1;
+  return settings;
+}
+
+int CopySettingsText(const std::string& saved, char* buffer, unsigned size, int status) {
+  if (buffer == nullptr) return VEVIRO_ERROR;
+  if (saved.size() + 1 <= size) {
+    std::memcpy(buffer, saved.c_str(), saved.size() + 1);
+    return status;
+  }
+  if (size > 0) buffer[0] = '\0';
+  return VEVIRO_ERROR;
+}
+
+void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, const void* bytes, std::size_t count,
+                  bool skipRaw) {
+  if (processor.Feed(bytes, count) != VEVIRO_PACKETS_READY) return;
+  CTVXVeviROPacket packet;
+  while (processor.HasPacket()) {
+    processor.PopPacket(packet);
+    if (skipRaw && packet.GetKind() == PACKET_KIND_RAW) continue;
+    const int handle = device.GetDeviceHandle();
+    packet.SetSourceHandle(handle);
+    if (VeviROReceiveCallback callback = device.GetReceiveCallback()) callback(handle, &packet);
+  }
+}

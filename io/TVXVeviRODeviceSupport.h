@@ -1,0 +1,36 @@
+#pragma once
+// What the serial, polled serial and Ethernet devices share beyond the device interface: the
+// serial settings text, the copy-out of the saved settings, and the delivery of received bytes
+// through a stream processor.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/TVXVeviROStreamProc.h"
+
+// The six fields of a serial port's settings text, read by position: port, baud rate, parity,
+// parser type, DTR, RTS (for example "/dev/ttyUSB0,115200,N,KIVO,0,0"). The port is a device
+// path; the baud rate is the rate itself.
+struct SSerialPortSettings {
+  std::string strPortName;
+  int nBaudRate = 0;
+  char cParity = 'N';   // first character of the third field: 'E' even, 'O' odd, else none
+  int nParserIndex = -1;  // -1: the parser type names no stream processor
+  bool bDtr = false;
+  bool bRts = false;
+};
+
+// Reads the fields of a good parse (six of them).
+SSerialPortSettings ReadSerialPortSettings(const std::vector<CTVXVeviRODataBlock>& fields);
+
+// Copies the saved settings text with its terminating zero when it fits, answering status;
+// otherwise stores an empty text (when there is room for one) and answers VEVIRO_ERROR.
+int CopySettingsText(const std::string& saved, char* buffer, unsigned size, int status);
+
+// Feeds bytes to the processor and hands every packet it completes, stamped with the device's
+// handle, to the device's receive callback. Raw runs are dropped when skipRaw is set.
+void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, const void* bytes, std::size_t count,
+                  bool skipRaw);

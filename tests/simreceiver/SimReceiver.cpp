@@ -1,0 +1,572 @@
+#include "SimReceiver.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "SimLineSpeed.h"
+#include "tests/common/FrameBuilder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNoPeerRetryMs = 10;       // how often a pseudo-terminal without a host is looked at
+constexpr int kWriteStallMs = 100;       // how long output waits for room before it is dropped
+constexpr std::uint16_t kGpsWeek = 2200;
+constexpr std::uint32_t kFirstTowMs = 345600000;
+
+std::runtime_error SystemFailure(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+sockaddr_in Loopback(std::uint16_t port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return addr;
+}
+
+std::uint16_t LocalPortOf(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return 0;
+  return ntohs(addr.sin_port);
+}
+
+// Writes everything it can within the stall limit; answers how many bytes went out.
+std::size_t WriteSome(int fd, const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, kWriteStallMs) > 0 && (p.revents & POLLOUT)) continue;
+    }
+    break;
+  }
+  return done;
+}
+
+}  // namespace
+
+struct CSimReceiver::State {
+  SSimReceiverOptions options;
+  std::string portName;
+  int linkFd = -1;  // pseudo-terminal master, UDP socket or TCP listener
+  int connFd = -1;  // the accepted TCP connection
+  int wakeFd = -1;
+  std::thread thread;
+
+  mutable std::mutex mtx;
+  mutable std::condition_variable cv;
+  bool stop = false;
+  bool unplugRequested = false;
+  bool unplugged = false;
+  bool ptyNoHost = false;  // the slave side has been closed by the host
+  bool haveUdpPeer = false;
+  sockaddr_in udpPeer{};
+  std::uint16_t peerPort = 0;
+  std::string received;
+  std::string sent;
+  std::string lineBuffer;
+  std::vector<std::string> commands;
+  std::vector<std::string> pendingOutput;
+  CommandHandler handler;
+  std::uint32_t onceSequence = 0;
+
+  std::vector<std::string> streamNames;
+  int streamIntervalMs = 0;
+  int streamCount = -1;
+  int streamedEpochs = 0;
+  std::uint32_t streamSequence = 0;
+  bool streaming = false;
+  Clock::time_point nextEpoch;
+};
+
+std::unique_ptr<CSimReceiver> CSimReceiver::Create(Link link, const SSimReceiverOptions& options) {
+  std::unique_ptr<CSimReceiver> sim(new CSimReceiver(link, options));
+  State& s = *sim->m_state;
+  s.thread = std::thread([raw = sim.get()] { raw->Run(); });
+  return sim;
+}
+
+CSimReceiver::CSimReceiver(Link link, const SSimReceiverOptions& options)
+    : m_link(link), m_state(std::make_unique<State>()) {
+  State& s = *m_state;
+  s.options = options;
+  s.portName = !options.strPortName.empty() ? options.strPortName : link == Link::Pty ? "1" : "ETH1";
+  s.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (s.wakeFd < 0) throw SystemFailure("eventfd");
+  try {
+    switch (link) {
+      case Link::Pty: {
+        s.linkFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (s.linkFd < 0 || ::grantpt(s.linkFd) != 0 || ::unlockpt(s.linkFd) != 0)
+          throw SystemFailure("pseudo-terminal");
+        char name[128];
+        if (::ptsname_r(s.linkFd, name, sizeof name) != 0) throw SystemFailure("ptsname");
+        m_strSlavePath = name;
+        ::fcntl(s.linkFd, F_SETFL, ::fcntl(s.linkFd, F_GETFL) | O_NONBLOCK);
+        if (!SimMakeLineRaw(s.linkFd)) throw SystemFailure("pseudo-terminal line settings");
+        break;
+      }
+      case Link::Udp:
+      case Link::Tcp: {
+        s.linkFd = ::socket(AF_INET, (link == Link::Udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (s.linkFd < 0) throw SystemFailure("socket");
+        const sockaddr_in addr = Loopback(0);
+        if (::bind(s.linkFd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) throw SystemFailure("bind");
+        if (link == Link::Tcp && ::listen(s.linkFd, 4) != 0) throw SystemFailure("listen");
+        m_nPort = LocalPortOf(s.linkFd);
+        break;
+      }
+    }
+  } catch (...) {
+    CloseFd(s.linkFd);
+    CloseFd(s.wakeFd);
+    throw;
+  }
+}
+
+CSimReceiver::~CSimReceiver() {
+  {
+    std::lock_guard lock(m_state->mtx);
+    m_state->stop = true;
+  }
+  Wake();
+  if (m_state->thread.joinable()) m_state->thread.join();
+  CloseFd(m_state->connFd);
+  CloseFd(m_state->linkFd);
+  CloseFd(m_state->wakeFd);
+}
+
+void CSimReceiver::Wake() const {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(m_state->wakeFd, &one, sizeof one);
+}
+
+std::uint16_t CSimReceiver::PeerPort() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->peerPort;
+}
+
+void CSimReceiver::SetBaud(int nBaud) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->options.nBaud = nBaud;
+}
+
+int CSimReceiver::GetBaud() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->options.nBaud;
+}
+
+int CSimReceiver::LineBaud() const {
+  std::lock_guard lock(m_state->mtx);
+  if (m_link != Link::Pty || m_state->linkFd < 0) return 0;
+  return SimReadLineBaud(m_state->linkFd);
+}
+
+bool CSimReceiver::AtRightBaud() const {
+  return m_link != Link::Pty || LineBaud() == GetBaud();
+}
+
+void CSimReceiver::Stream(std::vector<std::string> names, int nIntervalMs, int nCount) {
+  {
+    std::lock_guard lock(m_state->mtx);
+    State& s = *m_state;
+    s.streamNames = std::move(names);
+    s.streamIntervalMs = std::max(nIntervalMs, 1);
+    s.streamCount = nCount;
+    s.streamedEpochs = 0;
+    s.streaming = !s.streamNames.empty() && nCount != 0;
+    s.nextEpoch = Clock::now();
+  }
+  Wake();
+}
+
+void CSimReceiver::StopStream() {
+  std::lock_guard lock(m_state->mtx);
+  m_state->streaming = false;
+}
+
+int CSimReceiver::StreamedEpochs() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->streamedEpochs;
+}
+
+void CSimReceiver::Send(std::string_view bytes) {
+  {
+    std::lock_guard lock(m_state->mtx);
+    m_state->pendingOutput.emplace_back(bytes);
+  }
+  Wake();
+}
+
+std::string CSimReceiver::Received() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->received;
+}
+
+std::string CSimReceiver::Sent() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->sent;
+}
+
+std::size_t CSimReceiver::SentSize() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->sent.size();
+}
+
+std::vector<std::string> CSimReceiver::Commands() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->commands;
+}
+
+bool CSimReceiver::WaitReceived(std::string_view text, int nTimeoutMs) const {
+  std::unique_lock lock(m_state->mtx);
+  return m_state->cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_state->received.find(text) != std::string::npos; });
+}
+
+bool CSimReceiver::WaitSentSize(std::size_t nSize, int nTimeoutMs) const {
+  std::unique_lock lock(m_state->mtx);
+  return m_state->cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_state->sent.size() >= nSize; });
+}
+
+bool CSimReceiver::WaitEpochs(int nEpochs, int nTimeoutMs) const {
+  std::unique_lock lock(m_state->mtx);
+  return m_state->cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_state->streamedEpochs >= nEpochs; });
+}
+
+bool CSimReceiver::WaitPeer(int nTimeoutMs) const {
+  std::unique_lock lock(m_state->mtx);
+  return m_state->cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] {
+    switch (m_link) {
+      case Link::Pty: return !m_state->ptyNoHost && !m_state->unplugged;
+      case Link::Udp: return m_state->haveUdpPeer;
+      case Link::Tcp: return m_state->connFd >= 0;
+    }
+    return false;
+  });
+}
+
+void CSimReceiver::Unplug() {
+  {
+    std::lock_guard lock(m_state->mtx);
+    m_state->unplugRequested = true;
+  }
+  Wake();
+  std::unique_lock lock(m_state->mtx);
+  m_state->cv.wait(lock, [&] { return m_state->unplugged; });
+}
+
+bool CSimReceiver::SendFromOtherPort(std::string_view bytes) const {
+  const std::uint16_t peer = PeerPort();
+  if (peer == 0) return false;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const sockaddr_in to = Loopback(peer);
+  const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  ::close(fd);
+  return n == static_cast<ssize_t>(bytes.size());
+}
+
+void CSimReceiver::SetCommandHandler(CommandHandler handler) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->handler = std::move(handler);
+}
+
+std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nSequence) {
+  FrameBuilder frame("[" + name + "]");
+  frame.Week(kGpsWeek).TowMs(kFirstTowMs + nSequence * 1000).TimeQuality(3);
+  if (name == "PVT1B") {
+    // Compact layout: a valid 3-D fix with GPS masks.
+    frame.Version(1)
+        .U8(0x05)                        // navigation valid, 3-D
+        .I32(335462400 + static_cast<std::int32_t>(nSequence))  // latitude, 1/2048 arcsecond
+        .I32(-905011200)                 // longitude
+        .U8(0)                           // fraction
+        .I32(100000)                     // height, mm
+        .I24(-20480)                     // geoid separation, 1/1024 m
+        .U16(1024).U16(1024).U16(2048)   // sigmas, 1/1024 m
+        .U8(10).U8(10).U8(15)            // DOPs, 0.1
+        .I24(0).I24(0).I24(0)            // velocities
+        .U8(10)                          // satellites tracked
+        .U8(0x10)                        // mode byte
+        .U16(0).U16(0)                   // correction age, base site
+        .U8(1).U8(1)                     // figure of merit, status
+        .I16(0).I16(0).I16(0)            // set corrections
+        .U8(0x01)                        // GPS masks follow
+        .U32(0x0000FFFF).U32(0x0000FFFF);
+  } else {
+    frame.Version(0).U32(nSequence).Zeros(12);
+  }
+  return frame.BuildString();
+}
+
+void CSimReceiver::Output(std::string bytes) {
+  State& s = *m_state;
+  if (!AtRightBaud()) {
+    // The host's UART samples at the wrong rate: what arrives is noise that never forms a frame.
+    for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) | 0x80);
+  }
+  std::size_t written = 0;
+  switch (m_link) {
+    case Link::Pty:
+      if (s.linkFd >= 0 && !s.ptyNoHost) written = WriteSome(s.linkFd, bytes.data(), bytes.size());
+      break;
+    case Link::Udp: {
+      sockaddr_in to{};
+      {
+        std::lock_guard lock(s.mtx);
+        if (!s.haveUdpPeer) break;
+        to = s.udpPeer;
+      }
+      if (s.linkFd >= 0 && ::sendto(s.linkFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                                    sizeof to) == static_cast<ssize_t>(bytes.size()))
+        written = bytes.size();
+      break;
+    }
+    case Link::Tcp:
+      if (s.connFd >= 0) written = WriteSome(s.connFd, bytes.data(), bytes.size());
+      break;
+  }
+  std::lock_guard lock(s.mtx);
+  s.sent.append(bytes, 0, written);
+  s.cv.notify_all();
+}
+
+void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
+  State& s = *m_state;
+  const bool understood = AtRightBaud();
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(s.mtx);
+    s.received.append(bytes, count);
+    if (!understood) {
+      s.lineBuffer.clear();
+    } else {
+      s.lineBuffer.append(bytes, count);
+      std::size_t end;
+      while ((end = s.lineBuffer.find('\n')) != std::string::npos) {
+        std::string line = s.lineBuffer.substr(0, end);
+        s.lineBuffer.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+      }
+    }
+    s.cv.notify_all();
+  }
+  for (const std::string& line : lines) HandleCommand(line);
+}
+
+void CSimReceiver::HandleCommand(const std::string& line) {
+  State& s = *m_state;
+  CommandHandler handler;
+  {
+    std::lock_guard lock(s.mtx);
+    s.commands.push_back(line);
+    handler = s.handler;
+  }
+  if (handler) {
+    if (auto answer = handler(line)) {
+      Output(std::move(*answer));
+      return;
+    }
+  }
+  std::string keyword = line;
+  std::string args;
+  if (line.front() == '[') {
+    const auto close = line.find(']');
+    if (close != std::string::npos) {
+      keyword = line.substr(1, close - 1);
+      args = line.substr(close + 1);
+    }
+  }
+  if (keyword == "PING" || keyword == "PIOPING") {
+    Output("[" + keyword + "]" + s.portName + "\r\n");
+    return;
+  }
+  if (keyword == "OUTPUT") {
+    const auto comma = args.find(',');
+    if (comma != std::string::npos && comma > 0 && args.substr(comma + 1) == "ONCE") {
+      std::uint32_t sequence;
+      {
+        std::lock_guard lock(s.mtx);
+        sequence = s.onceSequence++;
+      }
+      Output(BuildMessage(args.substr(0, comma), sequence));
+      return;
+    }
+  }
+  Output("[??]" + keyword + "\r\n");
+}
+
+void CSimReceiver::Run() {
+  State& s = *m_state;
+  char buffer[4096];
+  for (;;) {
+    int timeoutMs = -1;
+    bool pollLink = s.linkFd >= 0;
+    {
+      std::lock_guard lock(s.mtx);
+      if (s.stop) return;
+      if (s.streaming) {
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(s.nextEpoch - Clock::now()).count();
+        timeoutMs = static_cast<int>(std::max<long long>(wait, 0));
+      }
+    }
+    if (m_link == Link::Pty && s.ptyNoHost) {
+      // No host has the slave open: the master reports a hang-up at once, so look again later.
+      pollLink = false;
+      timeoutMs = timeoutMs < 0 ? kNoPeerRetryMs : std::min(timeoutMs, kNoPeerRetryMs);
+    }
+
+    pollfd fds[3];
+    nfds_t nfds = 0;
+    fds[nfds++] = {s.wakeFd, POLLIN, 0};
+    const nfds_t linkIndex = nfds;
+    if (pollLink) fds[nfds++] = {s.linkFd, POLLIN, 0};
+    const nfds_t connIndex = nfds;
+    if (s.connFd >= 0) fds[nfds++] = {s.connFd, POLLIN, 0};
+    if (::poll(fds, nfds, timeoutMs) < 0 && errno != EINTR) return;
+
+    std::uint64_t drained;
+    while (::read(s.wakeFd, &drained, sizeof drained) > 0) {
+    }
+
+    std::vector<std::string> pending;
+    bool unplug;
+    {
+      std::lock_guard lock(s.mtx);
+      pending.swap(s.pendingOutput);
+      unplug = s.unplugRequested && !s.unplugged;
+    }
+    if (unplug) {
+      std::lock_guard lock(s.mtx);
+      CloseFd(s.connFd);
+      CloseFd(s.linkFd);
+      s.streaming = false;
+      s.unplugged = true;
+      s.cv.notify_all();
+      continue;
+    }
+    if (s.linkFd < 0) continue;  // unplugged: deaf and dumb until destroyed
+
+    if (m_link == Link::Pty && s.ptyNoHost) {
+      pollfd probe{s.linkFd, POLLIN, 0};
+      if (::poll(&probe, 1, 0) >= 0 && !(probe.revents & POLLHUP)) {
+        std::lock_guard lock(s.mtx);
+        s.ptyNoHost = false;
+        s.cv.notify_all();
+      }
+    }
+
+    if (pollLink && fds[linkIndex].revents) {
+      switch (m_link) {
+        case Link::Pty: {
+          const ssize_t n = ::read(s.linkFd, buffer, sizeof buffer);
+          if (n > 0) {
+            HandleInput(buffer, static_cast<std::size_t>(n));
+          } else if (n < 0 && errno == EIO) {
+            std::lock_guard lock(s.mtx);
+            s.ptyNoHost = true;
+            s.lineBuffer.clear();
+          }
+          break;
+        }
+        case Link::Udp: {
+          sockaddr_in from{};
+          socklen_t len = sizeof from;
+          const ssize_t n =
+              ::recvfrom(s.linkFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+          if (n > 0) {
+            {
+              std::lock_guard lock(s.mtx);
+              s.udpPeer = from;
+              s.haveUdpPeer = true;
+              s.peerPort = ntohs(from.sin_port);
+              s.lineBuffer.clear();  // a datagram carries whole lines
+            }
+            HandleInput(buffer, static_cast<std::size_t>(n));
+          }
+          break;
+        }
+        case Link::Tcp: {
+          sockaddr_in from{};
+          socklen_t len = sizeof from;
+          const int fd = ::accept4(s.linkFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+          if (fd >= 0) {
+            std::lock_guard lock(s.mtx);
+            CloseFd(s.connFd);
+            s.connFd = fd;
+            s.peerPort = ntohs(from.sin_port);
+            s.lineBuffer.clear();
+            s.cv.notify_all();
+          }
+          break;
+        }
+      }
+    }
+    if (m_link == Link::Tcp && connIndex < nfds && fds[connIndex].revents && s.connFd == fds[connIndex].fd) {
+      const ssize_t n = ::read(s.connFd, buffer, sizeof buffer);
+      if (n > 0) {
+        HandleInput(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        std::lock_guard lock(s.mtx);
+        CloseFd(s.connFd);
+        s.cv.notify_all();
+      }
+    }
+
+    for (std::string& bytes : pending) Output(std::move(bytes));
+
+    std::vector<std::string> epoch;
+    {
+      std::lock_guard lock(s.mtx);
+      if (s.streaming && Clock::now() >= s.nextEpoch) {
+        for (const std::string& name : s.streamNames) epoch.push_back(BuildMessage(name, s.streamSequence));
+        ++s.streamSequence;
+        s.nextEpoch += std::chrono::milliseconds(s.streamIntervalMs);
+        if (s.nextEpoch < Clock::now()) s.nextEpoch = Clock::now() + std::chrono::milliseconds(s.streamIntervalMs);
+      }
+    }
+    if (!epoch.empty()) {
+      std::string bytes;
+      for (const std::string& message : epoch) bytes += message;
+      Output(std::move(bytes));
+      std::lock_guard lock(s.mtx);
+      ++s.streamedEpochs;
+      if (s.streamCount >= 0 && s.streamedEpochs >= s.streamCount) s.streaming = false;
+      s.cv.notify_all();
+    }
+  }
+}

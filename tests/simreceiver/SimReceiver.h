@@ -1,0 +1,115 @@
+#pragma once
+// A simulated receiver for tests: it plays the receiver on the master side of a pseudo-terminal,
+// on a UDP port or on a TCP port of 127.0.0.1. It answers the receiver's commands the way the
+// program expects, streams binary messages at a chosen rate and records every byte it received
+// and sent. On a pseudo-terminal it understands the host only when the host's line runs at the
+// receiver's baud rate; at any other rate it answers nothing and what it streams arrives as
+// noise, as a real line would.
+//
+// Commands, one per line ending in CR LF (a lone LF is accepted too):
+//   "[PING]"              -> "[PING]<port name>\r\n" (the port the ping arrived on: "1" on a
+//                            serial line, "ETH1" on the network unless chosen otherwise)
+//   "[PIOPING]"           -> "[PIOPING]<port name>\r\n"
+//   "[OUTPUT]<name>,ONCE" -> the binary message <name> once
+//   anything else         -> "[??]<keyword>\r\n", the keyword being the bracketed name without
+//                            its brackets, or the whole line when it has none
+// A command handler set by the test is asked first and may answer any line itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SSimReceiverOptions {
+  // The rate the receiver's serial port runs at; it understands only a host at this rate.
+  int nBaud = 115200;
+  // The port name its "[PING]" answer carries; empty: "1" on a serial line, "ETH1" on the network.
+  std::string strPortName;
+};
+
+class CSimReceiver {
+ public:
+  enum class Link { Pty, Udp, Tcp };
+
+  // Creates the link and starts the receiver's thread. Throws std::runtime_error when the
+  // pseudo-terminal or the socket cannot be made.
+  static std::unique_ptr<CSimReceiver> Create(Link link, const SSimReceiverOptions& options = {});
+  ~CSimReceiver();
+  CSimReceiver(const CSimReceiver&) = delete;
+  CSimReceiver& operator=(const CSimReceiver&) = delete;
+
+  Link GetLink() const { return m_link; }
+  // The slave side's path, to be opened by the program as its serial port (pseudo-terminal only).
+  std::string DevicePath() const { return m_strSlavePath; }
+  // The receiver's port on 127.0.0.1 (UDP and TCP only).
+  std::uint16_t Port() const { return m_nPort; }
+  // The host's port as seen by the receiver: the source of the last datagram, or the connected
+  // TCP client's port; 0 before the host sent anything.
+  std::uint16_t PeerPort() const;
+
+  // The receiver's own baud rate, and the rate the host set the line to (0 when unknown).
+  void SetBaud(int nBaud);
+  int GetBaud() const;
+  int LineBaud() const;
+
+  // Streams the named messages (one of each per epoch, in the given order) every intervalMs,
+  // count epochs (-1: until stopped). Starting a stream replaces the previous one.
+  void Stream(std::vector<std::string> names, int nIntervalMs, int nCount = -1);
+  void StopStream();
+  // Epochs streamed since the last Stream call.
+  int StreamedEpochs() const;
+
+  // Sends bytes at once (as the receiver would: garbled on a line at the wrong rate).
+  void Send(std::string_view bytes);
+
+  // Everything received and everything sent since creation.
+  std::string Received() const;
+  std::string Sent() const;
+  std::size_t SentSize() const;
+  // Lines (without their line end) received as commands at the right rate, in order.
+  std::vector<std::string> Commands() const;
+  // Wait until the received bytes contain text, until a count of sent bytes is reached, or until
+  // the streamed epoch count reached n; false after timeoutMs.
+  bool WaitReceived(std::string_view text, int nTimeoutMs) const;
+  bool WaitSentSize(std::size_t nSize, int nTimeoutMs) const;
+  bool WaitEpochs(int nEpochs, int nTimeoutMs) const;
+  // Waits until the host is attached: a pseudo-terminal's slave is open, a TCP client connected,
+  // or a UDP host sent a datagram.
+  bool WaitPeer(int nTimeoutMs) const;
+
+  // Pulls the plug: closes the master side of the pseudo-terminal, or the socket (and the TCP
+  // connection). The receiver answers nothing afterwards.
+  void Unplug();
+
+  // Sends bytes to the host's port from another local UDP port, as a stranger on the network
+  // would. False when no host is known yet or the send failed.
+  bool SendFromOtherPort(std::string_view bytes) const;
+
+  // A handler asked first with every command line; an answer it gives is sent instead of the
+  // built-in one.
+  using CommandHandler = std::function<std::optional<std::string>(const std::string& line)>;
+  void SetCommandHandler(CommandHandler handler);
+
+  // The binary message the receiver sends for a name ("PVT1B"), numbered by sequence (the time
+  // of week advances by one second per sequence number).
+  static std::string BuildMessage(const std::string& name, std::uint32_t nSequence);
+
+ private:
+  struct State;
+  CSimReceiver(Link link, const SSimReceiverOptions& options);
+  void Run();
+  void HandleInput(const char* bytes, std::size_t count);
+  void HandleCommand(const std::string& line);
+  void Output(std::string bytes);
+  bool AtRightBaud() const;
+  void Wake() const;
+
+  Link m_link;
+  std::string m_strSlavePath;
+  std::uint16_t m_nPort = 0;
+  std::unique_ptr<State> m_state;
+};
