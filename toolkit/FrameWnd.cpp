@@ -183,6 +183,13 @@ void CFrameWnd::SetIcon(const QPixmap& icon) {
   if (GetWidget()) GetWidget()->setWindowIcon(QIcon(icon));
 }
 
+BOOL CFrameWnd::DestroyWindow() {
+  const bool quit = m_quitOnDestroy && IsWindow();
+  const BOOL destroyed = CWnd::DestroyWindow();
+  if (quit) QCoreApplication::quit();
+  return destroyed;
+}
+
 bool ApplySkin(const QString& name) {
   const QByteArray sheet = toolkit::LoadTextResource(name);
   if (sheet.isEmpty()) return false;

@@ -88,7 +88,12 @@ class CFrameWnd : public CWnd {
   void SetMinTrackSize(const QSize& size);
   void SetIcon(const QPixmap& icon);
 
+  // The application's main frame: destroying it ends the application's event loop.
+  void SetQuitOnDestroy(bool quit) { m_quitOnDestroy = quit; }
+  BOOL DestroyWindow() override;
+
  private:
+  bool m_quitOnDestroy = false;
   std::unique_ptr<CStatusBar> m_statusBar;
   std::vector<std::unique_ptr<CToolBar>> m_toolBars;
 };

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QPainter;
+class QWidget;
 
 namespace markup {
 
@@ -145,7 +146,10 @@ class Element {
   QRectF m_rect;
 };
 
-// Parses markup text into an element tree and renders trees; one per pane or card.
+// Parses markup text into an element tree and renders trees; one per pane or card. A pane can
+// be both a window and its own context:  class CPVTPanePVT : public CWnd, public markup::Context.
+// Images come from the compiled-in resources ("res://NAME"); parse failures are written to the
+// warning log unless another handler is set.
 class Context {
  public:
   Context();
@@ -169,6 +173,11 @@ class Context {
   bool m_errorReported = false;
   std::function<void(const QString&)> m_onError;
 };
+
+// Shows, over a widget that renders a tree, the tooltip of the element under the mouse (the
+// innermost one that has a ToolTip). root answers the tree last rendered (null: none); the
+// helper lives as long as the widget.
+void InstallToolTips(QWidget* widget, std::function<Element*()> root);
 
 // Makes text safe to insert into markup: it can only ever be text, never markup.
 QString Escape(const QString& text);
