@@ -30,8 +30,8 @@ test-asan: deps
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets (clang, AddressSanitizer and UBSan): replay the seed corpus in fuzz/corpus/,
-# then fuzz each target for FUZZ_SECONDS.
+# The libFuzzer targets (clang, AddressSanitizer and UBSan): the framers, the settings parser and
+# the message decoders; replay each seed corpus, then fuzz each target for FUZZ_SECONDS.
 FUZZ_BUILD ?= build/fuzz
 FUZZ_SECONDS ?= 20
 fuzz: deps
@@ -39,6 +39,7 @@ fuzz: deps
 	  -DCMAKE_CXX_COMPILER=clang++ -DZELVIOR_FUZZ=ON -DZELVIOR_SANITIZE=ON -DZELVIOR_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	fuzz/messages/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "io/ByteScan.h"
-#include "io/Crc16.h"
+#include "messages/ByteCodec.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ int CTVXVeviROKF7316StreamProc::ProcessByte(std::uint8_t b) {
       break;
     case State::CrcLow:
       m_nCrc = 256 * m_nCrc + b;
-      if (m_nCrc == ComputeCrc16Fast(m_abFrame.data(), m_nFrameLength)) {
+      if (m_nCrc == ComputeCrc16(m_abFrame.data(), m_nFrameLength)) {
         m_eState = State::Idle;
         m_nFrameComplete = 1;
       } else {

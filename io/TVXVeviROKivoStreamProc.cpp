@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "io/ByteScan.h"
-#include "io/Crc16.h"
+#include "messages/ByteCodec.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           m_eState = State::Crc3;
         } else if (m_eState == State::Crc3) {
           m_eState = State::Crc4;
-        } else if (m_nCrc == ComputeCrc16Fast(m_abBuffer.data() + m_nHeaderLength, m_nBodyLength)) {
+        } else if (m_nCrc == ComputeCrc16(m_abBuffer.data() + m_nHeaderLength, m_nBodyLength)) {
           m_eState = State::Text;
         } else {
           Abandon();

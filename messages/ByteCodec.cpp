@@ -125,25 +125,42 @@ std::uint8_t* WriteDoubleBE(std::uint8_t* out, double value) {
 
 namespace {
 
-constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
-  std::array<std::uint16_t, 256> table{};
+// kCrcTables[0] is the standard table of the polynomial; kCrcTables[k][b] is the CRC of byte b
+// followed by k zero bytes. The CRC is linear, so eight bytes fold into one step as the XOR of
+// each byte's entry for its distance from the end. The framers check the CRC of every binary
+// frame at stream rate, and a byte at a time would cost them about half their speed.
+using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables t{};
   for (unsigned i = 0; i < 256; ++i) {
     unsigned crc = i << 8;
     for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
-    table[i] = static_cast<std::uint16_t>(crc);
+    t[0][i] = static_cast<std::uint16_t>(crc);
   }
-  return table;
+  for (std::size_t k = 1; k < 8; ++k)
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::uint16_t prev = t[k - 1][b];
+      t[k][b] = static_cast<std::uint16_t>((prev << 8) ^ t[0][prev >> 8]);
+    }
+  return t;
 }
 
-constexpr std::array<std::uint16_t, 256> kCrcTable = MakeCrcTable();
-static_assert(kCrcTable[1] == 0x1021 && kCrcTable[255] == 0x1EF0);
+constexpr CrcTables kCrcTables = MakeCrcTables();
+static_assert(kCrcTables[0][1] == 0x1021 && kCrcTables[0][255] == 0x1EF0);
 
 }  // namespace
 
 std::uint16_t ComputeCrc16(const std::uint8_t* data, std::size_t count) {
+  const auto& t = kCrcTables;
   std::uint16_t crc = 0;
-  for (std::size_t i = 0; i < count; ++i)
-    crc = static_cast<std::uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ data[i]) & 0xFF]);
+  while (count >= 8) {
+    crc = static_cast<std::uint16_t>(t[7][data[0] ^ (crc >> 8)] ^ t[6][data[1] ^ (crc & 0xFF)] ^ t[5][data[2]] ^
+                                     t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+    data += 8;
+    count -= 8;
+  }
+  while (count--) crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *data++]);
   return crc;
 }
 

@@ -9,6 +9,7 @@
 //   trees: WM_NOTIFY TVN_SELCHANGED, NM_DBLCLK            sliders: WM_HSCROLL / WM_VSCROLL
 
 #include "toolkit/DialogTemplate.h"
+#include "toolkit/Draw.h"
 #include "toolkit/Resources.h"
 #include "toolkit/Wnd.h"
 
@@ -31,12 +32,6 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAbstractButton;
-
-inline constexpr COLORREF RGB(int r, int g, int b) {
-  return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
-inline QColor ColorFromRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-inline COLORREF RefFromColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
 // Makes the control a template line describes; the parent is the dialog. Null for an unknown kind.
 std::unique_ptr<CWnd> CreateControl(const DialogControl& control, CWnd* parent, const QRect& pixels);

@@ -3,6 +3,9 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWidget>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -1164,6 +1167,32 @@ void Context::Render(QPainter& painter, Element& root, const QRectF& rect) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   root.Render(painter, m_env);
   painter.restore();
+}
+
+namespace {
+
+class ToolTipFilter : public QObject {
+ public:
+  ToolTipFilter(QWidget* widget, std::function<Element*()> root) : QObject(widget), m_root(std::move(root)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* help = static_cast<QHelpEvent*>(event);
+    Element* root = m_root ? m_root() : nullptr;
+    Element* hit = root ? root->HitTest(help->pos()) : nullptr;
+    while (hit && hit->ToolTip().isEmpty()) hit = hit->Parent();
+    if (hit) QToolTip::showText(help->globalPos(), hit->ToolTip(), static_cast<QWidget*>(watched));
+    else QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  std::function<Element*()> m_root;
+};
+
+}  // namespace
+
+void InstallToolTips(QWidget* widget, std::function<Element*()> root) {
+  if (widget) widget->installEventFilter(new ToolTipFilter(widget, std::move(root)));
 }
 
 QString Escape(const QString& text) {

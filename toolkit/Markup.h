@@ -25,6 +25,7 @@
 #include <vector>
 
 class QPainter;
+class QWidget;
 
 namespace markup {
 
@@ -169,6 +170,11 @@ class Context {
   bool m_errorReported = false;
   std::function<void(const QString&)> m_onError;
 };
+
+// Shows, over a widget that renders a tree, the tooltip of the element under the mouse (the
+// innermost one that has a ToolTip). root answers the tree last rendered (null: none); the
+// helper lives as long as the widget.
+void InstallToolTips(QWidget* widget, std::function<Element*()> root);
 
 // Makes text safe to insert into markup: it can only ever be text, never markup.
 QString Escape(const QString& text);

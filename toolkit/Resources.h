@@ -12,6 +12,7 @@
 //   text/<NAME>        any other text resource
 
 #include "platform/Window.h"
+#include "toolkit/Draw.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -20,8 +21,6 @@
 
 #include <cstdint>
 #include <vector>
-
-using COLORREF = std::uint32_t;
 
 namespace toolkit {
 

@@ -263,6 +263,10 @@ void CWnd::SetFocus() {
   if (GetWidget()) GetWidget()->setFocus(Qt::OtherFocusReason);
 }
 
+void CWnd::SetFont(const QFont& font) {
+  if (GetWidget()) GetWidget()->setFont(font);
+}
+
 CWnd* CWnd::GetParent() const {
   if (!GetWidget()) return nullptr;
   for (QWidget* p = GetWidget()->parentWidget(); p; p = p->parentWidget()) {

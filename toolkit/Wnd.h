@@ -22,6 +22,7 @@
 
 #include "platform/Window.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -187,6 +188,7 @@ class CWnd {
   virtual void SetWindowText(const QString& text);
   virtual QString GetWindowText() const;
   void SetFocus();
+  void SetFont(const QFont& font);
 
   CWnd* GetParent() const;
   // Re-parents the window (it keeps its visibility); null makes it top-level. Answers the old parent.

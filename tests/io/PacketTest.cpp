@@ -267,23 +267,3 @@ TEST(ErrorCounterTest, ReportFormatsTheSystemText) {
 }
 
 }  // namespace
-
-#include <random>
-
-#include "io/Crc16.h"
-#include "messages/ByteCodec.h"
-
-namespace {
-
-TEST(Crc16Test, FastCrcMatchesTheMessageModel) {
-  const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(ComputeCrc16Fast(check, sizeof check), 0x31C3);
-  EXPECT_EQ(ComputeCrc16Fast(nullptr, 0), 0);
-  std::mt19937 rng(3);
-  std::vector<std::uint8_t> bytes(2100);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-  for (std::size_t length = 0; length <= bytes.size(); length += 1 + length / 7)
-    ASSERT_EQ(ComputeCrc16Fast(bytes.data(), length), ComputeCrc16(bytes.data(), length)) << length;
-}
-
-}  // namespace

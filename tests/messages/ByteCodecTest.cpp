@@ -111,6 +111,24 @@ TEST(ByteCodec, Crc16Xmodem) {
   EXPECT_EQ(ComputeCrc16(&all, 1), 0x1EF0);
 }
 
+// The CRC folds eight bytes a step; every length, aligned or not, must match the bit-by-bit
+// definition of CRC-16/XMODEM.
+TEST(ByteCodec, Crc16MatchesTheBitwiseDefinitionAtEveryLength) {
+  auto bitwise = [](const std::uint8_t* data, std::size_t count) {
+    unsigned crc = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      crc ^= static_cast<unsigned>(data[i]) << 8;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
+    }
+    return static_cast<std::uint16_t>(crc & 0xFFFF);
+  };
+  std::vector<std::uint8_t> bytes(2100);
+  std::uint32_t state = 12345;
+  for (auto& b : bytes) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+  for (std::size_t length = 0; length <= bytes.size(); length += 1 + length / 7)
+    ASSERT_EQ(ComputeCrc16(bytes.data(), length), bitwise(bytes.data(), length)) << length;
+}
+
 TEST(TextHelpers, FormatString) {
   EXPECT_EQ(FormatString("%.4f", 1.23456), "1.2346");
   EXPECT_EQ(FormatString("%02d:%s", 7, "x"), "07:x");

@@ -271,9 +271,17 @@ TEST(Markup, TextBlocksCollapseWhitespaceAroundRunsAndBreaks) {
       "Foreground='#333333'>none</Run></TextBlock>");
   ASSERT_NE(root, nullptr) << context.LastError().toStdString();
   EXPECT_EQ(root->Text(), "Corrections:\nnone");
-  auto tip = context.Parse(markup::Format("<TextBlock Text='%u' ToolTip='PRN %u\nElev: %d'/>", 12u, 12u, 45));
+  auto tip = context.Parse(markup::Format(
+      "<Grid Width='20' Height='20'><Ellipse Width='20' Height='20' Fill='#00a000'/><TextBlock Text='%u' "
+      "ToolTip='PRN %u\nElev: %d'/></Grid>", 12u, 12u, 45));
   ASSERT_NE(tip, nullptr);
-  EXPECT_EQ(tip->ToolTip(), "PRN 12\nElev: 45");
+  QImage image(40, 40, QImage::Format_RGB32);
+  QPainter painter(&image);
+  context.Render(painter, *tip, QRectF(0, 0, 40, 40));
+  Element* hit = tip->HitTest(QPointF(20, 20));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->ToolTip(), "PRN 12\nElev: 45");
+  EXPECT_EQ(tip->HitTest(QPointF(2, 2)), nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,18 @@ TEST(Wnd, MessagesPostedFromAWorkerReachTheHandlerOnTheGuiThreadInOrder) {
   ASSERT_TRUE(RunQtUntil([&] { return received.size() == 200; }));
   for (WPARAM i = 0; i < 200; ++i) EXPECT_EQ(received[i], i);
   EXPECT_TRUE(onGuiThread);
+}
+
+TEST(Wnd, MessagesSentFromAWorkerAreAnsweredByTheGuiThread) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, 0, QRect(), false));
+  wnd.OnMessage(WM_TEST, [&](WPARAM w, LPARAM) { return static_cast<LRESULT>(w * 2 + (QThread::currentThread() == qApp->thread())); });
+  std::atomic<LRESULT> answer{-1};
+  const HWND target = wnd.GetSafeHwnd();
+  std::thread worker([&] { answer = ::SendMessage(target, WM_TEST, 20, 0); });
+  EXPECT_TRUE(RunQtUntil([&] { return answer != -1; }));
+  worker.join();
+  EXPECT_EQ(answer, 41);
 }
 
 TEST(Wnd, TimersAndPostedMessagesKeepFlowingUnderAModalMessageBox) {

@@ -1,0 +1,179 @@
+// Whole connections through the connection manager, as the dialogs make them: a serial port on a
+// pseudo-terminal, a polled serial port, and UDP and TCP links on 127.0.0.1, each against the
+// simulated receiver, with a window subscribed to the replies.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/TVXVeviROCallBackSubscriber.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/VeviROStatus.h"
+#include "platform/MessageBox.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/simreceiver/SimReceiver.h"
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class PortConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterVeviROPortDevices();
+    manager_ = CTVXVeviROConfigurator::GetInstance();
+    window_ = std::make_unique<TestWindow>();
+    manager_->AddListener(window_->Handle());
+  }
+  void TearDown() override {
+    window_.reset();
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+
+  // Names of the packets the window received, in order.
+  std::vector<std::string> Received() const {
+    std::vector<std::string> names;
+    for (const auto& m : window_->Messages(WM_TVX_RX_PACKET))
+      names.push_back(reinterpret_cast<const CTVXVeviROPacket*>(m.lParam)->GetMessageName());
+    return names;
+  }
+  std::size_t CountReceived(const std::string& name) const {
+    std::size_t n = 0;
+    for (const std::string& received : Received()) n += received == name ? 1 : 0;
+    return n;
+  }
+  std::string TextOfFirst(const std::string& name) const {
+    for (const auto& m : window_->Messages(WM_TVX_RX_PACKET)) {
+      const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(m.lParam);
+      if (packet->GetMessageName() == name) return std::string(packet->GetText(), packet->GetLength());
+    }
+    return {};
+  }
+  bool PumpUntilReceived(const std::string& name, std::size_t count = 1) {
+    return PumpUntil([&] { return CountReceived(name) >= count; }, kWaitMs);
+  }
+  HWND Window() const { return window_->Handle(); }
+
+  CTVXVeviROConfigurator* manager_ = nullptr;
+  std::unique_ptr<TestWindow> window_;
+};
+
+std::string SerialSettings(const std::string& path, int baud) { return path + "," + std::to_string(baud) + ",N,KIVO,0,0"; }
+
+TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndReopens) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
+  const std::string path = sim->DevicePath();
+  ASSERT_TRUE(manager_->OpenPort(SerialSettings(path, 115200), true, RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(manager_->IsCurrentPort(path));
+
+  ASSERT_TRUE(manager_->SubscribePort("[PING]", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(PumpUntilReceived("[PING]"));
+  EXPECT_EQ(TextOfFirst("[PING]"), "[PING]1\r\n");
+
+  ASSERT_TRUE(manager_->SubscribePort("[PVT1B]", Window(), RECEIVER_PORT_INDEX));
+  sim->Stream({"PVT1B"}, 10, 5);
+  ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 5));
+  ASSERT_TRUE(sim->WaitEpochs(5, kWaitMs));
+
+  // The log holds exactly what the receiver sent while it was open.
+  TempDir dir;
+  const std::string logPath = dir.File("receiver.DAT").string();
+  std::string logSettings;
+  ASSERT_EQ(BuildLogSettingsText(logPath, logSettings), VEVIRO_OK);
+  ASSERT_TRUE(manager_->OpenStream(logSettings, RECEIVER_PORT_INDEX));
+  const std::size_t mark = sim->SentSize();
+  sim->Stream({"PVT1B"}, 10, 10);
+  ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 15));
+  ASSERT_TRUE(manager_->CloseStream(RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(sim->WaitEpochs(10, kWaitMs));
+  const std::string sent = sim->Sent().substr(mark);
+  EXPECT_EQ(sent.size(), 10 * CSimReceiver::BuildMessage("PVT1B", 0).size());
+  EXPECT_EQ(TempDir::ReadFile(logPath), sent);
+
+  // A new rate applies to the open port at once; the receiver answers at its own rate only.
+  sim->SetBaud(57600);
+  ASSERT_TRUE(manager_->ReconfigurePort(SerialSettings(path, 57600), RECEIVER_PORT_INDEX));
+  EXPECT_EQ(sim->LineBaud(), 57600);
+  ASSERT_TRUE(manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(PumpUntilReceived("[PING]", 2));
+
+  // Closed and opened again, the port works as before.
+  ASSERT_TRUE(manager_->ClosePort(RECEIVER_PORT_INDEX));
+  EXPECT_FALSE(manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(manager_->OpenPort(SerialSettings(path, 57600), true, RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(manager_->SubscribePort("[PING]", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(PumpUntilReceived("[PING]", 3));
+
+  // Pulling the plug: sends fail (the dialogs then ask to check power and cables), nothing hangs.
+  sim->Unplug();
+  EXPECT_TRUE(PumpUntil([&] { return !manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX); },
+                        kWaitMs));
+  EXPECT_TRUE(manager_->ClosePort(RECEIVER_PORT_INDEX));
+  EXPECT_FALSE(manager_->IsPortOpen(RECEIVER_PORT_INDEX));
+}
+
+TEST_F(PortConnection, PolledPortAnswersAndRejectsAMissingDevice) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
+  ASSERT_TRUE(manager_->OpenPort(SerialSettings(sim->DevicePath(), 115200), false, RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(manager_->SubscribePort("[PIOPING]", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(manager_->SendCommand("[PIOPING]\r\n", Window(), RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(PumpUntilReceived("[PIOPING]"));
+  ASSERT_TRUE(manager_->ClosePort(RECEIVER_PORT_INDEX));
+
+  EXPECT_FALSE(manager_->OpenPort(SerialSettings("/dev/no-such-port", 115200), false, RECEIVER_PORT_INDEX));
+  EXPECT_FALSE(manager_->OpenPort(SerialSettings("/dev/no-such-port", 115200), true, RECEIVER_PORT_INDEX));
+  EXPECT_FALSE(manager_->IsPortOpen(RECEIVER_PORT_INDEX));
+}
+
+class EthernetConnection : public PortConnection, public ::testing::WithParamInterface<CSimReceiver::Link> {};
+
+TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
+  const bool tcp = GetParam() == CSimReceiver::Link::Tcp;
+  auto sim = CSimReceiver::Create(GetParam(), {});
+  ASSERT_TRUE(manager_->OpenEthernet("127.0.0.1," + std::to_string(sim->Port()) + (tcp ? ",1" : ",2")));
+  ASSERT_TRUE(manager_->SubscribeEthernet("[PING]", Window()));
+  ASSERT_TRUE(manager_->SubscribeEthernet("[PVT1B]", Window()));
+  ASSERT_TRUE(manager_->SendEthernetCommand("[PING]\r\n", Window()));
+  ASSERT_TRUE(PumpUntilReceived("[PING]"));
+  EXPECT_EQ(TextOfFirst("[PING]"), "[PING]ETH1\r\n");
+
+  if (!tcp) {
+    // A stranger on another local port cannot put receiver data into the link.
+    ASSERT_TRUE(sim->SendFromOtherPort(CSimReceiver::BuildMessage("PVT1B", 99)));
+  }
+  sim->Stream({"PVT1B"}, 5, 10);
+  ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 10));
+  EXPECT_EQ(CountReceived("[PVT1B]"), 10u);
+
+  sim->Unplug();
+  EXPECT_TRUE(PumpUntil([&] { return !manager_->SendEthernetCommand("[PING]\r\n", Window()); }, kWaitMs));
+  EXPECT_TRUE(manager_->CloseEthernet());
+  EXPECT_FALSE(manager_->IsEthernetOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(UdpAndTcp, EthernetConnection,
+                         ::testing::Values(CSimReceiver::Link::Udp, CSimReceiver::Link::Tcp),
+                         [](const auto& info) { return info.param == CSimReceiver::Link::Udp ? "Udp" : "Tcp"; });
+
+TEST_F(PortConnection, EthernetWithoutAUsableSocketDoesNotOpen) {
+  std::vector<std::string> boxes;
+  const auto previous = SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  EXPECT_FALSE(manager_->OpenEthernet("127.0.0.1"));
+  EXPECT_FALSE(manager_->IsEthernetOpen());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Socket cannot be created."});
+  SetMessageBoxHandler(previous);
+}
+
+}  // namespace

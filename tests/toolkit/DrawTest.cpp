@@ -1,0 +1,42 @@
+#include "toolkit/Draw.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Draw, BuffersGiveGdiStylePixelAccess) {
+  CBufferDC dc(QSize(20, 10), ColorFromRef(RGB(0xF4, 0xF4, 0xF4)));
+  EXPECT_EQ(dc.GetPixel(3, 3), RGB(0xF4, 0xF4, 0xF4));
+  dc.SetPixel(3, 3, RGB(0x7E, 0x10, 0x20));
+  EXPECT_EQ(dc.GetPixel(3, 3), RGB(0x7E, 0x10, 0x20));
+  EXPECT_EQ(dc.GetPixel(20, 0), CLR_INVALID);
+  dc.SetPixel(-1, 0, RGB(1, 2, 3));  // outside: ignored
+  // Drawing and pixel access mix in one buffer.
+  dc.Painter().fillRect(QRect(10, 0, 10, 10), Qt::black);
+  EXPECT_EQ(dc.GetPixel(15, 5), RGB(0, 0, 0));
+  dc.SetPixel(15, 5, RGB(255, 0, 0));
+  dc.Painter().fillRect(QRect(0, 9, 2, 1), Qt::blue);
+  const QImage& image = dc.Image();
+  EXPECT_EQ(image.pixelColor(15, 5), QColor(255, 0, 0));
+  EXPECT_EQ(image.pixelColor(1, 9), QColor(0, 0, 255));
+}
+
+TEST(Draw, GradientsEndInTheirColoursAndMasksCutPixels) {
+  CBufferDC dc(QSize(10, 50));
+  FillGradient(dc.Painter(), QRect(0, 0, 10, 50), ColorFromRef(RGB(255, 255, 255)), ColorFromRef(RGB(0xE9, 0xE9, 0xE9)));
+  EXPECT_EQ(dc.GetPixel(5, 0), RGB(255, 255, 255));
+  EXPECT_NEAR(GetRValue(dc.GetPixel(5, 49)), 0xE9, 1);
+  EXPECT_GT(GetRValue(dc.GetPixel(5, 10)), GetRValue(dc.GetPixel(5, 40)));
+
+  QImage icon(2, 1, QImage::Format_RGB32);
+  icon.setPixel(0, 0, qRgb(192, 192, 192));  // the mask colour
+  icon.setPixel(1, 0, qRgb(10, 20, 30));
+  CBufferDC target(QSize(2, 1), Qt::white);
+  DrawImageMasked(target.Painter(), QPoint(0, 0), icon, RGB(192, 192, 192));
+  EXPECT_EQ(target.GetPixel(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(target.GetPixel(1, 0), RGB(10, 20, 30));
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+}
+
+}  // namespace

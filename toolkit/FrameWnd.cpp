@@ -1,0 +1,198 @@
+#include "toolkit/FrameWnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+// ---------------------------------------------------------------------------------------------
+
+void CStatusBar::AddPane(UINT id, const QString& text, const QPixmap& icon, bool stretch) {
+  if (m_panes.count(id)) return;
+  auto* box = new QWidget(m_bar);
+  box->setObjectName(QString("pane%1").arg(id));
+  box->setAutoFillBackground(true);
+  auto* layout = new QHBoxLayout(box);
+  layout->setContentsMargins(4, 0, 4, 0);
+  layout->setSpacing(4);
+  auto* iconLabel = new QLabel(box);
+  iconLabel->setPixmap(icon);
+  iconLabel->setVisible(!icon.isNull());
+  auto* textLabel = new QLabel(text, box);
+  textLabel->setTextFormat(Qt::PlainText);
+  layout->addWidget(iconLabel);
+  layout->addWidget(textLabel, 1);
+  m_bar->addPermanentWidget(box, stretch ? 1 : 0);
+  m_panes[id] = {box, iconLabel, textLabel};
+}
+
+QWidget* CStatusBar::Pane(UINT id) const {
+  auto it = m_panes.find(id);
+  return it == m_panes.end() ? nullptr : it->second.box;
+}
+
+void CStatusBar::SetPaneText(UINT id, const QString& text) {
+  if (auto it = m_panes.find(id); it != m_panes.end()) it->second.text->setText(text);
+}
+
+QString CStatusBar::GetPaneText(UINT id) const {
+  auto it = m_panes.find(id);
+  return it == m_panes.end() ? QString() : it->second.text->text();
+}
+
+void CStatusBar::SetPaneColors(UINT id, COLORREF text, COLORREF back) {
+  auto it = m_panes.find(id);
+  if (it == m_panes.end()) return;
+  QPalette palette = it->second.box->palette();
+  palette.setColor(QPalette::Window, ColorFromRef(back));
+  palette.setColor(QPalette::WindowText, ColorFromRef(text));
+  it->second.box->setPalette(palette);
+  it->second.text->setPalette(palette);
+}
+
+void CStatusBar::SetPaneIcon(UINT id, const QPixmap& icon) {
+  if (auto it = m_panes.find(id); it != m_panes.end()) {
+    it->second.icon->setPixmap(icon);
+    it->second.icon->setVisible(!icon.isNull());
+  }
+}
+
+void CStatusBar::SetPaneWidthToText(UINT id) {
+  if (auto it = m_panes.find(id); it != m_panes.end()) {
+    const int width = it->second.text->fontMetrics().horizontalAdvance(it->second.text->text()) + 12;
+    it->second.text->setMinimumWidth(width);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QAction* CToolBar::AddButton(UINT id, const QPixmap& icon, const QString& text, const QString& toolTip) {
+  QAction* action = m_bar->addAction(QIcon(icon), text);
+  action->setData(id);
+  action->setToolTip(toolTip.isEmpty() ? text : toolTip);
+  const HWND target = m_owner ? m_owner->GetSafeHwnd() : NULL_HWND;
+  QObject::connect(action, &QAction::triggered, action, [target, id] {
+    if (CWnd* wnd = CWnd::FromHandle(target)) wnd->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+  });
+  return action;
+}
+
+void CToolBar::AddSeparator() { m_bar->addSeparator(); }
+
+void CToolBar::AddWindow(CWnd* window) {
+  if (window && window->GetWidget()) m_bar->addWidget(window->GetWidget());
+}
+
+QAction* CToolBar::FindButton(UINT id) const {
+  for (QAction* a : m_bar->actions()) {
+    if (a->data().toUInt() == id && !a->isSeparator()) return a;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CFrameWnd::CFrameWnd() = default;
+
+CFrameWnd::~CFrameWnd() {
+  m_toolBars.clear();
+  m_statusBar.reset();
+  DestroyWindow();
+}
+
+BOOL CFrameWnd::CreateFrame(const QString& title, const QSize& size) {
+  auto* main = new QMainWindow;
+  main->setWindowTitle(title);
+  main->resize(size);
+  main->setDockNestingEnabled(true);
+  if (!Attach(main, 0)) return FALSE;
+  m_statusBar = std::make_unique<CStatusBar>(main->statusBar());
+  return TRUE;
+}
+
+QMainWindow* CFrameWnd::MainWindow() const { return qobject_cast<QMainWindow*>(GetWidget()); }
+
+void CFrameWnd::SetClientWindow(CWnd* window) {
+  if (MainWindow() && window && window->GetWidget()) {
+    MainWindow()->setCentralWidget(window->GetWidget());
+    window->GetWidget()->show();
+  }
+}
+
+void CFrameWnd::AddTopBand(CWnd* window, int height) {
+  if (!MainWindow() || !window || !window->GetWidget()) return;
+  auto* band = new QToolBar(MainWindow());
+  band->setObjectName(QString("band%1").arg(MainWindow()->findChildren<QToolBar*>().size()));
+  band->setMovable(false);
+  band->setFloatable(false);
+  band->setContextMenuPolicy(Qt::PreventContextMenu);
+  window->GetWidget()->setMinimumHeight(height);
+  band->addWidget(window->GetWidget());
+  window->GetWidget()->show();
+  MainWindow()->addToolBar(Qt::TopToolBarArea, band);
+  MainWindow()->addToolBarBreak(Qt::TopToolBarArea);
+}
+
+BOOL CFrameWnd::LoadMenuBar(UINT menuId) {
+  const auto nodes = LoadMenuResource(menuId);
+  if (!nodes || !MainWindow()) return FALSE;
+  FillMenuBar(MainWindow()->menuBar(), *nodes, this);
+  return TRUE;
+}
+
+BOOL CFrameWnd::LoadAccelerators(UINT tableId) {
+  const auto table = LoadAcceleratorResource(tableId);
+  if (!table || !MainWindow()) return FALSE;
+  InstallAccelerators(MainWindow(), *table, this);
+  return TRUE;
+}
+
+QAction* CFrameWnd::FindMenuItem(UINT id) const {
+  if (!MainWindow()) return nullptr;
+  for (QAction* a : MainWindow()->menuBar()->findChildren<QAction*>()) {
+    if (!a->menu() && !a->isSeparator() && a->data().isValid() && a->data().toUInt() == id) return a;
+  }
+  return nullptr;
+}
+
+CToolBar* CFrameWnd::AddToolBar(const QString& title) {
+  if (!MainWindow()) return nullptr;
+  QToolBar* bar = MainWindow()->addToolBar(title);
+  bar->setObjectName(title);
+  m_toolBars.push_back(std::make_unique<CToolBar>(bar, this));
+  return m_toolBars.back().get();
+}
+
+CStatusBar& CFrameWnd::GetStatusBar() { return *m_statusBar; }
+
+void CFrameWnd::ShowStatusBar(bool show) {
+  if (MainWindow()) MainWindow()->statusBar()->setVisible(show);
+}
+
+bool CFrameWnd::IsStatusBarVisible() const { return MainWindow() && !MainWindow()->statusBar()->isHidden(); }
+
+void CFrameWnd::SetMinTrackSize(const QSize& size) {
+  if (GetWidget()) GetWidget()->setMinimumSize(size);
+}
+
+void CFrameWnd::SetIcon(const QPixmap& icon) {
+  if (GetWidget()) GetWidget()->setWindowIcon(QIcon(icon));
+}
+
+BOOL CFrameWnd::DestroyWindow() {
+  const bool quit = m_quitOnDestroy && IsWindow();
+  const BOOL destroyed = CWnd::DestroyWindow();
+  if (quit) QCoreApplication::quit();
+  return destroyed;
+}
+
+bool ApplySkin(const QString& name) {
+  const QByteArray sheet = toolkit::LoadTextResource(name);
+  if (sheet.isEmpty()) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet));
+  return true;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The main window's pieces: the frame (menu bar from a menu resource, accelerators, tool bars,
+// a status bar with panes addressed by id, a client window, bands along the top, docking panes
+// through CDockingPaneManager) and the look (a stylesheet in place of the skin).
+
+#include "toolkit/Draw.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Resources.h"
+#include "toolkit/Wnd.h"
+
+#include <QPixmap>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMainWindow;
+class QStatusBar;
+class QToolBar;
+
+// Status-bar panes by id, left to right in the order added.
+class CStatusBar {
+ public:
+  explicit CStatusBar(QStatusBar* bar) : m_bar(bar) {}
+  // A stretching pane takes the room the others leave.
+  void AddPane(UINT id, const QString& text, const QPixmap& icon = QPixmap(), bool stretch = false);
+  bool HasPane(UINT id) const { return m_panes.count(id) != 0; }
+  void SetPaneText(UINT id, const QString& text);
+  QString GetPaneText(UINT id) const;
+  void SetPaneColors(UINT id, COLORREF text, COLORREF back);
+  void SetPaneIcon(UINT id, const QPixmap& icon);
+  // Sizes the pane to its current text.
+  void SetPaneWidthToText(UINT id);
+  QStatusBar* Bar() const { return m_bar; }
+  QWidget* Pane(UINT id) const;
+
+ private:
+  struct PaneParts {
+    QWidget* box;
+    QLabel* icon;
+    QLabel* text;
+  };
+  QStatusBar* m_bar;
+  std::map<UINT, PaneParts> m_panes;
+};
+
+// A tool bar whose buttons send WM_COMMAND with their id to the owner.
+class CToolBar {
+ public:
+  CToolBar(QToolBar* bar, CWnd* owner) : m_bar(bar), m_owner(owner) {}
+  QAction* AddButton(UINT id, const QPixmap& icon, const QString& text, const QString& toolTip = QString());
+  void AddSeparator();
+  // Puts a window (a control, a label) on the bar.
+  void AddWindow(CWnd* window);
+  QAction* FindButton(UINT id) const;
+  QToolBar* Bar() const { return m_bar; }
+
+ private:
+  QToolBar* m_bar;
+  CWnd* m_owner;
+};
+
+class CFrameWnd : public CWnd {
+ public:
+  CFrameWnd();
+  ~CFrameWnd() override;
+
+  // Makes the top-level window, hidden.
+  BOOL CreateFrame(const QString& title, const QSize& size);
+  QMainWindow* MainWindow() const;
+
+  // The window that fills the client area.
+  void SetClientWindow(CWnd* window);
+  // A window laid along the top, above the client area and the docking panes (a tool strip).
+  void AddTopBand(CWnd* window, int height);
+
+  BOOL LoadMenuBar(UINT menuId);
+  BOOL LoadAccelerators(UINT tableId);
+  // The menu bar's item of a command id (for checking or disabling it), or null.
+  QAction* FindMenuItem(UINT id) const;
+
+  CToolBar* AddToolBar(const QString& title);
+  CStatusBar& GetStatusBar();
+  void ShowStatusBar(bool show);
+  bool IsStatusBarVisible() const;
+
+  void SetMinTrackSize(const QSize& size);
+  void SetIcon(const QPixmap& icon);
+
+  // The application's main frame: destroying it ends the application's event loop.
+  void SetQuitOnDestroy(bool quit) { m_quitOnDestroy = quit; }
+  BOOL DestroyWindow() override;
+
+ private:
+  bool m_quitOnDestroy = false;
+  std::unique_ptr<CStatusBar> m_statusBar;
+  std::vector<std::unique_ptr<CToolBar>> m_toolBars;
+};
+
+// The application's look: a stylesheet kept as the text resource of that name (res/text/<name>).
+// Answers false when there is no such resource.
+bool ApplySkin(const QString& name);
