@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <unordered_map>
 
@@ -49,9 +50,104 @@ class WndEventFilter : public QObject {
   CWnd* m_owner;
 };
 
+// The two scroll bars of a window, kept along its right and bottom edges.
+class ScrollBars : public QObject {
+ public:
+  explicit ScrollBars(CWnd* owner) : m_owner(owner) {
+    QWidget* w = owner->GetWidget();
+    for (int bar : {SB_HORZ, SB_VERT}) {
+      auto* b = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, w);
+      b->hide();
+      b->setObjectName(bar == SB_VERT ? "vscroll" : "hscroll");
+      QObject::connect(b, &QScrollBar::actionTriggered, b, [this, b, bar](int action) { Report(b, bar, action); });
+      QObject::connect(b, &QScrollBar::sliderReleased, b, [this, b, bar] { Send(bar, SB_THUMBPOSITION, b->sliderPosition()); });
+      m_bars[bar] = b;
+    }
+    w->installEventFilter(this);
+    Place();
+  }
+  QScrollBar* Bar(int bar) const { return m_bars[bar == SB_VERT ? SB_VERT : SB_HORZ]; }
+  void Place() {
+    QWidget* w = m_owner->GetWidget();
+    if (!w) return;
+    const int v = m_bars[SB_VERT]->sizeHint().width(), h = m_bars[SB_HORZ]->sizeHint().height();
+    const bool showV = !m_bars[SB_VERT]->isHidden(), showH = !m_bars[SB_HORZ]->isHidden();
+    m_bars[SB_VERT]->setGeometry(w->width() - v, 0, v, w->height() - (showH ? h : 0));
+    m_bars[SB_HORZ]->setGeometry(0, w->height() - h, w->width() - (showV ? v : 0), h);
+    m_bars[SB_VERT]->raise();
+    m_bars[SB_HORZ]->raise();
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Place();
+    return false;
+  }
+
+ private:
+  void Report(QScrollBar* b, int bar, int action) {
+    UINT code = SB_ENDSCROLL;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      default: return;
+    }
+    // The window decides where the bar goes: it sets the position itself when it handles the code.
+    const int position = b->sliderPosition();
+    b->blockSignals(true);
+    b->setSliderPosition(b->value());
+    b->blockSignals(false);
+    Send(bar, code, position);
+  }
+  void Send(int bar, UINT code, int position) {
+    m_owner->SendMessage(bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, static_cast<UINT>(position)), 0);
+  }
+  CWnd* m_owner;
+  QScrollBar* m_bars[2];
+};
+
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() { DestroyWindow(); }
+
+void CWnd::SetBackgroundColor(const QColor& color) {
+  QWidget* w = GetWidget();
+  if (!w) return;
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, color);
+  w->setPalette(palette);
+  w->setAutoFillBackground(true);
+}
+
+void CWnd::SetScrollInfo(int bar, int minimum, int maximum, int page, int position) {
+  if (!GetWidget()) return;
+  if (!m_scrollBars) m_scrollBars = std::make_unique<ScrollBars>(this);
+  QScrollBar* b = m_scrollBars->Bar(bar);
+  b->setRange(minimum, std::max(minimum, maximum));
+  b->setPageStep(std::max(1, page));
+  b->setSingleStep(std::max(1, page / 10));
+  b->setValue(position);
+  b->setVisible(maximum > minimum);
+  m_scrollBars->Place();
+}
+
+void CWnd::SetScrollPos(int bar, int position) {
+  if (m_scrollBars) m_scrollBars->Bar(bar)->setValue(position);
+}
+
+int CWnd::GetScrollPos(int bar) const { return m_scrollBars ? m_scrollBars->Bar(bar)->value() : 0; }
+
+void CWnd::ScrollWindow(int dx, int dy) {
+  QWidget* w = GetWidget();
+  if (!w) return;
+  for (QObject* child : w->children()) {
+    auto* c = qobject_cast<QWidget*>(child);
+    if (!c || c->isWindow() || (m_scrollBars && (c == m_scrollBars->Bar(SB_HORZ) || c == m_scrollBars->Bar(SB_VERT)))) continue;
+    c->move(c->pos() + QPoint(dx, dy));
+  }
+  w->update();
+}
 
 BOOL CWnd::Create(CWnd* parent, UINT id, const QRect& rect, bool visible) {
   auto* widget = new PaintWidget(parent ? parent->GetWidget() : nullptr);
@@ -113,6 +209,7 @@ BOOL CWnd::DestroyWindow() {
   QWidget* widget = m_widget.data();
   m_widget = nullptr;
   m_filter.reset();  // no more events or destruction callbacks for this object
+  m_scrollBars.reset();
   if (parent && m_id != 0) {
     parent->UnregisterChild(m_id, this);
     // A control taken over by a member wrapper goes back to the dialog's own wrapper.
@@ -136,6 +233,7 @@ void CWnd::WidgetGone() {
   ::DestroyWindowHandle(handle);
   Handles().erase(handle);
   m_hWnd = NULL_HWND;
+  m_scrollBars.reset();
   for (auto it = Widgets().begin(); it != Widgets().end();) {
     it = it->second == this ? Widgets().erase(it) : std::next(it);
   }

@@ -206,6 +206,18 @@ class CWnd {
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();
 
+  // The window's background colour (children without their own background show it too).
+  void SetBackgroundColor(const QColor& color);
+
+  // Scroll bars along the right and bottom edges (SB_VERT, SB_HORZ). A bar shows while its range
+  // is not empty; the user's scrolling arrives as WM_VSCROLL / WM_HSCROLL with the scroll code in
+  // the low word and, for SB_THUMBTRACK and SB_THUMBPOSITION, the position in the high word.
+  void SetScrollInfo(int bar, int minimum, int maximum, int page, int position);
+  void SetScrollPos(int bar, int position);
+  int GetScrollPos(int bar) const;
+  // Moves every child window by dx, dy pixels and repaints.
+  void ScrollWindow(int dx, int dy);
+
   // A child window by control id (controls of a dialog, or any child created with an id).
   virtual CWnd* GetDlgItem(UINT id) const;
   template <typename T>
@@ -240,4 +252,8 @@ class CWnd {
   std::map<std::pair<UINT, UINT>, std::function<LRESULT(NMHDR*)>> m_notifies;
   std::vector<std::tuple<UINT, UINT, std::function<void(UINT)>>> m_commandRanges;
   std::map<UINT, CWnd*> m_children;
+  std::unique_ptr<class ScrollBars> m_scrollBars;
 };
+
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -141,6 +142,34 @@ TEST(Wnd, CommandsAndNotificationsFindTheirHandlers) {
   NMHDR header{wnd.GetSafeHwnd(), 400, NM_DBLCLK};
   EXPECT_EQ(wnd.SendMessage(WM_NOTIFY, 400, reinterpret_cast<LPARAM>(&header)), 5);
   EXPECT_EQ(calls, (std::vector<std::string>{"cmd100-derived", "cmd100-derived", "range205", "change300", "dbl400"}));
+}
+
+TEST(Wnd, ScrollBarsReportTheUsersScrollingAndScrollTheChildren) {
+  CWnd view, child;
+  ASSERT_TRUE(view.Create(nullptr, 0, QRect(0, 0, 200, 100), false));
+  ASSERT_TRUE(child.Create(&view, 0, QRect(10, 10, 50, 50)));
+  std::vector<UINT> codes;
+  view.OnMessage(WM_VSCROLL, [&](WPARAM w, LPARAM) {
+    codes.push_back(LOWORD(w));
+    if (LOWORD(w) == SB_LINEDOWN) {
+      view.SetScrollPos(SB_VERT, view.GetScrollPos(SB_VERT) + 4);
+      view.ScrollWindow(0, -4);
+    }
+    return 0;
+  });
+  view.SetScrollInfo(SB_VERT, 0, 400, 40, 0);
+  view.SetScrollInfo(SB_HORZ, 0, 0, 0, 0);
+  view.ShowWindow(SW_SHOW);
+  auto* bar = view.GetWidget()->findChild<QScrollBar*>("vscroll");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_FALSE(view.GetWidget()->findChild<QScrollBar*>("hscroll")->isVisible());
+  EXPECT_EQ(bar->geometry().right(), 199);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(codes, std::vector<UINT>{SB_LINEDOWN});
+  EXPECT_EQ(view.GetScrollPos(SB_VERT), 4);
+  EXPECT_EQ(child.GetWidget()->pos(), QPoint(10, 6));
+  EXPECT_EQ(bar->pos().y(), 0);  // the bars themselves stay put
 }
 
 }  // namespace
