@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <exception>
 #include <unordered_map>
 
 namespace {
@@ -31,7 +32,13 @@ class PaintWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (CWnd* wnd = CWnd::FromWidget(this)) wnd->OnPaint(painter);
+    try {
+      if (CWnd* wnd = CWnd::FromWidget(this)) wnd->OnPaint(painter);
+    } catch (const std::exception& e) {
+      qWarning("painting: unhandled exception: %s", e.what());
+    } catch (...) {
+      qWarning("painting: unhandled exception");
+    }
   }
 };
 
@@ -166,8 +173,17 @@ BOOL CWnd::Attach(QWidget* widget, UINT id) {
 BOOL CWnd::AttachShared(QWidget* widget, UINT id) {
   m_widget = widget;
   m_id = id;
-  m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    return WindowProc(message, wParam, lParam);
+  m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    // An exception must not unwind through Qt's event loop (that ends the program): a handler
+    // that lets one escape loses its message, and the window and the queue go on.
+    try {
+      return WindowProc(message, wParam, lParam);
+    } catch (const std::exception& e) {
+      qWarning("window message 0x%04x: unhandled exception: %s", message, e.what());
+    } catch (...) {
+      qWarning("window message 0x%04x: unhandled exception", message);
+    }
+    return 0;
   });
   Handles()[m_hWnd] = this;
   Widgets()[widget] = this;
