@@ -19,6 +19,11 @@ std::unordered_map<HWND, CWnd*>& Handles() {
   return handles;
 }
 
+CWnd*& MainWnd() {
+  static CWnd* main = nullptr;
+  return main;
+}
+
 std::unordered_map<const QWidget*, CWnd*>& Widgets() {
   static std::unordered_map<const QWidget*, CWnd*> widgets;
   return widgets;
@@ -116,7 +121,10 @@ class ScrollBars : public QObject {
 
 CWnd::CWnd() = default;
 
-CWnd::~CWnd() { DestroyWindow(); }
+CWnd::~CWnd() {
+  DestroyWindow();
+  if (MainWnd() == this) MainWnd() = nullptr;
+}
 
 void CWnd::SetBackgroundColor(const QColor& color) {
   QWidget* w = GetWidget();
@@ -418,6 +426,24 @@ QRect CWnd::GetWindowRect() const {
   if (w->isWindow()) return w->frameGeometry();
   return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
+
+QPoint CWnd::ClientToScreen(const QPoint& point) const { return GetWidget() ? GetWidget()->mapToGlobal(point) : point; }
+
+QPoint CWnd::ScreenToClient(const QPoint& point) const { return GetWidget() ? GetWidget()->mapFromGlobal(point) : point; }
+
+CWnd* CWnd::GetFocus() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    if (CWnd* wnd = FromWidget(w)) return wnd;
+  }
+  return nullptr;
+}
+
+CWnd* AfxGetMainWnd() {
+  CWnd* main = MainWnd();
+  return main && main->IsWindow() ? main : nullptr;
+}
+
+void AfxSetMainWnd(CWnd* window) { MainWnd() = window; }
 
 void CWnd::CenterWindow(CWnd* over) {
   QWidget* w = GetWidget();

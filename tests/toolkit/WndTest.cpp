@@ -139,6 +139,14 @@ TEST(Wnd, ShowHideEnableTitleAndReparenting) {
   EXPECT_EQ(other.GetDlgItem(5), &child);
   EXPECT_EQ(top.GetDlgItem(5), nullptr);
   EXPECT_EQ(child.GetWindowRect().size(), QSize(30, 40));
+  EXPECT_EQ(child.ScreenToClient(child.ClientToScreen(QPoint(3, 4))), QPoint(3, 4));
+  {
+    CWnd main;
+    main.Create(nullptr, 0, QRect(), false);
+    AfxSetMainWnd(&main);
+    EXPECT_EQ(AfxGetMainWnd(), &main);
+  }
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);  // a main window that went is forgotten
 }
 
 TEST(Wnd, CommandsAndNotificationsFindTheirHandlers) {
