@@ -4,10 +4,13 @@
 
 #include <QApplication>
 
+#include "toolkit/Toolkit.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
+  toolkit::Initialize();
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,3 @@
+#include "app/ReceiverLink.h"
+
+void ShutDownConnectionManager() {}
