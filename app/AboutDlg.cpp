@@ -42,6 +42,20 @@ const std::array<UINT, CAboutDlg::LINK_COUNT>& CAboutDlg::LinkControlIds() {
   return ids;
 }
 
+QString CAboutDlg::LinkCaption(UINT controlId) {
+  switch (controlId) {
+    case IDC_LINK_HEADQUARTERS: return "TALVEX Headquarters:";
+    case IDC_LINK_SUPPORT: return "TALVEX Support:";
+    case IDC_LINK_MANUALS: return "CV-7150 Manuals:";
+    case IDC_LINK_TROUBLESHOOTING: return "Troubleshooting Guides:";
+    case IDC_LINK_RELEASES: return "Software Releases:";
+    case IDC_LINK_ANTENNA_CALIBRATION: return "Antenna Calibration:";
+    case IDC_LINK_GPS_PREDICTION: return "GPS Prediction:";
+    case IDC_LINK_LOOK_ANGLE: return "Corvanta/SBAS Look Angle:";
+    default: return QString();
+  }
+}
+
 QString CAboutDlg::LinkTarget(UINT controlId) {
   const QString maker = kMakerSite;
   const QString downloads = maker + "/Support/DownloadCenter.cfm?category=";
@@ -91,6 +105,8 @@ void CAboutDlg::ApplyLinks() {
   for (std::size_t i = 0; i < m_links.size(); ++i) {
     if (!m_links[i].IsWindow()) continue;
     if (m_bShowLinks) {
+      // The label is given its caption again, so the link wraps the caption and nothing else.
+      m_links[i].SetWindowText(LinkCaption(LinkControlIds()[i]));
       m_links[i].SetLink(LinkTarget(LinkControlIds()[i]));
       m_links[i].ShowWindow(SW_SHOW);
     } else {

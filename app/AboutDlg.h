@@ -40,6 +40,7 @@ class CAboutDlg : public CDialog {
   // The web address behind each link control (in the order of LinkControlIds).
   static const std::array<UINT, LINK_COUNT>& LinkControlIds();
   static QString LinkTarget(UINT controlId);
+  static QString LinkCaption(UINT controlId);
 
   // Replaces the picture's image source (the splash image by default).
   void SetImageSource(const QString& source) { m_strImageSource = source; }

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
 constexpr int kCloseWaitMs = 5000;
 constexpr const char* kCaption = "Zelvior";
 
@@ -57,6 +58,18 @@ CMainFrame::CMainFrame() {
     // The main window going ends the program's event loop.
     m_pPaneManager.reset();
     if (theApp.m_pMainWnd == this) QCoreApplication::quit();
+    return 0;
+  });
+  OnMessage(WM_SHOWWINDOW, [this](WPARAM shown, LPARAM) {
+    // The splash stays in front of the frame while it lasts.
+    // (Raised once the frame's own showing has been handled, so it lands on top.)
+    if (shown && m_nSplashTicks > 0) PostMessage(WM_FRAME_RAISE_SPLASH);
+    return 0;
+  });
+  OnMessage(WM_FRAME_RAISE_SPLASH, [this](WPARAM, LPARAM) {
+    if (m_nSplashTicks > 0 && m_dlgSplash.IsWindowVisible()) {
+      if (QWidget* splash = m_dlgSplash.GetWidget()) splash->raise();
+    }
     return 0;
   });
   OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) {

@@ -1,3 +1,5 @@
 #include "app/ReceiverLink.h"
 
-void ShutDownConnectionManager() {}
+#include "io/TVXVeviROConfigurator.h"
+
+void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }

@@ -22,6 +22,9 @@ class CConfigureBaseDlg : public CDialog {
   // Hides the dialog.
   void OnBtnClose();
 
+  // Registers the dialog as a listener of the connection manager.
+  BOOL OnInitDialog() override;
+
  protected:
   // Creates the modeless window from the template, hidden, owned by the parent.
   void CreateModeless(UINT templateId, CWnd* parent);

@@ -70,6 +70,14 @@ TEST_F(StartUpTest, DecliningTheLicenceEndsStartUpAndAsksAgainNextTime) {
   EXPECT_TRUE(EulaPromptNeeded(theApp.GetSettingsStore()));
 }
 
+// Closing the frame ends the event loop; the frame object goes with it.
+TEST_F(StartUpTest, RunEndsWhenTheFrameCloses) {
+  ASSERT_TRUE(theApp.InitInstance());
+  theApp.m_pMainWnd->PostMessage(WM_CLOSE);
+  EXPECT_EQ(theApp.Run(), 0);
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
 // Opening a manual: the current folder is searched and the viewer gets the path as one argument.
 class ManualTest : public ::testing::Test {
  protected:
@@ -150,6 +158,10 @@ TEST(AboutBox, VersionLinksAndPicture) {
     ASSERT_NE(about.GetDlgItem(id), nullptr) << id;
     EXPECT_TRUE(about.GetDlgItem(id)->IsWindowVisible()) << id;
     EXPECT_TRUE(CAboutDlg::LinkTarget(id).startsWith("https://")) << id;
+    // The label shows its caption as the link's text, once.
+    const QString text = about.GetDlgItem(id)->GetWindowText();
+    EXPECT_EQ(text.count(CAboutDlg::LinkCaption(id)), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("&lt;")) << text.toStdString();
   }
   EXPECT_TRUE(CAboutDlg::LinkTarget(IDC_LINK_MANUALS).endsWith("/Support/DownloadCenter.cfm?category=manuals"));
   const QImage shot = about.GetWidget()->grab().toImage();

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "app/ReceiverLink.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   toolkit::Initialize();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  ShutDownConnectionManager();
+  return result;
 }
