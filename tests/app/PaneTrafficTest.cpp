@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdint>
 #include <cstdlib>
@@ -216,6 +218,41 @@ TEST_F(PaneTrafficTest, ScriptsThatCannotRunSayWhy) {
   EXPECT_EQ(terminal.GetLineKind(before), CTerminalWnd::LineKind::NotSent);
   EXPECT_TRUE(terminal.GetLine(before).startsWith("[PING]"));
   EXPECT_EQ(terminal.GetLine(before + 1), "Command script stopped.");
+}
+
+TEST_F(PaneTrafficTest, FromFilePicksTheScriptInTheInputByFileDialog) {
+  auto sim = OpenSerial();
+  TempDir dir;
+  const auto path = dir.WriteFile("picked.txt", "[PING]\n");
+  QString caption;
+  // The user types the path into the dialog and presses Send.
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    caption = dialog->windowTitle();
+    QLineEdit* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString(path.string()));
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == "Send") button->click();
+    }
+  });
+  terminal.SendCommand(IDC_TERMINAL_FROM_FILE);
+  EXPECT_EQ(caption, "Input By File");
+  EXPECT_EQ(g_strInputFilePath, QString::fromStdString(path.string()));
+  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kWaitMs));
+  EXPECT_EQ(CountLines(terminal, "[PING]", CTerminalWnd::LineKind::Sent), 1);
+
+  // Cancel sends nothing.
+  QTimer::singleShot(0, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == "Cancel") button->click();
+      }
+    }
+  });
+  terminal.SendCommand(IDC_TERMINAL_FROM_FILE);
+  EXPECT_EQ(CountLines(terminal, "[PING]", CTerminalWnd::LineKind::Sent), 1);
 }
 
 TEST_F(PaneTrafficTest, ClosingTheSerialPortKeepsEthernetTraffic) {
