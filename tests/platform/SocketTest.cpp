@@ -164,6 +164,49 @@ TEST(Socket, AStoppedReaderWakesAtOnce) {
   EXPECT_LT(took, 1000u);
 }
 
+TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
+  CSocket listener, client, server;
+  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
+  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
+  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_EQ(client.Open(SocketType::Tcp), 0);
+  const int started = client.Connect("127.0.0.1", listener.LocalPort());
+  ASSERT_TRUE(started == 0 || started == EINPROGRESS) << SystemErrorText(started);
+  client.Wake();  // meant for a reading thread
+  EXPECT_EQ(client.WaitConnected(5000), 0);
+  EXPECT_EQ(client.WaitConnected(0), 0) << "connected already";
+  int error = 0;
+  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.Accept(server), 0);
+
+  // More than the socket buffers hold: SendAll waits for the reader to make room.
+  const std::string big(8 << 20, 'b');
+  std::atomic<int> result{-1};
+  std::size_t sent = 0;
+  std::string arrived;
+  {
+    CThread sender([&] { result = client.SendAll(big.data(), big.size(), sent, 20000); });
+    arrived = ReceiveSome(server, big.size(), 20000);
+    sender.Join();
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(sent, big.size());
+  EXPECT_EQ(arrived.size(), big.size());
+  EXPECT_EQ(client.WaitReadable(-1, error), WaitResult::Woken) << "the wake-up was still there for the reader";
+
+  // Nobody reads: the send gives up when its time is out.
+  result = client.SendAll(big.data(), big.size(), sent, 100);
+  EXPECT_EQ(result, ETIMEDOUT);
+  EXPECT_LT(sent, big.size());
+}
+
+TEST(Socket, AWakeUpReachesAThreadWithoutASocket) {
+  CSocket socket;
+  EXPECT_EQ(socket.WaitWake(0), WaitResult::TimedOut);
+  socket.Wake();
+  EXPECT_EQ(socket.WaitWake(-1), WaitResult::Woken);
+}
+
 TEST(Socket, ClosedSocketAnswersBadDescriptor) {
   CSocket socket;
   char buffer[4];
