@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstring>
-#include <list>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviROCodec.h"
@@ -18,9 +17,10 @@ CTVXVeviRO* g_pVeviRO = nullptr;
 namespace {
 
 // The receive queue: packets received and not yet taken by the dispatch thread, oldest first,
-// across all devices. Its lock also guards g_pVeviRO.
+// across all devices. Its lock also guards g_pVeviRO. The dispatch thread swaps it with its own
+// list, so both keep their capacity and a packet's trip through the queue allocates nothing.
 CTVXCriticalSection g_csPacketQueue;
-std::list<CTVXVeviROPacket> g_lstPacketQueue;
+std::vector<CTVXVeviROPacket> g_lstPacketQueue;
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -434,6 +434,7 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
 
 void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
+  std::vector<CTVXVeviROPacket> local;
   for (;;) {
     const int nWoken = WaitForMultipleEvents(events, -1);
     if (nWoken == 0) {
@@ -443,21 +444,23 @@ void CTVXVeviRO::DispatchLoop() {
       CountError(VEVIRO_ERROR_DISPATCH_WAIT);
       continue;
     }
-    std::list<CTVXVeviROPacket> local;
     try {
       g_evPacket.ResetEvent();
       {
         CTVXLock lock(&g_csPacketQueue, true);
-        local.splice(local.end(), g_lstPacketQueue);
+        local.swap(g_lstPacketQueue);
       }
       // A quit request ends delivery between packets; what is left is discarded.
-      while (!local.empty() && !g_evQuit.IsSet()) {
-        DeliverOne(local.front());
-        local.pop_front();
+      for (const CTVXVeviROPacket& packet : local) {
+        if (g_evQuit.IsSet()) {
+          break;
+        }
+        DeliverOne(packet);
       }
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
+    local.clear();
   }
   {
     CTVXLock lock(&g_csPacketQueue, true);

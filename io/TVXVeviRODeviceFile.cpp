@@ -18,7 +18,9 @@ char FirstChar(const std::string& strField) { return strField.empty() ? '\0' : s
 
 }  // namespace
 
-CTVXVeviRODeviceFile::CTVXVeviRODeviceFile() {
+CTVXVeviRODeviceFile::CTVXVeviRODeviceFile()
+    : m_pByteProc(std::make_unique<CTVXVeviROByteStreamProc>(0)),
+      m_pKivoProc(std::make_unique<CTVXVeviROKivoStreamProc>(0)) {
   GetParameters() = MakeFileParameters();
   SetSavedSettings("NONE");
 }
@@ -230,10 +232,11 @@ int CTVXVeviRODeviceFile::Rewind() {
       return VEVIRO_ERROR;
     }
     // Drop what was already cut from the file; the thread may be taking from the same queue.
-    m_kivoProc.DropPackets();
+    m_pKivoProc->DropPackets();
     const off_t nPosition = ftello(m_pFile);
     const off_t nTarget = nPosition <= REWIND_BYTES ? 0 : nPosition - REWIND_BYTES;
     fseeko(m_pFile, nTarget, SEEK_SET);
+    m_bPositionMoved = true;
   }
   m_evStep.SetEvent();
   return VEVIRO_OK;
@@ -275,7 +278,11 @@ int CTVXVeviRODeviceFile::SetPos64(std::int64_t nPosition) {
   if (m_pFile == nullptr || nPosition < 0) {
     return VEVIRO_ERROR;
   }
-  return fseeko(m_pFile, static_cast<off_t>(nPosition), SEEK_SET) == 0 ? VEVIRO_OK : VEVIRO_ERROR;
+  if (fseeko(m_pFile, static_cast<off_t>(nPosition), SEEK_SET) != 0) {
+    return VEVIRO_ERROR;
+  }
+  m_bPositionMoved = true;
+  return VEVIRO_OK;
 }
 
 int CTVXVeviRODeviceFile::SetPos(int nPosition) { return SetPos64(nPosition); }
@@ -315,6 +322,13 @@ void CTVXVeviRODeviceFile::ReadChunk() {
   bool bHitEnd = false;
   {
     CTVXLock fileLock(&m_csFile, true);
+    if (m_bPositionMoved) {
+      // Only this thread feeds the processors, and it is here, so they can be swapped safely.
+      const int nHandle = m_pKivoProc->GetDeviceHandle();
+      m_pByteProc = std::make_unique<CTVXVeviROByteStreamProc>(nHandle);
+      m_pKivoProc = std::make_unique<CTVXVeviROKivoStreamProc>(nHandle);
+      m_bPositionMoved = false;
+    }
     if (m_pFile != nullptr && !m_bEndReached) {
       m_nChunkLength = std::fread(m_abChunk, 1, CHUNK_SIZE, m_pFile);
       if (std::feof(m_pFile)) {
@@ -339,7 +353,7 @@ void CTVXVeviRODeviceFile::ReadChunk() {
 void CTVXVeviRODeviceFile::DeliverChunk() {
   const int nHandle = GetDeviceHandle();
   const bool bKivo = GetParserIndex() == PARSER_INDEX_KIVO;
-  CTVXVeviROStreamProc& proc = bKivo ? static_cast<CTVXVeviROStreamProc&>(m_kivoProc) : m_byteProc;
+  CTVXVeviROStreamProc& proc = bKivo ? static_cast<CTVXVeviROStreamProc&>(*m_pKivoProc) : *m_pByteProc;
   if (proc.Feed(m_abChunk, m_nChunkLength) != VEVIRO_PACKETS_READY) {
     return;
   }
@@ -374,8 +388,11 @@ void CTVXVeviRODeviceFile::DeliverChunk() {
 
 void CTVXVeviRODeviceFile::ThreadLoop() {
   const int nHandle = GetDeviceHandle();
-  m_byteProc.SetDeviceHandle(nHandle);
-  m_kivoProc.SetDeviceHandle(nHandle);
+  {
+    CTVXLock fileLock(&m_csFile, true);
+    m_pByteProc->SetDeviceHandle(nHandle);
+    m_pKivoProc->SetDeviceHandle(nHandle);
+  }
   const std::array<CEvent*, 5> waitList{&m_evControl, &m_evSpare, &m_evData, &m_evEnded, &m_evStep};
   for (;;) {
     try {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "io/TVXVeviRODevice.h"
@@ -80,8 +81,11 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   bool m_bBinary = true;
   std::size_t m_nChunkLength = 0;
   unsigned char m_abChunk[CHUNK_SIZE] = {};
-  CTVXVeviROByteStreamProc m_byteProc;
-  CTVXVeviROKivoStreamProc m_kivoProc;
+  // Replaced by fresh ones when the read position jumps (rewind, set position), so a frame cut
+  // short by the jump is not glued to the bytes read at the new position.
+  std::unique_ptr<CTVXVeviROByteStreamProc> m_pByteProc;
+  std::unique_ptr<CTVXVeviROKivoStreamProc> m_pKivoProc;
+  bool m_bPositionMoved = false;
   std::uint16_t m_nDelay = 0;
   bool m_bWritePackets = true;
 };

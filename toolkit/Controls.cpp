@@ -49,6 +49,17 @@ void NotifyList(QWidget* widget, UINT code, int row, int column) {
 
 QWidget* ParentWidget(CWnd* parent) { return parent ? parent->GetWidget() : nullptr; }
 
+// A static's "&x" marks a mnemonic and "&&" stands for one ampersand.
+QString WithoutPrefixes(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    else if (text[i] == '&') continue;
+    out += text[i];
+  }
+  return out;
+}
+
 // Draws each cell in the colours its list decides.
 class CellDelegate : public QStyledItemDelegate {
  public:
@@ -104,7 +115,7 @@ BOOL CStatic::Create(CWnd* parent, UINT id, const QRect& rect, const QString& te
   auto* label = new QLabel(ParentWidget(parent));
   label->setGeometry(rect);
   label->setTextFormat(Qt::PlainText);
-  label->setText(options.contains("noprefix") ? text : QString(text).remove('&'));
+  label->setText(options.contains("noprefix") ? text : WithoutPrefixes(text));
   Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
   if (options.contains("right")) align = Qt::AlignRight | Qt::AlignTop;
   if (options.contains("center")) align = Qt::AlignHCenter | Qt::AlignTop;
@@ -256,7 +267,7 @@ BOOL CButton::Create(Kind kind, CWnd* parent, UINT id, const QRect& rect, const 
     }
     case Kind::Check: widget = new QCheckBox(text, p); break;
     case Kind::Radio: widget = new QRadioButton(text, p); break;
-    case Kind::GroupBox: widget = new QGroupBox(QString(text).remove('&'), p); break;
+    case Kind::GroupBox: widget = new QGroupBox(WithoutPrefixes(text), p); break;
   }
   widget->setGeometry(rect);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {

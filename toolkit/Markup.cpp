@@ -1,5 +1,7 @@
 #include "toolkit/Markup.h"
 
+#include "toolkit/Resources.h"
+
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -966,6 +968,12 @@ class Parser {
 
   // At a StartElement: reads the element and everything inside it.
   std::unique_ptr<Element> ParseElement() {
+    struct Depth {
+      int& d;
+      explicit Depth(int& depth) : d(++depth) {}
+      ~Depth() { --d; }
+    } depth(m_depth);
+    if (m_depth > kMaxDepth) return Error("elements nested too deeply");
     const QString type = m_reader.qualifiedName().toString();
     std::unique_ptr<Element> element = Create(type);
     if (!element) return Error(QString("unknown element %1").arg(type));
@@ -1124,9 +1132,11 @@ class Parser {
   // Blank text between elements; tabs and line ends arrive as character references.
   bool Blank() const { return m_reader.text().trimmed().isEmpty(); }
 
+  static constexpr int kMaxDepth = 64;
   QXmlStreamReader m_reader;
   const Environment& m_env;
   QString m_error;
+  int m_depth = 0;
 };
 
 }  // namespace markup
@@ -1138,6 +1148,8 @@ namespace markup {
 Context::Context() {
   m_env.defaultFont = QFont("Liberation Sans");
   m_env.defaultFont.setPixelSize(11);
+  m_env.loadImage = [](const QString& source) { return toolkit::LoadImageSource(source); };
+  m_onError = [](const QString& error) { qWarning("markup: %s", qPrintable(error)); };
 }
 
 std::unique_ptr<Element> Context::Parse(const QString& text) {
@@ -1211,6 +1223,21 @@ QString Escape(const QString& text) {
   return out;
 }
 
+namespace {
+
+// snprintf into a string of whatever length the conversion needs.
+template <typename T>
+std::string FormatOne(const std::string& spec, T value) {
+  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), spec.c_str(), value);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace
+
 QString Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -1233,36 +1260,26 @@ QString Format(const char* format, ...) {
     std::string length;
     while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
     const char conv = *p ? *p++ : '\0';
-    const std::string spec(start, p);
-    char buffer[512];
+    std::string spec(start, p);
     switch (conv) {
       case 's': {
         const char* s = va_arg(args, const char*);
-        const QString escaped = Escape(QString::fromUtf8(s ? s : ""));
-        std::string noS = spec.substr(0, spec.size() - 1) + "s";
-        const std::string utf8 = escaped.toStdString();
-        if (spec == "%s") out += utf8;
-        else {
-          std::snprintf(buffer, sizeof buffer, noS.c_str(), utf8.c_str());
-          out += buffer;
-        }
+        const std::string escaped = Escape(QString::fromUtf8(s ? s : "")).toStdString();
+        out += spec == "%s" ? escaped : FormatOne(spec, escaped.c_str());
         break;
       }
       case 'd': case 'i': case 'c':
-        if (length == "ll") std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long long));
-        else if (length == "l") std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, long));
-        else std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, int));
-        out += buffer;
+        if (length == "ll") out += FormatOne(spec, va_arg(args, long long));
+        else if (length == "l") out += FormatOne(spec, va_arg(args, long));
+        else out += FormatOne(spec, va_arg(args, int));
         break;
       case 'u': case 'x': case 'X': case 'o':
-        if (length == "ll") std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned long long));
-        else if (length == "l") std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned long));
-        else std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, unsigned int));
-        out += buffer;
+        if (length == "ll") out += FormatOne(spec, va_arg(args, unsigned long long));
+        else if (length == "l") out += FormatOne(spec, va_arg(args, unsigned long));
+        else out += FormatOne(spec, va_arg(args, unsigned int));
         break;
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        std::snprintf(buffer, sizeof buffer, spec.c_str(), va_arg(args, double));
-        out += buffer;
+        out += FormatOne(spec, va_arg(args, double));
         break;
       default:
         out += spec;  // not a conversion: kept as written

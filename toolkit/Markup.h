@@ -146,7 +146,10 @@ class Element {
   QRectF m_rect;
 };
 
-// Parses markup text into an element tree and renders trees; one per pane or card.
+// Parses markup text into an element tree and renders trees; one per pane or card. A pane can
+// be both a window and its own context:  class CPVTPanePVT : public CWnd, public markup::Context.
+// Images come from the compiled-in resources ("res://NAME"); parse failures are written to the
+// warning log unless another handler is set.
 class Context {
  public:
   Context();

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QScrollBar>
 
+#include <exception>
 #include <unordered_map>
 
 namespace {
@@ -16,6 +17,11 @@ namespace {
 std::unordered_map<HWND, CWnd*>& Handles() {
   static std::unordered_map<HWND, CWnd*> handles;
   return handles;
+}
+
+CWnd*& MainWnd() {
+  static CWnd* main = nullptr;
+  return main;
 }
 
 std::unordered_map<const QWidget*, CWnd*>& Widgets() {
@@ -31,7 +37,13 @@ class PaintWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    if (CWnd* wnd = CWnd::FromWidget(this)) wnd->OnPaint(painter);
+    try {
+      if (CWnd* wnd = CWnd::FromWidget(this)) wnd->OnPaint(painter);
+    } catch (const std::exception& e) {
+      qWarning("painting: unhandled exception: %s", e.what());
+    } catch (...) {
+      qWarning("painting: unhandled exception");
+    }
   }
 };
 
@@ -109,7 +121,10 @@ class ScrollBars : public QObject {
 
 CWnd::CWnd() = default;
 
-CWnd::~CWnd() { DestroyWindow(); }
+CWnd::~CWnd() {
+  DestroyWindow();
+  if (MainWnd() == this) MainWnd() = nullptr;
+}
 
 void CWnd::SetBackgroundColor(const QColor& color) {
   QWidget* w = GetWidget();
@@ -166,8 +181,17 @@ BOOL CWnd::Attach(QWidget* widget, UINT id) {
 BOOL CWnd::AttachShared(QWidget* widget, UINT id) {
   m_widget = widget;
   m_id = id;
-  m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
-    return WindowProc(message, wParam, lParam);
+  m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    // An exception must not unwind through Qt's event loop (that ends the program): a handler
+    // that lets one escape loses its message, and the window and the queue go on.
+    try {
+      return WindowProc(message, wParam, lParam);
+    } catch (const std::exception& e) {
+      qWarning("window message 0x%04x: unhandled exception: %s", message, e.what());
+    } catch (...) {
+      qWarning("window message 0x%04x: unhandled exception", message);
+    }
+    return 0;
   });
   Handles()[m_hWnd] = this;
   Widgets()[widget] = this;
@@ -402,6 +426,24 @@ QRect CWnd::GetWindowRect() const {
   if (w->isWindow()) return w->frameGeometry();
   return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
+
+QPoint CWnd::ClientToScreen(const QPoint& point) const { return GetWidget() ? GetWidget()->mapToGlobal(point) : point; }
+
+QPoint CWnd::ScreenToClient(const QPoint& point) const { return GetWidget() ? GetWidget()->mapFromGlobal(point) : point; }
+
+CWnd* CWnd::GetFocus() {
+  for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+    if (CWnd* wnd = FromWidget(w)) return wnd;
+  }
+  return nullptr;
+}
+
+CWnd* AfxGetMainWnd() {
+  CWnd* main = MainWnd();
+  return main && main->IsWindow() ? main : nullptr;
+}
+
+void AfxSetMainWnd(CWnd* window) { MainWnd() = window; }
 
 void CWnd::CenterWindow(CWnd* over) {
   QWidget* w = GetWidget();

@@ -202,6 +202,10 @@ class CWnd {
   void MoveWindow(const QRect& rect, BOOL repaint = TRUE) { MoveWindow(rect.x(), rect.y(), rect.width(), rect.height(), repaint); }
   QRect GetClientRect() const;
   QRect GetWindowRect() const;  // in screen coordinates
+  QPoint ClientToScreen(const QPoint& point) const;
+  QPoint ScreenToClient(const QPoint& point) const;
+  // The window that has the keyboard focus (the innermost one that is a window of the program).
+  static CWnd* GetFocus();
   void CenterWindow(CWnd* over = nullptr);
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();
@@ -254,6 +258,10 @@ class CWnd {
   std::map<UINT, CWnd*> m_children;
   std::unique_ptr<class ScrollBars> m_scrollBars;
 };
+
+// The application's main window, which every view, dialog and loader can reach.
+CWnd* AfxGetMainWnd();
+void AfxSetMainWnd(CWnd* window);
 
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;

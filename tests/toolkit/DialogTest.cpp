@@ -13,7 +13,7 @@ namespace {
 const char* kTemplate = R"(# a settings dialog
 dialog 500 "Settings" 200 120
 style caption sysmenu resizable
-static      -1    5   5   40   8  "Name:"
+static    1011    5   5   40   8  "&Name && id:"
 edit      1001   50   5  100  12  "rover"          anchor=0,0,1,0
 edit      1002   50  20   40  12  "12"             number
 check     1003    5  35   80  10  "Enabled"
@@ -50,6 +50,11 @@ TEST(Dialog, TemplateControlsAreFoundByIdAndButtonsReachTheHandler) {
   ASSERT_TRUE(dlg.Create()) << dlg.LastError().toStdString();
   EXPECT_FALSE(dlg.IsWindowVisible());  // modeless dialogs start hidden
   EXPECT_EQ(dlg.GetWindowText(), "Settings");
+  EXPECT_EQ(dlg.GetDlgItemText(1011), "Name & id:");
+  // Dialog units follow the template font as the system's do (about 6 x 13 for 8 points).
+  EXPECT_EQ(dlg.GetWidget()->size(), dlg.MapDialogRect(QRect(0, 0, 200, 120)).size());
+  EXPECT_NEAR(dlg.MapDialogRect(QRect(0, 0, 4, 8)).width(), 6, 1);
+  EXPECT_NEAR(dlg.MapDialogRect(QRect(0, 0, 4, 8)).height(), 13, 1);
   // OnInitDialog moved the members into the controls.
   EXPECT_EQ(dlg.GetDlgItemText(1001), "base");
   EXPECT_EQ(dlg.GetDlgItemInt(1002), 5);

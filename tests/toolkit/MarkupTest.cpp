@@ -202,6 +202,10 @@ TEST(Markup, MalformedTemplatesFailAndAreReportedOnce) {
       "<StackPanel/><StackPanel/>",
       "",
   };
+  QString deep;
+  for (int i = 0; i < 100; ++i) deep += "<Border>";
+  for (int i = 0; i < 100; ++i) deep += "</Border>";
+  EXPECT_EQ(context.Parse(deep), nullptr);
   for (const char* text : bad) {
     EXPECT_EQ(context.Parse(text), nullptr) << text;
     EXPECT_FALSE(context.LastError().isEmpty()) << text;
@@ -224,6 +228,8 @@ TEST(Markup, InsertedTextCannotChangeTheMarkup) {
   EXPECT_EQ(root->Children()[0]->Text(), QString::fromUtf8(hostile));
   EXPECT_EQ(root->Children()[1]->Text(), QString::fromUtf8(hostile));
   EXPECT_EQ(markup::Format("%d%% %5.1f %06x %u %-3s|", 7, 2.25, 0x00a000, 4000000000u, "a<"), "7%   2.2 00a000 4000000000 a&lt;|");
+  const std::string longText(3000, 'x');
+  EXPECT_EQ(markup::Format("%-5s", longText.c_str()).size(), 3000);
 }
 
 // Lays a tree out in a 300 x 200 box and answers the named element's box.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,21 @@ TEST(Wnd, MessagesPostedFromAWorkerReachTheHandlerOnTheGuiThreadInOrder) {
   ASSERT_TRUE(RunQtUntil([&] { return received.size() == 200; }));
   for (WPARAM i = 0; i < 200; ++i) EXPECT_EQ(received[i], i);
   EXPECT_TRUE(onGuiThread);
+}
+
+TEST(Wnd, AnExceptionEscapingAHandlerCostsOnlyItsMessage) {
+  CWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, 0, QRect(), false));
+  std::vector<WPARAM> handled;
+  wnd.OnMessage(WM_TEST, [&](WPARAM w, LPARAM) -> LRESULT {
+    if (w == 1) throw std::runtime_error("broken packet");
+    handled.push_back(w);
+    return 0;
+  });
+  for (WPARAM i = 0; i < 3; ++i) wnd.PostMessage(WM_TEST, i, 0);
+  ASSERT_TRUE(RunQtUntil([&] { return handled.size() == 2; }));
+  EXPECT_EQ(handled, (std::vector<WPARAM>{0, 2}));
+  EXPECT_TRUE(wnd.IsWindow());
 }
 
 TEST(Wnd, MessagesSentFromAWorkerAreAnsweredByTheGuiThread) {
@@ -123,6 +139,14 @@ TEST(Wnd, ShowHideEnableTitleAndReparenting) {
   EXPECT_EQ(other.GetDlgItem(5), &child);
   EXPECT_EQ(top.GetDlgItem(5), nullptr);
   EXPECT_EQ(child.GetWindowRect().size(), QSize(30, 40));
+  EXPECT_EQ(child.ScreenToClient(child.ClientToScreen(QPoint(3, 4))), QPoint(3, 4));
+  {
+    CWnd main;
+    main.Create(nullptr, 0, QRect(), false);
+    AfxSetMainWnd(&main);
+    EXPECT_EQ(AfxGetMainWnd(), &main);
+  }
+  EXPECT_EQ(AfxGetMainWnd(), nullptr);  // a main window that went is forgotten
 }
 
 TEST(Wnd, CommandsAndNotificationsFindTheirHandlers) {

@@ -1,0 +1,92 @@
+#pragma once
+// The band of summary cards under the tool buttons: a role card (Rover Info or Base Info) with the
+// corrections in use and the position, a Navigation card with the solution status and a
+// corrections-age gauge, a Satellites card with counts and dilutions of precision, and a Time card
+// with a clock face and the GPS time and week. The cards are markup built from fixed templates.
+//
+// The panel reads no receiver data itself: the frame relays texts to it with the WM_TVX_INFO_*
+// messages (sent, lParam a const QString* valid during the call; for WM_TVX_INFO_NAV_SUMMARY a
+// pointer to an array of NAV_SUMMARY_FIELDS QStrings). Every handler answers 1.
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "toolkit/Markup.h"
+#include "toolkit/Resources.h"
+#include "toolkit/Wnd.h"
+
+inline constexpr int NAV_SUMMARY_FIELDS = 15;
+// Width of the corrections-age gauge in pixels.
+inline constexpr int CORRECTIONS_GAUGE_WIDTH = 140;
+
+// The base-10 integer a text starts with (blanks skipped, optional sign); 0 without digits.
+int InfoTextToInt(const QString& text);
+
+// Where the corrections-age marker stands: 0 without an age or without a positive time-out,
+// else age / time-out of the gauge width, kept within 5 and the gauge width.
+int CorrectionsGaugeMarker(const QString& age, int timeout);
+
+// The status image for a navigation summary: "ON" when it holds "NAV VALID" in any letter case.
+QString NavigationStatusImage(const QString& summary);
+
+// The clock's hands for a GPS time of week in seconds, on a 12-hour dial around the centre: the
+// hour hand 10 pixels long, the minute hand 15.
+struct ClockHands {
+  QPoint hourEnd;
+  QPoint minuteEnd;
+};
+ClockHands ComputeClockHands(QPoint centre, const QString& gpsTime);
+
+// A one-pixel line with intensity-weighted neighbour pixels, on an image. Colours are COLORREF
+// values; a background of 0xFFFFFFFF blends with each pixel's current colour instead. Pixels
+// outside the image are skipped.
+void DrawAntiAliasedLine(QImage& image, int x0, int y0, int x1, int y1, COLORREF lineColor, COLORREF backColor);
+
+class CInfoPanel : public CWnd {
+ public:
+  CInfoPanel();
+  ~CInfoPanel() override;
+
+  void OnPaint(QPainter& painter) override;
+  // Base corrections text = the text; rebuild; the role stays as it is.
+  void OnBaseCorrections(const QString& text);
+
+  const QString& GetRoverCorrections() const { return m_strRoverCorrections; }
+  const QString& GetBaseCorrections() const { return m_strBaseCorrections; }
+  bool IsRover() const { return m_bRover; }
+  int GetCorrectionTimeout() const { return m_nCorrectionTimeout; }
+  const std::array<QString, NAV_SUMMARY_FIELDS>& GetNavSummary() const { return m_arrNavSummary; }
+  const QString& GetRadioMode() const { return m_strRadioMode; }
+  const QString& GetRadioChannel() const { return m_strRadioChannel; }
+  const QString& GetRadioNetId() const { return m_strRadioNetId; }
+  const QString& GetStatusImage() const { return m_strStatusImage; }
+  // The card tree of the last build (null before the first).
+  markup::Element* GetMarkupRoot() const { return m_pRoot.get(); }
+  // The panel's look at its present size, as it paints it.
+  QImage Render();
+
+ private:
+  void Rebuild();
+  std::unique_ptr<markup::Element> BuildCard(const char* icon, const QString& title, const QString& content);
+  void PaintInto(QImage& buffer);
+
+  QString m_strBaseCorrections;
+  QString m_strRoverCorrections = "none";
+  QString m_strLongitude, m_strLatitude, m_strHeight;
+  QString m_strNavStatus, m_strNavSummary;
+  QString m_strSatsPosition, m_strSatsVelocity, m_strSatsTracked;
+  QString m_strHdop, m_strVdop, m_strPdop;
+  QString m_strGpsTime, m_strGpsWeek;
+  QString m_strRadioMode, m_strRadioChannel, m_strRadioNetId;
+  QString m_strCorrectionsAge;
+  QString m_strStatusImage = "res://IDR_NAVIGATION_CORVANTA_OFF";
+  bool m_bRover = true;
+  int m_nCorrectionTimeout = 30;
+  std::array<QString, NAV_SUMMARY_FIELDS> m_arrNavSummary;
+  markup::Context m_context;
+  std::unique_ptr<markup::Element> m_pRoot;
+};

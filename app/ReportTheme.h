@@ -1,0 +1,19 @@
+#pragma once
+// The look of the report lists of the NMEA, sky-plot and correction-satellite views: pale-yellow
+// selected rows with black text, and shaded odd rows (counting from 0). Light: a window-coloured
+// background and light shading; dark: a button-face background and darker shading.
+
+#include "toolkit/Controls.h"
+
+class CReportTheme {
+ public:
+  explicit CReportTheme(BOOL bLight) : m_bLight(bLight) {}
+
+  // The colours as they stand with the current system palette.
+  ReportTheme RefreshMetrics() const;
+  // The colour of a row's background: odd rows shaded.
+  COLORREF RowBackground(int row) const;
+  void Apply(CListCtrl& list) const { list.SetReportTheme(RefreshMetrics()); }
+
+  BOOL m_bLight;
+};

@@ -1,0 +1,190 @@
+// bench-links: io messages platform zelvior_test_support
+// Delivery cost: packets per second from a playback file device at delay 0 through the core's
+// queue and dispatch thread into window queues, drained by a pumping thread, with 1 and with 8
+// windows subscribed to "ALL" (each packet then travels 1 or 8 times). Beside it the bracketed
+// framer alone on the same bytes in the same chunks: the ratio of the two rates is what delivery
+// costs. Counters: "delivered" packets per run (all subscribers together), "dropped" copies a full
+// window queue refused (a drop means the pump fell behind).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "io/TVXVeviRO.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/VeviROStatus.h"
+#include "platform/Sync.h"
+#include "platform/Window.h"
+#include "tests/common/FrameBuilder.h"
+
+namespace {
+
+// About 4 MB of receiver output: bracketed binary frames of varied sizes, ASCII replies and NMEA.
+const std::string& LogBytes() {
+  static const std::string log = [] {
+    std::string bytes;
+    for (int i = 0; bytes.size() < (4u << 20); ++i) {
+      FrameBuilder builder(i % 3 == 2 ? "[MEAS1B]" : "[PVT1B]");
+      builder.Version(1).Week(2200).TowMs(static_cast<std::uint32_t>(i) * 100u).Zeros(40 + (i * 37) % 400);
+      bytes += builder.BuildString();
+      if (i % 4 == 1) bytes += "$GPGGA,120000,4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,*4B\r\n";
+      if (i % 5 == 3) bytes += "[OK]\r\n";
+    }
+    return bytes;
+  }();
+  return log;
+}
+
+const std::filesystem::path& LogFile() {
+  static const std::filesystem::path path = [] {
+    const auto file = std::filesystem::temp_directory_path() / ("zelvior_bench_delivery_" + std::to_string(getpid()) + ".dat");
+    std::ofstream(file, std::ios::binary).write(LogBytes().data(), static_cast<std::streamsize>(LogBytes().size()));
+    return file;
+  }();
+  return path;
+}
+
+// Packets the framer makes of the log in 2048-byte reads (the file device's end packet not counted).
+std::size_t FramePackets(const std::string& bytes) {
+  CTVXVeviROKivoStreamProc proc;
+  CTVXVeviROPacket packet;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += 2048) {
+    const std::size_t n = std::min<std::size_t>(2048, bytes.size() - at);
+    if (proc.Feed(bytes.data() + at, n) == VEVIRO_PACKETS_READY) {
+      while (proc.HasPacket()) {
+        proc.PopPacket(packet);
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+void BM_FramerAlone(benchmark::State& state) {
+  const std::string& bytes = LogBytes();
+  std::size_t packets = 0;
+  for (auto _ : state) {
+    packets = FramePackets(bytes);
+    benchmark::DoNotOptimize(packets);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * packets));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_FramerAlone)->Unit(benchmark::kMillisecond);
+
+// A thread that owns the subscribed windows and pumps their queue until told to stop.
+class PumpThread {
+ public:
+  explicit PumpThread(int windows) {
+    m_thread = std::thread([this, windows] {
+      for (int i = 0; i < windows; ++i) {
+        m_windows.push_back(CreateWindowHandle([this](HWND, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+          if (message == WM_TVX_RX_PACKET) {
+            auto* packet = reinterpret_cast<CTVXVeviROPacket*>(lParam);
+            if (packet->GetKind() == PACKET_KIND_RAW && packet->GetLength() == 4 &&
+                std::string(packet->GetText(), 4) == std::string("EOF\0", 4)) {
+              if (++m_ends == static_cast<int>(m_windows.size())) m_allEnded.SetEvent();
+            }
+            ++m_delivered;
+            delete packet;
+          }
+          return 0;
+        }));
+      }
+      m_ready.SetEvent();
+      while (!m_stop) {
+        PumpMessages();
+        WaitMessage(5);
+      }
+      for (const HWND hWnd : m_windows) DestroyWindowHandle(hWnd);
+    });
+    m_ready.Wait(-1);
+  }
+  ~PumpThread() {
+    m_stop = true;
+    m_thread.join();
+  }
+  const std::vector<HWND>& Windows() const { return m_windows; }
+  std::size_t Delivered() const { return m_delivered; }
+  // Waits until every window has received the end packet, or the time limit passed.
+  bool WaitAllEnded(int timeoutMs) { return m_allEnded.Wait(timeoutMs); }
+  void Reset() {
+    m_allEnded.ResetEvent();
+    m_ends = 0;
+    m_delivered = 0;
+  }
+
+ private:
+  std::thread m_thread;
+  std::vector<HWND> m_windows;
+  CEvent m_ready{true};
+  CEvent m_allEnded{true};
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_ends{0};
+  std::atomic<std::size_t> m_delivered{0};
+};
+
+void BM_FileDeviceDelivery(benchmark::State& state) {
+  const int subscribers = static_cast<int>(state.range(0));
+  const std::string settings = LogFile().string() + ",0,r,b,KIVO,0";
+  const std::string probe = (std::filesystem::temp_directory_path() / "zelvior_bench_probe.dat").string() + ",0,w,b,KIVO,0";
+  const std::size_t expected = (FramePackets(LogBytes()) + 1) * static_cast<std::size_t>(subscribers);
+  CTVXVeviRO core;
+  core.StartThread();
+  PumpThread pump(subscribers);
+  std::size_t delivered = 0;
+  std::size_t dropped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pump.Reset();
+    // At delay 0 playback starts the moment the device opens, so the windows subscribe on the handle
+    // it is about to get: handles are handed out one after the other and nothing else opens here.
+    int next = -1;
+    core.OpenDevice(DEVICE_TYPE_FILE, probe.c_str(), &next);
+    core.CloseDevice(next);
+    ++next;
+    for (const HWND hWnd : pump.Windows()) core.SubscribeWindow(next, "ALL", DELIVERY_POST_PACKET, hWnd);
+    state.ResumeTiming();
+
+    int handle = -1;
+    if (!core.OpenDevice(DEVICE_TYPE_FILE, settings.c_str(), &handle) || handle != next) {
+      state.SkipWithError("the playback did not open as expected");
+      break;
+    }
+    // A window whose queue was full when its end packet came never sees it: stop waiting once
+    // nothing has arrived for a while (the drops are counted below).
+    std::size_t seen = 0;
+    while (!pump.WaitAllEnded(100) && pump.Delivered() != seen) seen = pump.Delivered();
+
+    state.PauseTiming();
+    core.CloseDevice(handle);
+    for (const HWND hWnd : pump.Windows()) core.UnsubscribeWindow(handle, "ALL", hWnd);
+    delivered += pump.Delivered();
+    dropped += expected - std::min(expected, pump.Delivered());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(delivered));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * LogBytes().size()));
+  state.counters["delivered"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kAvgIterations);
+  state.counters["dropped"] = benchmark::Counter(static_cast<double>(dropped), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FileDeviceDelivery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove(LogFile());
+  std::filesystem::remove(std::filesystem::temp_directory_path() / "zelvior_bench_probe.dat");
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "app/ListCtrlEx.h"
+#include "app/ReportTheme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace {
+
+class ListCtrlExTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(list.Create(nullptr, 1001, QRect(0, 0, 300, 200)));
+    for (int c = 0; c < 3; ++c) list.InsertColumn(c, QString("C%1").arg(c), LVCFMT_LEFT, 60);
+    for (int r = 0; r < 4; ++r) list.InsertItem(r, QString("R%1").arg(r));
+  }
+  std::pair<COLORREF, COLORREF> Colours(int row, int column) const {
+    COLORREF text = 1, back = 1;
+    list.GetCellColors(row, column, text, back);
+    return {text, back};
+  }
+  CListCtrlEx list;
+};
+
+TEST_F(ListCtrlExTest, CellColourBeatsColumnColourAndRemoveRemoves) {
+  EXPECT_EQ(Colours(0, 0), std::make_pair(RGB(0, 0, 0), RGB(255, 255, 255)));
+  list.SetColumnColor(1, RGB(1, 2, 3), RGB(4, 5, 6));
+  list.SetCellColor(2, 1, RGB(7, 8, 9), RGB(10, 11, 12));
+  list.SetCellColor(2, 1, RGB(70, 80, 90), RGB(100, 110, 120));  // one entry, second colours
+  EXPECT_EQ(Colours(0, 1), std::make_pair(RGB(1, 2, 3), RGB(4, 5, 6)));
+  EXPECT_EQ(Colours(2, 1), std::make_pair(RGB(70, 80, 90), RGB(100, 110, 120)));
+  list.RemoveCellColor(2, 1);
+  EXPECT_FALSE(list.FindCellColor(2, 1));
+  EXPECT_EQ(Colours(2, 1), std::make_pair(RGB(1, 2, 3), RGB(4, 5, 6)));
+  list.RemoveColumnColor(1);
+  EXPECT_EQ(Colours(2, 1), std::make_pair(RGB(0, 0, 0), RGB(255, 255, 255)));
+  list.SetCellColor(0, 0, 5, 6);
+  list.ClearCellColors();
+  EXPECT_FALSE(list.FindCellColor(0, 0));
+}
+
+TEST_F(ListCtrlExTest, StaleCellsAreBlankedOnce) {
+  EXPECT_FALSE(list.SetCellText(4, 0, "%d", 1));   // no such row
+  EXPECT_FALSE(list.SetCellText(0, 3, "%d", 1));   // no such column
+  EXPECT_FALSE(list.SetCellText(-1, 0, "%d", 1));
+  EXPECT_FALSE(list.WasCellWritten(4, 0));
+  list.SetItemText(3, 2, "never written");
+  // Refresh 1 writes (0,1) and (1,1).
+  list.CommitCellUpdates();
+  EXPECT_TRUE(list.SetCellText(0, 1, "%.1f", 1.25));
+  EXPECT_TRUE(list.SetCellText(1, 1, "%s", "x"));
+  list.BlankStaleCells();
+  EXPECT_EQ(list.GetItemText(0, 1), "1.2");
+  // Refresh 2 writes only (0,1): (1,1) is blanked.
+  list.CommitCellUpdates();
+  list.SetCellText(0, 1, "%d", 2);
+  list.BlankStaleCells();
+  EXPECT_EQ(list.GetItemText(0, 1), "2");
+  EXPECT_EQ(list.GetItemText(1, 1), "");
+  // Refresh 3 leaves (1,1) alone: text put there by other means stays.
+  list.SetItemText(1, 1, "other");
+  list.CommitCellUpdates();
+  list.SetCellText(0, 1, "%d", 3);
+  list.BlankStaleCells();
+  EXPECT_EQ(list.GetItemText(1, 1), "other");
+  EXPECT_EQ(list.GetItemText(3, 2), "never written");
+}
+
+TEST_F(ListCtrlExTest, HideShowAndFreeze) {
+  list.HideColumn(1);
+  EXPECT_EQ(list.GetColumnWidth(1), 0);
+  list.ShowColumn(1, 75);
+  EXPECT_EQ(list.GetColumnWidth(1), 75);
+  list.ShowColumn(1, 20);  // visible: unchanged
+  EXPECT_EQ(list.GetColumnWidth(1), 75);
+  list.HideColumn(7);  // no such column: nothing
+  list.FreezeAllColumns();
+  list.ThawAllColumns();
+  EXPECT_GT(list.GetRowHeight(), 0);
+}
+
+TEST_F(ListCtrlExTest, ScrollPartnerFollows) {
+  CListCtrlEx other;
+  ASSERT_TRUE(other.Create(nullptr, 1002, QRect(0, 0, 300, 60)));
+  for (int c = 0; c < 3; ++c) other.InsertColumn(c, "C", LVCFMT_LEFT, 60);
+  for (int r = 0; r < 50; ++r) {
+    other.InsertItem(r, "x");
+    if (r >= 4) list.InsertItem(r, "y");
+  }
+  list.GetWidget()->resize(300, 60);
+  list.GetWidget()->show();
+  other.GetWidget()->show();
+  QApplication::processEvents();
+  list.SetScrollPartner(&other);
+  other.Table()->verticalScrollBar()->setValue(10);
+  EXPECT_EQ(list.Table()->verticalScrollBar()->value(), 10);
+  list.SetScrollPartner(nullptr);
+  other.Table()->verticalScrollBar()->setValue(3);
+  EXPECT_EQ(list.Table()->verticalScrollBar()->value(), 10);
+}
+
+TEST(ReportThemeTest, OddRowsShaded) {
+  const CReportTheme light(TRUE), dark(FALSE);
+  for (int row : {1, 3, 5}) {
+    EXPECT_EQ(light.RowBackground(row), RGB(237, 237, 237));
+    EXPECT_EQ(dark.RowBackground(row), RGB(223, 223, 223));
+  }
+  EXPECT_NE(light.RowBackground(0), RGB(237, 237, 237));
+  EXPECT_EQ(light.RefreshMetrics().selectedBack, RGB(255, 255, 203));
+  EXPECT_EQ(dark.RefreshMetrics().selectedText, RGB(0, 0, 0));
+}
+
+}  // namespace

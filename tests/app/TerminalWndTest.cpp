@@ -1,0 +1,67 @@
+#include "app/TerminalWnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <vector>
+
+namespace {
+
+TEST(TerminalLogicTest, ResponseTags) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[ok]", "[OK]"},
+      {"[OUTPUT]PVT1B,ONCE", "[OUTPUT]"},
+      {"[PVT1B]", ""},             // binary messages answer with their own frames
+      {"[ax]", "[AX]"},            // two characters between the brackets are enough
+      {"[a]", ""},                 // a single character is not
+      {"[]", ""},
+      {"no brackets", ""},
+      {"]wrong[ order", ""},
+      {"[ out put ]x", "[OUTPUT]"},  // blanks removed
+      {"[BASEMODE]x", "[BASEMODE]"},
+      {"[B ]", ""},                // the last character after removing blanks is B
+  };
+  for (const auto& [command, tag] : cases) EXPECT_EQ(ResponseTagOf(command), QString(tag)) << command;
+}
+
+TEST(TerminalLogicTest, HistoryKeepsDistinctNewestLast) {
+  std::vector<QString> history;
+  RememberCommand(history, "[A]");
+  RememberCommand(history, "[B]");
+  RememberCommand(history, "[A]");
+  EXPECT_EQ(history, (std::vector<QString>{"[B]", "[A]"}));
+  RememberCommand(history, "[a]");  // case-sensitive
+  EXPECT_EQ(history.size(), 3u);
+  history.clear();
+  for (int i = 0; i < 26; ++i) RememberCommand(history, QString("[C%1]").arg(i));
+  ASSERT_EQ(history.size(), 25u);
+  EXPECT_EQ(history.front(), "[C1]");
+  EXPECT_EQ(history.back(), "[C25]");
+}
+
+TEST(TerminalLogicTest, RecallWrapsBothWays) {
+  const std::vector<QString> history = {"[A]", "[B]", "[C]"};
+  int position = 3;  // after a send
+  std::vector<QString> down;
+  for (int i = 0; i < 4; ++i) down.push_back(RecallOlder(history, position).value_or("-"));
+  EXPECT_EQ(down, (std::vector<QString>{"[C]", "[B]", "[A]", "[C]"}));
+  position = 3;
+  std::vector<QString> up;
+  for (int i = 0; i < 4; ++i) up.push_back(RecallNewer(history, position).value_or("-"));
+  EXPECT_EQ(up, (std::vector<QString>{"[A]", "[B]", "[C]", "[A]"}));
+
+  const std::vector<QString> empty;
+  int none = 0;
+  EXPECT_FALSE(RecallOlder(empty, none));
+  EXPECT_FALSE(RecallNewer(empty, none));
+}
+
+TEST(TerminalLogicTest, KeywordTableEndsAtProfileEnd) {
+  EXPECT_STREQ(g_pszReceiverCommands.front(), "[PROFILE_BEGIN]");
+  EXPECT_STREQ(g_pszReceiverCommands[14], "[OUTPUT]");
+  EXPECT_STREQ(g_pszReceiverCommands[17], "[PORT]");
+  EXPECT_STREQ(g_pszReceiverCommands.back(), "[PROFILE_END]");
+}
+
+}  // namespace
