@@ -26,6 +26,13 @@ std::string ReceiveSome(CSocket& socket, std::size_t count, int timeoutMs = 5000
   return result;
 }
 
+// A TCP listener on an ephemeral port of 127.0.0.1.
+void ListenOnLoopback(CSocket& listener) {
+  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
+  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
+  ASSERT_EQ(listener.Listen(), 0);
+}
+
 TEST(Socket, UdpRoundTripOnLoopback) {
   CSocket receiver, client;
   ASSERT_EQ(receiver.Open(SocketType::Udp), 0);
@@ -70,9 +77,7 @@ TEST(Socket, OversizedDatagramIsReportedNotMistakenForAWholeOne) {
 
 TEST(Socket, TcpRoundTripWithNonBlockingConnect) {
   CSocket listener, client, server;
-  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
-  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
-  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
   EXPECT_EQ(listener.Accept(server), EAGAIN) << "nobody waits yet";
 
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
@@ -99,9 +104,7 @@ TEST(Socket, TcpRoundTripWithNonBlockingConnect) {
 
 TEST(Socket, ClosedPeerIsAnErrorWithoutSigpipe) {
   CSocket listener, client, server;
-  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
-  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
-  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
   ASSERT_EQ(client.ConnectAndWait("127.0.0.1", listener.LocalPort(), 5000), 0);
   int error = 0;
@@ -166,9 +169,7 @@ TEST(Socket, AStoppedReaderWakesAtOnce) {
 
 TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
   CSocket listener, client, server;
-  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
-  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
-  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
   const int started = client.Connect("127.0.0.1", listener.LocalPort());
   ASSERT_TRUE(started == 0 || started == EINPROGRESS) << SystemErrorText(started);
