@@ -23,6 +23,7 @@ inline constexpr int IDC_EULA_TEXT = 1480;
 
 // About box controls.
 inline constexpr int IDC_ABOUT_VERSION = 1207;
+inline constexpr int IDC_ABOUT_PICTURE = 1208;
 inline constexpr int IDC_ABOUT_CLOSE = 15221;
 inline constexpr int IDC_LINK_HEADQUARTERS = 1456;
 inline constexpr int IDC_LINK_SUPPORT = 1458;

@@ -1,11 +1,14 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/ZelviorApp.h"
+#include "toolkit/Toolkit.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("Zelvior");
-  window.resize(1024, 700);
-  window.show();
-  return application.exec();
+  QApplication::setApplicationName(APPLICATION_NAME);
+  toolkit::Initialize();
+  int code = 0;
+  if (theApp.InitInstance()) code = theApp.Run();
+  const int exitCode = theApp.ExitInstance();
+  return code != 0 ? code : exitCode;
 }

@@ -80,7 +80,8 @@ CTVXVeviRO::~CTVXVeviRO() {
     CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
   }
   CTVXLock lock(&g_csPacketQueue, true);
-  g_lstPacketQueue.clear();
+  // Discarded with its storage: nothing of the core outlives it.
+  std::vector<CTVXVeviROPacket>().swap(g_lstPacketQueue);
   g_pVeviRO = nullptr;
 }
 

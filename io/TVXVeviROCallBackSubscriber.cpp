@@ -32,6 +32,9 @@ constexpr int ERROR_DECODED_ALLOC = 11;
 constexpr int ERROR_DECODED_EXCEPTION = 12;
 constexpr int ERROR_DECODED_EXCEPTION_RELEASED = 13;
 
+// A release that counts nothing more (CountError ignores negative numbers).
+constexpr int ERROR_NONE = -1;
+
 // What a codec answers for a decoded packet.
 bool IsDecoded(int nResult) { return nResult == 0 || nResult == 9; }
 
@@ -151,7 +154,7 @@ bool DeliverPostNamed(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviR
   } catch (...) {
     delete pRecord;
     CountError(ERROR_NAMED_EXCEPTION);
-    FreeCopy(pCopy, ERROR_NAMED_POST_RELEASED);
+    FreeCopy(pCopy, ERROR_NONE);
     return false;
   }
 }

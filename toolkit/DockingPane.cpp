@@ -239,6 +239,13 @@ void CDockingPaneManager::FloatPane(CDockingPane* pane, const QRect& screenRect)
   if (!screenRect.isNull()) pane->m_dock->setGeometry(screenRect);
 }
 
+void CDockingPaneManager::AllowDragTabbing(bool allow) {
+  if (!m_host) return;
+  QMainWindow::DockOptions options = m_host->dockOptions();
+  options.setFlag(QMainWindow::AllowTabbedDocks, allow);
+  m_host->setDockOptions(options);
+}
+
 void CDockingPaneManager::SetDefaultPaneOptions(DWORD options) {
   m_defaultOptions = options;
   for (auto& [id, pane] : m_panes) pane->UpdateCaption();

@@ -116,6 +116,10 @@ class CDockingPaneManager {
   void AttachPane(CDockingPane* pane, CDockingPane* neighbour);
   void FloatPane(CDockingPane* pane, const QRect& screenRect);
 
+  // Whether the user may tab panes together by dragging one onto another (views refuse it; the
+  // program itself can still tab panes with AttachPane).
+  void AllowDragTabbing(bool allow);
+
   void SetDefaultPaneOptions(DWORD options);
   DWORD GetDefaultPaneOptions() const { return m_defaultOptions; }
   // Dark (false) for the main frame, light (true) for views: pane face, captions and splitters.

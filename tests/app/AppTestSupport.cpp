@@ -1,5 +1,12 @@
 #include "tests/app/AppTestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "toolkit/Dialog.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -49,3 +56,31 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
   if (waitpid(child, &status, 0) != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+
+bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_unique<QTimer>()) {
+  m_watcher->setInterval(5);
+  QObject::connect(m_watcher.get(), &QTimer::timeout, [this, result] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;
+    if (!dialog || !dialog->IsModal()) return;
+    m_templateId = dialog->GetTemplateId();
+    m_watcher->stop();
+    dialog->EndDialog(result);
+  });
+  m_watcher->start();
+}
+
+ModalDialogAnswerer::~ModalDialogAnswerer() = default;

@@ -28,3 +28,28 @@ class ScopedConfigHome {
 // Runs this test program again with only the named test and the marker variable set to "1";
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+// Runs Qt's event loop (which also drains the window queue) until the condition holds or the
+// time is up; answers whether it held.
+bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// While it lives, ends the first modal dialog that opens with the result and remembers the
+// dialog's template id (0 until one opened).
+class ModalDialogAnswerer {
+ public:
+  explicit ModalDialogAnswerer(int result);
+  ~ModalDialogAnswerer();
+  ModalDialogAnswerer(const ModalDialogAnswerer&) = delete;
+  ModalDialogAnswerer& operator=(const ModalDialogAnswerer&) = delete;
+
+  unsigned TemplateId() const { return m_templateId; }
+
+ private:
+  std::unique_ptr<QTimer> m_watcher;
+  unsigned m_templateId = 0;
+};

@@ -4,10 +4,16 @@
 
 #include <QApplication>
 
+#include "app/ReceiverLink.h"
+#include "toolkit/Toolkit.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  return RUN_ALL_TESTS();
+  toolkit::Initialize();
+  const int result = RUN_ALL_TESTS();
+  ShutDownConnectionManager();
+  return result;
 }

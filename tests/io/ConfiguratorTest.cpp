@@ -82,12 +82,22 @@ int ThreadCount() {
 
 class ConfiguratorTest : public TempDirTest {
  protected:
+  // The fake stands in for the port devices during each test; whatever was registered before
+  // (the real devices, for other tests of this program) is put back afterwards.
+  static constexpr int kPortTypes[] = {DEVICE_TYPE_COM, DEVICE_TYPE_POLLING, DEVICE_TYPE_ETHERNET};
+
   void SetUp() override {
+    for (const int type : kPortTypes) saved.push_back(FindVeviRODeviceFactory(type));
     FakePortDevice::RegisterTypes();
     FakePortDevice::ResetWrites();
     cfg = CTVXVeviROConfigurator::GetInstance();
   }
-  void TearDown() override { CTVXVeviROConfigurator::DestroyInstance(); }
+  void TearDown() override {
+    CTVXVeviROConfigurator::DestroyInstance();
+    for (std::size_t i = 0; i < saved.size(); ++i) RegisterVeviRODeviceType(kPortTypes[i], saved[i]);
+  }
+
+  std::vector<VeviRODeviceFactory> saved;
 
   std::string LogSettings(const std::string& name) { return tempDir.File(name).string() + ",0,w,b,KIVO,0"; }
   static std::string PlaybackSettings(const std::filesystem::path& path, const std::string& delay) {

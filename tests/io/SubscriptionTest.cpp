@@ -199,3 +199,50 @@ TEST_F(CoreWithDevices, DecodingModeDeliversNothingByNameWithoutACodecButPostsTo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoreWithDevices, HandlesAreNeverReusedAndFailedOpensUseOneUp) {
+  const int first = OpenDevice();
+  int failed = -7;
+  EXPECT_FALSE(core->OpenDevice(DEVICE_TYPE_FILE, "too,few,fields", &failed));
+  EXPECT_EQ(failed, -7);
+  EXPECT_FALSE(core->OpenDevice(DEVICE_TYPE_NONE, "x", &failed));
+  EXPECT_EQ(core->CloseDevice(first), VEVIRO_OK);
+  EXPECT_EQ(core->CloseDevice(first), VEVIRO_OK);
+  EXPECT_EQ(core->CloseDevice(123456), VEVIRO_OK);
+  EXPECT_EQ(OpenDevice(), first + 3);
+  EXPECT_EQ(core->GetOpenDevices(), std::vector<int>{first + 3});
+  EXPECT_EQ(core->ConfigureDevice(first, "x"), VEVIRO_NO_DEVICE);
+  EXPECT_EQ(core->WriteCommand(first + 3, "", 0), VEVIRO_ERROR);
+  EXPECT_EQ(core->WriteCommand(first, "[PING]\r\n", 8), VEVIRO_ERROR);
+  EXPECT_EQ(core->ControlDevice(first + 3, "PAUSE", nullptr, 0), VEVIRO_OK);
+  EXPECT_EQ(core->ControlDevice(first, "PAUSE", nullptr, 0), VEVIRO_ERROR);
+}
+
+TEST_F(CoreWithDevices, StreamRoutedToOneDeviceRecordsOnlyItsPackets) {
+  const int a = OpenDevice();
+  const int b = OpenDevice();
+  int all = -1;
+  int onlyB = -1;
+  ASSERT_TRUE(core->OpenStream(DEVICE_TYPE_FILE, (dir.File("all.dat").string() + ",0,w,b,KIVO,0").c_str(), -1, &all,
+                               false));
+  ASSERT_TRUE(core->OpenStream(DEVICE_TYPE_FILE, (dir.File("b.dat").string() + ",0,w,b,KIVO,0").c_str(), b, &onlyB,
+                               false));
+  TestWindow window;
+  ASSERT_EQ(core->SubscribeWindow(-1, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+  for (const auto& [text, source] : {std::pair<std::string, int>{"[A]\r\n", a}, {"[B]\r\n", b}, {"[A2]\r\n", a}}) {
+    CTVXVeviROPacket packet(text.data(), text.size(), PACKET_KIND_KIVO, source);
+    CTVXVeviRO::OnDevicePacket(source, &packet);
+  }
+  // A stream receives each packet before the windows do.
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 3; }));
+  EXPECT_EQ(core->WriteStream(all, "cmd", 3), VEVIRO_ERROR);  // option 0 refuses raw bytes
+  EXPECT_EQ(core->WriteStream(999999, "cmd", 3), VEVIRO_NO_DEVICE);
+  EXPECT_EQ(core->CloseStream(all, false, -1), VEVIRO_OK);
+  EXPECT_EQ(core->CloseStream(onlyB, false, -1), VEVIRO_OK);
+  EXPECT_EQ(TempDir::ReadFile(dir.File("all.dat")), "[A]\r\n[B]\r\n[A2]\r\n");
+  EXPECT_EQ(TempDir::ReadFile(dir.File("b.dat")), "[B]\r\n");
+}
+
+}  // namespace

@@ -93,6 +93,8 @@ TEST(DockingPanes, PanesHideShowTabAndFloat) {
   EXPECT_TRUE(b->PressCaptionButton(DOCKPANE_BUTTON_CLOSE));
   EXPECT_TRUE(b->IsHidden());
   view.panes.ShowPane(22214);
+  view.panes.AllowDragTabbing(false);
+  EXPECT_FALSE(view.panes.Host()->dockOptions().testFlag(QMainWindow::AllowTabbedDocks));
   view.panes.AttachPane(b, a);
   EXPECT_EQ(view.panes.Host()->tabifiedDockWidgets(a->Dock()).size(), 1);
   view.panes.FloatPane(a, QRect(10, 10, 200, 100));

@@ -1,0 +1,38 @@
+#pragma once
+// The docking-pane manager of the frame and of every view: the layer's manager with the
+// program's theme installed, dark for the frame, light for the views.
+
+#include <memory>
+
+#include "toolkit/DockingPane.h"
+
+using COLORREF = std::uint32_t;
+
+// The program's pane theme: pane face, caption height and splitter thickness of its two variants.
+class CDockingPaneWndTheme {
+ public:
+  explicit CDockingPaneWndTheme(BOOL light) : m_bLight(light) {}
+
+  BOOL IsLight() const { return m_bLight; }
+  int GetSplitterSize() const { return m_bLight ? 10 : 3; }
+  COLORREF GetPaneFaceColor() const { return m_bLight ? 0xFFFFFF : 0x868686; }
+  static constexpr int CAPTION_HEIGHT = 21;
+  static constexpr int CAPTION_BUTTON_SIZE = 20;
+  static constexpr COLORREF BORDER_COLOR = 0x505050;
+
+ private:
+  BOOL m_bLight;
+};
+
+class CDockingPaneWnd : public CDockingPaneManager {
+ public:
+  // Installs the dark theme; a view installs the light one right after.
+  CDockingPaneWnd();
+
+  // Installs the theme; the manager owns it from now on and drops the previous one.
+  void SetCustomTheme(CDockingPaneWndTheme* theme);
+  const CDockingPaneWndTheme& GetCustomTheme() const { return *m_pTheme; }
+
+ private:
+  std::unique_ptr<CDockingPaneWndTheme> m_pTheme;
+};

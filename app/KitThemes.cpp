@@ -1,0 +1,94 @@
+#include "app/KitThemes.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPolygon>
+
+#include <algorithm>
+
+COLORREF CCommandBarsTheme::GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) {
+  if (popupBar || (!selected && !pressed)) return baseColor;
+  return RGB(0, 0, 0);
+}
+
+void FillGradient(QPainter& painter, const QRect& rect, const ThemeGradient& gradient) {
+  QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
+  fill.setColorAt(0, gradient.top);
+  fill.setColorAt(1, gradient.bottom);
+  painter.fillRect(rect, fill);
+}
+
+CTaskPanelWndTheme::CTaskPanelWndTheme() { RefreshMetrics(QFont()); }
+
+void CTaskPanelWndTheme::RefreshMetrics(const QFont& captionFont) {
+  m_fontCaption = captionFont;
+  const QFontMetrics metrics(captionFont);
+  m_nCaptionHeight = std::max(35, metrics.size(0, QStringLiteral(" ")).height() + 6);
+}
+
+QRect CTaskPanelWndTheme::DrawGroupCaptionBackground(QPainter& painter, const QRect& caption, bool collapsible,
+                                                      bool expanded) const {
+  FillGradient(painter, caption, m_grcCaption);
+  painter.save();
+  painter.setPen(m_clrCaptionBorder);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(caption.adjusted(0, 0, -1, -1));
+  if (collapsible) {
+    const int x = caption.left() + 12, y = caption.top() + caption.height() / 2;
+    const QPolygon triangle = expanded ? QPolygon({QPoint(x + 4, y + 3), QPoint(x + 9, y - 2), QPoint(x - 1, y - 2)})
+                                       : QPolygon({QPoint(x + 3, y + 5), QPoint(x + 8, y), QPoint(x + 3, y - 5)});
+    painter.setPen(m_clrTriangle);
+    painter.setBrush(m_clrTriangle);
+    painter.drawPolygon(triangle);
+  }
+  painter.restore();
+  return caption.adjusted(16, 0, 0, 0);
+}
+
+void CTaskPanelWndTheme::DrawGroupCaption(QPainter& painter, const QRect& caption, const QString& text, bool collapsible,
+                                          bool expanded, bool focused) const {
+  if (caption.isEmpty()) return;
+  const QRect textRect = DrawGroupCaptionBackground(painter, caption, collapsible, expanded).adjusted(13, 5, -13, 0);
+  painter.save();
+  painter.setFont(m_fontCaption);
+  painter.setPen(m_clrCaptionText);
+  QRect drawn;
+  painter.drawText(textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &drawn);
+  if (focused) {
+    painter.setPen(QPen(m_clrCaptionText, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(drawn.adjusted(-1, -1, 0, 0));
+  }
+  painter.restore();
+}
+
+int CTaskPanelWndTheme::MeasureGroupCaption(const QString& text, int panelWidth) const {
+  const QFontMetrics metrics(m_fontCaption);
+  const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, panelWidth - 27 - 13), 10000), Qt::TextWordWrap, text);
+  return bounds.height() + 10;
+}
+
+void CTaskPanelWndTheme::DrawItemBackground(QPainter& painter, const QRect& item, bool highlighted) const {
+  painter.save();
+  if (highlighted) {
+    FillGradient(painter, item, m_grcHighlight);
+    painter.setPen(m_clrHighlightBorder);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(item.adjusted(0, 0, -1, -1));
+  } else {
+    painter.setPen(QPen(m_clrItemLine, 1, Qt::DotLine));
+    painter.drawLine(item.left(), item.bottom(), item.right(), item.bottom());
+  }
+  painter.restore();
+}
+
+QString CShortcutBarWndTheme::StyleSheet() const {
+  auto rgb = [](const QColor& c) { return QString("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); };
+  auto gradient = [&](const ThemeGradient& g) {
+    return QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)").arg(rgb(g.top), rgb(g.bottom));
+  };
+  return QString("QToolButton { color: %1; border: 1px solid %2; background: %3; }"
+                 "QToolButton:hover, QToolButton:pressed, QToolButton:checked { background: %4; }")
+      .arg(rgb(m_clrItemText), rgb(m_clrFrame), gradient(m_grcItem), gradient(m_grcHighlight));
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The program's own looks of the command bars, the views navigator's task panel and its shortcut
+// bar: the colours, metrics and drawing steps that differ from the toolkit's plain widgets. Each
+// theme draws with a QPainter into the rectangle it is given, so any widget can paint through it.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include "toolkit/Controls.h"
+
+class QPainter;
+
+// Menu bar and tool bars: a selected or pressed control on a tool bar shows black text; popup menus
+// and controls at rest keep the base colour.
+class CCommandBarsTheme {
+ public:
+  static COLORREF GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor);
+};
+
+// A gradient from its first colour at the top to the second at the bottom.
+struct ThemeGradient {
+  QColor top;
+  QColor bottom;
+};
+
+class CTaskPanelWndTheme {
+ public:
+  CTaskPanelWndTheme();
+
+  // Caption height from the caption font: the height of a blank plus 6, at least 35 pixels.
+  void RefreshMetrics(const QFont& captionFont);
+  int GetCaptionHeight() const { return m_nCaptionHeight; }
+
+  // Fills a group caption and draws its expand triangle; answers the rectangle left for the text.
+  QRect DrawGroupCaptionBackground(QPainter& painter, const QRect& caption, bool collapsible, bool expanded) const;
+  // Draws a whole caption (background, text in white, focus rectangle).
+  void DrawGroupCaption(QPainter& painter, const QRect& caption, const QString& text, bool collapsible, bool expanded,
+                        bool focused) const;
+  // The height a caption of this text takes in a panel of the given width.
+  int MeasureGroupCaption(const QString& text, int panelWidth) const;
+  // Hot, pressed or selected items: the highlight gradient with a border; others: a dotted line
+  // along the bottom.
+  void DrawItemBackground(QPainter& painter, const QRect& item, bool highlighted) const;
+
+  QColor m_clrBackground{229, 234, 240};
+  ThemeGradient m_grcCaption{{145, 184, 213}, {56, 106, 141}};
+  QColor m_clrCaptionBorder{58, 125, 170};
+  QColor m_clrCaptionText{255, 255, 255};
+  QColor m_clrTriangle{169, 190, 207};
+  ThemeGradient m_grcHighlight{{253, 247, 214}, {247, 208, 77}};
+  QColor m_clrHighlightBorder{205, 205, 204};
+  QColor m_clrItemLine{242, 245, 247};
+  QColor m_clrItemText{0, 0, 0};
+
+ private:
+  QFont m_fontCaption;
+  int m_nCaptionHeight = 35;
+};
+
+class CShortcutBarWndTheme {
+ public:
+  ThemeGradient m_grcItem{{145, 184, 213}, {56, 106, 141}};
+  ThemeGradient m_grcHighlight{{253, 247, 214}, {247, 208, 77}};
+  ThemeGradient m_grcGripper{{176, 177, 181}, {119, 120, 125}};
+  QColor m_clrItemText{0, 0, 0};
+  QColor m_clrFrame{52, 52, 52};
+
+  // The bar's buttons in these colours (a style sheet of its widget).
+  QString StyleSheet() const;
+};
+
+// Fills a rectangle with a top-to-bottom gradient.
+void FillGradient(QPainter& painter, const QRect& rect, const ThemeGradient& gradient);

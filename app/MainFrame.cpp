@@ -1,0 +1,288 @@
+#include "app/MainFrame.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QTimer>
+
+#include "app/Resource.h"
+#include "app/StatusPaneLook.h"
+#include "app/ZelviorApp.h"
+#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/ConfigureUserProfileDlg.h"
+#include "platform/MessageBox.h"
+#include "toolkit/Resources.h"
+#include "views/MessageViewBase.h"
+
+namespace {
+
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
+constexpr int kCloseWaitMs = 5000;
+constexpr const char* kCaption = "Zelvior";
+
+constexpr UINT kDetailedViews[] = {ID_TASKITEM_PVT,    ID_TASKITEM_CORVANTA, ID_TASKITEM_CHANNEL_STATUS,
+                                   ID_TASKITEM_MEASUREMENTS, ID_TASKITEM_RECEIVER_OPTIONS, ID_TASKITEM_SKYPLOT,
+                                   ID_TASKITEM_NMEA,   ID_TASKITEM_RAW_DATA};
+constexpr UINT kPostProcessing[] = {ID_TASKITEM_DATA_PARSING, ID_TASKITEM_SIMULATION, ID_TASKITEM_RINEX};
+constexpr UINT kReceiverSetup[] = {ID_TASKITEM_QUICKSTART, ID_TASKITEM_NAV_MODES, ID_TASKITEM_RADIO,
+                                   ID_TASKITEM_BATTERIES};
+// The images of the navigator strip, in order (the last two name no item).
+const std::vector<UINT> kNavigatorIcons = {7612, 7613, 7614, 7615, 7616, 7617, 7618, 7619, 7620,
+                                           7621, 7623, 7631, 7622, 7633, 7632, 4004, 4009};
+// The images of the status-pane strip, in order.
+constexpr UINT kStatusIcons[] = {173, 176, 178, 180, 182, 187, 186, 184};
+
+QPixmap StatusIcon(UINT paneId) {
+  static const CImageList icons(static_cast<UINT>(IDB_STATUS_ICONS), 16, 16, 0xC0C0C0);
+  for (std::size_t i = 0; i < std::size(kStatusIcons); ++i) {
+    if (kStatusIcons[i] == paneId) return icons.GetImage(static_cast<int>(i));
+  }
+  return QPixmap();
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame() {
+  SetMode(FRAME_MODE_ADVANCED);
+  SetFirmwareLoadActive(false);
+
+  OnMessage(WM_CLOSE, [this](WPARAM, LPARAM) {
+    OnClose();
+    return 0;
+  });
+  OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
+    // The main window going ends the program's event loop.
+    m_pPaneManager.reset();
+    if (theApp.m_pMainWnd == this) QCoreApplication::quit();
+    return 0;
+  });
+  OnMessage(WM_SHOWWINDOW, [this](WPARAM shown, LPARAM) {
+    // The splash stays in front of the frame while it lasts.
+    // (Raised once the frame's own showing has been handled, so it lands on top.)
+    if (shown && m_nSplashTicks > 0) PostMessage(WM_FRAME_RAISE_SPLASH);
+    return 0;
+  });
+  OnMessage(WM_FRAME_RAISE_SPLASH, [this](WPARAM, LPARAM) {
+    if (m_nSplashTicks > 0 && m_dlgSplash.IsWindowVisible()) {
+      if (QWidget* splash = m_dlgSplash.GetWidget()) splash->raise();
+    }
+    return 0;
+  });
+  OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) {
+    OnTimer(id);
+    return 0;
+  });
+  OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM code, LPARAM pane) { return OnDockingPaneNotify(code, pane); });
+  OnMessage(WM_TASKPANEL_NOTIFY, [this](WPARAM code, LPARAM item) {
+    const auto* panelItem = reinterpret_cast<const CTaskPanelItem*>(item);
+    return OnTaskPanelNotify(code, panelItem ? static_cast<LPARAM>(panelItem->GetID()) : 0);
+  });
+
+  OnCommand(ID_APP_EXIT, [this] { PostMessage(WM_CLOSE); });
+  const std::pair<UINT, int> viewCommands[] = {
+      {ID_VIEW_PVT, IDS_VIEW_PVT},       {ID_VIEW_CORVANTA, IDS_VIEW_CORVANTA},
+      {ID_VIEW_CHANNEL_STATUS, IDS_VIEW_CHANNEL_STATUS}, {ID_VIEW_MEASUREMENTS, IDS_VIEW_MEAS1B},
+      {ID_VIEW_RECEIVER_OPTIONS, IDS_VIEW_RECEIVER_OPTIONS}, {ID_VIEW_SKYPLOT, IDS_VIEW_SKYPLOT},
+      {ID_VIEW_NMEA, IDS_VIEW_NMEA},     {ID_VIEW_RAW_DATA, IDS_VIEW_RAW_DATA}};
+  for (const auto& [command, view] : viewCommands) OnCommand(command, [this, view = view] { ShowView(view); });
+  const std::pair<UINT, int> toolCommands[] = {
+      {ID_TOOLS_DATA_PARSING, IDS_TOOL_DATA_PARSING}, {ID_TOOLS_SIMULATION, IDS_TOOL_SIMULATION},
+      {ID_TOOLS_RINEX, IDS_TOOL_RINEX},               {ID_SETUP_QUICKSTART, IDS_TOOL_QUICKSTART},
+      {ID_SETUP_NAV_MODES, IDS_TOOL_NAV_MODES},       {ID_SETUP_RADIO, IDS_TOOL_RADIO},
+      {ID_SETUP_BATTERIES, IDS_TOOL_BATTERIES}};
+  for (const auto& [command, tool] : toolCommands) OnCommand(command, [this, tool = tool] { ShowToolDialog(tool); });
+  OnCommand(ID_HELP_USER_GUIDE, [] { theApp.OnHelpUserGuide(); });
+  OnCommand(ID_HELP_TECH_REFERENCE, [] { theApp.OnHelpTechReference(); });
+  OnCommand(ID_APP_ABOUT, [] { theApp.OnAppAbout(); });
+  OnCommand(ID_TOOLBAR_INPUT_TERMINAL, [this] { ShowInputTerminal(); });
+  OnCommand(ID_TOOLBAR_PROFILE, [this] {
+    if (auto* profile = m_wndDockBarTools.GetProfileDialog()) profile->ShowWindow(SW_SHOW);
+  });
+  OnCommand(ID_TOOLBAR_DATA_LOGGING, [this] {
+    if (auto* logging = m_wndDockBarTools.GetLoggingDialog()) logging->ShowWindow(SW_SHOW);
+  });
+  OnCommand(ID_TOOLBAR_CONNECTIONS, [this] { OnConnections(); });
+  OnCommand(ID_TOOLBAR_PREFERENCES, [this] { m_wndDockBarTools.OnPreferences(); });
+  OnCommand(ID_VIEW_STATUS_BAR, [this] {
+    ShowStatusBar(!IsStatusBarVisible());
+    if (QAction* item = FindMenuItem(ID_VIEW_STATUS_BAR)) item->setChecked(IsStatusBarVisible());
+  });
+  OnCommand(ID_WINDOWS_CLOSE_ALL, [this] { CloseAllViews(); });
+}
+
+CMainFrame::~CMainFrame() {
+  // The window goes first, as it does when the user closes the frame; its WM_DESTROY handler
+  // still finds every member.
+  DestroyWindow();
+  DeleteViewsAndTools();
+  if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
+}
+
+BOOL CMainFrame::LoadFrame(UINT resourceId) {
+  if (!theApp.m_pMainWnd) theApp.m_pMainWnd = this;
+  if (resourceId != static_cast<UINT>(IDR_MAINFRAME_ADVANCED)) return FALSE;
+  return OnCreate() == 0;
+}
+
+int CMainFrame::OnCreate() {
+  if (!CreateFrame(QString(), QSize(FRAME_WIDTH, FRAME_HEIGHT))) return -1;
+  SetMinTrackSize(QSize(FRAME_MIN_WIDTH, FRAME_MIN_HEIGHT));
+  if (!m_wndView.Create(this, AFX_IDW_PANE_FIRST)) return -1;
+  SetClientWindow(&m_wndView);
+  if (!CreateStatusBar()) return -1;
+  CreateDockBarTools();
+  CreateDockingPanes();
+  if (!CreateMenuBar()) return -1;
+
+  m_nSplashTicks = FRAME_SPLASH_TICKS;
+  if (m_dlgSplash.Create(IDD_ABOUTBOX, this)) {
+    m_dlgSplash.ShowWindow(SW_SHOW);
+    m_dlgSplash.Invalidate();
+  }
+
+  m_hIcon = QIcon(QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON))));
+  SetIcon(QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON))));
+
+  CreateViewsAndTools();
+  SetTimer(TIMER_FRAME_CLOCK, FRAME_CLOCK_PERIOD_MS);
+  UpdateLocalTimePane();
+  return 0;
+}
+
+BOOL CMainFrame::CreateStatusBar() {
+  CStatusBar& bar = GetStatusBar();
+  bar.AddPane(ID_INDICATOR_CONTROL_PORT, "Control port: not connected", StatusIcon(ID_INDICATOR_CONTROL_PORT));
+  bar.AddPane(ID_INDICATOR_LOG_FILE, "", StatusIcon(ID_INDICATOR_LOG_FILE));
+  bar.AddPane(ID_INDICATOR_BATTERY1, "", StatusIcon(ID_INDICATOR_BATTERY1));
+  bar.AddPane(ID_INDICATOR_BATTERY2, "", StatusIcon(ID_INDICATOR_BATTERY2));
+  bar.AddPane(0, "", QPixmap(), true);
+  bar.AddPane(ID_INDICATOR_LOCAL_TIME, "Local Time: ");
+  bar.SetPaneWidthToText(ID_INDICATOR_LOCAL_TIME);
+  return TRUE;
+}
+
+void CMainFrame::CreateDockBarTools() {
+  if (m_wndDockBarTools.Create(this, AFX_IDW_DOCKBAR_TOP)) AddTopBand(&m_wndDockBarTools, DOCKBAR_TOOLS_HEIGHT);
+}
+
+void CMainFrame::CreateDockingPanes() {
+  CDockingPaneWnd& panes = *m_pPaneManager;
+  if (!panes.InstallDockingPanes(this)) return;
+  CDockingPane* communication =
+      panes.CreatePane(IDR_PANE_COMMUNICATION, QRect(0, 0, 200, 80), DOCK_BOTTOM);
+  CDockingPane* terminal =
+      panes.CreatePane(IDR_PANE_INPUT_TERMINAL, QRect(0, 0, 200, 80), DOCK_RIGHT, communication);
+  CDockingPane* views = panes.CreatePane(IDR_PANE_VIEWS, QRect(0, 0, 200, 120), DOCK_LEFT);
+  if (communication) communication->SetOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_FLOAT);
+  if (terminal) terminal->SetOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_FLOAT);
+  if (views) views->SetOptions(PANE_OPTION_NO_CAPTION);
+
+  m_wndShortcutBar.Create(this, 0);
+  m_wndShortcutBar.SetOwnTheme();
+  m_wndTaskPanel.Create(&m_wndShortcutBar, 0);
+  m_wndTaskPanel.SetNotifyWindow(this);
+  m_wndShortcutBar.AddItem(ID_SHORTCUT_TASKPANEL, toolkit::LoadString(IDR_PANE_VIEWS), &m_wndTaskPanel);
+  m_wndShortcutBar.SelectItem(ID_SHORTCUT_TASKPANEL);
+
+  const std::pair<UINT, std::vector<UINT>> groups[] = {
+      {ID_TASKGROUP_DETAILED_VIEWS, {std::begin(kDetailedViews), std::end(kDetailedViews)}},
+      {ID_TASKGROUP_POST_PROCESSING, {std::begin(kPostProcessing), std::end(kPostProcessing)}},
+      {ID_TASKGROUP_RECEIVER_SETUP, {std::begin(kReceiverSetup), std::end(kReceiverSetup)}}};
+  for (const auto& [group, items] : groups) {
+    m_wndTaskPanel.AddGroup(group, toolkit::LoadString(group));
+    for (UINT item : items) m_wndTaskPanel.AddItem(group, item, toolkit::LoadString(item));
+  }
+  m_wndTaskPanel.SetIcons(CImageList(static_cast<UINT>(IDB_NAVIGATOR_ICONS), 24, 24, 0xC0C0C0), kNavigatorIcons);
+
+  // Panes already shown get their windows now; the others when they are first shown.
+  for (CDockingPane* pane : {communication, terminal, views}) {
+    if (pane && !pane->IsHidden() && !pane->GetChild()) {
+      OnDockingPaneNotify(DOCKPANE_NOTIFY_SHOWWINDOW, reinterpret_cast<LPARAM>(pane));
+    }
+  }
+}
+
+BOOL CMainFrame::CreateMenuBar() {
+  if (!LoadMenuBar(IDR_MAINFRAME_ADVANCED)) return FALSE;
+  LoadAccelerators(IDR_ACCELERATORS);
+  return TRUE;
+}
+
+LRESULT CMainFrame::OnDockingPaneNotify(WPARAM code, LPARAM pane) {
+  if (code != DOCKPANE_NOTIFY_SHOWWINDOW) return 0;
+  auto* dockingPane = reinterpret_cast<CDockingPane*>(pane);
+  if (!dockingPane) return 0;
+  if (dockingPane->GetChild()) return 1;
+  switch (dockingPane->GetID()) {
+    case IDR_PANE_COMMUNICATION:
+      if (!m_wndCommunication.IsWindow()) m_wndCommunication.Create(this, IDC_COMMUNICATION_WND, QRect(), false);
+      dockingPane->Attach(&m_wndCommunication);
+      break;
+    case IDR_PANE_INPUT_TERMINAL:
+      if (!m_wndTerminal.IsWindow()) m_wndTerminal.Create(this, IDC_TERMINAL_WND, QRect(), false);
+      dockingPane->Attach(&m_wndTerminal);
+      break;
+    case IDR_PANE_VIEWS:
+      dockingPane->Attach(&m_wndShortcutBar);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void CMainFrame::ShowInputTerminal() {
+  if (m_pPaneManager) m_pPaneManager->ShowPane(IDR_PANE_INPUT_TERMINAL);
+  if (m_wndTerminal.IsWindow()) m_wndTerminal.FocusCommandEdit();
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (id == TIMER_FRAME_CLOCK) UpdateLocalTimePane();
+  if (m_nSplashTicks > 0 && --m_nSplashTicks == 0) m_dlgSplash.EndDialog(IDOK);
+}
+
+void CMainFrame::OnClose() {
+  if (m_bClosing) return;
+  const HWND self = GetSafeHwnd();
+  if (IsFirmwareLoadActive()) {
+    MessageBox(self, "A Firmware Downline Load is in progress.\nPlease Stop It Before Exiting", kCaption, MB_OK);
+    return;
+  }
+  // Every question is asked before anything is stopped, so a No leaves everything as it was.
+  const bool stopLogging = m_bLogging;
+  const bool disconnect = m_bPortActive;
+  if (stopLogging &&
+      MessageBox(self, "Logging is in progress.\nAre you sure you want to exit?", kCaption, MB_YESNO) != IDYES) {
+    return;
+  }
+  if (disconnect &&
+      MessageBox(self, "The data communications port is active.\nAre you sure you want to exit?", kCaption,
+                 MB_YESNO) != IDYES) {
+    return;
+  }
+  m_bClosing = true;
+  if (stopLogging) {
+    if (CConfigureLoggingDlg* logging = m_wndDockBarTools.GetLoggingDialog()) logging->StopLogging();
+  }
+  if (disconnect) {
+    if (CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog()) port->Disconnect();
+  }
+  WaitForShutdown(kCloseWaitMs);
+  if (IsWindow()) KillTimer(TIMER_FRAME_CLOCK);
+  DestroyWindow();
+}
+
+void CMainFrame::WaitForShutdown(int limitMs) {
+  // The event loop keeps running, so the logging dialog's timer can finish its shutdown.
+  QElapsedTimer clock;
+  clock.start();
+  while ((m_bLogging || m_bPortActive) && clock.elapsed() < limitMs) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+}

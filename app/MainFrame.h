@@ -1,0 +1,162 @@
+#pragma once
+// The program's only top-level window. It builds the whole layout (main view with the message
+// tab, status bar, menu bar, tool strip, docking panes with the views navigator, splash), creates
+// and owns every data view and tool dialog, routes the menu and navigator commands, runs the
+// one-second clock, and decides whether the program may close. Its services (status panes,
+// connection state, lookups, information-panel messages) are what the views and dialogs reach
+// through GetMainFrame().
+
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "app/CommunicationWnd.h"
+#include "app/DockBarTools.h"
+#include "app/DockingPaneWnd.h"
+#include "app/MainView.h"
+#include "app/ShortcutBarWnd.h"
+#include "app/TaskPanelWnd.h"
+#include "app/TerminalWnd.h"
+#include "toolkit/FrameWnd.h"
+
+class CConfigureBaseDlg;
+class CMessageViewBase;
+
+// One entry of the frame's registries of views and tool dialogs.
+struct CDynamicToolbarItem {
+  QString title;
+  CWnd* window = nullptr;
+  int id = 0;
+  int image = -1;
+  bool shown = false;
+};
+
+class CMainFrame : public CFrameWnd {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Creates the window and everything in it; FALSE when a required part could not be made.
+  BOOL LoadFrame(UINT resourceId);
+
+  int GetMode() const { return m_nMode; }
+  void SetMode(int mode) { m_nMode = mode; }
+
+  // Views and tool dialogs.
+  BOOL AddView(int viewId, CMessageViewBase* view);
+  void AddToolDialog(int toolId, CConfigureBaseDlg* dialog, int image);
+  void ShowView(int viewId);
+  void ShowToolDialog(int toolId);
+  CConfigureBaseDlg* FindToolDialog(int toolId) const;
+  CMessageViewBase* FindView(int viewId) const;
+  void CloseAllViews();
+  void ShowInputTerminal();
+  void OnConnections();
+  // The play state of the playback dialog (0 stopped, 1 playing, 2 paused), 4 without one.
+  int GetSimulationState() const;
+  const std::vector<CDynamicToolbarItem>& GetViewItems() const { return m_arrViewItems; }
+  const std::vector<CDynamicToolbarItem>& GetToolItems() const { return m_arrToolItems; }
+  const std::vector<std::unique_ptr<CMessageViewBase>>& GetViews() const { return m_arrViews; }
+
+  // Status panes and title.
+  void SetBattery1Status(int state);
+  void SetBattery2Status(int state);
+  void SetLogFile(const std::string& path);
+  void SetConnectedPort(const std::string& port);
+  void UpdateLocalTimePane();
+  // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
+  void SetStatusPaneText(int paneId, const QString& text);
+  QString GetStatusPaneText(int paneId);
+
+  // Connection state the dialogs leave with the frame.
+  bool IsLogging() const { return m_bLogging; }
+  bool IsPortActive() const { return m_bPortActive; }
+  void SetEthernetConnection(const std::string& settings) { m_strEthernetConnection = settings; }
+  std::string GetEthernetConnection() const { return m_strEthernetConnection; }
+  void SetEthernetTcp(bool tcp) { m_bEthernetTcp = tcp; }
+  bool IsEthernetTcp() const { return m_bEthernetTcp; }
+  void SetConnectionBaudRate(int baud);
+  int GetConnectionBaudRate() const;
+  static void SetFirmwareLoadActive(bool active) { s_bFirmwareLoadActive = active; }
+  static bool IsFirmwareLoadActive() { return s_bFirmwareLoadActive; }
+
+  // Connection settings (the process-wide table, kept in the settings store).
+  void LoadConnectionSettings();
+  void SaveConnectionSettings();
+  std::string GetConnectionSetting(int index);
+  void SetConnectionSetting(int index, const std::string& value);
+
+  void ForwardToPvtView(int index, const QString& text);
+  bool LoadProfileFile(const std::string& path);
+
+  // Information panel.
+  void SetInfoCorrectionTimeout(const QString* text);
+  void SetInfoRoverCorrections(const QString& text);
+  void SetInfoRtkRole(bool base, const QString& text);
+  void SetInfoNavSummary(const QString* texts);
+  void SetInfoRadioMode(const QString& text);
+  void SetInfoRadioChannel(const QString& text);
+  void SetInfoRadioNetId(const QString& text);
+
+  // Parts the tests and the services reach.
+  CMainView& GetMainView() { return m_wndView; }
+  CDockBarTools& GetDockBarTools() { return m_wndDockBarTools; }
+  // Null once the window is gone.
+  CDockingPaneWnd* GetPaneManager() { return m_pPaneManager.get(); }
+  CAboutDlg& GetSplash() { return m_dlgSplash; }
+  int GetSplashTicks() const { return m_nSplashTicks; }
+  CShortcutBarWnd& GetShortcutBar() { return m_wndShortcutBar; }
+  CTaskPanelWnd& GetTaskPanel() { return m_wndTaskPanel; }
+  CCommunicationWnd& GetCommunicationWnd() { return m_wndCommunication; }
+  CTerminalWnd& GetTerminalWnd() { return m_wndTerminal; }
+  const QString& GetTitle() const { return m_strTitle; }
+
+  // Message handlers (public so the message map and the tests reach them alike).
+  int OnCreate();
+  void OnClose();
+  void OnTimer(UINT_PTR id);
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM pane);
+  LRESULT OnTaskPanelNotify(WPARAM code, LPARAM item);
+
+ private:
+  BOOL CreateStatusBar();
+  void CreateDockBarTools();
+  void CreateDockingPanes();
+  BOOL CreateMenuBar();
+  void CreateViewsAndTools();
+  void CreateViews();
+  void CreateTools();
+  void SetPaneLook(int paneId, const struct StatusPaneLook& look);
+  void DeleteViewsAndTools();
+  // Runs the event loop until neither logging nor the port is active, or the limit passed.
+  void WaitForShutdown(int limitMs);
+
+  int m_nMode = 0;
+  bool m_bLogging = false;
+  bool m_bPortActive = false;
+  std::string m_strEthernetConnection;
+  bool m_bEthernetTcp = false;
+  // Released with the window, while the panes it made still exist.
+  std::unique_ptr<CDockingPaneWnd> m_pPaneManager = std::make_unique<CDockingPaneWnd>();
+  CAboutDlg m_dlgSplash;
+  int m_nSplashTicks = 0;
+  CMainView m_wndView;
+  CCommunicationWnd m_wndCommunication;
+  CTerminalWnd m_wndTerminal;
+  QIcon m_hIcon;
+  std::vector<std::unique_ptr<CConfigureBaseDlg>> m_arrToolDialogs;
+  std::vector<std::unique_ptr<CMessageViewBase>> m_arrViews;
+  std::vector<CDynamicToolbarItem> m_arrToolItems;
+  std::vector<CDynamicToolbarItem> m_arrViewItems;
+  QString m_strTitle;
+  CShortcutBarWnd m_wndShortcutBar;
+  CTaskPanelWnd m_wndTaskPanel;
+  CDockBarTools m_wndDockBarTools;
+  bool m_bClosing = false;
+
+  static inline bool s_bFirmwareLoadActive = false;
+};

@@ -1,0 +1,132 @@
+// The frame's services to the views, dialogs and loaders: status panes and title, connection
+// state, connection settings, lookups and the information-panel messages.
+
+#include <QStatusBar>
+
+#include <ctime>
+
+#include "app/ConnectionSettings.h"
+#include "app/InfoPanel.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/StatusPaneLook.h"
+#include "app/ZelviorApp.h"
+#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ConfigureUserProfileDlg.h"
+#include "views/MessageViewBase.h"
+#include "views/NewMessageViewPvt1b.h"
+
+void CMainFrame::SetPaneLook(int paneId, const StatusPaneLook& look) {
+  CStatusBar& bar = GetStatusBar();
+  bar.SetPaneText(paneId, QString::fromStdString(look.text));
+  const COLORREF defaultBack = RefFromColor(bar.Bar()->palette().color(QPalette::Window));
+  bar.SetPaneColors(paneId, look.textColor, look.backColor == PANE_COLOR_DEFAULT ? defaultBack : look.backColor);
+}
+
+void CMainFrame::SetBattery1Status(int state) {
+  if (GetStatusBar().HasPane(ID_INDICATOR_BATTERY1)) SetPaneLook(ID_INDICATOR_BATTERY1, BatteryPaneLook(1, state));
+}
+
+void CMainFrame::SetBattery2Status(int state) {
+  if (GetStatusBar().HasPane(ID_INDICATOR_BATTERY2)) SetPaneLook(ID_INDICATOR_BATTERY2, BatteryPaneLook(2, state));
+}
+
+void CMainFrame::SetLogFile(const std::string& path) {
+  if (!GetStatusBar().HasPane(ID_INDICATOR_LOG_FILE)) return;
+  SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(path));
+  m_bLogging = !path.empty();
+}
+
+void CMainFrame::SetConnectedPort(const std::string& port) {
+  if (port.empty()) {
+    SetWindowText(m_strTitle);
+    m_bPortActive = false;
+  } else {
+    SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
+    m_bPortActive = true;
+  }
+}
+
+void CMainFrame::UpdateLocalTimePane() {
+  if (!GetStatusBar().HasPane(ID_INDICATOR_LOCAL_TIME)) return;
+  GetStatusBar().SetPaneText(ID_INDICATOR_LOCAL_TIME, QString::fromStdString(LocalTimeText(std::time(nullptr))));
+  GetStatusBar().SetPaneWidthToText(ID_INDICATOR_LOCAL_TIME);
+}
+
+void CMainFrame::SetStatusPaneText(int paneId, const QString& text) {
+  if (GetStatusBar().HasPane(paneId)) GetStatusBar().SetPaneText(paneId, text);
+}
+
+QString CMainFrame::GetStatusPaneText(int paneId) { return GetStatusBar().GetPaneText(paneId); }
+
+void CMainFrame::SetConnectionBaudRate(int baud) {
+  if (CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog()) port->SetBaudRate(baud);
+}
+
+int CMainFrame::GetConnectionBaudRate() const {
+  const CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
+  return port ? port->GetBaudRate() : 0;
+}
+
+void CMainFrame::LoadConnectionSettings() { CConnectionSettings::Instance().Load(theApp.GetSettingsStore()); }
+
+void CMainFrame::SaveConnectionSettings() { CConnectionSettings::Instance().Save(theApp.GetSettingsStore()); }
+
+std::string CMainFrame::GetConnectionSetting(int index) {
+  return CConnectionSettings::Instance().Get(theApp.GetSettingsStore(), index);
+}
+
+void CMainFrame::SetConnectionSetting(int index, const std::string& value) {
+  CConnectionSettings::Instance().Set(theApp.GetSettingsStore(), index, value);
+}
+
+CMessageViewBase* CMainFrame::FindView(int viewId) const {
+  for (const auto& view : m_arrViews) {
+    if (view->GetViewId() == viewId) return view.get();
+  }
+  return nullptr;
+}
+
+void CMainFrame::ForwardToPvtView(int index, const QString& text) {
+  if (auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(FindView(IDS_VIEW_PVT))) pvt->SetStatusText(index, text);
+}
+
+bool CMainFrame::LoadProfileFile(const std::string& path) {
+  CConfigureUserProfileDlg* profile = m_wndDockBarTools.GetProfileDialog();
+  return profile && profile->LoadProfileFromFile(path) == 1;
+}
+
+namespace {
+
+LPARAM PointerParam(const void* pointer) { return reinterpret_cast<LPARAM>(pointer); }
+
+}  // namespace
+
+void CMainFrame::SetInfoCorrectionTimeout(const QString* text) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_CORRECTION_TIMEOUT, 0, PointerParam(text));
+}
+
+void CMainFrame::SetInfoRoverCorrections(const QString& text) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_ROVER_CORRECTIONS, 0, PointerParam(&text));
+}
+
+void CMainFrame::SetInfoRtkRole(bool base, const QString& text) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_RTK_ROLE, base ? 1 : 0, PointerParam(&text));
+}
+
+void CMainFrame::SetInfoNavSummary(const QString* texts) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, PointerParam(texts));
+}
+
+void CMainFrame::SetInfoRadioMode(const QString& text) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_RADIO_MODE, 0, PointerParam(&text));
+}
+
+void CMainFrame::SetInfoRadioChannel(const QString& text) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_RADIO_CHANNEL, 0, PointerParam(&text));
+}
+
+void CMainFrame::SetInfoRadioNetId(const QString& text) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_RADIO_NETID, 0, PointerParam(&text));
+}

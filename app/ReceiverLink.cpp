@@ -1,0 +1,5 @@
+#include "app/ReceiverLink.h"
+
+#include "io/TVXVeviROConfigurator.h"
+
+void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }

@@ -1,0 +1,3 @@
+#include "dialogs/ConfigureNavModeDlg.h"
+
+CConfigureNavModeDlg::CConfigureNavModeDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) { CreateModeless(IDD, parent); }

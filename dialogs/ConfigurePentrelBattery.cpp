@@ -1,0 +1,3 @@
+#include "dialogs/ConfigurePentrelBattery.h"
+
+CConfigurePentrelBattery::CConfigurePentrelBattery(CWnd* parent) : CConfigureBaseDlg(IDD, parent) { CreateModeless(IDD, parent); }

@@ -1,0 +1,5 @@
+#include "dialogs/ConfigureSimulationDlg.h"
+
+CConfigureSimulationDlg::CConfigureSimulationDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+  CreateModeless(IDD, parent);
+}

@@ -1,0 +1,3 @@
+#include "parsing/DumpKivo.h"
+
+DumpKivo::DumpKivo(CWnd* parent) : CConfigureBaseDlg(IDD, parent) { CreateModeless(IDD, parent); }

@@ -1,0 +1,5 @@
+#include "rinex/ConfigureRinexConvDlg.h"
+
+CConfigureRinexConvDlg::CConfigureRinexConvDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+  CreateModeless(IDD, parent);
+}

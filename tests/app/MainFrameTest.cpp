@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSet>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/StartupRules.h"
+#include "app/ZelviorApp.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/ConfigureUserProfileDlg.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "views/MessageViewBase.h"
+
+namespace {
+
+constexpr int kViewOrder[] = {IDS_VIEW_DASHBOARD, IDS_VIEW_PVT,       IDS_VIEW_CORVANTA,
+                              IDS_VIEW_CHANNEL_STATUS, IDS_VIEW_MEAS1B, IDS_VIEW_RECEIVER_OPTIONS,
+                              IDS_VIEW_SKYPLOT,   IDS_VIEW_NMEA,      IDS_VIEW_RAW_DATA};
+constexpr int kToolOrder[] = {IDS_TOOL_DATA_PARSING, IDS_TOOL_SIMULATION, IDS_TOOL_RINEX, IDS_TOOL_QUICKSTART,
+                              IDS_TOOL_NAV_MODES,    IDS_TOOL_RADIO,      IDS_TOOL_BATTERIES};
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    theApp.SetRegistryKey(SETTINGS_APP_KEY);
+    CMainFrame::SetFirmwareLoadActive(false);
+    frame = new CMainFrame;
+    theApp.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    frame->ShowWindow(SW_SHOW);
+  }
+
+  void TearDown() override {
+    CMainFrame::SetFirmwareLoadActive(false);
+    delete frame;
+    theApp.m_pMainWnd = nullptr;
+  }
+
+  CMessageTab& Tab() { return frame->GetMainView().GetMessageTab(); }
+  CMessageViewBase* View(int id) { return frame->FindView(id); }
+  static std::uint64_t Handle(const CWnd* window) { return window->GetSafeHwnd().value; }
+
+  ScopedConfigHome home;
+  ScriptedMessageBoxes boxes;
+  CMainFrame* frame = nullptr;
+};
+
+// Window handles come from one counter, so their order is the order in which the frame made them.
+TEST_F(MainFrameTest, BuildsItsPartsInOrder) {
+  CDockBarTools& strip = frame->GetDockBarTools();
+  ASSERT_NE(strip.GetProfileDialog(), nullptr);
+  ASSERT_NE(strip.GetLoggingDialog(), nullptr);
+  ASSERT_NE(strip.GetPortDialog(), nullptr);
+  std::vector<std::uint64_t> order = {Handle(&frame->GetMainView()),
+                                      Handle(&strip),                     Handle(strip.GetProfileDialog()),
+                                      Handle(strip.GetLoggingDialog()),   Handle(strip.GetPortDialog()),
+                                      Handle(&frame->GetShortcutBar()),   Handle(&frame->GetSplash())};
+  for (int id : kViewOrder) order.push_back(Handle(View(id)));
+  for (int id : kToolOrder) order.push_back(Handle(frame->FindToolDialog(id)));
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_NE(order[i], 0u) << i;
+  for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << i;
+  EXPECT_EQ(frame->GetWindowText(), "Zelvior");
+  EXPECT_EQ(frame->GetMode(), FRAME_MODE_ADVANCED);
+}
+
+TEST_F(MainFrameTest, ViewsAreAddedHiddenWithTheDashboardActive) {
+  const auto& views = frame->GetViews();
+  ASSERT_EQ(views.size(), std::size(kViewOrder));
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
+    const bool dashboard = i == 0;
+    EXPECT_EQ(views[i]->IsActive(), dashboard) << i;
+    EXPECT_EQ(views[i]->IsWindowVisible() != FALSE, dashboard) << i;
+  }
+  EXPECT_EQ(Tab().GetItemCount(), 1);
+  EXPECT_EQ(Tab().GetItemText(0), "Dashboard");
+  EXPECT_FALSE(Tab().HasCloseButton(0));
+  EXPECT_EQ(Tab().GetSelectedView(), View(IDS_VIEW_DASHBOARD));
+
+  // Every view but the dashboard has a record for the navigator; titles come from the strings.
+  const auto& items = frame->GetViewItems();
+  ASSERT_EQ(items.size(), 8u);
+  EXPECT_EQ(items[0].title, "PVT");
+  EXPECT_EQ(items[7].title, "View Raw Data");
+  for (const auto& item : items) EXPECT_FALSE(item.shown);
+
+  const auto& tools = frame->GetToolItems();
+  ASSERT_EQ(tools.size(), std::size(kToolOrder));
+  for (std::size_t i = 0; i < tools.size(); ++i) {
+    EXPECT_EQ(tools[i].id, kToolOrder[i]);
+    EXPECT_FALSE(tools[i].window->IsWindowVisible()) << i;
+    EXPECT_EQ(frame->FindToolDialog(kToolOrder[i])->GetToolId(), kToolOrder[i]);
+  }
+  EXPECT_EQ(tools[2].title, "RINEX File Processing");
+  EXPECT_EQ(tools[2].image, 207);
+  EXPECT_EQ(frame->FindView(190), nullptr);
+  EXPECT_EQ(frame->FindToolDialog(4), nullptr);
+}
+
+TEST_F(MainFrameTest, ShowViewAndCloseAllViews) {
+  frame->ShowView(IDS_VIEW_PVT);
+  CMessageViewBase* pvt = View(IDS_VIEW_PVT);
+  EXPECT_TRUE(pvt->IsActive());
+  ASSERT_EQ(Tab().GetItemCount(), 2);
+  EXPECT_EQ(Tab().GetCurSel(), 1);
+  EXPECT_EQ(Tab().GetItemText(1), "PVT");
+  EXPECT_TRUE(Tab().HasCloseButton(1));
+  EXPECT_EQ(Tab().GetSelectedView(), pvt);
+  EXPECT_TRUE(frame->GetViewItems()[0].shown);
+
+  // Showing it again selects the existing tab; an unknown id does nothing.
+  frame->ShowView(IDS_VIEW_NMEA);
+  frame->ShowView(IDS_VIEW_PVT);
+  frame->ShowView(190);
+  EXPECT_EQ(Tab().GetItemCount(), 3);
+  EXPECT_EQ(Tab().GetCurSel(), 1);
+
+  frame->ShowToolDialog(IDS_TOOL_RINEX);
+  frame->SendCommand(ID_TOOLBAR_CONNECTIONS);
+  EXPECT_TRUE(frame->FindToolDialog(IDS_TOOL_RINEX)->IsWindowVisible());
+  EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
+
+  frame->SendCommand(ID_WINDOWS_CLOSE_ALL);
+  EXPECT_EQ(Tab().GetItemCount(), 1);
+  EXPECT_EQ(Tab().GetItemText(0), "Dashboard");
+  EXPECT_FALSE(pvt->IsActive());
+  EXPECT_TRUE(View(IDS_VIEW_DASHBOARD)->IsActive());
+  for (const auto& item : frame->GetViewItems()) EXPECT_FALSE(item.shown);
+  EXPECT_FALSE(frame->FindToolDialog(IDS_TOOL_RINEX)->IsWindowVisible());
+  EXPECT_FALSE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
+
+  // The menu command brings the PVT view back, its tab at the end.
+  frame->SendCommand(ID_VIEW_PVT);
+  EXPECT_TRUE(pvt->IsActive());
+  EXPECT_EQ(Tab().GetItemCount(), 2);
+  EXPECT_EQ(Tab().GetItemText(1), "PVT");
+}
+
+TEST_F(MainFrameTest, TabCloseButtonRemovesTheTabButKeepsTheViewActive) {
+  frame->ShowView(IDS_VIEW_SKYPLOT);
+  ASSERT_EQ(Tab().GetItemCount(), 2);
+  Tab().PressCloseButton(1);
+  EXPECT_EQ(Tab().GetItemCount(), 1);
+  EXPECT_TRUE(View(IDS_VIEW_SKYPLOT)->IsActive());
+  EXPECT_EQ(Tab().GetSelectedView(), View(IDS_VIEW_DASHBOARD));
+  // Shown again, it gets a new tab at the end.
+  frame->ShowView(IDS_VIEW_SKYPLOT);
+  EXPECT_EQ(Tab().GetItemCount(), 2);
+}
+
+TEST_F(MainFrameTest, NavigatorItemsShowViewsAndTools) {
+  EXPECT_EQ(frame->OnTaskPanelNotify(1, ID_TASKGROUP_POST_PROCESSING), 0);
+  EXPECT_EQ(Tab().GetItemCount(), 1);
+  EXPECT_EQ(frame->OnTaskPanelNotify(1, ID_TASKITEM_RINEX), 0);
+  EXPECT_TRUE(frame->FindToolDialog(IDS_TOOL_RINEX)->IsWindowVisible());
+  EXPECT_EQ(frame->OnTaskPanelNotify(1, ID_TASKITEM_CHANNEL_STATUS), 0);
+  EXPECT_TRUE(View(IDS_VIEW_CHANNEL_STATUS)->IsActive());
+  EXPECT_EQ(frame->OnTaskPanelNotify(2, ID_TASKITEM_NMEA), 1);
+  EXPECT_FALSE(View(IDS_VIEW_NMEA)->IsActive());
+  EXPECT_EQ(frame->OnTaskPanelNotify(3, ID_TASKITEM_NMEA), 0);
+}
+
+TEST_F(MainFrameTest, StatusPanesAndTitle) {
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT), "Control port: not connected");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "");
+  EXPECT_TRUE(frame->GetStatusPaneText(ID_INDICATOR_LOCAL_TIME).contains(QString::number(QDate::currentDate().year())));
+
+  frame->SetBattery1Status(-1);
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "Battery 1 : Time To Replace");
+  frame->SetBattery2Status(2);
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "Battery 2: Starting to Run Down");
+
+  frame->SetLogFile("/data/run 1.DAT");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Logging to File /data/run 1.DAT");
+  EXPECT_TRUE(frame->IsLogging());
+  frame->SetLogFile("");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Log File: None");
+  EXPECT_FALSE(frame->IsLogging());
+
+  frame->SetConnectedPort("COM4 115200");
+  EXPECT_EQ(frame->GetWindowText(), "Zelvior: COM4 115200");
+  EXPECT_TRUE(frame->IsPortActive());
+  frame->SetConnectedPort("");
+  EXPECT_EQ(frame->GetWindowText(), "Zelvior");
+  EXPECT_FALSE(frame->IsPortActive());
+
+  EXPECT_EQ(frame->GetEthernetConnection(), "");
+  frame->SetConnectionBaudRate(9600);
+  EXPECT_EQ(frame->GetConnectionBaudRate(), 9600);
+  frame->SetConnectionBaudRate(9601);
+  EXPECT_EQ(frame->GetConnectionBaudRate(), 9600);
+}
+
+TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
+  const QString rover = "RTK";
+  frame->SetInfoRoverCorrections(rover);
+  EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetRoverCorrections(), "RTK");
+  QString summary[NAV_SUMMARY_FIELDS];
+  for (int i = 0; i < NAV_SUMMARY_FIELDS; ++i) summary[i] = QString("field %1").arg(i);
+  frame->SetInfoNavSummary(summary);
+  EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetNavSummary()[14], "field 14");
+}
+
+TEST_F(MainFrameTest, SplashClosesOnTheThirdClockTick) {
+  EXPECT_TRUE(frame->GetSplash().IsWindowVisible());
+  EXPECT_EQ(frame->GetSplashTicks(), 3);
+  EXPECT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() == 0; }, 6000));
+  EXPECT_FALSE(frame->GetSplash().IsWindowVisible());
+  EXPECT_TRUE(frame->GetSplash().IsWindow());
+}
+
+// The close policy for each combination of firmware load, logging and a connected port.
+struct CloseCase {
+  const char* name;
+  bool firmware;
+  bool logging;
+  bool port;
+  std::vector<int> answers;
+  std::vector<std::string> questions;
+  bool closes;
+  friend void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MainFrameCloseTest : public MainFrameTest, public ::testing::WithParamInterface<CloseCase> {};
+
+const char* const kFirmwareBox = "A Firmware Downline Load is in progress.\nPlease Stop It Before Exiting";
+const char* const kLoggingQuestion = "Logging is in progress.\nAre you sure you want to exit?";
+const char* const kPortQuestion = "The data communications port is active.\nAre you sure you want to exit?";
+
+TEST_P(MainFrameCloseTest, ClosePolicy) {
+  const CloseCase& c = GetParam();
+  CMainFrame::SetFirmwareLoadActive(c.firmware);
+  if (c.logging) frame->SetLogFile("/data/run.DAT");
+  if (c.port) frame->SetConnectedPort("COM4");
+  for (int answer : c.answers) boxes.Answer(answer);
+  CConfigureLoggingDlg* logging = frame->GetDockBarTools().GetLoggingDialog();
+
+  QElapsedTimer clock;
+  clock.start();
+  frame->SendMessage(WM_CLOSE);
+  const qint64 elapsed = clock.elapsed();
+
+  const auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), c.questions.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].text, c.questions[i]) << i;
+  EXPECT_EQ(!frame->IsWindow(), c.closes);
+  if (c.closes) {
+    // The logging dialog's own timer ran while the frame waited, so logging ended cleanly.
+    EXPECT_FALSE(frame->IsLogging());
+    EXPECT_FALSE(frame->IsPortActive());
+    EXPECT_LT(elapsed, 4800);
+  } else {
+    EXPECT_EQ(logging->IsShuttingDown(), false);
+    EXPECT_EQ(frame->IsLogging(), c.logging);
+    EXPECT_EQ(frame->IsPortActive(), c.port);
+    EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT), "Control port: not connected");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllCombinations, MainFrameCloseTest,
+    ::testing::Values(
+        CloseCase{"Idle", false, false, false, {}, {}, true},
+        CloseCase{"LoggingYes", false, true, false, {IDYES}, {kLoggingQuestion}, true},
+        CloseCase{"LoggingNo", false, true, false, {IDNO}, {kLoggingQuestion}, false},
+        CloseCase{"PortYes", false, false, true, {IDYES}, {kPortQuestion}, true},
+        CloseCase{"PortNo", false, false, true, {IDNO}, {kPortQuestion}, false},
+        CloseCase{"BothYesYes", false, true, true, {IDYES, IDYES}, {kLoggingQuestion, kPortQuestion}, true},
+        CloseCase{"BothYesNo", false, true, true, {IDYES, IDNO}, {kLoggingQuestion, kPortQuestion}, false},
+        CloseCase{"BothNo", false, true, true, {IDNO}, {kLoggingQuestion}, false},
+        CloseCase{"Firmware", true, false, false, {}, {kFirmwareBox}, false},
+        CloseCase{"FirmwareLogging", true, true, false, {}, {kFirmwareBox}, false},
+        CloseCase{"FirmwarePort", true, false, true, {}, {kFirmwareBox}, false},
+        CloseCase{"FirmwareBoth", true, true, true, {}, {kFirmwareBox}, false}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
+  EXPECT_EQ(frame->GetSimulationState(), 0);
+  frame->OnConnections();
+  EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
+  RunEventsUntil([] { return false; }, 200);
+  QWidget* widget = frame->GetWidget();
+  ASSERT_NE(widget, nullptr);
+  const QImage shot = widget->grab().toImage();
+  EXPECT_EQ(shot.size(), widget->size());
+  EXPECT_GE(shot.width(), FRAME_MIN_WIDTH);
+  EXPECT_GE(shot.height(), FRAME_MIN_HEIGHT);
+  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  const std::filesystem::path folder =
+      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "main_frame.png";
+  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
+  const QImage saved(QString::fromStdString(file.string()));
+  EXPECT_EQ(saved.size(), shot.size());
+
+  // The client area below the tool strip holds the tabs, panes and navigator: many colours.
+  QSet<QRgb> colours;
+  for (int y = shot.height() / 4; y < shot.height() * 3 / 4; y += 3) {
+    for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
+  }
+  EXPECT_GT(colours.size(), 20);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/AboutDlg.h"
+#include "app/EulaDlg.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/StartupRules.h"
+#include "app/ZelviorApp.h"
+#include "platform/SettingsStore.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+
+namespace {
+
+// Runs the application's start-up with a fresh settings folder; the frame it makes is removed
+// afterwards.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    delete theApp.m_pMainWnd;
+    theApp.m_pMainWnd = nullptr;
+  }
+
+  void StoreSetting(const char* name, const char* value) {
+    CSettingsStore(std::string(SETTINGS_APP_KEY) + "\\" + APPLICATION_NAME).WriteProfileString("Settings", name, value);
+  }
+  std::string ReadSetting(const char* name) {
+    return CSettingsStore(std::string(SETTINGS_APP_KEY) + "\\" + APPLICATION_NAME).GetProfileString("Settings", name, "<absent>");
+  }
+
+  ScopedConfigHome home;
+  ScriptedMessageBoxes boxes;
+};
+
+TEST_F(StartUpTest, NoPromptUnlessTheStoreEnablesIt) {
+  ModalDialogAnswerer answerer(IDCANCEL);
+  ASSERT_TRUE(theApp.InitInstance());
+  EXPECT_EQ(answerer.TemplateId(), 0u);
+  ASSERT_NE(theApp.m_pMainWnd, nullptr);
+  EXPECT_TRUE(theApp.m_pMainWnd->IsWindowVisible());
+  // The settings live under the application's key.
+  EXPECT_NE(theApp.GetSettingsStore().FilePath().string().find("Talvex Technology"), std::string::npos);
+}
+
+TEST_F(StartUpTest, AcceptingTheLicenceOpensTheFrameAndIsRemembered) {
+  StoreSetting(EULA_FEATURE_ENABLED, "YES");
+  ModalDialogAnswerer answerer(IDOK);
+  ASSERT_TRUE(theApp.InitInstance());
+  EXPECT_EQ(answerer.TemplateId(), static_cast<unsigned>(IDD_EULA));
+  EXPECT_NE(theApp.m_pMainWnd, nullptr);
+  EXPECT_EQ(ReadSetting(EULA_USER_SIGNED), "YES");
+}
+
+TEST_F(StartUpTest, DecliningTheLicenceEndsStartUpAndAsksAgainNextTime) {
+  StoreSetting(EULA_FEATURE_ENABLED, "YES");
+  StoreSetting(EULA_USER_SIGNED, "NO");
+  ModalDialogAnswerer answerer(IDCANCEL);
+  EXPECT_FALSE(theApp.InitInstance());
+  EXPECT_EQ(answerer.TemplateId(), static_cast<unsigned>(IDD_EULA));
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  EXPECT_EQ(ReadSetting(EULA_USER_SIGNED), "NO");
+  EXPECT_TRUE(EulaPromptNeeded(theApp.GetSettingsStore()));
+}
+
+// Closing the frame ends the event loop; the frame object goes with it.
+TEST_F(StartUpTest, RunEndsWhenTheFrameCloses) {
+  ASSERT_TRUE(theApp.InitInstance());
+  theApp.m_pMainWnd->PostMessage(WM_CLOSE);
+  EXPECT_EQ(theApp.Run(), 0);
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+// Opening a manual: the current folder is searched and the viewer gets the path as one argument.
+class ManualTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    m_previousViewer = theApp.GetDocumentViewer();
+    // A stub viewer that writes each argument it got on a line of its own, then a final marker.
+    m_record = tools.File("arguments.txt");
+    m_viewer = tools.WriteFile("viewer.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                                m_record.string() + ".tmp\"\nmv \"" + m_record.string() + ".tmp\" \"" +
+                                                m_record.string() + "\"\n");
+    std::filesystem::permissions(m_viewer, std::filesystem::perms::owner_all);
+    theApp.SetDocumentViewer(m_viewer.string());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(m_previous);
+    theApp.SetDocumentViewer(m_previousViewer);
+  }
+
+  std::vector<std::string> RecordedArguments() {
+    std::vector<std::string> lines;
+    std::ifstream in(m_record);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  TempDir folder;
+  TempDir tools;
+  ScriptedMessageBoxes boxes;
+  std::filesystem::path m_record;
+  std::filesystem::path m_viewer;
+
+ private:
+  std::filesystem::path m_previous;
+  std::string m_previousViewer;
+};
+
+TEST_F(ManualTest, NameWithBlanksAndShellCharactersReachesTheViewerAsOneArgument) {
+  const std::string name = "User Guide 54-715536-5118; rm -rf $HOME `id` 'a' \"b\" & | *.pdf";
+  const auto manual = folder.WriteFile(name, "%PDF-1.4\n");
+  theApp.OnHelpUserGuide();
+  ASSERT_TRUE(RunEventsUntil([&] { return std::filesystem::exists(m_record); }, 5000));
+  const auto arguments = RecordedArguments();
+  ASSERT_EQ(arguments.size(), 1u);
+  EXPECT_EQ(arguments[0], manual.string());
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(ManualTest, EveryFailureIsToldToTheUser) {
+  theApp.OnHelpTechReference();
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last().text, "Unable to find PDF file starting with 54-718204-5118");
+  EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
+
+  // A folder named like the manual cannot be read as one.
+  std::filesystem::create_directory(folder.File("54-718204-5118"));
+  theApp.OnHelpTechReference();
+  ASSERT_EQ(boxes.Count(), 2u);
+  EXPECT_NE(boxes.Last().text.find("cannot be read"), std::string::npos) << boxes.Last().text;
+
+  // A viewer that cannot be started.
+  folder.WriteFile("54-715536-5118.pdf", "%PDF-1.4\n");
+  theApp.SetDocumentViewer((tools.Path() / "no-such-viewer").string());
+  theApp.OnHelpUserGuide();
+  ASSERT_EQ(boxes.Count(), 3u);
+  EXPECT_NE(boxes.Last().text.find("Unable to start the PDF viewer"), std::string::npos) << boxes.Last().text;
+  EXPECT_FALSE(std::filesystem::exists(m_record));
+}
+
+TEST(AboutBox, VersionLinksAndPicture) {
+  ScriptedMessageBoxes boxes;
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(CAboutDlg::IDD, nullptr));
+  about.ShowWindow(SW_SHOW);
+  EXPECT_EQ(about.GetDlgItemText(IDC_ABOUT_VERSION), "Version: 11.2.11");
+  for (UINT id : CAboutDlg::LinkControlIds()) {
+    ASSERT_NE(about.GetDlgItem(id), nullptr) << id;
+    EXPECT_TRUE(about.GetDlgItem(id)->IsWindowVisible()) << id;
+    EXPECT_TRUE(CAboutDlg::LinkTarget(id).startsWith("https://")) << id;
+    // The label shows its caption as the link's text, once.
+    const QString text = about.GetDlgItem(id)->GetWindowText();
+    EXPECT_EQ(text.count(CAboutDlg::LinkCaption(id)), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains("&lt;")) << text.toStdString();
+  }
+  EXPECT_TRUE(CAboutDlg::LinkTarget(IDC_LINK_MANUALS).endsWith("/Support/DownloadCenter.cfm?category=manuals"));
+  const QImage shot = about.GetWidget()->grab().toImage();
+  RunEventsUntil([] { return false; }, 50);
+  EXPECT_FALSE(about.PictureFailed());
+  EXPECT_EQ(boxes.Count(), 0u);
+  // The picture sits right of the link column: its middle is not the plain face colour.
+  const QColor face = shot.pixelColor(5, shot.height() - 5);
+  int differing = 0;
+  for (int x = shot.width() / 2; x < shot.width() - 10; x += 4) {
+    if (shot.pixelColor(x, shot.height() / 2) != face) ++differing;
+  }
+  EXPECT_GT(differing, 10);
+
+  about.SetShowLinks(false);
+  for (UINT id : CAboutDlg::LinkControlIds()) EXPECT_FALSE(about.GetDlgItem(id)->IsWindowVisible()) << id;
+}
+
+// A picture that cannot be drawn is reported once; later paints leave it out without a word.
+TEST(AboutBox, FailedPaintIsReportedOnce) {
+  ScriptedMessageBoxes boxes;
+  CAboutDlg about;
+  about.SetImageSource("res://NO_SUCH_IMAGE");
+  ASSERT_TRUE(about.Create(CAboutDlg::IDD, nullptr));
+  about.ShowWindow(SW_SHOW);
+  for (int i = 0; i < 5; ++i) {
+    about.GetWidget()->grab();
+    about.Invalidate();
+    RunEventsUntil([] { return false; }, 20);
+  }
+  EXPECT_TRUE(about.PictureFailed());
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last().text, "Unable to Paint the Dialog\n");
+  EXPECT_EQ(boxes.Last().caption, "CAboutDlg::OnPaint");
+  EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
+}
+
+}  // namespace

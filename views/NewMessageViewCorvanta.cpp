@@ -1,0 +1,5 @@
+#include "views/NewMessageViewCorvanta.h"
+
+CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent) : CMessageViewBase(IDD, parent) {
+  CreateView(IDD, parent);
+}

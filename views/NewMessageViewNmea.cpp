@@ -1,0 +1,5 @@
+#include "views/NewMessageViewNmea.h"
+
+CNewMessageViewNmea::CNewMessageViewNmea(CWnd* parent) : CMessageViewBase(IDD, parent) {
+  CreateView(IDD, parent);
+}
