@@ -35,10 +35,10 @@ void CMainFrame::CreateViewsAndTools() {
 
 void CMainFrame::CreateViews() {
   CMessageTab* tab = &m_wndView.GetMessageTab();
-  auto dashboard = std::make_unique<CMessageViewDashBoard>(tab);
-  CMessageViewBase* first = dashboard.get();
-  AddView(IDS_VIEW_DASHBOARD, dashboard.release());
-  first->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  auto* dashboard = new CMessageViewDashBoard(tab);
+  AddView(IDS_VIEW_DASHBOARD, dashboard);
+  // The dashboard subscribes its messages and becomes the first tab.
+  dashboard->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
 
   AddView(IDS_VIEW_PVT, new CNewMessageViewPvt1b(tab));
   AddView(IDS_VIEW_CORVANTA, new CNewMessageViewCorvanta(tab));

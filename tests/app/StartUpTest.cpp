@@ -85,7 +85,8 @@ class ManualTest : public ::testing::Test {
     m_previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
     m_previousViewer = theApp.GetDocumentViewer();
-    // A stub viewer that writes each argument it got on a line of its own, then a final marker.
+    // A stand-in viewer that writes each argument it got on a line of its own; the record appears
+    // whole (written aside, then renamed).
     m_record = tools.File("arguments.txt");
     m_viewer = tools.WriteFile("viewer.sh", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                                                 m_record.string() + ".tmp\"\nmv \"" + m_record.string() + ".tmp\" \"" +
