@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceSupport.h"
@@ -11,13 +10,6 @@
 namespace {
 
 constexpr int kThreadWaitMs = 5000;
-// Bits on the wire per byte, with start, parity and stop bits.
-constexpr int kBitsPerByte = 11;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -92,7 +84,7 @@ int CTVXVeviRODeviceCOMPort::Configure(const char* pszSettings, bool) {
   SetSavedSettings(pszSettings);
   // An open port takes the new rate, parity and control lines at once.
   if (m_line.IsOpen()) {
-    if (const int error = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts); error != 0) {
+    if (const int error = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts); error != 0) {
       ReportError(71, error);
       status = VEVIRO_ERROR;
     }
@@ -119,7 +111,8 @@ int CTVXVeviRODeviceCOMPort::Open() {
       if (const int error = m_line.Open(m_strPortPath); error != 0) {
         ReportError(16, error);
         status = VEVIRO_ERROR;
-      } else if (const int applyError = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts); applyError != 0) {
+      } else if (const int applyError = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
+                 applyError != 0) {
         ReportError(59, applyError);
         status = VEVIRO_ERROR;
       } else if (const int purgeError = m_line.Purge(); purgeError != 0) {
@@ -205,41 +198,36 @@ void CTVXVeviRODeviceCOMPort::SetDtr(bool bOn) {
   if (const int error = m_line.SetDtr(bOn); error != 0) ReportError(78, error);
 }
 
-bool CTVXVeviRODeviceCOMPort::IsModemLineOn(int nBit, int nFailure) {
+bool CTVXVeviRODeviceCOMPort::IsModemLineOn(SerialModemLine line, int nFailure) {
   CTVXLock lock(GetStateLock());
   if (!m_line.IsOpen()) return false;
-  const int state = m_line.GetModemLine(static_cast<CTVXVeviROPortLine::ModemLine>(nBit));
-  if (state < 0) {
-    ReportError(nFailure);
+  bool on = false;
+  if (const int error = ReadSerialModemLine(m_line, line, on); error != 0) {
+    ReportError(nFailure, error);
     return false;
   }
-  return state == 1;
+  return on;
 }
 
-bool CTVXVeviRODeviceCOMPort::IsDsrOn() {
-  return IsModemLineOn(static_cast<int>(CTVXVeviROPortLine::ModemLine::Dsr), 50);
-}
+bool CTVXVeviRODeviceCOMPort::IsDsrOn() { return IsModemLineOn(SerialModemLine::Dsr, 50); }
 
-bool CTVXVeviRODeviceCOMPort::IsCtsOn() {
-  return IsModemLineOn(static_cast<int>(CTVXVeviROPortLine::ModemLine::Cts), 46);
-}
+bool CTVXVeviRODeviceCOMPort::IsCtsOn() { return IsModemLineOn(SerialModemLine::Cts, 46); }
 
-bool CTVXVeviRODeviceCOMPort::IsRlsdOn() {
-  return IsModemLineOn(static_cast<int>(CTVXVeviROPortLine::ModemLine::Cd), 48);
-}
+bool CTVXVeviRODeviceCOMPort::IsRlsdOn() { return IsModemLineOn(SerialModemLine::Rlsd, 48); }
 
 int CTVXVeviRODeviceCOMPort::GetBaudRate() {
   CTVXLock lock(GetStateLock());
   if (!m_line.IsOpen()) return 0;
-  const int rate = m_line.GetBaudRate();
-  if (rate == 0) ReportError(40);
+  int rate = 0;
+  if (const int error = m_line.GetBaudRate(rate); error != 0 || rate == 0) ReportError(40, error);
   return rate;
 }
 
 bool CTVXVeviRODeviceCOMPort::SetBaudRate(int nRate) {
   CTVXLock lock(GetStateLock());
   if (!m_line.IsOpen()) return false;
-  if (const int error = m_line.SetBaudRate(nRate); error != 0) {
+  // The rate alone changes: parity and the rest of the line stay as configured.
+  if (const int error = m_line.SetLine(nRate, SerialParityOf(m_cParity)); error != 0) {
     ReportError(64, error);
     return false;
   }
@@ -252,16 +240,9 @@ std::string CTVXVeviRODeviceCOMPort::GetPortPath() {
 }
 
 int CTVXVeviRODeviceCOMPort::WriteTimeoutMs(std::size_t nBytes) {
-  int baud;
-  int mode;
-  {
-    CTVXLock lock(GetStateLock());
-    baud = m_nBaudRate > 0 ? m_nBaudRate : 9600;
-    mode = m_nTimeoutMode;
-  }
-  // Twice the time the bytes take on the wire, plus a fixed allowance for a stalled adapter.
-  const auto wire = static_cast<std::int64_t>(nBytes) * kBitsPerByte * 2000 / baud;
-  return static_cast<int>(wire + (mode == 0 ? 2000 : 10000));
+  CTVXLock lock(GetStateLock());
+  // A fixed allowance for a stalled adapter, longer in the patient time-out mode.
+  return SerialWriteTimeoutMs(nBytes, m_nBaudRate, m_nTimeoutMode == 0 ? 2000 : 10000);
 }
 
 int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet) {
@@ -269,36 +250,24 @@ int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet) {
     ReportError(97, EBADF);
     return VEVIRO_ERROR;
   }
-  const char* bytes = packet.GetText();
-  const std::size_t count = packet.GetLength();
-  const std::int64_t deadline = NowMs() + WriteTimeoutMs(count);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = m_line.Write(bytes + done, count - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0) {
-      ReportError(96);
+  std::size_t written = 0;
+  // Wake-ups during the write mostly mean more queued packets (the flags keep them); only a stop
+  // ends it early.
+  const int error = m_line.WriteAll(packet.GetText(), packet.GetLength(), written, WriteTimeoutMs(packet.GetLength()),
+                                    [this] { return m_bStop.load(); });
+  switch (error) {
+    case 0:
+      return VEVIRO_OK;
+    case ECANCELED:
+      ReportError(95, error);
       return VEVIRO_ERROR;
-    }
-    if (m_bStop) {
-      ReportError(95, ECANCELED);
+    case ETIMEDOUT:
+      ReportError(94, error);
       return VEVIRO_ERROR;
-    }
-    const std::int64_t left = deadline - NowMs();
-    if (left <= 0) {
-      ReportError(94, ETIMEDOUT);
+    default:
+      ReportError(96, error);
       return VEVIRO_ERROR;
-    }
-    const unsigned seen = m_line.Wait(false, true, static_cast<int>(left));
-    if (seen & CTVXVeviROPortLine::WAIT_HANGUP) {
-      ReportError(94, EIO);
-      return VEVIRO_ERROR;
-    }
   }
-  return VEVIRO_OK;
 }
 
 void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
@@ -323,18 +292,19 @@ void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
 
 void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
   CTVXLock lock(GetReadLock());
-  const ssize_t n = m_line.Read(m_abReceive, sizeof m_abReceive);
-  if (n > 0) {
+  std::size_t got = 0;
+  const int readError = m_line.Read(m_abReceive, sizeof m_abReceive, got);
+  if (got > 0) {
     const int index = GetParserIndex();
     switch (index) {
       case PARSER_INDEX_BYTE_FRAME:
-        DeliverBytes(*this, m_procByte, m_abReceive, static_cast<std::size_t>(n), true);
+        DeliverBytes(*this, m_procByte, m_abReceive, got, true);
         break;
       case PARSER_INDEX_KIVO:
-        DeliverBytes(*this, m_procKivo, m_abReceive, static_cast<std::size_t>(n), false);
+        DeliverBytes(*this, m_procKivo, m_abReceive, got, false);
         break;
       case PARSER_INDEX_KF7316:
-        DeliverBytes(*this, m_procKF7316, m_abReceive, static_cast<std::size_t>(n), false);
+        DeliverBytes(*this, m_procKF7316, m_abReceive, got, false);
         break;
       default:
         ReportError(14, EINVAL);
@@ -342,9 +312,9 @@ void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
     }
     return;
   }
-  if (n < 0 || bHangup) {
+  if (readError != 0 || bHangup) {
     // The adapter was unplugged or the other end closed: the line is gone until it is reopened.
-    const int error = n < 0 ? errno : EIO;
+    const int error = readError != 0 ? readError : EIO;
     ReportError(53, error);
     ReportError(54, error);
     ReportError(15, error);
@@ -358,16 +328,18 @@ void CTVXVeviRODeviceCOMPort::ThreadLoop() {
     const bool watchLine = m_bOpen && !m_bLineFailed;
     // A signal taken by a wait inside a write is still pending in the flags: do not sleep on it.
     const int timeout = (m_bControl || m_bWritePending) ? 0 : kThreadWaitMs;
-    const unsigned seen = m_line.Wait(watchLine, false, timeout);
+    int error = 0;
+    const WaitResult seen = watchLine ? m_line.WaitReadable(timeout, error) : m_line.WaitWake(timeout);
+    // A wait that fails on the line itself (hang-up, descriptor gone) is the line failing.
+    const bool lineFailed = watchLine && seen == WaitResult::Error && (error == EIO || error == EBADF);
     try {
-      if (m_bControl.exchange(false) || seen == 0) {
+      if (m_bControl.exchange(false) || seen == WaitResult::TimedOut) {
         if (m_bStop) break;
         if (!m_bOpen) Open();
       }
       if (m_bWritePending.exchange(false)) DrainWriteQueue();
-      if (watchLine && (seen & (CTVXVeviROPortLine::WAIT_READABLE | CTVXVeviROPortLine::WAIT_HANGUP)))
-        ReadAndDeliver((seen & CTVXVeviROPortLine::WAIT_HANGUP) != 0);
-      if (seen & CTVXVeviROPortLine::WAIT_FAILED) ReportError(31);
+      if (watchLine && (seen == WaitResult::Ready || lineFailed)) ReadAndDeliver(lineFailed);
+      if (seen == WaitResult::Error && !lineFailed) ReportError(31, error);
     } catch (...) {
       ReportError(85);
     }

@@ -12,7 +12,8 @@
 #include "io/TVXVeviROByteStreamProc.h"
 #include "io/TVXVeviROKF7316StreamProc.h"
 #include "io/TVXVeviROKivoStreamProc.h"
-#include "io/TVXVeviROPortLine.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "platform/SerialLine.h"
 
 class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
  public:
@@ -59,7 +60,7 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
   void DrainWriteQueue();
   void ReadAndDeliver(bool bHangup);
   int WriteTimeoutMs(std::size_t nBytes);
-  bool IsModemLineOn(int nBit, int nFailure);
+  bool IsModemLineOn(SerialModemLine line, int nFailure);
 
   std::string m_strPortName;
   int m_nBaudRate = 0;
@@ -75,7 +76,7 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
   // The line hung up or failed to read: the thread stops watching it until it is reopened.
   std::atomic<bool> m_bLineFailed{false};
 
-  CTVXVeviROPortLine m_line;
+  CSerialLine m_line;
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
   char m_abReceive[VEVIRO_PACKET_SIZE];
   CTVXVeviROByteStreamProc m_procByte;

@@ -1,15 +1,7 @@
 #include "io/TVXVeviRODeviceEthernet.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
-#include <cstdint>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceSupport.h"
@@ -29,7 +21,6 @@ int LeadingNumber(const std::string& text) {
 }  // namespace
 
 CTVXVeviRODeviceEthernet::CTVXVeviRODeviceEthernet() {
-  m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   SetParserIndex(PARSER_INDEX_KIVO);
   ResetErrorCounters();
 }
@@ -43,7 +34,6 @@ CTVXVeviRODeviceEthernet::~CTVXVeviRODeviceEthernet() {
   SignalControl();
   JoinThread();
   Close();
-  if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 void CTVXVeviRODeviceEthernet::ReportError(int nNumber) { g_errEthernet.ReportError(nNumber); }
@@ -54,8 +44,7 @@ void CTVXVeviRODeviceEthernet::ReportError(int nNumber, int nSystemError) {
 
 void CTVXVeviRODeviceEthernet::SignalControl() {
   m_bControl = true;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof one);
+  m_socket.Wake();
 }
 
 int CTVXVeviRODeviceEthernet::Configure(const char* pszSettings, bool) {
@@ -95,17 +84,16 @@ int CTVXVeviRODeviceEthernet::Open() {
     status = GetStatus();
     if (status != VEVIRO_CLOSED && status != VEVIRO_CONFIGURED) return status;
     SetStatus(VEVIRO_OPENING);
-    auto socket = std::make_unique<CUDPSocket>(this, m_strHost, m_nLocalPort, m_nSocketType);
-    if (!socket->IsCreated()) {
+    if (!m_socket.Create(m_nLocalPort, m_nSocketType)) {
       // Without a socket nothing can be sent or received: say so instead of reporting an open link.
       ReportError(84);
       status = VEVIRO_ERROR;
-    } else if (const int error = socket->Connect(m_strHost, m_nRemotePort); error != 0 && error != EINPROGRESS) {
+    } else if (const int error = m_socket.Connect(m_strHost, m_nRemotePort); error != 0 && error != EINPROGRESS) {
       // Connecting a datagram socket also keeps out datagrams from anyone but the receiver.
       ReportError(33, error);
+      m_socket.Close();
       status = VEVIRO_ERROR;
     } else {
-      m_pSocket = std::move(socket);
       m_bSocketFinished = false;
       m_bPeerUnreachable = false;
       m_bOpen = true;
@@ -135,9 +123,8 @@ void CTVXVeviRODeviceEthernet::Close() {
   JoinThread();
   {
     CTVXLock lock(GetStateLock());
-    if (m_pSocket) {
-      m_pSocket->Close();
-      m_pSocket.reset();
+    if (m_socket.IsCreated()) {
+      m_socket.Close();
       SetStatus(VEVIRO_CLOSED);
     }
     m_bOpen = false;
@@ -168,7 +155,7 @@ int CTVXVeviRODeviceEthernet::WriteRaw(const char* pBytes, int nLength, int*) {
 
 int CTVXVeviRODeviceEthernet::SendTo(const char* pBytes, int nCount) {
   CTVXLock lock(GetStateLock());
-  if (!m_pSocket) {
+  if (!m_socket.IsCreated()) {
     ReportError(32, ENOTCONN);
     return -1;
   }
@@ -176,23 +163,23 @@ int CTVXVeviRODeviceEthernet::SendTo(const char* pBytes, int nCount) {
     ReportError(34, ENOTCONN);
     return -3;
   }
-  if (!m_pSocket->IsStream() &&
-      (m_pSocket->GetConnectedHost() != m_strHost || m_pSocket->GetConnectedPort() != m_nRemotePort)) {
+  if (!m_socket.IsStream() &&
+      (m_socket.GetConnectedHost() != m_strHost || m_socket.GetConnectedPort() != m_nRemotePort)) {
     // New settings name another receiver: datagrams go there, and only its datagrams come in.
-    if (const int error = m_pSocket->Connect(m_strHost, m_nRemotePort); error != 0) {
+    if (const int error = m_socket.Connect(m_strHost, m_nRemotePort); error != 0) {
       ReportError(33, error);
       return -2;
     }
   }
-  if (m_pSocket->IsStream()) {
-    if (const int error = m_pSocket->WaitConnected(kConnectWaitMs); error != 0) {
+  if (m_socket.IsStream()) {
+    if (const int error = m_socket.WaitConnected(kConnectWaitMs); error != 0) {
       ReportError(33, error);
       return -2;
     }
   }
-  const ssize_t sent = m_pSocket->Send(pBytes, static_cast<std::size_t>(nCount));
-  if ((sent <= 0 && nCount > 0) || m_bPeerUnreachable) {
-    ReportError(34, sent <= 0 ? errno : ECONNREFUSED);
+  const int error = m_socket.Send(pBytes, static_cast<std::size_t>(nCount));
+  if (error != 0 || m_bPeerUnreachable) {
+    ReportError(34, error != 0 ? error : ECONNREFUSED);
     return -3;
   }
   return 1;
@@ -253,35 +240,26 @@ int CTVXVeviRODeviceEthernet::GetSocketType() {
 
 int CTVXVeviRODeviceEthernet::GetLocalPort() {
   CTVXLock lock(GetStateLock());
-  if (!m_pSocket) return 0;
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  if (::getsockname(m_pSocket->GetDescriptor(), reinterpret_cast<sockaddr*>(&local), &len) != 0) return 0;
-  return ntohs(local.sin_port);
+  return m_socket.GetLocalPort();
 }
 
 void CTVXVeviRODeviceEthernet::ThreadLoop() {
   for (;;) {
-    // The socket is only touched here while the device is open; Close joins this thread before
-    // it takes the socket away.
+    // The socket is only read here while the device is open; Close joins this thread before it
+    // closes the socket.
     const bool watch = m_bOpen && !m_bSocketFinished;
-    pollfd fds[2];
-    nfds_t count = 0;
-    fds[count++] = {m_wakeFd, POLLIN, 0};
-    if (watch) fds[count++] = {m_pSocket->GetDescriptor(), POLLIN, 0};
-    if (::poll(fds, count, -1) < 0 && errno != EINTR) {
-      ReportError(87);
-      continue;
-    }
-    std::uint64_t drained;
-    while (::read(m_wakeFd, &drained, sizeof drained) > 0) {
-    }
+    int error = 0;
+    const WaitResult seen = m_socket.Wait(watch, error);
+    // A hang-up is for the receive to tell apart (an ended connection); any other failed wait is
+    // the wait's own.
+    const bool socketEvent = watch && (seen == WaitResult::Ready || (seen == WaitResult::Error && error == EIO));
+    if (seen == WaitResult::Error && !socketEvent) ReportError(87, error);
     try {
       if (m_bControl.exchange(false)) {
         if (m_bStop) break;
         if (!m_bOpen) Open();
       }
-      if (watch && count > 1 && fds[1].revents != 0 && !m_pSocket->OnReceive()) {
+      if (socketEvent && !m_socket.OnReceive()) {
         // The receiver closed the TCP connection (or it never came up): nothing more will come,
         // and sends are refused until the link is opened again.
         m_bSocketFinished = true;

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,14 +62,15 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   // The TCP connection ended or the socket failed: the thread stops watching it.
   std::atomic<bool> m_bSocketFinished{false};
   std::atomic<bool> m_bPeerUnreachable{false};
-  int m_wakeFd = -1;
 
   std::deque<std::vector<char>> m_lstDatagrams;
   CTVXVeviROByteStreamProc m_procByte;
   CTVXVeviROKivoStreamProc m_procKivo;
   CTVXVeviROKF7316StreamProc m_procKF7316;
 
-  std::unique_ptr<CUDPSocket> m_pSocket;
+  // Lives as long as the device (its wake-up stops the thread); the system socket in it is made
+  // by Open and closed by Close.
+  CUDPSocket m_socket{this};
   int m_nLocalPort = 0;
   int m_nRemotePort = 0;
   int m_nSocketType = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "io/TVXErrorCounters.h"
@@ -17,17 +16,13 @@ constexpr int kInterByteMs = 20;
 constexpr std::size_t kReadChunk = 150;
 // Reads go on while the pass holds fewer bytes than this, so the last chunk still fits.
 constexpr std::size_t kReadLimit = VEVIRO_PACKET_SIZE - kReadChunk;
-constexpr int kBitsPerByte = 11;
+// What a write may take beyond its time on the wire.
+constexpr int kWriteAllowanceMs = 2000;
 
 // Failure numbers of this device beyond the shared table: a write that failed or stalled on the
 // line, and a line that hung up under a read.
 constexpr int kFailureWrite = 102;
 constexpr int kFailureRead = 103;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -94,7 +89,7 @@ int CTVXVeviRODevicePollingPort::Configure(const char* pszSettings, bool bReconf
 
   int result = VEVIRO_CONFIGURED;
   if (bReconfigure && m_line.IsOpen()) {
-    int error = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts);
+    int error = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
     if (error == 0) error = m_line.Purge();
     if (error != 0) {
       ReportError(75, error);
@@ -128,7 +123,8 @@ int CTVXVeviRODevicePollingPort::Open() {
     if (const int error = m_line.Open(m_strPortPath); error != 0) {
       ReportError(17, error);
       status = VEVIRO_ERROR;
-    } else if (const int applyError = m_line.Apply(m_nBaudRate, m_cParity, m_bDtr, m_bRts); applyError != 0) {
+    } else if (const int applyError = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
+               applyError != 0) {
       ReportError(72, applyError);
       status = VEVIRO_ERROR;
     } else if (const int purgeError = m_line.Purge(); purgeError != 0) {
@@ -189,24 +185,24 @@ void CTVXVeviRODevicePollingPort::SetDtr(bool bOn) {
   if (const int error = m_line.SetDtr(bOn); error != 0) ReportError(79, error);
 }
 
-bool CTVXVeviRODevicePollingPort::IsModemLineOn(CTVXVeviROPortLine::ModemLine line, int nFailure) {
+bool CTVXVeviRODevicePollingPort::IsModemLineOn(SerialModemLine line, int nFailure) {
   if (!m_line.IsOpen()) return false;
-  const int state = m_line.GetModemLine(line);
-  if (state < 0) {
-    ReportError(nFailure);
+  bool on = false;
+  if (const int error = ReadSerialModemLine(m_line, line, on); error != 0) {
+    ReportError(nFailure, error);
     return false;
   }
-  return state == 1;
+  return on;
 }
 
-bool CTVXVeviRODevicePollingPort::IsDsrOn() { return IsModemLineOn(CTVXVeviROPortLine::ModemLine::Dsr, 51); }
-bool CTVXVeviRODevicePollingPort::IsCtsOn() { return IsModemLineOn(CTVXVeviROPortLine::ModemLine::Cts, 47); }
-bool CTVXVeviRODevicePollingPort::IsRlsdOn() { return IsModemLineOn(CTVXVeviROPortLine::ModemLine::Cd, 49); }
+bool CTVXVeviRODevicePollingPort::IsDsrOn() { return IsModemLineOn(SerialModemLine::Dsr, 51); }
+bool CTVXVeviRODevicePollingPort::IsCtsOn() { return IsModemLineOn(SerialModemLine::Cts, 47); }
+bool CTVXVeviRODevicePollingPort::IsRlsdOn() { return IsModemLineOn(SerialModemLine::Rlsd, 49); }
 
 int CTVXVeviRODevicePollingPort::GetBaudRate() {
   if (!m_line.IsOpen()) return 0;
-  const int rate = m_line.GetBaudRate();
-  if (rate == 0) ReportError(41);
+  int rate = 0;
+  if (const int error = m_line.GetBaudRate(rate); error != 0 || rate == 0) ReportError(41, error);
   return rate;
 }
 
@@ -215,7 +211,8 @@ bool CTVXVeviRODevicePollingPort::SetBaudRate(int nRate) {
     ReportError(67, EBADF);
     return false;
   }
-  if (const int error = m_line.SetBaudRate(nRate); error != 0) {
+  // The rate alone changes: parity and the rest of the line stay as configured.
+  if (const int error = m_line.SetLine(nRate, SerialParityOf(m_cParity)); error != 0) {
     ReportError(66, error);
     return false;
   }
@@ -230,17 +227,19 @@ std::string CTVXVeviRODevicePollingPort::GetPortPath() {
 std::size_t CTVXVeviRODevicePollingPort::ReadPass() {
   std::size_t offset = 0;
   while (offset < kReadLimit && !m_bStop) {
-    const unsigned seen = m_line.Wait(true, false, kInterByteMs);
-    if (!(seen & (CTVXVeviROPortLine::WAIT_READABLE | CTVXVeviROPortLine::WAIT_HANGUP))) break;
-    const ssize_t n = m_line.Read(m_abReceive + offset, kReadChunk);
-    if (n > 0) {
-      offset += static_cast<std::size_t>(n);
+    int waitError = 0;
+    const WaitResult seen = m_line.WaitReadable(kInterByteMs, waitError);
+    if (seen != WaitResult::Ready && seen != WaitResult::Error) break;
+    std::size_t got = 0;
+    const int readError = m_line.Read(m_abReceive + offset, kReadChunk, got);
+    if (got > 0) {
+      offset += got;
       continue;
     }
-    if (n < 0 || (seen & CTVXVeviROPortLine::WAIT_HANGUP)) {
+    if (readError != 0 || seen == WaitResult::Error) {
       // The adapter or the link went away: stop watching the line and refuse writes, so the
       // callers' "check power and cables" path is reached.
-      ReportError(kFailureRead, n < 0 ? errno : EIO);
+      ReportError(kFailureRead, readError != 0 ? readError : waitError);
       m_bLineFailed = true;
       SetStatus(VEVIRO_ERROR);
     }
@@ -249,26 +248,16 @@ std::size_t CTVXVeviRODevicePollingPort::ReadPass() {
   return offset;
 }
 
-bool CTVXVeviRODevicePollingPort::WriteAll(const char* pBytes, std::size_t nCount) {
+int CTVXVeviRODevicePollingPort::WriteAll(const char* pBytes, std::size_t nCount) {
   int baud;
   {
     CTVXLock lock(GetStateLock());
-    baud = m_nBaudRate > 0 ? m_nBaudRate : 9600;
+    baud = m_nBaudRate;
   }
-  const std::int64_t deadline = NowMs() + 2000 + static_cast<std::int64_t>(nCount) * kBitsPerByte * 2000 / baud;
-  std::size_t done = 0;
-  while (done < nCount) {
-    const ssize_t n = m_line.Write(pBytes + done, nCount - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);  // a short write sends the rest next
-      continue;
-    }
-    if (n < 0 || m_bStop) return false;
-    const std::int64_t left = deadline - NowMs();
-    if (left <= 0) return false;
-    if (m_line.Wait(false, true, static_cast<int>(left)) & CTVXVeviROPortLine::WAIT_HANGUP) return false;
-  }
-  return true;
+  std::size_t written = 0;
+  // A short write sends the rest; only a stop cuts the wait for room short.
+  return m_line.WriteAll(pBytes, nCount, written, SerialWriteTimeoutMs(nCount, baud, kWriteAllowanceMs),
+                         [this] { return m_bStop.load(); });
 }
 
 void CTVXVeviRODevicePollingPort::WritePass() {
@@ -285,9 +274,9 @@ void CTVXVeviRODevicePollingPort::WritePass() {
     }
   }
   if (batch == 0) return;
-  if (!WriteAll(m_abWriteBatch, batch)) {
+  if (const int error = WriteAll(m_abWriteBatch, batch); error != 0) {
     ++m_nFailedWrites;
-    ReportError(kFailureWrite, errno);
+    ReportError(kFailureWrite, error);
     SetStatus(VEVIRO_ERROR);
     CTVXLock lock(GetWriteLock());
     m_lstWriteQueue.clear();
@@ -298,7 +287,7 @@ void CTVXVeviRODevicePollingPort::ThreadLoop() {
   m_procByte.SetDeviceHandle(GetDeviceHandle());
   for (;;) {
     // A wake-up taken by a read or write wait is still pending in the flag: do not sleep on it.
-    m_line.Wait(false, false, m_bControl ? 0 : kPassWaitMs);
+    m_line.WaitWake(m_bControl ? 0 : kPassWaitMs);
     try {
       if (m_bControl.exchange(false)) {
         if (m_bStop) break;

@@ -11,7 +11,8 @@
 #include "io/TVXVeviROByteStreamProc.h"
 #include "io/TVXVeviROKF7316StreamProc.h"
 #include "io/TVXVeviROKivoStreamProc.h"
-#include "io/TVXVeviROPortLine.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "platform/SerialLine.h"
 
 class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
  public:
@@ -54,8 +55,9 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
   // hang-up.
   std::size_t ReadPass();
   void WritePass();
-  bool WriteAll(const char* pBytes, std::size_t nCount);
-  bool IsModemLineOn(CTVXVeviROPortLine::ModemLine line, int nFailure);
+  // Answers 0 or the system error of the write.
+  int WriteAll(const char* pBytes, std::size_t nCount);
+  bool IsModemLineOn(SerialModemLine line, int nFailure);
 
   std::string m_strPortName;
   int m_nBaudRate = 0;
@@ -69,7 +71,7 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
   std::atomic<bool> m_bLineFailed{false};
   std::atomic<int> m_nFailedWrites{0};
 
-  CTVXVeviROPortLine m_line;
+  CSerialLine m_line;
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
   char m_abReceive[VEVIRO_PACKET_SIZE];
   char m_abWriteBatch[VEVIRO_PACKET_SIZE];

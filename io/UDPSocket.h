@@ -1,11 +1,14 @@
 #pragma once
-// The Ethernet device's socket: a UDP or TCP client socket on IPv4, made for one device. The
-// device thread waits on its descriptor and calls OnReceive when data is waiting, which hands
-// each datagram (or TCP chunk) to the raw hook and to the device.
+// The Ethernet device's socket: a UDP or TCP client on IPv4 over the platform socket, with what
+// the device adds to it. The device keeps one for its whole life and creates and closes the
+// system socket in it as the link opens and closes, so the device thread always has one wake-up
+// to wait on. The thread waits in Wait and calls OnReceive when data is waiting, which hands each
+// datagram (or TCP chunk) to the raw hook and to the device.
 
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
+
+#include "platform/Socket.h"
 
 class CTVXVeviRODeviceEthernet;
 
@@ -18,18 +21,18 @@ inline constexpr std::size_t ETHERNET_DATAGRAM_SIZE = 4096;
 
 class CUDPSocket {
  public:
-  // Creates the socket of the given type (ETHERNET_SOCKET_TCP or ETHERNET_SOCKET_UDP), bound to
-  // localPort when that is not 0. A socket that cannot be created shows "Socket was already
-  // created." (its local port is taken) or "Socket cannot be created."; IsCreated then answers
-  // false.
-  CUDPSocket(CTVXVeviRODeviceEthernet* pOwner, const std::string& strHost, int nLocalPort, int nSocketType);
-  ~CUDPSocket();
+  explicit CUDPSocket(CTVXVeviRODeviceEthernet* pOwner);
   CUDPSocket(const CUDPSocket&) = delete;
   CUDPSocket& operator=(const CUDPSocket&) = delete;
 
-  bool IsCreated() const { return m_fd >= 0; }
-  int GetDescriptor() const { return m_fd; }
+  // Creates the socket of the given type (ETHERNET_SOCKET_TCP or ETHERNET_SOCKET_UDP), bound to
+  // nLocalPort when that is not 0. A socket that cannot be created shows "Socket was already
+  // created." (its local port is taken) or "Socket cannot be created." and answers false.
+  bool Create(int nLocalPort, int nSocketType);
+  bool IsCreated() const { return m_socket.IsOpen(); }
   bool IsStream() const { return m_nSocketType == ETHERNET_SOCKET_TCP; }
+  // The local port of the created socket, 0 when there is none.
+  int GetLocalPort() const { return m_socket.LocalPort(); }
 
   // Connects to host:port (a dotted IPv4 address). A UDP socket then accepts datagrams from that
   // address and port only. Answers 0, EINPROGRESS while a TCP connection is under way, or the
@@ -38,12 +41,17 @@ class CUDPSocket {
   // The peer Connect named.
   const std::string& GetConnectedHost() const { return m_strConnectedHost; }
   int GetConnectedPort() const { return m_nConnectedPort; }
-  // Waits at most timeoutMs for a TCP connection under way; 0 once connected, else the error.
+  // Waits at most nTimeoutMs for a TCP connection under way; 0 once connected, else the error.
   int WaitConnected(int nTimeoutMs);
 
-  // Sends everything (a TCP stream may take several sends), never raising a signal. The byte
-  // count, or -1 with errno.
-  ssize_t Send(const void* pBytes, std::size_t nCount);
+  // Sends everything (a TCP stream may take several sends), never raising a signal, waiting a
+  // while for room. Answers 0 or the system error.
+  int Send(const void* pBytes, std::size_t nCount);
+
+  // Waits for data (bWatch) or only for Wake, with no time limit.
+  WaitResult Wait(bool bWatch, int& error);
+  // Makes the current or the next Wait return Woken. Safe from any thread.
+  void Wake() { m_socket.Wake(); }
 
   // Takes what is waiting and hands it to the owner. Answers false when the socket is finished
   // (the TCP peer closed the connection or it failed); the caller then stops watching it.
@@ -56,9 +64,8 @@ class CUDPSocket {
 
  private:
   CTVXVeviRODeviceEthernet* m_pOwner;
-  std::string m_strHost;
-  int m_nSocketType;
-  int m_fd = -1;
+  CSocket m_socket;
+  int m_nSocketType = 0;
   std::string m_strConnectedHost;
   int m_nConnectedPort = 0;
   bool m_bConnecting = false;

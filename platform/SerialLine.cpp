@@ -1,7 +1,6 @@
 #include "platform/SerialLine.h"
 
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -48,12 +47,15 @@ int CSerialLine::Open(const std::string& path) {
   return 0;
 }
 
-void CSerialLine::Close() {
-  if (m_fd < 0) return;
-  ioctl(m_fd, TIOCNXCL);
-  close(m_fd);
-  m_fd = -1;
+int CSerialLine::Close() {
+  const int fd = m_fd.exchange(-1);
+  if (fd < 0) return 0;
+  // The exclusive mode outlives this descriptor on a terminal that stays open elsewhere (the
+  // master of a pseudo-terminal); drop it so the port can be opened again.
+  ioctl(fd, TIOCNXCL);
+  const int error = close(fd) == 0 ? 0 : errno;
   m_path.clear();
+  return error == EINTR ? 0 : error;
 }
 
 int CSerialLine::SetLine(int baudRate, SerialParity parity) {
@@ -134,9 +136,9 @@ int CSerialLine::Write(const void* data, std::size_t size, std::size_t& written)
   }
 }
 
-int CSerialLine::WriteAll(const void* data, std::size_t size, std::size_t& written, int timeoutMs) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+int CSerialLine::WriteAll(const void* data, std::size_t size, std::size_t& written, int timeoutMs,
+                          const std::function<bool()>& stopRequested) {
+  const CWaitDeadline deadline(timeoutMs);
   written = 0;
   const auto* bytes = static_cast<const char*>(data);
   while (written < size) {
@@ -145,15 +147,13 @@ int CSerialLine::WriteAll(const void* data, std::size_t size, std::size_t& writt
     written += n;
     if (written == size) break;
     int left = -1;
-    if (timeoutMs >= 0) {
-      const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (remaining <= 0) return ETIMEDOUT;
-      left = static_cast<int>(remaining);
-    }
+    if (!deadline.Left(left)) return ETIMEDOUT;
     int error = 0;
     switch (WaitWritable(left, error)) {
       case WaitResult::Ready: break;
-      case WaitResult::Woken: return ECANCELED;
+      case WaitResult::Woken:
+        if (!stopRequested || stopRequested()) return ECANCELED;
+        break;
       case WaitResult::TimedOut: return ETIMEDOUT;
       case WaitResult::Error: return error;
     }

@@ -8,7 +8,9 @@
 // threads at once (a reader thread and a writer); Open and Close belong to one owner, with no
 // other thread inside the object.
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/Wakeup.h"
@@ -32,7 +34,9 @@ class CSerialLine {
   // Opens a terminal device for this process alone: EBUSY when another holds it, ENOTTY when the
   // path is no terminal, EALREADY when this line is open already.
   int Open(const std::string& path);
-  void Close();
+  // Releases the line (its exclusive mode first). Answers 0 or the error of the close; the line is
+  // closed either way.
+  int Close();
   bool IsOpen() const { return m_fd >= 0; }
   const std::string& Path() const { return m_path; }
 
@@ -59,18 +63,26 @@ class CSerialLine {
   int Write(const void* data, std::size_t size, std::size_t& written);
   // Writes everything, waiting for room at most timeoutMs in all; ETIMEDOUT when the time ran out,
   // ECANCELED when Wake cut it short. written says how much went out either way.
-  int WriteAll(const void* data, std::size_t size, std::size_t& written, int timeoutMs);
+  // With stopRequested given, a wake-up cuts the write short only when stopRequested answers true;
+  // otherwise the wait for room goes on (for a thread whose wake-ups also mean "more to do", kept
+  // in the caller's own flags).
+  int WriteAll(const void* data, std::size_t size, std::size_t& written, int timeoutMs,
+               const std::function<bool()>& stopRequested = nullptr);
 
   // Wait for data to read or room to write (-1: no limit). error is set when Error is answered.
   WaitResult WaitReadable(int timeoutMs, int& error);
   WaitResult WaitWritable(int timeoutMs, int& error);
+  // Waits for a wake-up alone, open line or not: Woken or TimedOut. For a thread that has stopped
+  // watching a failed line but must still hear that it is to end.
+  WaitResult WaitWake(int timeoutMs) { return WaitForWakeup(m_wakeup, timeoutMs); }
   // Makes the current (or the next) wait return Woken at once. Safe from any thread.
   void Wake() { m_wakeup.Signal(); }
 
  private:
   int ModemControl(unsigned long request, int bits);
 
-  int m_fd = -1;
+  // Read by a thread's waits while the owner asks IsOpen.
+  std::atomic<int> m_fd{-1};
   std::string m_path;
   CWakeup m_wakeup;
 };

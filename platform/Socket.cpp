@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <netdb.h>
@@ -121,21 +120,29 @@ int CSocket::FinishConnect() {
 int CSocket::ConnectAndWait(const std::string& host, std::uint16_t port, int timeoutMs) {
   const int started = Connect(host, port);
   if (started != EINPROGRESS) return started;
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  return AwaitConnect(timeoutMs, true);
+}
+
+int CSocket::WaitConnected(int timeoutMs) {
+  const int outcome = FinishConnect();
+  if (outcome != EINPROGRESS) return outcome;
+  return AwaitConnect(timeoutMs, false);
+}
+
+int CSocket::AwaitConnect(int timeoutMs, bool wakeable) {
+  const CWaitDeadline deadline(timeoutMs);
   for (;;) {
     int left = -1;
-    if (timeoutMs >= 0) {
-      const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (remaining <= 0) return ETIMEDOUT;
-      left = static_cast<int>(remaining);
-    }
+    if (!deadline.Left(left)) return ETIMEDOUT;
     int error = 0;
-    switch (WaitWritable(left, error)) {
+    const WaitResult waited =
+        wakeable ? WaitWritable(left, error) : WaitForDescriptor(m_fd, true, left, error);
+    switch (waited) {
       case WaitResult::Ready: {
         const int outcome = FinishConnect();
-        if (outcome != EINPROGRESS) return outcome;
-        break;
+        // Writable but not connected: the connect failed and its error was taken already (by a
+        // reading thread's receive).
+        return outcome == EINPROGRESS ? ENOTCONN : outcome;
       }
       case WaitResult::Woken: return ECANCELED;
       case WaitResult::TimedOut: return ETIMEDOUT;
@@ -178,6 +185,29 @@ int CSocket::Send(const void* data, std::size_t size, std::size_t& sent) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
   }
+}
+
+int CSocket::SendAll(const void* data, std::size_t size, std::size_t& sent, int timeoutMs) {
+  sent = 0;
+  const CWaitDeadline deadline(timeoutMs);
+  const auto* bytes = static_cast<const char*>(data);
+  while (sent < size) {
+    std::size_t n = 0;
+    if (const int error = Send(bytes + sent, size - sent, n); error != 0) return error;
+    sent += n;
+    if (n > 0 && m_type == SocketType::Udp) break;
+    if (sent == size) break;
+    int left = -1;
+    if (!deadline.Left(left)) return ETIMEDOUT;
+    int error = 0;
+    switch (WaitForDescriptor(m_fd, true, left, error)) {
+      case WaitResult::Ready:
+      case WaitResult::Woken: break;
+      case WaitResult::TimedOut: return ETIMEDOUT;
+      case WaitResult::Error: return error;
+    }
+  }
+  return 0;
 }
 
 int CSocket::Receive(void* buffer, std::size_t size, std::size_t& got) {

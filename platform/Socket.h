@@ -49,6 +49,10 @@ class CSocket {
   // Connect and wait for the outcome at most timeoutMs (-1: no limit); ETIMEDOUT when the time ran
   // out, ECANCELED when Wake cut it short.
   int ConnectAndWait(const std::string& host, std::uint16_t port, int timeoutMs);
+  // Waits at most timeoutMs for a TCP connect that answered EINPROGRESS: 0 once connected (at
+  // once when it is already), its error, or ETIMEDOUT. Takes no wake-up, so a thread other than the one that waits in
+  // WaitReadable may call it while that one waits.
+  int WaitConnected(int timeoutMs);
 
   // TCP servers: listen, then take one waiting connection (EAGAIN when none waits) into client.
   int Listen(int backlog = 4);
@@ -57,6 +61,10 @@ class CSocket {
   // Hands over what the system takes now (a whole datagram on UDP); sent may be less than size on
   // TCP, 0 when there is no room. Never blocks.
   int Send(const void* data, std::size_t size, std::size_t& sent);
+  // Sends everything (TCP: in as many pieces as it takes; UDP: the one datagram), waiting for room
+  // at most timeoutMs in all; ETIMEDOUT when the time ran out. sent says how much went out. Like
+  // WaitConnected it takes no wake-up meant for a reading thread.
+  int SendAll(const void* data, std::size_t size, std::size_t& sent, int timeoutMs);
   // Copies what has arrived: on UDP one datagram (EMSGSIZE when it was longer than size: the first
   // size bytes are in buffer, the rest is lost); got 0 when nothing waits. TCP: ECONNRESET also
   // when the peer closed the connection in order. Never blocks.
@@ -64,10 +72,16 @@ class CSocket {
 
   WaitResult WaitReadable(int timeoutMs, int& error);
   WaitResult WaitWritable(int timeoutMs, int& error);
+  // Waits for a wake-up alone, open socket or not: Woken or TimedOut. For a thread that has
+  // stopped watching a finished connection but must still hear that it is to end.
+  WaitResult WaitWake(int timeoutMs) { return WaitForWakeup(m_wakeup, timeoutMs); }
   // Makes the current (or the next) wait return Woken at once. Safe from any thread.
   void Wake() { m_wakeup.Signal(); }
 
  private:
+  // The outcome of a connect under way, waiting with or without the wake-up.
+  int AwaitConnect(int timeoutMs, bool wakeable);
+
   int m_fd = -1;
   SocketType m_type = SocketType::Tcp;
   bool m_ipv6 = false;

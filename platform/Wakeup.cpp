@@ -25,29 +25,26 @@ bool CWakeup::Consume() {
   return m_fd >= 0 && read(m_fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0;
 }
 
-WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeoutMs, int& error) {
+namespace {
+
+// fd < 0 waits for the wake-up alone; wakeup null waits for the descriptor alone.
+WaitResult Wait(int fd, bool forWrite, CWakeup* wakeup, int timeoutMs, int& error) {
   error = 0;
-  if (fd < 0) {
-    error = EBADF;
-    return WaitResult::Error;
-  }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const CWaitDeadline deadline(timeoutMs);
+  const int wakeFd = wakeup != nullptr ? wakeup->Fd() : -1;
   for (;;) {
-    pollfd fds[2] = {{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}, {wakeup.Fd(), POLLIN, 0}};
+    // poll passes over entries with a negative descriptor.
+    pollfd fds[2] = {{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}, {wakeFd, POLLIN, 0}};
     int wait = -1;
-    if (timeoutMs >= 0) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      wait = left > 0 ? static_cast<int>(left) : 0;
-    }
-    const int n = poll(fds, wakeup.Fd() >= 0 ? 2 : 1, wait);
+    deadline.Left(wait);
+    const int n = poll(fds, 2, wait);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno;
       return WaitResult::Error;
     }
     if (fds[1].revents & POLLIN) {
-      if (wakeup.Consume()) return WaitResult::Woken;
+      if (wakeup->Consume()) return WaitResult::Woken;
       continue;  // another waiter took it
     }
     if (n == 0) return WaitResult::TimedOut;
@@ -63,4 +60,41 @@ WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeout
       return WaitResult::Error;
     }
   }
+}
+
+}  // namespace
+
+WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeoutMs, int& error) {
+  if (fd < 0) {
+    error = EBADF;
+    return WaitResult::Error;
+  }
+  return Wait(fd, forWrite, &wakeup, timeoutMs, error);
+}
+
+WaitResult WaitForDescriptor(int fd, bool forWrite, int timeoutMs, int& error) {
+  if (fd < 0) {
+    error = EBADF;
+    return WaitResult::Error;
+  }
+  return Wait(fd, forWrite, nullptr, timeoutMs, error);
+}
+
+WaitResult WaitForWakeup(CWakeup& wakeup, int timeoutMs) {
+  if (wakeup.Fd() < 0 && timeoutMs < 0) return WaitResult::Error;
+  int error = 0;
+  return Wait(-1, false, &wakeup, timeoutMs, error);
+}
+
+CWaitDeadline::CWaitDeadline(int timeoutMs)
+    : m_bLimited(timeoutMs >= 0),
+      m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs)) {}
+
+bool CWaitDeadline::Left(int& left) const {
+  left = -1;
+  if (!m_bLimited) return true;
+  const auto remaining =
+      std::chrono::ceil<std::chrono::milliseconds>(m_end - std::chrono::steady_clock::now()).count();
+  left = remaining > 0 ? static_cast<int>(remaining) : 0;
+  return remaining > 0;
 }

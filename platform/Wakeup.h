@@ -3,6 +3,7 @@
 // when another thread calls CWakeup::Signal. Serial lines and sockets use it so a device thread
 // can be stopped without closing the descriptor under it.
 
+#include <chrono>
 #include <cstddef>
 
 enum class WaitResult {
@@ -34,3 +35,22 @@ class CWakeup {
 // Hang-up on a readable wait answers Ready when data is still there, else Error with error set to
 // EIO; error is set to the errno value whenever Error is answered.
 WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeoutMs, int& error);
+// The same without a wake-up (never Woken): for a thread that must not take a wake-up meant for
+// the descriptor's owner thread.
+WaitResult WaitForDescriptor(int fd, bool forWrite, int timeoutMs, int& error);
+// Waits for the wake-up alone: Woken or TimedOut (Error when the system gave no eventfd and the
+// wait would never end).
+WaitResult WaitForWakeup(CWakeup& wakeup, int timeoutMs);
+
+// The time left of a wait of timeoutMs (-1: no limit) that started when this was made, for a
+// loop that waits several times within one limit.
+class CWaitDeadline {
+ public:
+  explicit CWaitDeadline(int timeoutMs);
+  // False once the time is up; else left is the milliseconds still to wait (-1: no limit).
+  bool Left(int& left) const;
+
+ private:
+  bool m_bLimited;
+  std::chrono::steady_clock::time_point m_end;
+};

@@ -142,6 +142,65 @@ TEST(SerialLine, AStoppedReaderWakesAtOnce) {
   EXPECT_EQ(line.WaitWritable(-1, error), WaitResult::Woken);
 }
 
+TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
+  Pty pty;
+  CSerialLine line;
+  ASSERT_EQ(line.Open(pty.SlavePath()), 0);
+  ASSERT_EQ(line.SetLine(115200), 0);
+
+  // More than the driver holds, so the write has to wait for room. A wake-up that means "more
+  // work queued" lets the write go on; it finishes once room comes.
+  std::atomic<bool> stop{false};
+  std::atomic<int> asked{0};
+  std::atomic<int> result{-1};
+  const std::string payload(256 << 10, 'p');
+  std::size_t written = 0;
+  {
+    CThread writer([&] {
+      result = line.WriteAll(payload.data(), payload.size(), written, 10000, [&] {
+        ++asked;
+        return stop.load();
+      });
+    });
+    line.Wake();
+    const auto deadline = GetTickCount64() + 5000;
+    while (asked == 0 && GetTickCount64() < deadline) std::this_thread::yield();
+    EXPECT_EQ(asked, 1) << "the wake-up was put to the caller";
+    std::string drained;
+    while (result == -1 && GetTickCount64() < deadline) drained += pty.DrainMaster(5);
+    writer.Join();
+    drained += pty.DrainMaster(20);
+    EXPECT_EQ(drained, payload);
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(written, payload.size());
+
+  // A wake-up that asks to stop ends the wait at once with what went out so far.
+  stop = true;
+  line.Wake();
+  EXPECT_EQ(line.WriteAll(payload.data(), payload.size(), written, 10000, [&] { return stop.load(); }), ECANCELED);
+  EXPECT_LT(written, payload.size());
+  // Without a question every wake-up stops it, as before.
+  line.Wake();
+  EXPECT_EQ(line.WriteAll(payload.data(), payload.size(), written, 10000), ECANCELED);
+  EXPECT_EQ(line.WriteAll(payload.data(), payload.size(), written, 50), ETIMEDOUT);
+}
+
+TEST(SerialLine, AWakeUpReachesAThreadWithoutAnOpenLine) {
+  CSerialLine line;
+  EXPECT_EQ(line.WaitWake(0), WaitResult::TimedOut);
+  line.Wake();
+  EXPECT_EQ(line.WaitWake(-1), WaitResult::Woken);
+  Pty pty;
+  ASSERT_EQ(line.Open(pty.SlavePath()), 0);
+  ASSERT_TRUE(pty.WriteMaster("data"));
+  int error = 0;
+  ASSERT_EQ(line.WaitReadable(5000, error), WaitResult::Ready);
+  EXPECT_EQ(line.WaitWake(10), WaitResult::TimedOut) << "input is not a wake-up";
+  EXPECT_EQ(line.Close(), 0);
+  EXPECT_EQ(line.Close(), 0) << "closing twice is harmless";
+}
+
 TEST(SerialLine, ClosedLineAnswersBadDescriptor) {
   CSerialLine line;
   char buffer[4];

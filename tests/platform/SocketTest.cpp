@@ -26,6 +26,13 @@ std::string ReceiveSome(CSocket& socket, std::size_t count, int timeoutMs = 5000
   return result;
 }
 
+// A TCP listener on an ephemeral port of 127.0.0.1.
+void ListenOnLoopback(CSocket& listener) {
+  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
+  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
+  ASSERT_EQ(listener.Listen(), 0);
+}
+
 TEST(Socket, UdpRoundTripOnLoopback) {
   CSocket receiver, client;
   ASSERT_EQ(receiver.Open(SocketType::Udp), 0);
@@ -70,9 +77,7 @@ TEST(Socket, OversizedDatagramIsReportedNotMistakenForAWholeOne) {
 
 TEST(Socket, TcpRoundTripWithNonBlockingConnect) {
   CSocket listener, client, server;
-  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
-  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
-  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
   EXPECT_EQ(listener.Accept(server), EAGAIN) << "nobody waits yet";
 
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
@@ -99,9 +104,7 @@ TEST(Socket, TcpRoundTripWithNonBlockingConnect) {
 
 TEST(Socket, ClosedPeerIsAnErrorWithoutSigpipe) {
   CSocket listener, client, server;
-  ASSERT_EQ(listener.Open(SocketType::Tcp), 0);
-  ASSERT_EQ(listener.Bind("127.0.0.1", 0), 0);
-  ASSERT_EQ(listener.Listen(), 0);
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
   ASSERT_EQ(client.ConnectAndWait("127.0.0.1", listener.LocalPort(), 5000), 0);
   int error = 0;
@@ -162,6 +165,47 @@ TEST(Socket, AStoppedReaderWakesAtOnce) {
   }
   EXPECT_EQ(result, static_cast<int>(WaitResult::Woken));
   EXPECT_LT(took, 1000u);
+}
+
+TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
+  CSocket listener, client, server;
+  ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
+  ASSERT_EQ(client.Open(SocketType::Tcp), 0);
+  const int started = client.Connect("127.0.0.1", listener.LocalPort());
+  ASSERT_TRUE(started == 0 || started == EINPROGRESS) << SystemErrorText(started);
+  client.Wake();  // meant for a reading thread
+  EXPECT_EQ(client.WaitConnected(5000), 0);
+  EXPECT_EQ(client.WaitConnected(0), 0) << "connected already";
+  int error = 0;
+  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.Accept(server), 0);
+
+  // More than the socket buffers hold: SendAll waits for the reader to make room.
+  const std::string big(8 << 20, 'b');
+  std::atomic<int> result{-1};
+  std::size_t sent = 0;
+  std::string arrived;
+  {
+    CThread sender([&] { result = client.SendAll(big.data(), big.size(), sent, 20000); });
+    arrived = ReceiveSome(server, big.size(), 20000);
+    sender.Join();
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(sent, big.size());
+  EXPECT_EQ(arrived.size(), big.size());
+  EXPECT_EQ(client.WaitReadable(-1, error), WaitResult::Woken) << "the wake-up was still there for the reader";
+
+  // Nobody reads: the send gives up when its time is out.
+  result = client.SendAll(big.data(), big.size(), sent, 100);
+  EXPECT_EQ(result, ETIMEDOUT);
+  EXPECT_LT(sent, big.size());
+}
+
+TEST(Socket, AWakeUpReachesAThreadWithoutASocket) {
+  CSocket socket;
+  EXPECT_EQ(socket.WaitWake(0), WaitResult::TimedOut);
+  socket.Wake();
+  EXPECT_EQ(socket.WaitWake(-1), WaitResult::Woken);
 }
 
 TEST(Socket, ClosedSocketAnswersBadDescriptor) {

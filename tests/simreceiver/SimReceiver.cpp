@@ -1,10 +1,8 @@
 #include "SimReceiver.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,8 +16,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "SimLineSpeed.h"
+#include "platform/SerialLineSettings.h"
+#include "platform/Wakeup.h"
 #include "tests/common/FrameBuilder.h"
+#include "tests/common/Pty.h"
 
 namespace {
 
@@ -78,9 +78,10 @@ std::size_t WriteSome(int fd, const char* bytes, std::size_t count) {
 struct CSimReceiver::State {
   SSimReceiverOptions options;
   std::string portName;
-  int linkFd = -1;  // pseudo-terminal master, UDP socket or TCP listener
+  std::unique_ptr<Pty> pty;  // the pseudo-terminal, its slave side left to the host
+  int linkFd = -1;           // pseudo-terminal master, UDP socket or TCP listener
   int connFd = -1;  // the accepted TCP connection
-  int wakeFd = -1;
+  CWakeup wake;
   std::thread thread;
 
   mutable std::mutex mtx;
@@ -121,19 +122,18 @@ CSimReceiver::CSimReceiver(Link link, const SSimReceiverOptions& options)
   State& s = *m_state;
   s.options = options;
   s.portName = !options.strPortName.empty() ? options.strPortName : link == Link::Pty ? "1" : "ETH1";
-  s.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (s.wakeFd < 0) throw SystemFailure("eventfd");
+  if (s.wake.Fd() < 0) throw SystemFailure("eventfd");
   try {
     switch (link) {
       case Link::Pty: {
-        s.linkFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (s.linkFd < 0 || ::grantpt(s.linkFd) != 0 || ::unlockpt(s.linkFd) != 0)
-          throw SystemFailure("pseudo-terminal");
-        char name[128];
-        if (::ptsname_r(s.linkFd, name, sizeof name) != 0) throw SystemFailure("ptsname");
-        m_strSlavePath = name;
-        ::fcntl(s.linkFd, F_SETFL, ::fcntl(s.linkFd, F_GETFL) | O_NONBLOCK);
-        if (!SimMakeLineRaw(s.linkFd)) throw SystemFailure("pseudo-terminal line settings");
+        // Both sides raw, so bytes written before the host configures the line are neither echoed
+        // back nor cooked. The receiver keeps no slave descriptor: the host's open and close
+        // are what it sees.
+        s.pty = std::make_unique<Pty>();
+        if (s.pty->Master() < 0) throw std::runtime_error("pseudo-terminal: none could be made");
+        s.pty->CloseSlave();
+        s.linkFd = s.pty->Master();
+        m_strSlavePath = s.pty->SlavePath();
         break;
       }
       case Link::Udp:
@@ -148,8 +148,7 @@ CSimReceiver::CSimReceiver(Link link, const SSimReceiverOptions& options)
       }
     }
   } catch (...) {
-    CloseFd(s.linkFd);
-    CloseFd(s.wakeFd);
+    CloseLink();
     throw;
   }
 }
@@ -162,14 +161,19 @@ CSimReceiver::~CSimReceiver() {
   Wake();
   if (m_state->thread.joinable()) m_state->thread.join();
   CloseFd(m_state->connFd);
-  CloseFd(m_state->linkFd);
-  CloseFd(m_state->wakeFd);
+  CloseLink();
 }
 
-void CSimReceiver::Wake() const {
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t n = ::write(m_state->wakeFd, &one, sizeof one);
+void CSimReceiver::CloseLink() {
+  State& s = *m_state;
+  if (s.pty) {
+    s.pty.reset();  // closes the master
+    s.linkFd = -1;
+  }
+  CloseFd(s.linkFd);
 }
+
+void CSimReceiver::Wake() const { m_state->wake.Signal(); }
 
 std::uint16_t CSimReceiver::PeerPort() const {
   std::lock_guard lock(m_state->mtx);
@@ -189,7 +193,9 @@ int CSimReceiver::GetBaud() const {
 int CSimReceiver::LineBaud() const {
   std::lock_guard lock(m_state->mtx);
   if (m_link != Link::Pty || m_state->linkFd < 0) return 0;
-  return SimReadLineBaud(m_state->linkFd);
+  // Line settings asked of the master are the slave's: the rate the host set.
+  int rate = 0;
+  return serial_settings::ReadBaudRate(m_state->linkFd, rate) == 0 ? rate : 0;
 }
 
 bool CSimReceiver::AtRightBaud() const {
@@ -452,16 +458,14 @@ void CSimReceiver::Run() {
 
     pollfd fds[3];
     nfds_t nfds = 0;
-    fds[nfds++] = {s.wakeFd, POLLIN, 0};
+    fds[nfds++] = {s.wake.Fd(), POLLIN, 0};
     const nfds_t linkIndex = nfds;
     if (pollLink) fds[nfds++] = {s.linkFd, POLLIN, 0};
     const nfds_t connIndex = nfds;
     if (s.connFd >= 0) fds[nfds++] = {s.connFd, POLLIN, 0};
     if (::poll(fds, nfds, timeoutMs) < 0 && errno != EINTR) return;
 
-    std::uint64_t drained;
-    while (::read(s.wakeFd, &drained, sizeof drained) > 0) {
-    }
+    s.wake.Consume();
 
     std::vector<std::string> pending;
     bool unplug;
@@ -473,7 +477,7 @@ void CSimReceiver::Run() {
     if (unplug) {
       std::lock_guard lock(s.mtx);
       CloseFd(s.connFd);
-      CloseFd(s.linkFd);
+      CloseLink();
       s.streaming = false;
       s.unplugged = true;
       s.cv.notify_all();

@@ -107,6 +107,8 @@ class CSimReceiver {
   void Output(std::string bytes);
   bool AtRightBaud() const;
   void Wake() const;
+  // Closes the pseudo-terminal or the socket the receiver listens on.
+  void CloseLink();
 
   Link m_link;
   std::string m_strSlavePath;
