@@ -28,8 +28,6 @@ class CDockBarTools : public CWnd {
   CConfigureLoggingDlg* GetLoggingDialog() const { return m_pLoggingDlg.get(); }
   CConfigureCOMPortDlg* GetPortDialog() const { return m_pPortDlg.get(); }
 
-  // The height the strip claims of a client area that high.
-  static int BandHeight(int available) { return available < DOCKBAR_TOOLS_HEIGHT ? available : DOCKBAR_TOOLS_HEIGHT; }
 
   void OnPreferences();
   void RepositionChildren(int width, int height);

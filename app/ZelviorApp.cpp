@@ -40,6 +40,7 @@ BOOL CZelviorApp::InitInstance() {
   m_hIcon = QIcon(ProgramIcon());
   // A write to a connection the receiver closed must answer an error, not end the program.
   IgnoreSigpipe();
+  RegisterReceiverDevices();
   // Numbers in files, commands and settings never follow the user's decimal comma.
   ForceClassicNumericLocale();
   SetRegistryKey(SETTINGS_APP_KEY);

@@ -14,10 +14,12 @@
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/simreceiver/SimReceiver.h"
 #include "views/MessageViewBase.h"
 
 namespace {
@@ -283,6 +285,21 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"FirmwarePort", true, false, true, {}, {kFirmwareBox}, false},
         CloseCase{"FirmwareBoth", true, true, true, {}, {kFirmwareBox}, false}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// A real receiver port, opened through the connection manager: closing the frame and answering
+// Yes disconnects it before the window goes.
+TEST_F(MainFrameTest, ClosingDisconnectsTheOpenReceiverPort) {
+  auto receiver = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  ASSERT_TRUE(receiver);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  ASSERT_TRUE(manager->OpenPort(receiver->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+  frame->SetConnectedPort(receiver->DevicePath());
+  boxes.Answer(IDYES);
+  frame->SendMessage(WM_CLOSE);
+  EXPECT_FALSE(frame->IsWindow());
+  EXPECT_FALSE(manager->IsPortOpen(RECEIVER_PORT_INDEX));
+  EXPECT_EQ(boxes.Count(), 1u);
+}
 
 TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
   EXPECT_EQ(frame->GetSimulationState(), 0);

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   toolkit::Initialize();
+  // As the program's start-up does, before any port opens.
+  RegisterReceiverDevices();
   const int result = RUN_ALL_TESTS();
   ShutDownConnectionManager();
   return result;
