@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t GPS_BODY_SIZE = 1 + CKivoEPHEM1B::GPS_WORD_COUNT * 3;  // 73
 constexpr std::size_t GLONASS_BODY_SIZE = 1 + 4 * 12;  // 49
 
-// The value of pi that the GPS interface specification fixes for its semicircle conversions.
+// The value of pi that GPS itself fixes for its semicircle conversions.
 constexpr double GPS_PI = 3.1415926535898;
 
 // F_T accuracy code 0..15, metres.

@@ -1227,11 +1227,11 @@ namespace {
 
 // snprintf into a string of whatever length the conversion needs.
 template <typename T>
-std::string FormatOne(const std::string& spec, T value) {
-  const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string FormatOne(const std::string& conversion, T value) {
+  const int n = std::snprintf(nullptr, 0, conversion.c_str(), value);
   if (n <= 0) return std::string();
   std::string out(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(out.data(), out.size(), spec.c_str(), value);
+  std::snprintf(out.data(), out.size(), conversion.c_str(), value);
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -1259,30 +1259,30 @@ QString Format(const char* format, ...) {
     while (*p && (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.')) ++p;
     std::string length;
     while (*p && std::strchr("hlLqjzt", *p)) length += *p++;
-    const char conv = *p ? *p++ : '\0';
-    std::string spec(start, p);
-    switch (conv) {
+    const char kind = *p ? *p++ : '\0';
+    std::string conversion(start, p);
+    switch (kind) {
       case 's': {
         const char* s = va_arg(args, const char*);
         const std::string escaped = Escape(QString::fromUtf8(s ? s : "")).toStdString();
-        out += spec == "%s" ? escaped : FormatOne(spec, escaped.c_str());
+        out += conversion == "%s" ? escaped : FormatOne(conversion, escaped.c_str());
         break;
       }
       case 'd': case 'i': case 'c':
-        if (length == "ll") out += FormatOne(spec, va_arg(args, long long));
-        else if (length == "l") out += FormatOne(spec, va_arg(args, long));
-        else out += FormatOne(spec, va_arg(args, int));
+        if (length == "ll") out += FormatOne(conversion, va_arg(args, long long));
+        else if (length == "l") out += FormatOne(conversion, va_arg(args, long));
+        else out += FormatOne(conversion, va_arg(args, int));
         break;
       case 'u': case 'x': case 'X': case 'o':
-        if (length == "ll") out += FormatOne(spec, va_arg(args, unsigned long long));
-        else if (length == "l") out += FormatOne(spec, va_arg(args, unsigned long));
-        else out += FormatOne(spec, va_arg(args, unsigned int));
+        if (length == "ll") out += FormatOne(conversion, va_arg(args, unsigned long long));
+        else if (length == "l") out += FormatOne(conversion, va_arg(args, unsigned long));
+        else out += FormatOne(conversion, va_arg(args, unsigned int));
         break;
       case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-        out += FormatOne(spec, va_arg(args, double));
+        out += FormatOne(conversion, va_arg(args, double));
         break;
       default:
-        out += spec;  // not a conversion: kept as written
+        out += conversion;  // not a conversion: kept as written
     }
   }
   va_end(args);

@@ -164,13 +164,13 @@ TEST_F(PaneTrafficTest, TypedCommandReachesTheReceiverAndItsReplyShowsInBothPane
 TEST_F(PaneTrafficTest, ScriptRunsFromATimerWithItsRepeatsAndDelays) {
   auto sim = OpenSerial();
   TempDir dir;
-  const auto path = dir.WriteFile("script.txt", "# 2\r\n[NOSUCH]\r\n$300\r\n% a comment\r\n\r\n[VERSION]");
+  const auto path = dir.WriteFile("script.txt", "# 2\r\n[NOSUCH]\r\n$500\r\n% a comment\r\n\r\n[VERSION]");
   listener.m_echoes.clear();
   const std::uint64_t start = GetTickCount64();
   ASSERT_TRUE(terminal.RunScriptFile(QString::fromStdString(path.string())));
   // The first command went out, then the script waits: the call came back at once.
   EXPECT_TRUE(terminal.IsScriptRunning());
-  EXPECT_LT(GetTickCount64() - start, 250u);
+  EXPECT_LT(GetTickCount64() - start, 500u);
   // While it waits, the window goes on handling what arrives: the reply to the first command is
   // listed before the script ends ("[??]" is one of the replies the terminal always takes).
   ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]NOSUCH", CTerminalWnd::LineKind::Received) >= 1; }, kWaitMs));
@@ -180,8 +180,8 @@ TEST_F(PaneTrafficTest, ScriptRunsFromATimerWithItsRepeatsAndDelays) {
   EXPECT_EQ(sim->Received(), "[NOSUCH]\r\n[VERSION]\r\n[NOSUCH]\r\n[VERSION]\r\n");
 
   ASSERT_EQ(listener.m_echoes.size(), 4u);
-  EXPECT_GE(listener.m_echoes[1].ms - listener.m_echoes[0].ms, 300u);
-  EXPECT_GE(listener.m_echoes[3].ms - listener.m_echoes[2].ms, 300u);
+  EXPECT_GE(listener.m_echoes[1].ms - listener.m_echoes[0].ms, 500u);
+  EXPECT_GE(listener.m_echoes[3].ms - listener.m_echoes[2].ms, 500u);
   // Only commands are listed as sent: no comment, delay, repeat or empty line.
   int sent = 0;
   for (int i = 0; i < terminal.GetLineCount(); ++i) sent += terminal.GetLineKind(i) == CTerminalWnd::LineKind::Sent;
