@@ -105,8 +105,6 @@ void CAboutDlg::ApplyLinks() {
   for (std::size_t i = 0; i < m_links.size(); ++i) {
     if (!m_links[i].IsWindow()) continue;
     if (m_bShowLinks) {
-      // The label is given its caption again, so the link wraps the caption and nothing else.
-      m_links[i].SetWindowText(LinkCaption(LinkControlIds()[i]));
       m_links[i].SetLink(LinkTarget(LinkControlIds()[i]));
       m_links[i].ShowWindow(SW_SHOW);
     } else {

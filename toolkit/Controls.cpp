@@ -147,11 +147,17 @@ void CStatic::SetLink(const QString& url) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(0, 0, 0xEE));
   label->setPalette(palette);
-  const QString text = label->text();
-  label->setTextFormat(Qt::RichText);
-  label->setText(QString("<a href=\"%1\" style=\"color:#0000ee\">%2</a>").arg(url.toHtmlEscaped(), text.toHtmlEscaped()));
-  label->setOpenExternalLinks(false);
-  QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) { toolkit::OpenUrl(target); });
+  // The caption is kept apart from the link markup, so giving a link a new target wraps the caption
+  // again rather than the previous markup, and the click is connected only once.
+  const char* captionKey = "linkCaption";
+  if (!label->property(captionKey).isValid()) {
+    label->setProperty(captionKey, label->text());
+    label->setTextFormat(Qt::RichText);
+    label->setOpenExternalLinks(false);
+    QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) { toolkit::OpenUrl(target); });
+  }
+  const QString caption = label->property(captionKey).toString();
+  label->setText(QString("<a href=\"%1\" style=\"color:#0000ee\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()));
   label->setToolTip(url);
 }
 

@@ -137,14 +137,10 @@ bool CDockingPane::PressCaptionButton(UINT button) {
 CDockingPaneManager::CDockingPaneManager() = default;
 
 CDockingPaneManager::~CDockingPaneManager() {
-  for (auto& [id, pane] : m_panes) {
-    if (QPointer<QDockWidget> dock = pane->m_dock) delete dock.data();
-  }
+  // Either may already be gone with the site's window; the guarded pointers are then null.
+  for (auto& [id, pane] : m_panes) delete pane->m_dock.data();
   m_panes.clear();
-  if (m_host && m_site && m_host != m_site->GetWidget()) {
-    QPointer<QMainWindow> host = m_host;
-    if (host) delete host.data();
-  }
+  if (m_ownsHost) delete m_host.data();
 }
 
 BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
@@ -154,6 +150,7 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
     m_host = main;
   } else {
     m_host = new QMainWindow(site->GetWidget(), Qt::Widget);
+    m_ownsHost = true;
     m_host->setObjectName("dockHost");
     auto* layout = site->GetWidget()->layout();
     if (!layout) {

@@ -16,14 +16,15 @@
 #include "toolkit/Wnd.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 
 #include <map>
 #include <memory>
 
-class QDockWidget;
-class QMainWindow;
+#include <QDockWidget>
+#include <QMainWindow>
 
 inline constexpr UINT WM_DOCKPANE_NOTIFY = WM_USER + 9901;  // 0x2AAD
 inline constexpr WPARAM DOCKPANE_NOTIFY_SHOWWINDOW = 1;
@@ -87,7 +88,8 @@ class CDockingPane {
 
   CDockingPaneManager* m_manager;
   UINT m_id;
-  QDockWidget* m_dock;
+  // Guarded: Qt deletes the dock with its host window, which may die before the manager.
+  QPointer<QDockWidget> m_dock;
   DWORD m_options = 0;
   CWnd* m_child = nullptr;
 };
@@ -133,7 +135,8 @@ class CDockingPaneManager {
   void ApplyTheme();
 
   CWnd* m_site = nullptr;
-  QMainWindow* m_host = nullptr;
+  QPointer<QMainWindow> m_host;
+  bool m_ownsHost = false;
   std::map<UINT, std::unique_ptr<CDockingPane>> m_panes;
   DWORD m_defaultOptions = 0;
   bool m_light = false;

@@ -105,4 +105,18 @@ TEST(DockingPanes, PanesHideShowTabAndFloat) {
   EXPECT_FALSE(a->IsFloating());
 }
 
+// A view's window can be destroyed before the view's pane manager; Qt then deletes the docks and
+// their host with it, and the manager must not touch them again.
+TEST(DockingPanes, ManagerOutlivingItsWindowLeavesTheDeletedDocksAlone) {
+  CWnd site;
+  site.Create(nullptr, 0, QRect(0, 0, 300, 200), false);
+  auto panes = std::make_unique<CDockingPaneManager>();
+  panes->InstallDockingPanes(&site);
+  ASSERT_TRUE(panes->CreatePane(7801, QRect(0, 0, 100, 80), DOCK_LEFT));
+  ASSERT_TRUE(panes->CreatePane(7802, QRect(0, 0, 100, 80), DOCK_BOTTOM));
+  site.DestroyWindow();
+  EXPECT_EQ(panes->Host(), nullptr);
+  panes.reset();
+}
+
 }  // namespace

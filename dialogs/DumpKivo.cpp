@@ -1,3 +1,3 @@
-#include "parsing/DumpKivo.h"
+#include "dialogs/DumpKivo.h"
 
 DumpKivo::DumpKivo(CWnd* parent) : CConfigureBaseDlg(IDD, parent) { CreateModeless(IDD, parent); }

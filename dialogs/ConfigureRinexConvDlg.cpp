@@ -1,4 +1,4 @@
-#include "rinex/ConfigureRinexConvDlg.h"
+#include "dialogs/ConfigureRinexConvDlg.h"
 
 CConfigureRinexConvDlg::CConfigureRinexConvDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
   CreateModeless(IDD, parent);
