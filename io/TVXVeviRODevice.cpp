@@ -114,6 +114,16 @@ bool CTVXVeviRODevice::CreateThread(ThreadPriority priority) {
 
 void CTVXVeviRODevice::JoinThread() { m_thread.Join(); }
 
+void CTVXVeviRODevice::EndThread(std::atomic<bool>& bStop, const std::function<void()>& wake) {
+  {
+    CTVXLock lock(GetStateLock());
+    bStop = true;
+  }
+  SetStatus(VEVIRO_CLOSING);
+  wake();
+  JoinThread();
+}
+
 namespace {
 std::mutex g_mtxFactories;
 std::array<VeviRODeviceFactory, 5> g_apfnFactories{};

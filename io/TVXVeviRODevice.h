@@ -5,7 +5,9 @@
 // stream processor and hands each packet, stamped with the device handle, to the core through
 // the receive callback. Writes come from the caller's thread.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,9 @@ class CTVXVeviRODevice {
   // Joins the worker thread without a time limit. Derived destructors call it after they have
   // made ThreadLoop return (stop flag, control event, waking any blocking read or write).
   void JoinThread();
+  // Ends the worker thread of a device being destroyed: raises bStop under the state lock, shows
+  // the device closing, lets wake rouse the thread and joins it.
+  void EndThread(std::atomic<bool>& bStop, const std::function<void()>& wake);
 
   void SetParserIndex(int nIndex);
   void SetSavedSettings(const std::string& strSettings);

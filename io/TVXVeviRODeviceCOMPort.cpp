@@ -19,13 +19,7 @@ CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort() {
 }
 
 CTVXVeviRODeviceCOMPort::~CTVXVeviRODeviceCOMPort() {
-  {
-    CTVXLock lock(GetStateLock());
-    m_bStop = true;
-  }
-  SetStatus(VEVIRO_CLOSING);
-  SignalControl();
-  JoinThread();
+  EndThread(m_bStop, [this] { SignalControl(); });
   Close();
 }
 
@@ -108,20 +102,10 @@ int CTVXVeviRODeviceCOMPort::Open() {
     if (status == VEVIRO_CLOSED || status == VEVIRO_CONFIGURED) {
       m_strPortPath = m_strPortName;
       SetStatus(VEVIRO_OPENING);
-      if (const int error = m_line.Open(m_strPortPath); error != 0) {
-        ReportError(16, error);
-        status = VEVIRO_ERROR;
-      } else if (const int applyError = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
-                 applyError != 0) {
-        ReportError(59, applyError);
-        status = VEVIRO_ERROR;
-      } else if (const int purgeError = m_line.Purge(); purgeError != 0) {
-        ReportError(59, purgeError);
-        status = VEVIRO_ERROR;
-      } else {
+      status = OpenSerialDeviceLine(m_line, m_strPortPath, m_nBaudRate, m_cParity, m_bDtr, m_bRts, g_errCOMPort, 16, 59);
+      if (status == VEVIRO_OPEN) {
         m_bLineFailed = false;
         m_bOpen = true;
-        status = VEVIRO_OPEN;
       }
       SetStatus(status);
     }
@@ -180,33 +164,24 @@ bool CTVXVeviRODeviceCOMPort::Purge() {
 
 void CTVXVeviRODeviceCOMPort::SetBreak(bool bOn) {
   CTVXLock lock(GetStateLock());
-  if (!m_line.IsOpen()) return;
-  if (const int error = m_line.SetBreak(bOn); error != 0) ReportError(68, error);
+  SetSerialControlLine(m_line, SerialControlLine::Break, bOn, g_errCOMPort, 68);
 }
 
 void CTVXVeviRODeviceCOMPort::SetRts(bool bOn) {
   CTVXLock lock(GetStateLock());
   m_bRts = bOn;
-  if (!m_line.IsOpen()) return;
-  if (const int error = m_line.SetRts(bOn); error != 0) ReportError(80, error);
+  SetSerialControlLine(m_line, SerialControlLine::Rts, bOn, g_errCOMPort, 80);
 }
 
 void CTVXVeviRODeviceCOMPort::SetDtr(bool bOn) {
   CTVXLock lock(GetStateLock());
   m_bDtr = bOn;
-  if (!m_line.IsOpen()) return;
-  if (const int error = m_line.SetDtr(bOn); error != 0) ReportError(78, error);
+  SetSerialControlLine(m_line, SerialControlLine::Dtr, bOn, g_errCOMPort, 78);
 }
 
 bool CTVXVeviRODeviceCOMPort::IsModemLineOn(SerialModemLine line, int nFailure) {
   CTVXLock lock(GetStateLock());
-  if (!m_line.IsOpen()) return false;
-  bool on = false;
-  if (const int error = ReadSerialModemLine(m_line, line, on); error != 0) {
-    ReportError(nFailure, error);
-    return false;
-  }
-  return on;
+  return IsSerialModemLineOn(m_line, line, g_errCOMPort, nFailure);
 }
 
 bool CTVXVeviRODeviceCOMPort::IsDsrOn() { return IsModemLineOn(SerialModemLine::Dsr, 50); }
@@ -217,21 +192,12 @@ bool CTVXVeviRODeviceCOMPort::IsRlsdOn() { return IsModemLineOn(SerialModemLine:
 
 int CTVXVeviRODeviceCOMPort::GetBaudRate() {
   CTVXLock lock(GetStateLock());
-  if (!m_line.IsOpen()) return 0;
-  int rate = 0;
-  if (const int error = m_line.GetBaudRate(rate); error != 0 || rate == 0) ReportError(40, error);
-  return rate;
+  return ReadSerialBaudRate(m_line, g_errCOMPort, 40);
 }
 
 bool CTVXVeviRODeviceCOMPort::SetBaudRate(int nRate) {
   CTVXLock lock(GetStateLock());
-  if (!m_line.IsOpen()) return false;
-  // The rate alone changes: parity and the rest of the line stay as configured.
-  if (const int error = m_line.SetLine(nRate, SerialParityOf(m_cParity)); error != 0) {
-    ReportError(64, error);
-    return false;
-  }
-  return true;
+  return SetSerialBaudRate(m_line, nRate, m_cParity, g_errCOMPort, 64, 0);
 }
 
 std::string CTVXVeviRODeviceCOMPort::GetPortPath() {
@@ -295,21 +261,8 @@ void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
   std::size_t got = 0;
   const int readError = m_line.Read(m_abReceive, sizeof m_abReceive, got);
   if (got > 0) {
-    const int index = GetParserIndex();
-    switch (index) {
-      case PARSER_INDEX_BYTE_FRAME:
-        DeliverBytes(*this, m_procByte, m_abReceive, got, true);
-        break;
-      case PARSER_INDEX_KIVO:
-        DeliverBytes(*this, m_procKivo, m_abReceive, got, false);
-        break;
-      case PARSER_INDEX_KF7316:
-        DeliverBytes(*this, m_procKF7316, m_abReceive, got, false);
-        break;
-      default:
-        ReportError(14, EINVAL);
-        break;
-    }
+    if (!DeliverSerialBytes(*this, GetParserIndex(), m_procByte, m_procKivo, m_procKF7316, m_abReceive, got, true))
+      ReportError(14, EINVAL);
     return;
   }
   if (readError != 0 || bHangup) {

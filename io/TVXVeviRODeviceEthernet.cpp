@@ -26,13 +26,7 @@ CTVXVeviRODeviceEthernet::CTVXVeviRODeviceEthernet() {
 }
 
 CTVXVeviRODeviceEthernet::~CTVXVeviRODeviceEthernet() {
-  {
-    CTVXLock lock(GetStateLock());
-    m_bStop = true;
-  }
-  SetStatus(VEVIRO_CLOSING);
-  SignalControl();
-  JoinThread();
+  EndThread(m_bStop, [this] { SignalControl(); });
   Close();
 }
 

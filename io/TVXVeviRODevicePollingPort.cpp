@@ -32,10 +32,7 @@ CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort() {
 }
 
 CTVXVeviRODevicePollingPort::~CTVXVeviRODevicePollingPort() {
-  m_bStop = true;
-  SetStatus(VEVIRO_CLOSING);
-  SignalControl();
-  JoinThread();
+  EndThread(m_bStop, [this] { SignalControl(); });
   Close();
 }
 
@@ -120,20 +117,10 @@ int CTVXVeviRODevicePollingPort::Open() {
     if (status != VEVIRO_CLOSED && status != VEVIRO_CONFIGURED) return status;
     m_strPortPath = m_strPortName;
     SetStatus(VEVIRO_OPENING);
-    if (const int error = m_line.Open(m_strPortPath); error != 0) {
-      ReportError(17, error);
-      status = VEVIRO_ERROR;
-    } else if (const int applyError = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
-               applyError != 0) {
-      ReportError(72, applyError);
-      status = VEVIRO_ERROR;
-    } else if (const int purgeError = m_line.Purge(); purgeError != 0) {
-      ReportError(72, purgeError);
-      status = VEVIRO_ERROR;
-    } else {
+    status = OpenSerialDeviceLine(m_line, m_strPortPath, m_nBaudRate, m_cParity, m_bDtr, m_bRts, g_errPollingPort, 17, 72);
+    if (status == VEVIRO_OPEN) {
       m_bLineFailed = false;
       m_bOpen = true;
-      status = VEVIRO_OPEN;
     }
     SetStatus(status);
   }
@@ -168,31 +155,28 @@ void CTVXVeviRODevicePollingPort::Close() {
 
 bool CTVXVeviRODevicePollingPort::Purge() { return !m_line.IsOpen() || m_line.Purge() != 0; }
 
+// The line operations take the state lock like the serial port device's: a caller's control
+// line then never races the thread's Open, which puts the same settings on the line.
 void CTVXVeviRODevicePollingPort::SetBreak(bool bOn) {
-  if (!m_line.IsOpen()) return;
-  if (const int error = m_line.SetBreak(bOn); error != 0) ReportError(69, error);
+  CTVXLock lock(GetStateLock());
+  SetSerialControlLine(m_line, SerialControlLine::Break, bOn, g_errPollingPort, 69);
 }
 
 void CTVXVeviRODevicePollingPort::SetRts(bool bOn) {
+  CTVXLock lock(GetStateLock());
   m_bRts = bOn;
-  if (!m_line.IsOpen()) return;
-  if (const int error = m_line.SetRts(bOn); error != 0) ReportError(81, error);
+  SetSerialControlLine(m_line, SerialControlLine::Rts, bOn, g_errPollingPort, 81);
 }
 
 void CTVXVeviRODevicePollingPort::SetDtr(bool bOn) {
+  CTVXLock lock(GetStateLock());
   m_bDtr = bOn;
-  if (!m_line.IsOpen()) return;
-  if (const int error = m_line.SetDtr(bOn); error != 0) ReportError(79, error);
+  SetSerialControlLine(m_line, SerialControlLine::Dtr, bOn, g_errPollingPort, 79);
 }
 
 bool CTVXVeviRODevicePollingPort::IsModemLineOn(SerialModemLine line, int nFailure) {
-  if (!m_line.IsOpen()) return false;
-  bool on = false;
-  if (const int error = ReadSerialModemLine(m_line, line, on); error != 0) {
-    ReportError(nFailure, error);
-    return false;
-  }
-  return on;
+  CTVXLock lock(GetStateLock());
+  return IsSerialModemLineOn(m_line, line, g_errPollingPort, nFailure);
 }
 
 bool CTVXVeviRODevicePollingPort::IsDsrOn() { return IsModemLineOn(SerialModemLine::Dsr, 51); }
@@ -200,23 +184,13 @@ bool CTVXVeviRODevicePollingPort::IsCtsOn() { return IsModemLineOn(SerialModemLi
 bool CTVXVeviRODevicePollingPort::IsRlsdOn() { return IsModemLineOn(SerialModemLine::Rlsd, 49); }
 
 int CTVXVeviRODevicePollingPort::GetBaudRate() {
-  if (!m_line.IsOpen()) return 0;
-  int rate = 0;
-  if (const int error = m_line.GetBaudRate(rate); error != 0 || rate == 0) ReportError(41, error);
-  return rate;
+  CTVXLock lock(GetStateLock());
+  return ReadSerialBaudRate(m_line, g_errPollingPort, 41);
 }
 
 bool CTVXVeviRODevicePollingPort::SetBaudRate(int nRate) {
-  if (!m_line.IsOpen()) {
-    ReportError(67, EBADF);
-    return false;
-  }
-  // The rate alone changes: parity and the rest of the line stay as configured.
-  if (const int error = m_line.SetLine(nRate, SerialParityOf(m_cParity)); error != 0) {
-    ReportError(66, error);
-    return false;
-  }
-  return true;
+  CTVXLock lock(GetStateLock());
+  return SetSerialBaudRate(m_line, nRate, m_cParity, g_errPollingPort, 66, 67);
 }
 
 std::string CTVXVeviRODevicePollingPort::GetPortPath() {
@@ -295,20 +269,8 @@ void CTVXVeviRODevicePollingPort::ThreadLoop() {
       }
       if (!m_bOpen || m_bLineFailed) continue;
       if (const std::size_t count = ReadPass(); count > 0) {
-        switch (GetParserIndex()) {
-          case PARSER_INDEX_BYTE_FRAME:
-            DeliverBytes(*this, m_procByte, m_abReceive, count, false);
-            break;
-          case PARSER_INDEX_KIVO:
-            DeliverBytes(*this, m_procKivo, m_abReceive, count, false);
-            break;
-          case PARSER_INDEX_KF7316:
-            DeliverBytes(*this, m_procKF7316, m_abReceive, count, false);
-            break;
-          default:
-            ReportError(101, EINVAL);
-            break;
-        }
+        if (!DeliverSerialBytes(*this, GetParserIndex(), m_procByte, m_procKivo, m_procKF7316, m_abReceive, count, false))
+          ReportError(101, EINVAL);
       }
       WritePass();
     } catch (...) {

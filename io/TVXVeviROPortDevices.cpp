@@ -7,6 +7,8 @@
 #include "io/TVXVeviRODeviceCOMPort.h"
 #include "io/TVXVeviRODeviceEthernet.h"
 #include "io/TVXVeviRODevicePollingPort.h"
+#include "io/TVXVeviRODeviceSupport.h"
+#include "io/VeviROStatus.h"
 
 namespace {
 
@@ -49,4 +51,75 @@ int ReadSerialModemLine(const CSerialLine& line, SerialModemLine which, bool& bO
   if (const int error = line.GetModemLines(lines); error != 0) return error;
   bOn = which == SerialModemLine::Dsr ? lines.dsr : which == SerialModemLine::Cts ? lines.cts : lines.dcd;
   return 0;
+}
+
+int OpenSerialDeviceLine(CSerialLine& line, const std::string& strPath, int nBaudRate, char cParity, bool bDtr,
+                         bool bRts, CTVXErrorText& errors, int nOpenFailure, int nSetupFailure) {
+  if (const int error = line.Open(strPath); error != 0) {
+    errors.ReportError(nOpenFailure, error);
+    return VEVIRO_ERROR;
+  }
+  int error = ApplySerialDeviceSettings(line, nBaudRate, cParity, bDtr, bRts);
+  if (error == 0) error = line.Purge();
+  if (error != 0) {
+    errors.ReportError(nSetupFailure, error);
+    return VEVIRO_ERROR;
+  }
+  return VEVIRO_OPEN;
+}
+
+void SetSerialControlLine(CSerialLine& line, SerialControlLine which, bool bOn, CTVXErrorText& errors, int nFailure) {
+  if (!line.IsOpen()) return;
+  const int error = which == SerialControlLine::Break ? line.SetBreak(bOn)
+                    : which == SerialControlLine::Rts ? line.SetRts(bOn)
+                                                      : line.SetDtr(bOn);
+  if (error != 0) errors.ReportError(nFailure, error);
+}
+
+bool IsSerialModemLineOn(const CSerialLine& line, SerialModemLine which, CTVXErrorText& errors, int nFailure) {
+  if (!line.IsOpen()) return false;
+  bool on = false;
+  if (const int error = ReadSerialModemLine(line, which, on); error != 0) {
+    errors.ReportError(nFailure, error);
+    return false;
+  }
+  return on;
+}
+
+int ReadSerialBaudRate(const CSerialLine& line, CTVXErrorText& errors, int nFailure) {
+  if (!line.IsOpen()) return 0;
+  int rate = 0;
+  if (const int error = line.GetBaudRate(rate); error != 0 || rate == 0) errors.ReportError(nFailure, error);
+  return rate;
+}
+
+bool SetSerialBaudRate(CSerialLine& line, int nRate, char cParity, CTVXErrorText& errors, int nFailure,
+                       int nClosedFailure) {
+  if (!line.IsOpen()) {
+    if (nClosedFailure != 0) errors.ReportError(nClosedFailure, EBADF);
+    return false;
+  }
+  if (const int error = line.SetLine(nRate, SerialParityOf(cParity)); error != 0) {
+    errors.ReportError(nFailure, error);
+    return false;
+  }
+  return true;
+}
+
+bool DeliverSerialBytes(CTVXVeviRODevice& device, int nParserIndex, CTVXVeviROByteStreamProc& procByte,
+                        CTVXVeviROKivoStreamProc& procKivo, CTVXVeviROKF7316StreamProc& procKF7316,
+                        const char* pBytes, std::size_t nCount, bool bSkipByteRaw) {
+  switch (nParserIndex) {
+    case PARSER_INDEX_BYTE_FRAME:
+      DeliverBytes(device, procByte, pBytes, nCount, bSkipByteRaw);
+      return true;
+    case PARSER_INDEX_KIVO:
+      DeliverBytes(device, procKivo, pBytes, nCount, false);
+      return true;
+    case PARSER_INDEX_KF7316:
+      DeliverBytes(device, procKF7316, pBytes, nCount, false);
+      return true;
+    default:
+      return false;
+  }
 }

@@ -3,10 +3,17 @@
 // them by device type without knowing their classes. Call once at start-up, before the first
 // port opens (the application and the tests that open ports do).
 //
-// Also the few line rules the two serial devices share.
+// Also the line rules and operations the two serial devices share; each device reports their
+// failures to its own reporter under its own numbers.
 
 #include <cstddef>
+#include <string>
 
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviROByteStreamProc.h"
+#include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviROKF7316StreamProc.h"
+#include "io/TVXVeviROKivoStreamProc.h"
 #include "platform/SerialLine.h"
 
 void RegisterVeviROPortDevices();
@@ -25,3 +32,31 @@ int SerialWriteTimeoutMs(std::size_t nBytes, int nBaudRate, int nAllowanceMs);
 // without modem lines).
 enum class SerialModemLine { Dsr, Cts, Rlsd };
 int ReadSerialModemLine(const CSerialLine& line, SerialModemLine which, bool& bOn);
+
+// Opens strPath with the device's settings and both directions purged. Answers VEVIRO_OPEN, or
+// VEVIRO_ERROR once nOpenFailure (the path would not open) or nSetupFailure (the line refused the
+// settings or the purge) is reported with the system error.
+int OpenSerialDeviceLine(CSerialLine& line, const std::string& strPath, int nBaudRate, char cParity, bool bDtr,
+                         bool bRts, CTVXErrorText& errors, int nOpenFailure, int nSetupFailure);
+
+// Sets the break or a control line of an open line, reporting nFailure when the line refuses;
+// a closed line is left alone.
+enum class SerialControlLine { Break, Rts, Dtr };
+void SetSerialControlLine(CSerialLine& line, SerialControlLine which, bool bOn, CTVXErrorText& errors, int nFailure);
+
+// One modem status line of an open line: false on a closed line, or once nFailure is reported.
+bool IsSerialModemLineOn(const CSerialLine& line, SerialModemLine which, CTVXErrorText& errors, int nFailure);
+
+// The rate of an open line (0 on a closed one); a failed or zero read reports nFailure.
+int ReadSerialBaudRate(const CSerialLine& line, CTVXErrorText& errors, int nFailure);
+
+// Changes the rate alone, the parity stays. False on a closed line (reporting nClosedFailure
+// with EBADF, unless it is 0) or once nFailure is reported.
+bool SetSerialBaudRate(CSerialLine& line, int nRate, char cParity, CTVXErrorText& errors, int nFailure,
+                       int nClosedFailure);
+
+// Hands received bytes to the stream processor nParserIndex names; false when it names none.
+// The byte framer drops its raw runs when bSkipByteRaw is set.
+bool DeliverSerialBytes(CTVXVeviRODevice& device, int nParserIndex, CTVXVeviROByteStreamProc& procByte,
+                        CTVXVeviROKivoStreamProc& procKivo, CTVXVeviROKF7316StreamProc& procKF7316,
+                        const char* pBytes, std::size_t nCount, bool bSkipByteRaw);

@@ -54,19 +54,8 @@ bool CKivoCODENAVSTATUS1B::Decode(const std::uint8_t* data, int length) {
 
   m_aSatBlocks.assign(m_byNumSats, CCodeNavSatStatus{});
   for (CCodeNavSatStatus& block : m_aSatBlocks) {
-    if (IsCompact()) {
-      const compactstatus::SatId id = compactstatus::DecodeSatId(body.ReadU8());
-      block.m_byPrn = id.prn;
-      block.m_bySatType = id.satType;
-      block.m_dwSatStatus = body.ReadU32();
-      block.m_wAzimuth = static_cast<std::uint16_t>(body.ReadU8() * 2);
-      block.m_wElevation = body.ReadU8();
-    } else {
-      block.m_byPrn = body.ReadU8();
-      block.m_dwSatStatus = body.ReadU32();
-      block.m_wAzimuth = body.ReadU16();
-      block.m_wElevation = body.ReadU16();
-    }
+    compactstatus::ReadSatBlockHead(body, IsCompact(), block.m_byPrn, block.m_bySatType, block.m_dwSatStatus,
+                                     block.m_wAzimuth, block.m_wElevation);
     block.m_fMeasUncertainty = static_cast<float>(body.ReadU32() / 100.0);
     block.m_fPrefitResid = static_cast<float>(body.ReadI16() / 100.0);
     block.m_fPostfitResid = static_cast<float>(body.ReadI16() / 100.0);

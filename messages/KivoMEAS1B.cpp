@@ -27,24 +27,33 @@ bool CKivoMEAS1B::Decode(const std::uint8_t* data, int length) {
   return GetVersion() == 1 ? DecodeCompact(body) : DecodeFull(body);
 }
 
-bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
+bool CKivoMEAS1B::ReadFullBlockCount(CKivoCursor& body, int nBlockSize) {
   const std::uint8_t n = body.ReadU8();
   m_byMeasCount = n;
   m_dwTimeSlew = body.ReadU32();
   // The size test of the layout leaves out the five bytes of count and time slew; the cursor
   // still refuses a body that ends inside the last block.
-  if (GetLength() - KIVO_HEADER_SIZE < kFullBlockSize * n || !body.Has(static_cast<std::size_t>(kFullBlockSize) * n))
+  if (GetLength() - KIVO_HEADER_SIZE < nBlockSize * n || !body.Has(static_cast<std::size_t>(nBlockSize) * n))
     return false;
   m_aMeasBlocks.assign(n, MeasBlock{});
+  return true;
+}
+
+void CKivoMEAS1B::ReadFullBlockHead(CKivoCursor& body, MeasBlock& block) {
+  const std::uint8_t flags = body.ReadU8();
+  block.SetPrValid(flags & 0x01);
+  block.SetHalfCycleResolved(flags & 0x02);
+  block.SetHalfCycleAdjusted(flags & 0x04);
+  block.SetCpValid(1);
+  block.SetDpValid(1);
+  block.SetChannel(body.ReadU8());
+  block.SetPrn(body.ReadU8());
+}
+
+bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
+  if (!ReadFullBlockCount(body, kFullBlockSize)) return false;
   for (MeasBlock& block : m_aMeasBlocks) {
-    const std::uint8_t flags = body.ReadU8();
-    block.SetPrValid(flags & 0x01);
-    block.SetHalfCycleResolved(flags & 0x02);
-    block.SetHalfCycleAdjusted(flags & 0x04);
-    block.SetCpValid(1);
-    block.SetDpValid(1);
-    block.SetChannel(body.ReadU8());
-    block.SetPrn(body.ReadU8());
+    ReadFullBlockHead(body, block);
     block.SetMeasType(body.ReadU8());
     block.SetCostasRatio(body.ReadU8());
     block.SetCn0(body.ReadU8());
@@ -178,21 +187,9 @@ bool CKivoMEAS2B::Decode(const std::uint8_t* data, int length) {
   if (!body.Ok()) return false;
   m_dwFormat = GetVersion();
   if (GetVersion() != 0) return false;
-  const std::uint8_t n = body.ReadU8();
-  m_byMeasCount = n;
-  m_dwTimeSlew = body.ReadU32();
-  if (GetLength() - KIVO_HEADER_SIZE < kMeas2BlockSize * n || !body.Has(static_cast<std::size_t>(kMeas2BlockSize) * n))
-    return false;
-  m_aMeasBlocks.assign(n, MeasBlock{});
+  if (!ReadFullBlockCount(body, kMeas2BlockSize)) return false;
   for (MeasBlock& block : m_aMeasBlocks) {
-    const std::uint8_t flags = body.ReadU8();
-    block.SetPrValid(flags & 0x01);
-    block.SetHalfCycleResolved(flags & 0x02);
-    block.SetHalfCycleAdjusted(flags & 0x04);
-    block.SetCpValid(1);
-    block.SetDpValid(1);
-    block.SetChannel(body.ReadU8());
-    block.SetPrn(body.ReadU8());
+    ReadFullBlockHead(body, block);
     const std::uint8_t type = body.ReadU8();
     block.SetMeasType(type);
     block.SetCostasRatio(static_cast<float>(body.ReadU8() / 100.0));

@@ -97,6 +97,11 @@ class CKivoMEAS1B : public CKivoMessageBase {
 
  protected:
   bool DecodeFull(CKivoCursor& body);
+  // Reads the block count and time slew ahead of full blocks of nBlockSize bytes and sizes the
+  // block list; false when the body cannot hold the blocks.
+  bool ReadFullBlockCount(CKivoCursor& body, int nBlockSize);
+  // Reads the flags, channel and PRN that open a full block.
+  static void ReadFullBlockHead(CKivoCursor& body, MeasBlock& block);
   bool DecodeCompact(CKivoCursor& body);
 
   std::uint32_t m_dwFormat = 0;

@@ -77,19 +77,8 @@ bool CKivoPHASENAVSTATUS1B::Decode(const std::uint8_t* data, int length) {
 
   m_aSatBlocks.assign(m_byNumSatBlocks, CPhaseNavSatStatus{});
   for (CPhaseNavSatStatus& block : m_aSatBlocks) {
-    if (IsCompact()) {
-      const compactstatus::SatId id = compactstatus::DecodeSatId(body.ReadU8());
-      block.m_byPrn = id.prn;
-      block.m_bySatType = id.satType;
-      block.m_dwSatStatus = body.ReadU32();
-      block.m_wAzimuth = static_cast<std::uint16_t>(body.ReadU8() * 2);
-      block.m_wElev = body.ReadU8();
-    } else {
-      block.m_byPrn = body.ReadU8();
-      block.m_dwSatStatus = body.ReadU32();
-      block.m_wAzimuth = body.ReadU16();
-      block.m_wElev = body.ReadU16();
-    }
+    compactstatus::ReadSatBlockHead(body, IsCompact(), block.m_byPrn, block.m_bySatType, block.m_dwSatStatus,
+                                     block.m_wAzimuth, block.m_wElev);
     block.m_nRcCode = body.ReadI16();
     block.m_nRcPhase = body.ReadI16();
     block.m_nAmb = body.ReadI16();
