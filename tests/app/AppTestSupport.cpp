@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "tests/toolkit/QtPump.h"
 #include "toolkit/Dialog.h"
 
 #include <algorithm>
@@ -59,15 +60,7 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
 
 
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
+  return RunQtUntil(condition, timeoutMs);
 }
 
 ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_unique<QTimer>()) {
