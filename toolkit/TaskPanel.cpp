@@ -69,6 +69,20 @@ class TaskPanelButton : public QToolButton {
   bool m_group;
 };
 
+// The panel's background behind its groups, in the theme's colour.
+class TaskPanelBody : public QWidget {
+ public:
+  explicit TaskPanelBody(const CTaskPanel* panel) : m_panel(panel) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (const CTaskPanelPaintTheme* theme = m_panel->GetTheme()) QPainter(this).fillRect(rect(), theme->GetBackgroundColor());
+  }
+
+ private:
+  const CTaskPanel* m_panel;
+};
+
 // A shortcut bar's button, drawn by the bar's theme when it has one.
 class ShortcutButton : public QToolButton {
  public:
@@ -123,7 +137,7 @@ BOOL CTaskPanel::Create(CWnd* parent, UINT id, const QRect& rect) {
   scroll->setObjectName("taskPanel");
   if (!rect.isNull()) scroll->setGeometry(rect);
   scroll->setWidgetResizable(true);
-  auto* body = new QWidget;
+  auto* body = new TaskPanelBody(this);
   body->setObjectName("taskPanelBody");
   m_layout = new QVBoxLayout(body);
   m_layout->setContentsMargins(0, 0, 0, 0);
@@ -200,12 +214,6 @@ void CTaskPanel::SetTheme(std::unique_ptr<CTaskPanelPaintTheme> theme) {
   m_theme = std::move(theme);
   auto* scroll = qobject_cast<QScrollArea*>(GetWidget());
   if (!scroll) return;
-  QPalette palette = scroll->palette();
-  if (m_theme) palette.setColor(QPalette::Window, m_theme->GetBackgroundColor());
-  for (QWidget* area : {static_cast<QWidget*>(scroll), scroll->viewport(), scroll->widget()}) {
-    area->setAutoFillBackground(m_theme != nullptr);
-    area->setPalette(palette);
-  }
   for (auto& [id, item] : m_items) item->m_button->updateGeometry();
   scroll->widget()->layout()->invalidate();
   scroll->update();
