@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-COLORREF CCommandBarsTheme::GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) {
+COLORREF CCommandBarsTheme::GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const {
   if (popupBar || (!selected && !pressed)) return baseColor;
   return RGB(0, 0, 0);
 }
@@ -83,12 +83,19 @@ void CTaskPanelWndTheme::DrawItemBackground(QPainter& painter, const QRect& item
   painter.restore();
 }
 
-QString CShortcutBarWndTheme::StyleSheet() const {
-  auto rgb = [](const QColor& c) { return QString("rgb(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue()); };
-  auto gradient = [&](const ThemeGradient& g) {
-    return QString("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)").arg(rgb(g.top), rgb(g.bottom));
-  };
-  return QString("QToolButton { color: %1; border: 1px solid %2; background: %3; }"
-                 "QToolButton:hover, QToolButton:pressed, QToolButton:checked { background: %4; }")
-      .arg(rgb(m_clrItemText), rgb(m_clrFrame), gradient(m_grcItem), gradient(m_grcHighlight));
+void CShortcutBarWndTheme::DrawItem(QPainter& painter, const QRect& item, const QString& text, bool highlighted) const {
+  FillGradient(painter, item, highlighted ? m_grcHighlight : m_grcItem);
+  painter.save();
+  painter.setPen(m_clrFrame);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(item.adjusted(0, 0, -1, -1));
+  painter.setPen(m_clrItemText);
+  const QRect textRect = item.adjusted(8, 0, -8, 0);
+  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
+  painter.restore();
+}
+
+void CShortcutBarWndTheme::DrawGripper(QPainter& painter, const QRect& gripper) const {
+  FillGradient(painter, gripper, m_grcGripper);
 }

@@ -9,14 +9,16 @@
 #include <QString>
 
 #include "toolkit/Controls.h"
+#include "toolkit/FrameWnd.h"
+#include "toolkit/TaskPanel.h"
 
 class QPainter;
 
 // Menu bar and tool bars: a selected or pressed control on a tool bar shows black text; popup menus
 // and controls at rest keep the base colour.
-class CCommandBarsTheme {
+class CCommandBarsTheme : public CCommandBarsPaintTheme {
  public:
-  static COLORREF GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor);
+  COLORREF GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const override;
 };
 
 // A gradient from its first colour at the top to the second at the bottom.
@@ -25,24 +27,26 @@ struct ThemeGradient {
   QColor bottom;
 };
 
-class CTaskPanelWndTheme {
+class CTaskPanelWndTheme : public CTaskPanelPaintTheme {
  public:
   CTaskPanelWndTheme();
 
   // Caption height from the caption font: the height of a blank plus 6, at least 35 pixels.
   void RefreshMetrics(const QFont& captionFont);
-  int GetCaptionHeight() const { return m_nCaptionHeight; }
+  int GetCaptionHeight() const override { return m_nCaptionHeight; }
 
   // Fills a group caption and draws its expand triangle; answers the rectangle left for the text.
   QRect DrawGroupCaptionBackground(QPainter& painter, const QRect& caption, bool collapsible, bool expanded) const;
   // Draws a whole caption (background, text in white, focus rectangle).
   void DrawGroupCaption(QPainter& painter, const QRect& caption, const QString& text, bool collapsible, bool expanded,
-                        bool focused) const;
+                        bool focused) const override;
   // The height a caption of this text takes in a panel of the given width.
-  int MeasureGroupCaption(const QString& text, int panelWidth) const;
+  int MeasureGroupCaption(const QString& text, int panelWidth) const override;
   // Hot, pressed or selected items: the highlight gradient with a border; others: a dotted line
   // along the bottom.
-  void DrawItemBackground(QPainter& painter, const QRect& item, bool highlighted) const;
+  void DrawItemBackground(QPainter& painter, const QRect& item, bool highlighted) const override;
+  QColor GetBackgroundColor() const override { return m_clrBackground; }
+  QColor GetItemTextColor() const override { return m_clrItemText; }
 
   QColor m_clrBackground{229, 234, 240};
   ThemeGradient m_grcCaption{{145, 184, 213}, {56, 106, 141}};
@@ -59,7 +63,7 @@ class CTaskPanelWndTheme {
   int m_nCaptionHeight = 35;
 };
 
-class CShortcutBarWndTheme {
+class CShortcutBarWndTheme : public CShortcutBarPaintTheme {
  public:
   ThemeGradient m_grcItem{{145, 184, 213}, {56, 106, 141}};
   ThemeGradient m_grcHighlight{{253, 247, 214}, {247, 208, 77}};
@@ -67,8 +71,10 @@ class CShortcutBarWndTheme {
   QColor m_clrItemText{0, 0, 0};
   QColor m_clrFrame{52, 52, 52};
 
-  // The bar's buttons in these colours (a style sheet of its widget).
-  QString StyleSheet() const;
+  // A button: the item gradient, or the highlight gradient when hot, pressed or selected, framed,
+  // with its caption in the item text colour.
+  void DrawItem(QPainter& painter, const QRect& item, const QString& text, bool highlighted) const override;
+  void DrawGripper(QPainter& painter, const QRect& gripper) const override;
 };
 
 // Fills a rectangle with a top-to-bottom gradient.

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "app/KitThemes.h"
 #include "app/Resource.h"
 #include "app/StatusPaneLook.h"
 #include "app/ZelviorApp.h"
@@ -208,6 +209,7 @@ void CMainFrame::CreateDockingPanes() {
 
 BOOL CMainFrame::CreateMenuBar() {
   if (!LoadMenuBar(IDR_MAINFRAME_ADVANCED)) return FALSE;
+  SetCommandBarsTheme(std::make_unique<CCommandBarsTheme>());
   LoadAccelerators(IDR_ACCELERATORS);
   return TRUE;
 }

@@ -1,27 +1,23 @@
-// The views navigator's look: the colours of the task panel and of its shortcut bar.
+// The views navigator's look: the task panel and its shortcut bar draw through the program's themes.
 
 #include <QWidget>
 
+#include <memory>
+
+#include "app/KitThemes.h"
 #include "app/ShortcutBarWnd.h"
 #include "app/TaskPanelWnd.h"
 
 void CShortcutBarWnd::SetOwnTheme() {
-  if (QWidget* bar = GetWidget()) {
-    bar->setStyleSheet(
-        "QToolButton { color: black; border: 1px solid rgb(52, 52, 52);"
-        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(145, 184, 213), stop:1 rgb(56, 106, 141)); }"
-        "QToolButton:hover, QToolButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 rgb(253, 247, 214), stop:1 rgb(247, 208, 77)); }");
-  }
+  SetTheme(std::make_unique<CShortcutBarWndTheme>());
 }
 
 BOOL CTaskPanelWnd::Create(CWnd* parent, UINT id, const QRect& rect) {
   if (!CTaskPanel::Create(parent, id, rect)) return FALSE;
-  if (QWidget* panel = GetWidget()) {
-    panel->setAutoFillBackground(true);
-    QPalette palette = panel->palette();
-    palette.setColor(QPalette::Window, QColor(229, 234, 240));
-    panel->setPalette(palette);
-  }
+  auto theme = std::make_unique<CTaskPanelWndTheme>();
+  QFont captionFont = GetWidget()->font();
+  captionFont.setBold(true);
+  theme->RefreshMetrics(captionFont);
+  SetTheme(std::move(theme));
   return TRUE;
 }

@@ -6,6 +6,6 @@
 class CShortcutBarWnd : public CShortcutBar {
  public:
   ~CShortcutBarWnd() override { DestroyWindow(); }
-  // Gives the bar the program's colours.
+  // Gives the bar its own theme (the bar owns it).
   void SetOwnTheme();
 };

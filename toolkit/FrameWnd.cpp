@@ -5,9 +5,70 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QToolBar>
+
+namespace {
+
+// The application style with the command-bar theme's text colours for menu-bar items, menu items
+// and tool-bar buttons.
+class CommandBarsStyle : public QProxyStyle {
+ public:
+  std::unique_ptr<CCommandBarsPaintTheme> m_theme;
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const bool toolButton = element == CE_ToolButtonLabel && widget && qobject_cast<QToolBar*>(widget->parentWidget());
+    const bool menuItem = element == CE_MenuItem || element == CE_MenuBarItem;
+    if (!m_theme || !(toolButton || menuItem)) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    const bool popup = element == CE_MenuItem;
+    const bool selected = option->state & (State_Selected | (toolButton ? State_MouseOver : State_None));
+    const bool pressed = option->state & (State_Sunken | State_On);
+    const QColor base = option->palette.color(QPalette::ButtonText);
+    const COLORREF colour = m_theme->GetControlTextColor(popup, selected, pressed, RGB(base.red(), base.green(), base.blue()));
+    const QColor text(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    auto recolour = [&](QStyleOption& copy) {
+      for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+        copy.palette.setColor(role, text);
+      }
+      if (!popup) copy.palette.setColor(QPalette::HighlightedText, text);
+    };
+    if (toolButton) {
+      if (const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option)) {
+        QStyleOptionToolButton copy(*button);
+        recolour(copy);
+        QProxyStyle::drawControl(element, &copy, painter, widget);
+        return;
+      }
+    } else if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+      QStyleOptionMenuItem copy(*item);
+      recolour(copy);
+      QProxyStyle::drawControl(element, &copy, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
+}  // namespace
+
+void CFrameWnd::SetCommandBarsTheme(std::unique_ptr<CCommandBarsPaintTheme> theme) {
+  // Swapping the theme of the installed style keeps the application's palette and polish as they are.
+  if (auto* style = dynamic_cast<CommandBarsStyle*>(QApplication::style())) {
+    style->m_theme = std::move(theme);
+    return;
+  }
+  auto* style = new CommandBarsStyle;
+  style->m_theme = std::move(theme);
+  QApplication::setStyle(style);
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -61,6 +61,14 @@ class CToolBar {
   CWnd* m_owner;
 };
 
+// What colours the text of the controls on the menu bar, in popup menus and on tool bars, given
+// the colour the plain style would use.
+class CCommandBarsPaintTheme {
+ public:
+  virtual ~CCommandBarsPaintTheme() = default;
+  virtual COLORREF GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const = 0;
+};
+
 class CFrameWnd : public CWnd {
  public:
   CFrameWnd();
@@ -81,6 +89,9 @@ class CFrameWnd : public CWnd {
   QAction* FindMenuItem(UINT id) const;
 
   CToolBar* AddToolBar(const QString& title);
+  // Installs the theme of the menu bar, menus and tool bars (for the whole application, as
+  // there is one main frame).
+  static void SetCommandBarsTheme(std::unique_ptr<CCommandBarsPaintTheme> theme);
   CStatusBar& GetStatusBar();
   void ShowStatusBar(bool show);
   bool IsStatusBarVisible() const;

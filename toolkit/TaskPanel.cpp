@@ -1,22 +1,132 @@
 #include "toolkit/TaskPanel.h"
 
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// The navigator's colours: flat blue-grey panel, blue gradient captions, warm highlighted items.
-const char* kTaskPanelStyle =
-    "QScrollArea#taskPanel, QWidget#taskPanelBody { background: rgb(229, 234, 240); border: none; }"
-    "QToolButton[group=\"true\"] { color: white; font-weight: bold; text-align: left; padding: 5px 13px 5px 16px;"
-    "  min-height: 25px; border: 1px solid rgb(58, 125, 170);"
-    "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(145, 184, 213), stop:1 rgb(56, 106, 141)); }"
-    "QToolButton[group=\"false\"] { color: black; text-align: left; padding: 2px 10px; border: none;"
-    "  border-bottom: 1px dotted rgb(242, 245, 247); background: transparent; }"
-    "QToolButton[group=\"false\"]:hover, QToolButton[group=\"false\"]:pressed { border: 1px solid rgb(205, 205, 204);"
-    "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(253, 247, 214), stop:1 rgb(247, 208, 77)); }";
+// A group caption or an item of a task panel: drawn by the panel's theme when it has one.
+class TaskPanelButton : public QToolButton {
+ public:
+  TaskPanelButton(const CTaskPanel* panel, bool group) : m_panel(panel), m_group(group) {
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(group);
+    setSizePolicy(policy);
+  }
+  bool hasHeightForWidth() const override { return m_group && m_panel->GetTheme(); }
+  int heightForWidth(int width) const override {
+    const CTaskPanelPaintTheme* theme = m_panel->GetTheme();
+    if (!theme || !m_group) return QToolButton::heightForWidth(width);
+    return std::max(theme->GetCaptionHeight(), theme->MeasureGroupCaption(text(), width));
+  }
+  QSize sizeHint() const override {
+    const CTaskPanelPaintTheme* theme = m_panel->GetTheme();
+    if (!theme) return QToolButton::sizeHint();
+    if (m_group) return {QToolButton::sizeHint().width(), theme->GetCaptionHeight()};
+    // Icon and text in one line, with the item margins (10, 2, 10, 2).
+    const int textHeight = fontMetrics().height();
+    return {20 + iconSize().width() + 4 + fontMetrics().horizontalAdvance(text()),
+            4 + std::max(iconSize().height(), textHeight)};
+  }
+  QSize minimumSizeHint() const override { return m_panel->GetTheme() ? QSize(0, sizeHint().height()) : QToolButton::minimumSizeHint(); }
+
+  bool m_expanded = true;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const CTaskPanelPaintTheme* theme = m_panel->GetTheme();
+    if (!theme) {
+      QToolButton::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    if (m_group) {
+      theme->DrawGroupCaption(painter, rect(), text(), true, m_expanded, hasFocus());
+      return;
+    }
+    theme->DrawItemBackground(painter, rect(), underMouse() || isDown() || isChecked());
+    const QRect inner = rect().adjusted(10, 2, -10, -2);
+    int textLeft = inner.left();
+    if (!icon().isNull()) {
+      const QRect iconRect(inner.left(), inner.top() + (inner.height() - iconSize().height()) / 2, iconSize().width(),
+                           iconSize().height());
+      icon().paint(&painter, iconRect);
+      textLeft = iconRect.right() + 5;
+    }
+    const QRect textRect(textLeft, inner.top(), std::max(0, inner.right() - textLeft + 1), inner.height());
+    painter.setPen(theme->GetItemTextColor());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+  }
+
+ private:
+  const CTaskPanel* m_panel;
+  bool m_group;
+};
+
+// The panel's background behind its groups, in the theme's colour.
+class TaskPanelBody : public QWidget {
+ public:
+  explicit TaskPanelBody(const CTaskPanel* panel) : m_panel(panel) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (const CTaskPanelPaintTheme* theme = m_panel->GetTheme()) QPainter(this).fillRect(rect(), theme->GetBackgroundColor());
+  }
+
+ private:
+  const CTaskPanel* m_panel;
+};
+
+// A shortcut bar's button, drawn by the bar's theme when it has one.
+class ShortcutButton : public QToolButton {
+ public:
+  explicit ShortcutButton(const CShortcutBar* bar, QWidget* parent) : QToolButton(parent), m_bar(bar) {}
+  QSize sizeHint() const override {
+    if (!m_bar->GetTheme()) return QToolButton::sizeHint();
+    return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 14};
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const CShortcutBarPaintTheme* theme = m_bar->GetTheme();
+    if (!theme) {
+      QToolButton::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    theme->DrawItem(painter, rect(), text(), underMouse() || isDown() || isChecked());
+  }
+
+ private:
+  const CShortcutBar* m_bar;
+};
+
+// The band between a shortcut bar's client and its buttons; shown only with a theme.
+class ShortcutGripper : public QWidget {
+ public:
+  explicit ShortcutGripper(const CShortcutBar* bar, QWidget* parent) : QWidget(parent), m_bar(bar) {
+    setFixedHeight(7);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (const CShortcutBarPaintTheme* theme = m_bar->GetTheme()) {
+      QPainter painter(this);
+      theme->DrawGripper(painter, rect());
+    }
+  }
+
+ private:
+  const CShortcutBar* m_bar;
+};
 
 }  // namespace
 
@@ -27,25 +137,23 @@ BOOL CTaskPanel::Create(CWnd* parent, UINT id, const QRect& rect) {
   scroll->setObjectName("taskPanel");
   if (!rect.isNull()) scroll->setGeometry(rect);
   scroll->setWidgetResizable(true);
-  auto* body = new QWidget;
+  auto* body = new TaskPanelBody(this);
   body->setObjectName("taskPanelBody");
   m_layout = new QVBoxLayout(body);
   m_layout->setContentsMargins(0, 0, 0, 0);
   m_layout->setSpacing(0);
   m_layout->addStretch(1);
   scroll->setWidget(body);
-  scroll->setStyleSheet(kTaskPanelStyle);
+  scroll->setFrameShape(QFrame::NoFrame);
   scroll->show();
   return Attach(scroll, id);
 }
 
 CTaskPanelItem* CTaskPanel::AddGroup(UINT id, const QString& caption) {
   if (!m_layout || m_items.count(id)) return nullptr;
-  auto* button = new QToolButton;
+  auto* button = new TaskPanelButton(this, true);
   button->setText(caption);
-  button->setProperty("group", true);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto* body = new QWidget;
   auto* bodyLayout = new QVBoxLayout(body);
   bodyLayout->setContentsMargins(0, 0, 0, 6);
@@ -66,13 +174,11 @@ CTaskPanelItem* CTaskPanel::AddGroup(UINT id, const QString& caption) {
 CTaskPanelItem* CTaskPanel::AddItem(UINT groupId, UINT id, const QString& caption) {
   CTaskPanelItem* group = FindItem(groupId);
   if (!group || !group->IsGroup() || m_items.count(id)) return nullptr;
-  auto* button = new QToolButton;
+  auto* button = new TaskPanelButton(this, false);
   button->setText(caption);
-  button->setProperty("group", false);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setIconSize(QSize(24, 24));
   button->setAutoRaise(true);
-  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   group->m_body->layout()->addWidget(button);
   auto item = std::unique_ptr<CTaskPanelItem>(new CTaskPanelItem(id, false, button));
   CTaskPanelItem* raw = item.get();
@@ -98,7 +204,19 @@ void CTaskPanel::SetIcons(const CImageList& images, const std::vector<UINT>& ids
 
 void CTaskPanel::SetGroupExpanded(UINT groupId, bool expanded) {
   CTaskPanelItem* group = FindItem(groupId);
-  if (group && group->IsGroup()) group->m_body->setVisible(expanded);
+  if (!group || !group->IsGroup()) return;
+  group->m_body->setVisible(expanded);
+  static_cast<TaskPanelButton*>(group->m_button)->m_expanded = expanded;
+  group->m_button->update();
+}
+
+void CTaskPanel::SetTheme(std::unique_ptr<CTaskPanelPaintTheme> theme) {
+  m_theme = std::move(theme);
+  auto* scroll = qobject_cast<QScrollArea*>(GetWidget());
+  if (!scroll) return;
+  for (auto& [id, item] : m_items) item->m_button->updateGeometry();
+  scroll->widget()->layout()->invalidate();
+  scroll->update();
 }
 
 bool CTaskPanel::IsGroupExpanded(UINT groupId) const {
@@ -126,11 +244,9 @@ BOOL CShortcutBar::Create(CWnd* parent, UINT id, const QRect& rect) {
   auto* stack = new QStackedWidget(box);
   stack->setObjectName("shortcutClient");
   layout->addWidget(stack, 1);
-  box->setStyleSheet(
-      "QToolButton#shortcutButton { color: black; text-align: left; padding: 4px; border: 1px solid rgb(52, 52, 52);"
-      "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(145, 184, 213), stop:1 rgb(56, 106, 141)); }"
-      "QToolButton#shortcutButton:checked, QToolButton#shortcutButton:hover {"
-      "  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(253, 247, 214), stop:1 rgb(247, 208, 77)); }");
+  auto* gripper = new ShortcutGripper(this, box);
+  gripper->setObjectName("shortcutGripper");
+  layout->addWidget(gripper);
   box->show();
   return Attach(box, id);
 }
@@ -140,7 +256,7 @@ void CShortcutBar::AddItem(UINT id, const QString& caption, CWnd* client) {
   if (!box || !client || !client->GetWidget() || m_items.count(id)) return;
   auto* stack = box->findChild<QStackedWidget*>("shortcutClient");
   stack->addWidget(client->GetWidget());
-  auto* button = new QToolButton(box);
+  auto* button = new ShortcutButton(this, box);
   button->setObjectName("shortcutButton");
   button->setText(caption);
   button->setCheckable(true);
@@ -158,4 +274,13 @@ void CShortcutBar::SelectItem(UINT id) {
   stack->setCurrentWidget(it->second.second->GetWidget());
   for (auto& [other, parts] : m_items) parts.first->setChecked(other == id);
   m_selected = id;
+}
+
+void CShortcutBar::SetTheme(std::unique_ptr<CShortcutBarPaintTheme> theme) {
+  m_theme = std::move(theme);
+  QWidget* box = GetWidget();
+  if (!box) return;
+  if (auto* gripper = box->findChild<QWidget*>("shortcutGripper")) gripper->setVisible(m_theme != nullptr);
+  for (auto& [id, parts] : m_items) parts.first->updateGeometry();
+  box->update();
 }

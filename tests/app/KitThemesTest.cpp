@@ -8,11 +8,12 @@
 namespace {
 
 TEST(KitThemesTest, CommandBarTextColour) {
+  const CCommandBarsTheme theme;
   const COLORREF base = RGB(10, 20, 30);
-  EXPECT_EQ(CCommandBarsTheme::GetControlTextColor(false, false, true, base), RGB(0, 0, 0));
-  EXPECT_EQ(CCommandBarsTheme::GetControlTextColor(false, true, false, base), RGB(0, 0, 0));
-  EXPECT_EQ(CCommandBarsTheme::GetControlTextColor(true, true, true, base), base);  // popup menus keep theirs
-  EXPECT_EQ(CCommandBarsTheme::GetControlTextColor(false, false, false, base), base);
+  EXPECT_EQ(theme.GetControlTextColor(false, false, true, base), RGB(0, 0, 0));
+  EXPECT_EQ(theme.GetControlTextColor(false, true, false, base), RGB(0, 0, 0));
+  EXPECT_EQ(theme.GetControlTextColor(true, true, true, base), base);  // popup menus keep theirs
+  EXPECT_EQ(theme.GetControlTextColor(false, false, false, base), base);
 }
 
 TEST(KitThemesTest, CaptionHeightAtLeast35) {
@@ -63,7 +64,12 @@ TEST(KitThemesTest, ItemBackgrounds) {
   EXPECT_EQ(QColor(image.pixel(30, 1)).red(), 253);
   EXPECT_EQ(QColor(image.pixel(0, 39)), QColor(242, 245, 247));
   EXPECT_EQ(QColor(image.pixel(30, 30)), QColor(Qt::white));
-  EXPECT_TRUE(CShortcutBarWndTheme().StyleSheet().contains("rgb(52, 52, 52)"));
+  QImage button(80, 24, QImage::Format_RGB32);
+  QPainter buttonPainter(&button);
+  CShortcutBarWndTheme().DrawItem(buttonPainter, button.rect(), QString(), false);
+  buttonPainter.end();
+  EXPECT_EQ(QColor(button.pixel(0, 0)), QColor(52, 52, 52));  // the frame
+  EXPECT_NEAR(QColor(button.pixel(40, 1)).red(), 145, 8);    // the item gradient's top
 }
 
 }  // namespace

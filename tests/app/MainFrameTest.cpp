@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/KitThemes.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
@@ -334,3 +338,55 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
 }
 
 }  // namespace
+
+// The navigator and the tool strip are drawn by the program's themes, not by plain widgets.
+TEST_F(MainFrameTest, ThemesDrawTheNavigatorAndToolStrip) {
+  CTaskPanelWnd& panel = frame->GetTaskPanel();
+  const auto* theme = dynamic_cast<const CTaskPanelWndTheme*>(panel.GetTheme());
+  ASSERT_NE(theme, nullptr);
+  ASSERT_NE(dynamic_cast<const CShortcutBarWndTheme*>(frame->GetShortcutBar().GetTheme()), nullptr);
+  QToolButton* caption = panel.FindItem(ID_TASKGROUP_DETAILED_VIEWS)->Button();
+  QElapsedTimer laidOut;
+  laidOut.start();
+  while (caption->height() < 35 && laidOut.elapsed() < 5000) QCoreApplication::processEvents();
+  EXPECT_EQ(caption->height(), std::max(theme->GetCaptionHeight(),
+                                        theme->MeasureGroupCaption(caption->text(), caption->width())));
+
+  // Around (12, centre): a collapsed group's triangle points right, an expanded one's down.
+  const QColor triangle(169, 190, 207);
+  panel.SetGroupExpanded(ID_TASKGROUP_DETAILED_VIEWS, false);
+  const int y = caption->height() / 2;
+  QImage collapsed = caption->grab().toImage();
+  EXPECT_EQ(QColor(collapsed.pixel(18, y)), triangle);
+  EXPECT_NE(QColor(collapsed.pixel(12, y - 2)), triangle);
+  panel.SetGroupExpanded(ID_TASKGROUP_DETAILED_VIEWS, true);
+  QImage expanded = caption->grab().toImage();
+  EXPECT_EQ(QColor(expanded.pixel(12, y - 2)), triangle);
+  EXPECT_NE(QColor(expanded.pixel(15, y + 4)), triangle);
+
+  // A pressed tool-strip button shows black text, whatever the bar's own text colour.
+  QToolBar* bar = frame->GetDockBarTools().GetToolBar()->Bar();
+  QPalette red = bar->palette();
+  red.setColor(QPalette::ButtonText, Qt::red);
+  auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(bar->actions().front()));
+  ASSERT_NE(button, nullptr);
+  button->setPalette(red);
+  auto textColours = [&] {
+    const QImage image = button->grab().toImage();
+    std::pair<int, int> counts;  // red-ish, black-ish pixels
+    for (int yy = image.height() / 2; yy < image.height(); ++yy) {
+      for (int xx = 0; xx < image.width(); ++xx) {
+        const QColor c(image.pixel(xx, yy));
+        if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++counts.first;
+        if (c.red() < 40 && c.green() < 40 && c.blue() < 40) ++counts.second;
+      }
+    }
+    return counts;
+  };
+  EXPECT_GT(textColours().first, 0);
+  button->setDown(true);
+  const auto pressed = textColours();
+  EXPECT_EQ(pressed.first, 0);
+  EXPECT_GT(pressed.second, 0);
+  button->setDown(false);
+}
