@@ -44,6 +44,8 @@ function(zelvior_test_program name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    # One variable only: a list here would be flattened into the property list. The Qt test
+    # programs choose the offscreen platform themselves unless told otherwise.
+    PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
                TIMEOUT 120)
 endfunction()
