@@ -34,13 +34,7 @@ int CTVXVeviROByteStreamProc::Feed(const void* bytes, std::size_t count) {
     switch (m_eState) {
       case State::Idle: {
         const std::uint8_t* stx = FindByte(p, end, kStx);
-        while (p < stx) {
-          if (m_nLength == VEVIRO_PACKET_SIZE) Emit(PACKET_KIND_RAW);
-          const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(stx - p), VEVIRO_PACKET_SIZE - m_nLength);
-          std::memcpy(m_abBuffer.data() + m_nLength, p, n);
-          m_nLength += n;
-          p += n;
-        }
+        if (AppendRawRun(p, stx, m_abBuffer.data(), m_nLength)) m_bQueued = true;
         if (p == end) break;
         if (m_nLength) Emit(PACKET_KIND_RAW);
         Store(*p++);

@@ -51,13 +51,7 @@ void CTVXVeviROKivoStreamProc::Emit(int kind) {
 // or "$" ends the run and starts a frame.
 void CTVXVeviROKivoStreamProc::StepIdle(const std::uint8_t*& p, const std::uint8_t* end) {
   const std::uint8_t* start = FindEitherByte(p, end, '[', '$');
-  while (p < start) {
-    if (m_nLength == VEVIRO_PACKET_SIZE) Emit(PACKET_KIND_RAW);
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(start - p), VEVIRO_PACKET_SIZE - m_nLength);
-    std::memcpy(m_abBuffer.data() + m_nLength, p, n);
-    m_nLength += n;
-    p += n;
-  }
+  if (AppendRawRun(p, start, m_abBuffer.data(), m_nLength)) m_bQueued = true;
   if (p == end) return;
   if (m_nLength) Emit(PACKET_KIND_RAW);
   m_nFrameKind = PACKET_KIND_RAW;

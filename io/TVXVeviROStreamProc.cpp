@@ -1,6 +1,7 @@
 #include "io/TVXVeviROStreamProc.h"
 
 #include <algorithm>
+#include <cstring>
 
 bool CTVXVeviROStreamProc::HasPacket() {
   CTVXLock lock(&m_lock);
@@ -52,4 +53,20 @@ bool CTVXVeviROStreamProc::Enqueue(const std::uint8_t* bytes, std::size_t count,
   m_lstQueue.push_back({m_abQueueBytes.size(), count, kind, m_nDeviceHandle});
   m_abQueueBytes.insert(m_abQueueBytes.end(), bytes, bytes + count);
   return true;
+}
+
+bool CTVXVeviROStreamProc::AppendRawRun(const std::uint8_t*& p, const std::uint8_t* stop, std::uint8_t* buffer,
+                                        std::size_t& length) {
+  bool queued = false;
+  while (p < stop) {
+    if (length == VEVIRO_PACKET_SIZE) {
+      queued = Enqueue(buffer, length, PACKET_KIND_RAW) || queued;
+      length = 0;
+    }
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(stop - p), VEVIRO_PACKET_SIZE - length);
+    std::memcpy(buffer + length, p, n);
+    length += n;
+    p += n;
+  }
+  return queued;
 }

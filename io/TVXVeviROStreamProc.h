@@ -41,6 +41,10 @@ class CTVXVeviROStreamProc {
  protected:
   // With the lock held: queues count bytes (at most 2048) as a packet of kind. False for no bytes.
   bool Enqueue(const std::uint8_t* bytes, std::size_t count, int kind);
+  // With the lock held: moves the bytes from p up to stop onto the raw run of length bytes in
+  // buffer (VEVIRO_PACKET_SIZE of them), a full run leaving as a raw packet first; p ends at stop.
+  // Answers whether a packet was queued.
+  bool AppendRawRun(const std::uint8_t*& p, const std::uint8_t* stop, std::uint8_t* buffer, std::size_t& length);
 
   CTVXCriticalSection m_lock;
 

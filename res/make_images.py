@@ -3,87 +3,19 @@
 palette, anti-aliased by supersampling. Run it from anywhere; it rewrites the files it owns."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+# Everything in res/ but the scripts is compiled into the program: no bytecode cache beside them.
+sys.dont_write_bytecode = True
+from png_shapes import circle, poly, rect, ring, segment, write_png
+from png_shapes import render as render_ss
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
 SS = 4  # supersampling per axis
 
 
-def write_png(path, w, h, pixels):
-    raw = b"".join(b"\x00" + bytes(v for px in pixels[y * w:(y + 1) * w] for v in px) for y in range(h))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
 def render(w, h, layers):
-    """layers: list of (inside(x, y) -> bool, (r, g, b)) painted in order over transparency."""
-    out = []
-    for py in range(h):
-        for px in range(w):
-            acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SS):
-                for sx in range(SS):
-                    x = px + (sx + 0.5) / SS
-                    y = py + (sy + 0.5) / SS
-                    col = None
-                    for inside, c in layers:
-                        if inside(x, y):
-                            col = c
-                    if col:
-                        acc[0] += col[0]
-                        acc[1] += col[1]
-                        acc[2] += col[2]
-                        acc[3] += 1
-            n = SS * SS
-            a = acc[3] / n
-            if acc[3]:
-                out.append((round(acc[0] / acc[3]), round(acc[1] / acc[3]), round(acc[2] / acc[3]), round(a * 255)))
-            else:
-                out.append((0, 0, 0, 0))
-    return out
-
-
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def ring(cx, cy, r0, r1):
-    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def poly(points):
-    def inside(x, y):
-        c = False
-        n = len(points)
-        for i in range(n):
-            (x1, y1), (x2, y2) = points[i], points[(i + 1) % n]
-            if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
-                c = not c
-        return c
-    return inside
-
-
-def segment(x0, y0, x1, y1, width):
-    dx, dy = x1 - x0, y1 - y0
-    length2 = dx * dx + dy * dy
-
-    def inside(x, y):
-        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
-        px, py = x0 + t * dx, y0 + t * dy
-        return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
-    return inside
+    return render_ss(w, h, layers, SS)
 
 
 BLUE = (0x1f, 0x5f, 0x9f)

@@ -4,8 +4,12 @@
 transparent. Plain shapes, anti-aliased by supersampling against the grey. Rewrites only that file."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+# Everything in res/ but the scripts is compiled into the program: no bytecode cache beside them.
+sys.dont_write_bytecode = True
+from png_shapes import circle as disc
+from png_shapes import poly, rect, write_png
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
 SS = 4
@@ -16,38 +20,6 @@ GREEN = (40, 150, 60)
 RED = (200, 40, 40)
 YELLOW = (235, 190, 60)
 DARK = (90, 70, 20)
-
-
-def write_png(path, w, h, pixels):
-    raw = b"".join(b"\x00" + bytes(v for px in pixels[y * w:(y + 1) * w] for v in px) for y in range(h))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def poly(points):
-    def inside(x, y):
-        n, c = len(points), False
-        for i in range(n):
-            (xa, ya), (xb, yb) = points[i], points[(i + 1) % n]
-            if (ya > y) != (yb > y) and x < (xb - xa) * (y - ya) / (yb - ya) + xa:
-                c = not c
-        return c
-    return inside
 
 
 def band(x0, y0, x1, y1, half):

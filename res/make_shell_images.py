@@ -4,8 +4,14 @@ and tab icon strips, the caption ornament and the splash picture. Plain geometri
 palette, anti-aliased by supersampling. Run it from anywhere; it rewrites only the files it owns."""
 import math
 import os
-import struct
-import zlib
+import sys
+
+# Everything in res/ but the scripts is compiled into the program: no bytecode cache beside them.
+sys.dont_write_bytecode = True
+import png_shapes
+from png_shapes import circle, rect, ring
+from png_shapes import poly as polygon
+from png_shapes import segment as line
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "images")
 
@@ -21,80 +27,11 @@ ORANGE = (240, 140, 30)
 
 
 def write_png(name, w, h, pixels):
-    raw = b"".join(b"\x00" + bytes(v for px in pixels[y * w:(y + 1) * w] for v in px) for y in range(h))
-
-    def chunk(kind, data):
-        c = kind + data
-        return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(png)
+    png_shapes.write_png(os.path.join(HERE, name), w, h, pixels)
 
 
 def render(w, h, layers, ss=3, background=None):
-    """layers: (inside(x, y) -> bool, colour or colour(x, y)) painted in order."""
-    out = []
-    for py in range(h):
-        for px in range(w):
-            acc = [0.0, 0.0, 0.0]
-            hits = 0
-            for sy in range(ss):
-                for sx in range(ss):
-                    x = px + (sx + 0.5) / ss
-                    y = py + (sy + 0.5) / ss
-                    col = background(x, y) if background else None
-                    for inside, c in layers:
-                        if inside(x, y):
-                            col = c(x, y) if callable(c) else c
-                    if col:
-                        acc[0] += col[0]
-                        acc[1] += col[1]
-                        acc[2] += col[2]
-                        hits += 1
-            if hits:
-                out.append((round(acc[0] / hits), round(acc[1] / hits), round(acc[2] / hits),
-                            round(255 * hits / (ss * ss))))
-            else:
-                out.append((0, 0, 0, 0))
-    return out
-
-
-def circle(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-
-
-def ring(cx, cy, r0, r1):
-    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
-
-
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def line(x0, y0, x1, y1, width):
-    dx, dy = x1 - x0, y1 - y0
-    length2 = dx * dx + dy * dy
-
-    def inside(x, y):
-        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
-        px, py = x0 + t * dx, y0 + t * dy
-        return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
-    return inside
-
-
-def polygon(points):
-    def inside(x, y):
-        result = False
-        j = len(points) - 1
-        for i, (xi, yi) in enumerate(points):
-            xj, yj = points[j]
-            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-                result = not result
-            j = i
-        return result
-    return inside
+    return png_shapes.render(w, h, layers, ss, background)
 
 
 def shifted(shape, ox, oy):
