@@ -13,7 +13,7 @@ constexpr int kThreadWaitMs = 5000;
 
 }  // namespace
 
-CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort() {
+CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort() : CTVXVeviROSerialDevice({&g_errCOMPort, 68, 80, 78, 50, 46, 48, 40, 64, 0}) {
   GetParameters() = MakeCOMPortParameters();
   ResetErrorCounters();
 }
@@ -155,54 +155,6 @@ void CTVXVeviRODeviceCOMPort::SetTimeoutMode(int nMode) {
 int CTVXVeviRODeviceCOMPort::GetTimeoutMode() {
   CTVXLock lock(GetStateLock());
   return m_nTimeoutMode;
-}
-
-bool CTVXVeviRODeviceCOMPort::Purge() {
-  CTVXLock lock(GetStateLock());
-  return !m_line.IsOpen() || m_line.Purge() != 0;
-}
-
-void CTVXVeviRODeviceCOMPort::SetBreak(bool bOn) {
-  CTVXLock lock(GetStateLock());
-  SetSerialControlLine(m_line, SerialControlLine::Break, bOn, g_errCOMPort, 68);
-}
-
-void CTVXVeviRODeviceCOMPort::SetRts(bool bOn) {
-  CTVXLock lock(GetStateLock());
-  m_bRts = bOn;
-  SetSerialControlLine(m_line, SerialControlLine::Rts, bOn, g_errCOMPort, 80);
-}
-
-void CTVXVeviRODeviceCOMPort::SetDtr(bool bOn) {
-  CTVXLock lock(GetStateLock());
-  m_bDtr = bOn;
-  SetSerialControlLine(m_line, SerialControlLine::Dtr, bOn, g_errCOMPort, 78);
-}
-
-bool CTVXVeviRODeviceCOMPort::IsModemLineOn(SerialModemLine line, int nFailure) {
-  CTVXLock lock(GetStateLock());
-  return IsSerialModemLineOn(m_line, line, g_errCOMPort, nFailure);
-}
-
-bool CTVXVeviRODeviceCOMPort::IsDsrOn() { return IsModemLineOn(SerialModemLine::Dsr, 50); }
-
-bool CTVXVeviRODeviceCOMPort::IsCtsOn() { return IsModemLineOn(SerialModemLine::Cts, 46); }
-
-bool CTVXVeviRODeviceCOMPort::IsRlsdOn() { return IsModemLineOn(SerialModemLine::Rlsd, 48); }
-
-int CTVXVeviRODeviceCOMPort::GetBaudRate() {
-  CTVXLock lock(GetStateLock());
-  return ReadSerialBaudRate(m_line, g_errCOMPort, 40);
-}
-
-bool CTVXVeviRODeviceCOMPort::SetBaudRate(int nRate) {
-  CTVXLock lock(GetStateLock());
-  return SetSerialBaudRate(m_line, nRate, m_cParity, g_errCOMPort, 64, 0);
-}
-
-std::string CTVXVeviRODeviceCOMPort::GetPortPath() {
-  CTVXLock lock(GetStateLock());
-  return m_strPortPath;
 }
 
 int CTVXVeviRODeviceCOMPort::WriteTimeoutMs(std::size_t nBytes) {

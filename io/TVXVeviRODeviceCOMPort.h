@@ -8,14 +8,12 @@
 #include <deque>
 #include <string>
 
-#include "io/TVXVeviRODevice.h"
 #include "io/TVXVeviROByteStreamProc.h"
 #include "io/TVXVeviROKF7316StreamProc.h"
 #include "io/TVXVeviROKivoStreamProc.h"
-#include "io/TVXVeviROPortDevices.h"
-#include "platform/SerialLine.h"
+#include "io/TVXVeviROSerialDevice.h"
 
-class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
+class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
  public:
   CTVXVeviRODeviceCOMPort();
   ~CTVXVeviRODeviceCOMPort() override;
@@ -30,22 +28,9 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
   // Stops and joins the thread, then releases the port.
   void Close() override;
 
-  // Line operations; each does nothing on the line while the port is not open.
+  // The write time-out mode (0: wire time plus 2 s, 1: wire time plus 10 s).
   void SetTimeoutMode(int nMode);
   int GetTimeoutMode();
-  // False when both directions were discarded, true when there is no port or it failed.
-  bool Purge();
-  void SetBreak(bool bOn);
-  void SetRts(bool bOn);
-  void SetDtr(bool bOn);
-  bool IsDsrOn();
-  bool IsCtsOn();
-  bool IsRlsdOn();
-  int GetBaudRate();
-  bool SetBaudRate(int nRate);
-
-  // The path Open opened ("NONE" before the first Open).
-  std::string GetPortPath();
 
  protected:
   void ThreadLoop() override;
@@ -60,15 +45,10 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
   void DrainWriteQueue();
   void ReadAndDeliver(bool bHangup);
   int WriteTimeoutMs(std::size_t nBytes);
-  bool IsModemLineOn(SerialModemLine line, int nFailure);
 
   std::string m_strPortName;
   int m_nBaudRate = 0;
-  char m_cParity = 'N';
   int m_nTimeoutMode = 0;
-  bool m_bRts = false;
-  bool m_bDtr = false;
-  std::string m_strPortPath = "NONE";
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bControl{false};
@@ -76,7 +56,6 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviRODevice {
   // The line hung up or failed to read: the thread stops watching it until it is reopened.
   std::atomic<bool> m_bLineFailed{false};
 
-  CSerialLine m_line;
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
   char m_abReceive[VEVIRO_PACKET_SIZE];
   CTVXVeviROByteStreamProc m_procByte;

@@ -26,7 +26,7 @@ constexpr int kFailureRead = 103;
 
 }  // namespace
 
-CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort() {
+CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort() : CTVXVeviROSerialDevice({&g_errPollingPort, 69, 81, 79, 51, 47, 49, 41, 66, 67}) {
   GetParameters() = MakePollingPortParameters();
   ResetErrorCounters();
 }
@@ -151,51 +151,6 @@ void CTVXVeviRODevicePollingPort::Close() {
     m_lstWriteQueue.clear();
   }
   SetStatus(status);
-}
-
-bool CTVXVeviRODevicePollingPort::Purge() { return !m_line.IsOpen() || m_line.Purge() != 0; }
-
-// The line operations take the state lock like the serial port device's: a caller's control
-// line then never races the thread's Open, which puts the same settings on the line.
-void CTVXVeviRODevicePollingPort::SetBreak(bool bOn) {
-  CTVXLock lock(GetStateLock());
-  SetSerialControlLine(m_line, SerialControlLine::Break, bOn, g_errPollingPort, 69);
-}
-
-void CTVXVeviRODevicePollingPort::SetRts(bool bOn) {
-  CTVXLock lock(GetStateLock());
-  m_bRts = bOn;
-  SetSerialControlLine(m_line, SerialControlLine::Rts, bOn, g_errPollingPort, 81);
-}
-
-void CTVXVeviRODevicePollingPort::SetDtr(bool bOn) {
-  CTVXLock lock(GetStateLock());
-  m_bDtr = bOn;
-  SetSerialControlLine(m_line, SerialControlLine::Dtr, bOn, g_errPollingPort, 79);
-}
-
-bool CTVXVeviRODevicePollingPort::IsModemLineOn(SerialModemLine line, int nFailure) {
-  CTVXLock lock(GetStateLock());
-  return IsSerialModemLineOn(m_line, line, g_errPollingPort, nFailure);
-}
-
-bool CTVXVeviRODevicePollingPort::IsDsrOn() { return IsModemLineOn(SerialModemLine::Dsr, 51); }
-bool CTVXVeviRODevicePollingPort::IsCtsOn() { return IsModemLineOn(SerialModemLine::Cts, 47); }
-bool CTVXVeviRODevicePollingPort::IsRlsdOn() { return IsModemLineOn(SerialModemLine::Rlsd, 49); }
-
-int CTVXVeviRODevicePollingPort::GetBaudRate() {
-  CTVXLock lock(GetStateLock());
-  return ReadSerialBaudRate(m_line, g_errPollingPort, 41);
-}
-
-bool CTVXVeviRODevicePollingPort::SetBaudRate(int nRate) {
-  CTVXLock lock(GetStateLock());
-  return SetSerialBaudRate(m_line, nRate, m_cParity, g_errPollingPort, 66, 67);
-}
-
-std::string CTVXVeviRODevicePollingPort::GetPortPath() {
-  CTVXLock lock(GetStateLock());
-  return m_strPortPath;
 }
 
 std::size_t CTVXVeviRODevicePollingPort::ReadPass() {

@@ -7,14 +7,12 @@
 #include <deque>
 #include <string>
 
-#include "io/TVXVeviRODevice.h"
 #include "io/TVXVeviROByteStreamProc.h"
 #include "io/TVXVeviROKF7316StreamProc.h"
 #include "io/TVXVeviROKivoStreamProc.h"
-#include "io/TVXVeviROPortDevices.h"
-#include "platform/SerialLine.h"
+#include "io/TVXVeviROSerialDevice.h"
 
-class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
+class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
  public:
   CTVXVeviRODevicePollingPort();
   ~CTVXVeviRODevicePollingPort() override;
@@ -29,17 +27,6 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
   // Stops and joins the thread, then releases the port.
   void Close() override;
 
-  bool Purge();
-  void SetBreak(bool bOn);
-  void SetRts(bool bOn);
-  void SetDtr(bool bOn);
-  bool IsDsrOn();
-  bool IsCtsOn();
-  bool IsRlsdOn();
-  int GetBaudRate();
-  bool SetBaudRate(int nRate);
-
-  std::string GetPortPath();
   // Writes that failed on the line since construction.
   int GetFailedWrites() const { return m_nFailedWrites; }
 
@@ -57,21 +44,15 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviRODevice {
   void WritePass();
   // Answers 0 or the system error of the write.
   int WriteAll(const char* pBytes, std::size_t nCount);
-  bool IsModemLineOn(SerialModemLine line, int nFailure);
 
   std::string m_strPortName;
   int m_nBaudRate = 0;
-  char m_cParity = 'N';
-  bool m_bRts = false;
-  bool m_bDtr = false;
-  std::string m_strPortPath = "NONE";
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bControl{false};
   std::atomic<bool> m_bLineFailed{false};
   std::atomic<int> m_nFailedWrites{0};
 
-  CSerialLine m_line;
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
   char m_abReceive[VEVIRO_PACKET_SIZE];
   char m_abWriteBatch[VEVIRO_PACKET_SIZE];
