@@ -13,7 +13,8 @@ constexpr int kThreadWaitMs = 5000;
 
 }  // namespace
 
-CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort() : CTVXVeviROSerialDevice({&g_errCOMPort, 68, 80, 78, 50, 46, 48, 40, 64, 0}) {
+CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort()
+    : CTVXVeviROSerialDevice({&g_errCOMPort, 68, 80, 78, 50, 46, 48, 40, 64, 0}) {
   GetParameters() = MakeCOMPortParameters();
   ResetErrorCounters();
 }
@@ -21,17 +22,6 @@ CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort() : CTVXVeviROSerialDevice({&g_
 CTVXVeviRODeviceCOMPort::~CTVXVeviRODeviceCOMPort() {
   EndThread(m_bStop, [this] { SignalControl(); });
   Close();
-}
-
-void CTVXVeviRODeviceCOMPort::ReportError(int nNumber) { g_errCOMPort.ReportError(nNumber); }
-
-void CTVXVeviRODeviceCOMPort::ReportError(int nNumber, int nSystemError) {
-  g_errCOMPort.ReportError(nNumber, nSystemError);
-}
-
-void CTVXVeviRODeviceCOMPort::SignalControl() {
-  m_bControl = true;
-  m_line.Wake();
 }
 
 int CTVXVeviRODeviceCOMPort::Write(CTVXVeviROPacket packet, int* pnWritten) {

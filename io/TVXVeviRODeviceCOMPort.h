@@ -36,9 +36,6 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   void ThreadLoop() override;
 
  private:
-  void SignalControl();
-  void ReportError(int nNumber);
-  void ReportError(int nNumber, int nSystemError);
   // Writes one queued packet on the thread, bounded by the write time-out; VEVIRO_OK or
   // VEVIRO_ERROR.
   int WriteToPort(const CTVXVeviROPacket& packet);
@@ -51,7 +48,6 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   int m_nTimeoutMode = 0;
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bStop{false};
-  std::atomic<bool> m_bControl{false};
   std::atomic<bool> m_bWritePending{false};
   // The line hung up or failed to read: the thread stops watching it until it is reopened.
   std::atomic<bool> m_bLineFailed{false};

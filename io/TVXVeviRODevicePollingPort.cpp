@@ -26,7 +26,8 @@ constexpr int kFailureRead = 103;
 
 }  // namespace
 
-CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort() : CTVXVeviROSerialDevice({&g_errPollingPort, 69, 81, 79, 51, 47, 49, 41, 66, 67}) {
+CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort()
+    : CTVXVeviROSerialDevice({&g_errPollingPort, 69, 81, 79, 51, 47, 49, 41, 66, 67}) {
   GetParameters() = MakePollingPortParameters();
   ResetErrorCounters();
 }
@@ -34,17 +35,6 @@ CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort() : CTVXVeviROSerialDev
 CTVXVeviRODevicePollingPort::~CTVXVeviRODevicePollingPort() {
   EndThread(m_bStop, [this] { SignalControl(); });
   Close();
-}
-
-void CTVXVeviRODevicePollingPort::ReportError(int nNumber) { g_errPollingPort.ReportError(nNumber); }
-
-void CTVXVeviRODevicePollingPort::ReportError(int nNumber, int nSystemError) {
-  g_errPollingPort.ReportError(nNumber, nSystemError);
-}
-
-void CTVXVeviRODevicePollingPort::SignalControl() {
-  m_bControl = true;
-  m_line.Wake();
 }
 
 int CTVXVeviRODevicePollingPort::QueueWrite(const CTVXVeviROPacket& packet) {

@@ -34,9 +34,6 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
   void ThreadLoop() override;
 
  private:
-  void SignalControl();
-  void ReportError(int nNumber);
-  void ReportError(int nNumber, int nSystemError);
   int QueueWrite(const CTVXVeviROPacket& packet);
   // Reads what arrives within this pass; answers the byte count, sets the line failed on a
   // hang-up.
@@ -49,7 +46,6 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
   int m_nBaudRate = 0;
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bStop{false};
-  std::atomic<bool> m_bControl{false};
   std::atomic<bool> m_bLineFailed{false};
   std::atomic<int> m_nFailedWrites{0};
 

@@ -2,6 +2,17 @@
 
 #include "io/TVXLock.h"
 
+void CTVXVeviROSerialDevice::SignalControl() {
+  m_bControl = true;
+  m_line.Wake();
+}
+
+void CTVXVeviROSerialDevice::ReportError(int nNumber) { m_failures.pErrors->ReportError(nNumber); }
+
+void CTVXVeviROSerialDevice::ReportError(int nNumber, int nSystemError) {
+  m_failures.pErrors->ReportError(nNumber, nSystemError);
+}
+
 bool CTVXVeviROSerialDevice::Purge() {
   CTVXLock lock(GetStateLock());
   return !m_line.IsOpen() || m_line.Purge() != 0;

@@ -3,6 +3,7 @@
 // and the line operations callers reach from the GUI thread. The two devices count the same
 // failures under their own numbers, so each passes its numbers in.
 
+#include <atomic>
 #include <string>
 
 #include "io/TVXErrorCounters.h"
@@ -43,6 +44,13 @@ class CTVXVeviROSerialDevice : public CTVXVeviRODevice {
 
  protected:
   explicit CTVXVeviROSerialDevice(const SSerialLineFailures& failures) : m_failures(failures) {}
+
+  // Asks the device thread to look at its control state and wakes it from any wait on the line.
+  void SignalControl();
+  void ReportError(int nNumber);
+  void ReportError(int nNumber, int nSystemError);
+
+  std::atomic<bool> m_bControl{false};
 
   char m_cParity = 'N';
   bool m_bRts = false;
