@@ -48,6 +48,9 @@ class CTVXVeviRO {
   // as decimal text into the buffer, which holds nBufferSize bytes), "SETPOS" (reads a decimal
   // position from the buffer).
   int ControlDevice(int nHandle, const char* pszCommand, char* pBuffer, std::size_t nBufferSize);
+  // A command or byte block of any length: up to 2048 bytes as one packet, a longer block handed
+  // to the device whole. VEVIRO_ERROR when the handle is not open, there are no bytes or the
+  // device refused them.
   int WriteCommand(int nHandle, const char* pBytes, int nLength);
   int WritePacket(int nHandle, const CTVXVeviROPacket& packet);
   // The device, or null. Only for calls made while no other thread can close it (the GUI thread).
@@ -60,7 +63,7 @@ class CTVXVeviRO {
   int CloseStream(int nHandle, bool bUnhookRoute, int nRoute);
   // New settings for an open stream: a log moves to the file they name. VEVIRO_CONFIGURED when
   // the stream took them and opened its new file; the failing status otherwise (VEVIRO_ERROR when
-  // the new file could not be created), or VEVIRO_NO_DEVICE.
+  // the new file could not be created or the old one lost its last bytes), or VEVIRO_NO_DEVICE.
   int ConfigureStream(int nHandle, const char* pszSettings);
   int WriteStream(int nHandle, const char* pBytes, int nLength);
   // The stream's status, or VEVIRO_NO_DEVICE.
@@ -82,7 +85,11 @@ class CTVXVeviRO {
   int GetThrottleLimit();
 
  private:
-  using DevicePtr = std::unique_ptr<CTVXVeviRODevice>;
+  // Shared so that a write can keep its device alive without holding the device-table lock
+  // while the device sends.
+  using DevicePtr = std::shared_ptr<CTVXVeviRODevice>;
+  // The open device of a handle, or null; taken under the device-table lock, used outside it.
+  DevicePtr FindDevicePtr(int nHandle);
 
   // Builds, starts, configures and opens a device; null when any step failed (the device is then
   // already closed and destroyed).

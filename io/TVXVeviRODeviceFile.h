@@ -25,6 +25,12 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   static constexpr std::int64_t REWIND_BYTES = 4096;
   // The internal-failure number of an exception inside one pass of the thread loop.
   static constexpr int ERROR_THREAD_PASS = 88;
+  // The internal-failure number of a playback read that failed (a removed stick, a network file
+  // gone); the playback then ends as at the end of the file.
+  static constexpr int ERROR_READ = 104;
+  // The end of a playback, delivered as a raw packet of its own: "EOF" and a zero byte.
+  static constexpr char END_PACKET[] = "EOF";
+  static constexpr std::size_t END_PACKET_SIZE = sizeof END_PACKET;
 
   CTVXVeviRODeviceFile();
   // Stops the thread (waking it wherever it waits), joins it without a time limit, closes the file.
@@ -56,6 +62,11 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   int WriteToFile(const CTVXVeviROPacket& packet);
   void ReadChunk();
   void DeliverChunk();
+  // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
+  // when a stop cut the delivery short.
+  bool DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced);
+  // After the last chunk: what the framer still holds leaves as raw bytes, then the end packet.
+  void DeliverEnd(CTVXVeviROStreamProc& proc);
   bool IsStopping();
   bool IsReadMode();
   // Waits without limit for the step event (Step, Resume, Rewind, Close and destruction set it).
@@ -80,6 +91,10 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   std::string m_strOpenMode;
   bool m_bBinary = true;
   std::size_t m_nChunkLength = 0;
+  // The end of the file (or a failed read) was reached and the end packet is due with the next
+  // delivery; once delivered it is never announced again for this file.
+  bool m_bEndPending = false;
+  bool m_bEndAnnounced = false;
   unsigned char m_abChunk[CHUNK_SIZE] = {};
   // Replaced by fresh ones when the read position jumps (rewind, set position), so a frame cut
   // short by the jump is not glued to the bytes read at the new position.
