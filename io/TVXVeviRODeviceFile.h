@@ -3,8 +3,9 @@
 // packet the core forwards to it, back to back, nothing added. Read mode: playback of a log file,
 // read in 2048-byte chunks on the device's own thread, cut into packets and handed to the core as
 // a live port would, paced by a fixed delay before each bracketed message; it can be paused,
-// stepped, rewound and positioned, and it announces the end of the file with a raw packet holding
-// "EOF" and a zero byte.
+// stepped, rewound and positioned. At the end of the file (or after a read that failed, which
+// also sets VEVIRO_ERROR) the bytes of a frame left unfinished leave as raw data, then a raw packet
+// of its own holding "EOF" and a zero byte announces the end. Only a regular file plays back.
 
 #include <cstdint>
 #include <cstdio>

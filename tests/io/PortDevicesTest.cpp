@@ -399,28 +399,29 @@ std::string QueueMuchMoreThanTheLineHolds(Device& port) {
   return all;
 }
 
+// The receiver stops reading: the line's buffer fills, the write in progress runs out of time and
+// the thread counts the failure once, under its own number with the write's own error.
+template <typename Device>
+void ExpectAStalledWriteCounted(CSimReceiver& sim, Device& port, int failure, const CTVXErrorText& errors) {
+  sim.HoldInput(true);
+  QueueMuchMoreThanTheLineHolds(port);
+  ASSERT_TRUE(Eventually([&] { return port.GetStatus() == VEVIRO_ERROR; }, 20000));
+  EXPECT_EQ(GetErrorCount(failure), 1);
+  EXPECT_EQ(errors.GetText(), FormatErrorReport(failure, ETIMEDOUT));
+  EXPECT_EQ(port.WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_ERROR);
+  sim.HoldInput(false);
+}
+
 TEST_F(SerialPortDevice, AWriteThatStallsOnTheLineIsCountedWithItsOwnError) {
   auto port = OpenOnSim<CTVXVeviRODeviceCOMPort>(*sim_, 19);
-  sim_->HoldInput(true);
-  QueueMuchMoreThanTheLineHolds(*port);
-  ASSERT_TRUE(Eventually([&] { return port->GetStatus() == VEVIRO_ERROR; }, 20000));
-  EXPECT_EQ(GetErrorCount(92), 1);
+  ExpectAStalledWriteCounted(*sim_, *port, 92, g_errCOMPort);
   EXPECT_EQ(GetErrorCount(94), 1);
-  EXPECT_EQ(g_errCOMPort.GetText(), FormatErrorReport(92, ETIMEDOUT));
-  EXPECT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_ERROR);
-  sim_->HoldInput(false);
 }
 
 TEST_F(PolledPortDevice, AWriteThatStallsOnTheLineIsCountedWithItsOwnError) {
   auto port = OpenOnSim<CTVXVeviRODevicePollingPort>(*sim_, 20);
-  sim_->HoldInput(true);
-  QueueMuchMoreThanTheLineHolds(*port);
-  ASSERT_TRUE(Eventually([&] { return port->GetStatus() == VEVIRO_ERROR; }, 20000));
-  EXPECT_EQ(GetErrorCount(102), 1);
+  ExpectAStalledWriteCounted(*sim_, *port, 102, g_errPollingPort);
   EXPECT_EQ(port->GetFailedWrites(), 1);
-  EXPECT_EQ(g_errPollingPort.GetText(), FormatErrorReport(102, ETIMEDOUT));
-  EXPECT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_ERROR);
-  sim_->HoldInput(false);
 }
 
 TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
