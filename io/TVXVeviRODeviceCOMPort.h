@@ -18,8 +18,9 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   CTVXVeviRODeviceCOMPort();
   ~CTVXVeviRODeviceCOMPort() override;
 
-  // Queues the bytes for the thread (a block longer than 2048 in pieces) and answers VEVIRO_OK; VEVIRO_ERROR, with 0
-  // bytes accepted, while the port is not open or after a write on the line failed.
+  // Queues the bytes for the thread (a block longer than 2048 in pieces) and answers VEVIRO_OK;
+  // VEVIRO_ERROR, with 0 bytes accepted, while the port is not open or after a write on the line
+  // failed.
   int Write(CTVXVeviROPacket packet, int* pnWritten) override;
   int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
   int Configure(const char* pszSettings, bool bReconfigure) override;

@@ -77,7 +77,8 @@ bool CTVXVeviROSerialDevice::ReadSettings(const char* pszSettings, SSerialPortSe
 }
 
 int CTVXVeviROSerialDevice::ApplyToLine(const SSerialPortSettings& settings) {
-  const int error = ApplySerialDeviceSettings(m_line, settings.nBaudRate, settings.cParity, settings.bDtr, settings.bRts);
+  const int error =
+      ApplySerialDeviceSettings(m_line, settings.nBaudRate, settings.cParity, settings.bDtr, settings.bRts);
   if (error != 0) ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
   return error;
 }
