@@ -1,5 +1,6 @@
-// The views' tests need one QApplication and the toolkit; they run offscreen. A view that
-// subscribes brings the connection manager into being, so it is torn down at the end.
+// The main of the dialogs' and views' tests: one QApplication and the toolkit, offscreen. The
+// first dialog or view to subscribe brings the connection manager into being, so it is torn down
+// at the end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
