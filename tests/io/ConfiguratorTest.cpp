@@ -433,6 +433,24 @@ TEST_F(ConfiguratorTest, ReconfigureAnswersFalseWhenTheChangeWasRefused) {
   EXPECT_FALSE(cfg->ReconfigureFileDevice(path.string() + ",0,r,b,KF7316,0"));
 }
 
+TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
+  TestWindow window;
+  ASSERT_TRUE(cfg->OpenStream("/dev/full,0,w,b,KIVO,0", RECEIVER_PORT_INDEX));
+  const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
+  // The log got its copy of each packet before the window did; it waits in the stdio buffer.
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto packets = DeliveredPackets(window);
+    return !packets.empty() && packets.back().bytes == kEof;
+  }));
+  EXPECT_FALSE(cfg->ReconfigureStream(LogSettings("next.dat"), RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(cfg->IsStreamOpen(RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(cfg->CloseFileDevice());
+  ASSERT_TRUE(cfg->CloseStream(RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("next.dat")));
+}
+
 TEST_F(ConfiguratorTest, BluetoothFlagAndThrottle) {
   EXPECT_FALSE(cfg->IsBluetoothLink());
   cfg->SetBluetoothLink(true);
