@@ -24,11 +24,30 @@ CXTPReportControl* ReportOf(const QWidget* table) { return dynamic_cast<CXTPRepo
 
 int FormatOf(int alignment) { return alignment == DT_CENTER ? LVCFMT_CENTER : alignment == DT_RIGHT ? LVCFMT_RIGHT : LVCFMT_LEFT; }
 
-// The in-place editors end the editing on Escape, and the drop-down list also when its list
-// closes without a choice.
-class InplaceList : public QComboBox {
+// The in-place editors end the editing on Escape.
+template <typename Editor>
+class InplaceEditor : public Editor {
  public:
-  InplaceList(QTableWidget* table) : QComboBox(table->viewport()), m_table(table) {}
+  explicit InplaceEditor(QTableWidget* table) : Editor(table->viewport()), m_table(table) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) {
+      if (CXTPReportControl* report = ReportOf(m_table)) report->CancelEdit();
+      return;
+    }
+    Editor::keyPressEvent(event);
+  }
+
+  QPointer<QTableWidget> m_table;
+};
+
+using InplaceLine = InplaceEditor<QLineEdit>;
+
+// The drop-down list also ends the editing when its list closes without a choice.
+class InplaceList : public InplaceEditor<QComboBox> {
+ public:
+  using InplaceEditor::InplaceEditor;
   void hidePopup() override {
     QComboBox::hidePopup();
     // A choice arrives (as activated) right after the list closes; end only if none came.
@@ -39,35 +58,6 @@ class InplaceList : public QComboBox {
       if (report && self && report->GetInplaceEditor() == self) report->CancelEdit();
     });
   }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape) {
-      if (CXTPReportControl* report = ReportOf(m_table)) report->CancelEdit();
-      return;
-    }
-    QComboBox::keyPressEvent(event);
-  }
-
- private:
-  QPointer<QTableWidget> m_table;
-};
-
-class InplaceLine : public QLineEdit {
- public:
-  InplaceLine(QTableWidget* table) : QLineEdit(table->viewport()), m_table(table) {}
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape) {
-      if (CXTPReportControl* report = ReportOf(m_table)) report->CancelEdit();
-      return;
-    }
-    QLineEdit::keyPressEvent(event);
-  }
-
- private:
-  QPointer<QTableWidget> m_table;
 };
 
 }  // namespace
