@@ -443,8 +443,9 @@ BOOL CXTPReportControl::EditItem(int row, int column) {
     });
     editor = line;
   }
+  // The editor covers its cell, and reaches over its neighbours when its texts need more room.
   const QRect cell = table->visualRect(table->model()->index(row, column));
-  editor->setGeometry(cell.adjusted(0, 0, 0, std::max(0, editor->sizeHint().height() - cell.height())));
+  editor->setGeometry(QRect(cell.topLeft(), cell.size().expandedTo(editor->sizeHint())));
   m_editor = editor;
   m_editRow = row;
   m_editColumn = column;
