@@ -3,6 +3,7 @@
 #include "QtPump.h"
 #include "toolkit/Dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -285,6 +286,30 @@ TEST_F(RateReport, ClickingARateOffersOnlyTheConstraintsAndReportsTheChoice) {
   // The item kept the choice itself: the default, which would notify the parent, did not run.
   for (const Note& n : host.notes) EXPECT_NE(n.code, XTP_NM_REPORT_VALUECHANGED);
   EXPECT_TRUE(RunQtUntil([&] { return report.GetInplaceEditor() == nullptr; }));
+}
+
+// The user's way through the dropped-down list: arrow and Enter choose, Escape chooses nothing.
+TEST_F(RateReport, TheDroppedDownListChoosesWithTheKeyboardAndClosesWithoutAChoiceOnEscape) {
+  CXTPReportControl& report = host.report;
+  ClickCell(report, 1, 1);
+  QComboBox* editor = Editor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(RunQtUntil([&] { return editor->view()->isVisible(); }));
+  QTest::keyClick(editor->view(), Qt::Key_Down);
+  QTest::keyClick(editor->view(), Qt::Key_Return);
+  ASSERT_TRUE(RunQtUntil([&] { return report.GetInplaceEditor() == nullptr; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"requested", "chosen Once row 1", "ended"}));
+  EXPECT_EQ(rates[1]->m_rate, 1);
+
+  log.clear();
+  ClickCell(report, 0, 1);
+  editor = Editor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(RunQtUntil([&] { return editor->view()->isVisible(); }));
+  QTest::keyClick(editor->view(), Qt::Key_Escape);
+  ASSERT_TRUE(RunQtUntil([&] { return report.GetInplaceEditor() == nullptr; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"requested", "ended"}));
+  EXPECT_EQ(rates[0]->m_rate, 2);
 }
 
 TEST_F(RateReport, EditingEndsWithoutAChoiceOnEscapeAndWhenTheReportIsEmptied) {
