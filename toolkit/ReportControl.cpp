@@ -149,6 +149,14 @@ class ReportEvents : public QObject {
       case QEvent::Resize:
         if (CXTPReportControl* report = ReportOf(m_table)) report->FitColumns();
         break;
+      case QEvent::KeyPress:
+        // Space toggles the check box of the current cell, as a click does.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && m_table->currentIndex().isValid()) {
+          if (CXTPReportControl* report = ReportOf(m_table)) {
+            return report->ToggleCheck(m_table->currentIndex().row(), m_table->currentIndex().column());
+          }
+        }
+        break;
       default: break;
     }
     return false;
@@ -403,17 +411,21 @@ LRESULT CXTPReportControl::SendNotifyMessage(UINT code, int row, int column) {
 void CXTPReportControl::OnCellClicked(int row, int column) {
   CancelEdit();
   // Each step looks the item up again: a handler may have re-filled the report.
-  CXTPReportRecordItem* item = GetItem(row, column);
-  if (item && item->GetHasCheckbox() && item->IsEditable()) {
-    item->SetChecked(!item->IsChecked());
-    if (Table()) Table()->viewport()->update();
-    SendNotifyMessage(XTP_NM_REPORT_CHECKED, row, column);
-  }
+  ToggleCheck(row, column);
   SendNotifyMessage(NM_CLICK, row, column);
   CXTPReportColumn* c = GetColumn(column);
   if (GetItem(row, column) && c && c->GetEditOptions()->m_bAllowEdit && EditItem(row, column)) {
     if (auto* list = qobject_cast<QComboBox*>(m_editor.data())) list->showPopup();
   }
+}
+
+bool CXTPReportControl::ToggleCheck(int row, int column) {
+  CXTPReportRecordItem* item = GetItem(row, column);
+  if (!item || !item->GetHasCheckbox() || !item->IsEditable()) return false;
+  item->SetChecked(!item->IsChecked());
+  if (Table()) Table()->viewport()->update();
+  SendNotifyMessage(XTP_NM_REPORT_CHECKED, row, column);
+  return true;
 }
 
 BOOL CXTPReportControl::EditItem(int row, int column) {

@@ -19,7 +19,8 @@
 //
 // What the user does reaches the parent as WM_NOTIFY with an XTP_NM_REPORTRECORDITEM record:
 // NM_CLICK, NM_DBLCLK and NM_RCLICK on a cell (row, column and item named), and
-// XTP_NM_REPORT_CHECKED when a click toggled an editable item's check box (before its NM_CLICK).
+// XTP_NM_REPORT_CHECKED when a click (before its NM_CLICK) or the space bar toggled an editable
+// item's check box.
 // A click on an editable item of a column that allows editing opens the in-place editor: a
 // drop-down list of the column's constraints (with a combo button) or a line edit. The item hears
 // of the editing through its virtual hooks: OnEditRequested before the editor opens (answering
@@ -265,6 +266,8 @@ class CXTPReportControl : public CListCtrl {
   void ApplyPaintManager();
   void FitColumns();
   void OnCellClicked(int row, int column);
+  // Toggles an editable item's check box and tells the parent; false when there is none.
+  bool ToggleCheck(int row, int column);
   void EditChosen(const QString& text);
   void EditEnded();
   XTP_REPORTRECORDITEM_ARGS ArgsOf(int row, int column);

@@ -106,6 +106,12 @@ TEST_F(SatelliteReport, ClicksNameRowColumnAndItemAndToggleEditableCheckBoxes) {
   ClickCell(report, 7, 4);
   EXPECT_FALSE(report.GetItem(7, 4)->IsChecked());
   EXPECT_EQ(host.notes, (std::vector<Note>{{NM_CLICK, 7, 4, report.GetItem(7, 4)}}));
+  // The space bar toggles the current cell's check box.
+  host.notes.clear();
+  report.Table()->setCurrentCell(5, 4);
+  QTest::keyClick(report.Table(), Qt::Key_Space);
+  EXPECT_TRUE(report.GetItem(5, 4)->IsChecked());
+  EXPECT_EQ(host.notes, (std::vector<Note>{{XTP_NM_REPORT_CHECKED, 5, 4, report.GetItem(5, 4)}}));
   // Double and right clicks.
   host.notes.clear();
   QTableWidget* table = report.Table();
