@@ -9,6 +9,7 @@
 namespace {
 
 constexpr std::size_t kScanBlockSize = 1u << 20;
+constexpr unsigned kProgressCalls = 64;
 
 std::string Format(const char* format, const std::string& value) {
   const int n = std::snprintf(nullptr, 0, format, value.c_str());
@@ -209,8 +210,9 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   ReportProgress(0, size);
   dumper->WriteHeader(out);
   int part = 0;
-  while (!Stopped() && !std::feof(in) && !std::ferror(in)) {
-    ReportProgress(::ftello(in), size);
+  for (unsigned calls = 0; !Stopped() && !std::feof(in) && !std::ferror(in); ++calls) {
+    // The position costs a system call: asked every few messages, it still moves the bar smoothly.
+    if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
     const bool ok = dumper->ProcessNext(in, out);
     if (ok && m_options.split && dumper->GetLineCount() > DUMP_SPLIT_LINES) {
       dumper->ResetLineCount();

@@ -25,25 +25,30 @@ void DumpMessagePVT1B::WriteRow(std::FILE* out, const CKivoPVT1B& msg) {
                                          msg.GetHeight(), m_dTruthLat * RADIANS_PER_DEGREE,
                                          m_dTruthLon * RADIANS_PER_DEGREE, m_dTruthHeight, &dN, &dE, &dU);
   }
-  std::fprintf(out, "%u\t%.4f\t%.4f\t%f\t%f\t%f\t%u\t%u\t%u\t%.8lf\t%.8lf\t%lf\t%lf\t%lf\t%lf\t%lf\t%d\t%lf\t%lf\t%lf\t",
-               unsigned{msg.GetWeek()}, msg.GetTimeOfWeekMs() / 1000.0, m_dDeltaTime, dN, dE, dU,
-               unsigned{msg.GetTimeQuality()}, unsigned{msg.GetNavStatus()}, unsigned{msg.GetDatumId()}, msg.GetLatitude(),
-               msg.GetLongitude(), double{msg.GetHeight()}, double{msg.GetGeoidSeparation()}, double{msg.GetLatDev()},
-               double{msg.GetLonDev()}, double{msg.GetHtDev()}, int{ComputeGai(msg)}, double{msg.GetNDop()},
-               double{msg.GetEDop()}, double{msg.GetUDop()});
-  std::fprintf(out, "%lf\t%lf\t%lf\t%u\t%010x\t%u\t%010x\t%u\t%u\t%u\t%.1f\t%u\t%e\t%e\t%e", double{msg.GetNVel()},
-               double{msg.GetEVel()}, double{msg.GetUVel()}, unsigned{msg.GetGpsNumUsedPos()}, msg.GetGpsSatsUsedPos(),
-               unsigned{msg.GetGpsNumUsedVel()}, msg.GetGpsSatsUsedVel(), unsigned{msg.GetNumSatsTracked()},
-               unsigned{msg.GetNavMode()}, unsigned{msg.GetDgpsCorrSource()}, double{msg.GetCorrAge()},
-               unsigned{msg.GetBaseSiteId()}, double{msg.GetNSetCorr()}, double{msg.GetESetCorr()},
-               double{msg.GetUSetCorr()});
+  TableLine& line = m_line;
+  line.Clear();
+  line.Unsigned(msg.GetWeek()).Tab().Fixed(msg.GetTimeOfWeekMs() / 1000.0, 4).Tab().Fixed(m_dDeltaTime, 4).Tab();
+  line.Fixed(dN, 6).Tab().Fixed(dE, 6).Tab().Fixed(dU, 6).Tab();
+  line.Unsigned(msg.GetTimeQuality()).Tab().Unsigned(msg.GetNavStatus()).Tab().Unsigned(msg.GetDatumId()).Tab();
+  line.Fixed(msg.GetLatitude(), 8).Tab().Fixed(msg.GetLongitude(), 8).Tab().Fixed(msg.GetHeight(), 6).Tab();
+  line.Fixed(msg.GetGeoidSeparation(), 6).Tab().Fixed(msg.GetLatDev(), 6).Tab().Fixed(msg.GetLonDev(), 6).Tab();
+  line.Fixed(msg.GetHtDev(), 6).Tab().Signed(ComputeGai(msg)).Tab();
+  line.Fixed(msg.GetNDop(), 6).Tab().Fixed(msg.GetEDop(), 6).Tab().Fixed(msg.GetUDop(), 6).Tab();
+  line.Fixed(msg.GetNVel(), 6).Tab().Fixed(msg.GetEVel(), 6).Tab().Fixed(msg.GetUVel(), 6).Tab();
+  line.Unsigned(msg.GetGpsNumUsedPos()).Tab().Hex(msg.GetGpsSatsUsedPos(), 10, false).Tab();
+  line.Unsigned(msg.GetGpsNumUsedVel()).Tab().Hex(msg.GetGpsSatsUsedVel(), 10, false).Tab();
+  line.Unsigned(msg.GetNumSatsTracked()).Tab().Unsigned(msg.GetNavMode()).Tab().Unsigned(msg.GetDgpsCorrSource()).Tab();
+  line.Fixed(msg.GetCorrAge(), 1).Tab().Unsigned(msg.GetBaseSiteId()).Tab();
+  line.Scientific(msg.GetNSetCorr(), 6).Tab().Scientific(msg.GetESetCorr(), 6).Tab().Scientific(msg.GetUSetCorr(), 6);
   if (msg.IsCompact()) {
-    std::fprintf(out, "\t%u\t%010x\t%u\t%010x\t%u\t%010x\t%u\t%010x\t%d\t0x%X\t0x%X", unsigned{msg.GetGlnNumUsedPos()},
-                 msg.GetGlnSatsUsedPos(), unsigned{msg.GetGlnNumUsedVel()}, msg.GetGlnSatsUsedVel(),
-                 unsigned{msg.GetWasNumUsedPos()}, msg.GetWasSatsUsedPos(), unsigned{msg.GetWasNumUsedVel()},
-                 msg.GetWasSatsUsedVel(), int{msg.GetFom()}, unsigned{msg.GetNavSts()}, unsigned{msg.GetNavSts2()});
+    line.Tab().Unsigned(msg.GetGlnNumUsedPos()).Tab().Hex(msg.GetGlnSatsUsedPos(), 10, false).Tab();
+    line.Unsigned(msg.GetGlnNumUsedVel()).Tab().Hex(msg.GetGlnSatsUsedVel(), 10, false).Tab();
+    line.Unsigned(msg.GetWasNumUsedPos()).Tab().Hex(msg.GetWasSatsUsedPos(), 10, false).Tab();
+    line.Unsigned(msg.GetWasNumUsedVel()).Tab().Hex(msg.GetWasSatsUsedVel(), 10, false).Tab();
+    line.Signed(msg.GetFom()).Tab().Text("0x").Hex(msg.GetNavSts(), 0, true).Tab().Text("0x").Hex(msg.GetNavSts2(), 0, true);
   }
-  std::fputc('\n', out);
+  line.Text("\n");
+  line.WriteTo(out);
   ++m_nLineCount;
 }
 

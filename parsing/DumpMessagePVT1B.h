@@ -6,6 +6,7 @@
 
 #include "messages/KivoPVT1B.h"
 #include "parsing/DumpMessageHandler.h"
+#include "parsing/TableLine.h"
 
 class DumpMessagePVT1B : public DumpMessageHandler {
  public:
@@ -14,4 +15,7 @@ class DumpMessagePVT1B : public DumpMessageHandler {
   void WriteRow(std::FILE* out, const CKivoPVT1B& msg);
   // Accuracy grade 0 to 10 from the position's standard deviations.
   static std::uint8_t ComputeGai(const CKivoPVT1B& msg);
+
+ private:
+  TableLine m_line;
 };
