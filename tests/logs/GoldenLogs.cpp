@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path folder = argv[1];
+  std::filesystem::create_directories(folder);
   // Old tables go, so that a kind that no longer writes a file leaves none behind.
   for (const std::string& name : golden::kLogNames) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
