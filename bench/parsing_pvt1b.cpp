@@ -6,16 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <random>
 #include <string>
 #include <unistd.h>
 
 #include "messages/KivoPVT1B.h"
 #include "parsing/DataParsingRun.h"
+#include "tests/logs/GoldenRun.h"
 #include "tests/logs/LogFrames.h"
 
 namespace {
@@ -71,29 +70,6 @@ const BenchLog& Log() {
   return log;
 }
 
-class WaitingObserver : public DataParsingObserver {
- public:
-  void OnStatus(const std::string&) override {}
-  void OnProgress(int) override {}
-  void OnScanCells(int, const std::string&, const std::string&, const std::string&) override {}
-  void OnNotice(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  void OnFinished() override {
-    std::lock_guard lock(m_mutex);
-    m_bFinished = true;
-    m_finished.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_bFinished; });
-    m_bFinished = false;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_finished;
-  bool m_bFinished = false;
-};
-
 void BM_LogReaderAlone(benchmark::State& state) {
   const BenchLog& log = Log();
   for (auto _ : state) {
@@ -114,14 +90,14 @@ void BM_LogReaderAlone(benchmark::State& state) {
 void BM_Pvt1bTableRun(benchmark::State& state) {
   const BenchLog& log = Log();
   DumperRegistry registry;
-  WaitingObserver observer;
+  golden::WaitingObserver observer;
   DataParsingRun run(registry, observer);
   DataParsingOptions options;
   options.inputFile = log.Path();
   options.checkedRows[0] = true;
   for (auto _ : state) {
     if (!run.StartDump(options).empty()) state.SkipWithError("the run did not start");
-    observer.Wait();
+    if (!observer.Wait().empty()) state.SkipWithError("the run reported a failure");
     run.Join();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));

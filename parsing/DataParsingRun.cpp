@@ -83,15 +83,7 @@ std::string DataParsingRun::StartDump(const DataParsingOptions& options) {
   bool anyChecked = false;
   for (bool checked : options.checkedRows) anyChecked = anyChecked || checked;
   if (!anyChecked) return "Please select one or more dump items from the list.";
-  Join();
-  m_options = options;
-  m_bStopRequested = false;
-  m_bActive = true;
-  if (!m_thread.Start([this] { DumpSelected(); })) {
-    m_bActive = false;
-    return "Unable to start the run.";
-  }
-  return {};
+  return Launch(options, [this] { DumpSelected(); });
 }
 
 std::string DataParsingRun::StartScan(const DataParsingOptions& options) {
@@ -99,11 +91,16 @@ std::string DataParsingRun::StartScan(const DataParsingOptions& options) {
   bool anyChecked = false;
   for (int row = 0; row < DumperRegistry::ASCII_ROW; ++row) anyChecked = anyChecked || options.checkedRows[row];
   if (!anyChecked) return "Please select dump items from the list.";
+  return Launch(options, [this] { ScanSelected(); });
+}
+
+std::string DataParsingRun::Launch(const DataParsingOptions& options, std::function<void()> body) {
   Join();
   m_options = options;
+  // Cleared before the worker exists, so that a Stop from now on is never lost.
   m_bStopRequested = false;
   m_bActive = true;
-  if (!m_thread.Start([this] { ScanSelected(); })) {
+  if (!m_thread.Start(std::move(body))) {
     m_bActive = false;
     return "Unable to start the run.";
   }

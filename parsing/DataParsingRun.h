@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "parsing/DumperRegistry.h"
@@ -73,6 +74,8 @@ class DataParsingRun {
 
  private:
   std::string Begin(const DataParsingOptions& options);
+  // Starts body on the worker thread with these options.
+  std::string Launch(const DataParsingOptions& options, std::function<void()> body);
   void DumpSelected();
   // Runs one kind; answers false when the whole run must end.
   bool DumpFile(const std::string& tag, const std::string& subtype);

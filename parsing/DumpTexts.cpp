@@ -20,31 +20,28 @@ bool IsNameCharacter(char c) {
 
 }  // namespace
 
-double ReadLeadingDouble(std::string_view text) {
-  text = SkipBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc()) return 0.0;
-  return negative ? -value : value;
-}
+namespace {
 
-long ReadLeadingLong(std::string_view text) {
+// The number at the start of text the way strtod / strtol read it: blanks, a sign, the digits.
+template <class Number>
+Number ReadLeading(std::string_view text) {
   text = SkipBlanks(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
     text.remove_prefix(1);
   }
-  long value = 0;
+  Number value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc()) return 0;
   return negative ? -value : value;
 }
+
+}  // namespace
+
+double ReadLeadingDouble(std::string_view text) { return ReadLeading<double>(text); }
+
+long ReadLeadingLong(std::string_view text) { return ReadLeading<long>(text); }
 
 double ParseDms(std::string_view text) {
   if (text.empty()) return 0.0;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parsing/DataParsingRun.h"
@@ -13,6 +14,7 @@ namespace golden {
 
 inline const std::vector<std::string> kLogNames = {"mixed", "rollover", "empty"};
 
+// Keeps a run's notices and lets a thread wait for the run's end.
 class WaitingObserver : public DataParsingObserver {
  public:
   void OnStatus(const std::string&) override {}
@@ -30,7 +32,8 @@ class WaitingObserver : public DataParsingObserver {
   std::vector<std::string> Wait() {
     std::unique_lock lock(m_mutex);
     m_finished.wait(lock, [this] { return m_bFinished; });
-    return m_notices;
+    m_bFinished = false;
+    return std::exchange(m_notices, {});
   }
 
  private:
