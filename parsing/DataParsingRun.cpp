@@ -10,6 +10,14 @@ namespace {
 
 constexpr std::size_t kScanBlockSize = 1u << 20;
 constexpr unsigned kProgressCalls = 64;
+// Large logs and tables move through the system in big blocks rather than the default few KiB.
+constexpr std::size_t kFileBufferSize = 1u << 20;
+
+std::FILE* OpenTable(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file) std::setvbuf(file, nullptr, _IOFBF, kFileBufferSize);
+  return file;
+}
 
 std::string Format(const char* format, const std::string& value) {
   const int n = std::snprintf(nullptr, 0, format, value.c_str());
@@ -152,8 +160,9 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
     m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
     return false;
   }
+  std::setvbuf(in, nullptr, _IOFBF, kFileBufferSize);
   std::string outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, false);
-  std::FILE* out = std::fopen(outName.c_str(), "w");
+  std::FILE* out = OpenTable(outName);
   if (!out) {
     std::fclose(in);
     m_observer.OnNotice(CannotOpenOutput(outName));
@@ -197,7 +206,7 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   if (dumper->HasGlonass()) {
     const std::string glonassName =
         MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true);
-    glonass = std::fopen(glonassName.c_str(), "w");
+    glonass = OpenTable(glonassName);
     // Without the "_GLN" file the table goes on without its GLONASS rows.
     if (!glonass) m_observer.OnNotice(CannotOpenOutput(glonassName));
     dumper->SetGlonassFile(glonass);
@@ -216,7 +225,7 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
       closeOutput();
       ++part;
       outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false);
-      out = std::fopen(outName.c_str(), "w");
+      out = OpenTable(outName);
       if (!out) {
         m_observer.OnNotice(CannotOpenOutput(outName));
         break;

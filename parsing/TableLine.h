@@ -30,5 +30,7 @@ class TableLine {
   void WriteTo(std::FILE* out) const { std::fwrite(m_strText.data(), 1, m_strText.size(), out); }
 
  private:
+  bool AppendFixedExactly(double value, int decimals);
+
   std::string m_strText;
 };

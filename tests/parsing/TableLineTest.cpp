@@ -22,13 +22,14 @@ TEST(TableLineTest, NumbersAsPrintfWritesThem) {
   std::mt19937_64 random(5);
   std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.1953125, 0.0029296875, 12.345, 1e300, -1e-300, 123456789.123456789,
                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN(), 0.000000005, 0.0000000149, 37.00000001695};
+                                std::numeric_limits<double>::quiet_NaN(), 0.000000005, 0.0000000149, 37.00000001695,
+                                0.125, 0.375, -0.625, 0.03125, 1e15 + 0.5, 9007199254740991.0, 9007199254740992.0, 4e-320};
   for (int i = 0; i < 2000; ++i) {
     values.push_back(std::ldexp(static_cast<double>(random() % 2000000) - 1000000.0, static_cast<int>(random() % 60) - 40));
     values.push_back(static_cast<float>(std::ldexp(static_cast<double>(random() % 4096), -10)));
   }
   for (double v : values) {
-    for (int decimals : {1, 4, 6, 8}) {
+    for (int decimals : {1, 2, 3, 4, 6, 8}) {
       TableLine line;
       line.Fixed(v, decimals);
       EXPECT_EQ(line.Str(), Printf(("%." + std::to_string(decimals) + "f").c_str(), v)) << v;
