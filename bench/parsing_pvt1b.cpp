@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "messages/KivoPVT1B.h"
@@ -70,6 +71,12 @@ const BenchLog& Log() {
   return log;
 }
 
+double ProcessCpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
 void BM_LogReaderAlone(benchmark::State& state) {
   const BenchLog& log = Log();
   for (auto _ : state) {
@@ -95,12 +102,18 @@ void BM_Pvt1bTableRun(benchmark::State& state) {
   DataParsingOptions options;
   options.inputFile = log.Path();
   options.checkedRows[0] = true;
+  // The run works on its own thread while this one waits: the process's CPU time is the run's,
+  // a figure that a machine loaded by other work disturbs less than the elapsed time.
+  double cpuSeconds = 0.0;
   for (auto _ : state) {
+    const double cpuBefore = ProcessCpuSeconds();
     if (!run.StartDump(options).empty()) state.SkipWithError("the run did not start");
     if (!observer.Wait().empty()) state.SkipWithError("the run reported a failure");
     run.Join();
+    cpuSeconds += ProcessCpuSeconds() - cpuBefore;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));
+  state.counters["run_cpu_ms"] = 1000.0 * cpuSeconds / static_cast<double>(state.iterations());
 }
 
 }  // namespace
