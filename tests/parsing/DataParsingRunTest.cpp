@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,7 +24,25 @@ namespace {
 
 class RecordingObserver : public DataParsingObserver {
  public:
-  void OnStatus(const std::string& text) override { Add(statuses, text); }
+  void OnStatus(const std::string& text) override {
+    Add(statuses, text);
+    std::unique_lock lock(m_mutex);
+    if (!holdAtFirstStatus) return;
+    holdAtFirstStatus = false;
+    m_bHeld = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_bHeld; });
+  }
+  // Waits until the worker is held in its first status notice.
+  void WaitUntilHeld() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_bHeld; });
+  }
+  void Release() {
+    std::lock_guard lock(m_mutex);
+    m_bHeld = false;
+    m_changed.notify_all();
+  }
   void OnProgress(int percent) override {
     std::lock_guard lock(m_mutex);
     progress.push_back(percent);
@@ -40,6 +59,7 @@ class RecordingObserver : public DataParsingObserver {
   std::vector<std::string> statuses, cells, notices;
   std::vector<int> progress;
   int finished = 0;
+  bool holdAtFirstStatus = false;
 
  private:
   void Add(std::vector<std::string>& list, const std::string& text) {
@@ -47,6 +67,8 @@ class RecordingObserver : public DataParsingObserver {
     list.push_back(text);
   }
   std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_bHeld = false;
 };
 
 class DataParsingRunTest : public TempDirTest {
@@ -100,17 +122,20 @@ TEST_F(DataParsingRunTest, TablesBesideTheLogWithProgressTo100) {
   EXPECT_EQ(observer.finished, 1);
 }
 
-TEST_F(DataParsingRunTest, StopPressedAtOnceEndsTheRunAndSecondStartIsRefused) {
-  const std::string log = WriteLog("big.dat", PvtLog(60000));
+TEST_F(DataParsingRunTest, StopEndsTheRunAndASecondStartIsRefusedMeanwhile) {
+  const std::string log = WriteLog("big.dat", PvtLog(1000));
   DataParsingOptions options = Options(log, {0, 5});
+  observer.holdAtFirstStatus = true;
   ASSERT_EQ(run.StartDump(options), "");
+  observer.WaitUntilHeld();
+  EXPECT_TRUE(run.IsActive());
   EXPECT_NE(run.StartDump(options), "");
   EXPECT_NE(run.StartScan(options), "");
   run.Stop();
+  observer.Release();
   WaitForEnd();
-  // The stop holds from before the worker got going: the first table is short or never began,
-  // and no further table starts.
-  EXPECT_LT(Lines(TempDir::ReadFile(tempDir.File("big_PVT1B_.txt"))).size(), 60001u);
+  // The first table stops before its first message; no further table starts.
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("big_PVT1B_.txt"))).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(tempDir.File("big_MEAS1B_.txt")));
   EXPECT_EQ(observer.finished, 1);
   // A new run starts once the old one has ended.
