@@ -1,6 +1,7 @@
 #include "parsing/DataParsingRun.h"
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "parsing/DumpTexts.h"
@@ -108,7 +109,16 @@ std::string DataParsingRun::Launch(const DataParsingOptions& options, std::funct
   // Cleared before the worker exists, so that a Stop from now on is never lost.
   m_bStopRequested = false;
   m_bActive = true;
-  if (!m_thread.Start(std::move(body))) {
+  auto guarded = [this, body = std::move(body)] {
+    // Whatever ends the work, the run ends and says so: Start and Scan must come back.
+    try {
+      body();
+    } catch (const std::exception& e) {
+      m_observer.OnNotice(std::string("The run ended on an error: ") + e.what());
+    }
+    Finish();
+  };
+  if (!m_thread.Start(std::move(guarded))) {
     m_bActive = false;
     return "Unable to start the run.";
   }
@@ -146,7 +156,6 @@ void DataParsingRun::DumpSelected() {
     if (!DumpFile(tag, subtype)) break;
     m_observer.OnStatus("Done");
   }
-  Finish();
 }
 
 bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype) {
@@ -262,7 +271,6 @@ void DataParsingRun::ScanSelected() {
     std::fclose(in);
   }
   m_observer.OnStatus("Done");
-  Finish();
 }
 
 void DataParsingRun::ScanTimeSpan(int row, std::FILE* in, const std::string& tag) {
