@@ -50,9 +50,8 @@ void AppendFormat(std::string& text, const char* format, auto value) {
 
 void DumpMessageCHNLSTATUS1BPrnTables::WriteHeader(std::FILE* out) {
   for (int g = 0; g < static_cast<int>(ChnlStatusGroup::Count); ++g) {
-    auto& entries = m_aGroups[static_cast<std::size_t>(g)];
-    entries.assign(static_cast<std::size_t>(GroupSize(static_cast<ChnlStatusGroup>(g))), ChnlStatusPrnEntry{});
-    for (std::size_t k = 0; k < entries.size(); ++k) entries[k].index = static_cast<int>(k);
+    m_aGroups[static_cast<std::size_t>(g)].assign(static_cast<std::size_t>(GroupSize(static_cast<ChnlStatusGroup>(g))),
+                                                  ChnlStatusPrnEntry{});
   }
   std::string header = HeaderStart();
   for (const Columns& columns : ColumnList()) {
@@ -64,10 +63,6 @@ void DumpMessageCHNLSTATUS1BPrnTables::WriteHeader(std::FILE* out) {
 
 bool DumpMessageCHNLSTATUS1BPrnTables::ProcessNext(std::FILE* in, std::FILE* out) {
   return ProcessWith<CKivoCHNLSTATUS1B>(in, [&](const CKivoCHNLSTATUS1B& msg) { WriteRow(out, msg); });
-}
-
-const ChnlStatusPrnEntry& DumpMessageCHNLSTATUS1BPrnTables::Entry(ChnlStatusGroup group, int k) const {
-  return m_aGroups.at(static_cast<std::size_t>(group)).at(static_cast<std::size_t>(k));
 }
 
 void DumpMessageCHNLSTATUS1BPrnTables::Update(const CKivoCHNLSTATUS1B& msg) {

@@ -12,7 +12,6 @@
 
 // One satellite of one signal group.
 struct ChnlStatusPrnEntry {
-  int index = 0;
   double cn0 = 0.0;  // dB-Hz
   int azimuth = -1;
   int elevation = -1;
@@ -29,7 +28,6 @@ class DumpMessageCHNLSTATUS1BPrnTables : public DumpMessageHandler {
   // Updates the entries from the message, then writes one row.
   void WriteRow(std::FILE* out, const CKivoCHNLSTATUS1B& msg);
 
-  const ChnlStatusPrnEntry& Entry(ChnlStatusGroup group, int k) const;
 
  protected:
   // One run of columns: every entry of a group, titled by a printf format of its satellite number.

@@ -2,7 +2,6 @@
 
 void DumpMessageHandler::Reset() {
   m_strTag.clear();
-  m_strSubtype.clear();
   m_bMatlab = false;
   m_dStartTime = 0.0;
   m_dEndTime = 999999.0;

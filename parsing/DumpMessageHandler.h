@@ -26,7 +26,6 @@ class DumpMessageHandler {
   virtual void Reset();
 
   void SetTag(const std::string& tag) { m_strTag = tag; }
-  const std::string& GetTag() const { return m_strTag; }
   void SetMatlab(bool matlab) { m_bMatlab = matlab; }
   void SetStartTime(double seconds) { m_dStartTime = seconds; }
   void SetEndTime(double seconds) { m_dEndTime = seconds; }
@@ -55,7 +54,6 @@ class DumpMessageHandler {
   }
 
   std::string m_strTag;
-  std::string m_strSubtype;
   bool m_bMatlab = false;
   double m_dStartTime = 0.0;
   double m_dEndTime = 999999.0;
