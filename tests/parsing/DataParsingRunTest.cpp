@@ -318,3 +318,16 @@ TEST_F(DataParsingRunTest, ScanFillsEachCheckedRowAtItsEnd) {
   EXPECT_NE(std::find(observer.cells.begin(), observer.cells.end(), "0 0007 : 00005000 1234 : 345600000 2"), observer.cells.end());
   EXPECT_EQ(observer.statuses.back(), "Done");
 }
+
+TEST_F(DataParsingRunTest, ScanCountsAMatchCutByTheBlockBoundary) {
+  // The scan reads 1 MiB blocks: "[PVT1" ends the first block, the rest of that frame starts the next.
+  Bytes log(1048576 - 5, 'x');
+  Append(log, PvtCompactFrame(2250, 1000));
+  Append(log, PvtCompactFrame(2250, 2000));
+  const std::string path = WriteLog("cut.dat", log);
+  ASSERT_EQ(run.StartScan(Options(path, {0})), "");
+  WaitForEnd();
+  ASSERT_FALSE(observer.cells.empty());
+  EXPECT_EQ(observer.cells.back(), "0 2250 : 00001000 2250 : 00002000 2");
+  EXPECT_EQ(observer.progress.back(), 100);
+}
