@@ -86,34 +86,39 @@ class CKivoCHNLSTATUS1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t GetSatBlockCount() const { return m_byNumBlk; }
+  std::uint8_t GetSatBlockCount() const { return m_d.m_byNumBlk; }
   // Throws std::out_of_range for an index outside the satellite blocks.
-  const ChnlStatusSatBlock* GetSatBlock(int index) const { return &m_aSatBlocks.at(static_cast<std::size_t>(index)); }
-  std::uint8_t GetCoopTrk() const { return m_byCoopTrk; }
-  std::uint32_t GetSatBitMask() const { return m_dwSatBitMask; }
-  std::uint8_t GetCvCn0() const { return m_byCvCn0; }
-  std::uint8_t GetCvState() const { return m_byCvState; }
-  std::uint32_t GetCvChannel() const { return m_dwCvChnl; }
-  std::uint8_t GetStartType() const { return m_byStartType; }
-  std::uint8_t GetVisCount() const { return m_byVisCount; }
-  std::uint8_t GetAlmAvail() const { return m_byAlmAvail; }
-  std::uint8_t GetPosStatus() const { return m_byPosStatus; }
+  const ChnlStatusSatBlock* GetSatBlock(int index) const { return &m_d.m_aSatBlocks.at(static_cast<std::size_t>(index)); }
+  std::uint8_t GetCoopTrk() const { return m_d.m_byCoopTrk; }
+  std::uint32_t GetSatBitMask() const { return m_d.m_dwSatBitMask; }
+  std::uint8_t GetCvCn0() const { return m_d.m_byCvCn0; }
+  std::uint8_t GetCvState() const { return m_d.m_byCvState; }
+  std::uint32_t GetCvChannel() const { return m_d.m_dwCvChnl; }
+  std::uint8_t GetStartType() const { return m_d.m_byStartType; }
+  std::uint8_t GetVisCount() const { return m_d.m_byVisCount; }
+  std::uint8_t GetAlmAvail() const { return m_d.m_byAlmAvail; }
+  std::uint8_t GetPosStatus() const { return m_d.m_byPosStatus; }
 
  private:
-  bool DecodeFull(CKivoCursor& body);
-  bool DecodeCompact(CKivoCursor& body, int version);
+  struct Fields;
+  bool DecodeFull(CKivoCursor& body, Fields& f) const;
+  bool DecodeCompact(CKivoCursor& body, int version, Fields& f) const;
 
-  std::uint8_t m_byNumBlk = 0;
-  std::uint8_t m_byCoopTrk = 0;
-  std::uint32_t m_dwSatBitMask = 0;
-  std::uint8_t m_byCvCn0 = 0;
-  std::uint8_t m_byCvState = 0;
-  std::uint32_t m_dwCvChnl = 0;
-  std::uint8_t m_byStartType = 0;
-  std::uint8_t m_byAlmAvail = 0;
-  std::uint8_t m_byVisCount = 0;
-  std::uint8_t m_byPosStatus = 0;
-  std::vector<ChnlStatusSatBlock> m_aSatBlocks;
+  // What Decode reads from the body, assigned whole when it succeeds.
+  struct Fields {
+    std::uint8_t m_byNumBlk = 0;
+    std::uint8_t m_byCoopTrk = 0;
+    std::uint32_t m_dwSatBitMask = 0;
+    std::uint8_t m_byCvCn0 = 0;
+    std::uint8_t m_byCvState = 0;
+    std::uint32_t m_dwCvChnl = 0;
+    std::uint8_t m_byStartType = 0;
+    std::uint8_t m_byAlmAvail = 0;
+    std::uint8_t m_byVisCount = 0;
+    std::uint8_t m_byPosStatus = 0;
+    std::vector<ChnlStatusSatBlock> m_aSatBlocks;
+  };
+  Fields m_d;
 };
 
 // Satellite type and number of a compact satellite identifier: 1-37 GPS, 38-61 GLONASS slots 1-24,

@@ -22,20 +22,22 @@ bool CKivoMEAS1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
   if (!body.Ok()) return false;
-  m_dwFormat = GetVersion();
-  m_dwTimeSlew = 0;
-  return GetVersion() == 1 ? DecodeCompact(body) : DecodeFull(body);
+  Fields decoded;
+  decoded.m_dwFormat = GetVersion();
+  if (!(GetVersion() == 1 ? DecodeCompact(body, decoded) : DecodeFull(body, decoded))) return false;
+  m_d = std::move(decoded);
+  return true;
 }
 
-bool CKivoMEAS1B::ReadFullBlockCount(CKivoCursor& body, int nBlockSize) {
+bool CKivoMEAS1B::ReadFullBlockCount(CKivoCursor& body, int nBlockSize, Fields& f) const {
   const std::uint8_t n = body.ReadU8();
-  m_byMeasCount = n;
-  m_dwTimeSlew = body.ReadU32();
+  f.m_byMeasCount = n;
+  f.m_dwTimeSlew = body.ReadU32();
   // The size test of the layout leaves out the five bytes of count and time slew; the cursor
   // still refuses a body that ends inside the last block.
   if (GetLength() - KIVO_HEADER_SIZE < nBlockSize * n || !body.Has(static_cast<std::size_t>(nBlockSize) * n))
     return false;
-  m_aMeasBlocks.assign(n, MeasBlock{});
+  f.m_aMeasBlocks.assign(n, MeasBlock{});
   return true;
 }
 
@@ -50,9 +52,9 @@ void CKivoMEAS1B::ReadFullBlockHead(CKivoCursor& body, MeasBlock& block) {
   block.SetPrn(body.ReadU8());
 }
 
-bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
-  if (!ReadFullBlockCount(body, kFullBlockSize)) return false;
-  for (MeasBlock& block : m_aMeasBlocks) {
+bool CKivoMEAS1B::DecodeFull(CKivoCursor& body, Fields& f) const {
+  if (!ReadFullBlockCount(body, kFullBlockSize, f)) return false;
+  for (MeasBlock& block : f.m_aMeasBlocks) {
     ReadFullBlockHead(body, block);
     block.SetMeasType(body.ReadU8());
     block.SetCostasRatio(body.ReadU8());
@@ -66,7 +68,7 @@ bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
   return body.Ok();
 }
 
-bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
+bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body, Fields& f) const {
   const GlonassFrequencyPlan& plan = GlonassFrequencyPlan::Instance();
   std::vector<MeasBlock> blocks(kCompactListSize);
   std::size_t r = 0;
@@ -173,9 +175,9 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
     if (!skipped) ++c;
   }
   if (!body.Ok()) return false;
-  m_aMeasBlocks = std::move(blocks);
+  f.m_aMeasBlocks = std::move(blocks);
   // The count byte holds at most 255 records; a longer message keeps them all in the list.
-  m_byMeasCount = static_cast<std::uint8_t>(r > 255 ? 255 : r);
+  f.m_byMeasCount = static_cast<std::uint8_t>(r > 255 ? 255 : r);
   return true;
 }
 
@@ -184,11 +186,10 @@ CKivoMEAS2B::CKivoMEAS2B() { m_pszName = "[MEAS2B]"; }
 bool CKivoMEAS2B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  if (!body.Ok()) return false;
-  m_dwFormat = GetVersion();
-  if (GetVersion() != 0) return false;
-  if (!ReadFullBlockCount(body, kMeas2BlockSize)) return false;
-  for (MeasBlock& block : m_aMeasBlocks) {
+  if (!body.Ok() || GetVersion() != 0) return false;
+  Fields decoded;
+  if (!ReadFullBlockCount(body, kMeas2BlockSize, decoded)) return false;
+  for (MeasBlock& block : decoded.m_aMeasBlocks) {
     ReadFullBlockHead(body, block);
     const std::uint8_t type = body.ReadU8();
     block.SetMeasType(type);
@@ -217,5 +218,7 @@ bool CKivoMEAS2B::Decode(const std::uint8_t* data, int length) {
     }
     block.SetCarrierPhase(lambda > 0.0 ? phase / 256.0 + pseudorange / lambda : 0.0);
   }
-  return body.Ok();
+  if (!body.Ok()) return false;
+  m_d = std::move(decoded);
+  return true;
 }

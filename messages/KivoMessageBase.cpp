@@ -59,7 +59,6 @@ CKivoMessageBase::CKivoMessageBase() = default;
 CKivoMessageBase::~CKivoMessageBase() = default;
 
 bool CKivoMessageBase::Decode(const std::uint8_t* data, int length) {
-  m_abRaw.fill(0);
   m_nRawLength = std::clamp(length, 0, KIVO_MAX_FRAME_SIZE);
   if (m_nRawLength > 0) std::memcpy(m_abRaw.data(), data, static_cast<std::size_t>(m_nRawLength));
   return true;
@@ -131,7 +130,7 @@ int CKivoMessageBase::ReadRawMessage(std::FILE* file, const char* keyword, std::
   const std::size_t k = std::strlen(keyword);
   if (k > static_cast<std::size_t>(KIVO_MAX_KEYWORD_LENGTH)) return KIVO_READ_KEYWORD_TOO_LONG;
 
-  const bool unlimited = scanLimit < 0;
+  const bool unlimited = scanLimit == -1;
   const auto* key = reinterpret_cast<const unsigned char*>(keyword);
   std::size_t matched = 0;
   int mismatches = 0;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 constexpr int KIVO_MAX_FRAME_SIZE = 2048;
 constexpr int KIVO_MAX_KEYWORD_LENGTH = 20;
@@ -70,6 +71,15 @@ class CKivoCursor {
   bool m_bOverrun = false;
 };
 
+// What a message object holds after Decode, for every message class:
+// - the raw copy and the header fields always come from the frame last given to Decode (the
+//   header as far as it could be read), whether Decode accepted it or not;
+// - the fields a class decodes from the body live in one plain struct of that class (its
+//   Fields, member m_d). Decode fills a fresh Fields and assigns it to m_d only when it answers
+//   true, or decodes in place through DecodeOrKeep, which puts m_d back when it answers false.
+//   Either way a refused message leaves them as the last accepted one left them (as constructed
+//   before the first). The one exception is PVT1B, whose refused messages reset its fields to
+//   their constructed values.
 class CKivoMessageBase {
  public:
   CKivoMessageBase();
@@ -84,6 +94,8 @@ class CKivoMessageBase {
 
   // Keeps a copy of the first length bytes (at most 2048) of a frame that starts with the keyword.
   // Message classes call it first, then DecodeHeader, and read their body through its cursor.
+  // Only the first GetRawLength() bytes of the copy belong to the message: the rest is neither
+  // cleared nor read, so a decode costs no more than the frame's own bytes.
   virtual bool Decode(const std::uint8_t* data, int length);
 
   std::uint16_t GetLength() const { return m_wLength; }
@@ -101,8 +113,10 @@ class CKivoMessageBase {
   bool IsReadError() const { return m_nReadError != 0; }
 
   // Reads the next frame of keyword into buffer (at least KIVO_MAX_FRAME_SIZE bytes); returns its
-  // size or a negative KIVO_READ_ code. Never moves back in the file. readError, when given, gets
-  // the errno of a failed read, else 0.
+  // size or a negative KIVO_READ_ code. scanLimit -1 searches without limit; any other value
+  // bounds the bytes that may break the keyword match (0 or below: -3 without reading). Leaves the
+  // file just past the last byte the reader looked at, so callers can mix it with their own
+  // reads and seeks. readError, when given, gets the errno of a failed read, else 0.
   static int ReadRawMessage(std::FILE* file, const char* keyword, std::uint8_t* buffer, int scanLimit,
                             int* readError = nullptr);
 
@@ -115,6 +129,15 @@ class CKivoMessageBase {
   // incomplete, an L below 9, or an L that reaches past the bytes received gives a cursor that is
   // not Ok() (the header fields then hold what could be read).
   CKivoCursor DecodeHeader();
+  // Runs decode, which writes into fields, and puts fields back as they were when it answers
+  // false: the rule for a refused message above, for classes that decode in place.
+  template <typename Fields, typename Decoder>
+  static bool DecodeOrKeep(Fields& fields, Decoder&& decode) {
+    Fields previous = fields;
+    if (decode()) return true;
+    fields = std::move(previous);
+    return false;
+  }
   // True when the raw copy starts with the given keyword.
   bool StartsWith(const char* keyword) const;
 
@@ -123,7 +146,7 @@ class CKivoMessageBase {
   std::uint32_t m_dwTowMs = 0;
   std::uint8_t m_byTimeQuality = 0;
   std::uint8_t m_byVersion = 0;
-  std::array<std::uint8_t, KIVO_MAX_FRAME_SIZE> m_abRaw{};
+  std::array<std::uint8_t, KIVO_MAX_FRAME_SIZE> m_abRaw;  // only m_nRawLength bytes are set
   int m_nRawLength = 0;
   const char* m_pszName = "";
   int m_nReadError = 0;

@@ -128,9 +128,9 @@ TEST(KivoCHNLSTATUS1B, CompactLayoutBitFields) {
   EXPECT_EQ(m.GetSatBlock(1)->GetSatType(), 2);
   EXPECT_EQ(m.GetSatBlock(1)->GetPrn(), 120);
 
-  // Header byte 8 of 0xC5: five satellites announced and the almanac flag.
+  // Header byte 8 of 0xC5: five satellites (without channels here) and the almanac flag.
   CKivoCHNLSTATUS1B five;
-  EXPECT_FALSE(DecodeInto(five, CompactHeader(1, 0, 0xC5).Build()));
+  EXPECT_TRUE(DecodeInto(five, CompactHeader(1, 0, 0xC5).Zeros(5 * 4).Build()));
   EXPECT_EQ(five.GetSatBlockCount(), 5);
   EXPECT_EQ(five.GetAlmAvail(), 1);
 }

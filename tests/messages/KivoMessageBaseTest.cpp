@@ -1,10 +1,18 @@
 #include "messages/ByteCodec.h"
+#include "messages/KivoCODENAVSTATUS1B.h"
+#include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoMessageBase.h"
+#include "messages/KivoNAVCONFIG1B.h"
+#include "messages/KivoPHASENAVSTATUS1B.h"
+#include "messages/KivoPVT1B.h"
+#include "messages/KivoRTKSTATUS1B.h"
+#include "messages/KivoRTKSTATUS2B.h"
 #include "tests/common/FrameBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -261,6 +269,64 @@ TEST(LogReader, TellsAReadErrorFromTheEndOfTheLog) {
   EXPECT_FALSE(message.IsReadError());
   EXPECT_EQ(message.ReadFromFile(f.get(), -1), -2);
   EXPECT_FALSE(message.IsReadError());
+}
+
+
+// One rule for a refused message: the header fields come from it, the decoded fields stay as the
+// last accepted message left them. PVT1B alone resets its fields.
+template <typename Message>
+bool DecodeBytes(Message& m, const Bytes& frame) {
+  return m.Decode(frame.data(), static_cast<int>(frame.size()));
+}
+
+template <typename Message>
+void ExpectRefusedVersion1KeepsTheFullLayout(const char* keyword) {
+  SCOPED_TRACE(keyword);
+  Message m;
+  // Version 1 would make the object compact for good; a refused one must not.
+  EXPECT_FALSE(DecodeBytes(m, FrameBuilder(keyword).Version(1).Week(2100).Zeros(3).Build()));
+  EXPECT_FALSE(m.IsCompact());
+  EXPECT_EQ(m.GetWeek(), 2100);
+  EXPECT_EQ(m.GetVersion(), 1);
+}
+
+TEST(KivoMessageBase, RefusedMessageKeepsTheDecodedFields) {
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoCODENAVSTATUS1B>("[CODENAVSTATUS1B]");
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoPHASENAVSTATUS1B>("[PHASENAVSTATUS1B]");
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoRTKSTATUS1B>("[RTKSTATUS1B]");
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoRTKSTATUS2B>("[RTKSTATUS2B]");
+
+  CKivoCVSATLIST1B list;
+  ASSERT_TRUE(DecodeBytes(list, FrameBuilder("[CVSATLIST1B]").U8(1).U16(601).Double(-100.5).U8(30).U8(0x10).Build()));
+  EXPECT_FALSE(DecodeBytes(list, FrameBuilder("[CVSATLIST1B]").U8(3).Zeros(30).Build()));
+  EXPECT_EQ(list.GetSatBlockCount(), 1);
+  EXPECT_EQ(list.GetSatBlock(0)->GetSatId(), 601);
+
+  CKivoNAVCONFIG1B config;
+  Bytes good = FrameBuilder("[NAVCONFIG1B]").U8(1).Zeros(200).Build();
+  ASSERT_TRUE(DecodeBytes(config, good));
+  // Nav mode count 200 with four bytes each: far more than the body holds.
+  EXPECT_FALSE(DecodeBytes(config, FrameBuilder("[NAVCONFIG1B]").U8(0).Zeros(23).U8(200).Zeros(40).Build()));
+  EXPECT_EQ(config.Getmode_2D(), 1);
+
+  CKivoPVT1B pvt;
+  ASSERT_TRUE(DecodeBytes(pvt, FrameBuilder("[PVT1B]").U8(1).U8(0).Double(45.5).Zeros(91 - 10).Build()));
+  ASSERT_EQ(pvt.GetLatitude(), 45.5);
+  EXPECT_FALSE(DecodeBytes(pvt, FrameBuilder("[PVT1B]").Week(2222).U8(1).U8(0).Double(46.5).Zeros(20).Build()));
+  EXPECT_EQ(pvt.GetWeek(), 2222);
+  EXPECT_EQ(pvt.GetLatitude(), 0.0);
+  EXPECT_EQ(pvt.GetNavStatus(), 0);
+}
+
+TEST(LogReader, OnlyMinusOneMeansNoLimit) {
+  const std::string a = Frame(1);
+  for (int limit : {-2, -1000, INT_MIN}) {
+    File f = FileWith(a);
+    EXPECT_EQ(ReadRaw(f.get(), limit), KIVO_READ_SCAN_LIMIT) << limit;
+    EXPECT_EQ(std::ftell(f.get()), 0) << limit;  // nothing read
+  }
+  File f = FileWith("xyz" + a);
+  EXPECT_EQ(ReadRaw(f.get(), -1), static_cast<int>(a.size()));
 }
 
 }  // namespace
