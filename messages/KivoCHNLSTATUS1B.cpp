@@ -1,5 +1,9 @@
 #include "messages/KivoCHNLSTATUS1B.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 namespace {
 constexpr int kFullHeader = 12, kFullSat = 7, kFullChnl = 8;
 constexpr int kCompactHeader = 9, kCompactSat = 4, kCompactChnl = 6;
@@ -29,6 +33,19 @@ void MapCompactSatelliteId(std::uint8_t id, std::uint8_t* satType, std::uint8_t*
   }
 }
 
+const ChnlStatusChnlBlock* ChnlStatusSatBlock::GetChnlBlock(int index) const {
+  if (index < 0 || index >= m_byChBlk || !m_pChnlBlocks) throw std::out_of_range("channel block index");
+  return m_pChnlBlocks + index;
+}
+
+void CKivoCHNLSTATUS1B::Fields::Satellites::Link() {
+  const ChnlStatusChnlBlock* next = m_aChnlBlocks.data();
+  for (ChnlStatusSatBlock& sat : m_aSatBlocks) {
+    sat.m_pChnlBlocks = next;
+    next += sat.m_byChBlk;
+  }
+}
+
 CKivoCHNLSTATUS1B::CKivoCHNLSTATUS1B() { m_pszName = "[CHNLSTATUS1B]"; }
 
 bool CKivoCHNLSTATUS1B::Decode(const std::uint8_t* data, int length) {
@@ -37,6 +54,7 @@ bool CKivoCHNLSTATUS1B::Decode(const std::uint8_t* data, int length) {
   if (!body.Ok() || GetVersion() > 2) return false;
   Fields decoded;
   if (!(GetVersion() == 0 ? DecodeFull(body, decoded) : DecodeCompact(body, GetVersion(), decoded))) return false;
+  decoded.m_satellites.Link();
   m_d = std::move(decoded);
   return true;
 }
@@ -51,8 +69,9 @@ bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body, Fields& f) const {
   f.m_byCvState = body.ReadU8();
   f.m_dwCvChnl = body.ReadU32();
   remaining -= kFullHeader;
-  f.m_aSatBlocks.resize(f.m_byNumBlk);
-  for (ChnlStatusSatBlock& sat : f.m_aSatBlocks) {
+  f.m_satellites.m_aSatBlocks.resize(f.m_byNumBlk);
+  f.m_satellites.m_aChnlBlocks.reserve(static_cast<std::size_t>(std::max(remaining, 0)) / kFullChnl);
+  for (ChnlStatusSatBlock& sat : f.m_satellites.m_aSatBlocks) {
     if (remaining < kFullSat) return false;
     sat.m_byPrn = body.ReadU8();
     sat.m_bySatType = body.ReadU8();
@@ -60,10 +79,10 @@ bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body, Fields& f) const {
     sat.m_byElev = body.ReadU8();
     sat.m_byCorrAge = body.ReadU8();
     sat.m_byChBlk = body.ReadU8();
-    sat.m_aChnlBlocks.resize(sat.m_byChBlk);
     remaining -= kFullSat;
-    for (ChnlStatusChnlBlock& chnl : sat.m_aChnlBlocks) {
+    for (int c = 0; c < sat.m_byChBlk; ++c) {
       if (remaining < kFullChnl) return false;
+      ChnlStatusChnlBlock& chnl = f.m_satellites.m_aChnlBlocks.emplace_back();
       chnl.SetChannelNumber(body.ReadU8());
       chnl.SetCode(body.ReadU8());
       chnl.SetChannelState(body.ReadU8());
@@ -97,8 +116,9 @@ bool CKivoCHNLSTATUS1B::DecodeCompact(CKivoCursor& body, int version, Fields& f)
   f.m_byNumBlk = b8 & 0x3F;
   f.m_byAlmAvail = static_cast<std::uint8_t>(b8 >> 7);
   remaining -= kCompactHeader;
-  f.m_aSatBlocks.resize(f.m_byNumBlk);
-  for (ChnlStatusSatBlock& sat : f.m_aSatBlocks) {
+  f.m_satellites.m_aSatBlocks.resize(f.m_byNumBlk);
+  f.m_satellites.m_aChnlBlocks.reserve(static_cast<std::size_t>(std::max(remaining, 0)) / kCompactChnl);
+  for (ChnlStatusSatBlock& sat : f.m_satellites.m_aSatBlocks) {
     if (remaining < kCompactSat) return false;
     const std::uint8_t id = body.ReadU8();
     const std::uint8_t second = body.ReadU8();
@@ -113,10 +133,10 @@ bool CKivoCHNLSTATUS1B::DecodeCompact(CKivoCursor& body, int version, Fields& f)
     }
     sat.m_wAzimuth = static_cast<std::uint16_t>(word >> 7);
     sat.m_byElev = word & 0x7F;
-    sat.m_aChnlBlocks.resize(sat.m_byChBlk);
     remaining -= kCompactSat;
-    for (ChnlStatusChnlBlock& chnl : sat.m_aChnlBlocks) {
+    for (int c = 0; c < sat.m_byChBlk; ++c) {
       if (remaining < kCompactChnl) return false;
+      ChnlStatusChnlBlock& chnl = f.m_satellites.m_aChnlBlocks.emplace_back();
       chnl.SetChannelNumber(body.ReadU8());
       const std::uint8_t c1 = body.ReadU8();
       chnl.SetCode(static_cast<std::uint8_t>((c1 & 0x80) | ((c1 >> 2) & 0x1F)));

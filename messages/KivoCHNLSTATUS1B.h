@@ -60,7 +60,7 @@ class ChnlStatusSatBlock {
   std::uint8_t GetCorrAge() const { return m_byCorrAge; }
   std::uint8_t GetChnlBlockCount() const { return m_byChBlk; }
   // Throws std::out_of_range for an index outside the channel blocks.
-  const ChnlStatusChnlBlock* GetChnlBlock(int index) const { return &m_aChnlBlocks.at(static_cast<std::size_t>(index)); }
+  const ChnlStatusChnlBlock* GetChnlBlock(int index) const;
 
   void SetPrn(std::uint8_t v) { m_byPrn = v; }
   void SetSatType(std::uint8_t v) { m_bySatType = v; }
@@ -71,7 +71,8 @@ class ChnlStatusSatBlock {
 
  private:
   friend class CKivoCHNLSTATUS1B;
-  std::vector<ChnlStatusChnlBlock> m_aChnlBlocks;
+  // The first of this satellite's m_byChBlk channel blocks, in the message's list of all of them.
+  const ChnlStatusChnlBlock* m_pChnlBlocks = nullptr;
   std::uint8_t m_byPrn = 0;
   std::uint8_t m_bySatType = 0;
   std::uint16_t m_wAzimuth = 0;
@@ -88,7 +89,9 @@ class CKivoCHNLSTATUS1B : public CKivoMessageBase {
 
   std::uint8_t GetSatBlockCount() const { return m_d.m_byNumBlk; }
   // Throws std::out_of_range for an index outside the satellite blocks.
-  const ChnlStatusSatBlock* GetSatBlock(int index) const { return &m_d.m_aSatBlocks.at(static_cast<std::size_t>(index)); }
+  const ChnlStatusSatBlock* GetSatBlock(int index) const {
+    return &m_d.m_satellites.m_aSatBlocks.at(static_cast<std::size_t>(index));
+  }
   std::uint8_t GetCoopTrk() const { return m_d.m_byCoopTrk; }
   std::uint32_t GetSatBitMask() const { return m_d.m_dwSatBitMask; }
   std::uint8_t GetCvCn0() const { return m_d.m_byCvCn0; }
@@ -116,7 +119,28 @@ class CKivoCHNLSTATUS1B : public CKivoMessageBase {
     std::uint8_t m_byAlmAvail = 0;
     std::uint8_t m_byVisCount = 0;
     std::uint8_t m_byPosStatus = 0;
-    std::vector<ChnlStatusSatBlock> m_aSatBlocks;
+    // The satellite blocks and, one satellite after the other, all their channel blocks: one list
+    // for the message instead of one per satellite. A copy points its satellites at its own
+    // channel blocks; a move keeps the lists' storage, and so the links.
+    struct Satellites {
+      std::vector<ChnlStatusSatBlock> m_aSatBlocks;
+      std::vector<ChnlStatusChnlBlock> m_aChnlBlocks;
+
+      Satellites() = default;
+      Satellites(const Satellites& other) : m_aSatBlocks(other.m_aSatBlocks), m_aChnlBlocks(other.m_aChnlBlocks) {
+        Link();
+      }
+      Satellites(Satellites&&) = default;
+      Satellites& operator=(const Satellites& other) {
+        m_aSatBlocks = other.m_aSatBlocks;
+        m_aChnlBlocks = other.m_aChnlBlocks;
+        Link();
+        return *this;
+      }
+      Satellites& operator=(Satellites&&) = default;
+      // Points each satellite block at its channel blocks.
+      void Link();
+    } m_satellites;
   };
   Fields m_d;
 };

@@ -86,8 +86,9 @@ class CKivoMEAS1B : public CKivoMessageBase {
   bool Decode(const std::uint8_t* data, int length) override;
 
   std::uint8_t GetMeasCount() const { return m_d.m_byMeasCount; }
-  // Throws std::out_of_range for an index outside the list (callers loop to GetMeasCount()).
-  const MeasBlock* GetMeasBlock(int index) const { return &m_d.m_aMeasBlocks.at(static_cast<std::size_t>(index)); }
+  // Throws std::out_of_range for an index outside the list (callers loop to GetMeasCount()). A
+  // compact decode leaves a list of at least 100 entries; those past its records read as empty.
+  const MeasBlock* GetMeasBlock(int index) const;
   std::uint32_t GetTimeSlew() const { return m_d.m_dwTimeSlew; }
   // The layout version the last Decode used (1 = compact).
   std::uint32_t GetFormat() const { return m_d.m_dwFormat; }
@@ -110,7 +111,8 @@ class CKivoMEAS1B : public CKivoMessageBase {
     std::uint32_t m_dwFormat = 0;
     std::uint8_t m_byMeasCount = 0;
     std::uint32_t m_dwTimeSlew = 0;
-    std::vector<MeasBlock> m_aMeasBlocks;
+    std::vector<MeasBlock> m_aMeasBlocks;  // the decoded records
+    std::size_t m_nListSize = 0;  // the list's entries: the records, and empty ones up to 100
   };
   Fields m_d;
 };

@@ -8,6 +8,7 @@
 // four hex digits of ComputeCrc16 over the L bytes from the length field, CR LF. All little-endian.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,22 +49,54 @@ class CKivoCursor {
   std::size_t Size() const { return static_cast<std::size_t>(m_pEnd - m_pBegin); }
   bool Has(std::size_t count) const { return !m_bOverrun && Remaining() >= count; }
 
-  std::uint8_t ReadU8();
-  std::uint16_t ReadU16();
-  std::uint32_t ReadU32();
-  std::int8_t ReadI8();
-  std::int16_t ReadI16();
-  std::int32_t ReadI32();
-  float ReadFloat();
-  double ReadDouble();
+  // Defined here, not in a source file: every decoder reads each field through them.
+  std::uint8_t ReadU8() {
+    const std::uint8_t* p = Take(1);
+    return p ? p[0] : 0;
+  }
+  std::uint16_t ReadU16() {
+    const std::uint8_t* p = Take(2);
+    return p ? static_cast<std::uint16_t>(p[0] | (p[1] << 8)) : 0;
+  }
+  std::uint32_t ReadU32() {
+    const std::uint8_t* p = Take(4);
+    return p ? Le32(p) : 0;
+  }
+  std::int8_t ReadI8() { return static_cast<std::int8_t>(ReadU8()); }
+  std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
+  std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+  float ReadFloat() { return std::bit_cast<float>(ReadU32()); }
+  double ReadDouble() {
+    const std::uint8_t* p = Take(8);
+    return p ? std::bit_cast<double>(Le32(p) | (std::uint64_t{Le32(p + 4)} << 32)) : 0.0;
+  }
   // The three raw bytes of a signed 24-bit value (zeros on overrun); Int24ToInt makes the number.
-  void ReadI24(std::uint8_t out[3]);
+  void ReadI24(std::uint8_t out[3]) {
+    const std::uint8_t* p = Take(3);
+    out[0] = p ? p[0] : 0;
+    out[1] = p ? p[1] : 0;
+    out[2] = p ? p[2] : 0;
+  }
   // Copies count bytes, or nothing (out untouched) when they are not all there.
   bool ReadBytes(std::uint8_t* out, std::size_t count);
-  bool Skip(std::size_t count);
+  bool Skip(std::size_t count) { return Take(count) != nullptr; }
+  // The next count bytes where they lie, or nullptr when they are not all there.
+  const std::uint8_t* ReadSpan(std::size_t count) { return Take(count); }
 
  private:
-  const std::uint8_t* Take(std::size_t count);
+  static std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  }
+  const std::uint8_t* Take(std::size_t count) {
+    if (m_bOverrun || Remaining() < count) {
+      Fail();
+      return nullptr;
+    }
+    const std::uint8_t* at = m_pPos;
+    m_pPos += count;
+    return at;
+  }
 
   const std::uint8_t* m_pBegin = nullptr;
   const std::uint8_t* m_pPos = nullptr;
@@ -116,7 +149,9 @@ class CKivoMessageBase {
   // size or a negative KIVO_READ_ code. scanLimit -1 searches without limit; any other value
   // bounds the bytes that may break the keyword match (0 or below: -3 without reading). Leaves the
   // file just past the last byte the reader looked at, so callers can mix it with their own
-  // reads and seeks. readError, when given, gets the errno of a failed read, else 0.
+  // reads and seeks. It searches the bytes the stream has buffered where they lie: a stream with
+  // a large buffer (CKivoLogFile) reads fastest. readError, when given, gets the errno of a
+  // failed read, else 0.
   static int ReadRawMessage(std::FILE* file, const char* keyword, std::uint8_t* buffer, int scanLimit,
                             int* readError = nullptr);
 
