@@ -188,7 +188,7 @@ class CKivoALM1B : public CKivoMessageBase {
   bool DecodeSbas(CKivoCursor& body);
   const GpsAlmanacRecord& GpsAlmanac(int sv) const;
 
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::array<Page, GPS_SV_COUNT + 1> m_aAlmanacWords{};  // entry 0 never filled
     Page m_aHealthPage{};  // subframe 5, page 25

@@ -20,7 +20,7 @@ class KivoAntenna : public CKivoMessageBase {
   std::int16_t GetSlantRange() const { return m_d.m_sSlantRange; }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_byOn = 0;
     std::int16_t m_sPhaseCenterHeight = 0;

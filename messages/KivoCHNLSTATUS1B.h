@@ -107,7 +107,7 @@ class CKivoCHNLSTATUS1B : public CKivoMessageBase {
   bool DecodeFull(CKivoCursor& body, Fields& f) const;
   bool DecodeCompact(CKivoCursor& body, int version, Fields& f) const;
 
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_byNumBlk = 0;
     std::uint8_t m_byCoopTrk = 0;

@@ -37,7 +37,7 @@ class CKivoCVSATLIST1B : public CKivoMessageBase {
   void SetSatBlockCount(std::uint8_t count) { m_d.m_bySatCount = count; }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::vector<CvSatBlock> m_aSatBlocks;
     std::uint8_t m_bySatCount = 0;

@@ -29,7 +29,7 @@ class CKivoCVSTATUS1B : public CKivoMessageBase {
   std::uint32_t GetChannelStep() const { return m_d.m_dwChannelStep; }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint32_t m_dwChannel = 0;
     std::uint32_t m_dwChannelDetail = 0;

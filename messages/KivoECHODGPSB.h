@@ -54,7 +54,7 @@ class CKivoECHODGPSB : public CKivoMessageBase {
   // Skips one byte and the 16-bit length and copies up to areaSize bytes.
   static void CopyFixed(CKivoCursor body, std::uint8_t* area, std::size_t areaSize);
 
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_byType = 0;
     std::array<std::uint8_t, ECHO_BODY_SIZE> m_abEcho{};

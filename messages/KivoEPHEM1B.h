@@ -105,7 +105,7 @@ class CKivoEPHEM1B : public CKivoMessageBase {
   void DecodeGpsEphemeris();
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_bySvId = 0;
     std::uint8_t m_bySystem = EPHEM_SYSTEM_GPS;

@@ -34,7 +34,7 @@ class CKivoMBRTK1B : public CKivoMessageBase {
   std::uint16_t GetBaseLatency() const { return m_d.m_wBaseLatency; }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint32_t m_dwTow = 0;
     std::uint16_t m_wBaseId = 0;

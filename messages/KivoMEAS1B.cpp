@@ -122,9 +122,8 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body, Fields& f) const {
     for (int k = 0; k < m; ++k, record += 8) {
       const std::uint16_t bits = static_cast<std::uint16_t>(record[0] | (record[1] << 8));
       const std::uint16_t fineRange = static_cast<std::uint16_t>(record[2] | (record[3] << 8));
-      const std::uint32_t phaseWord = static_cast<std::uint32_t>(record[4]) | (static_cast<std::uint32_t>(record[5]) << 8) |
-                                      (static_cast<std::uint32_t>(record[6]) << 16) |
-                                      (static_cast<std::uint32_t>(record[7]) << 24);
+      const std::uint32_t phaseWord =
+          static_cast<std::uint32_t>(record[4] | (record[5] << 8) | (record[6] << 16)) | (std::uint32_t{record[7]} << 24);
       const int band = bits >> 13;
       const int code = (bits >> 10) & 0x07;
 

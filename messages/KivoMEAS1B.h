@@ -106,7 +106,7 @@ class CKivoMEAS1B : public CKivoMessageBase {
   static void ReadFullBlockHead(CKivoCursor& body, MeasBlock& block);
   bool DecodeCompact(CKivoCursor& body, Fields& f) const;
 
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint32_t m_dwFormat = 0;
     std::uint8_t m_byMeasCount = 0;

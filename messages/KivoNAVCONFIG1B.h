@@ -86,7 +86,7 @@ class CKivoNAVCONFIG1B : public CKivoMessageBase {
   std::uint16_t GetrtkNavOption_dwMultipath() const { return m_d.m_rtkNavOption_dwMultipath; }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_mode_2D = 0;
     double m_2D_manual_ht = 0.0;

@@ -83,7 +83,7 @@ class CKivoPHASENAVSTATUS1B : public CKivoMessageBase {
   const CPhaseNavSatStatus* GetSatBlock(int n) const { return &m_d.m_aSatBlocks.at(static_cast<std::size_t>(n)); }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint32_t m_dwCompact = 0;
     double m_dLatitude = 0.0;  // degrees

@@ -99,7 +99,7 @@ class CKivoPVT1B : public CKivoMessageBase {
   bool DecodeFull(CKivoCursor& body, Fields& f) const;
   bool DecodeCompact(CKivoCursor& body, bool withNavSts2, Fields& f) const;
 
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message resets it (see CKivoMessageBase).
   struct Fields {
     // Full layout.
     std::uint8_t m_byNavStatus = 0;

@@ -33,7 +33,7 @@ class CKivoRTKRADIOSTATUS1B : public CKivoMessageBase {
   std::uint8_t GetSatCorrectionsExtra() const { return m_d.m_bySatCorrectionsExtra; }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_byRadioKind = 0;
     std::uint8_t m_byRadioMode = 0;

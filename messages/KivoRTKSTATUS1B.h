@@ -52,7 +52,7 @@ class CKivoRTKSTATUS1B : public CKivoMessageBase {
   bool DecodeCompact(CKivoCursor& body);
   bool DecodeFull(CKivoCursor& body);
 
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_byCompact = 0;
     std::uint8_t m_byCompactNavStatus = 0;

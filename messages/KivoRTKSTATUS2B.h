@@ -78,7 +78,7 @@ class CKivoRTKSTATUS2B : public CKivoMessageBase {
   const CRTKSatStatus* GetSatStatus(int i) const { return &m_d.m_aSatStatus.at(static_cast<std::size_t>(i)); }
 
  private:
-  // What Decode reads from the body, assigned whole when it succeeds.
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
   struct Fields {
     std::uint8_t m_byCompact = 0;
     std::uint8_t m_byFilter = 0;
