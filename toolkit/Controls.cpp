@@ -781,6 +781,15 @@ int CProgressCtrl::SetPos(int pos) {
 
 int CProgressCtrl::GetPos() const { return Bar() ? Bar()->value() : 0; }
 
+void CProgressCtrl::SetBarColor(COLORREF color) {
+  m_barColor = color;
+  if (!Bar()) return;
+  QPalette palette = Bar()->palette();
+  palette.setColor(QPalette::Highlight, ColorFromRef(color));
+  Bar()->setPalette(palette);
+  Bar()->update();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 BOOL CSliderCtrl::Create(CWnd* parent, UINT id, const QRect& rect, bool vertical) {

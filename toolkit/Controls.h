@@ -220,7 +220,13 @@ class CProgressCtrl : public CWnd {
   void SetRange(int lower, int upper);
   int SetPos(int pos);  // answers the previous position
   int GetPos() const;
+  // The colour of the filled part (the style's own until set).
+  void SetBarColor(COLORREF color);
+  std::optional<COLORREF> GetBarColor() const { return m_barColor; }
   QProgressBar* Bar() const;
+
+ private:
+  std::optional<COLORREF> m_barColor;
 };
 
 // Slider codes in the low word of WM_HSCROLL / WM_VSCROLL (the position in the high word).

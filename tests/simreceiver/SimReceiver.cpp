@@ -382,7 +382,8 @@ void CSimReceiver::Output(std::string bytes) {
 void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
   State& s = *m_state;
   const bool understood = AtRightBaud();
-  std::vector<std::string> lines;
+  // Each command in arrival order: a line, or an almanac frame (true).
+  std::vector<std::pair<bool, std::string>> lines;
   {
     std::lock_guard lock(s.mtx);
     s.received.append(bytes, count);
@@ -391,16 +392,32 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
     } else {
       s.lineBuffer.append(bytes, count);
       std::size_t end;
-      while ((end = s.lineBuffer.find('\n')) != std::string::npos) {
+      while (true) {
+        // An almanac frame is binary: its length field, not a line end, says where it stops.
+        if (s.lineBuffer.rfind("[ALM1B]", 0) == 0) {
+          if (s.lineBuffer.size() < 9) break;
+          const std::size_t size = 7 + (static_cast<std::uint8_t>(s.lineBuffer[7]) |
+                                        (static_cast<std::uint8_t>(s.lineBuffer[8]) << 8)) + 7;
+          if (s.lineBuffer.size() < size) break;
+          lines.emplace_back(true, s.lineBuffer.substr(0, size));
+          s.lineBuffer.erase(0, size);
+          continue;
+        }
+        if ((end = s.lineBuffer.find('\n')) == std::string::npos) break;
         std::string line = s.lineBuffer.substr(0, end);
         s.lineBuffer.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(std::move(line));
+        if (!line.empty()) lines.emplace_back(false, std::move(line));
       }
     }
     s.cv.notify_all();
   }
-  for (const std::string& line : lines) HandleCommand(line);
+  for (const auto& [almanac, line] : lines) {
+    if (almanac)
+      Output(m_setup->AnswerAlmanac(line));
+    else
+      HandleCommand(line);
+  }
 }
 
 void CSimReceiver::HandleCommand(const std::string& line) {
@@ -416,6 +433,10 @@ void CSimReceiver::HandleCommand(const std::string& line) {
       Output(std::move(*answer));
       return;
     }
+  }
+  if (auto answer = m_setup->Answer(line)) {
+    Output(std::move(*answer));
+    return;
   }
   std::string keyword = line;
   std::string args;

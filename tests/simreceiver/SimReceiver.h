@@ -11,6 +11,8 @@
 //                            serial line, "ETH1" on the network unless chosen otherwise)
 //   "[PIOPING]"           -> "[PIOPING]<port name>\r\n"
 //   "[OUTPUT]<name>,ONCE" -> the binary message <name> once
+//   set-up commands       -> answered by Setup() (SimSetupCommands.h lists them); an
+//                            "[ALM1B]" frame from the host is read whole, as binary
 //   anything else         -> "[??]<keyword>\r\n", the keyword being the bracketed name without
 //                            its brackets, or the whole line when it has none
 // A command handler set by the test is asked first and may answer any line itself.
@@ -23,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/simreceiver/SimSetupCommands.h"
 
 struct SSimReceiverOptions {
   // The rate the receiver's serial port runs at; it understands only a host at this rate.
@@ -101,6 +105,9 @@ class CSimReceiver {
   // of week advances by one second per sequence number).
   static std::string BuildMessage(const std::string& name, std::uint32_t nSequence);
 
+  // The set-up commands' state: what the receiver reports and what the host set.
+  CSimSetupCommands& Setup() { return *m_setup; }
+
  private:
   struct State;
   CSimReceiver(Link link, const SSimReceiverOptions& options);
@@ -117,4 +124,5 @@ class CSimReceiver {
   std::string m_strSlavePath;
   std::uint16_t m_nPort = 0;
   std::unique_ptr<State> m_state;
+  std::unique_ptr<CSimSetupCommands> m_setup = std::make_unique<CSimSetupCommands>();
 };

@@ -1,0 +1,32 @@
+#pragma once
+// Finding the almanac block in an almanac file, without any window: the first "[ALM1B]" frame of
+// the file, checked before it may go to the receiver. A frame is injected whole or not at all.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The block buffer: a frame with its CR LF must fit.
+inline constexpr std::size_t ALMANAC_BLOCK_SIZE = 1024;
+
+enum class AlmanacBlockResult {
+  Found,      // block holds the frame and CR LF
+  NotFound,   // no "[ALM1B]" frame in the file
+  Truncated,  // the file ends inside the frame
+  TooLong,    // the frame and its CR LF do not fit the block buffer
+  Damaged,    // no "*" after the body, or CRC digits that are not the body's CRC-16
+};
+
+struct AlmanacBlock {
+  AlmanacBlockResult result = AlmanacBlockResult::NotFound;
+  std::vector<std::uint8_t> block;
+};
+
+// Scans the file's bytes: a '[' starts a name, a ']' ends it; other names are skipped (as are
+// names that do not end within the block buffer). After "[ALM1B]" the 16-bit length L (low byte
+// first) gives the frame: 7 + L + 5 bytes from the '[' through "*" and the four CRC digits.
+AlmanacBlock FindAlmanacBlock(const std::vector<std::uint8_t>& file);
+
+// The message box text for a block that cannot be injected (empty for Found).
+std::string AlmanacBlockProblem(AlmanacBlockResult result);
