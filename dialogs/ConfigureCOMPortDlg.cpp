@@ -2,13 +2,17 @@
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
+#include "io/TVXVeviROConfigurator.h"
 
 CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
   CreateModeless(IDD, parent);
 }
 
 BOOL CConfigureCOMPortDlg::Disconnect() {
-  CloseReceiverPort();
+  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance()) {
+    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
+    if (manager->IsEthernetOpen()) manager->CloseEthernet();
+  }
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, "Connected Port: Not Connected");
     frame->SetConnectedPort("");
