@@ -97,6 +97,8 @@ struct CSimReceiver::State {
   std::string sent;
   std::string lineBuffer;
   std::vector<std::string> commands;
+  std::vector<int> lineBauds;  // the host's line rate at each arrival, repeats folded
+  std::string ethVcom = "ON,0.0.0.0,0";  // the virtual-COM target "[ETHVCOM]" last set
   std::vector<std::string> pendingOutput;
   CommandHandler handler;
   std::uint32_t onceSequence = 0;
@@ -188,6 +190,11 @@ void CSimReceiver::SetBaud(int nBaud) {
 int CSimReceiver::GetBaud() const {
   std::lock_guard lock(m_state->mtx);
   return m_state->options.nBaud;
+}
+
+std::vector<int> CSimReceiver::LineBauds() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->lineBauds;
 }
 
 int CSimReceiver::LineBaud() const {
@@ -372,11 +379,13 @@ void CSimReceiver::Output(std::string bytes) {
 
 void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
   State& s = *m_state;
+  const int lineBaud = m_link == Link::Pty ? LineBaud() : 0;
   const bool understood = AtRightBaud();
   std::vector<std::string> lines;
   {
     std::lock_guard lock(s.mtx);
     s.received.append(bytes, count);
+    if (m_link == Link::Pty && (s.lineBauds.empty() || s.lineBauds.back() != lineBaud)) s.lineBauds.push_back(lineBaud);
     if (!understood) {
       s.lineBuffer.clear();
     } else {
@@ -404,7 +413,8 @@ void CSimReceiver::HandleCommand(const std::string& line) {
   }
   if (handler) {
     if (auto answer = handler(line)) {
-      Output(std::move(*answer));
+      // An empty answer is silence (no empty datagram either).
+      if (!answer->empty()) Output(std::move(*answer));
       return;
     }
   }
@@ -419,6 +429,24 @@ void CSimReceiver::HandleCommand(const std::string& line) {
   }
   if (keyword == "PING" || keyword == "PIOPING") {
     Output("[" + keyword + "]" + s.portName + "\r\n");
+    return;
+  }
+  if (keyword == "VERSION") {
+    Output("[VERSION]ZELVIOR SIM RECEIVER,1.00\r\n");
+    return;
+  }
+  if (keyword == "ETHVCOM") {
+    std::string answer;
+    {
+      std::lock_guard lock(s.mtx);
+      if (args.empty()) {
+        answer = "[ETHVCOM]" + s.portName + "," + s.ethVcom + "\r\n";
+      } else {
+        s.ethVcom = args;
+        answer = "[OK]\r\n";
+      }
+    }
+    Output(std::move(answer));
     return;
   }
   if (keyword == "OUTPUT") {

@@ -10,6 +10,10 @@
 //   "[PING]"              -> "[PING]<port name>\r\n" (the port the ping arrived on: "1" on a
 //                            serial line, "ETH1" on the network unless chosen otherwise)
 //   "[PIOPING]"           -> "[PIOPING]<port name>\r\n"
+//   "[VERSION]"           -> "[VERSION]ZELVIOR SIM RECEIVER,1.00\r\n"
+//   "[ETHVCOM]"           -> "[ETHVCOM]<port name>,<target>\r\n", the virtual-COM target last set
+//                            ("ON,0.0.0.0,0" at first)
+//   "[ETHVCOM]<target>"   -> "[OK]\r\n", the target kept
 //   "[OUTPUT]<name>,ONCE" -> the binary message <name> once
 //   anything else         -> "[??]<keyword>\r\n", the keyword being the bracketed name without
 //                            its brackets, or the whole line when it has none
@@ -55,6 +59,8 @@ class CSimReceiver {
   void SetBaud(int nBaud);
   int GetBaud() const;
   int LineBaud() const;
+  // The rates the host's line ran at when bytes arrived, in order, each change once (serial only).
+  std::vector<int> LineBauds() const;
 
   // Streams the named messages (one of each per epoch, in the given order) every intervalMs,
   // count epochs (-1: until stopped). Starting a stream replaces the previous one.
@@ -90,7 +96,7 @@ class CSimReceiver {
   bool SendFromOtherPort(std::string_view bytes) const;
 
   // A handler asked first with every command line; an answer it gives is sent instead of the
-  // built-in one.
+  // built-in one (an empty answer: the receiver stays silent).
   using CommandHandler = std::function<std::optional<std::string>(const std::string& line)>;
   void SetCommandHandler(CommandHandler handler);
 
