@@ -176,7 +176,7 @@ inline std::vector<Kepler> MakeGpsConstellation(int count, int week, double t0, 
       k.sqrtA = 5153.7 + 0.3 * slot;
       k.e = 0.002 + 0.001 * plane;
       k.i0 = 55.0 * M_PI / 180;
-      k.omega0 = plane * M_PI / 3 + 0.2;
+      k.omega0 = plane * M_PI / 3 + 0.2 - M_PI;
       k.omega = 0.5 + 0.1 * slot;
       k.m0 = slot * M_PI / 3 + plane * 0.35 - M_PI;
       k.deltaN = 4.5e-9;
@@ -331,7 +331,7 @@ inline std::string GlonassEphemFrame(int week, std::uint32_t towMs, const Glonas
 inline std::string Pvt1bFrame(int week, std::uint32_t towMs, bool valid, double latDeg, double lonDeg, double h) {
   FrameBuilder f("[PVT1B]");
   f.Version(0).Week(static_cast<std::uint16_t>(week)).TowMs(towMs);
-  f.U8(valid ? 1 : 0).U8(0).Double(latDeg).Double(lonDeg).Float(h).Zeros(91 - 26);
+  f.U8(valid ? 1 : 0).U8(0).Double(latDeg).Double(lonDeg).Float(h).Zeros(91 - 22);
   return f.BuildString();
 }
 
