@@ -245,6 +245,7 @@ void ScanHeaderPass(RinexEngineState& state) {
     const int n = ReadBracketedMessage(state.input, buffer.get(), RINEX_MESSAGE_BUFFER_SIZE);
     if (n == 0) {
       if (std::ferror(state.input)) throw RinexReadError{errno};
+      FinishRinexProgress(state, last);
       break;
     }
     last = ReportRinexProgress(state, state.input, size, last);
@@ -296,6 +297,7 @@ void ScanEphemerisAndMeasPass(RinexEngineState& state) {
     const int result = ephem->ReadFromFile(state.input, -1);
     if (result == KIVO_READ_NO_KEYWORD) {
       CheckReadError(*ephem);
+      FinishRinexProgress(state, last);
       break;
     }
     last = ReportRinexProgress(state, state.input, size, last);
@@ -322,6 +324,7 @@ void ScanEphemerisAndMeasPass(RinexEngineState& state) {
     const int result = meas->ReadFromFile(state.input, -1);
     if (result == KIVO_READ_NO_KEYWORD) {
       CheckReadError(*meas);
+      FinishRinexProgress(state, last);
       break;
     }
     last = ReportRinexProgress(state, state.input, size, last);

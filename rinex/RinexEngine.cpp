@@ -226,6 +226,10 @@ int ReportRinexProgress(RinexEngineState& state, std::FILE* file, std::int64_t t
   return percent;
 }
 
+void FinishRinexProgress(RinexEngineState& state, int last) {
+  if (state.window && last < 100) SendMessage(state.window, WM_RINEX_PROGRESS, 0, 100);
+}
+
 void ReportRinexStatus(RinexEngineState& state, const char* text) {
   if (state.window) SendMessage(state.window, WM_RINEX_STATUS, 0, reinterpret_cast<LPARAM>(text));
 }

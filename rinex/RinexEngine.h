@@ -122,6 +122,8 @@ bool IsBracketedLog(std::FILE* input);
 // Sends WM_RINEX_PROGRESS when the percentage of file read passed last; answers the percentage
 // last sent. Checks pause and cancel.
 int ReportRinexProgress(RinexEngineState& state, std::FILE* file, std::int64_t total, int last);
+// The pass read its file to the end: 100 % unless that was sent already.
+void FinishRinexProgress(RinexEngineState& state, int last);
 void ReportRinexStatus(RinexEngineState& state, const char* text);
 // Waits while the run is paused; throws RinexCancelled when it was cancelled.
 void CheckRinexCancel(RinexEngineState& state);
