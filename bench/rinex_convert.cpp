@@ -18,6 +18,10 @@
 #include "rinex/RinexEngine.h"
 #include "tests/rinex/RinexLogBuilder.h"
 
+// Every allocation of the program is counted. The replacement pair below takes its memory from
+// malloc; GCC cannot see that the pair matches and would warn at every delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 
 std::atomic<long> g_allocations{0};
@@ -30,6 +34,7 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
