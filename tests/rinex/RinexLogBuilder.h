@@ -335,10 +335,21 @@ inline std::string Pvt1bFrame(int week, std::uint32_t towMs, bool valid, double 
   return f.BuildString();
 }
 
-// A GLONASS almanac of the 588-byte form, every slot empty but for its frequency channel.
-inline std::string GlonassAlmanacFrame(int week, std::uint32_t towMs, const std::array<int, 25>& channels) {
+// A GLONASS almanac, every slot empty but for its frequency channel: the 588-byte form, or with
+// tauC the 610-byte form whose time strings carry it.
+inline std::string GlonassAlmanacFrame(int week, std::uint32_t towMs, const std::array<int, 25>& channels,
+                                       const double* tauC = nullptr) {
   FrameBuilder f("[ALM1B]");
-  f.Week(static_cast<std::uint16_t>(week)).TowMs(towMs).U8(3).U16(0);
+  f.Week(static_cast<std::uint16_t>(week)).TowMs(towMs).U8(3);
+  if (tauC) {
+    int sign;
+    const std::uint32_t mag = static_cast<std::uint32_t>(std::llround(std::ldexp(std::fabs(*tauC), 31))) & 0x7FFFFFFFu;
+    sign = *tauC < 0 ? 1 : 0;
+    f.U32((static_cast<std::uint32_t>(sign) << 16) | (mag >> 15)).U32((mag & 0x7FFFu) << 17).U32(0);
+    f.U32(0).U32(0).U32(0);
+  } else {
+    f.U16(0);
+  }
   for (int slot = 1; slot <= 24; ++slot) {
     const int h = channels[static_cast<std::size_t>(slot)];
     // String pair: first string's words, then the second's (three words each).
