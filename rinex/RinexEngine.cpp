@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 
 #include "messages/GpsTime.h"
@@ -154,6 +155,10 @@ RinexResult ConvertToRinex(const RinexOptions& options, std::string* failure) {
     } catch (const RinexReadError& e) {
       result = RINEX_RESULT_FAILED;
       SetFailure(failure, "Unable to read the input file (" + SystemErrorText(e.error) + ").");
+    } catch (const std::exception& e) {
+      // Whatever went wrong, the run ends with a result the caller can report.
+      result = RINEX_RESULT_FAILED;
+      SetFailure(failure, std::string("The conversion stopped: ") + e.what());
     }
   }
   state->input = options.inputFile;

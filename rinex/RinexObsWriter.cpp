@@ -125,7 +125,8 @@ void WriteObsHeader(CRinexOutputFile& file, const RinexEngineState& state) {
     list += RINEX_OBSERVABLE_CODES[static_cast<std::size_t>(index)];
   });
   file.Printf("%6d%-54s%-20s\n", state.observables.Size(), list.c_str(), "# / TYPES OF OBSERV");
-  file.Printf("%10.3f%50c%-20s\n", state.interval, ' ', "INTERVAL");
+  // A log of one epoch has no interval to tell.
+  if (state.interval > 0) file.Printf("%10.3f%50c%-20s\n", state.interval, ' ', "INTERVAL");
   PutTimeOfObs(file, state.firstObsDate, "TIME OF FIRST OBS");
   PutTimeOfObs(file, state.lastObsDate, "TIME OF LAST OBS");
   file.Printf("%60c%-20s", ' ', "END OF HEADER");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "rinex/RinexInputChecks.h"
+#include "rinex/RinexOptions.h"
 
 TEST(RinexInputChecksTest, FieldsAcceptWriteBackOrRefuse) {
   struct Case {
@@ -69,4 +70,55 @@ TEST(RinexInputChecksTest, MarkerNameAndTitle) {
   EXPECT_EQ(RinexInputTitle("/home/u/LOG12345.DAT"), "LOG12345");
   EXPECT_EQ(RinexInputTitle("/home/u.v/a.b.c"), "a");
   EXPECT_EQ(RinexInputTitle("plain"), "plain");
+}
+
+TEST(RinexInputChecksTest, DialogEntriesCheckedTogether) {
+  RinexDialogEntries e;
+  e.positionChecked = true;
+  e.endChecked = true;
+  e.texts = {"12.5", "30", "-0", "x", "75", "200", "10", "1", "2", "2345", "345600", "1.5", ""};
+  const RinexDialogCheck check = CheckRinexDialogEntries(e);
+  // One message per bad entry, in order; the start time is not checked and emptied.
+  EXPECT_EQ(check.messages, (std::vector<std::string>{
+                                "Please specify the longitude seconds value as a number from 0.000000 to 59.999999",
+                                "Please specify the longitude minutes value as a number from 0 to 59",
+                                "Please specify the longitude degrees value as a number from -180 to 180"}));
+  EXPECT_EQ(check.writeBack[0], "12.500000");
+  EXPECT_EQ(check.writeBack[2], "-0");
+  EXPECT_FALSE(check.writeBack[3].has_value());
+  EXPECT_EQ(check.writeBack[7], "");
+  EXPECT_EQ(check.writeBack[8], "");
+  EXPECT_EQ(check.writeBack[9], "2345");
+  EXPECT_EQ(check.writeBack[11], " 1.500");
+  EXPECT_EQ(check.writeBack[12], "");
+
+  e.texts[3] = "1";
+  e.texts[4] = "2";
+  e.texts[5] = "-3";
+  e.texts[12] = "18";
+  const RinexDialogCheck good = CheckRinexDialogEntries(e);
+  ASSERT_TRUE(good.Ok());
+  EXPECT_FALSE(good.writeBack[12].has_value());  // leap seconds are not written back
+  RinexOptions options;
+  ApplyRinexDialogEntries(e, good, options);
+  EXPECT_TRUE(options.positionSet);
+  EXPECT_DOUBLE_EQ(options.latitude, -3012.5);
+  EXPECT_DOUBLE_EQ(options.longitude, -30201.0);
+  EXPECT_DOUBLE_EQ(options.height, 10.0);
+  EXPECT_FALSE(options.startSet);
+  EXPECT_TRUE(options.endSet);
+  EXPECT_DOUBLE_EQ(options.end, 2345.3456);
+  EXPECT_DOUBLE_EQ(options.antennaHeight, 1.5);
+  EXPECT_TRUE(options.leapSecondsSet);
+  EXPECT_EQ(options.leapSeconds, 18);
+}
+
+TEST(RinexInputChecksTest, ListsOfTheDialog) {
+  ASSERT_EQ(RinexAntennaTypes().size(), 173u);
+  EXPECT_EQ(RinexAntennaTypes().front(), RINEX_DEFAULT_ANTENNA);
+  EXPECT_EQ(RinexAntennaTypes().back(), "GPPNULLATENNA");
+  EXPECT_EQ(RinexIntervalChoices().size(), 7u);
+  EXPECT_EQ(RinexIntervalSeconds("15"), 15);
+  EXPECT_EQ(RinexIntervalSeconds("Original Output Interval"), std::nullopt);
+  EXPECT_EQ(RinexIntervalSeconds(""), std::nullopt);
 }
