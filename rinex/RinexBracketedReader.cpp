@@ -20,17 +20,6 @@ constexpr int kGlonassAlmanacWithTimeLength = 610;
 
 bool Decode(CKivoMessageBase& message, const std::uint8_t* buffer, int length) { return message.Decode(buffer, length); }
 
-void TakePosition(RinexEngineState& state, const CKivoPVT1B& pvt) {
-  state.latitude = pvt.GetLatitude() * kDegreesToRadians;
-  state.longitude = pvt.GetLongitude() * kDegreesToRadians;
-  state.height = pvt.GetHeight();
-  state.x = state.latitude;
-  state.y = state.longitude;
-  state.z = state.height;
-  RinexGeodeticToEcef(state.x, state.y, state.z);
-  state.positionKnown = true;
-}
-
 void TakeGpsIonosphere(RinexEngineState& state, const CKivoALM1B& alm) {
   state.ionAlpha = {alm.GetIonoAlpha0(), alm.GetIonoAlpha1(), alm.GetIonoAlpha2(), alm.GetIonoAlpha3()};
   state.ionBeta = {alm.GetIonoBeta0(), alm.GetIonoBeta1(), alm.GetIonoBeta2(), alm.GetIonoBeta3()};
@@ -46,22 +35,6 @@ void TakeGpsIonosphere(RinexEngineState& state, const CKivoALM1B& alm) {
 // Ends a pass on a failed read instead of taking it for the end of the log.
 void CheckReadError(const CKivoMessageBase& message) {
   if (message.IsReadError()) throw RinexReadError{message.GetReadError()};
-}
-
-void ClearEpochValidity(SatObservationMap& map) {
-  map.ForEach([](SatObservation& sat) {
-    for (FrequencyObservation* f : {&sat.l1, &sat.l2}) {
-      f->codeValid = f->phaseValid = 0;
-      // P and Doppler are measured afresh each epoch too; a range that stopped is not repeated.
-      f->pValid = f->dopplerValid = 0;
-    }
-  });
-}
-
-void RemoveEmpty(SatObservationMap& map) {
-  map.ForEach([&map](SatObservation& sat) {
-    if (!sat.l1.codeValid && !sat.l1.phaseValid && !sat.l2.codeValid && !sat.l2.phaseValid) map.Erase(sat.key.prn);
-  });
 }
 
 void SetCode(FrequencyObservation& f, const MeasBlock& m) {
@@ -153,9 +126,9 @@ void Meas1bToObsEpoch(const CKivoMEAS1B& message, ObsEpoch& epoch, double versio
   epoch.week = static_cast<std::uint16_t>(week);
   epoch.seconds = seconds;
   epoch.hasData = 0;
-  ClearEpochValidity(epoch.gps);
-  ClearEpochValidity(epoch.glonass);
-  ClearEpochValidity(epoch.sbas);
+  epoch.gps.ClearValidity();
+  epoch.glonass.ClearValidity();
+  epoch.sbas.ClearValidity();
   const bool rinex211 = version - 2.10 > kVersionTolerance;
 
   const int count = message.GetMeasCount();
@@ -212,9 +185,9 @@ void Meas1bToObsEpoch(const CKivoMEAS1B& message, ObsEpoch& epoch, double versio
         break;
     }
   }
-  RemoveEmpty(epoch.gps);
-  RemoveEmpty(epoch.glonass);
-  RemoveEmpty(epoch.sbas);
+  epoch.gps.RemoveUnmeasured();
+  epoch.glonass.RemoveUnmeasured();
+  epoch.sbas.RemoveUnmeasured();
 }
 
 void ExtractGpsEphemeris(const CKivoEPHEM1B& message, GpsEphemeris& eph, double transmissionTime) {
@@ -260,7 +233,9 @@ void ScanHeaderPass(RinexEngineState& state) {
       if (verdict == RinexEpochVerdict::EndOfPass) break;
       if (verdict == RinexEpochVerdict::Accept) LearnRinexEpoch(state, state.epoch);
     } else if (!state.positionKnown && MatchesName(b, n, "[PVT1B]")) {
-      if (Decode(*pvt, b, n) && pvt->IsNavValid()) TakePosition(state, *pvt);
+      if (Decode(*pvt, b, n) && pvt->IsNavValid())
+        SetRinexMarkerPosition(state, pvt->GetLatitude() * kDegreesToRadians, pvt->GetLongitude() * kDegreesToRadians,
+                               pvt->GetHeight());
     } else if (MatchesName(b, n, "[EPHEM1B]")) {
       if (!Decode(*ephem, b, n)) continue;
       if (ephem->GetSystem() == EPHEM_SYSTEM_GPS) state.gpsEphemerisIds.Insert(ephem->GetSvId());

@@ -73,16 +73,8 @@ void CopyOptions(RinexEngineState& state, const RinexOptions& options) {
   state.ephemerisOnly = options.ephemerisOnly;
   state.doppler = options.doppler;
   state.date = LocalDateText();
-  if (options.positionSet) {
-    state.latitude = DdmmssToRadians(options.latitude);
-    state.longitude = DdmmssToRadians(options.longitude);
-    state.height = options.height;
-    state.x = state.latitude;
-    state.y = state.longitude;
-    state.z = state.height;
-    RinexGeodeticToEcef(state.x, state.y, state.z);
-    state.positionKnown = true;
-  }
+  if (options.positionSet)
+    SetRinexMarkerPosition(state, DdmmssToRadians(options.latitude), DdmmssToRadians(options.longitude), options.height);
 }
 
 RinexResult Convert(RinexEngineState& state, const RinexOptions& options, std::string* failure) {
@@ -301,6 +293,17 @@ RinexEpochVerdict SelectRinexEpoch(RinexEngineState& state, RinexPassSelection& 
   pass.accepted = true;
   pass.lastSeconds = seconds;
   return RinexEpochVerdict::Accept;
+}
+
+void SetRinexMarkerPosition(RinexEngineState& state, double latitude, double longitude, double height) {
+  state.latitude = latitude;
+  state.longitude = longitude;
+  state.height = height;
+  state.x = latitude;
+  state.y = longitude;
+  state.z = height;
+  RinexGeodeticToEcef(state.x, state.y, state.z);
+  state.positionKnown = true;
 }
 
 namespace {

@@ -145,5 +145,7 @@ struct RinexPassSelection {
 };
 RinexEpochVerdict SelectRinexEpoch(RinexEngineState& state, RinexPassSelection& pass, std::uint16_t week,
                                    double seconds);
+// The marker position from latitude and longitude (radians) and height (m); it is then known.
+void SetRinexMarkerPosition(RinexEngineState& state, double latitude, double longitude, double height);
 // What the first pass learns from an accepted epoch: its satellites and observables.
 void LearnRinexEpoch(RinexEngineState& state, const ObsEpoch& epoch);

@@ -50,17 +50,6 @@ int Prn(std::uint8_t byte, std::uint8_t mask) {
 
 int PayloadSize(const std::uint8_t* block) { return U16(block + 1) - 4; }
 
-void TakePosition(RinexEngineState& state, double latitude, double longitude, double height) {
-  state.latitude = latitude;
-  state.longitude = longitude;
-  state.height = height;
-  state.x = latitude;
-  state.y = longitude;
-  state.z = height;
-  RinexGeodeticToEcef(state.x, state.y, state.z);
-  state.positionKnown = true;
-}
-
 void TakeIonosphere(RinexEngineState& state, const std::uint8_t* p) {
   static constexpr int kAlphaPowers[4] = {-30, -27, -24, -24};
   static constexpr int kBetaPowers[4] = {11, 14, 16, 16};
@@ -75,18 +64,6 @@ void TakeIonosphere(RinexEngineState& state, const std::uint8_t* p) {
   state.leapSeconds = static_cast<std::int8_t>(p[24]);
   state.ionosphereKnown = true;
   state.leapSecondsKnown = true;
-}
-
-void ClearValidity(SatObservationMap& map) {
-  map.ForEach([](SatObservation& sat) {
-    for (FrequencyObservation* f : {&sat.l1, &sat.l2}) f->codeValid = f->phaseValid = f->pValid = f->dopplerValid = 0;
-  });
-}
-
-void RemoveEmpty(SatObservationMap& map) {
-  map.ForEach([&map](SatObservation& sat) {
-    if (!sat.l1.codeValid && !sat.l1.phaseValid && !sat.l2.codeValid && !sat.l2.phaseValid) map.Erase(sat.key.prn);
-  });
 }
 
 double SignedFraction(std::uint32_t part) { return SignExtend32(part >> 4, 20) / 256.0; }
@@ -129,6 +106,17 @@ void DecodeSingleEntry(const std::uint8_t* e, ObsEpoch& epoch) {
   l1.phaseValid = 1;
 }
 
+}  // namespace
+
+namespace {
+// The next block whose checksum holds; false at the end of the file.
+bool ReadGoodLegacyBlock(RinexEngineState& state, std::uint8_t* buffer) {
+  for (;;) {
+    const LegacyBlockResult r = ReadLegacyBlock(state, state.input, buffer);
+    if (r == LEGACY_BLOCK_END) return false;
+    if (r == LEGACY_BLOCK_GOOD) return true;
+  }
+}
 }  // namespace
 
 LegacyBlockResult ReadLegacyBlock(RinexEngineState& state, std::FILE* file, std::uint8_t* buffer) {
@@ -217,7 +205,7 @@ bool DecodeLegacyMeasurementBlock(const std::uint8_t* payload, int size, ObsEpoc
   epoch.seconds = seconds;
   epoch.hasData = 0;
   // Records stay from epoch to epoch, so the loss-of-lock state of each satellite carries over.
-  ClearValidity(epoch.gps);
+  epoch.gps.ClearValidity();
   for (int i = 0; i < n; ++i) {
     const std::uint8_t* e = payload + kMeasurementHeaderSize + i * entrySize;
     if (single) {
@@ -229,7 +217,7 @@ bool DecodeLegacyMeasurementBlock(const std::uint8_t* payload, int size, ObsEpoc
     }
     epoch.hasData = 1;
   }
-  RemoveEmpty(epoch.gps);
+  epoch.gps.RemoveUnmeasured();
   return true;
 }
 
@@ -239,10 +227,7 @@ void ScanLegacyFirstPass(RinexEngineState& state) {
   RinexPassSelection pass;
   pass.firstPass = true;
   pass.alignment = false;
-  for (;;) {
-    const LegacyBlockResult r = ReadLegacyBlock(state, state.input, buffer);
-    if (r == LEGACY_BLOCK_END) break;
-    if (r != LEGACY_BLOCK_GOOD) continue;
+  while (ReadGoodLegacyBlock(state, buffer)) {
     const std::uint8_t* p = buffer + 3;
     const int size = PayloadSize(buffer);
     switch (buffer[0]) {
@@ -256,12 +241,12 @@ void ScanLegacyFirstPass(RinexEngineState& state) {
         break;
       case 0x85:
       case 0xC5:
-        if (!state.positionKnown && size >= kFloatPositionSize) TakePosition(state, F64(p + 8), F64(p + 16), F32(p + 24));
+        if (!state.positionKnown && size >= kFloatPositionSize) SetRinexMarkerPosition(state, F64(p + 8), F64(p + 16), F32(p + 24));
         break;
       case 0xB1:
         if (!state.positionKnown && size >= kFixedPositionSize) {
           const double arcSecond = std::ldexp(1.0, -11) / 3600.0 * kDegreesToRadians;
-          TakePosition(state, static_cast<std::int32_t>(U32(p + 10)) * arcSecond,
+          SetRinexMarkerPosition(state, static_cast<std::int32_t>(U32(p + 10)) * arcSecond,
                        static_cast<std::int32_t>(U32(p + 14)) * arcSecond,
                        std::ldexp(static_cast<std::int32_t>(U32(p + 20)), -10));
         }
@@ -289,10 +274,7 @@ void ScanLegacySecondPass(RinexEngineState& state) {
   // The week of the latest measurement epoch resolves the 10-bit week of a legacy ephemeris
   // (the first epoch's until one is read).
   int referenceWeek = state.firstWeek;
-  for (;;) {
-    const LegacyBlockResult r = ReadLegacyBlock(state, state.input, buffer);
-    if (r == LEGACY_BLOCK_END) break;
-    if (r != LEGACY_BLOCK_GOOD) continue;
+  while (ReadGoodLegacyBlock(state, buffer)) {
     const std::uint8_t* p = buffer + 3;
     const int size = PayloadSize(buffer);
     if ((buffer[0] == 0x81 || buffer[0] == 0xC1) && state.gpsNavFile.IsOpen()) {

@@ -66,6 +66,18 @@ void Collect(Collected& c, SatObservationMap& map, const RinexSmallSet* ephemeri
 
 void ClearFrequencyObservation(FrequencyObservation& obs) { obs = FrequencyObservation{}; }
 
+void SatObservationMap::ClearValidity() {
+  ForEach([](SatObservation& sat) {
+    for (FrequencyObservation* f : {&sat.l1, &sat.l2}) f->codeValid = f->pValid = f->phaseValid = f->dopplerValid = 0;
+  });
+}
+
+void SatObservationMap::RemoveUnmeasured() {
+  ForEach([this](SatObservation& sat) {
+    if (!sat.l1.codeValid && !sat.l1.phaseValid && !sat.l2.codeValid && !sat.l2.phaseValid) Erase(sat.key.prn);
+  });
+}
+
 namespace {
 void InitSat(SatObservation& sat, std::uint8_t prn, std::uint8_t system) {
   ClearFrequencyObservation(sat.l1);

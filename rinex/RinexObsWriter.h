@@ -106,6 +106,11 @@ class SatObservationMap {
     return m_sats[prn];
   }
   void Erase(std::uint8_t prn) { m_present.Erase(prn); }
+  // A new epoch: every measurement of the records is invalid until the epoch sets it (P and
+  // Doppler included, so a range that stopped is not repeated).
+  void ClearValidity();
+  // Drops the records the epoch left without code or phase.
+  void RemoveUnmeasured();
   void Clear() { m_present.Clear(); }
   bool Empty() const { return m_present.Empty(); }
   template <typename F>

@@ -68,6 +68,18 @@ class RinexThreadTest : public TempDirTest {
     o.inputTitle = "RUN";
     return o;
   }
+
+  // Starts a run of the given log that pauses, as a confirmation box would, while the worker
+  // waits for its first status to be taken; answers once that status arrived.
+  void StartPausedAtFirstStatus(RunWindow& window, CRinexThread& thread, RinexOptions& options, int epochs) {
+    options = Options(window.Handle(), LongLog(epochs));
+    thread.SetOptions(&options);
+    window.onStatus = [&window, &thread] {
+      if (window.statuses.size() == 1) thread.Pause();
+    };
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !window.statuses.empty(); }, 60000));
+  }
 };
 
 }  // namespace
@@ -97,15 +109,9 @@ TEST_F(RinexThreadTest, RunReportsStatusProgressAndOneEnd) {
 
 TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
   RunWindow window;
-  RinexOptions options = Options(window.Handle(), LongLog(300));
+  RinexOptions options;
   CRinexThread thread;
-  thread.SetOptions(&options);
-  // As a confirmation box would: pause while the worker waits for its first status to be taken.
-  window.onStatus = [&] {
-    if (window.statuses.size() == 1) thread.Pause();
-  };
-  ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(PumpUntil([&] { return !window.statuses.empty(); }, 60000));
+  StartPausedAtFirstStatus(window, thread, options, 300);
   // Paused: nothing more arrives.
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(window.statuses.size(), 1u);
@@ -122,14 +128,9 @@ TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
 
 TEST_F(RinexThreadTest, ResumedRunCompletes) {
   RunWindow window;
-  RinexOptions options = Options(window.Handle(), LongLog(50));
+  RinexOptions options;
   CRinexThread thread;
-  thread.SetOptions(&options);
-  window.onStatus = [&] {
-    if (window.statuses.size() == 1) thread.Pause();
-  };
-  ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(PumpUntil([&] { return !window.statuses.empty(); }, 60000));
+  StartPausedAtFirstStatus(window, thread, options, 50);
   thread.Resume();
   ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
   thread.Join();
