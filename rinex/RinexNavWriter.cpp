@@ -23,7 +23,9 @@ constexpr std::uint32_t Bits(std::uint32_t word, int hi, int lo) {
 
 double Scale(double value, int power) { return std::ldexp(value, power); }
 
-std::string D19(double value) { return FormatRinexDouble(value, 19, 12); }
+RinexNumber D19(double value) { return RinexNumber(value, 19, 12, false); }
+RinexNumber E12(double value) { return RinexNumber(value, 12, 4, true); }
+RinexNumber E19(double value) { return RinexNumber(value, 19, 12, true); }
 
 void PutProgramLines(CRinexOutputFile& file, const RinexEngineState& state) {
   file.Printf("%-20.20s%-20.20s%-20.20s%-20s\n", state.program.c_str(), state.runBy.c_str(), state.date.c_str(),
@@ -51,14 +53,14 @@ void WriteGpsNavHeader(CRinexOutputFile& file, const RinexEngineState& state) {
   file.Printf("%9.2f%11cN: GPS NAV DATA %24c%-20s\n", state.version, ' ', ' ', "RINEX VERSION / TYPE");
   PutProgramLines(file, state);
   if (state.ionosphereKnown) {
-    file.Printf("  %12s%12s%12s%12s%10c%-20s\n", FormatRinexDoubleExp(state.ionAlpha[0], 12, 4).c_str(),
-                FormatRinexDoubleExp(state.ionAlpha[1], 12, 4).c_str(), FormatRinexDoubleExp(state.ionAlpha[2], 12, 4).c_str(),
-                FormatRinexDoubleExp(state.ionAlpha[3], 12, 4).c_str(), ' ', "ION ALPHA");
-    file.Printf("  %12s%12s%12s%12s%10c%-20s\n", FormatRinexDoubleExp(state.ionBeta[0], 12, 4).c_str(),
-                FormatRinexDoubleExp(state.ionBeta[1], 12, 4).c_str(), FormatRinexDoubleExp(state.ionBeta[2], 12, 4).c_str(),
-                FormatRinexDoubleExp(state.ionBeta[3], 12, 4).c_str(), ' ', "ION BETA");
-    file.Printf("   %19s%19s%9d%9d %-20s\n", FormatRinexDoubleExp(state.utcA0, 19, 12).c_str(),
-                FormatRinexDoubleExp(state.utcA1, 19, 12).c_str(), state.utcT, state.utcW, "DELTA-UTC: A0,A1,T,W");
+    file.Printf("  %12s%12s%12s%12s%10c%-20s\n", E12(state.ionAlpha[0]).c_str(),
+                E12(state.ionAlpha[1]).c_str(), E12(state.ionAlpha[2]).c_str(),
+                E12(state.ionAlpha[3]).c_str(), ' ', "ION ALPHA");
+    file.Printf("  %12s%12s%12s%12s%10c%-20s\n", E12(state.ionBeta[0]).c_str(),
+                E12(state.ionBeta[1]).c_str(), E12(state.ionBeta[2]).c_str(),
+                E12(state.ionBeta[3]).c_str(), ' ', "ION BETA");
+    file.Printf("   %19s%19s%9d%9d %-20s\n", E19(state.utcA0).c_str(),
+                E19(state.utcA1).c_str(), state.utcT, state.utcW, "DELTA-UTC: A0,A1,T,W");
   }
   PutLeapSeconds(file, state);
   file.Printf("%60c%s", ' ', "END OF HEADER");

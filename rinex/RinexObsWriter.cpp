@@ -1,5 +1,6 @@
 #include "rinex/RinexObsWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -250,34 +251,42 @@ bool FormatRinexF14_3(double value, char* out) {
   return true;
 }
 
-std::string FormatRinexDouble(double value, int width, int precision) {
+namespace {
+// Right-aligns the length characters at out in width characters; answers the final length.
+int RightAlign(char* out, int length, int width) {
+  if (length >= width) return length;
+  std::memmove(out + (width - length), out, static_cast<std::size_t>(length) + 1);
+  std::memset(out, ' ', static_cast<std::size_t>(width - length));
+  return width;
+}
+}  // namespace
+
+int FormatRinexDouble(double value, char* out, int width, int precision) {
   // %e with precision decimals gives d.ddd...e±XX; the layout moves the point before the leading
   // digit (exponent + 1) and drops the last decimal.
-  char text[64];
+  char text[RINEX_NUMBER_BUFFER];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision);
   std::string_view e(text, static_cast<std::size_t>(result.ptr - text));
   const bool negative = !e.empty() && e.front() == '-';
   if (negative) e.remove_prefix(1);
   const std::size_t ePos = e.find('e');
-  std::string digits;
-  digits += e[0];
-  if (precision > 1) digits.append(e.substr(2, static_cast<std::size_t>(precision - 1)));
   int exponent = 0;
   std::from_chars(e.data() + ePos + (e[ePos + 1] == '+' ? 2 : 1), e.data() + e.size(), exponent);
-  char tail[16];
-  std::snprintf(tail, sizeof tail, "D%+03d", exponent + 1);
-  std::string s = std::string(" ") + (negative ? '-' : ' ') + "." + digits + tail;
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
+  int n = 0;
+  out[n++] = ' ';
+  out[n++] = negative ? '-' : ' ';
+  out[n++] = '.';
+  out[n++] = e[0];
+  for (int i = 0; i < precision - 1; ++i) out[n++] = e[static_cast<std::size_t>(2 + i)];
+  n += std::snprintf(out + n, static_cast<std::size_t>(RINEX_NUMBER_BUFFER - n), "D%+03d", exponent + 1);
+  return RightAlign(out, n, width);
 }
 
-std::string FormatRinexDoubleExp(double value, int width, int precision) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision);
-  std::string s(text, static_cast<std::size_t>(result.ptr - text));
-  const std::size_t ePos = s.find('e');
-  s[ePos] = 'D';
+int FormatRinexDoubleExp(double value, char* out, int width, int precision) {
+  const auto result = std::to_chars(out, out + RINEX_NUMBER_BUFFER - 1, value, std::chars_format::scientific, precision);
+  const int n = static_cast<int>(result.ptr - out);
+  *result.ptr = '\0';
   // to_chars writes at least two exponent digits, like printf.
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
-  return s;
+  *std::find(out, result.ptr, 'e') = 'D';
+  return RightAlign(out, n, width);
 }

@@ -157,9 +157,28 @@ void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpo
 void WriteObsEndOfFile(CRinexOutputFile& file);
 
 int SignalStrengthDigit(float cn0);
-// Fortran-style layout " -.ddddD+ee" in exactly width characters (see the .cpp for the digits).
-std::string FormatRinexDouble(double value, int width, int precision);
+// Both number layouts write into out (at least RINEX_NUMBER_BUFFER bytes, precision at most 16),
+// terminate it and answer the length: width, more only for a three-digit exponent.
+inline constexpr int RINEX_NUMBER_BUFFER = 32;
+// Fortran-style " -.ddddD+ee": sign, point, the leading digit and precision - 1 decimals of the
+// %e rendering (the last decimal dropped), exponent + 1.
+int FormatRinexDouble(double value, char* out, int width, int precision);
 // printf %e layout with 'D', right-aligned in width characters.
-std::string FormatRinexDoubleExp(double value, int width, int precision);
+int FormatRinexDoubleExp(double value, char* out, int width, int precision);
+
+// One formatted number that lives as long as the expression that made it.
+class RinexNumber {
+ public:
+  RinexNumber(double value, int width, int precision, bool exponentLayout) {
+    if (exponentLayout)
+      FormatRinexDoubleExp(value, m_text, width, precision);
+    else
+      FormatRinexDouble(value, m_text, width, precision);
+  }
+  const char* c_str() const { return m_text; }
+
+ private:
+  char m_text[RINEX_NUMBER_BUFFER];
+};
 // The value as "%14.3f" in out[0..13]; false (out untouched) when it does not fit 14 characters.
 bool FormatRinexF14_3(double value, char* out);

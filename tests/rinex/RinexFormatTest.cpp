@@ -8,6 +8,21 @@
 #include "rinex/RinexNavWriter.h"
 #include "rinex/RinexObsWriter.h"
 
+namespace {
+std::string Fortran(double value, int width, int precision) {
+  char out[RINEX_NUMBER_BUFFER];
+  const int n = FormatRinexDouble(value, out, width, precision);
+  EXPECT_EQ(n, static_cast<int>(std::string(out).size()));
+  return out;
+}
+std::string Exp(double value, int width, int precision) {
+  char out[RINEX_NUMBER_BUFFER];
+  const int n = FormatRinexDoubleExp(value, out, width, precision);
+  EXPECT_EQ(n, static_cast<int>(std::string(out).size()));
+  return out;
+}
+}  // namespace
+
 TEST(RinexFormatTest, FortranDoubleLayout) {
   struct Case {
     double value;
@@ -22,15 +37,15 @@ TEST(RinexFormatTest, FortranDoubleLayout) {
       {5153.7001953125, "  .515370019531D+04"},
       {9.999999999999e+99, "  .999999999999D+100"},  // three-digit exponents widen the field
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatRinexDouble(c.value, 19, 12), c.expected) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(Fortran(c.value, 19, 12), c.expected) << c.value;
 }
 
 TEST(RinexFormatTest, ExponentLayoutWithD) {
-  EXPECT_EQ(FormatRinexDoubleExp(1.3039e-08, 12, 4), "  1.3039D-08");
-  EXPECT_EQ(FormatRinexDoubleExp(-5.9605e-08, 12, 4), " -5.9605D-08");
-  EXPECT_EQ(FormatRinexDoubleExp(9.313225746155e-10, 19, 12), " 9.313225746155D-10");
-  EXPECT_EQ(FormatRinexDoubleExp(-1.7763568394e-15, 19, 12), "-1.776356839400D-15");
-  EXPECT_EQ(FormatRinexDoubleExp(104450.0, 12, 4), "  1.0445D+05");
+  EXPECT_EQ(Exp(1.3039e-08, 12, 4), "  1.3039D-08");
+  EXPECT_EQ(Exp(-5.9605e-08, 12, 4), " -5.9605D-08");
+  EXPECT_EQ(Exp(9.313225746155e-10, 19, 12), " 9.313225746155D-10");
+  EXPECT_EQ(Exp(-1.7763568394e-15, 19, 12), "-1.776356839400D-15");
+  EXPECT_EQ(Exp(104450.0, 12, 4), "  1.0445D+05");
 }
 
 TEST(RinexFormatTest, ObservationValuesFitF14_3OrStayBlank) {
