@@ -221,3 +221,46 @@ TEST_F(RinexLegacyTest, BlockReaderSkipsBadLengths) {
   EXPECT_EQ(state.legacyByteCounter, text.size());
   std::fclose(f);
 }
+
+TEST_F(RinexLegacyTest, SingleFrequencyEntriesAndFixedPointPosition) {
+  std::vector<std::uint8_t> fixed(24, 0);
+  const std::int32_t lat = static_cast<std::int32_t>(std::lround(48.5 * 3600 * 2048)),
+                     lon = static_cast<std::int32_t>(std::lround(-11.25 * 3600 * 2048)), h = 512 * 1024;
+  std::memcpy(&fixed[10], &lat, 4);
+  std::memcpy(&fixed[14], &lon, 4);
+  std::memcpy(&fixed[20], &h, 4);
+  std::string log = Block(0xB1, fixed);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::uint8_t> p;
+    Put(p, kWeek, 2);
+    Put(p, static_cast<std::uint64_t>((kT0 + i) * 1000), 4);
+    p.push_back(0);
+    p.push_back(0x10 | 2);  // single-frequency layout, two entries
+    for (int prn : {0, 7}) {
+      std::vector<std::uint8_t> e(18, 0);
+      e[0] = prn == 7 ? 0x10 : 0x00;  // the PRN 32 entry is not valid
+      e[1] = static_cast<std::uint8_t>(prn);
+      const std::uint32_t range = 1100000000u + static_cast<std::uint32_t>(i);  // 1/50 m
+      std::memcpy(&e[2], &range, 4);
+      const std::uint32_t low = 0x80000000u;
+      std::memcpy(&e[10], &low, 4);
+      e[14] = 1;  // carrier phase bits 32..39
+      e[15] = 4 * 47 + 3;  // C/N0 47.75 dB-Hz
+      p.insert(p.end(), e.begin(), e.end());
+    }
+    log += Block(0xB0, p);
+  }
+  ASSERT_EQ(Convert(log), RINEX_RESULT_COMPLETED);
+  const std::string obs = Read("OLD_0390.24O");
+  double x = 48.5 * M_PI / 180, y = -11.25 * M_PI / 180, z = 512.0;
+  RinexGeodeticToEcef(x, y, z);
+  char position[64];
+  std::snprintf(position, sizeof position, "%14.4f%14.4f%14.4f", x, y, z);
+  EXPECT_NE(obs.find(position), std::string::npos) << obs;
+  EXPECT_NE(obs.find("     2    C1    L1"), std::string::npos);
+  const std::size_t first = obs.find("\n 24  2  8  0  0  0.0000000  0  1G 7\n");
+  ASSERT_NE(first, std::string::npos) << obs;
+  char fields[64];
+  std::snprintf(fields, sizeof fields, "%14.3f  %14.3f08", 1100000000.0 / 50, (0x80000000u + 4294967296.0) / 256);
+  EXPECT_EQ(obs.substr(first + 37, 32), fields);
+}
