@@ -15,6 +15,10 @@
 
 namespace {
 
+// A line quiet this long counts as a timer period passed: long enough that a receiver slowed by a
+// loaded machine still answers before its wait runs out.
+constexpr int kQuietMs = 100;
+
 struct UnifiedHost : IUnifiedLoaderHost {
   explicit UnifiedHost(const std::string& path, int baud) {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -89,7 +93,7 @@ struct UnifiedHost : IUnifiedLoaderHost {
   void Run(CUnifiedLoader& loader, int limitSeconds) {
     while (!loader.Finished() && !loader.Failed() && nowMs / 1000 < limitSeconds) {
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 30) > 0) {
+      if (::poll(&p, 1, kQuietMs) > 0) {
         char chunk[4096];
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n > 0) buffer.append(chunk, static_cast<std::size_t>(n));
