@@ -1,11 +1,16 @@
 #include "LoaderTestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+
+#include "platform/SerialLineSettings.h"
 
 namespace {
 
@@ -116,3 +121,69 @@ CTempSRecordFile::~CTempSRecordFile() {
   if (m_file) std::fclose(m_file);
   std::remove(m_path.c_str());
 }
+
+CLoaderLine::CLoaderLine(const std::string& path, int baud) {
+  m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  EXPECT_GE(m_fd, 0) << path;
+  SetBaud(baud);
+}
+
+CLoaderLine::~CLoaderLine() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void CLoaderLine::SetBaud(int baud) {
+  if (baud > 0) {
+    EXPECT_EQ(serial_settings::Apply(m_fd, baud, 0), 0);
+  }
+}
+
+void CLoaderLine::Write(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else {
+      pollfd p{m_fd, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+    }
+  }
+}
+
+std::string CLoaderLine::Read(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    std::string packet;
+    if (Cut(packet)) return packet;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return {};
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+    if (n > 0) m_buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool CLoaderLine::Cut(std::string& packet) {
+  for (const std::string name : {"[BOOTLOADB]", "[BOOTLOADPIOB]", "[LOADBULKB]"}) {
+    if (m_buffer.compare(0, name.size(), name) != 0) continue;
+    if (m_buffer.size() < name.size() + 2) return false;
+    const std::size_t length = static_cast<unsigned char>(m_buffer[name.size()]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(m_buffer[name.size() + 1])) << 8;
+    const std::size_t total = name.size() + length + 7;
+    if (m_buffer.size() < total) return false;
+    packet = m_buffer.substr(0, total);
+    m_buffer.erase(0, total);
+    return true;
+  }
+  const std::size_t end = m_buffer.find("\r\n");
+  if (end == std::string::npos) return false;
+  packet = m_buffer.substr(0, end + 2);
+  m_buffer.erase(0, end + 2);
+  return true;
+}
+
+std::string PacketName(const std::string& packet) { return packet.substr(0, packet.find(']') + 1); }

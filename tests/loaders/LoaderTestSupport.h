@@ -50,3 +50,29 @@ class CTempSRecordFile {
   std::string m_path;
   std::FILE* m_file = nullptr;
 };
+
+// The host's end of a pseudo-terminal to the simulated receiver: writes bytes and cuts what comes
+// back into packets (boot-loader and bulk-load frames by their length, text replies at CR LF).
+class CLoaderLine {
+ public:
+  CLoaderLine(const std::string& path, int baud);
+  ~CLoaderLine();
+  CLoaderLine(const CLoaderLine&) = delete;
+  CLoaderLine& operator=(const CLoaderLine&) = delete;
+
+  // Sets the line's rate (0 or less: left as it is).
+  void SetBaud(int baud);
+  void Write(const std::string& bytes);
+  void Write(const std::vector<std::uint8_t>& bytes) { Write(std::string(bytes.begin(), bytes.end())); }
+  // The next whole packet, or "" once timeoutMs passed without one.
+  std::string Read(int timeoutMs);
+
+ private:
+  bool Cut(std::string& packet);
+
+  int m_fd = -1;
+  std::string m_buffer;
+};
+
+// The packet's bracketed name ("[PING]").
+std::string PacketName(const std::string& packet);

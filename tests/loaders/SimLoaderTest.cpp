@@ -1,94 +1,23 @@
 // The simulated receiver's boot loaders and bulk-load side, driven over a pseudo-terminal with the
 // loaders' own frames.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <chrono>
 
 #include "LoaderTestSupport.h"
 #include "loaders/protocol/BootLoaderFrame.h"
 #include "loaders/protocol/BulkLoad.h"
-#include "platform/SerialLineSettings.h"
 #include "tests/simreceiver/SimBootLoader.h"
 #include "tests/simreceiver/SimBulkLoad.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kReplyWaitMs = 10000;  // generous: the machine may be loaded
 
-// The host's end of the line: writes frames and cuts what comes back into bracketed packets.
-class PtyHost {
- public:
-  PtyHost(const std::string& path, int baud) {
-    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(m_fd, 0);
-    SetBaud(baud);
-  }
-  ~PtyHost() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  void SetBaud(int baud) { EXPECT_EQ(serial_settings::Apply(m_fd, baud, 0), 0); }
-  void Write(const std::vector<std::uint8_t>& bytes) { Write(std::string(bytes.begin(), bytes.end())); }
-  void Write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else {
-        pollfd p{m_fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-      }
-    }
-  }
-  // The next packet (name through its end), or "" after timeoutMs.
-  std::string Read(int timeoutMs = kReplyWaitMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      std::string packet;
-      if (Cut(packet)) return packet;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) return {};
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-      if (n > 0) m_buffer.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  // Sends a frame and reads the next packet.
-  std::string Ask(const std::vector<std::uint8_t>& frame) {
-    Write(frame);
-    return Read();
-  }
-
- private:
-  bool Cut(std::string& packet) {
-    for (const std::string name : {"[BOOTLOADB]", "[BOOTLOADPIOB]", "[LOADBULKB]"}) {
-      if (m_buffer.compare(0, name.size(), name) != 0) continue;
-      if (m_buffer.size() < name.size() + 2) return false;
-      const std::size_t length = static_cast<unsigned char>(m_buffer[name.size()]) |
-                                 static_cast<std::size_t>(static_cast<unsigned char>(m_buffer[name.size() + 1])) << 8;
-      const std::size_t total = name.size() + length + 7;
-      if (m_buffer.size() < total) return false;
-      packet = m_buffer.substr(0, total);
-      m_buffer.erase(0, total);
-      return true;
-    }
-    const std::size_t end = m_buffer.find("\r\n");
-    if (end == std::string::npos) return false;
-    packet = m_buffer.substr(0, end + 2);
-    m_buffer.erase(0, end + 2);
-    return true;
-  }
-
-  int m_fd = -1;
-  std::string m_buffer;
-};
+// Sends a frame and reads the next packet.
+std::string Ask(CLoaderLine& line, const std::vector<std::uint8_t>& frame) {
+  line.Write(frame);
+  return line.Read(kReplyWaitMs);
+}
 
 SBootLoaderReply Decode(const std::string& packet) {
   const std::size_t h = packet.rfind("[BOOTLOADPIOB]", 0) == 0 ? 14 : 11;
@@ -109,7 +38,7 @@ std::vector<std::uint8_t> Command(bool pio, std::uint8_t function, std::uint32_t
 
 struct SimFixture {
   std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  PtyHost host{sim->DevicePath(), 115200};
+  CLoaderLine host{sim->DevicePath(), 115200};
 };
 
 // Loads an image into one board through a window of three Load Data frames; answers the bytes
@@ -117,7 +46,7 @@ struct SimFixture {
 void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_t low, std::uint32_t high) {
   std::uint8_t highBytes[4] = {static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(high >> 8),
                                static_cast<std::uint8_t>(high >> 16), static_cast<std::uint8_t>(high >> 24)};
-  const SBootLoaderReply setup = Decode(f.host.Ask(Command(pio, KB_SetupCmd, low, 4, highBytes)));
+  const SBootLoaderReply setup = Decode(Ask(f.host, Command(pio, KB_SetupCmd, low, 4, highBytes)));
   ASSERT_EQ(setup.nFunction, KB_SetupRep);
   ASSERT_EQ(setup.nStatus, 1);
 
@@ -156,7 +85,7 @@ void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_
     ASSERT_EQ(reply.nStatus, 1);
     slots.FreeOnReply(kWindow, reply, true);
   }
-  const SBootLoaderReply crc = Decode(f.host.Ask(Command(pio, KB_ChkCrcCmd)));
+  const SBootLoaderReply crc = Decode(Ask(f.host, Command(pio, KB_ChkCrcCmd)));
   EXPECT_EQ(crc.nFunction, KB_ChkCrcRep);
   EXPECT_EQ(crc.nStatus, 1);
 }
@@ -174,19 +103,19 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   CSimBootLoader boot(*f.sim);
   boot.SetResetMs(500);
   f.host.Write(std::string("[VERSION]BOOT1\r\n"));
-  EXPECT_EQ(f.host.Read(), "[VERSION]BOOT1, 1.1.5,\r\n");
+  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[VERSION]BOOT1, 1.1.5,\r\n");
   f.host.Write(std::string("[BOOTLOADA]PING,BOOT2\r\n"));
-  EXPECT_EQ(f.host.Read(), "[BOOTLOADA]PING,NAV_PROG\r\n");
+  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[BOOTLOADA]PING,NAV_PROG\r\n");
 
-  const SBootLoaderReply ping = Decode(f.host.Ask(Command(false, KB_PingCmd, ST_Bootblock2)));
+  const SBootLoaderReply ping = Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock2)));
   EXPECT_EQ(ping.nFunction, KB_PingRep);
   EXPECT_EQ(ping.nAddress, 1u);
 
   // The baud reply comes at the old rate, then the receiver listens at the new one.
-  const SBootLoaderReply baud = Decode(f.host.Ask(Command(false, KB_BaudCmd, 57600)));
+  const SBootLoaderReply baud = Decode(Ask(f.host, Command(false, KB_BaudCmd, 57600)));
   EXPECT_EQ(baud.nFunction, KB_BaudRep);
   f.host.SetBaud(57600);
-  ASSERT_EQ(Decode(f.host.Ask(Command(false, KB_PingCmd, ST_Bootblock1))).nFunction, KB_PingRep);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock1))).nFunction, KB_PingRep);
 
   const std::vector<std::uint8_t> image = PatternBytes(6000, 9);
   LoadImage(f, false, SRecordsOf(image, 0xFFF40000, 55), 0xFFF40000, 0xFFF40000 + 6000 - 1);
@@ -195,14 +124,14 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   f.host.Write(Command(false, KB_ProgCmd));
   std::vector<unsigned> functions;
   while (functions.empty() || functions.back() != KB_WriteFRep) {
-    const std::string packet = f.host.Read();
+    const std::string packet = f.host.Read(kReplyWaitMs);
     ASSERT_FALSE(packet.empty());
     functions.push_back(Decode(packet).nFunction);
   }
   EXPECT_EQ(functions, (std::vector<unsigned>{19, 19, KB_EraseRep, 19, 19, KB_WriteFRep}));
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
 
-  EXPECT_EQ(Decode(f.host.Ask(Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
   // Restarting: silent, then the program answers its ping again.
   f.host.Write(std::string("[PING]\r\n"));
   EXPECT_EQ(f.host.Read(200), "");
@@ -213,7 +142,7 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   }
   EXPECT_EQ(answer, "[PING]1\r\n");
   f.host.Write(std::string("[FOO]\r\n"));
-  EXPECT_EQ(f.host.Read(), "[??]FOO\r\n");
+  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[??]FOO\r\n");
 }
 
 TEST(SimBootLoader, PioBoardDroppedFramesAreResent) {
@@ -247,13 +176,13 @@ TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
       {"unknown function", Command(false, 23), 24, 100},
   };
   for (const Case& c : cases) {
-    const SBootLoaderReply reply = Decode(f.host.Ask(c.frame));
+    const SBootLoaderReply reply = Decode(Ask(f.host, c.frame));
     EXPECT_EQ(reply.nFunction, c.function) << c.what;
     EXPECT_EQ(reply.nStatus, 0) << c.what;
     EXPECT_EQ(reply.nAddress, c.errorIndex) << c.what;
   }
   boot.RefuseNext(KB_PingCmd, 9);
-  EXPECT_EQ(Decode(f.host.Ask(Command(false, KB_PingCmd))).nAddress, 9u);
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd))).nAddress, 9u);
 
   // A frame with a damaged CRC gets no answer; nor does anything while silent.
   std::vector<std::uint8_t> damaged = Command(false, KB_PingCmd);
@@ -264,15 +193,15 @@ TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
   f.host.Write(Command(false, KB_PingCmd));
   EXPECT_EQ(f.host.Read(500), "");
   boot.SetSilent(false);
-  EXPECT_EQ(Decode(f.host.Ask(Command(false, KB_PingCmd))).nStatus, 1);
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd))).nStatus, 1);
 
   // A wrong CRC after a whole load.
   boot.SetWrongCrc(true);
   std::uint8_t high[4] = {0x0F, 0x10, 0, 0};
-  ASSERT_EQ(Decode(f.host.Ask(Command(false, KB_SetupCmd, 0x1000, 4, high))).nStatus, 1);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_SetupCmd, 0x1000, 4, high))).nStatus, 1);
   const std::vector<std::uint8_t> data = PatternBytes(16);
-  ASSERT_EQ(Decode(f.host.Ask(Command(false, KB_LoadDataCmd, 0x1000, 16, data.data(), 1))).nStatus, 1);
-  const SBootLoaderReply crc = Decode(f.host.Ask(Command(false, KB_ChkCrcCmd)));
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_LoadDataCmd, 0x1000, 16, data.data(), 1))).nStatus, 1);
+  const SBootLoaderReply crc = Decode(Ask(f.host, Command(false, KB_ChkCrcCmd)));
   EXPECT_EQ(crc.nStatus, 0);
   EXPECT_EQ(crc.nAddress, 5u);
 }
@@ -282,7 +211,7 @@ namespace {
 // Runs an upload against the simulated receiver: frames over the line, replies back in, and a
 // reply timer that fires after a second of silence (the real one waits 8 s).
 struct PtyUploadHost : IBulkUploadHost {
-  explicit PtyUploadHost(PtyHost& host) : line(host) {}
+  explicit PtyUploadHost(CLoaderLine& host) : line(host) {}
   void SendBinary(const std::vector<std::uint8_t>& frame) override { line.Write(frame); }
   void StartReplyTimer(int) override { timer = true; }
   void StopReplyTimer() override { timer = false; }
@@ -299,13 +228,12 @@ struct PtyUploadHost : IBulkUploadHost {
         upload.OnReplyTimer();
         continue;
       }
-      const std::string name = packet.substr(0, packet.find(']') + 1);
-      upload.OnReply(name, reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+      upload.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
     }
   }
   bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
 
-  PtyHost& line;
+  CLoaderLine& line;
   bool timer = false;
   bool complete = false;
   std::vector<std::string> log;

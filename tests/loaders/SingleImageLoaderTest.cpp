@@ -3,15 +3,11 @@
 
 #include "loaders/protocol/SingleImageLoader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
 
 #include "LoaderTestSupport.h"
-#include "platform/SerialLineSettings.h"
 #include "tests/simreceiver/SimBootLoader.h"
 
 namespace {
@@ -58,8 +54,7 @@ struct FakeHost : ISingleLoaderHost {
 };
 
 void Reply(CSingleImageLoader& loader, const std::string& packet) {
-  const std::string name = packet.substr(0, packet.find(']') + 1);
-  loader.OnReply(name, reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+  loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
 }
 
 void BootReply(CSingleImageLoader& loader, std::uint8_t function, std::uint8_t status, std::uint32_t address,
@@ -220,35 +215,18 @@ TEST(SingleImageLoader, OneByteImageProgressAndRefusedImage) {
 
 namespace {
 
-// A host over a pseudo-terminal to the simulated receiver: real time, real bytes.
+// A host over a pseudo-terminal to the simulated receiver: real time, real bytes. The line starts
+// at the boot loader's 57600.
 struct PtyLoaderHost : FakeHost {
-  // The line starts at the boot loader's 57600.
-  explicit PtyLoaderHost(const std::string& path) {
-    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    SetPortBaud(57600);
-  }
-  ~PtyLoaderHost() override { ::close(fd); }
-  void SendBinary(const std::vector<std::uint8_t>& bytes) override { Write(std::string(bytes.begin(), bytes.end())); }
-  void SendCommand(const std::string& text) override { Write(text); }
+  explicit PtyLoaderHost(const std::string& path) : line(path, 57600) {}
+  void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
+  void SendCommand(const std::string& text) override { line.Write(text); }
   std::int64_t Now() override {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
   }
   void SetPortBaud(int baud) override {
     portBaud = baud;
-    EXPECT_EQ(serial_settings::Apply(fd, baud, 0), 0);
-  }
-  void Write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-      }
-    }
+    line.SetBaud(baud);
   }
   // Pumps replies and timer ticks until the load ends or the limit passes.
   void Run(CSingleImageLoader& loader, int limitMs) {
@@ -256,40 +234,16 @@ struct PtyLoaderHost : FakeHost {
     auto nextTick = start;
     while (!succeeded && loader.State() != SingleIdle &&
            std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limitMs)) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
-        char chunk[4096];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) buffer.append(chunk, static_cast<std::size_t>(n));
-      }
-      std::string packet;
-      while (Cut(packet)) Reply(loader, packet);
+      const std::string packet = line.Read(20);
+      if (!packet.empty()) Reply(loader, packet);
       if (timerMs > 0 && std::chrono::steady_clock::now() >= nextTick) {
         nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(timerMs);
         loader.OnTimer();
       }
     }
   }
-  bool Cut(std::string& packet) {
-    for (const std::string name : {"[BOOTLOADB]", "[BOOTLOADPIOB]"}) {
-      if (buffer.compare(0, name.size(), name) != 0) continue;
-      if (buffer.size() < name.size() + 2) return false;
-      const std::size_t total = name.size() + (static_cast<unsigned char>(buffer[name.size()]) |
-                                               static_cast<unsigned char>(buffer[name.size() + 1]) << 8) + 7;
-      if (buffer.size() < total) return false;
-      packet = buffer.substr(0, total);
-      buffer.erase(0, total);
-      return true;
-    }
-    const std::size_t end = buffer.find("\r\n");
-    if (end == std::string::npos) return false;
-    packet = buffer.substr(0, end + 2);
-    buffer.erase(0, end + 2);
-    return true;
-  }
 
-  int fd = -1;
-  std::string buffer;
+  CLoaderLine line;
 };
 
 std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {

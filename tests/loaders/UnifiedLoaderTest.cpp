@@ -4,13 +4,9 @@
 
 #include "loaders/protocol/UnifiedLoader.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include "LoaderTestSupport.h"
-#include "platform/SerialLineSettings.h"
 #include "tests/simreceiver/SimBootLoader.h"
 
 namespace {
@@ -20,15 +16,10 @@ namespace {
 constexpr int kQuietMs = 100;
 
 struct UnifiedHost : IUnifiedLoaderHost {
-  explicit UnifiedHost(const std::string& path, int baud) {
-    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    SetLine(baud);
-  }
-  ~UnifiedHost() override { ::close(fd); }
+  UnifiedHost(const std::string& path, int baud) : line(path, baud) {}
 
-  void SendBinary(const std::vector<std::uint8_t>& bytes) override { Write(std::string(bytes.begin(), bytes.end())); }
-  void SendCommand(const std::string& text) override { Write(text); }
+  void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
+  void SendCommand(const std::string& text) override { line.Write(text); }
   bool SendEthernetCommand(const std::string&) override { return false; }
   void SetTimerPeriod(int ms) override { timerMs = ms; }
   std::int64_t Now() override { return nowMs / 1000; }
@@ -38,7 +29,7 @@ struct UnifiedHost : IUnifiedLoaderHost {
   void SetCaption(const std::string& text) override { caption = text; }
   void SetBaudRate(int baud) override {
     bauds.push_back(baud);
-    SetLine(baud);
+    line.SetBaud(baud);
   }
   bool ConnectUsbComPort() override {
     ++reopened;
@@ -55,65 +46,20 @@ struct UnifiedHost : IUnifiedLoaderHost {
   std::string RowText(int row) override { return rows[static_cast<std::size_t>(row)]; }
   void SetRowText(int row, const std::string& text) override { rows[static_cast<std::size_t>(row)] = text; }
 
-  void SetLine(int baud) {
-    if (baud > 0) {
-      EXPECT_EQ(serial_settings::Apply(fd, baud, 0), 0);
-    }
-  }
-  void Write(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-      } else {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-      }
-    }
-  }
-  bool Cut(std::string& packet) {
-    for (const std::string name : {"[BOOTLOADB]", "[BOOTLOADPIOB]"}) {
-      if (buffer.compare(0, name.size(), name) != 0) continue;
-      if (buffer.size() < name.size() + 2) return false;
-      const std::size_t total = name.size() + (static_cast<unsigned char>(buffer[name.size()]) |
-                                               static_cast<unsigned char>(buffer[name.size() + 1]) << 8) + 7;
-      if (buffer.size() < total) return false;
-      packet = buffer.substr(0, total);
-      buffer.erase(0, total);
-      return true;
-    }
-    const std::size_t end = buffer.find("\r\n");
-    if (end == std::string::npos) return false;
-    packet = buffer.substr(0, end + 2);
-    buffer.erase(0, end + 2);
-    return true;
-  }
   // Replies as they come; a quiet line moves the clock on by one timer period and ticks.
   void Run(CUnifiedLoader& loader, int limitSeconds) {
     while (!loader.Finished() && !loader.Failed() && nowMs / 1000 < limitSeconds) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, kQuietMs) > 0) {
-        char chunk[4096];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) buffer.append(chunk, static_cast<std::size_t>(n));
-      }
-      std::string packet;
-      bool any = false;
-      while (Cut(packet)) {
-        any = true;
-        const std::string name = packet.substr(0, packet.find(']') + 1);
-        loader.OnReply(name, reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
-      }
-      if (!any && timerMs > 0) {
+      const std::string packet = line.Read(kQuietMs);
+      if (!packet.empty()) {
+        loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+      } else if (timerMs > 0) {
         nowMs += timerMs;
         loader.OnTimer();
       }
     }
   }
 
-  int fd = -1;
-  std::string buffer;
+  CLoaderLine line;
   int timerMs = 0;
   std::int64_t nowMs = 1000000;
   std::string status, caption;

@@ -2,27 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
-#include "messages/ByteCodec.h"
+#include "tests/simreceiver/SimFrameBytes.h"
 
 namespace {
 
+using namespace sim_frames;
 using Clock = std::chrono::steady_clock;
 
 const std::string kNames[] = {"[BOOTLOADB]", "[BOOTLOADPIOB]"};
 constexpr int kBauds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 constexpr int kWorkingReplies = 2;  // "...Working" replies before each of erase and write
-
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
-std::uint16_t Le16(const std::string& s, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
-}
 
 }  // namespace
 
@@ -113,19 +103,12 @@ std::map<std::uint32_t, std::uint8_t> CSimBootLoader::Flash(Board board) const {
 std::string CSimBootLoader::BuildReply(Board board, std::uint8_t function, std::uint8_t status, std::uint32_t address,
                                        const std::string& data) {
   std::string body;
-  const auto length = static_cast<std::uint16_t>(10 + data.size());
-  body += static_cast<char>(length & 0xFF);
-  body += static_cast<char>(length >> 8);
   body += static_cast<char>(function);
   body += static_cast<char>(status);
-  body += static_cast<char>(data.size() & 0xFF);
-  body += static_cast<char>(data.size() >> 8);
-  for (int i = 0; i < 4; ++i) body += static_cast<char>(address >> (8 * i));
+  PutLe16(body, static_cast<std::uint32_t>(data.size()));
+  PutLe32(body, address);
   body += data;
-  const std::uint16_t crc = ComputeCrc16(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-  char trailer[8];
-  std::snprintf(trailer, sizeof trailer, "*%04x\r\n", crc);
-  return kNames[board] + body + trailer;
+  return Frame(kNames[board], body);
 }
 
 std::optional<std::string> CSimBootLoader::OnCommand(const std::string& line) {
@@ -159,13 +142,8 @@ CSimReceiver::FrameAnswer CSimBootLoader::OnFrame(const std::string& frame) {
   s.frames.push_back(frame);
   const Board board = frame.compare(0, kNames[1].size(), kNames[1]) == 0 ? PioBoard : MainBoard;
   const std::size_t h = kNames[board].size();
-  if (frame.size() < h + 10 + 7) return {};
+  if (!FrameIsSound(frame, h) || Le16(frame, h) < 10) return {};
   const std::uint16_t length = Le16(frame, h);
-  if (length < 10 || frame.size() != h + length + 7) return {};
-  const std::uint16_t crc = ComputeCrc16(reinterpret_cast<const std::uint8_t*>(frame.data() + h), length);
-  char digits[5];
-  std::snprintf(digits, sizeof digits, "%04x", crc);
-  if (frame[h + length] != '*' || frame.compare(h + length + 1, 4, digits) != 0) return {};
   if (s.Quiet()) return {};
 
   const auto function = static_cast<std::uint8_t>(frame[h + 2]);

@@ -1,47 +1,29 @@
 #include "tests/simreceiver/SimBulkLoad.h"
 
-#include <cstdio>
 #include <map>
 #include <mutex>
 
-#include "messages/ByteCodec.h"
+#include "tests/simreceiver/SimFrameBytes.h"
 
 namespace {
+
+using namespace sim_frames;
 
 const std::string kName = "[LOADBULKB]";
 constexpr std::uint8_t kAck = 16;
 constexpr std::uint8_t kNak = 32;
-
-std::uint32_t Le32(const std::string& s, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  return v;
-}
-
-std::uint16_t Le16(const std::string& s, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
-}
 
 std::string Reply(std::uint8_t code, std::uint8_t subId, std::uint8_t dataId, const std::string& tail) {
   std::string body;
   body += static_cast<char>(code);
   body += static_cast<char>(subId);
   body += static_cast<char>(dataId);
-  body += tail;
-  const auto length = static_cast<std::uint16_t>(2 + body.size());
-  std::string framed;
-  framed += static_cast<char>(length & 0xFF);
-  framed += static_cast<char>(length >> 8);
-  framed += body;
-  const std::uint16_t crc = ComputeCrc16(reinterpret_cast<const std::uint8_t*>(framed.data()), framed.size());
-  char trailer[8];
-  std::snprintf(trailer, sizeof trailer, "*%04x\r\n", crc);
-  return kName + framed + trailer;
+  return Frame(kName, body + tail);
 }
 
 std::string U32Bytes(std::uint32_t v) {
   std::string s;
-  for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+  PutLe32(s, v);
   return s;
 }
 
@@ -166,13 +148,8 @@ CSimReceiver::FrameAnswer CSimBulkLoad::OnFrame(const std::string& frame) {
   State& s = *m_state;
   ++s.framesReceived;
   const std::size_t h = kName.size();
-  if (frame.size() < h + 4 + 7) return {};
+  if (!FrameIsSound(frame, h) || Le16(frame, h) < 4 || s.silent) return {};
   const std::uint16_t length = Le16(frame, h);
-  if (frame.size() != h + length + 7) return {};
-  const std::uint16_t crc = ComputeCrc16(reinterpret_cast<const std::uint8_t*>(frame.data() + h), length);
-  char digits[5];
-  std::snprintf(digits, sizeof digits, "%04x", crc);
-  if (frame.compare(h + length + 1, 4, digits) != 0 || s.silent) return {};
   const auto subId = static_cast<std::uint8_t>(frame[h + 2]);
   const auto dataId = static_cast<std::uint8_t>(frame[h + 3]);
   const auto nak = [&](std::uint8_t type) {
