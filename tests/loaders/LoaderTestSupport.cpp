@@ -1,8 +1,11 @@
 #include "LoaderTestSupport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
@@ -128,12 +131,22 @@ CLoaderLine::CLoaderLine(const std::string& path, int baud) {
   SetBaud(baud);
 }
 
+CLoaderLine::CLoaderLine(std::uint16_t tcpPort) : m_bSerial(false) {
+  m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(tcpPort);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+}
+
 CLoaderLine::~CLoaderLine() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
 void CLoaderLine::SetBaud(int baud) {
-  if (baud > 0) {
+  if (m_bSerial && baud > 0) {
     EXPECT_EQ(serial_settings::Apply(m_fd, baud, 0), 0);
   }
 }

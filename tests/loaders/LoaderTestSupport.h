@@ -51,16 +51,18 @@ class CTempSRecordFile {
   std::FILE* m_file = nullptr;
 };
 
-// The host's end of a pseudo-terminal to the simulated receiver: writes bytes and cuts what comes
-// back into packets (boot-loader and bulk-load frames by their length, text replies at CR LF).
+// The host's end of a pseudo-terminal (or a TCP connection) to the simulated receiver: writes bytes
+// and cuts what comes back into packets (boot-loader and bulk-load frames by their length, text replies at CR LF).
 class CLoaderLine {
  public:
   CLoaderLine(const std::string& path, int baud);
+  // The host's end of a TCP connection to 127.0.0.1:port.
+  explicit CLoaderLine(std::uint16_t tcpPort);
   ~CLoaderLine();
   CLoaderLine(const CLoaderLine&) = delete;
   CLoaderLine& operator=(const CLoaderLine&) = delete;
 
-  // Sets the line's rate (0 or less: left as it is).
+  // Sets the line's rate (0 or less, or a TCP connection: left as it is).
   void SetBaud(int baud);
   void Write(const std::string& bytes);
   void Write(const std::vector<std::uint8_t>& bytes) { Write(std::string(bytes.begin(), bytes.end())); }
@@ -71,6 +73,7 @@ class CLoaderLine {
   bool Cut(std::string& packet);
 
   int m_fd = -1;
+  bool m_bSerial = true;
   std::string m_buffer;
 };
 

@@ -17,6 +17,7 @@ constexpr int kQuietMs = 100;
 
 struct UnifiedHost : IUnifiedLoaderHost {
   UnifiedHost(const std::string& path, int baud) : line(path, baud) {}
+  explicit UnifiedHost(std::uint16_t tcpPort) : line(tcpPort) {}
 
   void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
   void SendCommand(const std::string& text) override { line.Write(text); }
@@ -257,4 +258,30 @@ TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
   EXPECT_TRUE(f.trace.Has("Waiting for the USB Port to Re-Open."));
   EXPECT_TRUE(f.trace.Has("Error : The port could not be re-opened"));
   EXPECT_FALSE(f.host->loadActive);
+}
+
+TEST(UnifiedLoader, MainBoardImageOverTcp) {
+  const std::vector<std::uint8_t> image = PatternBytes(4000, 4);
+  CTempSRecordFile file(Image("CALDERIX NAV APP", image, 0x00400000));
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  CSimBootLoader boot(*sim);
+  Lines trace;
+  CMultiImageFile parsed;
+  ASSERT_TRUE(parsed.Parse(file.Path(), trace.log));
+  const auto rows = parsed.OfferImages(1, {});
+  UnifiedHost host(sim->Port());
+  ASSERT_TRUE(sim->WaitPeer(10000));
+  host.rows[0] = rows[0].strText;
+  host.checked[0] = rows[0].bChecked;
+  // A CALDERIX image is the main board's: the PIO board is reset after it, over the link that
+  // stays open (the simulator's TCP link is not dropped around the reset).
+  CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
+  loader.Start();
+  host.Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << trace.lines.back();
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00400000));
+  EXPECT_EQ(GetChunkSize(), kSingleLongChunk);  // the long buffer over Ethernet
+  EXPECT_TRUE(trace.Has("PIO Board Not Loaded, Sending [PIORESET]"));
+  EXPECT_TRUE(trace.Has("...Received return PING; the Ethernet TCP Port is Open."));
+  EXPECT_EQ(loader.TotalBytes(), 4000u);
 }
