@@ -103,6 +103,17 @@ class CSimReceiver {
   using CommandHandler = std::function<std::optional<std::string>(const std::string& line)>;
   void SetCommandHandler(CommandHandler handler);
 
+  // Binary frames of the loaders: received bytes that begin with one of the names are cut by the
+  // frame's length field (name, u16 length L counting itself, L-2 body bytes, "*xxxx" CR LF)
+  // instead of at a line end, and handed whole to the handler. Its answer is sent, then its
+  // afterSent action runs (a boot loader changes its baud once its answer is out).
+  struct FrameAnswer {
+    std::string bytes;
+    std::function<void()> afterSent;
+  };
+  using FrameHandler = std::function<FrameAnswer(const std::string& frame)>;
+  void SetFrameHandler(std::vector<std::string> names, FrameHandler handler);
+
   // The binary message the receiver sends for a name ("PVT1B"), numbered by sequence (the time
   // of week advances by one second per sequence number).
   static std::string BuildMessage(const std::string& name, std::uint32_t nSequence);
@@ -113,6 +124,7 @@ class CSimReceiver {
   void Run();
   void HandleInput(const char* bytes, std::size_t count);
   void HandleCommand(const std::string& line);
+  void HandleFrame(const std::string& frame);
   void Output(std::string bytes);
   bool AtRightBaud() const;
   void Wake() const;
