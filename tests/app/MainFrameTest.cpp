@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -205,6 +206,30 @@ TEST_F(MainFrameTest, StatusPanesAndTitle) {
   EXPECT_EQ(frame->GetConnectionBaudRate(), 9600);
   frame->SetConnectionBaudRate(9601);
   EXPECT_EQ(frame->GetConnectionBaudRate(), 9600);
+}
+
+// The panes go with the frame's window: a service called afterwards (a dialog's late timer) does
+// nothing, and the logging flag stays as it was.
+TEST_F(MainFrameTest, StatusPaneServicesDoNothingOnceTheWindowIsGone) {
+  frame->SetLogFile("/data/run 1.DAT");
+  ASSERT_TRUE(frame->IsLogging());
+  frame->DestroyWindow();
+  frame->SetLogFile("");
+  frame->SetBattery1Status(-1);
+  frame->SetBattery2Status(2);
+  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, "Control port: COM4");
+  frame->UpdateLocalTimePane();
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "");
+  EXPECT_TRUE(frame->IsLogging());
+}
+
+// The skin is loaded by name and the tool tips get their margins and width, as the frame builds.
+TEST_F(MainFrameTest, SkinAndToolTipLook) {
+  const QString sheet = qApp->styleSheet();
+  EXPECT_TRUE(sheet.contains("QToolTip {")) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("background-color: #FFFFE1")) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("padding: 2px; max-width: 180px;")) << sheet.toStdString();
+  EXPECT_EQ(sheet.count("max-width: 180px"), 1);
 }
 
 TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
