@@ -90,6 +90,7 @@ struct CSimReceiver::State {
   bool unplugRequested = false;
   bool unplugged = false;
   bool ptyNoHost = false;  // the slave side has been closed by the host
+  bool holdInput = false;  // the serial line is not read
   bool haveUdpPeer = false;
   sockaddr_in udpPeer{};
   std::uint16_t peerPort = 0;
@@ -338,6 +339,14 @@ std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nS
   return frame.BuildString();
 }
 
+void CSimReceiver::HoldInput(bool bHold) {
+  {
+    std::lock_guard lock(m_state->mtx);
+    m_state->holdInput = bHold;
+  }
+  Wake();
+}
+
 void CSimReceiver::Output(std::string bytes) {
   State& s = *m_state;
   if (!AtRightBaud()) {
@@ -445,6 +454,7 @@ void CSimReceiver::Run() {
     {
       std::lock_guard lock(s.mtx);
       if (s.stop) return;
+      if (m_link == Link::Pty && s.holdInput) pollLink = false;
       if (s.streaming) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(s.nextEpoch - Clock::now()).count();
         timeoutMs = static_cast<int>(std::max<long long>(wait, 0));

@@ -65,6 +65,9 @@ class CSimReceiver {
 
   // Sends bytes at once (as the receiver would: garbled on a line at the wrong rate).
   void Send(std::string_view bytes);
+  // While held, the receiver reads nothing from its serial line, so what the host writes backs
+  // up in the line's buffer (pseudo-terminal only).
+  void HoldInput(bool bHold);
 
   // Everything received and everything sent since creation.
   std::string Received() const;
