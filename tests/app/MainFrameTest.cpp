@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QLabel>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QImage>
@@ -250,6 +252,27 @@ TEST_F(MainFrameTest, SplashClosesOnTheThirdClockTick) {
   EXPECT_TRUE(frame->GetSplash().IsWindow());
 }
 
+// The splash and the About box stand over the frame, wherever the frame was placed.
+TEST_F(MainFrameTest, SplashAndAboutBoxStandOverTheFrame) {
+  CMainFrame* moved = new CMainFrame;
+  ASSERT_TRUE(moved->LoadFrame(IDR_MAINFRAME_ADVANCED));
+  moved->GetWidget()->move(260, 140);
+  moved->ShowWindow(SW_SHOW);
+  RunEventsUntil([] { return false; }, 100);
+  const QPoint frameCentre = moved->GetWidget()->geometry().center();
+  const QPoint splashCentre = moved->GetSplash().GetWidget()->geometry().center();
+  EXPECT_LE((splashCentre - frameCentre).manhattanLength(), 40) << splashCentre.x() << "," << splashCentre.y();
+
+  theApp.m_pMainWnd = moved;
+  ModalDialogAnswerer answerer(IDOK);
+  theApp.OnAppAbout();
+  theApp.m_pMainWnd = frame;
+  EXPECT_EQ(answerer.TemplateId(), static_cast<unsigned>(IDD_ABOUTBOX));
+  EXPECT_LE((answerer.Geometry().center() - frameCentre).manhattanLength(), 40)
+      << answerer.Geometry().center().x() << "," << answerer.Geometry().center().y();
+  delete moved;
+}
+
 // The close policy for each combination of firmware load, logging and a connected port.
 struct CloseCase {
   const char* name;
@@ -360,6 +383,38 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
     for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
   }
   EXPECT_GT(colours.size(), 20);
+
+  // Each docking pane's caption is whole: its title is visible at its full text height and the
+  // pane's content starts below it.
+  int captions = 0;
+  for (QDockWidget* dock : widget->findChildren<QDockWidget*>()) {
+    auto* title = dock->findChild<QLabel*>("paneTitle");
+    if (!title || !title->isVisible() || title->text().isEmpty()) continue;
+    ++captions;
+    EXPECT_GE(title->height(), title->fontMetrics().height()) << title->text().toStdString();
+    ASSERT_NE(dock->widget(), nullptr);
+    const int captionBottom = title->mapTo(dock, QPoint(0, title->height())).y();
+    EXPECT_GE(dock->widget()->geometry().top(), captionBottom) << title->text().toStdString();
+  }
+  EXPECT_EQ(captions, 2);  // "Communication" and "Input Terminal"; the navigator has none
+
+  // The information panel's cards are whole: each card's grey frame shows its bottom edge too,
+  // so long grey rows come in pairs (top and bottom) inside the panel.
+  QWidget* panel = frame->GetDockBarTools().GetInfoPanel().GetWidget();
+  const QImage cards = panel->grab().toImage();
+  const QRgb frameGrey = qRgb(0xCC, 0xCC, 0xCC);
+  std::vector<int> frameRows;
+  for (int y = 0; y < cards.height(); ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < cards.width(); ++x) {
+      run = cards.pixel(x, y) == frameGrey ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest >= 40) frameRows.push_back(y);
+  }
+  ASSERT_GE(frameRows.size(), 2u) << "panel " << cards.width() << "x" << cards.height();
+  EXPECT_GT(frameRows.back() - frameRows.front(), 40);
+  EXPECT_LT(frameRows.back(), cards.height() - 1);
 }
 
 }  // namespace
