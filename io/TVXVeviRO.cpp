@@ -17,10 +17,11 @@ CTVXVeviRO* g_pVeviRO = nullptr;
 namespace {
 
 // The receive queue: packets received and not yet taken by the dispatch thread, oldest first,
-// across all devices. Its lock also guards g_pVeviRO. The dispatch thread swaps it with its own
-// list, so both keep their capacity and a packet's trip through the queue allocates nothing.
+// across all devices. Its lock also guards g_pVeviRO. Batches move in and out of it by swapping
+// buffers, so every holder keeps its capacity and a packet's trip through the queue allocates
+// nothing once the buffers are warm.
 CTVXCriticalSection g_csPacketQueue;
-std::vector<CTVXVeviROPacket> g_lstPacketQueue;
+CTVXVeviROPacketBatch g_lstPacketQueue;
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -52,7 +53,7 @@ CTVXVeviRO::CTVXVeviRO() {
   g_evPacket.ResetEvent();
   g_evLoopEnded.ResetEvent();
   CTVXLock lock(&g_csPacketQueue, true);
-  g_lstPacketQueue.clear();
+  g_lstPacketQueue.Clear();
   g_pVeviRO = this;
 }
 
@@ -81,7 +82,7 @@ CTVXVeviRO::~CTVXVeviRO() {
   }
   CTVXLock lock(&g_csPacketQueue, true);
   // Discarded with its storage: nothing of the core outlives it.
-  std::vector<CTVXVeviROPacket>().swap(g_lstPacketQueue);
+  CTVXVeviROPacketBatch().Swap(g_lstPacketQueue);
   g_pVeviRO = nullptr;
 }
 
@@ -114,7 +115,7 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
     return nullptr;
   }
   if (bReceive) {
-    device->SetReceiveCallback(&CTVXVeviRO::OnDevicePacket);
+    device->SetReceiveCallback(&CTVXVeviRO::OnDevicePackets);
   }
   int nStatus = device->Configure(pszSettings, false);
   if (nStatus == VEVIRO_CONFIGURED) {
@@ -405,15 +406,20 @@ bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll) {
       });
 }
 
-int CTVXVeviRO::OnDevicePacket(int /*nHandle*/, CTVXVeviROPacket* pPacket) {
-  if (pPacket == nullptr) {
+int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
+  if (batch.Empty()) {
     return 0;
   }
   CTVXLock lock(&g_csPacketQueue, true);
   if (g_pVeviRO == nullptr) {
     return 0;
   }
-  g_lstPacketQueue.emplace_back(*pPacket);
+  if (g_lstPacketQueue.Empty()) {
+    g_lstPacketQueue.Swap(batch);
+  } else {
+    g_lstPacketQueue.Append(batch, 0, batch.Size());
+    batch.Clear();
+  }
   g_evPacket.SetEvent();
   return 0;
 }
@@ -446,7 +452,8 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
 
 void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
-  std::vector<CTVXVeviROPacket> local;
+  CTVXVeviROPacketBatch local;
+  CTVXVeviROPacket packet;
   for (;;) {
     const int nWoken = WaitForMultipleEvents(events, -1);
     if (nWoken == 0) {
@@ -460,23 +467,24 @@ void CTVXVeviRO::DispatchLoop() {
       g_evPacket.ResetEvent();
       {
         CTVXLock lock(&g_csPacketQueue, true);
-        local.swap(g_lstPacketQueue);
+        local.Swap(g_lstPacketQueue);
       }
       // A quit request ends delivery between packets; what is left is discarded.
-      for (const CTVXVeviROPacket& packet : local) {
+      for (std::size_t i = 0; i < local.Size(); ++i) {
         if (g_evQuit.IsSet()) {
           break;
         }
+        local.CopyTo(i, packet);
         DeliverOne(packet);
       }
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
-    local.clear();
+    local.Clear();
   }
   {
     CTVXLock lock(&g_csPacketQueue, true);
-    g_lstPacketQueue.clear();
+    g_lstPacketQueue.Clear();
   }
   g_evLoopEnded.SetEvent();
 }

@@ -18,6 +18,71 @@ constexpr std::size_t kMaxTextLength = 2045;
 
 bool IsTextByte(std::uint8_t b) { return (b >= 0x20 && b <= 0x7E) || b == '\t'; }
 
+// The end of a frame's text tail: printable bytes and TAB from at, then CR LF, the line never
+// longer than the state machine allows. The frame's length, or 0 when the tail is broken or not
+// all here.
+std::size_t TextTailEnd(const std::uint8_t* p, std::size_t avail, std::size_t at) {
+  while (at < avail && IsTextByte(p[at])) {
+    if (at >= kMaxTextLength) return 0;
+    ++at;
+  }
+  if (at + 1 >= avail || p[at] != '\r' || p[at + 1] != '\n') return 0;
+  return at + 2;
+}
+
+// A bracketed frame from the "[" at p: its length when it lies whole in [p, p + avail) and the
+// state machine would take it byte by byte to the same packet, else 0 (broken, or cut by the end
+// of the read): the state machine then decides, so this path only ever saves work.
+std::size_t WholeBracketedFrame(const std::uint8_t* p, std::size_t avail) {
+  // "]" may be the 35th byte at the latest; "[" inside the name breaks it.
+  const std::size_t nameLimit = std::min(avail, kMaxNameBytes + 1);
+  std::size_t at = 1;
+  while (at < nameLimit && p[at] != ']' && p[at] != '[') ++at;
+  if (at == nameLimit || p[at] != ']') return 0;
+  const bool binary = p[at - 1] == 'B' || p[at - 1] == 'b';
+  const std::size_t header = ++at;
+  if (!binary) return TextTailEnd(p, avail, at);
+  if (avail < header + 2) return 0;
+  const std::size_t bodyLength = p[header] + 256u * p[header + 1];
+  const std::size_t frameEnd = header + bodyLength;
+  if (frameEnd > kMaxFrameEnd || bodyLength < kMinBodyLength || frameEnd >= avail) return 0;
+  at = frameEnd + 1;
+  if (p[frameEnd] == '\r') return at < avail && p[at] == '\n' ? at + 1 : 0;
+  if (p[frameEnd] != '*' || avail < at + 4) return 0;
+  unsigned crc = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int digit = CTVXVeviROKivoStreamProc::HexDigitValue(p[at + i]);
+    if (digit < 0) return 0;
+    crc = 16 * crc + static_cast<unsigned>(digit);
+  }
+  if (crc != ComputeCrc16(p + header, bodyLength)) return 0;
+  return TextTailEnd(p, avail, at + 4);
+}
+
+// The same for an NMEA sentence from the "$" at p.
+std::size_t WholeNmeaSentence(const std::uint8_t* p, std::size_t avail) {
+  if (avail < 3) return 0;
+  std::size_t at = 1;
+  unsigned checksum = p[at];
+  if (p[at] == 'G' || p[at] == 'g') {
+    ++at;
+    const std::uint8_t b = p[at];
+    if (b != 'P' && b != 'p' && b != 'N' && b != 'n' && b != 'L' && b != 'l') return 0;
+    checksum ^= b;
+  } else if (p[at] != 'P' && p[at] != 'p') {
+    return 0;
+  }
+  ++at;
+  // Far below the buffer's room, so no length rule of the state machine can come into play.
+  const std::size_t limit = std::min(avail, kMaxTextLength - 8);
+  while (at < limit && p[at] != '*' && p[at] != '[' && p[at] != '$') checksum ^= p[at++];
+  if (at + 2 >= limit || p[at] != '*') return 0;
+  const int high = CTVXVeviROKivoStreamProc::HexDigitValue(p[at + 1]);
+  const int low = CTVXVeviROKivoStreamProc::HexDigitValue(p[at + 2]);
+  if (high < 0 || low < 0 || static_cast<unsigned>(high * 16 + low) != checksum) return 0;
+  return TextTailEnd(p, avail, at + 3);
+}
+
 }  // namespace
 
 int CTVXVeviROKivoStreamProc::HexDigitValue(int c) {
@@ -62,6 +127,13 @@ void CTVXVeviROKivoStreamProc::StepIdle(const std::uint8_t*& p, const std::uint8
   if (AppendRawRun(p, start, m_abBuffer.data(), m_nLength)) m_bQueued = true;
   if (p == end) return;
   if (m_nLength) Emit(PACKET_KIND_RAW);
+  // A frame that lies whole in this read leaves straight from it, without passing the buffer.
+  const std::size_t avail = static_cast<std::size_t>(end - p);
+  if (const std::size_t n = *p == '[' ? WholeBracketedFrame(p, avail) : WholeNmeaSentence(p, avail)) {
+    if (Enqueue(p, n, *p == '[' ? PACKET_KIND_KIVO : PACKET_KIND_NMEA)) m_bQueued = true;
+    p += n;
+    return;
+  }
   m_nFrameKind = PACKET_KIND_RAW;
   if (*p == '[') {
     m_bBinary = false;
