@@ -17,11 +17,15 @@ CTVXVeviRO* g_pVeviRO = nullptr;
 namespace {
 
 // The receive queue: packets received and not yet taken by the dispatch thread, oldest first,
-// across all devices. Its lock also guards g_pVeviRO. Batches move in and out of it by swapping
-// buffers, so every holder keeps its capacity and a packet's trip through the queue allocates
-// nothing once the buffers are warm.
+// across all devices, as the batches the devices handed over. Its lock also guards g_pVeviRO.
+// A device's batch enters by swapping buffers with a spare one, and the dispatch thread returns
+// the batches it has delivered as spares, so once the buffers are warm a packet's trip through
+// the queue neither copies nor allocates.
 CTVXCriticalSection g_csPacketQueue;
-CTVXVeviROPacketBatch g_lstPacketQueue;
+std::vector<CTVXVeviROPacketBatch> g_lstPacketQueue;
+std::vector<CTVXVeviROPacketBatch> g_lstSpareBatches;
+// Spares kept beyond this many are freed: a burst must not hold its memory for ever.
+constexpr std::size_t MAX_SPARE_BATCHES = 64;
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -53,7 +57,7 @@ CTVXVeviRO::CTVXVeviRO() {
   g_evPacket.ResetEvent();
   g_evLoopEnded.ResetEvent();
   CTVXLock lock(&g_csPacketQueue, true);
-  g_lstPacketQueue.Clear();
+  g_lstPacketQueue.clear();
   g_pVeviRO = this;
 }
 
@@ -82,7 +86,8 @@ CTVXVeviRO::~CTVXVeviRO() {
   }
   CTVXLock lock(&g_csPacketQueue, true);
   // Discarded with its storage: nothing of the core outlives it.
-  CTVXVeviROPacketBatch().Swap(g_lstPacketQueue);
+  std::vector<CTVXVeviROPacketBatch>().swap(g_lstPacketQueue);
+  std::vector<CTVXVeviROPacketBatch>().swap(g_lstSpareBatches);
   g_pVeviRO = nullptr;
 }
 
@@ -414,12 +419,13 @@ int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
   if (g_pVeviRO == nullptr) {
     return 0;
   }
-  if (g_lstPacketQueue.Empty()) {
-    g_lstPacketQueue.Swap(batch);
+  if (g_lstSpareBatches.empty()) {
+    g_lstPacketQueue.emplace_back();
   } else {
-    g_lstPacketQueue.Append(batch, 0, batch.Size());
-    batch.Clear();
+    g_lstPacketQueue.push_back(std::move(g_lstSpareBatches.back()));
+    g_lstSpareBatches.pop_back();
   }
+  g_lstPacketQueue.back().Swap(batch);
   g_evPacket.SetEvent();
   return 0;
 }
@@ -452,7 +458,7 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
 
 void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
-  CTVXVeviROPacketBatch local;
+  std::vector<CTVXVeviROPacketBatch> local;
   CTVXVeviROPacket packet;
   for (;;) {
     const int nWoken = WaitForMultipleEvents(events, -1);
@@ -467,24 +473,33 @@ void CTVXVeviRO::DispatchLoop() {
       g_evPacket.ResetEvent();
       {
         CTVXLock lock(&g_csPacketQueue, true);
-        local.Swap(g_lstPacketQueue);
+        local.swap(g_lstPacketQueue);
       }
       // A quit request ends delivery between packets; what is left is discarded.
-      for (std::size_t i = 0; i < local.Size(); ++i) {
-        if (g_evQuit.IsSet()) {
-          break;
+      for (const CTVXVeviROPacketBatch& batch : local) {
+        for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
+          batch.CopyTo(i, packet);
+          DeliverOne(packet);
         }
-        local.CopyTo(i, packet);
-        DeliverOne(packet);
       }
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
-    local.Clear();
+    for (CTVXVeviROPacketBatch& batch : local) {
+      batch.Clear();
+    }
+    {
+      CTVXLock lock(&g_csPacketQueue, true);
+      while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
+        g_lstSpareBatches.push_back(std::move(local.back()));
+        local.pop_back();
+      }
+    }
+    local.clear();
   }
   {
     CTVXLock lock(&g_csPacketQueue, true);
-    g_lstPacketQueue.Clear();
+    g_lstPacketQueue.clear();
   }
   g_evLoopEnded.SetEvent();
 }

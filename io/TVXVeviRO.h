@@ -11,9 +11,9 @@
 //      the device's read lock from the feed to the last delivery of that read.
 //   2. The framer cuts the bytes into packets of at most 2048 bytes; the device takes all of a
 //      read's packets from it at once, stamps them with its handle and hands the batch to
-//      OnDevicePackets, which appends it to the receive queue under the queue lock (taking the
-//      batch's buffers when the queue is empty) and signals the packet event once.
-//   3. The dispatch thread swaps the whole queue into its own batch under the queue lock, then,
+//      OnDevicePackets, which appends it to the receive queue under the queue lock (swapping its
+//      buffers with a spare batch, so nothing is copied) and signals the packet event once.
+//   3. The dispatch thread swaps the whole queue into its own list under the queue lock, then,
 //      holding no queue lock, per packet: gives a copy to each log stream routed to its source
 //      (stream-table lock), delivers it by name, then to "ALL" (registry lock only while it copies
 //      the matching entries), posting a heap copy to each window.
