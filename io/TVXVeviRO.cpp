@@ -26,6 +26,7 @@ std::vector<CTVXVeviROPacketBatch> g_lstPacketQueue;
 std::vector<CTVXVeviROPacketBatch> g_lstSpareBatches;
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
+constexpr std::size_t MAX_GATHERED_POSTS = 256;
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -404,11 +405,13 @@ void CTVXVeviRO::UnsubscribeThread(int nDevice, const std::string& strKey, DWORD
   CTVXVeviROSubscriptionRegistry::UnsubscribeThread(nDevice, strKey, nThreadId);
 }
 
-bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll) {
+bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts) {
   return CTVXVeviROSubscriptionRegistry::DispatchPacket(
-      packet, bToAll, [](const CTVXVeviROPacket& p, CTVXVeviRODecodedRecord& record) {
+      packet, bToAll,
+      [](const CTVXVeviROPacket& p, CTVXVeviRODecodedRecord& record) {
         return Codec().DecodePacket(p, record.GetData(), static_cast<std::uint16_t>(CTVXVeviRODecodedRecord::SIZE));
-      });
+      },
+      pPosts);
 }
 
 int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
@@ -442,7 +445,7 @@ void CTVXVeviRO::SetThrottleLimit(int nLimit) { m_throttle.SetLimit(nLimit); }
 
 int CTVXVeviRO::GetThrottleLimit() { return m_throttle.GetLimit(); }
 
-void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
+void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts) {
   if (!m_bRawForward) {
     CTVXLock lock(&m_csStreams, true);
     for (const DevicePtr& stream : m_lstStreams) {
@@ -452,8 +455,8 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
       }
     }
   }
-  DispatchPacket(packet, false);
-  DispatchPacket(packet, true);
+  DispatchPacket(packet, false, &posts);
+  DispatchPacket(packet, true, &posts);
 }
 
 void CTVXVeviRO::DispatchLoop() {
@@ -475,12 +478,19 @@ void CTVXVeviRO::DispatchLoop() {
         CTVXLock lock(&g_csPacketQueue, true);
         local.swap(g_lstPacketQueue);
       }
-      // A quit request ends delivery between packets; what is left is discarded.
+      // A quit request ends delivery between packets; what is left is discarded. The copies for
+      // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
+      // time, so a long batch does not keep the windows waiting).
+      CTVXVeviROPostBatch posts;
       for (const CTVXVeviROPacketBatch& batch : local) {
         for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
           batch.CopyTo(i, packet);
-          DeliverOne(packet);
+          DeliverOne(packet, posts);
+          if (posts.Size() >= MAX_GATHERED_POSTS) {
+            posts.Flush();
+          }
         }
+        posts.Flush();
       }
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);

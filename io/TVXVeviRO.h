@@ -114,7 +114,8 @@ class CTVXVeviRO {
   int SubscribeThread(int nDevice, const std::string& strKey, int nMode, DWORD nThreadId);
   void UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd);
   void UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId);
-  bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll);
+  // With pPosts, copies for windows are gathered there to be posted together.
+  bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts = nullptr);
 
   // The receive callback of every device: queues the batch's packets (leaving the batch empty) and
   // wakes the dispatch thread.
@@ -138,7 +139,7 @@ class CTVXVeviRO {
                              ThreadPriority priority);
   static void DestroyDevices(std::vector<DevicePtr> devices);
   void DispatchLoop();
-  void DeliverOne(const CTVXVeviROPacket& packet);
+  void DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts);
 
   CTVXCriticalSection m_csDevices;
   CTVXCriticalSection m_csStreams;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXLock.h"
@@ -116,7 +117,8 @@ int Subscribe(int nDevice, const std::string& strKey, int nMode, HWND hWnd, DWOR
   return VEVIRO_OK;
 }
 
-bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet) {
+bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet,
+                       CTVXVeviROPostBatch* pPosts) {
   if (entry.GetDevice() != packet.GetSourceHandle()) {
     return true;
   }
@@ -126,6 +128,10 @@ bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVevi
     if (pCopy == nullptr) {
       CountError(ERROR_PACKET_ALLOC);
       return false;
+    }
+    if (pPosts != nullptr) {
+      pPosts->Add(entry.GetWindow(), std::exchange(pCopy, nullptr));
+      return true;
     }
     if (!PostMessage(entry.GetWindow(), WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(pCopy))) {
       delete pCopy;
@@ -289,8 +295,37 @@ std::vector<CTVXVeviROCallBackSubscriber> CTVXVeviROSubscriptionRegistry::GetEnt
   return entries;
 }
 
+CTVXVeviROPostBatch::~CTVXVeviROPostBatch() { Flush(); }
+
+void CTVXVeviROPostBatch::Add(HWND hWnd, CTVXVeviROPacket* pCopy) {
+  try {
+    m_lstPosts.push_back({hWnd, WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(pCopy)});
+  } catch (...) {
+    CountError(ERROR_PACKET_EXCEPTION);
+    FreeCopy(pCopy, ERROR_PACKET_EXCEPTION_RELEASED);
+  }
+}
+
+void CTVXVeviROPostBatch::Flush() {
+  if (m_lstPosts.empty()) {
+    return;
+  }
+  try {
+    PostMessages(m_lstPosts);
+  } catch (...) {
+    CountError(ERROR_PACKET_EXCEPTION);
+  }
+  for (const PostedMessage& post : m_lstPosts) {
+    if (!post.posted) {
+      delete reinterpret_cast<CTVXVeviROPacket*>(post.lParam);
+      CountError(ERROR_PACKET_POST);
+    }
+  }
+  m_lstPosts.clear();
+}
+
 bool CTVXVeviROSubscriptionRegistry::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll,
-                                                    const PacketDecoder& decode) {
+                                                    const PacketDecoder& decode, CTVXVeviROPostBatch* pPosts) {
   const std::string strKey = bToAll ? std::string(SUBSCRIPTION_KEY_ALL) : packet.GetMessageName();
   // The lock is held only while the matching entries are copied, never while posting, so a
   // window that subscribes from its handler cannot hold up delivery. The copy is the thread's own
@@ -303,9 +338,12 @@ bool CTVXVeviROSubscriptionRegistry::DispatchPacket(const CTVXVeviROPacket& pack
   }
   bool bDelivered = true;
   for (const CTVXVeviROCallBackSubscriber& entry : *entries) {
+    if (pPosts != nullptr && entry.GetMode() != DELIVERY_POST_PACKET) {
+      pPosts->Flush();
+    }
     switch (entry.GetMode()) {
       case DELIVERY_POST_PACKET:
-        bDelivered = DeliverPostPacket(entry, packet);
+        bDelivered = DeliverPostPacket(entry, packet, pPosts);
         break;
       case DELIVERY_POST_DECODED:
       case DELIVERY_POST_DECODED_ALT:

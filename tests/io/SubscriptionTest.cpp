@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRO.h"
 #include "io/VeviROStatus.h"
 #include "tests/common/PumpUntil.h"
@@ -171,12 +172,19 @@ TEST_F(CoreWithDevices, ByNameCopyComesBeforeAllCopyAndOnlyFromTheSubscribedDevi
 
 // Two device threads hand over batches of every size while the dispatch thread swaps the queue
 // out: every packet reaches the window once, each device's packets in the order it sent them, and
-// every copy the window got is its own to delete.
+// every copy the window got is its own to delete; the copies for a window that is gone are freed.
 TEST_F(CoreWithDevices, BatchesFromTwoDevicesCrossingTheQueueSwapArriveWholeAndInOrder) {
   const int a = OpenDevice();
   const int b = OpenDevice();
   TestWindow window;
   ASSERT_EQ(core->SubscribeWindow(-1, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+  HWND dead;
+  {
+    TestWindow gone;
+    dead = gone.Handle();
+    ASSERT_EQ(core->SubscribeWindow(a, "ALL", DELIVERY_POST_PACKET, dead), VEVIRO_OK);
+  }
+  const int refusedBefore = GetErrorCount(5);
   constexpr int kPerDevice = 2000;
   const auto send = [](int source) {
     CTVXVeviROPacketBatch batch;
@@ -205,6 +213,8 @@ TEST_F(CoreWithDevices, BatchesFromTwoDevicesCrossingTheQueueSwapArriveWholeAndI
   }
   EXPECT_EQ(next[a], kPerDevice);
   EXPECT_EQ(next[b], kPerDevice);
+  // Every copy for the dead window was refused, freed and counted.
+  EXPECT_TRUE(PumpUntil([&] { return GetErrorCount(5) - refusedBefore == kPerDevice; }));
   window.Clear();
   EXPECT_EQ(LivePacketCopies(), before);
 }
