@@ -3,14 +3,14 @@
 // frames, ASCII replies, NMEA sentences, byte frames, KF7316 frames, noise and broken frames),
 // fed in reads of 2048 bytes and drained after each read as a device does (all of a read's packets
 // taken at once), beside a memchr scan of the same buffer. Every repetition runs the memchr scan
-// and then the framer over the warm buffer, and the fastest of each is kept, so the counter
-// "of_memchr" (the framer's speed as a fraction of the scan's) does not swing with one slow
-// baseline. The bracketed framer should reach at least 0.20.
+// and then the framer over the warm buffer, timed in thread CPU time, and the fastest of each is
+// kept, so the counter "of_memchr" (the framer's speed as a fraction of the scan's) does not swing
+// with one slow baseline. The bracketed framer should reach at least 0.20.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 
@@ -41,11 +41,18 @@ std::size_t MemchrScan(const samples::Bytes& data) {
   return found;
 }
 
+// The calling thread's CPU seconds for one run: on a shared machine the time the thread was not
+// running would otherwise swing either side of the ratio.
 template <typename Run>
 double Seconds(Run&& run) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
+  const double start = now();
   run();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return now() - start;
 }
 
 void BM_MemchrScan(benchmark::State& state) {

@@ -480,6 +480,10 @@ TEST(KivoFastPathTest, FrameSplitAtEveryPositionFramesAsWhole) {
       B("$GAGGA,1*00\r\n"),
       B("$GPG$GA,1*00\r\n"),
       B("$GP" + std::string(2100, 'x') + "*00\r\n"),
+      B("$X,1*00\r\n"),
+      B("$$GPGGA"),
+      B("[" + std::string(40, 'N') + std::string(3000, 'x')),  // the broken frame starts a long raw run
+      B(std::string(4100, 'x')),
   };
   for (std::size_t c = 0; c < cases.size(); ++c) {
     const Bytes stream = Cat(Cat(B("ab"), cases[c]), B("[OK]\r\n"));
