@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/LocalClock.h"
+
 #include <QDir>
 #include <QPixmap>
 
@@ -28,17 +30,7 @@ using ::testing::HasSubstr;
 
 constexpr int kWaitMs = 10000;
 
-std::time_t Local(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
+constexpr auto Local = LocalTimeOf;
 
 class LoggingDlgTest : public TempDirTest {
  protected:

@@ -3,22 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/LocalClock.h"
+
 namespace {
 
 using ::testing::ElementsAre;
 using Action = CGpsRollover::Action;
 
-std::time_t Local(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
+constexpr auto Local = LocalTimeOf;
 
 TEST(LocalRollover, SwitchesOnceWhenMidnightLiesBetweenTwoTicks) {
   const struct {
