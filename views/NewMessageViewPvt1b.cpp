@@ -1,6 +1,8 @@
 #include "views/NewMessageViewPvt1b.h"
 
-CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD, parent) { CreateView(IDD, parent); }
+CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD, parent) {
+  CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+}
 
 void CNewMessageViewPvt1b::SetStatusText(int index, const QString& text) {
   if (index < 0 || index >= static_cast<int>(m_strStatus.size())) return;
