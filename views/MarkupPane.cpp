@@ -6,8 +6,8 @@
 #include "toolkit/Resources.h"
 #include "views/ViewGuard.h"
 
-CMarkupPane::CMarkupPane(const char* templateName)
-    : m_strTemplate(QString::fromUtf8(toolkit::LoadTextResource(QString::fromLatin1(templateName))).trimmed()) {
+CMarkupPane::CMarkupPane(const char* templateName, QSize minimum)
+    : m_strTemplate(QString::fromUtf8(toolkit::LoadTextResource(QString::fromLatin1(templateName))).trimmed()), m_minimum(minimum) {
   OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
     Invalidate(FALSE);
     return 0;
@@ -16,7 +16,11 @@ CMarkupPane::CMarkupPane(const char* templateName)
 
 CMarkupPane::~CMarkupPane() { DestroyWindow(); }
 
-BOOL CMarkupPane::CreatePaneWindow(CWnd* parentView) { return Create(parentView, 0, QRect(), true); }
+BOOL CMarkupPane::CreatePaneWindow(CWnd* parentView) {
+  if (!Create(parentView, 0, QRect(), true)) return FALSE;
+  GetWidget()->setMinimumSize(m_minimum);
+  return TRUE;
+}
 
 QString CMarkupPane::FillTemplate(std::initializer_list<QString> fields) const {
   QString out;

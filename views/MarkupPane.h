@@ -5,6 +5,7 @@
 // it over the button-face colour. Nothing parsed survives a paint. A failure while painting is
 // shown in a warning box captioned "<Class>::OnPaint" and the pane stays usable.
 
+#include <QSize>
 #include <QString>
 
 #include <initializer_list>
@@ -14,7 +15,8 @@
 
 class CMarkupPane : public CWnd, public markup::Context {
  public:
-  explicit CMarkupPane(const char* templateName);
+  // The pane's window is never made smaller than the minimum size (pixels) in its layout.
+  CMarkupPane(const char* templateName, QSize minimum);
   ~CMarkupPane() override;
 
   // Creates the window as a visible child of the view (no id, empty rectangle).
@@ -30,4 +32,5 @@ class CMarkupPane : public CWnd, public markup::Context {
 
  private:
   QString m_strTemplate;
+  QSize m_minimum;
 };

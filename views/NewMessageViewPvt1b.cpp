@@ -90,20 +90,34 @@ BOOL CNewMessageViewPvt1b::OnInitDialog() {
   return TRUE;
 }
 
+// The panes fill the whole view.
+void CNewMessageViewPvt1b::LayoutView() {
+  QMainWindow* host = m_paneManager.Host();
+  if (!host) return;
+  const QRect client = GetClientRect();
+  host->setGeometry(client);
+}
+
+// The layout, in three rows: the solution plot with the antenna and tide panes stacked beside it;
+// the position, velocity and error panes side by side; the navigation status. Each row docks
+// along its own edge, as the docking layer cannot put a pane above one that already sits in a
+// nested split.
 void CNewMessageViewPvt1b::CreatePanes() {
   m_paneManager.InstallDockingPanes(this);
-  CDockingPane* status = m_paneManager.CreatePane(IDP_NAVIGATION_STATUS, QRect(0, 0, 600, 600), DOCK_TOP);
+  // No left-over area: the panes share the whole view.
+  auto* leftOver = new QWidget;
+  leftOver->setMaximumSize(0, 0);
+  m_paneManager.Host()->setCentralWidget(leftOver);
+  CDockingPane* status = m_paneManager.CreatePane(IDP_NAVIGATION_STATUS, QRect(0, 0, 600, 300), DOCK_BOTTOM);
   status->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  CDockingPane* pvt = m_paneManager.CreatePane(IDP_PVT, QRect(0, 0, 210, 600), DOCK_LEFT, status);
+  CDockingPane* pvt = m_paneManager.CreatePane(IDP_PVT, QRect(0, 0, 210, 600), DOCK_LEFT);
   pvt->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  // The position pane keeps its width; its height follows the layout.
   pvt->SetMinTrackSize(QSize(210, 120));
-  pvt->SetMaxTrackSize(QSize(210, QWIDGETSIZE_MAX));
-  CDockingPane* velocity = m_paneManager.CreatePane(IDP_VELOCITY, QRect(0, 0, 230, 600), DOCK_BOTTOM, pvt);
+  CDockingPane* velocity = m_paneManager.CreatePane(IDP_VELOCITY, QRect(0, 0, 230, 600), DOCK_RIGHT, pvt);
   velocity->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  CDockingPane* errors = m_paneManager.CreatePane(IDP_ERROR_ESTIMATE, QRect(0, 0, 230, 600), DOCK_BOTTOM, velocity);
+  CDockingPane* errors = m_paneManager.CreatePane(IDP_ERROR_ESTIMATE, QRect(0, 0, 230, 600), DOCK_RIGHT, velocity);
   errors->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  CDockingPane* plot = m_paneManager.CreatePane(IDP_SOLUTION_PLOT, QRect(0, 0, 230, 600), DOCK_TOP, status);
+  CDockingPane* plot = m_paneManager.CreatePane(IDP_SOLUTION_PLOT, QRect(0, 0, 230, 360), DOCK_TOP);
   plot->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
   CDockingPane* antenna = m_paneManager.CreatePane(IDP_ANTENNA, QRect(0, 0, 160, 600), DOCK_RIGHT, plot);
   antenna->SetOptions(PANE_OPTION_REFRESH_BUTTON);
@@ -113,6 +127,7 @@ void CNewMessageViewPvt1b::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  LayoutView();
 }
 
 LRESULT CNewMessageViewPvt1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {

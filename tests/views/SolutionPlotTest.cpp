@@ -251,7 +251,7 @@ namespace {
 
 class CFailingPane : public CMarkupPane {
  public:
-  CFailingPane() : CMarkupPane("PVT_PANE_ANTENNA") {}
+  CFailingPane() : CMarkupPane("PVT_PANE_ANTENNA", QSize(10, 10)) {}
   QString FormatMarkup() override { throw std::runtime_error("no"); }
 };
 
