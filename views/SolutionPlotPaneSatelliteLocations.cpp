@@ -74,37 +74,26 @@ void CSolutionPlotPaneSatelliteLocations::AddPosition(double latitude, double lo
   m_utils.GeodeticToEcef(latitude * RADIANS_PER_DEGREE, longitude * RADIANS_PER_DEGREE, height, position);
   const PlotPoint point = ToLocal(position);
   m_aptCurrent[static_cast<std::size_t>(m_nPos)] = point;
-  KeepBest(point);
-  KeepWorst(point);
+  KeepRanked(m_aptBest, point, true);
+  KeepRanked(m_aptWorst, point, false);
   if (m_nCount < RING_SIZE) ++m_nCount;
   m_nPos = (m_nPos + 1) % RING_SIZE;
 }
 
 // Until the selections are full a point takes the next slot; then it replaces the first entry it
-// beats, in index order (so the selections are neither sorted nor exact).
-void CSolutionPlotPaneSatelliteLocations::KeepBest(const PlotPoint& point) {
+// beats (nearer for the best, farther for the worst), in index order, so the selections are
+// neither sorted nor exact.
+void CSolutionPlotPaneSatelliteLocations::KeepRanked(std::array<RankedPoint, RING_SIZE>& list, const PlotPoint& point,
+                                                     bool nearest) const {
   const RankedPoint ranked{point.x, point.y, std::hypot(point.x, point.y)};
   if (m_nCount < RANKED_SIZE) {
-    m_aptBest[static_cast<std::size_t>(m_nCount)] = ranked;
+    list[static_cast<std::size_t>(m_nCount)] = ranked;
     return;
   }
   for (int i = 0; i < RANKED_SIZE; ++i) {
-    if (m_aptBest[static_cast<std::size_t>(i)].dDistance > ranked.dDistance) {
-      m_aptBest[static_cast<std::size_t>(i)] = ranked;
-      return;
-    }
-  }
-}
-
-void CSolutionPlotPaneSatelliteLocations::KeepWorst(const PlotPoint& point) {
-  const RankedPoint ranked{point.x, point.y, std::hypot(point.x, point.y)};
-  if (m_nCount < RANKED_SIZE) {
-    m_aptWorst[static_cast<std::size_t>(m_nCount)] = ranked;
-    return;
-  }
-  for (int i = 0; i < RANKED_SIZE; ++i) {
-    if (m_aptWorst[static_cast<std::size_t>(i)].dDistance < ranked.dDistance) {
-      m_aptWorst[static_cast<std::size_t>(i)] = ranked;
+    RankedPoint& entry = list[static_cast<std::size_t>(i)];
+    if (nearest ? entry.dDistance > ranked.dDistance : entry.dDistance < ranked.dDistance) {
+      entry = ranked;
       return;
     }
   }

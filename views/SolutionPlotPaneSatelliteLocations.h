@@ -89,8 +89,8 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
   void RestartRecording();
   // Local east and north metres of an ECEF position relative to the origin.
   PlotPoint ToLocal(const EcefVector& position) const;
-  void KeepBest(const PlotPoint& point);
-  void KeepWorst(const PlotPoint& point);
+  // Keeps the point in the nearest (best) or farthest (worst) selection.
+  void KeepRanked(std::array<RankedPoint, RING_SIZE>& list, const PlotPoint& point, bool nearest) const;
 
   int m_nMode = PLOT_MODE_CURRENT;
   std::unique_ptr<markup::Element> m_pScene;

@@ -216,6 +216,11 @@ TEST_F(PvtViewTest, RepliesChangeOnlyWhatTheyCarry) {
     EXPECT_TRUE(status.FormatMarkup().contains(m.engine)) << m.reply;
   }
 
+  // Whatever the receiver sends stays text: markup in a reply is shown, not obeyed.
+  Feed(std::string("[PROCESSRATE]<b>&amp;,</TextBlock>\r\n"));
+  const QStringList shown = PaneTexts(m_view->GetPanePvt());
+  EXPECT_EQ(shown.mid(12), QStringList({"Nav Rate:", "<b>&amp; Hz", "Meas Rate:", "</TextBlock> Hz"}));
+
   Feed(std::string("[ANTENNAHEIGHT]OFF\r\n"));
   EXPECT_EQ(m_view->GetPaneAntenna().m_strRadius, "Not Applied");
   Feed(std::string("[ANTENNAHEIGHT]ON,1\r\n"));  // does not decode: nothing changes
