@@ -1,42 +1,121 @@
 #pragma once
-// The base of every live data view: a child page of the message tab. The frame gives it its id
-// and tab title; WM_TVX_VIEW_ACTIVATE (lParam 1 or 0) activates it (its tab shown and selected)
-// or deactivates it (its tab removed).
+// The base of every live data view: a child page of the message tab that the frame creates once,
+// hidden, and activates with WM_TVX_VIEW_ACTIVATE (lParam 1 or 0).
+//
+// What every view gets from here:
+//   - its keywords (AddMessage), subscribed at the connection manager on the receiver port, the
+//     playback file and the Ethernet link while the view is active, re-subscribed or dropped as
+//     those devices open and close (also while inactive with VIEW_FLAG_KEEP_SUBSCRIBED);
+//   - a once-per-second throttle by receiver time on "[PVT1B]", "[MEAS1B]" and "[CHNLSTATUS1B]";
+//   - each passed packet handed to ProcRxMessage, and every delivered packet deleted; an
+//     exception in ProcRxMessage is shown in a warning box captioned "Class::ProcRxMessage";
+//   - a white background and scroll bars when its template is larger than its window;
+//   - SendCommand, the one way a view sends request lines to the receiver.
+//
+// A view's constructor calls the base constructor with its template id and owner (the message
+// tab), then CreateView(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, QRect(0, 0, 100, 100), owner),
+// then AddMessage for each keyword, then builds its panes.
 
+#include <QRect>
 #include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "toolkit/Dialog.h"
 
 class CTVXVeviROPacket;
 
+// Window styles a view is created with (kept for the view's own use; the window is a child page).
+inline constexpr DWORD WS_CHILD = 0x40000000;
+inline constexpr DWORD WS_VISIBLE = 0x10000000;
+inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+inline constexpr DWORD VIEW_WINDOW_STYLE = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+// The throttle's memory of one keyword: the GPS week and receiver time of week (ms) of the last
+// message it passed. Week -1: nothing seen yet.
+struct ThrottleStamp {
+  std::int32_t nWeek = -1;
+  std::int32_t nTowMs = -1;
+};
+
 class CMessageViewBase : public CDialog {
  public:
-  CMessageViewBase(UINT templateId, CWnd* parent);
+  // Does not create the window: the view's constructor calls CreateView.
+  CMessageViewBase(UINT templateId, CWnd* owner);
   ~CMessageViewBase() override;
 
+  // What the frame and the message tab read and set.
   void SetTitle(const QString& title) { m_strTitle = title; }
   const QString& GetTitle() const { return m_strTitle; }
   void SetViewId(int viewId) { m_nViewId = viewId; }
   // The id given by the frame; 61230 (the "not defined" string) while none was given.
   int GetViewId() const;
   int GetImage() const { return m_nImage; }
-  int GetFlags() const { return m_nFlags; }
+  int GetFlags() const { return static_cast<int>(m_dwFlags); }
   bool IsActive() const { return m_bActive; }
+  const std::vector<std::string>& GetMessages() const { return m_astrMessages; }
 
+  // Appends a keyword ("[PVT1B]", "$GPGGA", "ALL") and makes the view a connection listener.
+  // Subscribes nothing: activation does. Answers the listener registration's result.
+  bool AddMessage(const std::string& keyword);
+  // Every keyword on each of the receiver port, playback file and Ethernet link that is open.
+  void SubscribeAll();
+  void UnsubscribeAll();
+  // True when the packet is to be delivered (see the throttle in the source).
+  bool PassThrottle(const CTVXVeviROPacket* packet);
+  // Sends the text unchanged (callers end each line "\r\n") to the receiver port and to the
+  // Ethernet link, each when it is open; nothing when neither is.
+  void SendCommand(const std::string& command);
+  using CWnd::SendCommand;
+
+  // Creates the page from the template inside the parent, not visible; style bits are kept.
+  virtual BOOL CreateView(DWORD style, const QRect& rect, CWnd* parent);
+  // One delivered packet; the base deletes it afterwards. Empty here.
   virtual void ProcRxMessage(CTVXVeviROPacket* packet);
+  // Lays the view's content out over its client rectangle; called after every resize.
   virtual void LayoutView();
   // The message tab calls these as the view's tab becomes or stops being the selected one.
   virtual void OnTabSelected();
   virtual void OnTabDeselected();
 
- protected:
-  // Creates the child page window from the template inside the parent, not visible.
-  void CreateView(UINT templateId, CWnd* parent);
-  LRESULT OnViewActivate(WPARAM wParam, LPARAM lParam);
+  BOOL OnInitDialog() override;
+  // Enter and Escape never close a view.
+  void OnOK() override;
+  void OnCancel() override;
 
+  // Scroll offsets of the content, in pixels.
+  int GetScrollX() const { return m_nScrollX; }
+  int GetScrollY() const { return m_nScrollY; }
+  // The template's size in pixels, as created.
+  QRect GetTemplateRect() const { return m_rcTemplate; }
+
+ protected:
+  LRESULT OnViewActivate(WPARAM wParam, LPARAM lParam);
+  LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRxTVXMessage(WPARAM wParam, LPARAM lParam);
+  void OnSize(int cx, int cy);
+  void OnShowWindow(bool show);
+  void OnVScroll(UINT code, int position);
+  void OnHScroll(UINT code, int position);
+
+  std::vector<std::string> m_astrMessages;
   QString m_strTitle;
+  UINT m_nTemplateId;
   int m_nViewId = 0;
-  int m_nImage = 1;
-  int m_nFlags = 2;
+  CWnd* m_pOwner;
   bool m_bActive = false;
+  int m_nImage = 1;
+  DWORD m_dwFlags;
+  DWORD m_dwStyle = 0;
+  int m_nClientCy = 0, m_nClientCx = 0;
+  int m_nScrollY = 0, m_nScrollX = 0;
+  QRect m_rcTemplate;
+  ThrottleStamp m_tsPvt1b, m_tsMeas1b, m_tsChnlStatus1b;
+
+ private:
+  // One scroll step on a bar: the new offset for the code, or the old one when nothing moves.
+  static int ScrollStep(UINT code, int position, int offset, int excess);
 };

@@ -1,8 +1,8 @@
 #include "views/MessageViewDashBoard.h"
 
 CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(IDD, parent) {
-  m_nFlags = 5;
-  CreateView(IDD, parent);
+  m_dwFlags = 5;  // kept subscribed; no toolbar entry
+  CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
 }
 
 void CMessageViewDashBoard::LayoutView() {

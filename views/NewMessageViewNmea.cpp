@@ -1,5 +1,5 @@
 #include "views/NewMessageViewNmea.h"
 
 CNewMessageViewNmea::CNewMessageViewNmea(CWnd* parent) : CMessageViewBase(IDD, parent) {
-  CreateView(IDD, parent);
+  CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
 }

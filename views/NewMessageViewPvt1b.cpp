@@ -1,6 +1,161 @@
 #include "views/NewMessageViewPvt1b.h"
 
-CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD, parent) { CreateView(IDD, parent); }
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "app/shell/MainFrameServices.h"
+#include "io/TVXVeviROPacket.h"
+#include "messages/ByteCodec.h"
+#include "messages/KivoAntenna.h"
+#include "messages/KivoPVT1B.h"
+#include "toolkit/Menu.h"
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+
+// The packet's bytes as 8-bit text (a reply ends in CR LF).
+std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }
+
+const char* CorrectionKindText(int kind) {
+  switch (kind) {
+    case CORRECTION_KIND_RTCM: return "RTCM ";
+    case CORRECTION_KIND_RTK: return "RTK ";
+    case CORRECTION_KIND_QRX: return "QRX ";
+    case CORRECTION_KIND_SBAS: return "SBAS ";
+    default: return "n/a ";
+  }
+}
+
+// The kind of corrections a compact mode byte names: navigation mode in the high nibble,
+// correction source in the low one.
+int CorrectionKindOf(std::uint8_t modeByte) {
+  const int mode = modeByte >> 4, source = modeByte & 0x0F;
+  switch (mode) {
+    case 1:
+      if (source == 0 || source == 1 || source == 5 || source == 7) return CORRECTION_KIND_SBAS;
+      if (source == 2 || source == 8) return CORRECTION_KIND_QRX;
+      if (source == 3 || source == 4) return CORRECTION_KIND_RTCM;
+      return CORRECTION_KIND_NONE;
+    case 2: return source == 2 || source == 8 ? CORRECTION_KIND_QRX : CORRECTION_KIND_NONE;
+    case 3: case 4: case 5: case 6: case 7: return CORRECTION_KIND_RTK;
+    default: return CORRECTION_KIND_NONE;
+  }
+}
+
+// "N  45° 07' 24.4441\"": hemisphere letter (the positive one only above 0), degrees, minutes, seconds.
+QString AngleText(double degrees, char positive, char negative) {
+  int d = 0, m = 0;
+  double s = 0;
+  DegreesToDms(degrees, &d, &m, &s);
+  return Text(FormatString("%c %3d\xC2\xB0 %02d' %0.4f\"", degrees > 0 ? positive : negative, d, m, s));
+}
+
+}  // namespace
+
+CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD, parent) {
+  OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
+  OnCommand(ID_PLOT_RADIUS, [this] { m_paneSolutionPlot.OnPlotRadius(); });
+  OnCommand(ID_PLOT_ORIGIN_HERE, [this] { m_paneSolutionPlot.OnPlotOriginHere(); });
+  OnCommand(ID_PLOT_ORIGIN_MANUAL, [this] { m_paneSolutionPlot.OnPlotOriginManual(); });
+  OnCommand(ID_PLOT_ZOOM_IN, [this] { m_paneSolutionPlot.OnPlotZoomIn(); });
+  OnCommand(ID_PLOT_ZOOM_OUT, [this] { m_paneSolutionPlot.OnPlotZoomOut(); });
+  OnCommand(ID_PLOT_CLEAR, [this] { m_paneSolutionPlot.OnPlotClear(); });
+  OnCommand(ID_PLOT_BEST, [this] { m_paneSolutionPlot.OnPlotBest(); });
+  OnCommand(ID_PLOT_WORST, [this] { m_paneSolutionPlot.OnPlotWorst(); });
+  OnCommand(ID_PLOT_CURRENT, [this] { m_paneSolutionPlot.OnPlotCurrent(); });
+  CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+  for (const char* keyword :
+       {"[PVT1B]", "[PVT2B]", "[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"})
+    AddMessage(keyword);
+  CreatePanes();
+}
+
+// The pane windows die before the manager that shows them, and both before the view's window.
+CNewMessageViewPvt1b::~CNewMessageViewPvt1b() { DestroyWindow(); }
+
+BOOL CNewMessageViewPvt1b::OnInitDialog() {
+  CMessageViewBase::OnInitDialog();
+  m_panePvt.CreatePaneWindow(this);
+  m_paneVelocity.CreatePaneWindow(this);
+  m_paneErrorEstimate.CreatePaneWindow(this);
+  m_paneNavigationStatus.CreatePaneWindow(this);
+  m_paneAntenna.CreatePaneWindow(this);
+  m_paneSolidEarth.CreatePaneWindow(this);
+  m_paneSolutionPlot.CreatePaneWindow(this);
+  m_paneSolutionPlot.BuildScene();
+  return TRUE;
+}
+
+// The panes fill the whole view.
+void CNewMessageViewPvt1b::LayoutView() {
+  QMainWindow* host = m_paneManager.Host();
+  if (!host) return;
+  const QRect client = GetClientRect();
+  host->setGeometry(client);
+}
+
+// The layout, in three rows: the solution plot with the antenna and tide panes stacked beside it;
+// the position, velocity and error panes side by side; the navigation status. Each row docks
+// along its own edge, as the docking layer cannot put a pane above one that already sits in a
+// nested split.
+void CNewMessageViewPvt1b::CreatePanes() {
+  m_paneManager.InstallDockingPanes(this);
+  // No left-over area: the panes share the whole view.
+  auto* leftOver = new QWidget;
+  leftOver->setMaximumSize(0, 0);
+  m_paneManager.Host()->setCentralWidget(leftOver);
+  CDockingPane* status = m_paneManager.CreatePane(IDP_NAVIGATION_STATUS, QRect(0, 0, 600, 300), DOCK_BOTTOM);
+  status->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  CDockingPane* pvt = m_paneManager.CreatePane(IDP_PVT, QRect(0, 0, 210, 600), DOCK_LEFT);
+  pvt->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  pvt->SetMinTrackSize(QSize(210, 120));
+  CDockingPane* velocity = m_paneManager.CreatePane(IDP_VELOCITY, QRect(0, 0, 230, 600), DOCK_RIGHT, pvt);
+  velocity->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  CDockingPane* errors = m_paneManager.CreatePane(IDP_ERROR_ESTIMATE, QRect(0, 0, 230, 600), DOCK_RIGHT, velocity);
+  errors->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  CDockingPane* plot = m_paneManager.CreatePane(IDP_SOLUTION_PLOT, QRect(0, 0, 230, 360), DOCK_TOP);
+  plot->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
+  CDockingPane* antenna = m_paneManager.CreatePane(IDP_ANTENNA, QRect(0, 0, 160, 600), DOCK_RIGHT, plot);
+  antenna->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  CDockingPane* solidEarth = m_paneManager.CreatePane(IDP_SOLID_EARTH, QRect(0, 0, 160, 600), DOCK_BOTTOM, antenna);
+  solidEarth->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  // Panes may not be tabbed into each other by dragging.
+  m_paneManager.AllowDragTabbing(false);
+  m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
+  m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  LayoutView();
+}
+
+LRESULT CNewMessageViewPvt1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
+  switch (code) {
+    case DOCKPANE_NOTIFY_SHOWWINDOW: {
+      auto* pane = reinterpret_cast<CDockingPane*>(record);
+      if (pane->GetChild()) return TRUE;
+      switch (pane->GetID()) {
+        case IDP_PVT: pane->Attach(&m_panePvt); break;
+        case IDP_VELOCITY: pane->Attach(&m_paneVelocity); break;
+        case IDP_ERROR_ESTIMATE: pane->Attach(&m_paneErrorEstimate); break;
+        case IDP_NAVIGATION_STATUS: pane->Attach(&m_paneNavigationStatus); break;
+        case IDP_ANTENNA: pane->Attach(&m_paneAntenna); break;
+        case IDP_SOLID_EARTH: pane->Attach(&m_paneSolidEarth); break;
+        case IDP_SOLUTION_PLOT: pane->Attach(&m_paneSolutionPlot); break;
+        default: break;
+      }
+      return TRUE;
+    }
+    case DOCKPANE_NOTIFY_CONTEXTMENU: {
+      const auto* click = reinterpret_cast<const DOCKPANE_CLICK_RECORD*>(record);
+      if (click->pPane && click->pPane->GetID() == IDP_SOLUTION_PLOT) TrackPopupMenu(IDR_PLOT_MENU, 0, click->pt, this);
+      return TRUE;
+    }
+    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return FALSE;
+    default: return FALSE;
+  }
+}
 
 void CNewMessageViewPvt1b::SetStatusText(int index, const QString& text) {
   if (index < 0 || index >= static_cast<int>(m_strStatus.size())) return;
@@ -11,4 +166,179 @@ void CNewMessageViewPvt1b::SetStatusText(int index, const QString& text) {
 QString CNewMessageViewPvt1b::GetStatusText(int index) const {
   if (index < 0 || index >= static_cast<int>(m_strStatus.size())) return QString();
   return m_strStatus[static_cast<std::size_t>(index)];
+}
+
+void CNewMessageViewPvt1b::ProcRxMessage(CTVXVeviROPacket* packet) {
+  const std::string name = packet->GetMessageName();
+  if (name == "[PROCESSRATE]") OnProcessRate(PacketText(*packet));
+  else if (name == "[PVT1B]" || name == "[PVT2B]") OnSolution(*packet);
+  else if (name == "[ANTENNAHEIGHT]") OnAntennaHeight(*packet);
+  else if (name == "[CORVANTAMODE]") OnCorvantaMode(PacketText(*packet));
+  else if (name == "[RTKTIMEOUT]") OnRtkTimeout(PacketText(*packet));
+  else if (name == "[PRDGPSTIMEOUT]") OnPrdGpsTimeout(PacketText(*packet));
+}
+
+// "[PROCESSRATE]<navigation rate>,<measurement rate>": both or nothing; the line end is no token.
+void CNewMessageViewPvt1b::OnProcessRate(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::string token;
+  for (const char c : text.substr(std::min<std::size_t>(13, text.size()))) {
+    if (c == ',' || c == ' ' || c == '\r' || c == '\n' || c == '\0') {
+      if (!token.empty()) tokens.push_back(token);
+      token.clear();
+    } else {
+      token += c;
+    }
+  }
+  if (!token.empty()) tokens.push_back(token);
+  if (tokens.size() >= 2) {
+    m_panePvt.m_strNavRate = Text(tokens[0]);
+    m_panePvt.m_strMeasRate = Text(tokens[1]);
+  }
+  m_panePvt.Invalidate(FALSE);
+}
+
+void CNewMessageViewPvt1b::OnSolution(const CTVXVeviROPacket& packet) {
+  CKivoPVT1B pvt;
+  if (pvt.Decode(packet.GetDataPtr(), packet.GetLength())) {
+    if (pvt.IsNavValid()) m_paneSolutionPlot.AddPosition(pvt.GetLatitude(), pvt.GetLongitude(), pvt.GetHeight());
+    m_paneSolutionPlot.BuildScene();
+    m_panePvt.m_strDatum = Text(pvt.GetDatumText());
+    m_panePvt.m_strGeoid = Text(pvt.GetGeoidText());
+    if (pvt.IsNavValid()) {
+      ShowValidSolution(pvt);
+    } else {
+      ShowInvalidSolution();
+    }
+    RepaintPanes();
+  }
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(m_paneNavigationStatus.m_strCorrectionKind);
+}
+
+void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
+  std::uint8_t modeByte = 0;
+  if (pvt.IsCompact()) {
+    const std::uint8_t navSts = pvt.GetNavSts();
+    if (navSts & 0x01) {
+      m_strNavSummary = "Nav valid";
+      m_strNavMode = QString(navSts & 0x04 ? ": 3D" : ": 2D") + (navSts & 0x08 ? ": Dual freq" : ": Single freq");
+    }
+    m_strNavSummary += pvt.IsDopplerUsed() ? "/Doppler used" : "/No Doppler";
+    modeByte = pvt.GetNavModeByte();
+    m_strNavMode = Text(FormatNavSolutionText(modeByte)) + m_strNavMode;
+  } else {
+    m_strNavSummary = "No Advanced Summary Status Available (refer to the ICD)";
+    m_strNavMode = Text(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
+  }
+  m_nCorrectionKind = CorrectionKindOf(modeByte);
+  m_paneNavigationStatus.m_strCorrectionKind = CorrectionKindText(m_nCorrectionKind);
+
+  const double height = pvt.GetHeight();
+  m_panePvt.m_strLatitude = AngleText(pvt.GetLatitude(), 'N', 'S');
+  m_panePvt.m_strLongitude = AngleText(pvt.GetLongitude(), 'E', 'W');
+  m_panePvt.m_strHeight = Text(FormatString("%.4f", height));
+  m_panePvt.m_strAltitude = Text(FormatString("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation())));
+  m_paneVelocity.m_strNorth = Text(FormatString("%.4f", static_cast<double>(pvt.GetNVel())));
+  m_paneVelocity.m_strEast = Text(FormatString("%.4f", static_cast<double>(pvt.GetEVel())));
+  m_paneVelocity.m_strUp = Text(FormatString("%.4f", static_cast<double>(pvt.GetUVel())));
+  m_paneVelocity.m_strGroundSpeed = Text(FormatString("%.4f", static_cast<double>(pvt.GetSpeed())));
+  m_paneVelocity.m_strGroundTrack = Text(FormatString("%.4f", static_cast<double>(pvt.GetCourse())));
+  m_paneErrorEstimate.m_strHdop = Text(FormatString("%.1f", static_cast<double>(pvt.GetHdop())));
+  m_paneErrorEstimate.m_strVdop = Text(FormatString("%.1f", static_cast<double>(pvt.GetVdop())));
+  m_paneErrorEstimate.m_strPdop = Text(FormatString("%.1f", static_cast<double>(pvt.GetPdop())));
+  m_paneErrorEstimate.m_strTimeFom = Text(FormatString("%3d", pvt.GetTimeQuality()));
+  m_paneErrorEstimate.m_strPositionFom = Text(FormatString("%d", pvt.GetFom()));
+  m_paneErrorEstimate.m_strSigmaNorth = Text(FormatString("%.3f", static_cast<double>(pvt.GetLatDev())));
+  m_paneErrorEstimate.m_strSigmaEast = Text(FormatString("%.3f", static_cast<double>(pvt.GetLonDev())));
+  m_paneErrorEstimate.m_strSigmaUp = Text(FormatString("%.3f", static_cast<double>(pvt.GetHtDev())));
+  m_paneNavigationStatus.m_strSummary = m_strNavSummary;
+  m_paneNavigationStatus.m_strNavMode = m_strNavMode;
+  QString constellation = pvt.IsGpsUsed() ? "GPS" : "";
+  if (pvt.IsGlonassUsed()) constellation += "/GLONASS";
+  m_paneNavigationStatus.m_strConstellation = constellation;
+  m_paneNavigationStatus.m_strCorrectionAge = Text(FormatString("%.1f", static_cast<double>(pvt.GetCorrAge())));
+  if (pvt.IsSetCorrApplied()) {
+    // Rounded to the millimetre: a compact message carries whole millimetres, which the float in
+    // metres holds only approximately (1234 mm reads as 1.23399997 m).
+    auto millimetres = [](float metres) { return Text(FormatString("%3d mm", static_cast<int>(std::lround(metres * 1000.0)))); };
+    m_paneSolidEarth.m_strNorth = millimetres(pvt.GetNSetCorr());
+    m_paneSolidEarth.m_strEast = millimetres(pvt.GetESetCorr());
+    m_paneSolidEarth.m_strUp = millimetres(pvt.GetUSetCorr());
+  } else {
+    m_paneSolidEarth.m_strNorth = m_paneSolidEarth.m_strEast = m_paneSolidEarth.m_strUp = "Not Applied";
+  }
+}
+
+// The solution's own texts are emptied; the rates, the engine mode, the age limit, the antenna
+// and the tide corrections are settings or replies, not solution data, and keep their texts.
+void CNewMessageViewPvt1b::ShowInvalidSolution() {
+  m_paneNavigationStatus.m_strSummary = "Nav invalid";
+  m_paneNavigationStatus.m_strNavMode = " ";
+  m_paneNavigationStatus.m_strCorrectionAge = " ";
+  m_paneNavigationStatus.m_strCorrectionKind = " ";
+  m_paneNavigationStatus.m_strConstellation.clear();
+  for (QString* text : {&m_panePvt.m_strLatitude, &m_panePvt.m_strLongitude, &m_panePvt.m_strHeight, &m_panePvt.m_strAltitude,
+                        &m_panePvt.m_strDatum, &m_panePvt.m_strGeoid})
+    text->clear();
+  for (QString* text : {&m_paneVelocity.m_strEast, &m_paneVelocity.m_strNorth, &m_paneVelocity.m_strUp,
+                        &m_paneVelocity.m_strGroundSpeed, &m_paneVelocity.m_strGroundTrack})
+    text->clear();
+  for (QString* text : {&m_paneErrorEstimate.m_strPositionFom, &m_paneErrorEstimate.m_strTimeFom, &m_paneErrorEstimate.m_strSigmaEast,
+                        &m_paneErrorEstimate.m_strSigmaNorth, &m_paneErrorEstimate.m_strSigmaUp, &m_paneErrorEstimate.m_strPdop,
+                        &m_paneErrorEstimate.m_strHdop, &m_paneErrorEstimate.m_strVdop})
+    text->clear();
+}
+
+void CNewMessageViewPvt1b::RepaintPanes() {
+  for (CWnd* pane : std::initializer_list<CWnd*>{&m_panePvt, &m_paneVelocity, &m_paneErrorEstimate, &m_paneNavigationStatus,
+                                                 &m_paneAntenna, &m_paneSolidEarth})
+    pane->Invalidate(FALSE);
+}
+
+void CNewMessageViewPvt1b::OnAntennaHeight(const CTVXVeviROPacket& packet) {
+  KivoAntenna antenna;
+  if (!antenna.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  if (antenna.IsOn()) {
+    m_paneAntenna.m_strPhaseCenter = Text(FormatString("%4d mm", antenna.GetPhaseCenterHeight()));
+    m_paneAntenna.m_strSlantRange = Text(FormatString("%4d mm", antenna.GetSlantRange()));
+    m_paneAntenna.m_strRadius = Text(FormatString("%4d mm", antenna.GetAntennaRadius()));
+  } else {
+    m_paneAntenna.m_strPhaseCenter = m_paneAntenna.m_strSlantRange = m_paneAntenna.m_strRadius = "Not Applied";
+  }
+  m_paneAntenna.Invalidate(FALSE);
+}
+
+void CNewMessageViewPvt1b::OnCorvantaMode(const std::string& text) {
+  std::string compact;
+  for (const char c : text)
+    if (c != ' ' && c != '\0') compact += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string field = GetAsciiField(compact, 0);
+  bool gps = false, gnss = false;
+  if (field.find("GPS") != std::string::npos) {
+    gps = true;
+  } else if (field.find("GNSS") != std::string::npos) {
+    gnss = true;
+  } else if (field.find("BOTH") != std::string::npos) {
+    gps = gnss = true;
+  }
+  m_paneNavigationStatus.m_bGpsMode = gps;
+  m_paneNavigationStatus.m_bGnssMode = gnss;
+  m_paneNavigationStatus.Invalidate(FALSE);
+}
+
+void CNewMessageViewPvt1b::OnRtkTimeout(const std::string& text) {
+  if (m_nCorrectionKind != CORRECTION_KIND_RTK) return;
+  m_paneNavigationStatus.m_strAgeLimit = Text(GetAsciiField(text, 0));
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
+}
+
+// One line per correction type: only the line of the kind in use sets the age limit.
+void CNewMessageViewPvt1b::OnPrdGpsTimeout(const std::string& text) {
+  const char* type = m_nCorrectionKind == CORRECTION_KIND_QRX    ? "CVQRX"
+                     : m_nCorrectionKind == CORRECTION_KIND_SBAS ? "WAASEGNOS"
+                     : m_nCorrectionKind == CORRECTION_KIND_RTCM ? "RTCM1"
+                                                                 : nullptr;
+  if (!type || GetAsciiField(text, 0) != type) return;
+  m_paneNavigationStatus.m_strAgeLimit = Text(GetAsciiField(text, 1));
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
 }

@@ -1,19 +1,84 @@
 #pragma once
-// The position, velocity and time view.
+// The position, velocity and time view: each passed "[PVT1B]" or "[PVT2B]" solution in six markup
+// panes and the solution plot; on a pane's Refresh button it asks the receiver for its rates,
+// correction time-outs, antenna height and Corvanta engine mode, whose replies it shows too. It
+// tells the frame's information panel the kind of corrections in use and their age limit.
 
 #include <array>
+#include <string>
 
+#include "app/controls/DockingPaneWnd.h"
 #include "views/MessageViewBase.h"
+#include "views/PVTPanes.h"
+#include "views/SolutionPlotPaneSatelliteLocations.h"
+
+// Kinds of differential corrections of the last valid solution.
+inline constexpr int CORRECTION_KIND_NONE = 0;
+inline constexpr int CORRECTION_KIND_RTCM = 1;
+inline constexpr int CORRECTION_KIND_RTK = 2;
+inline constexpr int CORRECTION_KIND_QRX = 3;
+inline constexpr int CORRECTION_KIND_SBAS = 4;
 
 class CNewMessageViewPvt1b : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 102;
+  // Pane ids; each is also the string of the pane's caption.
+  static constexpr UINT IDP_PVT = 7740;
+  static constexpr UINT IDP_VELOCITY = 7741;
+  static constexpr UINT IDP_ERROR_ESTIMATE = 7742;
+  static constexpr UINT IDP_SOLUTION_PLOT = 7743;
+  static constexpr UINT IDP_NAVIGATION_STATUS = 7744;
+  static constexpr UINT IDP_ANTENNA = 7745;
+  static constexpr UINT IDP_SOLID_EARTH = 7746;
+  // The requests a Refresh button sends, as one text.
+  static constexpr const char* REFRESH_REQUESTS =
+      "[OUTPUT]PVT1B,ONCE\r\n[PROCESSRATE]\r\n[RTKTIMEOUT]\r\n[PRDGPSTIMEOUT]\r\n[ANTENNAHEIGHT]\r\n[CORVANTAMODE]\r\n";
+
   explicit CNewMessageViewPvt1b(CWnd* parent);
+  ~CNewMessageViewPvt1b() override;
 
   // Stores status text number index (0 to 3); 3 also repaints. Other indexes change nothing.
   void SetStatusText(int index, const QString& text);
   QString GetStatusText(int index) const;
 
+  void ProcRxMessage(CTVXVeviROPacket* packet) override;
+  void LayoutView() override;
+  BOOL OnInitDialog() override;
+
+  // The panes and the plot, for the frame's tests and the screenshot.
+  CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
+  CPVTPanePVT& GetPanePvt() { return m_panePvt; }
+  CPVTPaneVelocity& GetPaneVelocity() { return m_paneVelocity; }
+  CPVTPaneErrorEstimate& GetPaneErrorEstimate() { return m_paneErrorEstimate; }
+  CPVTPaneAntenna& GetPaneAntenna() { return m_paneAntenna; }
+  CPVTPaneNavigationStatus& GetPaneNavigationStatus() { return m_paneNavigationStatus; }
+  CPVTPaneSolidEarth& GetPaneSolidEarth() { return m_paneSolidEarth; }
+  CSolutionPlotPaneSatelliteLocations& GetSolutionPlot() { return m_paneSolutionPlot; }
+  int GetCorrectionKind() const { return m_nCorrectionKind; }
+
  private:
+  void CreatePanes();
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
+  void OnProcessRate(const std::string& text);
+  void OnSolution(const CTVXVeviROPacket& packet);
+  void ShowValidSolution(const class CKivoPVT1B& pvt);
+  void ShowInvalidSolution();
+  void OnAntennaHeight(const CTVXVeviROPacket& packet);
+  void OnCorvantaMode(const std::string& text);
+  void OnRtkTimeout(const std::string& text);
+  void OnPrdGpsTimeout(const std::string& text);
+  void RepaintPanes();
+
+  QString m_strNavSummary;
+  QString m_strNavMode;
+  CDockingPaneWnd m_paneManager;
+  CPVTPanePVT m_panePvt;
+  CPVTPaneVelocity m_paneVelocity;
+  CPVTPaneErrorEstimate m_paneErrorEstimate;
+  CPVTPaneAntenna m_paneAntenna;
+  CPVTPaneNavigationStatus m_paneNavigationStatus;
+  CPVTPaneSolidEarth m_paneSolidEarth;
+  CSolutionPlotPaneSatelliteLocations m_paneSolutionPlot;
+  int m_nCorrectionKind = CORRECTION_KIND_NONE;
   std::array<QString, 4> m_strStatus;
 };

@@ -29,7 +29,7 @@ class CStandInView : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 9901;
   static constexpr UINT IDC_STANDIN_LIST = 9910;
-  explicit CStandInView(CWnd* parent) : CMessageViewBase(IDD, parent) { CreateView(IDD, parent); }
+  explicit CStandInView(CWnd* parent) : CMessageViewBase(IDD, parent) { CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent); }
 };
 constexpr int IDS_VIEW_STANDIN = 9902;
 constexpr UINT ID_TASKITEM_STANDIN = 9903;

@@ -390,6 +390,7 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
   for (QDockWidget* dock : widget->findChildren<QDockWidget*>()) {
     auto* title = dock->findChild<QLabel*>("paneTitle");
     if (!title || !title->isVisible() || title->text().isEmpty()) continue;
+    if (dock->parentWidget() != widget) continue;  // a view's own panes
     ++captions;
     EXPECT_GE(title->height(), title->fontMetrics().height()) << title->text().toStdString();
     ASSERT_NE(dock->widget(), nullptr);

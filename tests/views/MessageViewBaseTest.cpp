@@ -1,0 +1,300 @@
+// The view base against the real connection manager: subscriptions on a pseudo-terminal port, a
+// playback file and a UDP link in every combination, the throttle by receiver time, packet
+// ownership and the last-chance report.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "app/shell/ShellIds.h"
+#include "io/TVXVeviROCallBackSubscriber.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "io/TVXVeviROStringParser.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "tests/views/ViewTestSupport.h"
+#include "views/MessageViewBase.h"
+
+namespace {
+
+using Devices = std::multiset<int>;
+
+// A view with two keywords that records what reaches ProcRxMessage and can be told to fail.
+class CProbeView : public CMessageViewBase {
+ public:
+  static constexpr UINT IDD = 102;
+  explicit CProbeView(CWnd* parent, DWORD flags = VIEW_FLAG_TOOLBAR_BUTTON) : CMessageViewBase(IDD, parent) {
+    m_dwFlags = flags;
+    CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+    AddMessage("[PVT1B]");
+    AddMessage("[PROCESSRATE]");
+  }
+  void ProcRxMessage(CTVXVeviROPacket* packet) override {
+    const std::string name = packet->GetMessageName();
+    m_received.push_back(name);
+    if (name == "[BOOM]") throw std::runtime_error("boom");
+  }
+  std::vector<std::string> m_received;
+};
+
+// A view whose template is about 1300 pixels high.
+class CTallView : public CMessageViewBase {
+ public:
+  explicit CTallView(CWnd* parent) : CMessageViewBase(0, parent) {
+    SetTemplate(*ParseDialogTemplate("dialog 900 \"\" 300 800\nstyle child\n"));
+    CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+  }
+};
+
+// Packets deleted by the view: every CTVXVeviROPacket made and destroyed in this program.
+class CCountedPacket : public CTVXVeviROPacket {
+ public:
+  explicit CCountedPacket(const std::string& text) : CTVXVeviROPacket(text.data(), text.size(), PACKET_KIND_KIVO, 0) { ++s_alive; }
+  ~CCountedPacket() override { --s_alive; }
+  static inline int s_alive = 0;
+};
+
+enum DeviceBits { PORT = 1, FILE_DEVICE = 2, ETHERNET = 4 };
+
+class ViewBaseDevices : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    RegisterVeviROPortDevices();
+    m_manager = CTVXVeviROConfigurator::GetInstance();
+    m_port = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    m_udp = CSimReceiver::Create(CSimReceiver::Link::Udp);
+    m_log = (m_dir.Path() / "empty.log").string();
+    std::ofstream(m_log).close();
+    ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 400, 300), false));
+  }
+  void TearDown() override {
+    m_manager->ClosePort(RECEIVER_PORT_INDEX);
+    m_manager->CloseFileDevice();
+    m_manager->CloseEthernet();
+    PumpUntil([] { return false; }, 50);
+  }
+
+  // Opens the devices of the mask (port, file, Ethernet, or the reverse order) and waits for their
+  // notices; answers their handles.
+  Devices Open(int mask, bool reverse = false) {
+    Devices handles;
+    const int order[3] = {PORT, FILE_DEVICE, ETHERNET};
+    for (int k = 0; k < 3; ++k) {
+      const int bit = order[reverse ? 2 - k : k];
+      if (mask & bit) handles.insert(OpenOne(bit));
+    }
+    return handles;
+  }
+
+  int OpenOne(int bit) {
+    if (bit == PORT) {
+      EXPECT_TRUE(m_manager->OpenPort(m_port->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+      EXPECT_TRUE(m_notices.WaitFor(CONNECTION_PORT_OPENED));
+      return m_notices.LastHandle(CONNECTION_PORT_OPENED);
+    }
+    if (bit == FILE_DEVICE) {
+      std::string settings;
+      BuildPlaybackSettingsText(m_log, 0, settings);
+      m_manager->OpenFileDevice(settings);
+      m_manager->ControlFileDevice("PAUSE", nullptr, 0);
+      EXPECT_TRUE(m_notices.WaitFor(CONNECTION_FILE_OPENED));
+      return m_notices.LastHandle(CONNECTION_FILE_OPENED);
+    }
+    EXPECT_TRUE(m_manager->OpenEthernet("127.0.0.1," + std::to_string(m_udp->Port()) + ",2"));
+    EXPECT_TRUE(m_notices.WaitFor(CONNECTION_ETHERNET_OPENED));
+    return m_notices.LastHandle(CONNECTION_ETHERNET_OPENED);
+  }
+
+  // Closes one device and waits until every listener heard it; answers its handle.
+  int Close(int bit) {
+    const long code = bit == PORT ? CONNECTION_PORT_CLOSED : bit == FILE_DEVICE ? CONNECTION_FILE_CLOSED : CONNECTION_ETHERNET_CLOSED;
+    if (bit == PORT) m_manager->ClosePort(RECEIVER_PORT_INDEX);
+    if (bit == FILE_DEVICE) m_manager->CloseFileDevice();
+    if (bit == ETHERNET) m_manager->CloseEthernet();
+    EXPECT_TRUE(m_notices.WaitFor(code));
+    return m_notices.LastHandle(code);
+  }
+
+  static void ExpectSubscribed(const CProbeView& view, const Devices& devices, const char* when) {
+    for (const std::string& keyword : {std::string("[PVT1B]"), std::string("[PROCESSRATE]")})
+      EXPECT_EQ(SubscribedDevices(keyword, view.GetSafeHwnd()), devices) << keyword << " " << when;
+  }
+
+  CTVXVeviROConfigurator* m_manager = nullptr;
+  std::unique_ptr<CSimReceiver> m_port, m_udp;
+  TempDir m_dir;
+  std::string m_log;
+  CWnd m_host;
+  CFakeShell m_shell;
+  CNoticeRecorder m_notices;
+};
+
+std::string MaskName(const testing::TestParamInfo<int>& info) {
+  if (info.param == 0) return "nothing";
+  std::string name;
+  if (info.param & PORT) name += "port";
+  if (info.param & FILE_DEVICE) name += "file";
+  if (info.param & ETHERNET) name += "ethernet";
+  return name;
+}
+
+}  // namespace
+
+// Activation subscribes every keyword on each open device, deactivation drops them all; closing a
+// device drops only that device's subscriptions (the others stay), reopening subscribes the new one.
+TEST_P(ViewBaseDevices, SubscriptionsFollowActivationAndEachConnection) {
+  const int mask = GetParam();
+  CProbeView view(&m_host);
+  Devices open = Open(mask);
+  ExpectSubscribed(view, {}, "inactive");
+
+  view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  ExpectSubscribed(view, open, "activated");
+  view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
+  ExpectSubscribed(view, {}, "deactivated");
+  view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+
+  // Each close drops that device's keywords only, whatever the order the subscriptions were made
+  // in: the devices are closed once as activation subscribed them, then again after the view
+  // subscribed them on their notices in the reverse order.
+  auto closeEach = [&] {
+    for (int bit : {PORT, FILE_DEVICE, ETHERNET}) {
+      if (!(mask & bit)) continue;
+      open.erase(Close(bit));
+      ExpectSubscribed(view, open, "after a close");
+    }
+  };
+  closeEach();
+  open = Open(mask, true);
+  ExpectSubscribed(view, open, "reopened while active");
+  closeEach();
+}
+
+// An inactive view follows no connection change, unless it is kept subscribed (the dashboard).
+TEST_P(ViewBaseDevices, OnlyAKeptSubscribedViewFollowsConnectionsWhileInactive) {
+  CProbeView plain(&m_host);
+  CProbeView kept(&m_host, 5);
+  const Devices open = Open(GetParam());
+  ExpectSubscribed(plain, {}, "plain view");
+  ExpectSubscribed(kept, open, "kept subscribed");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCombination, ViewBaseDevices, testing::Range(0, 8), MaskName);
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct ThrottleStep {
+  const char* what;
+  std::string keyword;  // "[PVT1B]", "[MEAS1B]", "[CHNLSTATUS1B]", or another name
+  std::uint16_t week;
+  std::uint32_t towMs;
+  bool passes;
+};
+
+std::unique_ptr<CTVXVeviROPacket> Frame(const ThrottleStep& s) {
+  if (s.keyword == "[PVT1B]") return MakePacket(PvtFrame(s.week, s.towMs).Build());
+  if (s.keyword == "[MEAS1B]") return MakePacket(MeasFrame(s.week, s.towMs).Build());
+  if (s.keyword == "[CHNLSTATUS1B]") return MakePacket(ChnlStatusFrame(s.week, s.towMs).Build());
+  return MakePacket(PvtFrame(s.week, s.towMs, {}, s.keyword.c_str(), 0).Build());
+}
+
+}  // namespace
+
+TEST(ViewBaseThrottle, OncePerSecondOfReceiverTimeReseededOnAWeekChangeOrARewind) {
+  CFakeShell shell;
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 400, 300), false));
+  CProbeView view(&host);
+  const ThrottleStep steps[] = {
+      {"first PVT1B only sets the stamp", "[PVT1B]", 2300, 0, false},
+      {"100 ms later", "[PVT1B]", 2300, 100, false},
+      {"exactly 1000 ms later", "[PVT1B]", 2300, 1000, false},
+      {"1100 ms later passes", "[PVT1B]", 2300, 1100, true},
+      {"the same time again", "[PVT1B]", 2300, 1100, false},
+      {"PVT2B is never throttled", "[PVT2B]", 2300, 1150, true},
+      {"nor MEAS2B", "[MEAS2B]", 2300, 1150, true},
+      {"MEAS1B has its own stamp", "[MEAS1B]", 2300, 1200, false},
+      {"MEAS1B 1001 ms on", "[MEAS1B]", 2300, 2201, true},
+      {"PVT1B 2101 ms on", "[PVT1B]", 2300, 2101, true},
+      {"CHNLSTATUS1B first", "[CHNLSTATUS1B]", 2300, 5000, false},
+      {"CHNLSTATUS1B 2 s on", "[CHNLSTATUS1B]", 2300, 7000, true},
+      {"a rewind re-seeds", "[PVT1B]", 2300, 500, false},
+      {"and 1001 ms after it passes", "[PVT1B]", 2300, 1501, true},
+      {"the next week re-seeds", "[PVT1B]", 2301, 0, false},
+      {"and the week goes on", "[PVT1B]", 2301, 1500, true},
+      {"an earlier week (another log) re-seeds", "[PVT1B]", 2200, 604000000, false},
+      {"and plays on", "[PVT1B]", 2200, 604001001, true},
+  };
+  for (const ThrottleStep& s : steps) {
+    const auto packet = Frame(s);
+    EXPECT_EQ(view.PassThrottle(packet.get()), s.passes) << s.what;
+  }
+  // A throttled keyword that does not decode is dropped; a reply passes unthrottled.
+  EXPECT_FALSE(view.PassThrottle(MakePacket(std::string("[PVT1B]\x05\x00garbage", 16)).get()));
+  EXPECT_TRUE(view.PassThrottle(MakePacket(std::string("[PROCESSRATE]1,10\r\n")).get()));
+}
+
+TEST(ViewBaseDelivery, EveryPacketIsDeletedAndAFailureIsReportedOnceWithoutStoppingDelivery) {
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 400, 300), false));
+  CProbeView view(&host);
+  const std::vector<std::uint8_t> first = PvtFrame(2300, 0).Build();
+  const std::string texts[] = {"[BOOM]\r\n", "[PROCESSRATE]1,10\r\n", std::string(first.begin(), first.end())};
+  for (const std::string& text : texts)
+    ASSERT_TRUE(view.PostMessage(WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(new CCountedPacket(text))));
+  EXPECT_EQ(view.SendMessage(WM_TVX_RX_PACKET, 0, 0), 1);  // no packet: nothing to do
+  ASSERT_TRUE(PumpUntil([&] { return CCountedPacket::s_alive == 0; }));
+  // The failing packet was reported and the next one processed; the first PVT1B was held back.
+  EXPECT_EQ(view.m_received, (std::vector<std::string>{"[BOOM]", "[PROCESSRATE]"}));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last().caption, "CProbeView::ProcRxMessage");
+  EXPECT_EQ(boxes.Last().text, "last chance exception\n");
+  EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(boxes.Last().owner, view.GetSafeHwnd());
+}
+
+TEST(ViewBaseWindow, EnterAndEscapeDoNotCloseAViewAndALargeTemplateScrolls) {
+  CFakeShell shell;
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 1600, 1200), true));
+  CTallView view(&host);
+  view.ShowWindow(SW_SHOW);
+  view.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  view.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(view.IsWindow());
+  EXPECT_TRUE(view.IsWindowVisible());
+
+  // A window larger than the template: no scrolling at all.
+  const QRect tpl = view.GetTemplateRect();
+  view.MoveWindow(0, 0, tpl.width() + 50, tpl.height() + 50);
+  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(view.GetScrollY(), 0);
+
+  // 1000 pixels too high: a line is 10, a page 100, never past the end.
+  view.MoveWindow(0, 0, tpl.width(), tpl.height() - 1000);
+  ASSERT_EQ(view.GetClientRect().height(), tpl.height() - 1000);
+  view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(view.GetScrollY(), 10);
+  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(view.GetScrollY(), 110);
+  view.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(view.GetScrollY(), 100);
+  view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 995), 0);
+  EXPECT_EQ(view.GetScrollY(), 995);
+  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(view.GetScrollY(), 1000);
+  view.SendMessage(WM_VSCROLL, SB_THUMBTRACK, 0);
+  EXPECT_EQ(view.GetScrollY(), 1000);
+  // A resize puts the content back at its origin.
+  view.MoveWindow(0, 0, tpl.width(), tpl.height() - 999);
+  EXPECT_EQ(view.GetScrollY(), 0);
+}

@@ -1,0 +1,139 @@
+// The PVT view playing back a log through the real connection manager, photographed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QSet>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+#include <vector>
+#include <fstream>
+
+#include "app/shell/ShellIds.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/VeviROStatus.h"
+#include "tests/common/TempDir.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/toolkit/QtPump.h"
+#include "tests/views/ViewTestSupport.h"
+#include "views/NewMessageViewPvt1b.h"
+
+namespace {
+
+// Twenty solutions 1.1 s apart wandering a metre around 45.5 N 122.25 W, with the replies to a
+// refresh in between.
+std::string PlaybackLog() {
+  std::string log = "[PROCESSRATE]1,10\r\n[ANTENNAHEIGHT]ON,1234,-5,60\r\n[CORVANTAMODE]GNSS\r\n";
+  for (int i = 0; i < 20; ++i) {
+    PvtValues v;
+    v.navSts = 0x0F;
+    // 1/2048 arc second is about 1.5 cm of latitude and 1 cm of longitude here.
+    v.latitude = 335462400 + static_cast<int>(40 * std::sin(i * 0.7));
+    v.longitude = -901324800 + static_cast<int>(60 * std::cos(i * 0.45));
+    v.heightMm = 123456 + i * 10;
+    v.geoidSeparation = -20 * 1024;
+    v.latDev = 300;
+    v.lonDev = 280;
+    v.htDev = 700;
+    v.nDop = 9;
+    v.eDop = 8;
+    v.uDop = 15;
+    v.nVel = 100;
+    v.eVel = -60;
+    v.modeByte = 0x12;
+    v.corrAge = 40 + i;
+    v.fom = 12;
+    v.timeQuality = 3;
+    v.nSet = 12;
+    v.eSet = -5;
+    v.uSet = 30;
+    v.maskFlags = 0x03;
+    const auto frame = PvtFrame(2300, 100000 + 1100 * static_cast<std::uint32_t>(i), v).Build();
+    log.append(frame.begin(), frame.end());
+  }
+  return log;
+}
+
+}  // namespace
+
+TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
+  CFakeShell shell;
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  TempDir dir;
+  const std::string path = (dir.Path() / "pvt.log").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << PlaybackLog();
+  }
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 1000, 720), true));
+  CNewMessageViewPvt1b view(&host);
+  view.MoveWindow(0, 0, 1000, 720);
+  view.ShowWindow(SW_SHOW);
+  view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+
+  // Qt's own loop runs here: it lays the panes out and shows them (each then gets its window).
+  // The file waits 30 ms before each message; paused at once, it starts once the view listens.
+  std::string settings;
+  ASSERT_EQ(BuildPlaybackSettingsText(path, 30, settings), VEVIRO_OK);
+  ASSERT_TRUE(manager->OpenFileDevice(settings));
+  ASSERT_TRUE(manager->ControlFileDevice("PAUSE", nullptr, 0));
+  ASSERT_TRUE(RunQtUntil([&] { return !SubscribedDevices("[PVT1B]", view.GetSafeHwnd()).empty(); }));
+  ASSERT_TRUE(manager->ControlFileDevice("RESUME", nullptr, 0));
+  // The first solution only sets the throttle's stamp, the second is the plot's origin.
+  ASSERT_TRUE(RunQtUntil([&] { return view.GetSolutionPlot().GetCount() == 18; }, 20000));
+  manager->CloseFileDevice();
+  RunQtUntil([] { return false; }, 300);
+
+  EXPECT_EQ(view.GetPanePvt().m_strNavRate, "1");
+  EXPECT_EQ(view.GetPanePvt().m_strMeasRate, "10");
+  EXPECT_EQ(view.GetPaneAntenna().m_strPhaseCenter, "1234 mm");
+  EXPECT_TRUE(view.GetPaneNavigationStatus().m_bGnssMode);
+  EXPECT_EQ(view.GetPaneNavigationStatus().m_strSummary, "Nav valid/No Doppler");
+  EXPECT_EQ(view.GetPaneNavigationStatus().m_strCorrectionKind, "QRX ");
+
+  // The view as the eye sees it, put together from its panes' windows at their places (the
+  // offscreen platform draws the nested dock host itself blank).
+  QWidget* widget = view.GetWidget();
+  std::vector<std::pair<QPoint, QImage>> parts;
+  for (UINT id = CNewMessageViewPvt1b::IDP_PVT; id <= CNewMessageViewPvt1b::IDP_SOLID_EARTH; ++id) {
+    CDockingPane* pane = view.GetPaneManager().FindPane(id);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetChild(), nullptr) << id;
+    QWidget* content = pane->GetChild()->GetWidget();
+    const QImage part = content->grab().toImage();
+    // Every pane drew something of its own: text, rings, markers.
+    EXPECT_GE(part.width(), 100) << id;
+    EXPECT_GE(part.height(), 60) << id;
+    QSet<QRgb> colours;
+    for (int y = 0; y < part.height(); y += 2)
+      for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
+    EXPECT_GE(colours.size(), 4) << id;
+    parts.emplace_back(content->mapTo(widget, QPoint(0, 0)), part);
+  }
+  QImage shot(widget->size(), QImage::Format_RGB32);
+  shot.fill(QColor(0xE4, 0xE8, 0xEE));
+  {
+    QPainter painter(&shot);
+    for (const auto& [at, image] : parts) painter.drawImage(at, image);
+  }
+  EXPECT_EQ(shot.size(), QSize(1000, 720));
+  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  const std::filesystem::path folder =
+      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
+  std::filesystem::create_directories(folder);
+  const auto file = folder / "pvt_view.png";
+  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
+  EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), shot.size());
+
+  // The plot's yellow marker of the newest solution is on screen.
+  const QImage plot = view.GetSolutionPlot().GetWidget()->grab().toImage();
+  bool yellow = false;
+  for (int y = 0; y < plot.height() && !yellow; ++y)
+    for (int x = 0; x < plot.width() && !yellow; ++x) yellow = plot.pixel(x, y) == qRgb(255, 255, 0);
+  EXPECT_TRUE(yellow);
+}

@@ -1,0 +1,90 @@
+#include "tests/views/ViewTestSupport.h"
+
+#include "io/TVXVeviROCallBackSubscriber.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "tests/common/PumpUntil.h"
+
+FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v, const char* keyword, std::uint8_t version) {
+  FrameBuilder f(keyword);
+  f.Version(version).Week(week).TowMs(towMs).TimeQuality(v.timeQuality);
+  f.U8(v.navSts);
+  f.I32(v.latitude).I32(v.longitude).U8(v.fraction).I32(v.heightMm).I24(v.geoidSeparation);
+  f.U16(v.latDev).U16(v.lonDev).U16(v.htDev).U8(v.nDop).U8(v.eDop).U8(v.uDop);
+  f.I24(v.nVel).I24(v.eVel).I24(v.uVel);
+  f.U8(v.tracked).U8(v.modeByte).U16(v.corrAge).U16(v.baseSite).U8(v.fom).U8(0);
+  f.I16(v.nSet).I16(v.eSet).I16(v.uSet);
+  f.U8(v.maskFlags);
+  const int bits[3] = {0, 1, 4};
+  for (int bit : bits)
+    if ((v.maskFlags >> bit) & 1) f.U32(0x0F).U32(0x07);
+  if (version == 2) f.U8(v.navSts2);
+  return f;
+}
+
+FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
+                          double longitude, const char* keyword) {
+  FrameBuilder f(keyword);
+  f.Version(0).Week(week).TowMs(towMs);
+  f.U8(navStatus).U8(0x06).Double(latitude).Double(longitude);
+  f.Float(123.25).Float(-20.5).Float(0.5).Float(0.75).Float(1.25);
+  f.Float(1.0).Float(2.0).Float(2.0);
+  f.Float(3).Float(4).Float(12);
+  f.U8(7).U32(0x000000FF).U8(6).U32(0x0000003F);
+  f.U8(12).U8(2).U8(11).U16(35).U16(4321);
+  f.Float(0.01).Float(-0.02).Float(0.03);
+  return f;
+}
+
+FrameBuilder MeasFrame(std::uint16_t week, std::uint32_t towMs) {
+  FrameBuilder f("[MEAS1B]");
+  f.Week(week).TowMs(towMs).U8(0).U32(0);
+  return f;
+}
+
+FrameBuilder ChnlStatusFrame(std::uint16_t week, std::uint32_t towMs) {
+  FrameBuilder f("[CHNLSTATUS1B]");
+  f.Version(0).Week(week).TowMs(towMs).U8(0).U8(1).U32(0).U8(44).U8(3).U32(1234);
+  return f;
+}
+
+std::unique_ptr<CTVXVeviROPacket> MakePacket(const std::vector<std::uint8_t>& bytes) {
+  return std::make_unique<CTVXVeviROPacket>(bytes.data(), bytes.size(), PACKET_KIND_KIVO, 0);
+}
+
+std::unique_ptr<CTVXVeviROPacket> MakePacket(const std::string& text) {
+  return std::make_unique<CTVXVeviROPacket>(text.data(), text.size(), PACKET_KIND_KIVO, 0);
+}
+
+CNoticeRecorder::CNoticeRecorder() {
+  Create(nullptr, 0, QRect(), false);
+  OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM w, LPARAM l) {
+    m_notices.push_back({static_cast<int>(static_cast<std::uint32_t>(w)), static_cast<long>(l)});
+    return 0;
+  });
+  CTVXVeviROConfigurator::GetInstance()->AddListener(GetSafeHwnd());
+}
+
+CNoticeRecorder::~CNoticeRecorder() { CTVXVeviROConfigurator::GetInstance()->RemoveListener(GetSafeHwnd()); }
+
+int CNoticeRecorder::LastHandle(long code) const {
+  for (auto it = m_notices.rbegin(); it != m_notices.rend(); ++it)
+    if (it->code == code) return it->handle;
+  return -1;
+}
+
+bool CNoticeRecorder::WaitFor(long code) {
+  const bool ok = PumpUntil([&] {
+    for (std::size_t i = m_seen; i < m_notices.size(); ++i)
+      if (m_notices[i].code == code) return true;
+    return false;
+  });
+  m_seen = m_notices.size();
+  return ok;
+}
+
+std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window) {
+  std::multiset<int> devices;
+  for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(keyword))
+    if (entry.GetWindow() == window) devices.insert(entry.GetDevice());
+  return devices;
+}

@@ -1,0 +1,53 @@
+#include "views/MarkupPane.h"
+
+#include <QPainter>
+
+#include "toolkit/Draw.h"
+#include "toolkit/Resources.h"
+#include "views/ViewGuard.h"
+
+CMarkupPane::CMarkupPane(const char* templateName, QSize minimum)
+    : m_strTemplate(QString::fromUtf8(toolkit::LoadTextResource(QString::fromLatin1(templateName))).trimmed()), m_minimum(minimum) {
+  OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
+    Invalidate(FALSE);
+    return 0;
+  });
+}
+
+CMarkupPane::~CMarkupPane() { DestroyWindow(); }
+
+BOOL CMarkupPane::CreatePaneWindow(CWnd* parentView) {
+  if (!Create(parentView, 0, QRect(), true)) return FALSE;
+  GetWidget()->setMinimumSize(m_minimum);
+  return TRUE;
+}
+
+QString CMarkupPane::FillTemplate(std::initializer_list<QString> fields) const {
+  QString out;
+  out.reserve(m_strTemplate.size() + 256);
+  auto field = fields.begin();
+  for (qsizetype i = 0; i < m_strTemplate.size(); ++i) {
+    const QChar c = m_strTemplate[i];
+    if (c != '%' || i + 1 == m_strTemplate.size()) {
+      out += c;
+    } else if (m_strTemplate[i + 1] == 's') {
+      if (field != fields.end()) out += markup::Escape(*field++);
+      ++i;
+    } else if (m_strTemplate[i + 1] == '%') {
+      out += '%';
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+void CMarkupPane::OnPaint(QPainter& painter) {
+  const std::string caption = ClassNameOf(*this) + "::OnPaint";
+  RunGuarded(this, caption.c_str(), [&] {
+    const QRect client = GetClientRect();
+    painter.fillRect(client, ColorFromRef(GetSysColor(COLOR_BTNFACE)));
+    if (std::unique_ptr<markup::Element> root = Parse(FormatMarkup())) Render(painter, *root, client);
+  });
+}

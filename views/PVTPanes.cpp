@@ -1,0 +1,45 @@
+#include "views/PVTPanes.h"
+
+CPVTPanePVT::CPVTPanePVT() : CMarkupPane("PVT_PANE_PVT", QSize(200, 150)) {}
+
+QString CPVTPanePVT::FormatMarkup() {
+  return FillTemplate({m_strLatitude, m_strLongitude, m_strHeight + " m", m_strAltitude + " m", m_strDatum, m_strGeoid,
+                       m_strNavRate + " Hz", m_strMeasRate + " Hz"});
+}
+
+CPVTPaneVelocity::CPVTPaneVelocity() : CMarkupPane("PVT_PANE_VELOCITY", QSize(240, 100)) {}
+
+QString CPVTPaneVelocity::FormatMarkup() {
+  return FillTemplate({m_strEast + " m/s", m_strNorth + " m/s", m_strUp + " m/s", m_strGroundSpeed + " m/s", m_strGroundTrack});
+}
+
+CPVTPaneErrorEstimate::CPVTPaneErrorEstimate() : CMarkupPane("PVT_PANE_ERROR_ESTIMATE", QSize(280, 100)) {}
+
+QString CPVTPaneErrorEstimate::FormatMarkup() {
+  return FillTemplate({m_strPositionFom + " cm", m_strTimeFom, m_strPdop, m_strHdop, m_strVdop, m_strSigmaNorth + " m",
+                       m_strSigmaEast + " m", m_strSigmaUp + " m"});
+}
+
+CPVTPaneNavigationStatus::CPVTPaneNavigationStatus() : CMarkupPane("PVT_PANE_NAVIGATION_STATUS", QSize(180, 100)) {}
+
+QString CPVTPaneNavigationStatus::FormatMarkup() {
+  if (m_bGpsMode && m_bGnssMode) {
+    m_strEngineMode = "GPS and GNSS Modes Enabled; GNSS Takes Priority";
+  } else if (m_bGpsMode) {
+    m_strEngineMode = "GPS Mode";
+  } else if (m_bGnssMode) {
+    m_strEngineMode = "GNSS Mode";
+  } else {
+    m_strEngineMode = "Not Defined";
+  }
+  return FillTemplate({m_strSummary, m_strNavMode, m_strConstellation, m_strEngineMode, m_strCorrectionKind + " Correction Age:",
+                       m_strCorrectionAge + " sec", m_strCorrectionKind + " Age Limit:", m_strAgeLimit + " sec"});
+}
+
+CPVTPaneAntenna::CPVTPaneAntenna() : CMarkupPane("PVT_PANE_ANTENNA", QSize(240, 80)) {}
+
+QString CPVTPaneAntenna::FormatMarkup() { return FillTemplate({m_strPhaseCenter, m_strSlantRange, m_strRadius}); }
+
+CPVTPaneSolidEarth::CPVTPaneSolidEarth() : CMarkupPane("PVT_PANE_SOLID_EARTH", QSize(240, 80)) {}
+
+QString CPVTPaneSolidEarth::FormatMarkup() { return FillTemplate({m_strNorth, m_strEast, m_strUp}); }
