@@ -41,6 +41,8 @@ DumpKivo::~DumpKivo() {
 }
 
 BOOL DumpKivo::OnInitDialog() {
+  // The tool sends nothing to the receiver, so it waits for no reply.
+  m_bResponseTimeoutEnabled = false;
   CConfigureBaseDlg::OnInitDialog();
 
   if (auto* list = GetDlgItemAs<CListCtrl>(IDC_LIST_DUMPERS)) {

@@ -326,6 +326,14 @@ int CTVXVeviROConfigurator::GetStreamStatus(int nStreamIndex) const {
   return m_pVeviRO->GetStreamStatus(m_nStreamHandle[nStreamIndex]);
 }
 
+int CTVXVeviROConfigurator::GetPortStatus(int nPortIndex) const {
+  if (!m_pVeviRO || !IsSlotIndex(nPortIndex) || m_nPortHandle[nPortIndex] == -1) {
+    return VEVIRO_NO_DEVICE;
+  }
+  CTVXVeviRODevice* pDevice = m_pVeviRO->FindDevice(m_nPortHandle[nPortIndex]);
+  return pDevice ? pDevice->GetStatus() : VEVIRO_NO_DEVICE;
+}
+
 bool CTVXVeviROConfigurator::SubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd, int nMode) {
   return m_pVeviRO && m_pVeviRO->SubscribeWindow(nDevice, strKey, nMode, hWnd) == VEVIRO_OK;
 }
