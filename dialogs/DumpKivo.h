@@ -57,9 +57,9 @@ class DumpKivo : public CConfigureBaseDlg, private DataParsingObserver {
   struct Notice {
     enum class Kind { Status, Progress, ScanCells, Box, Finished } kind;
     int number = 0;  // progress, or the row of scan cells
-    std::string text;
-    std::string end;
-    std::string epochs;
+    std::string text{};
+    std::string end{};
+    std::string epochs{};
   };
 
   void EnableControls(bool enable);

@@ -1,5 +1,8 @@
 // The RINEX dialog driven through its controls, offscreen: the entries' checks and boxes, and
 // conversions of generated logs on the dialog's worker with progress, cancel and close.
+// First: its satellites' signals would meet Qt's keyword macro.
+#include "tests/rinex/RinexLogBuilder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,7 +18,6 @@
 #include "dialogs/ConfigureRinexConvDlg.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
-#include "tests/rinex/RinexLogBuilder.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
 
@@ -217,8 +219,10 @@ TEST_F(RinexDlgTest, RunGoesToDoneWithTheEntriesInTheOptions) {
 }
 
 TEST_F(RinexDlgTest, CancelAnsweredNoGoesOnAndYesEndsTheRun) {
-  UseLog(3000);
+  UseLog(300);
   boxes.Answer(IDNO);
+  // Each Cancel below comes before this thread takes the worker's first status, so the run is
+  // still going.
   Click(Dlg::IDC_BTN_START);
   Click(Dlg::IDC_BTN_CANCEL);
   WaitIdle();
@@ -236,29 +240,36 @@ TEST_F(RinexDlgTest, CancelAnsweredNoGoesOnAndYesEndsTheRun) {
 }
 
 TEST_F(RinexDlgTest, ClosingDuringARunCancelsThenClosesOnce) {
-  UseLog(3000);
+  UseLog(300);
   dialog->ShowWindow(SW_SHOW);
   Click(Dlg::IDC_BTN_START);
+  // Until this thread takes the worker's first status, the run waits for it: still running here.
+  boxes.Answer(IDNO);
+  dialog->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  EXPECT_FALSE(dialog->IsCloseRequested());
+  boxes.Clear();
   boxes.Answer(IDYES);
-  Click(Dlg::IDC_BTN_EXIT);  // posts the close
-  ASSERT_TRUE(RunQtUntil([&] { return boxes.Count() >= 1; }, 10000));
-  EXPECT_EQ(boxes.Boxes()[0].text, "Rinex output in progress. Are you sure you want to exit the program?");
+  dialog->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(dialog->IsCloseRequested());
   WaitIdle();
   EXPECT_THAT(BoxTexts(), ElementsAre("Rinex output in progress. Are you sure you want to exit the program?",
                                       "Rinex output canceled by user."));
   EXPECT_FALSE(dialog->IsWindowVisible());
   EXPECT_FALSE(dialog->IsCloseRequested());  // acted on and cleared
 
-  // Idle, the close simply hides; a later run does not close the dialog at its end.
+  // A later run does not close the dialog at its end; idle, Exit simply closes it.
   dialog->ShowWindow(SW_SHOW);
   UseLog(20);
   Click(Dlg::IDC_BTN_START);
   WaitIdle();
   EXPECT_TRUE(dialog->IsWindowVisible());
+  Click(Dlg::IDC_BTN_EXIT);
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsWindowVisible(); }, 10000));
 }
 
 TEST_F(RinexDlgTest, ProgramClosingDuringARunJoinsTheWorker) {
-  UseLog(3000);
+  UseLog(300);
   Click(Dlg::IDC_BTN_START);
   ASSERT_TRUE(dialog->IsRunning());
   dialog.reset();  // the worker is cancelled and joined; nothing is left running

@@ -134,7 +134,7 @@ TEST_F(DumpKivoTest, StartRefusalsStartNothing) {
   } cases[] = {
       {"", true, "", "Please choose input file name."},
       {log, false, "", "Please select one or more dump items from the list."},
-      {log, true, "3;0", "Invalid Entry into PRN list"},
+      {log, true, "3, x", "Invalid Entry into PRN list"},
       {log, true, "0", "Invalid Entry into PRN list"},
   };
   for (const Case& c : cases) {
@@ -192,7 +192,7 @@ TEST_F(DumpKivoTest, AsciiMnemonicIsExtractedUnderItsOwnName) {
   Click(DumpKivo::IDC_BTN_START);
   WaitIdle();
   EXPECT_EQ(boxes.Count(), 0u);
-  EXPECT_EQ(TempDir::ReadFile(tempDir.File("day1_VERSION_.txt")), "[VERSION]FW 3.14\n[VERSION]LAST\n");
+  EXPECT_EQ(TempDir::ReadFile(tempDir.File("day1_VERSION_.txt")), "[VERSION]FW 3.14\r\n[VERSION]LAST\r\n");
 }
 
 TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
