@@ -22,7 +22,7 @@ constexpr const char* kPictureTemplate =
 
 void CAboutPicture::OnPaint(QPainter& painter) { m_owner.PaintPicture(painter, GetClientRect()); }
 
-CAboutDlg::CAboutDlg() : CDialog(IDD, nullptr) {
+CAboutDlg::CAboutDlg(CWnd* parent) : CDialog(IDD, parent) {
   m_strVersion = QString::asprintf("Version: %u.%u.%u", 11u, 2u, 11u);
   m_markup.Env().loadImage = [](const QString& source) { return toolkit::LoadImageSource(source); };
   OnCommand(IDC_ABOUT_CLOSE, [this] { OnCloseButton(); });

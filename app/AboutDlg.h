@@ -28,7 +28,8 @@ class CAboutDlg : public CDialog {
   static constexpr UINT IDD = 100;
   static constexpr int LINK_COUNT = 8;
 
-  CAboutDlg();
+  // The box stands over its parent (the frame), or in the middle of the screen without one.
+  explicit CAboutDlg(CWnd* parent = nullptr);
   ~CAboutDlg() override;
 
   void SetShowLinks(bool show);

@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "toolkit/Resources.h"
 
 namespace {
 
@@ -33,10 +34,13 @@ QString ShownText(const char* bytes, std::size_t count) {
 
 QString CommunicationLogLine(const QString& name, int count, int hour, int minute, int second) {
   const QByteArray utf8 = name.toUtf8();
+  // The two layouts come from the string table (name, [count,] hour, minute, second).
   if (count == -1) {
-    return QString::asprintf("%s - %02d:%02d:%02d", utf8.constData(), hour, minute, second);
+    const QByteArray format = toolkit::LoadString(IDS_COMMUNICATION_LINE_NO_COUNT).toUtf8();
+    return QString::asprintf(format.constData(), utf8.constData(), hour, minute, second);
   }
-  return QString::asprintf("%s, %2d bytes - %02d:%02d:%02d", utf8.constData(), count, hour, minute, second);
+  const QByteArray format = toolkit::LoadString(IDS_COMMUNICATION_LINE).toUtf8();
+  return QString::asprintf(format.constData(), utf8.constData(), count, hour, minute, second);
 }
 
 QString CommunicationEchoName(const std::string& text) {
@@ -44,7 +48,11 @@ QString CommunicationEchoName(const std::string& text) {
   const qsizetype open = shown.indexOf('[');
   const qsizetype close = shown.indexOf(']');
   if (open >= 0 && close > open && close - open + 1 >= 3) return shown.mid(open, close - open + 1).toUpper();
-  return shown;
+  // The whole text, without the line end every command carries: a row is one line, and its
+  // byte count and time must stay in sight.
+  QString whole = shown;
+  while (whole.endsWith('\r') || whole.endsWith('\n')) whole.chop(1);
+  return whole;
 }
 
 std::optional<QString> CommunicationPacketName(const CTVXVeviROPacket& packet) {

@@ -64,7 +64,8 @@ BOOL CDockBarTools::Create(CWnd* frame, UINT id) {
 
 void CDockBarTools::CreateToolBar() {
   auto* bar = new QToolBar(GetWidget());
-  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  // Icon and caption side by side, so the buttons stay one icon high and the panel below keeps its room.
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   bar->setIconSize(QSize(24, 24));
   bar->setMovable(false);
   bar->setFloatable(false);

@@ -124,9 +124,9 @@ int InfoTextToInt(const QString& text) {
 int CorrectionsGaugeMarker(const QString& age, int timeout) {
   if (age.isEmpty() || timeout <= 0) return 0;
   const int seconds = InfoTextToInt(age);
-  int position = static_cast<int>(static_cast<double>(seconds) / timeout * CORRECTIONS_GAUGE_WIDTH);
-  position = std::min(position, CORRECTIONS_GAUGE_WIDTH);
-  return std::max(position, 5);
+  // Clamped while still a double: a large age over a short time-out does not fit an int.
+  const double position = static_cast<double>(seconds) / timeout * CORRECTIONS_GAUGE_WIDTH;
+  return std::max(static_cast<int>(std::min(position, static_cast<double>(CORRECTIONS_GAUGE_WIDTH))), 5);
 }
 
 QString NavigationStatusImage(const QString& summary) {

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
@@ -25,6 +26,9 @@ constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
 constexpr int kCloseWaitMs = 5000;
 constexpr const char* kCaption = "Zelvior";
+constexpr const char* FRAME_SKIN = "NormalTalvex.INI";
+constexpr int TOOLTIP_MARGIN = 2;
+constexpr int TOOLTIP_MAX_WIDTH = 180;
 
 // The images of the status-pane strip, in order.
 constexpr UINT kStatusIcons[] = {173, 176, 178, 180, 182, 187, 186, 184};
@@ -41,6 +45,8 @@ QPixmap StatusIcon(UINT paneId) {
 
 CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::move(catalogue)) {
   SetMode(FRAME_MODE_ADVANCED);
+  // The skin is loaded before anything of the window exists, so every part is made in its look.
+  ApplySkin(FRAME_SKIN);
   SetFirmwareLoadActive(false);
 
   OnMessage(WM_CLOSE, [this](WPARAM, LPARAM) {
@@ -48,7 +54,9 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::m
     return 0;
   });
   OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
-    // The main window going ends the program's event loop.
+    // The views are told first, while their windows still exist, so each unsubscribes and gives
+    // up its tab; then the main window going ends the program's event loop.
+    CloseAllViews();
     m_pPaneManager.reset();
     if (theApp.m_pMainWnd == this) QCoreApplication::quit();
     return 0;
@@ -61,6 +69,9 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::m
   });
   OnMessage(WM_FRAME_RAISE_SPLASH, [this](WPARAM, LPARAM) {
     if (m_nSplashTicks > 0 && m_dlgSplash.IsWindowVisible()) {
+      // The frame has its place on the screen only now; the splash was centred on where it
+      // stood before it was shown.
+      m_dlgSplash.CenterWindow(this);
       if (QWidget* splash = m_dlgSplash.GetWidget()) splash->raise();
     }
     return 0;
@@ -105,7 +116,7 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::m
 
 CMainFrame::~CMainFrame() {
   // The window goes first, as it does when the user closes the frame; its WM_DESTROY handler
-  // still finds every member.
+  // deactivates the views while they still have windows, and still finds every member.
   DestroyWindow();
   DeleteViewsAndTools();
   if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
@@ -126,6 +137,8 @@ int CMainFrame::OnCreate() {
   if (!m_wndView.Create(this, AFX_IDW_PANE_FIRST)) return -1;
   SetClientWindow(&m_wndView);
   if (!CreateStatusBar()) return -1;
+  // The command bars' theme before the tool strip, the panes and the menus, which it draws.
+  SetCommandBarsTheme(std::make_unique<CCommandBarsTheme>());
   CreateDockBarTools();
   CreateDockingPanes();
   if (!CreateMenuBar()) return -1;
@@ -138,6 +151,8 @@ int CMainFrame::OnCreate() {
 
   m_hIcon = QIcon(QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON))));
   SetIcon(QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON))));
+  SetToolTipLook(TOOLTIP_MARGIN, TOOLTIP_MAX_WIDTH, QApplication::font("QMenu"));
+  LoadAccelerators(IDR_ACCELERATORS);
 
   CreateViewsAndTools();
   SetTimer(TIMER_FRAME_CLOCK, FRAME_CLOCK_PERIOD_MS);
@@ -146,7 +161,9 @@ int CMainFrame::OnCreate() {
 }
 
 BOOL CMainFrame::CreateStatusBar() {
-  CStatusBar& bar = GetStatusBar();
+  CStatusBar* status = GetStatusBar();
+  if (!status) return FALSE;
+  CStatusBar& bar = *status;
   bar.AddPane(ID_INDICATOR_CONTROL_PORT, "Control port: not connected", StatusIcon(ID_INDICATOR_CONTROL_PORT));
   bar.AddPane(ID_INDICATOR_LOG_FILE, "", StatusIcon(ID_INDICATOR_LOG_FILE));
   bar.AddPane(ID_INDICATOR_BATTERY1, "", StatusIcon(ID_INDICATOR_BATTERY1));
@@ -220,8 +237,6 @@ BOOL CMainFrame::CreateMenuBar() {
     }
   }
   FillMenuBar(MainWindow()->menuBar(), *menu, this);
-  SetCommandBarsTheme(std::make_unique<CCommandBarsTheme>());
-  LoadAccelerators(IDR_ACCELERATORS);
   return TRUE;
 }
 

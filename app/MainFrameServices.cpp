@@ -17,23 +17,22 @@
 #include "views/MessageViewBase.h"
 #include "views/NewMessageViewPvt1b.h"
 
+// Every pane operation does nothing without a status bar (before creation, after the window went).
 void CMainFrame::SetPaneLook(int paneId, const StatusPaneLook& look) {
-  CStatusBar& bar = GetStatusBar();
-  bar.SetPaneText(paneId, QString::fromStdString(look.text));
-  const COLORREF defaultBack = RefFromColor(bar.Bar()->palette().color(QPalette::Window));
-  bar.SetPaneColors(paneId, look.textColor, look.backColor == PANE_COLOR_DEFAULT ? defaultBack : look.backColor);
+  CStatusBar* bar = GetStatusBar();
+  if (!bar || !bar->HasPane(paneId)) return;
+  bar->SetPaneText(paneId, QString::fromStdString(look.text));
+  const COLORREF defaultBack = RefFromColor(bar->Bar()->palette().color(QPalette::Window));
+  bar->SetPaneColors(paneId, look.textColor, look.backColor == PANE_COLOR_DEFAULT ? defaultBack : look.backColor);
 }
 
-void CMainFrame::SetBattery1Status(int state) {
-  if (GetStatusBar().HasPane(ID_INDICATOR_BATTERY1)) SetPaneLook(ID_INDICATOR_BATTERY1, BatteryPaneLook(1, state));
-}
+void CMainFrame::SetBattery1Status(int state) { SetPaneLook(ID_INDICATOR_BATTERY1, BatteryPaneLook(1, state)); }
 
-void CMainFrame::SetBattery2Status(int state) {
-  if (GetStatusBar().HasPane(ID_INDICATOR_BATTERY2)) SetPaneLook(ID_INDICATOR_BATTERY2, BatteryPaneLook(2, state));
-}
+void CMainFrame::SetBattery2Status(int state) { SetPaneLook(ID_INDICATOR_BATTERY2, BatteryPaneLook(2, state)); }
 
 void CMainFrame::SetLogFile(const std::string& path) {
-  if (!GetStatusBar().HasPane(ID_INDICATOR_LOG_FILE)) return;
+  CStatusBar* bar = GetStatusBar();
+  if (!bar || !bar->HasPane(ID_INDICATOR_LOG_FILE)) return;
   SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(path));
   m_bLogging = !path.empty();
 }
@@ -49,16 +48,21 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
 }
 
 void CMainFrame::UpdateLocalTimePane() {
-  if (!GetStatusBar().HasPane(ID_INDICATOR_LOCAL_TIME)) return;
-  GetStatusBar().SetPaneText(ID_INDICATOR_LOCAL_TIME, QString::fromStdString(LocalTimeText(std::time(nullptr))));
-  GetStatusBar().SetPaneWidthToText(ID_INDICATOR_LOCAL_TIME);
+  CStatusBar* bar = GetStatusBar();
+  if (!bar || !bar->HasPane(ID_INDICATOR_LOCAL_TIME)) return;
+  bar->SetPaneText(ID_INDICATOR_LOCAL_TIME, QString::fromStdString(LocalTimeText(std::time(nullptr))));
+  bar->SetPaneWidthToText(ID_INDICATOR_LOCAL_TIME);
 }
 
 void CMainFrame::SetStatusPaneText(int paneId, const QString& text) {
-  if (GetStatusBar().HasPane(paneId)) GetStatusBar().SetPaneText(paneId, text);
+  CStatusBar* bar = GetStatusBar();
+  if (bar && bar->HasPane(paneId)) bar->SetPaneText(paneId, text);
 }
 
-QString CMainFrame::GetStatusPaneText(int paneId) { return GetStatusBar().GetPaneText(paneId); }
+QString CMainFrame::GetStatusPaneText(int paneId) {
+  CStatusBar* bar = GetStatusBar();
+  return bar ? bar->GetPaneText(paneId) : QString();
+}
 
 void CMainFrame::SetConnectionBaudRate(int baud) {
   if (CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog()) port->SetBaudRate(baud);

@@ -1,6 +1,8 @@
 #include "app/StatusPaneLook.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace {
 
@@ -34,9 +36,19 @@ StatusPaneLook LogFilePaneLook(const std::string& path) {
 }
 
 std::string LocalTimeText(std::time_t moment) {
+  // English names whatever the user's locale: the pane's text is the program's own, like every
+  // other caption (the C library's %A and %B would follow LC_TIME).
+  static constexpr std::array<const char*, 7> kDays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
+  static constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",     "April",
+                                                          "May",     "June",     "July",      "August",
+                                                          "September", "October", "November", "December"};
   std::tm local{};
   localtime_r(&moment, &local);
   std::array<char, 128> buffer{};
-  const std::size_t length = std::strftime(buffer.data(), buffer.size(), "%A, %B %d, %Y %H:%M:%S", &local);
-  return std::string(buffer.data(), length);
+  const int length = std::snprintf(buffer.data(), buffer.size(), "%s, %s %02d, %d %02d:%02d:%02d",
+                                   kDays.at(static_cast<std::size_t>(local.tm_wday)),
+                                   kMonths.at(static_cast<std::size_t>(local.tm_mon)), local.tm_mday,
+                                   local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+  return std::string(buffer.data(), static_cast<std::size_t>(std::max(length, 0)));
 }

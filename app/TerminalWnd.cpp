@@ -63,6 +63,16 @@ class TerminalKeyFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ShortcutOverride) {
+      // The frame's Copy shortcut would take Ctrl+C before the output list saw it; claiming the
+      // key here makes it arrive as a key press.
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (m_terminal->WantsKey(watched, key->key(), key->modifiers().testFlag(Qt::ControlModifier))) {
+        event->accept();
+        return true;
+      }
+      return false;
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
       auto* key = static_cast<QKeyEvent*>(event);
       return m_terminal->PreTranslateKey(watched, key->key(), event->type() == QEvent::KeyPress,
@@ -290,6 +300,10 @@ void CTerminalWnd::OnSend() {
   }
   m_editCommand.SetWindowText(QString());
   m_nHistoryPos = static_cast<int>(m_arrHistory.size());
+}
+
+bool CTerminalWnd::WantsKey(QObject* target, int key, bool control) const {
+  return target == const_cast<CTreeCtrl&>(m_treeOutput).Tree() && control && key == Qt::Key_C;
 }
 
 bool CTerminalWnd::PreTranslateKey(QObject* target, int key, bool pressed, bool control, bool autoRepeat) {

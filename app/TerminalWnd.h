@@ -110,6 +110,8 @@ class CTerminalWnd : public CWnd {
   // Keyboard handling of the command edit and the output list; answers true when the key was
   // used up.
   bool PreTranslateKey(QObject* target, int key, bool pressed, bool control, bool autoRepeat);
+  // Keys the terminal takes before any shortcut of the frame (Ctrl+C in the output list).
+  bool WantsKey(QObject* target, int key, bool control) const;
 
  private:
   LRESULT OnCreate();

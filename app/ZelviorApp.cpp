@@ -106,7 +106,7 @@ void CZelviorApp::OpenManual(const std::string& partNumber) {
 }
 
 void CZelviorApp::OnAppAbout() {
-  CAboutDlg about;
+  CAboutDlg about(m_pMainWnd);
   about.SetShowLinks(!m_pMainWnd || m_pMainWnd->GetMode() == FRAME_MODE_ADVANCED);
   about.DoModal();
 }

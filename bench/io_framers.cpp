@@ -1,14 +1,16 @@
 // bench-links: io messages platform
 // Feed throughput of the three stream processors on one mixed stream of 16 MB (bracketed binary
 // frames, ASCII replies, NMEA sentences, byte frames, KF7316 frames, noise and broken frames),
-// fed in reads of 2048 bytes and drained after each read as a device does, beside a memchr scan
-// of the same buffer in the same run. The counter "of_memchr" is the framer's speed as a fraction
-// of the memchr scan's; the bracketed framer should reach at least 0.10.
+// fed in reads of 2048 bytes and drained after each read as a device does (all of a read's packets
+// taken at once), beside a memchr scan of the same buffer. Every repetition runs the memchr scan
+// and then the framer over the warm buffer, timed in thread CPU time, and the fastest of each is
+// kept, so the counter "of_memchr" (the framer's speed as a fraction of the scan's) does not swing
+// with one slow baseline. The bracketed framer should reach at least 0.20.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 
@@ -39,18 +41,18 @@ std::size_t MemchrScan(const samples::Bytes& data) {
   return found;
 }
 
-// Seconds of the fastest of a few memchr scans.
-double MemchrSeconds() {
-  static const double seconds = [] {
-    double best = 1e9;
-    for (int i = 0; i < 7; ++i) {
-      const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(MemchrScan(Stream()));
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-  }();
-  return seconds;
+// The calling thread's CPU seconds for one run: on a shared machine the time the thread was not
+// running would otherwise swing either side of the ratio.
+template <typename Run>
+double Seconds(Run&& run) {
+  const auto now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
+  const double start = now();
+  run();
+  return now() - start;
 }
 
 void BM_MemchrScan(benchmark::State& state) {
@@ -62,30 +64,33 @@ void BM_MemchrScan(benchmark::State& state) {
 void BM_Feed(benchmark::State& state, samples::Framer framer) {
   const auto& data = Stream();
   std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(framer, 1));
-  CTVXVeviROPacket packet;
+  CTVXVeviROPacketBatch batch;
   std::size_t packets = 0;
   double best = 1e9;
+  double bestMemchr = 1e9;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (std::size_t off = 0; off < data.size(); off += 2048) {
-      if (proc->Feed(data.data() + off, std::min<std::size_t>(2048, data.size() - off)) != VEVIRO_PACKETS_READY) continue;
-      while (proc->HasPacket()) {
-        proc->PopPacket(packet);
-        ++packets;
+    state.PauseTiming();
+    bestMemchr = std::min(bestMemchr, Seconds([&] { benchmark::DoNotOptimize(MemchrScan(data)); }));
+    state.ResumeTiming();
+    best = std::min(best, Seconds([&] {
+      for (std::size_t off = 0; off < data.size(); off += 2048) {
+        if (proc->Feed(data.data() + off, std::min<std::size_t>(2048, data.size() - off)) != VEVIRO_PACKETS_READY) continue;
+        batch.Clear();
+        packets += proc->TakePackets(batch);
+        benchmark::DoNotOptimize(batch);
       }
-    }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }));
   }
   benchmark::DoNotOptimize(packets);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
-  state.counters["of_memchr"] = MemchrSeconds() / best;
+  state.counters["of_memchr"] = bestMemchr / best;
   state.counters["packets"] = static_cast<double>(packets) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Feed, Kivo, samples::Framer::Kivo)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Feed, ByteFrames, samples::Framer::Byte)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Feed, KF7316, samples::Framer::KF7316)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Feed, Kivo, samples::Framer::Kivo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Feed, ByteFrames, samples::Framer::Byte)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Feed, KF7316, samples::Framer::KF7316)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

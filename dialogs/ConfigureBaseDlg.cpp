@@ -95,28 +95,29 @@ QString CConfigureBaseDlg::GetResponseTag(int index) const {
   return m_astrResponseTags[static_cast<std::size_t>(index)];
 }
 
-void CConfigureBaseDlg::SubscribeAll() {
+void CConfigureBaseDlg::SubscribeAll() { WalkOpenDevices(true); }
+
+void CConfigureBaseDlg::UnsubscribeAll() { WalkOpenDevices(false); }
+
+void CConfigureBaseDlg::WalkOpenDevices(bool subscribe) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (!manager) return;
   const HWND window = GetSafeHwnd();
+  const bool port = manager->IsPortOpen(RECEIVER_PORT_INDEX);
+  const bool file = manager->IsFileDeviceOpen();
+  const bool ethernet = manager->IsEthernetOpen();
   // A tag this window already has on a device is refused there; that changes nothing.
   for (const QString& tag : m_astrResponseTags) {
     const std::string key = tag.toStdString();
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SubscribePort(key, window, RECEIVER_PORT_INDEX);
-    if (manager->IsFileDeviceOpen()) manager->SubscribeFileDevice(key, window);
-    if (manager->IsEthernetOpen()) manager->SubscribeEthernet(key, window);
-  }
-}
-
-void CConfigureBaseDlg::UnsubscribeAll() {
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (!manager) return;
-  const HWND window = GetSafeHwnd();
-  for (const QString& tag : m_astrResponseTags) {
-    const std::string key = tag.toStdString();
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->UnsubscribePort(key, window, RECEIVER_PORT_INDEX);
-    if (manager->IsFileDeviceOpen()) manager->UnsubscribeFileDevice(key, window);
-    if (manager->IsEthernetOpen()) manager->UnsubscribeEthernet(key, window);
+    if (subscribe) {
+      if (port) manager->SubscribePort(key, window, RECEIVER_PORT_INDEX);
+      if (file) manager->SubscribeFileDevice(key, window);
+      if (ethernet) manager->SubscribeEthernet(key, window);
+    } else {
+      if (port) manager->UnsubscribePort(key, window, RECEIVER_PORT_INDEX);
+      if (file) manager->UnsubscribeFileDevice(key, window);
+      if (ethernet) manager->UnsubscribeEthernet(key, window);
+    }
   }
 }
 

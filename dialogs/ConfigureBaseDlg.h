@@ -94,6 +94,8 @@ class CConfigureBaseDlg : public CDialog {
   std::vector<QString> m_astrResponseTags;
 
  private:
+  // Subscribes or unsubscribes every listed tag on each device that is open.
+  void WalkOpenDevices(bool subscribe);
   void OnShowWindow(bool show);
   LRESULT OnRxTVXMessage(LPARAM lParam);
   void OnBtnTimedRequest();

@@ -149,43 +149,34 @@ void CConfigureCOMPortDlg::EnableKindControls(bool serialList, bool serialLine, 
 // ---------------------------------------------------------------------------------------------
 // Kind selection
 
-void CConfigureCOMPortDlg::SelectComKind() {
-  m_nPortKind = PORT_KIND_COM;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_COM);
-  EnableKindControls(true, true, false, true);
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(false);
+void CConfigureCOMPortDlg::SelectKind(int kind, UINT radio, bool serialList, bool serialLine, bool ethernet,
+                                      bool autoBaud) {
+  m_nPortKind = kind;
+  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, radio);
+  EnableKindControls(serialList, serialLine, ethernet, autoBaud);
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(kind == PORT_KIND_BLUETOOTH);
 }
 
+void CConfigureCOMPortDlg::SelectComKind() { SelectKind(PORT_KIND_COM, IDC_RADIO_COM, true, true, false, true); }
+
 void CConfigureCOMPortDlg::SelectBluetoothKind() {
-  m_nPortKind = PORT_KIND_BLUETOOTH;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_BLUETOOTH);
-  EnableKindControls(true, false, false, false);
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(true);
+  SelectKind(PORT_KIND_BLUETOOTH, IDC_RADIO_BLUETOOTH, true, false, false, false);
 }
 
 void CConfigureCOMPortDlg::SelectEthernetKind() {
-  m_nPortKind = PORT_KIND_ETHERNET;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_ETHERNET);
-  EnableKindControls(false, false, true, false);
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(false);
+  SelectKind(PORT_KIND_ETHERNET, IDC_RADIO_ETHERNET, false, false, true, false);
 }
 
-void CConfigureCOMPortDlg::SelectUsbKind() {
-  m_nPortKind = PORT_KIND_USB;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_USB);
-  EnableKindControls(true, false, false, false);
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(false);
-}
+void CConfigureCOMPortDlg::SelectUsbKind() { SelectKind(PORT_KIND_USB, IDC_RADIO_USB, true, false, false, false); }
 
-void CConfigureCOMPortDlg::SelectProbingKind() {
-  m_nPortKind = PORT_KIND_PROBING;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_COM);
-  EnableKindRadios(false);
-  EnableKindControls(false, false, false, false);
-}
+void CConfigureCOMPortDlg::SelectProbingKind() { SelectProbeKind(PORT_KIND_PROBING); }
 
-void CConfigureCOMPortDlg::SelectAutoBaudKind() {
-  m_nPortKind = PORT_KIND_AUTO_BAUD;
+void CConfigureCOMPortDlg::SelectAutoBaudKind() { SelectProbeKind(PORT_KIND_AUTO_BAUD); }
+
+void CConfigureCOMPortDlg::SelectProbeKind(int kind) {
+  // A serial port is open and being probed: nothing of the link may change meanwhile. The
+  // Bluetooth-link flag stays as it is.
+  m_nPortKind = kind;
   CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_COM);
   EnableKindRadios(false);
   EnableKindControls(false, false, false, false);

@@ -121,6 +121,8 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   void SelectUsbKind();
   void SelectProbingKind();
   void SelectAutoBaudKind();
+  void SelectKind(int kind, UINT radio, bool serialList, bool serialLine, bool ethernet, bool autoBaud);
+  void SelectProbeKind(int kind);
   void EnableKindControls(bool serialList, bool serialLine, bool ethernet, bool autoBaud);
   void EnableKindRadios(bool enable);
   void FillPortList();

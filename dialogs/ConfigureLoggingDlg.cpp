@@ -1,32 +1,515 @@
 #include "dialogs/ConfigureLoggingDlg.h"
 
-#include "app/shell/MainFrameServices.h"
-#include "platform/MessageBox.h"
+#include <QCoreApplication>
 
-CConfigureLoggingDlg::CConfigureLoggingDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
-  OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) {
-    OnTimer(id);
-    return 0;
-  });
+#include <unistd.h>
+
+#include <cstdint>
+#include <system_error>
+
+#include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
+#include "dialogs/LogFileNames.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "io/VeviROStatus.h"
+#include "messages/ByteCodec.h"
+#include "platform/MessageBox.h"
+#include "toolkit/Controls.h"
+
+namespace {
+
+constexpr const char* kCaption = "Zelvior";
+constexpr std::size_t kMaxPathLength = 4095;
+
+// The day of the last used PVT and whether a GPS day folder was entered since: the whole process
+// remembers them from one logging run to the next.
+CGpsRollover::SDayMemory& GpsDayMemory() {
+  static CGpsRollover::SDayMemory memory;
+  return memory;
+}
+
+// A folder files can be made in: it exists, is a folder and can be entered and written.
+bool IsUsableFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+CConfigureLoggingDlg::CConfigureLoggingDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent), m_gpsRollover(GpsDayMemory()) {
+  OnCommand(IDC_BTN_START, [this] { OnBtnStart(); });
+  OnCommand(IDC_BTN_STOP, [this] { StopLogging(); });
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  m_programFolder = programFolder.isEmpty() ? std::filesystem::path() : std::filesystem::path(programFolder.toStdString());
   CreateModeless(IDD, parent);
+}
+
+// The window goes before the log box's wrapper does.
+CConfigureLoggingDlg::~CConfigureLoggingDlg() { DestroyWindow(); }
+
+BOOL CConfigureLoggingDlg::OnInitDialog() {
+  m_bResponseTimeoutEnabled = false;
+  CConfigureBaseDlg::OnInitDialog();
+  if (auto* directory = GetDlgItemAs<CBrowseEdit>(IDC_LOG_DIRECTORY)) directory->SetPickerKind(PickerRequest::Kind::Folder);
+  m_wndLogBox.SubclassDlgItem(IDC_LOG_BOX, this);
+  auto fill = [this](UINT id, int count, const char* format) {
+    if (auto* combo = GetDlgItemAs<CComboBox>(id)) {
+      combo->ResetContent();
+      for (int i = 0; i < count; ++i) combo->AddString(QString::fromStdString(FormatString(format, i)));
+      combo->SetCurSel(0);
+    }
+  };
+  fill(IDC_ROLLOVER_HOUR, 24, "%d");
+  fill(IDC_ROLLOVER_MINUTE, 60, "%02d");
+  fill(IDC_ROLLOVER_SECOND, 60, "%02d");
+  if (CWnd* stop = GetDlgItem(IDC_BTN_STOP)) stop->EnableWindow(FALSE);
+  for (UINT id : {IDC_ROLLOVER, IDC_ROLLOVER_GPS, IDC_INCLUDE_ALMANAC, IDC_CLOSE_ON_START, IDC_INCLUDE_PROFILE}) {
+    CheckDlgButton(id, BST_CHECKED);
+  }
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (frame && frame->GetMode() == FRAME_MODE_ADVANCED) {
+    CheckDlgButton(IDC_INCLUDE_CORVANTA_ALMANAC, BST_UNCHECKED);
+    if (CWnd* corvanta = GetDlgItem(IDC_INCLUDE_CORVANTA_ALMANAC)) {
+      corvanta->EnableWindow(FALSE);
+      corvanta->ShowWindow(SW_HIDE);
+    }
+  } else {
+    CheckDlgButton(IDC_INCLUDE_CORVANTA_ALMANAC, BST_CHECKED);
+  }
+  m_bLoggingActive = false;
+  m_bNoNavSolutionWarned = false;
+  return TRUE;
+}
+
+void CConfigureLoggingDlg::OnBtnStart() {
+  m_nVersion = 1;
+  m_nMaxVersion = 100;
+  m_gpsRollover.Reset();
+  m_nRolloverMode = ROLLOVER_NONE;
+  m_nLocalRolloverSec = 0;
+  m_bWaitingForPvt = false;
+  m_bShuttingDown = false;
+  m_nShutdownTicks = 0;
+  m_nShutdownTickLimit = 2;
+  if (m_wndLogBox.IsWindow()) m_wndLogBox.AppendText(QString(), false);
+
+  const HWND self = GetSafeHwnd();
+  const QString typedDirectory = GetDlgItemText(IDC_LOG_DIRECTORY);
+  QString name = GetDlgItemText(IDC_LOG_NAME);
+  if (typedDirectory.isEmpty()) {
+    MessageBox(self, "Please enter a path name, or press the [...] button to browse.", kCaption, MB_OK);
+    return;
+  }
+  if (name.isEmpty()) {
+    MessageBox(self, "Please enter a file name.", kCaption, MB_OK);
+    return;
+  }
+  const QString upper = name.toUpper();
+  if (!upper.contains(".DAT") &&
+      MessageBox(self, "The Data Parsing tools expect the file name to end in .DAT\r\nWould you like to add that?", kCaption,
+                 MB_YESNO) == IDYES) {
+    SetDlgItemText(IDC_LOG_NAME, upper + ".DAT");
+    return;
+  }
+  const std::string typed = typedDirectory.toStdString();
+  const std::filesystem::path directory = ResolveLogDirectory(typed, m_programFolder);
+  if (directory.empty() || directory.native().size() > kMaxPathLength) {
+    MessageBox(self,
+               FormatString("Unable to Parse Path Name %s\r\nPlease enter another path name, or select one using [...]",
+                            typed.c_str()),
+               kCaption, MB_OK);
+    return;
+  }
+  if (!std::filesystem::path(typed).is_absolute() &&
+      MessageBox(self,
+                 FormatString("Path Name %s specifies a subdirectory of the program path\r\nWould you like to use it anyway?",
+                              typed.c_str()),
+                 kCaption, MB_YESNO) != IDYES) {
+    return;
+  }
+  const std::string full = directory.string();
+  if (!IsUsableFolder(directory)) {
+    if (MessageBox(self, FormatString("Unable to Locate Path Name %s\r\nWould you like to create it?", full.c_str()), kCaption,
+                   MB_YESNO) != IDYES) {
+      return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+      MessageBox(self,
+                 FormatString("Unable to Create Path Name %s\r\nPlease enter another path name, or select one using [...]",
+                              full.c_str()),
+                 kCaption, MB_OK);
+      return;
+    }
+    if (!IsUsableFolder(directory)) {
+      MessageBox(self,
+                 FormatString("Unable to Locate Path Name %s\r\n, Please enter another path name, or select one using [...]",
+                              full.c_str()),
+                 kCaption, MB_OK);
+      return;
+    }
+  }
+  SetDlgItemText(IDC_LOG_DIRECTORY, QString::fromStdString(full));
+  name = GetDlgItemText(IDC_LOG_NAME);
+
+  SubscribeLoggingNames(true);
+  m_logDirectory = directory;
+  m_dayFolder = directory;
+  m_strLogName = name.toStdString();
+
+  if (IsDlgButtonChecked(IDC_ROLLOVER) != BST_CHECKED) {
+    EnableControls(FALSE);
+    StartLoggingToFile(m_strLogName);
+    return;
+  }
+  if (IsDlgButtonChecked(IDC_ROLLOVER_GPS) != BST_CHECKED) {
+    m_nRolloverMode = ROLLOVER_LOCAL;
+    if (!ChangeDayFolder(directory, DAYFOLDER_LOCAL)) {
+      m_nRolloverMode = ROLLOVER_NONE;
+      SubscribeLoggingNames(false);
+      MessageBox(self, FormatString("Could not create folder %s.", full.c_str()), kCaption, MB_OK);
+      return;
+    }
+    const auto* hour = GetDlgItemAs<CComboBox>(IDC_ROLLOVER_HOUR);
+    const auto* minute = GetDlgItemAs<CComboBox>(IDC_ROLLOVER_MINUTE);
+    const auto* second = GetDlgItemAs<CComboBox>(IDC_ROLLOVER_SECOND);
+    const int h = hour ? hour->GetCurSel() : -1;
+    const int m = minute ? minute->GetCurSel() : -1;
+    const int s = second ? second->GetCurSel() : -1;
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) {
+      m_nRolloverMode = ROLLOVER_NONE;
+      SubscribeLoggingNames(false);
+      MessageBox(self, "Please select a local time.", kCaption, MB_OK);
+      return;
+    }
+    m_nLocalRolloverSec = h * 3600 + m * 60 + s;
+    m_localRollover.Start(Now(), m_nLocalRolloverSec);
+    StartResponseTimer(TICK_MS);
+    EnableControls(FALSE);
+    StartLoggingToFile(m_strLogName);
+    return;
+  }
+  m_nRolloverMode = ROLLOVER_GPS;
+  m_bWaitingForPvt = true;
+  StartResponseTimer(WAIT_FOR_PVT_TICK_MS);
+  EnableControls(FALSE);
+}
+
+void CConfigureLoggingDlg::SendStartRequests() {
+  if (!SendCommand(QStringLiteral("[VERSION]\r\n")) || !SendCommand(QStringLiteral("[PRODUCTINFO]\r\n")) ||
+      !SendCommand(QStringLiteral("[OUTPUT]START1B,ONCE\r\n")) || !SendCommand(QStringLiteral("[OUTPUT]NAVCONFIG1B,ONCE\r\n"))) {
+    return;
+  }
+  if (IsDlgButtonChecked(IDC_INCLUDE_PROFILE) == BST_CHECKED) {
+    // The almanac requests follow the receiver's "[PROFILE_END]".
+    SendCommand(QStringLiteral("[PROFILE]OUTPUT\r\n"));
+    return;
+  }
+  SendAlmanacRequests();
+}
+
+void CConfigureLoggingDlg::SendAlmanacRequests() {
+  if (IsDlgButtonChecked(IDC_INCLUDE_ALMANAC) == BST_CHECKED) {
+    SendCommand(QStringLiteral("[OUTPUT]ALM1B,ONCE\r\n"));
+    SendCommand(QStringLiteral("[OUTPUT]EPHEM1B,ONCE\r\n"));
+  }
+  if (IsDlgButtonChecked(IDC_INCLUDE_CORVANTA_ALMANAC) == BST_CHECKED) SendCommand(QStringLiteral("[OUTPUT]CORVANTAALM1B,ONCE\r\n"));
+}
+
+void CConfigureLoggingDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet) return;
+  const std::string name = packet->GetMessageName();
+  if (name == "[PROFILE_END]") {
+    SendAlmanacRequests();
+  } else if ((name == "[PVT1B]" || name == "[PVT2B]") && m_nRolloverMode == ROLLOVER_GPS) {
+    OnPvt(packet, name);
+  }
+}
+
+void CConfigureLoggingDlg::OnPvt(CTVXVeviROPacket* packet, const std::string& name) {
+  if (m_bShuttingDown) return;
+  if (!m_pvt.Decode(packet->GetDataPtr(), packet->GetLength())) {
+    AddLogLine(FromUtf8(FormatString("Unexpected error in %s message.", name.c_str())));
+    return;
+  }
+  if (!m_pvt.IsNavValid()) {
+    if (!m_bNoNavSolutionWarned) {
+      m_bNoNavSolutionWarned = true;
+      AddLogLine(FromUtf8(FormatString("Unable to use %s message for GPS Time - no navigation solution.", name.c_str())));
+    }
+    return;
+  }
+  m_bNoNavSolutionWarned = false;
+  const int week = m_pvt.GetWeek();
+  const int towMs = static_cast<int>(m_pvt.GetTimeOfWeekMs());
+  std::vector<std::string> lines;
+  const CGpsRollover::Action action = m_gpsRollover.Sample(week, towMs, m_bWaitingForPvt, name, lines);
+  for (const std::string& line : lines) AddLogLine(FromUtf8(line));
+  switch (action) {
+    case CGpsRollover::Action::OpenFirst:
+      m_bWaitingForPvt = false;
+      if (!ChangeDayFolder(m_logDirectory, DAYFOLDER_GPS)) {
+        m_bWaitingForPvt = true;
+        return;
+      }
+      StartLoggingToFile(m_strLogName);
+      return;
+    case CGpsRollover::Action::SwitchPredicted: ContinueLogging(DAYFOLDER_GPS_PREDICTED); return;
+    case CGpsRollover::Action::SwitchDay: ContinueLogging(DAYFOLDER_GPS); return;
+    case CGpsRollover::Action::None:
+    case CGpsRollover::Action::Skipped: return;
+  }
 }
 
 void CConfigureLoggingDlg::StopLogging() {
   if (m_bShuttingDown) {
-    MessageBox(GetSafeHwnd(), "Logging Is Shutting Down - Please Wait a Few Moments...", "Zelvior", MB_OK);
+    MessageBox(GetSafeHwnd(), "Logging Is Shutting Down - Please Wait a Few Moments...", kCaption, MB_OK);
     return;
   }
+  SubscribeLoggingNames(false);
+  StopResponseTimer();
   m_bShuttingDown = true;
   m_nShutdownTicks = 0;
   m_nShutdownTickLimit = 2;
-  SetTimer(IDD, SHUTDOWN_TICK_MS);
+  StartResponseTimer(TICK_MS);
 }
 
 void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
-  if (id != IDD || !m_bShuttingDown) return;
-  if (m_nShutdownTicks++ < m_nShutdownTickLimit) return;
-  m_bShuttingDown = false;
-  KillTimer(IDD);
+  if (id != IDD) {
+    CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  if (m_bShuttingDown) {
+    if (m_nShutdownTicks++ < m_nShutdownTickLimit) {
+      AddLogLine("Waiting for the logging queues to clear; Please Stand By");
+      return;
+    }
+    AddLogLine("...done. Finished Logging; you may press Close");
+    m_bShuttingDown = false;
+    StopResponseTimer();
+    CloseReceiverLogStream();
+    EnableControls(TRUE);
+    m_bLoggingActive = false;
+    m_nRolloverMode = ROLLOVER_NONE;
+    m_bWaitingForPvt = false;
+    m_strLogFilePath.clear();
+    if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
+    return;
+  }
+  if (m_bLoggingActive && !IsStreamWriting()) {
+    AbandonLogging(FromUtf8(FormatString("Logging stopped: the log file %s is no longer written.", m_strLogFilePath.c_str())));
+    return;
+  }
+  if (m_nRolloverMode == ROLLOVER_LOCAL) {
+    if (m_localRollover.Tick(Now())) ContinueLogging(DAYFOLDER_LOCAL);
+    return;
+  }
+  if (m_bWaitingForPvt) {
+    // No usable PVT within five seconds: the first file goes into the local date's folder.
+    if (ChangeDayFolder(m_logDirectory, DAYFOLDER_LOCAL)) {
+      m_bWaitingForPvt = false;
+      StartLoggingToFile(m_strLogName);
+    }
+  }
+}
+
+LRESULT CConfigureLoggingDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
+  if (!m_bLoggingActive) return 0;
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager) return 0;
+  const HWND window = GetSafeHwnd();
+  const int closed = static_cast<int>(static_cast<std::uint32_t>(wParam));
+  if (lParam == CONNECTION_STREAM_CLOSED && !m_bShuttingDown && !manager->IsStreamOpen(RECEIVER_PORT_INDEX)) {
+    AbandonLogging(FromUtf8(FormatString("Logging stopped: the log stream of %s was closed.", m_strLogFilePath.c_str())));
+    return 0;
+  }
+  for (const char* name : {"[ALM1B]", "[EPHEM1B]", "[CORVANTAALM1B]", "[PVT1B]", "[PVT2B]", "[PROFILE_END]"}) {
+    switch (lParam) {
+      // The closed device is named by its handle: the slot already reads closed, which would
+      // drop the name from a link that is still open.
+      case CONNECTION_PORT_CLOSED:
+      case CONNECTION_ETHERNET_CLOSED:
+        if (closed > 0) manager->UnsubscribeDevice(name, window, closed);
+        break;
+      case CONNECTION_PORT_OPENED: manager->SubscribePort(name, window, RECEIVER_PORT_INDEX); break;
+      case CONNECTION_ETHERNET_OPENED: manager->SubscribeEthernet(name, window); break;
+      default: break;
+    }
+  }
+  return 0;
+}
+
+void CConfigureLoggingDlg::EnableControls(BOOL bEnable) {
+  for (UINT id : {IDC_BTN_START, IDC_LOG_DIRECTORY, IDC_LOG_NAME, IDC_ROLLOVER, IDC_INCLUDE_ALMANAC,
+                  IDC_INCLUDE_CORVANTA_ALMANAC, IDC_ROLLOVER_GPS, IDC_ROLLOVER_LOCAL, IDC_ROLLOVER_HOUR, IDC_ROLLOVER_MINUTE,
+                  IDC_ROLLOVER_SECOND, IDC_INCLUDE_PROFILE}) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(bEnable);
+  }
+  if (CWnd* stop = GetDlgItem(IDC_BTN_STOP)) stop->EnableWindow(!bEnable);
+}
+
+void CConfigureLoggingDlg::AddLogLine(const QString& text) {
+  if (!m_wndLogBox.IsWindow()) return;
+  const std::time_t now = Now();
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[16];
+  std::strftime(stamp, sizeof stamp, "%H:%M:%S: ", &local);
+  m_wndLogBox.AppendText(QString::fromLatin1(stamp) + text + "\r\n", true);
+}
+
+bool CConfigureLoggingDlg::FileExists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::string CConfigureLoggingDlg::MakeLogFileName(const std::string& name) {
+  const SLogFileChoice choice = ChooseLogFileName(m_dayFolder, name, m_nVersion, m_nMaxVersion, &FileExists);
+  m_nVersion = choice.nextVersion;
+  if (choice.name.empty()) {
+    AddLogLine(FromUtf8(FormatString("Unable to create file %s (max version is %d)", choice.candidate.c_str(), m_nMaxVersion)));
+    return {};
+  }
+  const std::string escaped = EscapeSettingsCommas(choice.name);
+  AddLogLine(FromUtf8(FormatString("Target logging file is %s", escaped.c_str())));
+  return escaped;
+}
+
+bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& directory, int nWhich) {
+  if (!IsUsableFolder(directory)) {
+    AddLogLine(FromUtf8(FormatString("Unable to set current directory to %s", directory.c_str())));
+    return false;
+  }
+  std::string folder;
+  if (nWhich != DAYFOLDER_GPS && nWhich != DAYFOLDER_GPS_PREDICTED) {
+    const std::time_t now = Now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    folder = LocalDayFolderName(local);
+    AddLogLine(FromUtf8(FormatString("Changing to folder %s using local time %02u:%02u:%02u", folder.c_str(),
+                                     static_cast<unsigned>(m_nLocalRolloverSec / 3600),
+                                     static_cast<unsigned>(m_nLocalRolloverSec / 60 % 60),
+                                     static_cast<unsigned>(m_nLocalRolloverSec % 60))));
+  } else {
+    const auto action = nWhich == DAYFOLDER_GPS_PREDICTED ? CGpsRollover::Action::SwitchPredicted : CGpsRollover::Action::SwitchDay;
+    folder = GpsDayFolderName(m_pvt.GetWeek(), m_gpsRollover.FolderTowMs(action, static_cast<int>(m_pvt.GetTimeOfWeekMs())));
+    AddLogLine(FromUtf8(FormatString("Changing to folder %s AT_LOCAL_TIME", folder.c_str())));
+    m_gpsRollover.NoteGpsFolderChanged();
+  }
+  const std::filesystem::path dayFolder = directory / folder;
+  std::error_code error;
+  std::filesystem::create_directory(dayFolder, error);
+  if (error && !std::filesystem::is_directory(dayFolder, error)) {
+    AddLogLine(FromUtf8(FormatString("Unable to create the day folder %s in %s", folder.c_str(), directory.c_str())));
+    return false;
+  }
+  AddLogLine(FromUtf8(FormatString("Setting current directory to %s", dayFolder.c_str())));
+  if (!IsUsableFolder(dayFolder)) {
+    AddLogLine(FromUtf8(FormatString("Unable to set new current directory to %s", dayFolder.c_str())));
+    return false;
+  }
+  m_dayFolder = dayFolder;
+  return true;
+}
+
+bool CConfigureLoggingDlg::IsStreamWriting() const {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager || !manager->IsStreamOpen(RECEIVER_PORT_INDEX)) return false;
+  const int status = manager->GetStreamStatus(RECEIVER_PORT_INDEX);
+  return status == VEVIRO_OPEN || status == VEVIRO_OK;
+}
+
+void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
+  m_strLogFile = MakeLogFileName(name);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (m_strLogFile.empty() || !manager) {
+    // Nothing opened: the dialog is idle again rather than showing a logging run without a file.
+    GoIdle();
+    return;
+  }
+  const std::filesystem::path path = m_dayFolder / m_strLogFile;
+  if (!manager->OpenStream(LogStreamSettings(path.string()), RECEIVER_PORT_INDEX)) {
+    AddLogLine(FromUtf8(FormatString("Unable to open file %s.", m_strLogFile.c_str())));
+    GoIdle();
+    return;
+  }
+  m_bLoggingActive = true;
+  const std::string full = path.string();
+  if (!IsStreamWriting()) {
+    // The stream opened but records nothing: close it rather than leave it running while the frame
+    // shows no log file.
+    AbandonLogging(FromUtf8(FormatString("Unable to Start Logging to %s\n", full.c_str())));
+    return;
+  }
+  m_strLogFilePath = full;
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile(full);
+  AddLogLine(FromUtf8(FormatString("Start Logging to %s\n", full.c_str())));
+  SendStartRequests();
+  if (IsDlgButtonChecked(IDC_CLOSE_ON_START) == BST_CHECKED) OnBtnClose();
+}
+
+void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
+  if (!ChangeDayFolder(m_logDirectory, nWhich)) return;
+  const std::string name = MakeLogFileName(m_strLogName);
+  if (name.empty()) return;
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  const std::filesystem::path path = m_dayFolder / name;
+  if (!manager || !manager->ReconfigureStream(LogStreamSettings(path.string()), RECEIVER_PORT_INDEX)) {
+    AddLogLine(FromUtf8(FormatString("Unable to create file %s in folder %s.", name.c_str(), m_dayFolder.c_str())));
+    if (!IsStreamWriting()) {
+      AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.", path.c_str())));
+    }
+    return;
+  }
+  m_strLogFile = name;
+  m_strLogFilePath = path.string();
+  SendStartRequests();
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile(m_strLogFilePath);
+  AddLogLine(FromUtf8(FormatString("Continue Logging to %s\n", m_strLogFilePath.c_str())));
+}
+
+void CConfigureLoggingDlg::GoIdle() {
+  StopResponseTimer();
+  SubscribeLoggingNames(false);
+  m_nRolloverMode = ROLLOVER_NONE;
+  m_bWaitingForPvt = false;
+  m_bLoggingActive = false;
+  EnableControls(TRUE);
+}
+
+void CConfigureLoggingDlg::AbandonLogging(const QString& reason) {
+  AddLogLine(reason);
   CloseReceiverLogStream();
+  GoIdle();
+  m_bShuttingDown = false;
+  m_strLogFilePath.clear();
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
+  MessageBox(GetSafeHwnd(), reason.trimmed().toStdString() + "\r\nPlease check the log folder and start again.", kCaption,
+             MB_OK | MB_ICONERROR);
+}
+
+void CConfigureLoggingDlg::SubscribeLoggingNames(bool subscribe) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager) return;
+  const HWND window = GetSafeHwnd();
+  for (const char* name : {"[PVT1B]", "[PVT2B]", "[PROFILE_END]"}) {
+    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
+      if (subscribe) {
+        manager->SubscribePort(name, window, RECEIVER_PORT_INDEX);
+      } else {
+        manager->UnsubscribePort(name, window, RECEIVER_PORT_INDEX);
+      }
+    }
+    if (manager->IsEthernetOpen()) {
+      if (subscribe) {
+        manager->SubscribeEthernet(name, window);
+      } else {
+        manager->UnsubscribeEthernet(name, window);
+      }
+    }
+  }
 }

@@ -1,5 +1,254 @@
 #include "dialogs/ConfigureSimulationDlg.h"
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "dialogs/LogFileNames.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "platform/MessageBox.h"
+#include "messages/ByteCodec.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Resources.h"
+
+namespace {
+
+constexpr const char* kCaption = "Zelvior";
+constexpr std::size_t kPositionBufferSize = 2048;
+constexpr std::int64_t kSkipBytes = 2048;
+
+std::int64_t ParsePosition(const char* text) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  return end == text || value < 0 ? -1 : value;
+}
+
+}  // namespace
+
 CConfigureSimulationDlg::CConfigureSimulationDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+  OnCommand(IDC_BTN_PLAY, [this] { OnBtnPlay(); });
+  OnCommand(IDC_BTN_STOP, [this] { OnBtnStop(); });
+  OnCommand(IDC_BTN_REWIND, [this] { OnBtnRewind(); });
+  OnCommand(IDC_BTN_SKIP, [this] { OnBtnSkip(); });
+  OnCommand(IDC_BTN_CLOSE, [this] { OnBtnClose(); });
+  OnNotify(NM_RELEASEDCAPTURE, IDC_POSITION, [this](NMHDR* header) { return OnSliderReleased(header); });
+  OnMessage(WM_HSCROLL, [this](WPARAM wParam, LPARAM) {
+    OnHScroll(LOWORD(wParam));
+    return 0;
+  });
   CreateModeless(IDD, parent);
+}
+
+BOOL CConfigureSimulationDlg::OnInitDialog() {
+  CConfigureBaseDlg::OnInitDialog();
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_FILE)) {
+    file->SetPickerKind(PickerRequest::Kind::OpenFile);
+    // Log files are written with an upper-case extension; both spellings are data files here.
+    file->SetFilter("Data Files (*.dat *.DAT);;All Files (*)");
+  }
+  if (auto* slider = GetDlgItemAs<CSliderCtrl>(IDC_POSITION)) {
+    slider->SetRange(0, 100);
+    slider->SetPos(0);
+  }
+  SetButtonImage(IDC_BTN_PLAY, IMAGE_PLAY);
+  SetButtonImage(IDC_BTN_STOP, IMAGE_STOP);
+  SetButtonImage(IDC_BTN_REWIND, IMAGE_REWIND);
+  SetButtonImage(IDC_BTN_SKIP, IMAGE_FORWARD);
+  SetDlgItemText(IDC_INTERVAL, "300");
+  m_bPaused = false;
+  m_bSliderTracking = false;
+  m_nPlayState = SIM_STOPPED;
+  EnableSetupControls(TRUE);
+  return TRUE;
+}
+
+void CConfigureSimulationDlg::SetButtonImage(UINT id, const char* image) {
+  auto found = m_images.find(image);
+  if (found == m_images.end()) found = m_images.emplace(image, QPixmap::fromImage(toolkit::LoadImageResource(image))).first;
+  if (auto* button = GetDlgItemAs<CButton>(id)) button->SetIcon(found->second);
+}
+
+void CConfigureSimulationDlg::EnableSetupControls(BOOL bEnable) {
+  for (UINT id : {IDC_FILE, IDC_INTERVAL, IDC_REPEAT}) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(bEnable);
+  }
+  m_bPaused = false;
+  if (bEnable) {
+    ShowPlayIcon();
+  } else {
+    ShowPauseIcon();
+  }
+  for (UINT id : {IDC_BTN_REWIND, IDC_BTN_SKIP}) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(FALSE);
+  }
+}
+
+void CConfigureSimulationDlg::ShowPlayIcon() {
+  SetButtonImage(IDC_BTN_PLAY, IMAGE_PLAY);
+  for (UINT id : {IDC_BTN_REWIND, IDC_BTN_SKIP}) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(TRUE);
+  }
+}
+
+void CConfigureSimulationDlg::ShowPauseIcon() {
+  SetButtonImage(IDC_BTN_PLAY, IMAGE_PAUSE);
+  for (UINT id : {IDC_BTN_REWIND, IDC_BTN_SKIP}) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(FALSE);
+  }
+}
+
+void CConfigureSimulationDlg::OnBtnPlay() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager) return;
+  if (manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) {
+    MessageBox(GetSafeHwnd(), "Please close the port before running a simulation!", kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (manager->IsFileDeviceOpen()) {
+    TogglePause();
+    m_nPlayState = m_nPlayState == SIM_PLAYING ? SIM_PAUSED : SIM_PLAYING;
+    return;
+  }
+  const QString file = GetDlgItemText(IDC_FILE);
+  if (file.isEmpty()) {
+    MessageBox(GetSafeHwnd(), "Please choose a file name.", kCaption, MB_OK);
+    return;
+  }
+  QString interval = GetDlgItemText(IDC_INTERVAL);
+  if (StringToInt(interval.toStdString()) <= 0) interval = "1";
+  if (!OpenPlayback(file, interval)) {
+    MessageBox(GetSafeHwnd(), "Cannot open input file.", kCaption, MB_OK);
+    return;
+  }
+  EnableSetupControls(FALSE);
+  if (m_nPlayState == SIM_STOPPED) m_nPlayState = SIM_PLAYING;
+}
+
+bool CConfigureSimulationDlg::OpenPlayback(const QString& file, const QString& interval) {
+  const std::string path = file.toStdString();
+  {
+    std::ifstream stream(path, std::ios::binary | std::ios::ate);
+    if (!stream) return false;
+    const std::streamoff size = stream.tellg();
+    if (size < 0) return false;
+    m_nFileSize = size;
+  }
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager) return false;
+  m_nSavedThrottleLimit = manager->GetThrottleLimit();
+  m_bThrottleSaved = true;
+  manager->SetThrottleLimit(0);
+  if (!manager->OpenFileDevice(PlaybackSettings(path, interval.toStdString()))) {
+    // Nothing plays: the views get their throttle back at once.
+    manager->SetThrottleLimit(m_nSavedThrottleLimit);
+    return false;
+  }
+  manager->SubscribeFileDevice("ALL", GetSafeHwnd());
+  m_nBytesRead = 0;
+  return true;
+}
+
+bool CConfigureSimulationDlg::ClosePlayback() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager) return false;
+  manager->CloseFileDevice();
+  if (manager->IsFileDeviceOpen()) return false;
+  manager->UnsubscribeFileDevice("ALL", GetSafeHwnd());
+  if (m_bThrottleSaved) manager->SetThrottleLimit(m_nSavedThrottleLimit);
+  return true;
+}
+
+bool CConfigureSimulationDlg::ControlFileDevice(const char* command) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  char buffer[kPositionBufferSize] = "";
+  return manager && manager->ControlFileDevice(command, buffer, sizeof buffer);
+}
+
+std::int64_t CConfigureSimulationDlg::GetDevicePosition() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  char buffer[kPositionBufferSize] = "";
+  if (!manager || !manager->ControlFileDevice("GETPOS", buffer, sizeof buffer)) return -1;
+  return ParsePosition(buffer);
+}
+
+bool CConfigureSimulationDlg::SetDevicePosition(std::int64_t position) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  char buffer[kPositionBufferSize];
+  std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(position));
+  return manager && manager->ControlFileDevice("SETPOS", buffer, sizeof buffer);
+}
+
+void CConfigureSimulationDlg::TogglePause() {
+  if (m_bPaused) {
+    if (ControlFileDevice("RESUME")) {
+      m_bPaused = false;
+      ShowPauseIcon();
+    }
+  } else if (ControlFileDevice("PAUSE")) {
+    m_bPaused = true;
+    ShowPlayIcon();
+  }
+}
+
+void CConfigureSimulationDlg::OnBtnStop() {
+  m_nPlayState = SIM_STOPPED;
+  if (ClosePlayback()) EnableSetupControls(TRUE);
+}
+
+void CConfigureSimulationDlg::OnBtnClose() {
+  OnBtnStop();
+  CConfigureBaseDlg::OnBtnClose();
+}
+
+void CConfigureSimulationDlg::OnBtnRewind() { ControlFileDevice("REWIND"); }
+
+void CConfigureSimulationDlg::OnBtnSkip() {
+  const std::int64_t position = GetDevicePosition();
+  if (position < 0) return;
+  SetDevicePosition(std::min(position + kSkipBytes, m_nFileSize));
+  const std::int64_t moved = GetDevicePosition();
+  if (moved >= 0) m_nBytesRead = moved;
+  ControlFileDevice("FORWARD");
+}
+
+void CConfigureSimulationDlg::OnHScroll(UINT code) { m_bSliderTracking = code != TB_ENDTRACK; }
+
+LRESULT CConfigureSimulationDlg::OnSliderReleased(NMHDR*) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager || !manager->IsFileDeviceOpen()) return 0;
+  const auto* slider = GetDlgItemAs<CSliderCtrl>(IDC_POSITION);
+  const int percent = slider ? slider->GetPos() : 0;
+  const auto position = static_cast<std::int64_t>(percent / 100.0 * static_cast<double>(m_nFileSize));
+  m_nBytesRead = position;
+  SetDevicePosition(position);
+  UpdateProgress();
+  return 0;
+}
+
+void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet) return;
+  const auto* data = reinterpret_cast<const char*>(packet->GetDataPtr());
+  if (packet->GetLength() >= 3 && std::strcmp(data, "EOF") == 0) {
+    if (IsDlgButtonChecked(IDC_REPEAT) != BST_CHECKED) {
+      OnBtnStop();
+    } else if (ClosePlayback()) {
+      OnBtnPlay();
+    } else {
+      EnableSetupControls(TRUE);
+    }
+    return;
+  }
+  m_nBytesRead += packet->GetLength();
+  const std::int64_t position = GetDevicePosition();
+  if (position >= 0 && position < m_nBytesRead) m_nBytesRead = position;
+  UpdateProgress();
+}
+
+void CConfigureSimulationDlg::UpdateProgress() {
+  if (m_bSliderTracking || m_nFileSize == 0) return;
+  SetDlgItemText(IDC_PROGRESS, QString::number(m_nBytesRead) + " of " + QString::number(m_nFileSize) + " bytes read...");
+  if (auto* slider = GetDlgItemAs<CSliderCtrl>(IDC_POSITION)) {
+    slider->SetPos(static_cast<int>(static_cast<double>(m_nBytesRead) / static_cast<double>(m_nFileSize) * 100.0));
+  }
 }

@@ -1,20 +1,89 @@
 #pragma once
-// The playback dialog: plays a log file back through the same road as a live receiver.
+// The playback dialog: plays a recorded log file back as if it were a live receiver. The file opens
+// as the connection manager's playback device, so every view and dialog receives its packets
+// through the same subscriptions as from a port; the device waits the chosen milliseconds before
+// each bracketed packet. Play, pause, stop, rewind and skip (while paused), a position slider over
+// the file's 64-bit size, and repeat at the end. While a file plays the manager's throttle limit
+// is 0, so no packet is held back; the limit it had comes back when the playback closes. The
+// frame reads GetPlayState and refuses its port dialog while a file plays or is paused.
+
+#include <QPixmap>
+
+#include <cstdint>
+#include <map>
+#include <string>
 
 #include "dialogs/ConfigureBaseDlg.h"
 
-inline constexpr int PLAY_STATE_STOPPED = 0;
-inline constexpr int PLAY_STATE_PLAYING = 1;
-inline constexpr int PLAY_STATE_PAUSED = 2;
+inline constexpr int SIM_STOPPED = 0;
+inline constexpr int SIM_PLAYING = 1;
+inline constexpr int SIM_PAUSED = 2;
+// The frame's names of the same states.
+inline constexpr int PLAY_STATE_STOPPED = SIM_STOPPED;
+inline constexpr int PLAY_STATE_PLAYING = SIM_PLAYING;
+inline constexpr int PLAY_STATE_PAUSED = SIM_PAUSED;
 
 class CConfigureSimulationDlg : public CConfigureBaseDlg {
  public:
   static constexpr UINT IDD = 153;
+  static constexpr UINT IDC_FILE = 1206;
+  static constexpr UINT IDC_INTERVAL = 1227;
+  static constexpr UINT IDC_REPEAT = 1171;
+  static constexpr UINT IDC_BTN_PLAY = 1183;
+  static constexpr UINT IDC_BTN_STOP = 1185;
+  static constexpr UINT IDC_BTN_REWIND = 1187;
+  static constexpr UINT IDC_BTN_SKIP = 1194;
+  static constexpr UINT IDC_POSITION = 1365;
+  static constexpr UINT IDC_PROGRESS = 1198;
+
+  static constexpr const char* IMAGE_PLAY = "175";
+  static constexpr const char* IMAGE_STOP = "177";
+  static constexpr const char* IMAGE_PAUSE = "181";
+  static constexpr const char* IMAGE_FORWARD = "183";
+  static constexpr const char* IMAGE_REWIND = "185";
+
   explicit CConfigureSimulationDlg(CWnd* parent);
 
-  // 0 stopped, 1 playing, 2 paused.
-  int GetPlayState() const { return m_nPlayState; }
+  BOOL OnInitDialog() override;
+  void ProcRxMessage(CTVXVeviROPacket* packet) override;
 
- protected:
-  int m_nPlayState = PLAY_STATE_STOPPED;
+  // SIM_STOPPED, SIM_PLAYING or SIM_PAUSED.
+  int GetPlayState() const { return m_nPlayState; }
+  void SetPlayState(int state) { m_nPlayState = state; }
+
+  void OnBtnPlay();
+  void OnBtnStop();
+  void OnBtnRewind();
+  void OnBtnSkip();
+  void OnBtnClose();
+
+  std::int64_t GetBytesRead() const { return m_nBytesRead; }
+  std::int64_t GetFileSize() const { return m_nFileSize; }
+
+ private:
+  LRESULT OnSliderReleased(NMHDR* header);
+  void OnHScroll(UINT code);
+  bool OpenPlayback(const QString& file, const QString& interval);
+  bool ClosePlayback();
+  void TogglePause();
+  void EnableSetupControls(BOOL bEnable);
+  void ShowPlayIcon();
+  void ShowPauseIcon();
+  void UpdateProgress();
+  void SetButtonImage(UINT id, const char* image);
+  // The playback device's read position, or -1 when it does not answer.
+  std::int64_t GetDevicePosition();
+  bool SetDevicePosition(std::int64_t position);
+  bool ControlFileDevice(const char* command);
+
+  int m_nPlayState = SIM_STOPPED;
+  bool m_bPaused = false;
+  bool m_bSliderTracking = false;
+  std::int64_t m_nBytesRead = 0;
+  std::int64_t m_nFileSize = 0;
+  int m_nSavedThrottleLimit = 0;
+  // A playback was opened since the dialog was made, so m_nSavedThrottleLimit holds a value.
+  bool m_bThrottleSaved = false;
+  // The button pictures by name, loaded once.
+  std::map<std::string, QPixmap> m_images;
 };

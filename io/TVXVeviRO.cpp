@@ -17,10 +17,16 @@ CTVXVeviRO* g_pVeviRO = nullptr;
 namespace {
 
 // The receive queue: packets received and not yet taken by the dispatch thread, oldest first,
-// across all devices. Its lock also guards g_pVeviRO. The dispatch thread swaps it with its own
-// list, so both keep their capacity and a packet's trip through the queue allocates nothing.
+// across all devices, as the batches the devices handed over. Its lock also guards g_pVeviRO.
+// A device's batch enters by swapping buffers with a spare one, and the dispatch thread returns
+// the batches it has delivered as spares, so once the buffers are warm a packet's trip through
+// the queue neither copies nor allocates.
 CTVXCriticalSection g_csPacketQueue;
-std::vector<CTVXVeviROPacket> g_lstPacketQueue;
+std::vector<CTVXVeviROPacketBatch> g_lstPacketQueue;
+std::vector<CTVXVeviROPacketBatch> g_lstSpareBatches;
+// Spares kept beyond this many are freed: a burst must not hold its memory for ever.
+constexpr std::size_t MAX_SPARE_BATCHES = 64;
+constexpr std::size_t MAX_GATHERED_POSTS = 256;
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -81,7 +87,8 @@ CTVXVeviRO::~CTVXVeviRO() {
   }
   CTVXLock lock(&g_csPacketQueue, true);
   // Discarded with its storage: nothing of the core outlives it.
-  std::vector<CTVXVeviROPacket>().swap(g_lstPacketQueue);
+  std::vector<CTVXVeviROPacketBatch>().swap(g_lstPacketQueue);
+  std::vector<CTVXVeviROPacketBatch>().swap(g_lstSpareBatches);
   g_pVeviRO = nullptr;
 }
 
@@ -114,7 +121,7 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
     return nullptr;
   }
   if (bReceive) {
-    device->SetReceiveCallback(&CTVXVeviRO::OnDevicePacket);
+    device->SetReceiveCallback(&CTVXVeviRO::OnDevicePackets);
   }
   int nStatus = device->Configure(pszSettings, false);
   if (nStatus == VEVIRO_CONFIGURED) {
@@ -398,22 +405,30 @@ void CTVXVeviRO::UnsubscribeThread(int nDevice, const std::string& strKey, DWORD
   CTVXVeviROSubscriptionRegistry::UnsubscribeThread(nDevice, strKey, nThreadId);
 }
 
-bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll) {
+bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts) {
   return CTVXVeviROSubscriptionRegistry::DispatchPacket(
-      packet, bToAll, [](const CTVXVeviROPacket& p, CTVXVeviRODecodedRecord& record) {
+      packet, bToAll,
+      [](const CTVXVeviROPacket& p, CTVXVeviRODecodedRecord& record) {
         return Codec().DecodePacket(p, record.GetData(), static_cast<std::uint16_t>(CTVXVeviRODecodedRecord::SIZE));
-      });
+      },
+      pPosts);
 }
 
-int CTVXVeviRO::OnDevicePacket(int /*nHandle*/, CTVXVeviROPacket* pPacket) {
-  if (pPacket == nullptr) {
+int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
+  if (batch.Empty()) {
     return 0;
   }
   CTVXLock lock(&g_csPacketQueue, true);
   if (g_pVeviRO == nullptr) {
     return 0;
   }
-  g_lstPacketQueue.emplace_back(*pPacket);
+  if (g_lstSpareBatches.empty()) {
+    g_lstPacketQueue.emplace_back();
+  } else {
+    g_lstPacketQueue.push_back(std::move(g_lstSpareBatches.back()));
+    g_lstSpareBatches.pop_back();
+  }
+  g_lstPacketQueue.back().Swap(batch);
   g_evPacket.SetEvent();
   return 0;
 }
@@ -430,7 +445,7 @@ void CTVXVeviRO::SetThrottleLimit(int nLimit) { m_throttle.SetLimit(nLimit); }
 
 int CTVXVeviRO::GetThrottleLimit() { return m_throttle.GetLimit(); }
 
-void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
+void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts) {
   if (!m_bRawForward) {
     CTVXLock lock(&m_csStreams, true);
     for (const DevicePtr& stream : m_lstStreams) {
@@ -440,13 +455,14 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet) {
       }
     }
   }
-  DispatchPacket(packet, false);
-  DispatchPacket(packet, true);
+  DispatchPacket(packet, false, &posts);
+  DispatchPacket(packet, true, &posts);
 }
 
 void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
-  std::vector<CTVXVeviROPacket> local;
+  std::vector<CTVXVeviROPacketBatch> local;
+  CTVXVeviROPacket packet;
   for (;;) {
     const int nWoken = WaitForMultipleEvents(events, -1);
     if (nWoken == 0) {
@@ -462,15 +478,32 @@ void CTVXVeviRO::DispatchLoop() {
         CTVXLock lock(&g_csPacketQueue, true);
         local.swap(g_lstPacketQueue);
       }
-      // A quit request ends delivery between packets; what is left is discarded.
-      for (const CTVXVeviROPacket& packet : local) {
-        if (g_evQuit.IsSet()) {
-          break;
+      // A quit request ends delivery between packets; what is left is discarded. The copies for
+      // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
+      // time, so a long batch does not keep the windows waiting).
+      CTVXVeviROPostBatch posts;
+      for (const CTVXVeviROPacketBatch& batch : local) {
+        for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
+          batch.CopyTo(i, packet);
+          DeliverOne(packet, posts);
+          if (posts.Size() >= MAX_GATHERED_POSTS) {
+            posts.Flush();
+          }
         }
-        DeliverOne(packet);
+        posts.Flush();
       }
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
+    }
+    for (CTVXVeviROPacketBatch& batch : local) {
+      batch.Clear();
+    }
+    {
+      CTVXLock lock(&g_csPacketQueue, true);
+      while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
+        g_lstSpareBatches.push_back(std::move(local.back()));
+        local.pop_back();
+      }
     }
     local.clear();
   }

@@ -9,9 +9,10 @@
 //   1. A device thread reads (a serial read, a datagram, a 2048-byte chunk of a playback file) and
 //      feeds the bytes to its stream processor, the framer. The serial and Ethernet threads hold
 //      the device's read lock from the feed to the last delivery of that read.
-//   2. The framer cuts the bytes into packets of at most 2048 bytes; the device stamps each with
-//      its handle and calls OnDevicePacket, which appends a copy to the receive queue under the
-//      queue lock and signals the packet event. The device keeps its own packet.
+//   2. The framer cuts the bytes into packets of at most 2048 bytes; the device takes all of a
+//      read's packets from it at once, stamps them with its handle and hands the batch to
+//      OnDevicePackets, which appends it to the receive queue under the queue lock (swapping its
+//      buffers with a spare batch, so nothing is copied) and signals the packet event once.
 //   3. The dispatch thread swaps the whole queue into its own list under the queue lock, then,
 //      holding no queue lock, per packet: gives a copy to each log stream routed to its source
 //      (stream-table lock), delivers it by name, then to "ALL" (registry lock only while it copies
@@ -113,10 +114,12 @@ class CTVXVeviRO {
   int SubscribeThread(int nDevice, const std::string& strKey, int nMode, DWORD nThreadId);
   void UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd);
   void UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId);
-  bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll);
+  // With pPosts, copies for windows are gathered there to be posted together.
+  bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts = nullptr);
 
-  // The receive callback of every device: queues a copy and wakes the dispatch thread.
-  static int OnDevicePacket(int nHandle, CTVXVeviROPacket* pPacket);
+  // The receive callback of every device: queues the batch's packets (leaving the batch empty) and
+  // wakes the dispatch thread.
+  static int OnDevicePackets(int nHandle, CTVXVeviROPacketBatch& batch);
   // The raw hook of a device recorded raw by a log stream.
   static int OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount);
 
@@ -136,7 +139,7 @@ class CTVXVeviRO {
                              ThreadPriority priority);
   static void DestroyDevices(std::vector<DevicePtr> devices);
   void DispatchLoop();
-  void DeliverOne(const CTVXVeviROPacket& packet);
+  void DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts);
 
   CTVXCriticalSection m_csDevices;
   CTVXCriticalSection m_csStreams;

@@ -1,8 +1,13 @@
 #include "io/TVXVeviROCallBackSubscriber.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXLock.h"
@@ -15,6 +20,46 @@ namespace {
 // in the order they were added (a multimap inserts equal keys at the end of their range).
 std::multimap<std::string, CTVXVeviROCallBackSubscriber> g_mapSubscriptions;
 CTVXMutex g_mtxSubscriptions;
+// Raised under the registry lock at every change, so a deliverer can tell that the entries it
+// copied earlier are still the registry's.
+std::atomic<std::uint64_t> g_nRegistryVersion{0};
+
+// The entries of each key as the delivering thread last copied them. A copy is used only while
+// the registry has not changed since; until then it is exactly what copying under the lock would
+// give, without the lock and the copy per packet.
+using EntryList = std::shared_ptr<const std::vector<CTVXVeviROCallBackSubscriber>>;
+struct SEntryCache {
+  std::uint64_t nVersion = ~std::uint64_t{0};
+  std::unordered_map<std::string, EntryList> entries;
+};
+// Names a receiver invents (any bracketed text is one) must not grow the cache without bound.
+constexpr std::size_t MAX_CACHED_KEYS = 256;
+
+// Shared, so that a list in use stays alive even when the cache is refreshed meanwhile.
+EntryList CachedEntries(const std::string& strKey) {
+  thread_local SEntryCache cache;
+  if (cache.nVersion == g_nRegistryVersion.load(std::memory_order_acquire)) {
+    const auto found = cache.entries.find(strKey);
+    if (found != cache.entries.end()) {
+      return found->second;
+    }
+  }
+  auto entries = std::make_shared<std::vector<CTVXVeviROCallBackSubscriber>>();
+  std::uint64_t nVersion = 0;
+  {
+    CTVXLock lock(&g_mtxSubscriptions, true);
+    nVersion = g_nRegistryVersion.load(std::memory_order_relaxed);
+    const auto range = g_mapSubscriptions.equal_range(strKey);
+    for (auto it = range.first; it != range.second; ++it) {
+      entries->push_back(it->second);
+    }
+  }
+  if (nVersion != cache.nVersion || cache.entries.size() >= MAX_CACHED_KEYS) {
+    cache.entries.clear();
+    cache.nVersion = nVersion;
+  }
+  return cache.entries[strKey] = std::move(entries);
+}
 
 // Internal-failure numbers of delivery.
 constexpr int ERROR_SEND_NOT_ACCEPTED = 61;
@@ -68,10 +113,12 @@ int Subscribe(int nDevice, const std::string& strKey, int nMode, HWND hWnd, DWOR
   } else {
     g_mapSubscriptions.emplace(strKey, CTVXVeviROCallBackSubscriber(strKey, hWnd, nThreadId, nDevice, nMode));
   }
+  g_nRegistryVersion.fetch_add(1, std::memory_order_release);
   return VEVIRO_OK;
 }
 
-bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet) {
+bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVeviROPacket& packet,
+                       CTVXVeviROPostBatch* pPosts) {
   if (entry.GetDevice() != packet.GetSourceHandle()) {
     return true;
   }
@@ -81,6 +128,10 @@ bool DeliverPostPacket(const CTVXVeviROCallBackSubscriber& entry, const CTVXVevi
     if (pCopy == nullptr) {
       CountError(ERROR_PACKET_ALLOC);
       return false;
+    }
+    if (pPosts != nullptr) {
+      pPosts->Add(entry.GetWindow(), std::exchange(pCopy, nullptr));
+      return true;
     }
     if (!PostMessage(entry.GetWindow(), WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(pCopy))) {
       delete pCopy;
@@ -215,6 +266,7 @@ void CTVXVeviROSubscriptionRegistry::UnsubscribeWindow(int nDevice, const std::s
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second.GetWindow() == hWnd && (nDevice == -1 || it->second.GetDevice() == nDevice)) {
       g_mapSubscriptions.erase(it);
+      g_nRegistryVersion.fetch_add(1, std::memory_order_release);
       return;
     }
   }
@@ -226,6 +278,7 @@ void CTVXVeviROSubscriptionRegistry::UnsubscribeThread(int nDevice, const std::s
   while (it != end) {
     if (it->second.GetThread() == nThreadId && (nDevice == -1 || it->second.GetDevice() == nDevice)) {
       it = g_mapSubscriptions.erase(it);
+      g_nRegistryVersion.fetch_add(1, std::memory_order_release);
     } else {
       ++it;
     }
@@ -242,22 +295,55 @@ std::vector<CTVXVeviROCallBackSubscriber> CTVXVeviROSubscriptionRegistry::GetEnt
   return entries;
 }
 
+CTVXVeviROPostBatch::~CTVXVeviROPostBatch() { Flush(); }
+
+void CTVXVeviROPostBatch::Add(HWND hWnd, CTVXVeviROPacket* pCopy) {
+  try {
+    m_lstPosts.push_back({hWnd, WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(pCopy)});
+  } catch (...) {
+    CountError(ERROR_PACKET_EXCEPTION);
+    FreeCopy(pCopy, ERROR_PACKET_EXCEPTION_RELEASED);
+  }
+}
+
+void CTVXVeviROPostBatch::Flush() {
+  if (m_lstPosts.empty()) {
+    return;
+  }
+  try {
+    PostMessages(m_lstPosts);
+  } catch (...) {
+    CountError(ERROR_PACKET_EXCEPTION);
+  }
+  for (const PostedMessage& post : m_lstPosts) {
+    if (!post.posted) {
+      delete reinterpret_cast<CTVXVeviROPacket*>(post.lParam);
+      CountError(ERROR_PACKET_POST);
+    }
+  }
+  m_lstPosts.clear();
+}
+
 bool CTVXVeviROSubscriptionRegistry::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll,
-                                                    const PacketDecoder& decode) {
+                                                    const PacketDecoder& decode, CTVXVeviROPostBatch* pPosts) {
   const std::string strKey = bToAll ? std::string(SUBSCRIPTION_KEY_ALL) : packet.GetMessageName();
   // The lock is held only while the matching entries are copied, never while posting, so a
-  // window that subscribes from its handler cannot hold up delivery.
-  std::vector<CTVXVeviROCallBackSubscriber> entries;
+  // window that subscribes from its handler cannot hold up delivery. The copy is the thread's own
+  // and stays valid through the loop even when a handler changes the registry meanwhile.
+  EntryList entries;
   try {
-    entries = GetEntries(strKey);
+    entries = CachedEntries(strKey);
   } catch (...) {
     return false;
   }
   bool bDelivered = true;
-  for (const CTVXVeviROCallBackSubscriber& entry : entries) {
+  for (const CTVXVeviROCallBackSubscriber& entry : *entries) {
+    if (pPosts != nullptr && entry.GetMode() != DELIVERY_POST_PACKET) {
+      pPosts->Flush();
+    }
     switch (entry.GetMode()) {
       case DELIVERY_POST_PACKET:
-        bDelivered = DeliverPostPacket(entry, packet);
+        bDelivered = DeliverPostPacket(entry, packet, pPosts);
         break;
       case DELIVERY_POST_DECODED:
       case DELIVERY_POST_DECODED_ALT:

@@ -81,6 +81,27 @@ void FreeRxPacketPayload(WPARAM wParam, LPARAM lParam);
 // it when it is constructed.
 void RegisterRxPacketMessage();
 
+// Packet copies for DELIVERY_POST_PACKET gathered during the delivery of a run of packets and
+// posted together, so that each window thread's queue is locked and its thread woken once per run
+// instead of once per copy. Order is kept: the copies reach every thread's queue in the order they
+// were added. A copy whose post is refused is freed and counted as a refused post is.
+class CTVXVeviROPostBatch {
+ public:
+  CTVXVeviROPostBatch() = default;
+  CTVXVeviROPostBatch(const CTVXVeviROPostBatch&) = delete;
+  CTVXVeviROPostBatch& operator=(const CTVXVeviROPostBatch&) = delete;
+  // Posts what is still gathered.
+  ~CTVXVeviROPostBatch();
+
+  // Takes ownership of the copy.
+  void Add(HWND hWnd, CTVXVeviROPacket* pCopy);
+  std::size_t Size() const { return m_lstPosts.size(); }
+  void Flush();
+
+ private:
+  std::vector<PostedMessage> m_lstPosts;
+};
+
 // The registry. Subscribe and unsubscribe come from the connection manager's thread; delivery
 // from the dispatch thread.
 class CTVXVeviROSubscriptionRegistry {
@@ -98,7 +119,11 @@ class CTVXVeviROSubscriptionRegistry {
                              const OpenDeviceLister& listOpenDevices);
   static void UnsubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd);
   static void UnsubscribeThread(int nDevice, const std::string& strKey, DWORD nThreadId);
-  static bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, const PacketDecoder& decode);
+  // With pPosts, DELIVERY_POST_PACKET copies are gathered there instead of posted one by one
+  // (any other mode posts what is gathered first, so order is kept); the answer then does not
+  // know whether those posts succeed.
+  static bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, const PacketDecoder& decode,
+                             CTVXVeviROPostBatch* pPosts = nullptr);
 
   // The entries of a key, in registry order.
   static std::vector<CTVXVeviROCallBackSubscriber> GetEntries(const std::string& strKey);

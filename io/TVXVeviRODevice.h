@@ -14,6 +14,7 @@
 
 #include "io/TVXLock.h"
 #include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROPacketBatch.h"
 #include "io/TVXVeviROStringParser.h"
 #include "platform/Thread.h"
 
@@ -24,9 +25,11 @@ inline constexpr int DEVICE_TYPE_POLLING = 2;
 inline constexpr int DEVICE_TYPE_NONE = 3;
 inline constexpr int DEVICE_TYPE_ETHERNET = 4;
 
-// Called by a device thread once for every packet it delivers; the packet lives only during the
-// call, the callee copies what it keeps. The result is ignored.
-using VeviROReceiveCallback = int (*)(int nDeviceHandle, CTVXVeviROPacket* pPacket);
+// Called by a device thread with the packets it delivers, oldest first, each stamped with the
+// device's handle: all the packets of one read at once (a paced playback hands them on in smaller
+// runs). The batch lives only during the call; the callee copies what it keeps or swaps the
+// packets out, leaving the batch empty. The result is ignored.
+using VeviROReceiveCallback = int (*)(int nDeviceHandle, CTVXVeviROPacketBatch& batch);
 // Raw hook: a device that forwards its raw input calls it with its route handle.
 using VeviRORawHook = int (*)(int nRouteHandle, const char* pBytes, std::uint32_t* pnCount);
 

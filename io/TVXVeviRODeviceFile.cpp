@@ -412,28 +412,27 @@ void CTVXVeviRODeviceFile::DeliverEnd(CTVXVeviROStreamProc& proc) {
   if (bFlushed && !DeliverPackets(proc, false)) {
     return;
   }
-  CTVXVeviROPacket end(END_PACKET, END_PACKET_SIZE, PACKET_KIND_RAW, GetDeviceHandle());
+  m_batch.Clear();
+  m_batch.Add(reinterpret_cast<const std::uint8_t*>(END_PACKET), END_PACKET_SIZE, PACKET_KIND_RAW, GetDeviceHandle());
   if (const VeviROReceiveCallback pfnReceive = GetReceiveCallback()) {
-    pfnReceive(GetDeviceHandle(), &end);
+    pfnReceive(GetDeviceHandle(), m_batch);
   }
 }
 
 bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced) {
   const int nHandle = GetDeviceHandle();
   const VeviROReceiveCallback pfnReceive = GetReceiveCallback();
-  CTVXVeviROPacket packet;
-  while (proc.HasPacket()) {
-    // A rewind on the GUI thread may empty the queue between the test and the take; a packet left
-    // empty then means there was nothing to take.
-    packet.SetLength(0);
-    proc.PopPacket(packet);
-    if (packet.GetLength() == 0) {
+  for (;;) {
+    // Unpaced (the end of the file, or a playback at delay 0 that is not paused) everything the
+    // framer holds goes on at once, so a pause takes effect from the next read. Paced, packets are
+    // taken one at a time: a rewind on the GUI thread still drops the ones not yet taken, and
+    // each bracketed message waits its turn. NMEA sentences and raw runs are not paced.
+    const bool bOneByOne = bPaced && (IsPaused() || GetDelay() > 0);
+    m_batch.Clear();
+    if (proc.TakePackets(m_batch, bOneByOne ? 1 : SIZE_MAX) == 0) {
       break;
     }
-    packet.SetSourceHandle(nHandle);
-    // Pacing applies to bracketed messages only: NMEA sentences and raw runs between two of them
-    // go out together with the next one.
-    if (bPaced && packet.GetKind() == PACKET_KIND_KIVO) {
+    if (bOneByOne && m_batch[0].kind == PACKET_KIND_KIVO) {
       if (IsPaused()) {
         WaitForStep();
       } else if (const std::uint16_t nDelay = GetDelay(); nDelay > 0) {
@@ -443,8 +442,9 @@ bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPace
         return false;
       }
     }
+    m_batch.SetSource(nHandle);
     if (pfnReceive != nullptr) {
-      pfnReceive(nHandle, &packet);
+      pfnReceive(nHandle, m_batch);
     }
   }
   return true;

@@ -102,6 +102,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   std::unique_ptr<CTVXVeviROByteStreamProc> m_pByteProc;
   std::unique_ptr<CTVXVeviROKivoStreamProc> m_pKivoProc;
   bool m_bPositionMoved = false;
+  // What the thread hands to the receive callback; kept so its buffers stay warm.
+  CTVXVeviROPacketBatch m_batch;
   std::uint16_t m_nDelay = 0;
   bool m_bWritePackets = true;
 };

@@ -31,8 +31,8 @@ SSerialPortSettings ReadSerialPortSettings(const std::vector<CTVXVeviRODataBlock
 // otherwise stores an empty text (when there is room for one) and answers VEVIRO_ERROR.
 int CopySettingsText(const std::string& saved, char* buffer, unsigned size, int status);
 
-// Feeds bytes to the processor and hands every packet it completes, stamped with the device's
-// handle, to the device's receive callback. Raw runs are dropped when skipRaw is set.
+// Feeds bytes to the processor and hands the packets it completes, stamped with the device's
+// handle, to the device's receive callback in one batch. Raw runs are dropped when skipRaw is set.
 void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, const void* bytes, std::size_t count,
                   bool skipRaw);
 

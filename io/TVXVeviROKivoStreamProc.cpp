@@ -18,6 +18,76 @@ constexpr std::size_t kMaxTextLength = 2045;
 
 bool IsTextByte(std::uint8_t b) { return (b >= 0x20 && b <= 0x7E) || b == '\t'; }
 
+// The end of a frame's text tail: printable bytes and TAB from at, then CR LF, the line never
+// longer than the state machine allows. The frame's length, or 0 when the tail is broken or not
+// all here.
+std::size_t TextTailEnd(const std::uint8_t* p, std::size_t avail, std::size_t at) {
+  while (at < avail && IsTextByte(p[at])) {
+    if (at >= kMaxTextLength) return 0;
+    ++at;
+  }
+  if (at + 1 >= avail || p[at] != '\r' || p[at + 1] != '\n') return 0;
+  return at + 2;
+}
+
+// A bracketed frame from the "[" at p, judged within [p, p + avail) as the state machine would
+// judge it byte by byte: its length when it is whole and good; minus the number of bytes the state
+// machine would store before abandoning it, for the breaks that show early (in the name); else 0
+// (another break, or cut by the end of the read): the state machine then decides, so this path
+// only ever saves work.
+std::ptrdiff_t WholeBracketedFrame(const std::uint8_t* p, std::size_t avail) {
+  // "]" may be the 35th byte at the latest; "[" inside the name breaks it.
+  const std::size_t nameLimit = std::min(avail, kMaxNameBytes + 1);
+  std::size_t at = 1;
+  while (at < nameLimit && p[at] != ']' && p[at] != '[') ++at;
+  if (at == kMaxNameBytes + 1) return -static_cast<std::ptrdiff_t>(at);
+  if (at == nameLimit) return 0;
+  if (p[at] == '[') return -static_cast<std::ptrdiff_t>(at + 1);
+  const bool binary = p[at - 1] == 'B' || p[at - 1] == 'b';
+  const std::size_t header = ++at;
+  if (!binary) return static_cast<std::ptrdiff_t>(TextTailEnd(p, avail, at));
+  if (avail < header + 2) return 0;
+  const std::size_t bodyLength = p[header] + 256u * p[header + 1];
+  const std::size_t frameEnd = header + bodyLength;
+  if (frameEnd > kMaxFrameEnd || bodyLength < kMinBodyLength || frameEnd >= avail) return 0;
+  at = frameEnd + 1;
+  if (p[frameEnd] == '\r') return at < avail && p[at] == '\n' ? static_cast<std::ptrdiff_t>(at + 1) : 0;
+  if (p[frameEnd] != '*' || avail < at + 4) return 0;
+  unsigned crc = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const int digit = CTVXVeviROKivoStreamProc::HexDigitValue(p[at + i]);
+    if (digit < 0) return 0;
+    crc = 16 * crc + static_cast<unsigned>(digit);
+  }
+  if (crc != ComputeCrc16(p + header, bodyLength)) return 0;
+  return static_cast<std::ptrdiff_t>(TextTailEnd(p, avail, at + 4));
+}
+
+// The same for an NMEA sentence from the "$" at p.
+std::ptrdiff_t WholeNmeaSentence(const std::uint8_t* p, std::size_t avail) {
+  if (avail < 3) return 0;
+  std::size_t at = 1;
+  unsigned checksum = p[at];
+  if (p[at] == 'G' || p[at] == 'g') {
+    ++at;
+    const std::uint8_t b = p[at];
+    if (b != 'P' && b != 'p' && b != 'N' && b != 'n' && b != 'L' && b != 'l') return -3;
+    checksum ^= b;
+  } else if (p[at] != 'P' && p[at] != 'p') {
+    return -2;
+  }
+  ++at;
+  // Far below the buffer's room, so no length rule of the state machine can come into play.
+  const std::size_t limit = std::min(avail, kMaxTextLength - 8);
+  while (at < limit && p[at] != '*' && p[at] != '[' && p[at] != '$') checksum ^= p[at++];
+  if (at < limit && p[at] != '*') return -static_cast<std::ptrdiff_t>(at + 1);  // "[" or "$" breaks it
+  if (at + 2 >= limit) return 0;
+  const int high = CTVXVeviROKivoStreamProc::HexDigitValue(p[at + 1]);
+  const int low = CTVXVeviROKivoStreamProc::HexDigitValue(p[at + 2]);
+  if (high < 0 || low < 0 || static_cast<unsigned>(high * 16 + low) != checksum) return 0;
+  return static_cast<std::ptrdiff_t>(TextTailEnd(p, avail, at + 3));
+}
+
 }  // namespace
 
 int CTVXVeviROKivoStreamProc::HexDigitValue(int c) {
@@ -55,13 +125,44 @@ void CTVXVeviROKivoStreamProc::Emit(int kind) {
   m_nLength = 0;
 }
 
+void CTVXVeviROKivoStreamProc::LeaveRaw(const std::uint8_t* from, const std::uint8_t* to) {
+  if (m_nLength) {
+    // The run began in the buffer (a frame abandoned there): it goes on there.
+    if (AppendRawRun(from, to, m_abBuffer.data(), m_nLength)) m_bQueued = true;
+    return;
+  }
+  // Raw runs end with the read, so one that starts in it leaves straight from it, cut where the
+  // buffer would cut it.
+  while (from < to) {
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(to - from), VEVIRO_PACKET_SIZE);
+    if (Enqueue(from, n, PACKET_KIND_RAW)) m_bQueued = true;
+    from += n;
+  }
+}
+
 // Idle: bytes up to the next "[" or "$" join the raw run, which leaves in packets of 2048; a "["
 // or "$" ends the run and starts a frame.
 void CTVXVeviROKivoStreamProc::StepIdle(const std::uint8_t*& p, const std::uint8_t* end) {
-  const std::uint8_t* start = FindEitherByte(p, end, '[', '$');
-  if (AppendRawRun(p, start, m_abBuffer.data(), m_nLength)) m_bQueued = true;
-  if (p == end) return;
-  if (m_nLength) Emit(PACKET_KIND_RAW);
+  const std::uint8_t* run = p;
+  for (;;) {
+    const std::uint8_t* start = FindEitherByte(p, end, '[', '$');
+    LeaveRaw(run, start);
+    p = start;
+    if (p == end) return;
+    if (m_nLength) Emit(PACKET_KIND_RAW);
+    // A frame that lies whole in this read leaves straight from it, without passing the buffer;
+    // one that breaks early starts the next raw run, as the state machine would abandon it.
+    const std::size_t avail = static_cast<std::size_t>(end - p);
+    const std::ptrdiff_t n = *p == '[' ? WholeBracketedFrame(p, avail) : WholeNmeaSentence(p, avail);
+    if (n > 0) {
+      if (Enqueue(p, static_cast<std::size_t>(n), *p == '[' ? PACKET_KIND_KIVO : PACKET_KIND_NMEA)) m_bQueued = true;
+      p += n;
+      return;
+    }
+    if (n == 0) break;
+    run = p;
+    p -= n;
+  }
   m_nFrameKind = PACKET_KIND_RAW;
   if (*p == '[') {
     m_bBinary = false;

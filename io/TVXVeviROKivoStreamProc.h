@@ -41,6 +41,8 @@ class CTVXVeviROKivoStreamProc : public CTVXVeviROStreamProc {
   void Abandon() { m_eState = State::Idle; }
   void Emit(int kind);
   void StepIdle(const std::uint8_t*& p, const std::uint8_t* end);
+  // Bytes of a raw run, after those the buffer holds (if any).
+  void LeaveRaw(const std::uint8_t* from, const std::uint8_t* to);
 
   State m_eState = State::Idle;
   int m_nFrameKind = PACKET_KIND_RAW;

@@ -3,28 +3,41 @@
 #include <algorithm>
 #include <cstring>
 
+void CTVXVeviROStreamProc::ResetQueue() {
+  m_queue.Clear();
+  m_nHead = 0;
+}
+
+std::size_t CTVXVeviROStreamProc::TakePackets(CTVXVeviROPacketBatch& batch, std::size_t maxCount) {
+  CTVXLock lock(&m_lock);
+  const std::size_t count = std::min(maxCount, m_queue.Size() - m_nHead);
+  if (count == 0) return 0;
+  if (m_nHead == 0 && count == m_queue.Size() && batch.Empty()) {
+    // The whole queue: hand over its buffers and keep the batch's empty ones.
+    batch.Swap(m_queue);
+    return count;
+  }
+  batch.Append(m_queue, m_nHead, count);
+  m_nHead += count;
+  if (m_nHead == m_queue.Size()) ResetQueue();
+  return count;
+}
+
 bool CTVXVeviROStreamProc::HasPacket() {
   CTVXLock lock(&m_lock);
-  return m_nHead < m_lstQueue.size();
+  return m_nHead < m_queue.Size();
 }
 
 CTVXVeviROPacket& CTVXVeviROStreamProc::PopPacket(CTVXVeviROPacket& packet) {
   CTVXLock lock(&m_lock);
-  if (m_nHead >= m_lstQueue.size()) return packet;
-  const QueuedPacket& queued = m_lstQueue[m_nHead++];
-  packet.SetData(m_abQueueBytes.data() + queued.offset, queued.length, queued.kind);
-  packet.SetSourceHandle(queued.source);
-  if (m_nHead == m_lstQueue.size()) {
+  if (m_nHead >= m_queue.Size()) return packet;
+  m_queue.CopyTo(m_nHead++, packet);
+  if (m_nHead == m_queue.Size()) {
     // Drained: start again at the front.
-    m_lstQueue.clear();
-    m_abQueueBytes.clear();
-    m_nHead = 0;
-  } else if (m_nHead >= 64 && m_nHead * 2 >= m_lstQueue.size()) {
+    ResetQueue();
+  } else if (m_nHead >= 64 && m_nHead * 2 >= m_queue.Size()) {
     // A consumer that never drains completely must not make the queue grow without bound.
-    const std::size_t dropBytes = m_lstQueue[m_nHead].offset;
-    m_abQueueBytes.erase(m_abQueueBytes.begin(), m_abQueueBytes.begin() + static_cast<std::ptrdiff_t>(dropBytes));
-    m_lstQueue.erase(m_lstQueue.begin(), m_lstQueue.begin() + static_cast<std::ptrdiff_t>(m_nHead));
-    for (auto& entry : m_lstQueue) entry.offset -= dropBytes;
+    m_queue.DropFront(m_nHead);
     m_nHead = 0;
   }
   return packet;
@@ -32,9 +45,7 @@ CTVXVeviROPacket& CTVXVeviROStreamProc::PopPacket(CTVXVeviROPacket& packet) {
 
 void CTVXVeviROStreamProc::DropPackets() {
   CTVXLock lock(&m_lock);
-  m_lstQueue.clear();
-  m_abQueueBytes.clear();
-  m_nHead = 0;
+  ResetQueue();
 }
 
 void CTVXVeviROStreamProc::SetDeviceHandle(int handle) {
@@ -49,9 +60,7 @@ int CTVXVeviROStreamProc::GetDeviceHandle() {
 
 bool CTVXVeviROStreamProc::Enqueue(const std::uint8_t* bytes, std::size_t count, int kind) {
   if (count == 0) return false;
-  count = std::min(count, VEVIRO_PACKET_SIZE);
-  m_lstQueue.push_back({m_abQueueBytes.size(), count, kind, m_nDeviceHandle});
-  m_abQueueBytes.insert(m_abQueueBytes.end(), bytes, bytes + count);
+  m_queue.Add(bytes, count, kind, m_nDeviceHandle);
   return true;
 }
 

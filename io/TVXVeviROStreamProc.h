@@ -2,8 +2,13 @@
 // What the three stream processors (the framers) share: a device feeds them the bytes of each read
 // and takes the finished packets out, oldest first:
 //
-//   if (proc.Feed(bytes, count) == VEVIRO_PACKETS_READY)
-//     while (proc.HasPacket()) { proc.PopPacket(packet); packet.SetSourceHandle(handle); ... }
+//   if (proc.Feed(bytes, count) == VEVIRO_PACKETS_READY) {
+//     proc.TakePackets(batch);     // every packet of the read, under one lock
+//     batch.SetSource(handle); ...  // handed on to the core as one batch
+//   }
+//
+// (HasPacket and PopPacket take one packet at a time, for a caller that must be able to stop
+// between packets, such as a paced playback.)
 //
 // A framer sits in step 2 of the receive road (described in full, with the library's lock order,
 // at the top of TVXVeviRO.h): it runs on the thread of the one device that owns it and turns that
@@ -15,16 +20,16 @@
 // leave as PACKET_KIND_RAW packets; framing never reports an error. When the stream ends (the end
 // of a playback file), Flush lets the bytes of an unfinished frame leave as raw data.
 //
-// Feed, HasPacket and PopPacket each hold the processor's lock for their whole duration, so a
+// Feed, TakePackets, HasPacket and PopPacket each hold the processor's lock for their whole duration, so a
 // second thread may drain the queue while the device thread feeds (a playback rewind does). The
 // lock is the innermost of the library: nothing else is taken while it is held.
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "io/TVXLock.h"
 #include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROPacketBatch.h"
 #include "io/VeviROStatus.h"
 
 class CTVXVeviROStreamProc {
@@ -39,6 +44,10 @@ class CTVXVeviROStreamProc {
   // packet was queued during the call, else 0. An unfinished frame carries over to the next call.
   virtual int Feed(const void* bytes, std::size_t count) = 0;
 
+  // Moves up to maxCount of the oldest queued packets to the end of batch, in order; answers how
+  // many moved. When the whole queue goes into an empty batch the two swap buffers, so nothing is
+  // copied.
+  std::size_t TakePackets(CTVXVeviROPacketBatch& batch, std::size_t maxCount = SIZE_MAX);
   bool HasPacket();
   // Moves the oldest queued packet into packet (left alone when the queue is empty).
   CTVXVeviROPacket& PopPacket(CTVXVeviROPacket& packet);
@@ -60,17 +69,12 @@ class CTVXVeviROStreamProc {
   CTVXCriticalSection m_lock;
 
  private:
+  // Leaves the queue empty, keeping its capacity.
+  void ResetQueue();
+
   // The queue holds each packet's valid bytes back to back rather than whole 2 KB packets, so a
-  // short frame costs only its own bytes on the way in and out; both vectors keep their capacity
-  // once drained, so a device that drains after every read makes no allocation.
-  struct QueuedPacket {
-    std::size_t offset;
-    std::size_t length;
-    int kind;
-    int source;
-  };
-  std::vector<std::uint8_t> m_abQueueBytes;
-  std::vector<QueuedPacket> m_lstQueue;
+  // short frame costs only its own bytes on the way in and out.
+  CTVXVeviROPacketBatch m_queue;
   std::size_t m_nHead = 0;  // the oldest packet not yet taken
   int m_nDeviceHandle;
 };

@@ -327,6 +327,52 @@ bool PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return true;
 }
 
+std::size_t PostMessages(std::vector<PostedMessage>& messages) {
+  std::vector<WindowPtr> windows(messages.size());
+  {
+    Registry& registry = GetRegistry();
+    std::shared_lock lock(registry.mutex);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      if (!messages[i].hWnd) continue;
+      const auto found = registry.windows.find(messages[i].hWnd.value);
+      if (found != registry.windows.end()) windows[i] = found->second;
+    }
+  }
+  std::size_t posted = 0;
+  for (std::size_t i = 0; i < messages.size();) {
+    if (!windows[i]) {
+      messages[i++].posted = false;
+      continue;
+    }
+    // A run of messages whose windows share one thread's queue.
+    const QueuePtr queuePtr = windows[i]->queue;
+    ThreadQueue& queue = *queuePtr;
+    std::shared_ptr<const std::function<void()>> hook;
+    bool any = false;
+    {
+      std::lock_guard lock(queue.mutex);
+      for (; i < messages.size() && windows[i] && windows[i]->queue == queuePtr; ++i) {
+        PostedMessage& message = messages[i];
+        message.posted = false;
+        if (queue.dead || !windows[i]->alive || queue.postedCount >= MAX_QUEUED_MESSAGES) continue;
+        queue.posted.push_back({QueuedKind::Posted, std::move(windows[i]), message.message, message.wParam,
+                                message.lParam, queue.nextSequence++});
+        message.posted = true;
+        ++queue.postedCount;
+        ++posted;
+        any = true;
+      }
+      if (any && !queue.wakePending && queue.wakeHook) {
+        queue.wakePending = true;
+        hook = queue.wakeHook;
+      }
+    }
+    if (any) queue.wakeup.notify_all();
+    CallHook(hook);
+  }
+  return posted;
+}
+
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const WindowPtr window = Lookup(hWnd);
   if (!window) return 0;

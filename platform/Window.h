@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -54,6 +55,20 @@ bool IsWindow(HWND hWnd);
 // Safe from any thread. Answers false for an unknown or destroyed window or a full queue; the
 // caller then still owns whatever lParam points at.
 bool PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// One message of PostMessages; posted tells afterwards whether it was queued.
+struct PostedMessage {
+  HWND hWnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool posted = false;
+};
+// Posts each message exactly as PostMessage would, in order, but takes a thread's queue lock and
+// wakes that thread once for each run of messages to its windows rather than once per message.
+// For a message not posted the caller still owns whatever its lParam points at. Answers the
+// number posted.
+std::size_t PostMessages(std::vector<PostedMessage>& messages);
 
 // On the owner thread the handler runs at once; from another thread the call waits until the
 // owner thread has handled it. Answers 0 for an unknown or destroyed window.

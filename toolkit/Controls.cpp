@@ -1014,7 +1014,13 @@ std::unique_ptr<CWnd> CreateControl(const DialogControl& c, CWnd* parent, const 
   if (k == "static" || k == "icon") {
     auto s = std::make_unique<CStatic>();
     s->Create(parent, c.id, px, k == "icon" ? QString() : c.text, c.flags);
-    if (k == "icon") s->SetImage(QPixmap::fromImage(toolkit::LoadImageResource(c.text)));
+    if (k == "icon") {
+      // An icon fills its control, whatever the size of the picture it comes from.
+      const QImage image = toolkit::LoadImageResource(c.text);
+      if (!image.isNull()) {
+        s->SetImage(QPixmap::fromImage(image.scaled(px.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      }
+    }
     if (c.Has("link")) s->SetLink(c.Value("url"));
     made = std::move(s);
   } else if (k == "edit") {

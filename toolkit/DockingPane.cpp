@@ -39,10 +39,11 @@ class CaptionButton : public QAbstractButton {
   QPixmap m_strip;
 };
 
-// The pane's caption: its title and its buttons.
-class CaptionBar : public QWidget {
+// The pane's caption: its title, the Refresh button of the panes that ask for one, and the menu
+// and close buttons.
+class CDockingPaneTabbedContainer : public QWidget {
  public:
-  explicit CaptionBar(QWidget* parent) : QWidget(parent) {
+  explicit CDockingPaneTabbedContainer(QWidget* parent) : QWidget(parent) {
     setFixedHeight(21);
     setAttribute(Qt::WA_StyledBackground, true);
     setObjectName("paneCaption");
@@ -70,7 +71,7 @@ class CaptionBar : public QWidget {
   CaptionButton* close;
 };
 
-CaptionBar* CaptionOf(QDockWidget* dock) { return dynamic_cast<CaptionBar*>(dock->findChild<CaptionBar*>("paneCaption")); }
+CDockingPaneTabbedContainer* CaptionOf(QDockWidget* dock) { return dynamic_cast<CDockingPaneTabbedContainer*>(dock->findChild<CDockingPaneTabbedContainer*>("paneCaption")); }
 
 }  // namespace
 
@@ -96,7 +97,7 @@ void CDockingPane::UpdateCaption() {
   if (!(options & PANE_OPTION_NO_CLOSE)) features |= QDockWidget::DockWidgetClosable;
   if (!(options & PANE_OPTION_NO_FLOAT)) features |= QDockWidget::DockWidgetFloatable;
   m_dock->setFeatures(features);
-  CaptionBar* caption = CaptionOf(m_dock);
+  CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
   if (!caption) return;
   caption->title->setText(m_dock->windowTitle());
   caption->refresh->setVisible((options & PANE_OPTION_REFRESH_BUTTON) != 0);
@@ -120,7 +121,7 @@ void CDockingPane::SetMinTrackSize(const QSize& size) { m_dock->setMinimumSize(s
 void CDockingPane::SetMaxTrackSize(const QSize& size) { m_dock->setMaximumSize(size); }
 
 bool CDockingPane::IsCaptionButtonVisible(UINT button) const {
-  CaptionBar* caption = CaptionOf(m_dock);
+  CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
   if (!caption || caption->isHidden()) return false;
   for (CaptionButton* b : {caption->refresh, caption->menu, caption->close}) {
     if (b->Id() == button) return !b->isHidden();
@@ -130,7 +131,7 @@ bool CDockingPane::IsCaptionButtonVisible(UINT button) const {
 
 bool CDockingPane::PressCaptionButton(UINT button) {
   if (!IsCaptionButtonVisible(button)) return false;
-  CaptionBar* caption = CaptionOf(m_dock);
+  CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
   for (CaptionButton* b : {caption->refresh, caption->menu, caption->close}) {
     if (b->Id() == button) b->click();
   }
@@ -175,7 +176,7 @@ CDockingPane* CDockingPaneManager::CreatePane(UINT id, const QRect& rect, DockDi
   if (!m_host || m_panes.count(id)) return nullptr;
   auto* dock = new QDockWidget(toolkit::LoadString(id).section('\n', 0, 0), m_host);
   dock->setObjectName(QString("pane%1").arg(id));
-  auto* caption = new CaptionBar(dock);
+  auto* caption = new CDockingPaneTabbedContainer(dock);
   dock->setTitleBarWidget(caption);
   auto pane = std::unique_ptr<CDockingPane>(new CDockingPane(this, id, dock));
   CDockingPane* raw = pane.get();

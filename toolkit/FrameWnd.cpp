@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace {
 
@@ -228,7 +229,7 @@ CToolBar* CFrameWnd::AddToolBar(const QString& title) {
   return m_toolBars.back().get();
 }
 
-CStatusBar& CFrameWnd::GetStatusBar() { return *m_statusBar; }
+CStatusBar* CFrameWnd::GetStatusBar() { return MainWindow() ? m_statusBar.get() : nullptr; }
 
 void CFrameWnd::ShowStatusBar(bool show) {
   if (MainWindow()) MainWindow()->statusBar()->setVisible(show);
@@ -249,6 +250,12 @@ BOOL CFrameWnd::DestroyWindow() {
   const BOOL destroyed = CWnd::DestroyWindow();
   if (quit) QCoreApplication::quit();
   return destroyed;
+}
+
+void SetToolTipLook(int margin, int maxWidth, const QFont& font) {
+  QToolTip::setFont(font);
+  const QString rule = QString("QToolTip { padding: %1px; max-width: %2px; }").arg(margin).arg(maxWidth);
+  if (!qApp->styleSheet().contains(rule)) qApp->setStyleSheet(qApp->styleSheet() + "\n" + rule);
 }
 
 bool ApplySkin(const QString& name) {

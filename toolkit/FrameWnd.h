@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QFont;
 class QLabel;
 class QMainWindow;
 class QStatusBar;
@@ -92,7 +93,8 @@ class CFrameWnd : public CWnd {
   // Installs the theme of the menu bar, menus and tool bars (for the whole application, as
   // there is one main frame).
   static void SetCommandBarsTheme(std::unique_ptr<CCommandBarsPaintTheme> theme);
-  CStatusBar& GetStatusBar();
+  // The status bar, or null once the frame's window is gone (its panes went with it).
+  CStatusBar* GetStatusBar();
   void ShowStatusBar(bool show);
   bool IsStatusBarVisible() const;
 
@@ -112,3 +114,7 @@ class CFrameWnd : public CWnd {
 // The application's look: a stylesheet kept as the text resource of that name (res/text/<name>).
 // Answers false when there is no such resource.
 bool ApplySkin(const QString& name);
+
+// Tool tips of the whole program: the margin on every side, the widest a tip may grow before its
+// text wraps, and the font. Adds to the skin's stylesheet, so it follows ApplySkin.
+void SetToolTipLook(int margin, int maxWidth, const QFont& font);

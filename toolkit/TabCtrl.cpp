@@ -114,6 +114,17 @@ void CTabCtrl::PressCloseButton(int index) {
   if (auto* button = qobject_cast<QAbstractButton*>(tabs->tabBar()->tabButton(index, CloseSide(tabs)))) button->click();
 }
 
+void CTabCtrl::SetColors(const QColor& strip, const QColor& selected, const QColor& lines, int margin) {
+  if (QTabWidget* tabs = Tabs()) {
+    tabs->tabBar()->setStyleSheet(
+        QString("QTabBar { background: %1; }"
+                "QTabBar::tab { border: 1px solid %3; border-bottom: none; padding: %4px; margin-right: 1px; }"
+                "QTabBar::tab:selected { background: %2; font-weight: bold; }")
+            .arg(strip.name(), selected.name(), lines.name())
+            .arg(margin));
+  }
+}
+
 void CTabCtrl::SetMovable(bool movable) {
   if (Tabs()) Tabs()->setMovable(movable);
 }

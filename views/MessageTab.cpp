@@ -1,7 +1,24 @@
 #include "views/MessageTab.h"
 
+#include <QPalette>
+
 #include "app/shell/ShellIds.h"
 #include "views/MessageViewBase.h"
+
+namespace {
+
+// Pixels around each tab's title.
+constexpr int TAB_MARGIN = 4;
+
+QColor FromColorRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+}  // namespace
+
+void CMessageTabColorSet::RefreshMetrics() {
+  m_clrStrip = QPalette().color(QPalette::Window);
+  m_clrSelectedFace = FromColorRef(SELECTED_FACE);
+  m_clrLines = FromColorRef(LINES);
+}
 
 CMessageTab::CMessageTab() = default;
 
@@ -12,6 +29,8 @@ BOOL CMessageTab::Create(CWnd* parent, UINT id, const QRect& rect) {
   m_imageList = CImageList(static_cast<UINT>(IDB_TAB_IMAGES), 16, 16, 0xC0C0C0);
   SetImageList(&m_imageList);
   SetMovable(true);
+  m_colorSet.RefreshMetrics();
+  SetColors(m_colorSet.m_clrStrip, m_colorSet.m_clrSelectedFace, m_colorSet.m_clrLines, TAB_MARGIN);
   return TRUE;
 }
 

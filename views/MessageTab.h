@@ -4,6 +4,7 @@
 // hear when their tab becomes or stops being the selected one, and the tab of a view that must
 // stay open (the dashboard) cannot be closed.
 
+#include <QColor>
 #include <QString>
 
 #include <vector>
@@ -12,6 +13,22 @@
 #include "toolkit/TabCtrl.h"
 
 class CMessageViewBase;
+
+// The message tab's colours: the tab strip behind the tabs in the system window colour, the
+// selected tab's face and the lines in the program's own colours (COLORREF values, red in the low
+// byte). RefreshMetrics computes them again, for example when the system colours change.
+class CMessageTabColorSet {
+ public:
+  static constexpr COLORREF SELECTED_FACE = 0xF2E9DC;
+  static constexpr COLORREF LINES = 0x999999;
+
+  virtual ~CMessageTabColorSet() = default;
+  virtual void RefreshMetrics();
+
+  QColor m_clrStrip;
+  QColor m_clrSelectedFace;
+  QColor m_clrLines;
+};
 
 class CMessageTab : public CTabCtrl {
  public:
@@ -28,6 +45,7 @@ class CMessageTab : public CTabCtrl {
   ~CMessageTab() override;
 
   BOOL Create(CWnd* parent, UINT id, const QRect& rect);
+  const CMessageTabColorSet& GetColorSet() const { return m_colorSet; }
 
   // Registers a view: stores its title, makes this control its parent and hides it. No tab.
   BOOL AddView(const QString& title, int image, int flags, CMessageViewBase* view);
@@ -47,5 +65,6 @@ class CMessageTab : public CTabCtrl {
  private:
   std::vector<_CGridItemInternal> m_arrViews;
   CImageList m_imageList;
+  CMessageTabColorSet m_colorSet;
   HWND m_hSelectedView{};
 };

@@ -115,7 +115,7 @@ LRESULT CTVXLatLonControl::BuildChildren() {
   return 0;
 }
 
-void CTVXLatLonControl::OnPaint(QPainter& painter) { painter.fillRect(GetClientRect(), m_clrBackground); }
+void CTVXLatLonControl::OnPaint(QPainter& painter) { painter.fillRect(CClientRect(*this), m_clrBackground); }
 
 void CTVXLatLonControl::RewriteAngles() {
   // Each rewrite raises the edit's change notification, which reads the text just written back.

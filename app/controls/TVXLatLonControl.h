@@ -39,6 +39,13 @@ class CColorStatic : public CStatic {
   QColor m_clrBack{255, 255, 200};
 };
 
+// A window's client area as a rectangle, taken when constructed.
+class CClientRect : public QRect {
+ public:
+  explicit CClientRect(const CWnd& window) : QRect(window.GetClientRect()) {}
+  virtual ~CClientRect() = default;
+};
+
 class CTVXLatLonControl : public CWnd {
  public:
   CTVXLatLonControl();

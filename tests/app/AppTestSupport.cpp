@@ -70,6 +70,7 @@ ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_uniqu
     auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;
     if (!dialog || !dialog->IsModal()) return;
     m_templateId = dialog->GetTemplateId();
+    m_geometry = modal->geometry();
     m_watcher->stop();
     dialog->EndDialog(result);
   });

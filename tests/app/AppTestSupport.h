@@ -29,6 +29,8 @@ class ScopedConfigHome {
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
 
+#include <QRect>
+
 #include <functional>
 #include <memory>
 
@@ -48,8 +50,11 @@ class ModalDialogAnswerer {
   ModalDialogAnswerer& operator=(const ModalDialogAnswerer&) = delete;
 
   unsigned TemplateId() const { return m_templateId; }
+  // Where the dialog stood on the screen when it was answered.
+  QRect Geometry() const { return m_geometry; }
 
  private:
   std::unique_ptr<QTimer> m_watcher;
   unsigned m_templateId = 0;
+  QRect m_geometry;
 };

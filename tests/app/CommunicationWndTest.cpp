@@ -19,10 +19,12 @@ TEST(CommunicationLogicTest, EchoNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"[OUTPUT]PVT1B,ONCE\r\n", "[OUTPUT]"},
       {"[output]pvt1b,once\r\n", "[OUTPUT]"},
-      {"PING\r\n", "PING\r\n"},        // no brackets: the whole text
-      {"[]x\r\n", "[]x\r\n"},          // two characters: the whole text
+      {"PING\r\n", "PING"},            // no brackets: the whole text without its line end
+      {"hello\n", "hello"},
+      {"[]x\r\n", "[]x"},              // two characters: the whole text
       {"[a]\r\n", "[A]"},              // three characters stay the name
-      {"]x[\r\n", "]x[\r\n"},
+      {"]x[\r\n", "]x["},
+      {"a\r\nb\r\n", "a\r\nb"},        // only the line end goes
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(CommunicationEchoName(text), QString(name)) << text;
 }

@@ -43,7 +43,9 @@ TEST(InfoPanelLogicTest, GaugeMarker) {
     int marker;
   };
   const Case cases[] = {{"15.0", 30, 70}, {"30.0", 30, 140}, {"60.0", 30, 140}, {"0.0", 30, 5}, {"", 30, 0},
-                        {"10", 0, 0},     {"10", -5, 0},     {"abc", 30, 5},    {"29.9", 30, 135}};
+                        {"10", 0, 0},     {"10", -5, 0},     {"abc", 30, 5},    {"29.9", 30, 135},
+                        // Ages far beyond the time-out stay on the gauge (and convert without overflow).
+                        {"2147483647", 1, 140}, {"99999999999", 1, 140}, {"-2147483647", 1, 5}};
   for (const Case& c : cases) EXPECT_EQ(CorrectionsGaugeMarker(c.age, c.timeout), c.marker) << c.age << " " << c.timeout;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QLabel>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QImage>
@@ -207,6 +210,30 @@ TEST_F(MainFrameTest, StatusPanesAndTitle) {
   EXPECT_EQ(frame->GetConnectionBaudRate(), 9600);
 }
 
+// The panes go with the frame's window: a service called afterwards (a dialog's late timer) does
+// nothing, and the logging flag stays as it was.
+TEST_F(MainFrameTest, StatusPaneServicesDoNothingOnceTheWindowIsGone) {
+  frame->SetLogFile("/data/run 1.DAT");
+  ASSERT_TRUE(frame->IsLogging());
+  frame->DestroyWindow();
+  frame->SetLogFile("");
+  frame->SetBattery1Status(-1);
+  frame->SetBattery2Status(2);
+  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, "Control port: COM4");
+  frame->UpdateLocalTimePane();
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "");
+  EXPECT_TRUE(frame->IsLogging());
+}
+
+// The skin is loaded by name and the tool tips get their margins and width, as the frame builds.
+TEST_F(MainFrameTest, SkinAndToolTipLook) {
+  const QString sheet = qApp->styleSheet();
+  EXPECT_TRUE(sheet.contains("QToolTip {")) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("background-color: #FFFFE1")) << sheet.toStdString();
+  EXPECT_TRUE(sheet.contains("padding: 2px; max-width: 180px;")) << sheet.toStdString();
+  EXPECT_EQ(sheet.count("max-width: 180px"), 1);
+}
+
 TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
   const QString rover = "RTK";
   frame->SetInfoRoverCorrections(rover);
@@ -223,6 +250,27 @@ TEST_F(MainFrameTest, SplashClosesOnTheThirdClockTick) {
   EXPECT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() == 0; }, 6000));
   EXPECT_FALSE(frame->GetSplash().IsWindowVisible());
   EXPECT_TRUE(frame->GetSplash().IsWindow());
+}
+
+// The splash and the About box stand over the frame, wherever the frame was placed.
+TEST_F(MainFrameTest, SplashAndAboutBoxStandOverTheFrame) {
+  CMainFrame* moved = new CMainFrame;
+  ASSERT_TRUE(moved->LoadFrame(IDR_MAINFRAME_ADVANCED));
+  moved->GetWidget()->move(260, 140);
+  moved->ShowWindow(SW_SHOW);
+  RunEventsUntil([] { return false; }, 100);
+  const QPoint frameCentre = moved->GetWidget()->geometry().center();
+  const QPoint splashCentre = moved->GetSplash().GetWidget()->geometry().center();
+  EXPECT_LE((splashCentre - frameCentre).manhattanLength(), 40) << splashCentre.x() << "," << splashCentre.y();
+
+  theApp.m_pMainWnd = moved;
+  ModalDialogAnswerer answerer(IDOK);
+  theApp.OnAppAbout();
+  theApp.m_pMainWnd = frame;
+  EXPECT_EQ(answerer.TemplateId(), static_cast<unsigned>(IDD_ABOUTBOX));
+  EXPECT_LE((answerer.Geometry().center() - frameCentre).manhattanLength(), 40)
+      << answerer.Geometry().center().x() << "," << answerer.Geometry().center().y();
+  delete moved;
 }
 
 // The close policy for each combination of firmware load, logging and a connected port.
@@ -335,6 +383,38 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
     for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
   }
   EXPECT_GT(colours.size(), 20);
+
+  // Each docking pane's caption is whole: its title is visible at its full text height and the
+  // pane's content starts below it.
+  int captions = 0;
+  for (QDockWidget* dock : widget->findChildren<QDockWidget*>()) {
+    auto* title = dock->findChild<QLabel*>("paneTitle");
+    if (!title || !title->isVisible() || title->text().isEmpty()) continue;
+    ++captions;
+    EXPECT_GE(title->height(), title->fontMetrics().height()) << title->text().toStdString();
+    ASSERT_NE(dock->widget(), nullptr);
+    const int captionBottom = title->mapTo(dock, QPoint(0, title->height())).y();
+    EXPECT_GE(dock->widget()->geometry().top(), captionBottom) << title->text().toStdString();
+  }
+  EXPECT_EQ(captions, 2);  // "Communication" and "Input Terminal"; the navigator has none
+
+  // The information panel's cards are whole: each card's grey frame shows its bottom edge too,
+  // so long grey rows come in pairs (top and bottom) inside the panel.
+  QWidget* panel = frame->GetDockBarTools().GetInfoPanel().GetWidget();
+  const QImage cards = panel->grab().toImage();
+  const QRgb frameGrey = qRgb(0xCC, 0xCC, 0xCC);
+  std::vector<int> frameRows;
+  for (int y = 0; y < cards.height(); ++y) {
+    int run = 0, longest = 0;
+    for (int x = 0; x < cards.width(); ++x) {
+      run = cards.pixel(x, y) == frameGrey ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest >= 40) frameRows.push_back(y);
+  }
+  ASSERT_GE(frameRows.size(), 2u) << "panel " << cards.width() << "x" << cards.height();
+  EXPECT_GT(frameRows.back() - frameRows.front(), 40);
+  EXPECT_LT(frameRows.back(), cards.height() - 1);
 }
 
 }  // namespace

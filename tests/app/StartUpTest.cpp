@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPixmap>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -179,6 +183,30 @@ TEST(AboutBox, VersionLinksAndPicture) {
 
   about.SetShowLinks(false);
   for (UINT id : CAboutDlg::LinkControlIds()) EXPECT_FALSE(about.GetDlgItem(id)->IsWindowVisible()) << id;
+}
+
+// The icon is drawn whole in its control and every link label shows its caption to the colon.
+TEST(AboutBox, IconAndLinkCaptionsAreWhole) {
+  ScriptedMessageBoxes boxes;
+  CAboutDlg about;
+  ASSERT_TRUE(about.Create(CAboutDlg::IDD, nullptr));
+  about.ShowWindow(SW_SHOW);
+  int icons = 0;
+  for (QLabel* label : about.GetWidget()->findChildren<QLabel*>()) {
+    const QPixmap picture = label->pixmap();
+    if (picture.isNull()) continue;
+    ++icons;
+    EXPECT_LE(picture.width(), label->width());
+    EXPECT_LE(picture.height(), label->height());
+    EXPECT_GE(picture.width(), label->width() - 2);
+  }
+  EXPECT_EQ(icons, 1);
+  for (UINT id : CAboutDlg::LinkControlIds()) {
+    QWidget* label = about.GetDlgItem(id)->GetWidget();
+    QFont font = label->font();
+    font.setUnderline(true);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(CAboutDlg::LinkCaption(id)), label->width()) << id;
+  }
 }
 
 // A picture that cannot be drawn is reported once; later paints leave it out without a word.

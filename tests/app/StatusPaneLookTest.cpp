@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
 #include <regex>
 
 #include "app/StatusPaneLook.h"
@@ -49,6 +52,21 @@ TEST(StatusPaneLook, LogFile) {
 TEST(StatusPaneLook, ClockText) {
   const std::string text = LocalTimeText(1700000000);
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\S+, \S+ \d\d, 2023 \d\d:\d\d:\d\d)"))) << text;
+}
+
+// The day and month names stay English under a user locale with names of its own.
+TEST(StatusPaneLook, ClockTextIgnoresTheUsersLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+  const char* zone = std::getenv("TZ");
+  const std::string oldZone = zone ? zone : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const std::string text = LocalTimeText(1699963200);  // 2023-11-14 12:00:00 UTC, a Tuesday
+  if (zone) setenv("TZ", oldZone.c_str(), 1); else unsetenv("TZ");
+  tzset();
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_EQ(text, "Tuesday, November 14, 2023 12:00:00");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "app/TerminalWnd.h"
+#include "toolkit/Desktop.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QString>
+#include <QTreeWidget>
 
 #include <vector>
 
@@ -62,6 +66,38 @@ TEST(TerminalLogicTest, KeywordTableEndsAtProfileEnd) {
   EXPECT_STREQ(g_pszReceiverCommands[14], "[OUTPUT]");
   EXPECT_STREQ(g_pszReceiverCommands[17], "[PORT]");
   EXPECT_STREQ(g_pszReceiverCommands.back(), "[PROFILE_END]");
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+C in the output list copies its selected line, even inside a window whose Copy command
+// has the same shortcut (the frame's accelerators): the list claims the key before the shortcut.
+TEST(TerminalKeysTest, CtrlCInTheOutputListCopiesTheSelectedLine) {
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 450, 260)));
+  CTerminalWnd terminal;
+  ASSERT_TRUE(terminal.Create(&host, 116, QRect(0, 0, 450, 260)));
+  terminal.AddOutputLine("[PING]1", true);
+  terminal.AddOutputLine("[VERSION]1.2", true);
+  QTreeWidget* tree = terminal.GetOutputList().Tree();
+  tree->setCurrentItem(tree->topLevelItem(1));
+  toolkit::SetClipboardText("before");
+
+  QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+  override.ignore();
+  QCoreApplication::sendEvent(tree, &override);
+  EXPECT_TRUE(override.isAccepted());
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+  QCoreApplication::sendEvent(tree, &press);
+  EXPECT_EQ(toolkit::GetClipboardText(), "[VERSION]1.2");
+
+  // Other keys stay with the frame's shortcuts.
+  QKeyEvent other(QEvent::ShortcutOverride, Qt::Key_V, Qt::ControlModifier);
+  other.ignore();
+  QCoreApplication::sendEvent(tree, &other);
+  EXPECT_FALSE(other.isAccepted());
 }
 
 }  // namespace

@@ -284,8 +284,9 @@ TEST_F(ConfiguratorTest, StreamRecordsOnlyTheEthernetLinkWhileItIsOpen) {
   for (const auto& [text, handle] : {std::pair<std::string, int>{"[FROMPORT]\r\n", cfg->GetPortHandle(RECEIVER_PORT_INDEX)},
                                      {"[FROMETH]\r\n", -1}}) {
     const int source = handle == -1 ? cfg->GetPortHandle(RECEIVER_PORT_INDEX) + 1 : handle;
-    CTVXVeviROPacket packet(text.data(), text.size(), PACKET_KIND_KIVO, source);
-    CTVXVeviRO::OnDevicePacket(source, &packet);
+    CTVXVeviROPacketBatch batch;
+    batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_KIVO, source);
+    CTVXVeviRO::OnDevicePackets(source, batch);
   }
   ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 2; }));
   // Commands offered to the log are refused by its option 0.

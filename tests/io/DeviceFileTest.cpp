@@ -169,12 +169,14 @@ TEST_F(DeviceFileTest, DelayPacesEachBracketedMessage) {
 // Pauses the device from its own thread as the first bracketed message is delivered, so the pause
 // is in place before the second one whatever the timing.
 CTVXVeviRODeviceFile* g_pPauseOnFirst = nullptr;
-int PauseOnFirst(int handle, CTVXVeviROPacket* pPacket) {
-  if (pPacket->GetKind() == PACKET_KIND_KIVO && g_pPauseOnFirst != nullptr) {
-    g_pPauseOnFirst->Pause();
-    g_pPauseOnFirst = nullptr;
+int PauseOnFirst(int handle, CTVXVeviROPacketBatch& batch) {
+  for (std::size_t i = 0; i < batch.Size(); ++i) {
+    if (batch[i].kind == PACKET_KIND_KIVO && g_pPauseOnFirst != nullptr) {
+      g_pPauseOnFirst->Pause();
+      g_pPauseOnFirst = nullptr;
+    }
   }
-  return PacketCollector::Callback()(handle, pPacket);
+  return PacketCollector::Callback()(handle, batch);
 }
 
 TEST_F(DeviceFileTest, PausedPlaybackReleasesOneBracketedMessagePerStep) {
@@ -186,7 +188,9 @@ TEST_F(DeviceFileTest, PausedPlaybackReleasesOneBracketedMessagePerStep) {
   g_pPauseOnFirst = device.get();
   device->SetReceiveCallback(&PauseOnFirst);
   ASSERT_TRUE(device->CreateThread(ThreadPriority::Normal));
-  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
+  // Paced (a delay above 0) the messages go on one by one, so the pause stops the playback right
+  // after the first; at delay 0 a read's packets go on together and a pause holds from the next.
+  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,1").c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(device->Open(), VEVIRO_OPEN);
   ASSERT_TRUE(PumpUntil([] { return KivoCount() == 1; }));
   for (std::size_t step = 1; step <= 3; ++step) {

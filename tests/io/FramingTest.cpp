@@ -422,4 +422,143 @@ TEST(CodecTest, EmptyRegistryAndHandlers) {
   EXPECT_FALSE(CTVXVeviROCodec::CheckXor(nullptr, 0, 0));
 }
 
+// ---- a frame that lies whole in one read, and taking packets in batches ------------------------
+
+// Framed packets as they left, with the raw runs between them joined: how a stream frames, whatever
+// pieces it came in.
+std::vector<Out> Normalized(const std::vector<CTVXVeviROPacket>& packets) {
+  std::vector<Out> out;
+  for (const auto& p : packets) {
+    const std::string data(p.GetText(), p.GetLength());
+    if (p.GetKind() == PACKET_KIND_RAW && !out.empty() && out.back().kind == PACKET_KIND_RAW)
+      out.back().data += data;
+    else
+      out.push_back({p.GetKind(), data});
+  }
+  return out;
+}
+
+std::string Describe(const std::vector<Out>& out) {
+  std::string text;
+  for (const auto& o : out) text += std::to_string(o.kind) + ":" + std::to_string(o.data.size()) + " ";
+  return text;
+}
+
+// Fed whole, a frame leaves straight from the read; cut anywhere, it goes through the state
+// machine. Both must frame alike, also at every limit the state machine keeps and for every way a
+// frame breaks. A one-byte feed never holds a whole frame, so it is the state machine's answer.
+TEST(KivoFastPathTest, FrameSplitAtEveryPositionFramesAsWhole) {
+  const Bytes body6{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+  const Bytes longestBody(2041 - 8 - 2, 0x5A);  // "[LONG1B]" and L bring the frame end to 2041
+  const Bytes crLfInBody{'[', '$', '\r', '\n', '*', 0x00, 0xFF, 0x0D};
+  const std::vector<Bytes> cases = {
+      Pvt1b(),
+      Pvt1b(true),
+      samples::MakeBinaryFrame("[PVT1B]", body6, false),
+      samples::MakeBinaryFrame("[b]", crLfInBody),
+      samples::MakeBinaryFrame("[LONG1B]", longestBody),
+      samples::MakeBinaryFrame("[LONG1B]", Bytes(longestBody.size() + 1, 0x5A)),  // one byte too long
+      samples::MakeBinaryFrame("[PVT1B]", body6, true, false, 7),                  // L below 8
+      Cat(samples::MakeBinaryFrame("[PVT1B]", body6, false), B("trailing text\r\n")),
+      [&] { Bytes f = Pvt1b(); f[f.size() - 3] ^= 0x01; return f; }(),                // wrong CRC digit
+      [&] { Bytes f = Pvt1b(); f[f.size() - 7] = '#'; return f; }(),                  // neither "*" nor CR
+      B("[OK]\r\n"),
+      B("[]\ttab\r\n"),
+      B("[VERSION]1.2 build 7\r\n"),
+      B("[OK]\rX"),
+      B("[OK]\n"),
+      B("[O[K]\r\n"),
+      B("[" + std::string(33, 'N') + "]\r\n"),
+      B("[" + std::string(34, 'N') + "]\r\n"),
+      B("[T]" + std::string(2045 - 3, 'x') + "\r\n"),  // the longest line
+      B("[T]" + std::string(2046 - 3, 'x') + "\r\n"),  // one byte too long
+      samples::MakeNmea("GPGGA,120000,4807.038,N"),
+      samples::MakeNmea("gnrmc,1"),
+      samples::MakeNmea("PXYZ,1,2"),
+      Cat(samples::MakeNmea("GLGSV,1"), B("tail")),
+      B("$GPGGA,1*00\r\n"),
+      B("$GAGGA,1*00\r\n"),
+      B("$GPG$GA,1*00\r\n"),
+      B("$GP" + std::string(2100, 'x') + "*00\r\n"),
+      B("$X,1*00\r\n"),
+      B("$$GPGGA"),
+      B("[" + std::string(40, 'N') + std::string(3000, 'x')),  // the broken frame starts a long raw run
+      B(std::string(4100, 'x')),
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const Bytes stream = Cat(Cat(B("ab"), cases[c]), B("[OK]\r\n"));
+    CTVXVeviROKivoStreamProc byByte(1);
+    std::vector<Bytes> single;
+    for (std::uint8_t b : stream) single.push_back({b});
+    const auto expected = Normalized(FeedPieces(byByte, single));
+    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+      CTVXVeviROKivoStreamProc proc(1);
+      const Bytes first(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+      const Bytes second(stream.begin() + static_cast<std::ptrdiff_t>(cut), stream.end());
+      const auto got = Normalized(FeedPieces(proc, {first, second}));
+      ASSERT_EQ(Describe(got), Describe(expected)) << "case " << c << " cut at " << cut;
+      for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].data, expected[i].data) << "case " << c;
+    }
+  }
+}
+
+// Takes of every size, into empty and non-empty batches, mixed with single pops, leave every packet
+// once and in order, also when the whole queue changes hands (the swap) and the framer goes on
+// with the batch's old buffers.
+TEST(StreamProcTakeTest, BatchesTakeEveryPacketOnceInOrder) {
+  samples::MixedStream stream(11, true, Framer::Kivo);
+  stream.Generate(200000);
+  CTVXVeviROKivoStreamProc reference(3);
+  const auto expected = Summary(samples::FeedAndCollect(reference, stream.data.data(), stream.data.size(), {1500}));
+
+  CTVXVeviROKivoStreamProc proc(3);
+  std::vector<Out> got;
+  CTVXVeviROPacketBatch batch;
+  CTVXVeviROPacket packet;
+  const auto takeOut = [&] {
+    for (std::size_t i = 0; i < batch.Size(); ++i) {
+      EXPECT_EQ(batch[i].source, 3);
+      got.push_back({batch[i].kind, std::string(reinterpret_cast<const char*>(batch.Bytes(i)), batch[i].length)});
+    }
+    batch.Clear();
+  };
+  std::size_t round = 0;
+  for (std::size_t off = 0; off < stream.data.size(); off += 1500, ++round) {
+    const int result = proc.Feed(stream.data.data() + off, std::min<std::size_t>(1500, stream.data.size() - off));
+    switch (round % 4) {
+      case 0:  // the whole queue (with what the last round left) into an empty batch
+        EXPECT_TRUE(proc.TakePackets(batch) > 0 || result != VEVIRO_PACKETS_READY);
+        EXPECT_FALSE(proc.HasPacket());
+        takeOut();
+        break;
+      case 1:  // one packet at a time, then the rest into a batch that already holds packets
+        if (proc.HasPacket()) {
+          EXPECT_EQ(proc.TakePackets(batch, 1), 1u);
+          proc.TakePackets(batch);
+        }
+        takeOut();
+        break;
+      case 2:  // a pop, then takes of three
+        if (proc.HasPacket()) {
+          proc.PopPacket(packet);
+          got.push_back({packet.GetKind(), std::string(packet.GetText(), packet.GetLength())});
+        }
+        while (proc.TakePackets(batch, 3) == 3) {
+        }
+        takeOut();
+        break;
+      default:  // left queued for the next round
+        break;
+    }
+  }
+  proc.TakePackets(batch);
+  takeOut();
+  EXPECT_EQ(proc.TakePackets(batch), 0u);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_EQ(got[i].kind, expected[i].kind) << i;
+    ASSERT_EQ(got[i].data, expected[i].data) << i;
+  }
+}
+
 }  // namespace

@@ -18,10 +18,12 @@ namespace {
 std::mutex g_collectMutex;
 std::vector<CollectedPacket> g_collected;
 
-int Collect(int /*handle*/, CTVXVeviROPacket* pPacket) {
+int Collect(int /*handle*/, CTVXVeviROPacketBatch& batch) {
   std::lock_guard lock(g_collectMutex);
-  g_collected.push_back({pPacket->GetSourceHandle(), pPacket->GetKind(),
-                         std::string(pPacket->GetText(), pPacket->GetLength())});
+  for (std::size_t i = 0; i < batch.Size(); ++i) {
+    g_collected.push_back({batch[i].source, batch[i].kind,
+                           std::string(reinterpret_cast<const char*>(batch.Bytes(i)), batch[i].length)});
+  }
   return 0;
 }
 

@@ -35,8 +35,12 @@ class Delivered {
     static Delivered instance;
     return instance;
   }
-  static int Callback(int, CTVXVeviROPacket* packet) {
-    Instance().Add(*packet);
+  static int Callback(int, CTVXVeviROPacketBatch& batch) {
+    CTVXVeviROPacket packet;
+    for (std::size_t i = 0; i < batch.Size(); ++i) {
+      batch.CopyTo(i, packet);
+      Instance().Add(packet);
+    }
     return 0;
   }
   void Clear() {

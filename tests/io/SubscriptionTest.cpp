@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRO.h"
 #include "io/VeviROStatus.h"
 #include "tests/common/PumpUntil.h"
@@ -167,6 +170,55 @@ TEST_F(CoreWithDevices, ByNameCopyComesBeforeAllCopyAndOnlyFromTheSubscribedDevi
   for (const auto& message : window.Messages(WM_TVX_RX_PACKET)) EXPECT_EQ(message.wParam, 0u);
 }
 
+// Two device threads hand over batches of every size while the dispatch thread swaps the queue
+// out: every packet reaches the window once, each device's packets in the order it sent them, and
+// every copy the window got is its own to delete; the copies for a window that is gone are freed.
+TEST_F(CoreWithDevices, BatchesFromTwoDevicesCrossingTheQueueSwapArriveWholeAndInOrder) {
+  const int a = OpenDevice();
+  const int b = OpenDevice();
+  TestWindow window;
+  ASSERT_EQ(core->SubscribeWindow(-1, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+  HWND dead;
+  {
+    TestWindow gone;
+    dead = gone.Handle();
+    ASSERT_EQ(core->SubscribeWindow(a, "ALL", DELIVERY_POST_PACKET, dead), VEVIRO_OK);
+  }
+  const int refusedBefore = GetErrorCount(5);
+  constexpr int kPerDevice = 2000;
+  const auto send = [](int source) {
+    CTVXVeviROPacketBatch batch;
+    int next = 0;
+    for (int size = 1; next < kPerDevice; size = size % 37 + 1) {
+      for (int i = 0; i < size && next < kPerDevice; ++i, ++next) {
+        const std::string text = "[N]" + std::to_string(next) + "\r\n";
+        batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_KIVO, source);
+      }
+      CTVXVeviRO::OnDevicePackets(source, batch);
+      EXPECT_TRUE(batch.Empty());
+      std::this_thread::yield();
+    }
+  };
+  const std::size_t before = LivePacketCopies();
+  std::thread first(send, a);
+  std::thread second(send, b);
+  first.join();
+  second.join();
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 2 * kPerDevice; }));
+  std::map<int, int> next{{a, 0}, {b, 0}};
+  for (const std::string& text : ReceivedTexts(window)) {
+    const std::size_t at = text.find('@');
+    const int source = std::stoi(text.substr(at + 1));
+    ASSERT_EQ(text.substr(0, at), "[N]" + std::to_string(next[source]++) + "\r\n");
+  }
+  EXPECT_EQ(next[a], kPerDevice);
+  EXPECT_EQ(next[b], kPerDevice);
+  // Every copy for the dead window was refused, freed and counted.
+  EXPECT_TRUE(PumpUntil([&] { return GetErrorCount(5) - refusedBefore == kPerDevice; }));
+  window.Clear();
+  EXPECT_EQ(LivePacketCopies(), before);
+}
+
 TEST_F(CoreWithDevices, CopyPostedToADestroyedWindowIsFreedAndTheEntryStays) {
   const int a = OpenDevice();
   HWND dead;
@@ -232,8 +284,9 @@ TEST_F(CoreWithDevices, StreamRoutedToOneDeviceRecordsOnlyItsPackets) {
   TestWindow window;
   ASSERT_EQ(core->SubscribeWindow(-1, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
   for (const auto& [text, source] : {std::pair<std::string, int>{"[A]\r\n", a}, {"[B]\r\n", b}, {"[A2]\r\n", a}}) {
-    CTVXVeviROPacket packet(text.data(), text.size(), PACKET_KIND_KIVO, source);
-    CTVXVeviRO::OnDevicePacket(source, &packet);
+    CTVXVeviROPacketBatch batch;
+    batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_KIVO, source);
+    CTVXVeviRO::OnDevicePackets(source, batch);
   }
   // A stream receives each packet before the windows do.
   ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 3; }));

@@ -102,6 +102,41 @@ TEST_F(WindowTest, FullQueueRefusesPostsUntilDrained) {
   EXPECT_TRUE(PostMessage(window.Handle(), WM_PLAIN, 0, 0));
 }
 
+// A batch of posts to several windows, some gone and one past the queue's bound: each is taken or
+// refused exactly as its own PostMessage would be, in order; a refused payload stays the caller's.
+TEST_F(WindowTest, PostMessagesKeepsOrderAndRefusesAsSinglePostsWould) {
+  TestWindow first;
+  TestWindow second;
+  HWND gone;
+  {
+    TestWindow window;
+    gone = window.Handle();
+  }
+  for (std::size_t i = 0; i + 3 < MAX_QUEUED_MESSAGES; ++i) ASSERT_TRUE(PostMessage(second.Handle(), WM_PLAIN, i, 0));
+  std::vector<PostedMessage> posts;
+  const std::vector<HWND> targets = {first.Handle(), gone, second.Handle(), first.Handle(), NULL_HWND,
+                                     second.Handle(), second.Handle()};
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    posts.push_back({targets[i], WM_PAYLOAD, i, reinterpret_cast<LPARAM>(new Payload(static_cast<int>(i)))});
+  }
+  EXPECT_EQ(PostMessages(posts), 3u);
+  std::vector<bool> posted;
+  for (const PostedMessage& post : posts) {
+    posted.push_back(post.posted);
+    if (!post.posted) delete reinterpret_cast<Payload*>(post.lParam);
+  }
+  // Both windows share this thread's queue, which the fourth post fills.
+  EXPECT_EQ(posted, (std::vector<bool>{true, false, true, true, false, false, false}));
+  PumpMessages();
+  std::vector<int> order;
+  for (TestWindow* window : {&first, &second}) {
+    for (std::size_t i = 0; i < window->Count(WM_PAYLOAD); ++i) {
+      order.push_back(window->TakePayload<Payload>(WM_PAYLOAD, i)->value);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 3, 2}));
+}
+
 TEST_F(WindowTest, CrossThreadSendWaitsForTheOwnerAndAnswersItsResult) {
   DWORD handlerThread = 0;
   const HWND hWnd = CreateWindowHandle([&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {

@@ -134,6 +134,9 @@ struct CSimReceiver::State {
   int streamCount = -1;
   int streamedEpochs = 0;
   std::uint32_t streamSequence = 0;
+  // The GPS time of streamed sequence 0.
+  std::uint16_t gpsWeek = kGpsWeek;
+  std::uint32_t gpsTowMs = kFirstTowMs;
   bool streaming = false;
   Clock::time_point nextEpoch;
 };
@@ -344,8 +347,24 @@ void CSimReceiver::SetCommandHandler(CommandHandler handler) {
 }
 
 std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nSequence) {
+  return BuildMessageAt(name, nSequence, kGpsWeek, kFirstTowMs);
+}
+
+void CSimReceiver::SetGpsTime(std::uint16_t nWeek, std::uint32_t nTowMs) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->gpsWeek = nWeek;
+  m_state->gpsTowMs = nTowMs;
+  m_state->streamSequence = 0;
+}
+
+std::string CSimReceiver::BuildMessageAt(const std::string& name, std::uint32_t nSequence, std::uint16_t nWeek,
+                                         std::uint32_t nFirstTowMs) {
+  constexpr std::uint64_t kMsPerWeek = 604800000;
+  const std::uint64_t towMs = nFirstTowMs + std::uint64_t{nSequence} * 1000;
   FrameBuilder frame("[" + name + "]");
-  frame.Week(kGpsWeek).TowMs(kFirstTowMs + nSequence * 1000).TimeQuality(3);
+  frame.Week(static_cast<std::uint16_t>(nWeek + towMs / kMsPerWeek))
+      .TowMs(static_cast<std::uint32_t>(towMs % kMsPerWeek))
+      .TimeQuality(3);
   if (name == "PVT1B") {
     // Compact layout: a valid 3-D fix with GPS masks.
     frame.Version(1)
@@ -652,7 +671,9 @@ void CSimReceiver::Run() {
     {
       std::lock_guard lock(s.mtx);
       if (s.streaming && Clock::now() >= s.nextEpoch) {
-        for (const std::string& name : s.streamNames) epoch.push_back(BuildMessage(name, s.streamSequence));
+        for (const std::string& name : s.streamNames) {
+          epoch.push_back(BuildMessageAt(name, s.streamSequence, s.gpsWeek, s.gpsTowMs));
+        }
         ++s.streamSequence;
         s.nextEpoch += std::chrono::milliseconds(s.streamIntervalMs);
         if (s.nextEpoch < Clock::now()) s.nextEpoch = Clock::now() + std::chrono::milliseconds(s.streamIntervalMs);

@@ -66,6 +66,9 @@ class CSimReceiver {
   // count epochs (-1: until stopped). Starting a stream replaces the previous one.
   void Stream(std::vector<std::string> names, int nIntervalMs, int nCount = -1);
   void StopStream();
+  // Makes the next streamed epoch carry this GPS week and time of week; each epoch after it is one
+  // second later, carrying into the next week past the week's end.
+  void SetGpsTime(std::uint16_t nWeek, std::uint32_t nTowMs);
   // Epochs streamed since the last Stream call.
   int StreamedEpochs() const;
 
@@ -117,6 +120,9 @@ class CSimReceiver {
   // The binary message the receiver sends for a name ("PVT1B"), numbered by sequence (the time
   // of week advances by one second per sequence number).
   static std::string BuildMessage(const std::string& name, std::uint32_t nSequence);
+  // The same message with the time of week nFirstTowMs + nSequence seconds of week nWeek.
+  static std::string BuildMessageAt(const std::string& name, std::uint32_t nSequence, std::uint16_t nWeek,
+                                    std::uint32_t nFirstTowMs);
 
  private:
   struct State;

@@ -50,7 +50,7 @@ TEST(Frame, MenuAcceleratorsStatusPanesAndToolBarsSendCommands) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(frame.MainWindow()));
   QTest::keyClick(frame.MainWindow(), Qt::Key_F6, Qt::ShiftModifier);
 
-  CStatusBar& status = frame.GetStatusBar();
+  CStatusBar& status = *frame.GetStatusBar();
   status.AddPane(173, "Control port: not connected", QPixmap(16, 16));
   status.AddPane(119, "");
   status.AddPane(0, "", QPixmap(), true);

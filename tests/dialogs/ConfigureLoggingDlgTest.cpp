@@ -1,0 +1,310 @@
+// The logging dialog against the simulated receiver on a pseudo-terminal, with a temporary log
+// folder and a clock the test sets.
+#include "dialogs/ConfigureLoggingDlg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/dialogs/LocalClock.h"
+
+#include <QDir>
+#include <QPixmap>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr int kWaitMs = 10000;
+
+constexpr auto Local = LocalTimeOf;
+
+class LoggingDlgTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    RegisterVeviROPortDevices();
+    manager = CTVXVeviROConfigurator::GetInstance();
+    dialog = std::make_unique<CConfigureLoggingDlg>(nullptr);
+    dialog->SetClock([this] { return now; });
+    dialog->SetProgramFolder(tempDir.Path() / "program");
+  }
+  void TearDown() override {
+    dialog.reset();
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+
+  std::unique_ptr<CSimReceiver> OpenReceiver() {
+    auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
+    EXPECT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+    return sim;
+  }
+
+  enum class Mode { None, Gps, Local };
+  void Start(const std::string& directory, const QString& name, Mode mode) {
+    dialog->SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(directory));
+    dialog->SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, name);
+    dialog->CheckDlgButton(CConfigureLoggingDlg::IDC_ROLLOVER, mode == Mode::None ? BST_UNCHECKED : BST_CHECKED);
+    dialog->CheckRadioButton(CConfigureLoggingDlg::IDC_ROLLOVER_GPS, CConfigureLoggingDlg::IDC_ROLLOVER_LOCAL,
+                             mode == Mode::Local ? CConfigureLoggingDlg::IDC_ROLLOVER_LOCAL : CConfigureLoggingDlg::IDC_ROLLOVER_GPS);
+    dialog->SendMessage(WM_COMMAND, CConfigureLoggingDlg::IDC_BTN_START, 0);
+  }
+  void Tick() { dialog->SendMessage(WM_TIMER, CConfigureLoggingDlg::IDD, 0); }
+  void StopAndWait() {
+    dialog->StopLogging();
+    EXPECT_TRUE(PumpUntil([this] { return !dialog->IsLoggingActive() && !dialog->IsShuttingDown(); }, kWaitMs));
+  }
+  QString LogBox() const { return dialog->GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_BOX); }
+  bool Enabled(UINT id) const { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
+  std::vector<std::string> LogFileCalls() const {
+    std::vector<std::string> calls;
+    for (const std::string& call : shell.Calls()) {
+      if (call.rfind("SetLogFile(", 0) == 0) calls.push_back(call);
+    }
+    return calls;
+  }
+
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+  CTVXVeviROConfigurator* manager = nullptr;
+  std::unique_ptr<CConfigureLoggingDlg> dialog;
+  std::time_t now = Local(2026, 3, 1, 10, 0, 0);
+};
+
+TEST_F(LoggingDlgTest, StartChecksFolderAndNameFirst) {
+  const std::string folder = (tempDir.Path() / "logs").string();
+  Start("", "a.DAT", Mode::None);
+  EXPECT_EQ(boxes.Last().text, "Please enter a path name, or press the [...] button to browse.");
+  Start(folder, "", Mode::None);
+  EXPECT_EQ(boxes.Last().text, "Please enter a file name.");
+  boxes.Answer(IDYES);
+  Start(folder, "track", Mode::None);
+  EXPECT_EQ(boxes.Last().text, "The Data Parsing tools expect the file name to end in .DAT\r\nWould you like to add that?");
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME), "TRACK.DAT");
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  // A missing folder is offered for creation; No leaves everything as it was.
+  boxes.Answer(IDNO);
+  Start(folder, "Track.dat", Mode::None);
+  EXPECT_EQ(boxes.Last().text, "Unable to Locate Path Name " + folder + "\r\nWould you like to create it?");
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  // A file in the folder's place cannot be made a folder.
+  tempDir.WriteFile("taken", "");
+  boxes.Answer(IDYES);
+  Start((tempDir.Path() / "taken").string(), "a.dat.bak", Mode::None);
+  EXPECT_EQ(boxes.Last().text, "Unable to Create Path Name " + (tempDir.Path() / "taken").string() +
+                                   "\r\nPlease enter another path name, or select one using [...]");
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+  EXPECT_TRUE(LogFileCalls().empty());
+}
+
+TEST_F(LoggingDlgTest, RelativeFoldersLiveInTheProgramFolderAndTheWorkingDirectoryStays) {
+  char cwd[4096];
+  ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+  const std::filesystem::path expected = tempDir.Path() / "program" / "logs";
+  for (int run = 0; run < 2; ++run) {
+    boxes.Answer(IDYES);  // a subdirectory of the program path
+    boxes.Answer(IDYES);  // create it
+    Start("logs", "data.DAT", Mode::Local);
+    ASSERT_TRUE(dialog->IsLoggingActive());
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              "Path Name logs specifies a subdirectory of the program path\r\nWould you like to use it anyway?");
+    EXPECT_EQ(dialog->GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY), QString::fromStdString(expected.string()));
+    EXPECT_EQ(std::filesystem::path(dialog->GetLogFilePath()).parent_path().parent_path(), expected);
+    StopAndWait();
+    char after[4096];
+    ASSERT_TRUE(::getcwd(after, sizeof after));
+    EXPECT_STREQ(after, cwd);
+    boxes.Clear();
+  }
+  EXPECT_TRUE(std::filesystem::exists(expected / "260301" / "data.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(expected / "260301" / "data(1).DAT"));
+}
+
+TEST_F(LoggingDlgTest, RecordsWhatTheReceiverSendsAfterTheStartRequests) {
+  auto sim = OpenReceiver();
+  sim->SetCommandHandler([](const std::string& line) -> std::optional<std::string> {
+    if (line == "[PROFILE]OUTPUT") return std::string("[PROFILE_BEGIN]\r\n[NAVELEVMASK]10\r\n[PROFILE_END]\r\n");
+    return std::nullopt;
+  });
+  const std::string folder = (tempDir.Path() / "logs").string();
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> paths;
+  for (int run = 0; run < 3; ++run) {
+    Start(folder, "data.DAT", Mode::None);
+    ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
+    paths.push_back(dialog->GetLogFilePath());
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kWaitMs));
+    if (run == 0) {
+      EXPECT_FALSE(dialog->IsWindowVisible());  // "Close this window when logging begins"
+      EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+      EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_STOP));
+      // The almanac requests wait for the end of the profile; the Corvanta almanac box is hidden
+      // in the advanced mode and never asks.
+      EXPECT_THAT(sim->Commands(), ElementsAre("[VERSION]", "[PRODUCTINFO]", "[OUTPUT]START1B,ONCE",
+                                               "[OUTPUT]NAVCONFIG1B,ONCE", "[PROFILE]OUTPUT", "[OUTPUT]ALM1B,ONCE",
+                                               "[OUTPUT]EPHEM1B,ONCE"));
+      sim->Stream({"PVT1B", "MEAS1B"}, 20, 10);
+      ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 10; }, kWaitMs));
+    }
+    StopAndWait();
+    EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{folder + "/data.DAT", folder + "/data(1).DAT", folder + "/data(2).DAT"}));
+  EXPECT_THAT(LogFileCalls(), ElementsAre("SetLogFile(" + paths[0] + ")", "SetLogFile()", "SetLogFile(" + paths[1] + ")",
+                                          "SetLogFile()", "SetLogFile(" + paths[2] + ")", "SetLogFile()"));
+  // The first file holds every byte the receiver sent during its run, in order.
+  const std::string first = TempDir::ReadFile(paths[0]);
+  EXPECT_THAT(first, HasSubstr("[PROFILE_END]\r\n"));
+  EXPECT_EQ(sim->Sent().substr(0, first.size()), first);
+  EXPECT_GT(first.size(), 10 * CSimReceiver::BuildMessage("PVT1B", 0).size());
+  EXPECT_THAT(LogBox().toStdString(), HasSubstr("...done. Finished Logging; you may press Close"));
+}
+
+TEST_F(LoggingDlgTest, StopTakesThreeTicksAndASecondStopIsRefused) {
+  const std::string folder = tempDir.Path().string();
+  Start(folder, "data.DAT", Mode::None);
+  ASSERT_TRUE(dialog->IsLoggingActive());
+  dialog->StopLogging();
+  dialog->StopLogging();
+  EXPECT_EQ(boxes.Last().text, "Logging Is Shutting Down - Please Wait a Few Moments...");
+  Tick();
+  Tick();
+  EXPECT_TRUE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  Tick();
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  EXPECT_FALSE(dialog->IsLoggingActive());
+  const QString log = LogBox();
+  EXPECT_EQ(log.count("Waiting for the logging queues to clear; Please Stand By"), 2);
+  EXPECT_EQ(log.count("...done. Finished Logging; you may press Close"), 1);
+}
+
+TEST_F(LoggingDlgTest, LocalRolloverSwitchesOnALateTickIntoTheNewDate) {
+  const std::filesystem::path folder = tempDir.Path();
+  now = Local(2026, 3, 1, 23, 59, 58);
+  Start(folder.string(), "data.DAT", Mode::Local);
+  ASSERT_TRUE(dialog->IsLoggingActive());
+  EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
+  now = Local(2026, 3, 1, 23, 59, 59);
+  Tick();
+  EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
+  // The tick that should have come at midnight is three seconds late.
+  now = Local(2026, 3, 2, 0, 0, 3);
+  Tick();
+  EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260302" / "data.DAT").string());
+  now = Local(2026, 3, 2, 0, 0, 4);
+  Tick();
+  EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260302" / "data.DAT").string());
+  EXPECT_TRUE(std::filesystem::exists(folder / "260302" / "data.DAT"));
+  EXPECT_THAT(LogFileCalls(), ElementsAre("SetLogFile(" + (folder / "260301" / "data.DAT").string() + ")",
+                                          "SetLogFile(" + (folder / "260302" / "data.DAT").string() + ")"));
+  StopAndWait();
+}
+
+TEST_F(LoggingDlgTest, AFolderThatCannotBeMadeKeepsTheOldFile) {
+  const std::filesystem::path folder = tempDir.Path();
+  now = Local(2026, 3, 1, 23, 59, 58);
+  Start(folder.string(), "data.DAT", Mode::Local);
+  ASSERT_TRUE(dialog->IsLoggingActive());
+  tempDir.WriteFile("260302", "a file in the day folder's place");
+  now = Local(2026, 3, 2, 0, 0, 1);
+  Tick();
+  EXPECT_TRUE(dialog->IsLoggingActive());
+  EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
+  EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create the day folder 260302 in " + folder.string()));
+  EXPECT_EQ(manager->GetStreamStatus(RECEIVER_PORT_INDEX), VEVIRO_OPEN);
+  StopAndWait();
+}
+
+TEST_F(LoggingDlgTest, ASwitchThatFailsEndsLoggingAndSaysSo) {
+  // A log folder so deep that the versioned name of the next day's file no longer fits a path.
+  const std::size_t target = 4094 - std::string("/260301/data.DAT").size();
+  std::filesystem::path folder = tempDir.Path();
+  while (target - folder.native().size() > 201) folder /= std::string(100, 'd');
+  folder /= std::string(target - folder.native().size() - 1, 'e');
+  ASSERT_EQ(folder.native().size(), target);
+  std::filesystem::create_directories(folder / "260302");
+  std::ofstream(folder / "260302" / "data.DAT") << "taken";
+  now = Local(2026, 3, 1, 23, 59, 58);
+  Start(folder.string(), "data.DAT", Mode::Local);
+  ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
+  now = Local(2026, 3, 2, 0, 0, 1);
+  Tick();
+  EXPECT_FALSE(dialog->IsLoggingActive());
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_STOP));
+  ASSERT_FALSE(LogFileCalls().empty());
+  EXPECT_EQ(LogFileCalls().back(), "SetLogFile()");
+  EXPECT_THAT(boxes.Last().text, HasSubstr("Logging stopped"));
+  EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create file data(1).DAT in folder"));
+}
+
+class LoggingGpsTest : public LoggingDlgTest, public testing::WithParamInterface<std::tuple<std::uint32_t, const char*, const char*, const char*>> {};
+
+TEST_P(LoggingGpsTest, SwitchesAtGpsMidnightOnTheReceiversStream) {
+  const auto [firstTowMs, firstFolder, nextFolder, skipLine] = GetParam();
+  auto sim = OpenReceiver();
+  const std::filesystem::path folder = tempDir.Path();
+  Start(folder.string(), "data.DAT", Mode::Gps);
+  ASSERT_TRUE(dialog->IsWaitingForPvt());
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  sim->SetGpsTime(2200, firstTowMs);
+  // One PVT per GPS second, four before midnight; far enough apart in real time for the dialog to
+  // have switched before the next one is recorded.
+  sim->Stream({"PVT1B"}, 300, 8);
+  ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 8; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return LogBox().contains("Skipping over [PVT1B] - the"); }, kWaitMs));
+  PumpUntil([] { return false; }, 300);
+  const std::string first = (folder / firstFolder / "data.DAT").string();
+  const std::string next = (folder / nextFolder / "data.DAT").string();
+  EXPECT_EQ(dialog->GetLogFilePath(), next);
+  EXPECT_THAT(LogFileCalls(), ElementsAre("SetLogFile(" + first + ")", "SetLogFile(" + next + ")"));
+  EXPECT_THAT(LogBox().toStdString(), HasSubstr(skipLine));
+  StopAndWait();
+  // The last PVT of the old day ends the first file; the new day's PVTs are in the second.
+  const std::string pvt3 = CSimReceiver::BuildMessageAt("PVT1B", 3, 2200, firstTowMs);
+  const std::string pvt4 = CSimReceiver::BuildMessageAt("PVT1B", 4, 2200, firstTowMs);
+  const std::string firstBytes = TempDir::ReadFile(first);
+  const std::string nextBytes = TempDir::ReadFile(next);
+  EXPECT_NE(firstBytes.find(pvt3), std::string::npos);
+  EXPECT_EQ(firstBytes.find(pvt4), std::string::npos);
+  EXPECT_NE(nextBytes.find(pvt4), std::string::npos);
+  EXPECT_EQ(nextBytes.find(pvt3), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, LoggingGpsTest,
+    testing::Values(std::make_tuple(86396000u, "220306", "220307", "Skipping over [PVT1B] - the day (1) differs from last (0)."),
+                    std::make_tuple(604796000u, "220312", "220313",
+                                    "Skipping over [PVT1B] - the week (2201) differs from last (2200).")));
+
+TEST_F(LoggingDlgTest, ScreenshotWhileLogging) {
+  dialog->CheckDlgButton(CConfigureLoggingDlg::IDC_CLOSE_ON_START, BST_UNCHECKED);
+  dialog->ShowWindow(SW_SHOW);
+  Start(tempDir.Path().string(), "data.DAT", Mode::Local);
+  ASSERT_TRUE(dialog->IsLoggingActive());
+  ASSERT_TRUE(dialog->IsWindowVisible());
+  const QPixmap shot = dialog->GetWidget()->grab();
+  EXPECT_GE(shot.width(), 400);
+  EXPECT_GE(shot.height(), 350);
+  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  QDir out(dir ? dir : QDir::tempPath());
+  ASSERT_TRUE(out.mkpath("screenshots"));
+  EXPECT_TRUE(shot.save(out.filePath("screenshots/logging_dialog.png")));
+  StopAndWait();
+}
+
+}  // namespace

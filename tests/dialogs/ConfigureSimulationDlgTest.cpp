@@ -1,0 +1,260 @@
+// The playback dialog: a log recorded from the simulated receiver plays back into a subscribed
+// window; the controls move the playback device.
+#include "dialogs/ConfigureSimulationDlg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPixmap>
+
+#include <cstdlib>
+
+#include "dialogs/ConfigureLoggingDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int kWaitMs = 10000;
+constexpr int kDefaultThrottle = 95;
+
+class PlaybackDlgTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    RegisterVeviROPortDevices();
+    manager = CTVXVeviROConfigurator::GetInstance();
+    manager->SetThrottleLimit(kDefaultThrottle);
+    dialog = std::make_unique<CConfigureSimulationDlg>(nullptr);
+  }
+  void TearDown() override {
+    dialog.reset();
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+
+  // Plays the file; the window hears every packet from the first one on.
+  void Play(const std::filesystem::path& file, const QString& interval) {
+    dialog->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(file.string()));
+    dialog->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, interval);
+    dialog->SendMessage(WM_COMMAND, CConfigureSimulationDlg::IDC_BTN_PLAY, 0);
+    if (manager->IsFileDeviceOpen()) manager->SubscribeFileDevice("ALL", window.Handle());
+  }
+  void Press(UINT id) { dialog->SendMessage(WM_COMMAND, id, 0); }
+  // The bytes of every packet the window received so far, the end packet left out.
+  std::string Received() {
+    std::string bytes;
+    for (std::size_t i = 0; i < window.Count(WM_TVX_RX_PACKET); ++i) {
+      auto packet = window.TakePayload<CTVXVeviROPacket>(WM_TVX_RX_PACKET, i);
+      if (!packet) continue;
+      const std::string data(reinterpret_cast<const char*>(packet->GetDataPtr()), packet->GetLength());
+      if (data.rfind("EOF", 0) == 0 && packet->GetLength() <= 4) {
+        ++m_nEnds;
+        continue;
+      }
+      m_strReceived += data;
+    }
+    window.Clear();
+    bytes = m_strReceived;
+    return bytes;
+  }
+  int Ends() {
+    Received();
+    return m_nEnds;
+  }
+  std::size_t PacketsSoFar() {
+    Received();
+    return m_strReceived.size();
+  }
+  std::int64_t DevicePosition() {
+    char buffer[64] = "";
+    EXPECT_TRUE(manager->ControlFileDevice("GETPOS", buffer, sizeof buffer));
+    return std::atoll(buffer);
+  }
+  bool Enabled(UINT id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
+  qint64 PlayIcon() { return dialog->GetDlgItemAs<CButton>(CConfigureSimulationDlg::IDC_BTN_PLAY)->GetIconKey(); }
+
+  // A log of n PVT1B messages written as the receiver sends them.
+  std::filesystem::path WriteLog(int n) {
+    std::string bytes;
+    for (int i = 0; i < n; ++i) bytes += CSimReceiver::BuildMessage("PVT1B", static_cast<std::uint32_t>(i));
+    m_strLog = bytes;
+    return tempDir.WriteFile("play.DAT", bytes);
+  }
+
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+  CTVXVeviROConfigurator* manager = nullptr;
+  std::unique_ptr<CConfigureSimulationDlg> dialog;
+  TestWindow window;
+  std::string m_strLog;
+  std::string m_strReceived;
+  int m_nEnds = 0;
+};
+
+TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
+  // Record through the logging dialog.
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
+  ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+  std::filesystem::path recorded;
+  {
+    CConfigureLoggingDlg logging(nullptr);
+    logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(tempDir.Path().string()));
+    logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, "track.DAT");
+    logging.CheckDlgButton(CConfigureLoggingDlg::IDC_ROLLOVER, BST_UNCHECKED);
+    logging.CheckDlgButton(CConfigureLoggingDlg::IDC_INCLUDE_PROFILE, BST_UNCHECKED);
+    logging.OnBtnStart();
+    ASSERT_TRUE(logging.IsLoggingActive());
+    recorded = logging.GetLogFilePath();
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kWaitMs));
+    sim->Stream({"PVT1B", "CHNLSTATUS1B", "MEAS1B"}, 20, 20);
+    ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 20; }, kWaitMs));
+    logging.StopLogging();
+    ASSERT_TRUE(PumpUntil([&] { return !logging.IsLoggingActive(); }, kWaitMs));
+  }
+  const std::string sent = sim->Sent();
+  ASSERT_EQ(TempDir::ReadFile(recorded), sent);
+
+  // A file does not play while the receiver port is open.
+  Play(recorded, "1");
+  EXPECT_EQ(boxes.Last().text, "Please close the port before running a simulation!");
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  ASSERT_TRUE(manager->ClosePort(RECEIVER_PORT_INDEX));
+
+  Play(recorded, "1");
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  EXPECT_EQ(manager->GetThrottleLimit(), 0);
+  EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_FILE));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
+  // The window's copy of the end packet follows the dialog's.
+  ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }, kWaitMs));
+  EXPECT_EQ(Received(), sent);
+  EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
+  EXPECT_FALSE(manager->IsFileDeviceOpen());
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_FILE));
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+            QString("%1 of %1 bytes read...").arg(sent.size()));
+}
+
+TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
+  const auto file = WriteLog(400);
+  const std::int64_t size = static_cast<std::int64_t>(m_strLog.size());
+  const qint64 playIcon = PlayIcon();
+  Play(file, "5");
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  EXPECT_NE(PlayIcon(), playIcon);  // the pause picture
+  EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > 0; }, kWaitMs));
+
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  EXPECT_EQ(PlayIcon(), playIcon);
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
+  PumpUntil([] { return false; }, 200);
+  const std::size_t paused = PacketsSoFar();
+  PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(PacketsSoFar(), paused);
+
+  // Skip moves the read position 2048 bytes on and lets one packet go.
+  const std::int64_t before = DevicePosition();
+  Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
+  EXPECT_EQ(DevicePosition(), std::min(before + 2048, size));
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > paused; }, kWaitMs));
+  // Rewind steps 4096 bytes back and lets one packet go.
+  const std::size_t stepped = PacketsSoFar();
+  const std::int64_t ahead = DevicePosition();
+  Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > stepped; }, kWaitMs));
+  EXPECT_LE(DevicePosition(), std::max<std::int64_t>(ahead - 4096, 0) + 2048);
+
+  // The slider: dragged to 50 % and let go, as the track bar tells it.
+  auto* slider = dialog->GetDlgItemAs<CSliderCtrl>(CConfigureSimulationDlg::IDC_POSITION);
+  slider->SetPos(50);
+  dialog->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 50), 0);
+  dialog->SendMessage(WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), 0);
+  NMHDR released{slider->GetSafeHwnd(), CConfigureSimulationDlg::IDC_POSITION, NM_RELEASEDCAPTURE};
+  dialog->SendMessage(WM_NOTIFY, CConfigureSimulationDlg::IDC_POSITION, reinterpret_cast<LPARAM>(&released));
+  EXPECT_EQ(dialog->GetBytesRead(), size / 2);
+  EXPECT_EQ(DevicePosition(), size / 2);
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+            QString("%1 of %2 bytes read...").arg(size / 2).arg(size));
+
+  // Skip at the end goes exactly to the end.
+  char end[32];
+  std::snprintf(end, sizeof end, "%lld", static_cast<long long>(size - 100));
+  ASSERT_TRUE(manager->ControlFileDevice("SETPOS", end, sizeof end));
+  Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
+  EXPECT_EQ(dialog->GetBytesRead(), size);
+
+  // Play again: resumes to the end, without repeat the dialog stops there.
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
+  EXPECT_EQ(Ends(), 1);
+  EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
+}
+
+TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
+  const auto file = WriteLog(20);
+  dialog->CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
+  Play(file, "abc");  // not a positive number: one millisecond
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  // After the first end the same file opens again; the window is subscribed anew each time.
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        if (!manager->IsFileDeviceOpen()) return false;
+        manager->SubscribeFileDevice("ALL", window.Handle());
+        return Received().size() >= 2 * m_strLog.size();
+      },
+      kWaitMs));
+  EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  EXPECT_EQ(manager->GetThrottleLimit(), 0);
+  Press(IDC_BTN_CLOSE);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_FALSE(manager->IsFileDeviceOpen());
+  EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
+  // Stop when nothing plays leaves the dialog stopped.
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+}
+
+TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
+  Play("", "300");
+  EXPECT_EQ(boxes.Last().text, "Please choose a file name.");
+  Play(tempDir.File("missing.DAT"), "300");
+  EXPECT_EQ(boxes.Last().text, "Cannot open input file.");
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
+  // A comma in the path travels as '*' and the file still plays.
+  const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
+  Play(file, "1");
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
+  EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
+}
+
+TEST_F(PlaybackDlgTest, ScreenshotWhilePlaying) {
+  const auto file = WriteLog(200);
+  dialog->ShowWindow(SW_SHOW);
+  Play(file, "20");
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetBytesRead() > 0; }, kWaitMs));
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);  // paused, so the picture holds still
+  const QPixmap shot = dialog->GetWidget()->grab();
+  EXPECT_GE(shot.width(), 400);
+  EXPECT_THAT(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS).toStdString(), HasSubstr(" bytes read..."));
+  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  QDir out(dir ? dir : QDir::tempPath());
+  ASSERT_TRUE(out.mkpath("screenshots"));
+  EXPECT_TRUE(shot.save(out.filePath("screenshots/playback_dialog.png")));
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+}
+
+}  // namespace
