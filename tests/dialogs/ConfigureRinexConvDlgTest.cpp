@@ -30,20 +30,7 @@ namespace {
 constexpr int kWeek = 2300;
 constexpr double kT0 = 345600.0;
 
-// One-second epochs of six GPS satellites with their ephemerides.
-std::string GpsLog(int epochs) {
-  using namespace rinextest;
-  const Vec3 receiver = GeodeticToEcef(48.1, 11.6, 520.0);
-  const auto gps = MakeGpsConstellation(6, kWeek, kT0, receiver, 48.1, 11.6);
-  std::string log;
-  for (const Kepler& k : gps) log += GpsEphemFrame(kWeek, static_cast<std::uint32_t>(kT0 * 1000), k);
-  for (int i = 0; i < epochs; ++i) {
-    std::vector<SatSignals> sats;
-    for (const Kepler& k : gps) sats.push_back({k.prn, {{0, 0, 2.0e7 + 10.0 * i + k.prn, 0, 45, 0, true}}});
-    log += Meas1bFrame(kWeek, static_cast<std::uint32_t>((kT0 + i) * 1000), sats);
-  }
-  return log;
-}
+std::string GpsLog(int epochs) { return rinextest::OneSecondGpsLog(epochs, kWeek, kT0); }
 
 class RinexDlgTest : public TempDirTest {
  protected:

@@ -92,6 +92,15 @@ class DumpKivoTest : public TempDirTest {
   bool ProgressShown() { return !dialog->GetDlgItemAs<CProgressCtrl>(DumpKivo::IDC_PROGRESS)->Bar()->isHidden(); }
   void Set(UINT id, const std::string& text) { dialog->SetDlgItemText(id, QString::fromStdString(text)); }
 
+  // Starts the PVT1B table of a log that never ends and waits until the worker writes it.
+  void StartEndlessRun(const EndlessLog& log) {
+    Set(DumpKivo::IDC_BROWSE_INPUT_FILE, log.Path());
+    Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
+    List()->SetCheck(kPvtRow, TRUE);
+    Click(DumpKivo::IDC_BTN_START);
+    ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] "; }, 30000));
+  }
+
   // Waits for the run to end and the dialog to be idle again.
   void WaitIdle() {
     ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsRunning() && Enabled(DumpKivo::IDC_BTN_START); }, 60000));
@@ -226,11 +235,8 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
 
 TEST_F(DumpKivoTest, RunInProgressRefusesASecondStartAndStopsOnStop) {
   EndlessLog log(tempDir.File("feed.dat"));
-  Set(DumpKivo::IDC_BROWSE_INPUT_FILE, log.Path());
-  Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
-  List()->SetCheck(kPvtRow, TRUE);
-  Click(DumpKivo::IDC_BTN_START);
-  ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] "; }, 30000));
+  StartEndlessRun(log);
+  if (HasFatalFailure()) return;
 
   EXPECT_TRUE(dialog->IsRunning());
   EXPECT_TRUE(ProgressShown());
@@ -261,11 +267,8 @@ TEST_F(DumpKivoTest, RunInProgressRefusesASecondStartAndStopsOnStop) {
 
 TEST_F(DumpKivoTest, ClosingDuringARunStopsAndJoinsTheWorker) {
   EndlessLog log(tempDir.File("feed.dat"));
-  Set(DumpKivo::IDC_BROWSE_INPUT_FILE, log.Path());
-  Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
-  List()->SetCheck(kPvtRow, TRUE);
-  Click(DumpKivo::IDC_BTN_START);
-  ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] "; }, 30000));
+  StartEndlessRun(log);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(dialog->IsRunning());
 
   dialog.reset();  // as the frame does when the program closes
