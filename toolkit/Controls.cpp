@@ -64,6 +64,16 @@ QString WithoutPrefixes(const QString& text) {
 }
 
 // Draws each cell in the colours its list decides.
+// Turns letters to upper case as they are typed or pasted.
+class UpperCaseValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(QTableWidget* table) : QStyledItemDelegate(table), m_table(table) {}
@@ -222,6 +232,7 @@ BOOL CEdit::Create(CWnd* parent, UINT id, const QRect& rect, const QString& text
     line->setReadOnly(options.contains("readonly"));
     if (options.contains("password")) line->setEchoMode(QLineEdit::Password);
     if (options.contains("number")) line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line));
+    if (options.contains("uppercase")) line->setValidator(new UpperCaseValidator(line));
     if (options.contains("right")) line->setAlignment(Qt::AlignRight);
     if (options.contains("center")) line->setAlignment(Qt::AlignHCenter);
     QObject::connect(line, &QLineEdit::textChanged, line, [line] { NotifyCommand(line, EN_CHANGE); });
@@ -619,6 +630,34 @@ void CListCtrl::SetExtendedStyle(DWORD styles) {
   m_exStyle |= styles;
   if (!Table()) return;
   Table()->setShowGrid((m_exStyle & LVS_EX_GRIDLINES) != 0);
+  if (m_exStyle & LVS_EX_CHECKBOXES) {
+    for (int row = 0; row < Table()->rowCount(); ++row) MakeCheckable(row);
+  }
+}
+
+void CListCtrl::MakeCheckable(int row) {
+  QTableWidget* t = Table();
+  if (!t || t->columnCount() == 0) return;
+  QTableWidgetItem* item = t->item(row, 0);
+  if (!item) {
+    item = new QTableWidgetItem;
+    t->setItem(row, 0, item);
+  }
+  if (item->flags() & Qt::ItemIsUserCheckable) return;
+  item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+  item->setCheckState(Qt::Unchecked);
+}
+
+BOOL CListCtrl::SetCheck(int row, BOOL checked) {
+  if (!Table() || !(m_exStyle & LVS_EX_CHECKBOXES) || row < 0 || row >= Table()->rowCount()) return FALSE;
+  MakeCheckable(row);
+  Table()->item(row, 0)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+  return TRUE;
+}
+
+BOOL CListCtrl::GetCheck(int row) const {
+  QTableWidgetItem* item = Table() ? Table()->item(row, 0) : nullptr;
+  return item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked;
 }
 
 int CListCtrl::InsertItem(int row, const QString& text) {
@@ -629,6 +668,7 @@ int CListCtrl::InsertItem(int row, const QString& text) {
   // Cells carry their own colours by position; rows below the new one move down with their text
   // while colours set by position stay where they were set.
   if (t->columnCount() > 0) t->setItem(row, 0, new QTableWidgetItem(text));
+  if (m_exStyle & LVS_EX_CHECKBOXES) MakeCheckable(row);
   return row;
 }
 

@@ -145,6 +145,7 @@ inline constexpr int LVCFMT_LEFT = 0;
 inline constexpr int LVCFMT_RIGHT = 1;
 inline constexpr int LVCFMT_CENTER = 2;
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
+inline constexpr DWORD LVS_EX_CHECKBOXES = 0x0004;  // a check box before each row's first cell
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 inline constexpr DWORD LVS_EX_FLATSB = 0x0100;
 
@@ -183,6 +184,9 @@ class CListCtrl : public CWnd {
   QString GetItemText(int row, int column) const;
   BOOL SetItemData(int row, std::intptr_t data);
   std::intptr_t GetItemData(int row) const;
+  // The row's check box (lists with LVS_EX_CHECKBOXES).
+  BOOL SetCheck(int row, BOOL checked = TRUE);
+  BOOL GetCheck(int row) const;
   void SetImageList(const CImageList* images);
   BOOL SetItemImage(int row, int column, int image);
 
@@ -209,6 +213,9 @@ class CListCtrl : public CWnd {
   const CImageList* GetImageList() const { return m_images; }
 
  private:
+  // Gives the row's first cell its check box, unchecked, unless it has one.
+  void MakeCheckable(int row);
+
   DWORD m_exStyle = 0;
   const CImageList* m_images = nullptr;
   std::map<std::pair<int, int>, std::pair<COLORREF, COLORREF>> m_cellColors;

@@ -20,7 +20,7 @@
 // Options are words or key=value:
 //   disabled hidden group(starts a radio group) noprefix right center sunken link
 //   button, defbutton: icon=<image resource> (the picture the button shows)
-//   edit: readonly multiline number password wantreturn vscroll hscroll
+//   edit: readonly multiline number password wantreturn vscroll hscroll uppercase
 //   combo: dropdown (editable) or dropdownlist (the default); sort; items=a|b|c
 //   listbox: sort items=a|b|c     slider: vertical range=0,100     progress: range=0,100
 //   browse: folder or file (the default), save, filter=Text files (*.txt)

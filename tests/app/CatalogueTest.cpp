@@ -84,7 +84,10 @@ std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
     // The template loads and has the controls the class reaches.
     if (!LoadDialogTemplate(row.templateId)) problems.push_back(name + "template does not load");
     std::vector<UINT> controls = row.controls;
-    if (!row.IsView()) controls.push_back(IDC_BTN_CLOSE);
+    // A tool closes from its Close button, or from an Exit button that asks first (the RINEX
+    // converter's, 2034, which confirms a running conversion).
+    constexpr UINT kExitButton = 2034;
+    if (!row.IsView()) controls.push_back(TemplateHasControl(row.templateId, kExitButton) ? kExitButton : IDC_BTN_CLOSE);
     const CDialog* window = row.IsView() ? static_cast<const CDialog*>(frame.FindView(row.id))
                                          : frame.FindToolDialog(row.id);
     if (!window || !window->IsWindow()) {

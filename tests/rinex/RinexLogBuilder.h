@@ -359,4 +359,19 @@ inline std::string GlonassAlmanacFrame(int week, std::uint32_t towMs, const std:
   return f.BuildString();
 }
 
+// A log of one-second epochs of six GPS satellites (with their ephemerides) from week and t0:
+// ranges that only count up, for runs whose length matters more than their positions.
+inline std::string OneSecondGpsLog(int epochs, int week, double t0) {
+  const Vec3 receiver = GeodeticToEcef(48.1, 11.6, 520.0);
+  const auto gps = MakeGpsConstellation(6, week, t0, receiver, 48.1, 11.6);
+  std::string log;
+  for (const Kepler& k : gps) log += GpsEphemFrame(week, static_cast<std::uint32_t>(t0 * 1000), k);
+  for (int i = 0; i < epochs; ++i) {
+    std::vector<SatSignals> sats;
+    for (const Kepler& k : gps) sats.push_back({k.prn, {{0, 0, 2.0e7 + 10.0 * i + k.prn, 0, 45, 0, true}}});
+    log += Meas1bFrame(week, static_cast<std::uint32_t>((t0 + i) * 1000), sats);
+  }
+  return log;
+}
+
 }  // namespace rinextest

@@ -19,19 +19,7 @@ namespace {
 constexpr int kWeek = 2300;
 constexpr double kT0 = 345600.0;
 
-// A log of many one-second epochs of a few satellites.
-std::string LongLog(int epochs) {
-  const Vec3 receiver = GeodeticToEcef(48.1, 11.6, 520.0);
-  const auto gps = MakeGpsConstellation(6, kWeek, kT0, receiver, 48.1, 11.6);
-  std::string log;
-  for (const Kepler& k : gps) log += GpsEphemFrame(kWeek, static_cast<std::uint32_t>(kT0 * 1000), k);
-  for (int i = 0; i < epochs; ++i) {
-    std::vector<SatSignals> sats;
-    for (const Kepler& k : gps) sats.push_back({k.prn, {{0, 0, 2.0e7 + 10.0 * i + k.prn, 0, 45, 0, true}}});
-    log += Meas1bFrame(kWeek, static_cast<std::uint32_t>((kT0 + i) * 1000), sats);
-  }
-  return log;
-}
+std::string LongLog(int epochs) { return OneSecondGpsLog(epochs, kWeek, kT0); }
 
 // The dialog's side: a window on the test thread that records the run's messages and may act on
 // them while the worker waits.

@@ -1,0 +1,299 @@
+// The RINEX dialog driven through its controls, offscreen: the entries' checks and boxes, and
+// conversions of generated logs on the dialog's worker with progress, cancel and close.
+// First: its satellites' signals would meet Qt's keyword macro.
+#include "tests/rinex/RinexLogBuilder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/ConfigureRinexConvDlg.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/toolkit/QtPump.h"
+
+using testing::ElementsAre;
+using testing::StartsWith;
+using Dlg = CConfigureRinexConvDlg;
+
+namespace {
+
+constexpr int kWeek = 2300;
+constexpr double kT0 = 345600.0;
+
+std::string GpsLog(int epochs) { return rinextest::OneSecondGpsLog(epochs, kWeek, kT0); }
+
+class RinexDlgTest : public TempDirTest {
+ protected:
+  RinexDlgTest() : dialog(std::make_unique<Dlg>(nullptr)) {
+    QObject::connect(Bar(), &QProgressBar::valueChanged, Bar(), [this](int v) { progress.push_back(v); });
+  }
+
+  QProgressBar* Bar() { return dialog->GetDlgItemAs<CProgressCtrl>(Dlg::IDC_PROGRESS)->Bar(); }
+  void Set(UINT id, const std::string& text) { dialog->SetDlgItemText(id, QString::fromStdString(text)); }
+  std::string Text(UINT id) { return dialog->GetDlgItemText(id).toStdString(); }
+  void Check(UINT id, bool on) {
+    if ((dialog->IsDlgButtonChecked(id) == BST_CHECKED) != on) dialog->GetDlgItemAs<CButton>(id)->Click();
+  }
+  void Click(UINT id) { dialog->GetDlgItemAs<CButton>(id)->Click(); }
+  bool Enabled(UINT id) { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  // A log and the temporary folder as input and output.
+  void UseLog(int epochs) {
+    Set(Dlg::IDC_BROWSE_INPUT, tempDir.WriteFile("RUN.LOG", GpsLog(epochs)).string());
+    Set(Dlg::IDC_BROWSE_OUTPUT, tempDir.Path().string());
+  }
+  void WaitIdle() {
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsRunning(); }, 120000));
+  }
+
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+  std::unique_ptr<Dlg> dialog;
+  std::vector<int> progress;
+};
+
+TEST_F(RinexDlgTest, StartsWithItsDefaults) {
+  EXPECT_EQ(dialog->GetWindowText(), "RINEX Utility Version 3.0");
+  EXPECT_EQ(Text(Dlg::IDC_EDIT_MARKER_NAME), "TVX");
+  EXPECT_EQ(Text(Dlg::IDC_EDIT_ANTENNA_HEIGHT), "0.750");
+  EXPECT_EQ(Text(Dlg::IDC_EDIT_LEAP_SECONDS), "15");
+  EXPECT_EQ(Text(Dlg::IDC_STATIC_STATUS), "Progress:");
+  auto* antenna = dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_ANTENNA);
+  EXPECT_EQ(antenna->GetCount(), 173);
+  EXPECT_EQ(antenna->GetCurSel(), -1);
+  EXPECT_EQ(dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_INTERVAL)->GetCount(), 7);
+  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_CANCEL));
+  EXPECT_FALSE(Enabled(Dlg::IDC_EDIT_LAT_DEGREES));
+  EXPECT_FALSE(Enabled(Dlg::IDC_EDIT_START_WEEK));
+  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
+  Check(Dlg::IDC_CHECK_END_TIME, true);
+  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_LAT_DEGREES));
+  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_HEIGHT));
+  EXPECT_FALSE(Enabled(Dlg::IDC_EDIT_START_WEEK));
+  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_END_TOW));
+}
+
+TEST_F(RinexDlgTest, BadEntriesShowOneBoxEachInOrderAndStartNothing) {
+  struct Case {
+    std::vector<std::pair<UINT, std::string>> entries;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {{{Dlg::IDC_EDIT_LON_MINUTES, "75"}},
+       {"Please specify the longitude minutes value as a number from 0 to 59"}},
+      {{{Dlg::IDC_EDIT_START_WEEK, "abc"}}, {"Please specify the starting week as a number from 0 to 9999"}},
+      {{{Dlg::IDC_EDIT_LAT_DEGREES, "12x"}, {Dlg::IDC_EDIT_LAT_SECONDS, "60"}, {Dlg::IDC_EDIT_END_TOW, "604801"}},
+       {"Please specify the latitude seconds value as a number from 0.000000 to 59.999999",
+        "Please specify the latitude degrees value as a number from -90 to 90",
+        "Please specify the ending Time Of Week as a number from 0 to 604800"}},
+      {{{Dlg::IDC_EDIT_ANTENNA_HEIGHT, "1234.567"}}, {"Please specify the Antenna Height as a number from 0 to 999"}},
+      {{{Dlg::IDC_EDIT_LEAP_SECONDS, "-1"}}, {"Please specify the Leap Seconds as a number from 0 to 9999"}},
+      {{{Dlg::IDC_EDIT_MARKER_NAME, std::string(61, 'M')}},
+       {"Marker name length is 61, but it must be no greater than 60, Please enter a new value"}},
+  };
+  UseLog(5);
+  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
+  Check(Dlg::IDC_CHECK_START_TIME, true);
+  Check(Dlg::IDC_CHECK_END_TIME, true);
+  const std::pair<UINT, std::string> good[] = {
+      {Dlg::IDC_EDIT_LAT_DEGREES, "48"},  {Dlg::IDC_EDIT_LAT_MINUTES, "6"},    {Dlg::IDC_EDIT_LAT_SECONDS, "0"},
+      {Dlg::IDC_EDIT_LON_DEGREES, "11"},  {Dlg::IDC_EDIT_LON_MINUTES, "36"},   {Dlg::IDC_EDIT_LON_SECONDS, "0"},
+      {Dlg::IDC_EDIT_HEIGHT, "520"},      {Dlg::IDC_EDIT_START_WEEK, "2300"},  {Dlg::IDC_EDIT_START_TOW, "0"},
+      {Dlg::IDC_EDIT_END_WEEK, "2301"},   {Dlg::IDC_EDIT_END_TOW, "0"},        {Dlg::IDC_EDIT_ANTENNA_HEIGHT, "0.750"},
+      {Dlg::IDC_EDIT_LEAP_SECONDS, "18"}, {Dlg::IDC_EDIT_MARKER_NAME, "TVX"},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [id, text] : good) Set(id, text);
+    for (const auto& [id, text] : c.entries) Set(id, text);
+    boxes.Clear();
+    Click(Dlg::IDC_BTN_START);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_FALSE(dialog->IsRunning());
+    EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+  }
+}
+
+TEST_F(RinexDlgTest, MissingInputAndOutputAreRefused) {
+  const std::string empty = tempDir.WriteFile("EMPTY.LOG", "").string();
+  const std::string missing = tempDir.File("MISSING.LOG").string();
+  struct Case {
+    std::string input, output, box;
+  } cases[] = {
+      {"", tempDir.Path().string(), "Please Specify an Input File Name and try again."},
+      {empty, "", "Please Specify an Output Directory and try again."},
+      {empty, tempDir.Path().string(), "The imput file is empty. Please specify another and try again."},
+      {missing, tempDir.Path().string(), "Cannot open the file " + missing + ":\nNo such file or directory"},
+      {tempDir.Path().string(), tempDir.Path().string(),
+       "Unable to Open file " + tempDir.Path().string() + ". Please specify another and try again."},
+  };
+  for (const Case& c : cases) {
+    boxes.Clear();
+    Set(Dlg::IDC_BROWSE_INPUT, c.input);
+    Set(Dlg::IDC_BROWSE_OUTPUT, c.output);
+    Click(Dlg::IDC_BTN_START);
+    EXPECT_THAT(BoxTexts(), ElementsAre(c.box));
+    EXPECT_FALSE(dialog->IsRunning());
+  }
+}
+
+TEST_F(RinexDlgTest, RunGoesToDoneWithTheEntriesInTheOptions) {
+  UseLog(300);
+  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
+  Set(Dlg::IDC_EDIT_LAT_DEGREES, "-0");  // just south of the equator: the sign stays
+  Set(Dlg::IDC_EDIT_LAT_MINUTES, "30");
+  Set(Dlg::IDC_EDIT_LAT_SECONDS, "15.5");
+  Set(Dlg::IDC_EDIT_LON_DEGREES, "-122");
+  Set(Dlg::IDC_EDIT_LON_MINUTES, "5");
+  Set(Dlg::IDC_EDIT_LON_SECONDS, "0");
+  Set(Dlg::IDC_EDIT_HEIGHT, "12.5");
+  Check(Dlg::IDC_CHECK_START_TIME, true);
+  Set(Dlg::IDC_EDIT_START_WEEK, "2300");  // a current week
+  Set(Dlg::IDC_EDIT_START_TOW, "0");
+  Set(Dlg::IDC_EDIT_ANTENNA_HEIGHT, "100.5");  // seven characters, within the range
+  Check(Dlg::IDC_CHECK_RINEX211, true);
+  dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_INTERVAL)->SetCurSel(0);  // "1"
+  dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_ANTENNA)->SetCurSel(4);  // TALRK7010S
+
+  Click(Dlg::IDC_BTN_START);
+  EXPECT_EQ(boxes.Count(), 0u);
+  ASSERT_TRUE(dialog->IsRunning());
+  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_START));
+  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_CANCEL));
+  EXPECT_EQ(Text(Dlg::IDC_EDIT_LAT_DEGREES), "-0");
+  EXPECT_EQ(Text(Dlg::IDC_EDIT_LAT_SECONDS), "15.500000");
+  EXPECT_EQ(Text(Dlg::IDC_EDIT_LON_MINUTES), " 5");
+  const RinexOptions& options = dialog->GetOptions();
+  EXPECT_TRUE(options.positionSet);
+  EXPECT_DOUBLE_EQ(options.latitude, -3015.5);
+  EXPECT_DOUBLE_EQ(options.longitude, -1220500.0);
+  EXPECT_TRUE(options.startSet);
+  EXPECT_DOUBLE_EQ(options.start, 2300.0);
+  EXPECT_DOUBLE_EQ(options.antennaHeight, 100.5);
+  EXPECT_TRUE(options.leapSecondsSet);
+  EXPECT_EQ(options.leapSeconds, 15);
+  EXPECT_TRUE(options.intervalSet);
+  EXPECT_EQ(options.interval, 1);
+  EXPECT_FALSE(options.defaultAntenna);
+  EXPECT_EQ(options.antennaType, "TALRK7010S");
+  EXPECT_TRUE(options.rinex211);
+  EXPECT_EQ(options.inputTitle, "RUN");
+
+  WaitIdle();
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last().text, "Rinex output completed.");
+  EXPECT_EQ(boxes.Last().caption, "Information");
+  EXPECT_EQ(Text(Dlg::IDC_STATIC_STATUS), "Progress");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), 1000);
+  EXPECT_EQ(Bar()->value(), 0);
+  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_CANCEL));
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("RUN_0390.24O")));
+}
+
+TEST_F(RinexDlgTest, CancelAnsweredNoGoesOnAndYesEndsTheRun) {
+  UseLog(300);
+  boxes.Answer(IDNO);
+  // Each Cancel below comes before this thread takes the worker's first status, so the run is
+  // still going.
+  Click(Dlg::IDC_BTN_START);
+  Click(Dlg::IDC_BTN_CANCEL);
+  WaitIdle();
+  EXPECT_THAT(BoxTexts(), ElementsAre("Are you sure you want to cancel operation?", "Rinex output completed."));
+
+  boxes.Clear();
+  boxes.Answer(IDYES);
+  Click(Dlg::IDC_BTN_START);
+  ASSERT_TRUE(dialog->IsRunning());
+  Click(Dlg::IDC_BTN_CANCEL);
+  WaitIdle();
+  EXPECT_THAT(BoxTexts(), ElementsAre("Are you sure you want to cancel operation?", "Rinex output canceled by user."));
+  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_CANCEL));
+}
+
+TEST_F(RinexDlgTest, ClosingDuringARunCancelsThenClosesOnce) {
+  UseLog(300);
+  dialog->ShowWindow(SW_SHOW);
+  Click(Dlg::IDC_BTN_START);
+  // Until this thread takes the worker's first status, the run waits for it: still running here.
+  boxes.Answer(IDNO);
+  dialog->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  EXPECT_FALSE(dialog->IsCloseRequested());
+  boxes.Clear();
+  boxes.Answer(IDYES);
+  dialog->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(dialog->IsCloseRequested());
+  WaitIdle();
+  EXPECT_THAT(BoxTexts(), ElementsAre("Rinex output in progress. Are you sure you want to exit the program?",
+                                      "Rinex output canceled by user."));
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  EXPECT_FALSE(dialog->IsCloseRequested());  // acted on and cleared
+
+  // A later run does not close the dialog at its end; idle, Exit simply closes it.
+  dialog->ShowWindow(SW_SHOW);
+  UseLog(20);
+  Click(Dlg::IDC_BTN_START);
+  WaitIdle();
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  Click(Dlg::IDC_BTN_EXIT);
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsWindowVisible(); }, 10000));
+}
+
+TEST_F(RinexDlgTest, ProgramClosingDuringARunJoinsTheWorker) {
+  UseLog(300);
+  Click(Dlg::IDC_BTN_START);
+  ASSERT_TRUE(dialog->IsRunning());
+  dialog.reset();  // the worker is cancelled and joined; nothing is left running
+  RunQtUntil([] { return false; }, 100);
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(RinexDlgTest, UnwritableOutputFolderSaysWhy) {
+  UseLog(20);
+  // A file where the folder should be: nothing can be created inside it, whoever runs the test.
+  const std::string notAFolder = tempDir.WriteFile("plain", "x").string();
+  Set(Dlg::IDC_BROWSE_OUTPUT, notAFolder);
+  Click(Dlg::IDC_BTN_START);
+  WaitIdle();
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_THAT(boxes.Last().text, StartsWith("Rinex output failed.\nUnable to open Observation file: " + notAFolder + "/RUN_"));
+  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+}
+
+TEST_F(RinexDlgTest, Screenshot) {
+  Set(Dlg::IDC_BROWSE_INPUT, "/home/operator/logs/RUN.LOG");
+  Set(Dlg::IDC_BROWSE_OUTPUT, "/home/operator/rinex");
+  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
+  Set(Dlg::IDC_EDIT_LAT_DEGREES, "48");
+  Set(Dlg::IDC_EDIT_LAT_MINUTES, " 6");
+  Set(Dlg::IDC_EDIT_LAT_SECONDS, "0.000000");
+  dialog->ShowWindow(SW_SHOW);
+  RunQtUntil([] { return false; }, 100);
+  const QPixmap shot = dialog->GetWidget()->grab();
+  for (UINT id : {Dlg::IDC_BTN_EXIT, Dlg::IDC_PROGRESS, Dlg::IDC_BROWSE_OUTPUT, Dlg::IDC_COMBO_ANTENNA,
+                  Dlg::IDC_CHECK_RINEX211, Dlg::IDC_EDIT_END_TOW}) {
+    EXPECT_TRUE(shot.rect().contains(dialog->GetDlgItem(id)->GetWidget()->geometry())) << id;
+  }
+  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  QDir out(dir ? dir : QDir::tempPath());
+  ASSERT_TRUE(out.mkpath("screenshots"));
+  EXPECT_TRUE(shot.save(out.filePath("screenshots/rinex_converter.png")));
+}
+
+}  // namespace
