@@ -13,6 +13,9 @@ if(ZELVIOR_TSAN)
   target_link_options(zelvior_options INTERFACE -fsanitize=thread)
 endif()
 
+# Every test program, so that the sanitizer passes build the tests and what they link, no more.
+add_custom_target(zelvior_tests)
+
 # zelvior_folder_library(NAME [DEPS lib...] [QT])
 # Builds every .cpp/.h of the calling folder into the static library NAME. Sources are globbed so
 # that parallel work on different folders never has to edit a shared list.
@@ -42,10 +45,13 @@ function(zelvior_test_program name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
+  add_dependencies(zelvior_tests ${name})
+  # Each case is labelled with its program, so that a pass can pick programs (ctest -L).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     # One variable only: a list here would be flattened into the property list. The Qt test
     # programs choose the offscreen platform themselves unless told otherwise.
     PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+               LABELS ${name}
                TIMEOUT 120)
 endfunction()
