@@ -21,18 +21,18 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The sanitizer builds use clang, optimise a little (the tests run several times faster than at
-# -O0) and keep only line tables, which is all a sanitizer report needs; they build the test
+# The sanitizer builds optimise a little (the tests run several times faster than at -O0), keep
+# only line tables, which is all a sanitizer report needs, and link with lld; they build the test
 # programs and what they link, never the program itself or the benchmarks.
-SANITIZER_CONFIG = -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELVIOR_BENCH=OFF
+SANITIZER_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELVIOR_BENCH=OFF
 
 # One clang build with AddressSanitizer and UBSan serves both the tests and the libFuzzer targets.
 ASAN_BUILD ?= build/asan
 FUZZ_BUILD ?= $(ASAN_BUILD)
 
 $(ASAN_BUILD)/build.ninja:
-	cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CONFIG) -DZELVIOR_SANITIZE=ON -DZELVIOR_FUZZ=ON
+	cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CONFIG) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DZELVIOR_SANITIZE=ON -DZELVIOR_FUZZ=ON
 
 # The tests and the fuzz targets in one go, as CI wants them.
 build-sanitize: deps $(ASAN_BUILD)/build.ninja
@@ -58,6 +58,8 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 # ThreadSanitizer over the threaded parts: the OS layer, the I/O library, the message model and
 # the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell).
+# Built with g++, whose ThreadSanitizer runtime is a shared library: the I/O tests count packet
+# copies with their own operator new, which clang's static runtime would define a second time.
 TSAN_BUILD ?= build/tsan
 TSAN_PROGRAMS = platform_tests io_tests messages_tests app_tests
 TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
@@ -66,7 +68,8 @@ TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/t
 TSAN_LAUNCH = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] && echo setarch $$(uname -m) -R)
 
 $(TSAN_BUILD)/build.ninja:
-	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) -DZELVIOR_TSAN=ON
+	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+	  -DZELVIOR_TSAN=ON
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) --target $(TSAN_PROGRAMS) -j $(JOBS)
