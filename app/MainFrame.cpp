@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
 
 #include "app/KitThemes.h"
@@ -25,15 +26,6 @@ constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
 constexpr int kCloseWaitMs = 5000;
 constexpr const char* kCaption = "Zelvior";
 
-constexpr UINT kDetailedViews[] = {ID_TASKITEM_PVT,    ID_TASKITEM_CORVANTA, ID_TASKITEM_CHANNEL_STATUS,
-                                   ID_TASKITEM_MEASUREMENTS, ID_TASKITEM_RECEIVER_OPTIONS, ID_TASKITEM_SKYPLOT,
-                                   ID_TASKITEM_NMEA,   ID_TASKITEM_RAW_DATA};
-constexpr UINT kPostProcessing[] = {ID_TASKITEM_DATA_PARSING, ID_TASKITEM_SIMULATION, ID_TASKITEM_RINEX};
-constexpr UINT kReceiverSetup[] = {ID_TASKITEM_QUICKSTART, ID_TASKITEM_NAV_MODES, ID_TASKITEM_RADIO,
-                                   ID_TASKITEM_BATTERIES};
-// The images of the navigator strip, in order (the last two name no item).
-const std::vector<UINT> kNavigatorIcons = {7612, 7613, 7614, 7615, 7616, 7617, 7618, 7619, 7620,
-                                           7621, 7623, 7631, 7622, 7633, 7632, 4004, 4009};
 // The images of the status-pane strip, in order.
 constexpr UINT kStatusIcons[] = {173, 176, 178, 180, 182, 187, 186, 184};
 
@@ -47,7 +39,7 @@ QPixmap StatusIcon(UINT paneId) {
 
 }  // namespace
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::move(catalogue)) {
   SetMode(FRAME_MODE_ADVANCED);
   SetFirmwareLoadActive(false);
 
@@ -84,18 +76,14 @@ CMainFrame::CMainFrame() {
   });
 
   OnCommand(ID_APP_EXIT, [this] { PostMessage(WM_CLOSE); });
-  const std::pair<UINT, int> viewCommands[] = {
-      {ID_VIEW_PVT, IDS_VIEW_PVT},       {ID_VIEW_CORVANTA, IDS_VIEW_CORVANTA},
-      {ID_VIEW_CHANNEL_STATUS, IDS_VIEW_CHANNEL_STATUS}, {ID_VIEW_MEASUREMENTS, IDS_VIEW_MEAS1B},
-      {ID_VIEW_RECEIVER_OPTIONS, IDS_VIEW_RECEIVER_OPTIONS}, {ID_VIEW_SKYPLOT, IDS_VIEW_SKYPLOT},
-      {ID_VIEW_NMEA, IDS_VIEW_NMEA},     {ID_VIEW_RAW_DATA, IDS_VIEW_RAW_DATA}};
-  for (const auto& [command, view] : viewCommands) OnCommand(command, [this, view = view] { ShowView(view); });
-  const std::pair<UINT, int> toolCommands[] = {
-      {ID_TOOLS_DATA_PARSING, IDS_TOOL_DATA_PARSING}, {ID_TOOLS_SIMULATION, IDS_TOOL_SIMULATION},
-      {ID_TOOLS_RINEX, IDS_TOOL_RINEX},               {ID_SETUP_QUICKSTART, IDS_TOOL_QUICKSTART},
-      {ID_SETUP_NAV_MODES, IDS_TOOL_NAV_MODES},       {ID_SETUP_RADIO, IDS_TOOL_RADIO},
-      {ID_SETUP_BATTERIES, IDS_TOOL_BATTERIES}};
-  for (const auto& [command, tool] : toolCommands) OnCommand(command, [this, tool = tool] { ShowToolDialog(tool); });
+  for (const CatalogueRow& row : m_catalogue) {
+    if (!row.command) continue;
+    if (row.IsView()) {
+      OnCommand(row.command, [this, id = row.id] { ShowView(id); });
+    } else {
+      OnCommand(row.command, [this, id = row.id] { ShowToolDialog(id); });
+    }
+  }
   OnCommand(ID_HELP_USER_GUIDE, [] { theApp.OnHelpUserGuide(); });
   OnCommand(ID_HELP_TECH_REFERENCE, [] { theApp.OnHelpTechReference(); });
   OnCommand(ID_APP_ABOUT, [] { theApp.OnAppAbout(); });
@@ -121,10 +109,13 @@ CMainFrame::~CMainFrame() {
   DestroyWindow();
   DeleteViewsAndTools();
   if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
+  if (GetMainFrameServices() == this) SetMainFrameServices(nullptr);
 }
 
 BOOL CMainFrame::LoadFrame(UINT resourceId) {
   if (!theApp.m_pMainWnd) theApp.m_pMainWnd = this;
+  // The program's one frame serves the dialogs and views.
+  if (theApp.m_pMainWnd == this) SetMainFrameServices(this);
   if (resourceId != static_cast<UINT>(IDR_MAINFRAME_ADVANCED)) return FALSE;
   return OnCreate() == 0;
 }
@@ -189,15 +180,19 @@ void CMainFrame::CreateDockingPanes() {
   m_wndShortcutBar.AddItem(ID_SHORTCUT_TASKPANEL, toolkit::LoadString(IDR_PANE_VIEWS), &m_wndTaskPanel);
   m_wndShortcutBar.SelectItem(ID_SHORTCUT_TASKPANEL);
 
-  const std::pair<UINT, std::vector<UINT>> groups[] = {
-      {ID_TASKGROUP_DETAILED_VIEWS, {std::begin(kDetailedViews), std::end(kDetailedViews)}},
-      {ID_TASKGROUP_POST_PROCESSING, {std::begin(kPostProcessing), std::end(kPostProcessing)}},
-      {ID_TASKGROUP_RECEIVER_SETUP, {std::begin(kReceiverSetup), std::end(kReceiverSetup)}}};
-  for (const auto& [group, items] : groups) {
+  // The catalogue's rows, group by group; each image of the strip goes to the item that names it.
+  std::vector<UINT> icons;
+  for (UINT group : CatalogueGroups()) {
     m_wndTaskPanel.AddGroup(group, toolkit::LoadString(group));
-    for (UINT item : items) m_wndTaskPanel.AddItem(group, item, toolkit::LoadString(item));
+    for (const CatalogueRow& row : m_catalogue) {
+      if (row.group != group || !row.item) continue;
+      m_wndTaskPanel.AddItem(group, row.item, toolkit::LoadString(row.item));
+      if (row.image < 0) continue;
+      if (icons.size() <= static_cast<std::size_t>(row.image)) icons.resize(static_cast<std::size_t>(row.image) + 1);
+      icons[static_cast<std::size_t>(row.image)] = row.item;
+    }
   }
-  m_wndTaskPanel.SetIcons(CImageList(static_cast<UINT>(IDB_NAVIGATOR_ICONS), 24, 24, 0xC0C0C0), kNavigatorIcons);
+  m_wndTaskPanel.SetIcons(CImageList(static_cast<UINT>(IDB_NAVIGATOR_ICONS), 24, 24, 0xC0C0C0), icons);
 
   // Panes already shown get their windows now; the others when they are first shown.
   for (CDockingPane* pane : {communication, terminal, views}) {
@@ -208,7 +203,23 @@ void CMainFrame::CreateDockingPanes() {
 }
 
 BOOL CMainFrame::CreateMenuBar() {
-  if (!LoadMenuBar(IDR_MAINFRAME_ADVANCED)) return FALSE;
+  auto menu = LoadMenuResource(IDR_MAINFRAME_ADVANCED);
+  if (!menu || !MainWindow()) return FALSE;
+  // Each navigator group's popup (the one of the same caption) lists the group's rows.
+  for (MenuNode& popup : *menu) {
+    if (popup.kind != MenuNode::Popup) continue;
+    for (UINT group : CatalogueGroups()) {
+      if (QString(popup.text).remove('&') != toolkit::LoadString(group)) continue;
+      for (const CatalogueRow& row : m_catalogue) {
+        if (row.group != group || !row.command) continue;
+        MenuNode item;
+        item.id = row.command;
+        item.text = toolkit::LoadString(row.item);
+        popup.children.push_back(item);
+      }
+    }
+  }
+  FillMenuBar(MainWindow()->menuBar(), *menu, this);
   SetCommandBarsTheme(std::make_unique<CCommandBarsTheme>());
   LoadAccelerators(IDR_ACCELERATORS);
   return TRUE;

@@ -2,9 +2,9 @@
 // The program's only top-level window. It builds the whole layout (main view with the message
 // tab, status bar, menu bar, tool strip, docking panes with the views navigator, splash), creates
 // and owns every data view and tool dialog, routes the menu and navigator commands, runs the
-// one-second clock, and decides whether the program may close. Its services (status panes,
-// connection state, lookups, information-panel messages) are what the views and dialogs reach
-// through GetMainFrame().
+// one-second clock, and decides whether the program may close. Its views and tool dialogs are the
+// rows of its catalogue. Its services (status panes, connection state, lookups, information-panel
+// messages) are what the views and dialogs reach through GetMainFrameServices().
 
 #include <QIcon>
 #include <QString>
@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "app/AboutDlg.h"
+#include "app/Catalogue.h"
 #include "app/CommunicationWnd.h"
 #include "app/DockBarTools.h"
-#include "app/DockingPaneWnd.h"
+#include "app/controls/DockingPaneWnd.h"
 #include "app/MainView.h"
 #include "app/ShortcutBarWnd.h"
 #include "app/TaskPanelWnd.h"
 #include "app/TerminalWnd.h"
+#include "app/shell/MainFrameServices.h"
 #include "toolkit/FrameWnd.h"
 
 class CConfigureBaseDlg;
@@ -35,24 +37,25 @@ struct CDynamicToolbarItem {
   bool shown = false;
 };
 
-class CMainFrame : public CFrameWnd {
+class CMainFrame : public CFrameWnd, public IMainFrameServices {
  public:
-  CMainFrame();
+  // The frame makes the catalogue's views and tool dialogs (tests may pass one with more rows).
+  explicit CMainFrame(std::vector<CatalogueRow> catalogue = Catalogue());
   ~CMainFrame() override;
 
   // Creates the window and everything in it; FALSE when a required part could not be made.
   BOOL LoadFrame(UINT resourceId);
 
-  int GetMode() const { return m_nMode; }
+  int GetMode() const override { return m_nMode; }
   void SetMode(int mode) { m_nMode = mode; }
 
   // Views and tool dialogs.
   BOOL AddView(int viewId, CMessageViewBase* view);
   void AddToolDialog(int toolId, CConfigureBaseDlg* dialog, int image);
-  void ShowView(int viewId);
+  void ShowView(int viewId) override;
   void ShowToolDialog(int toolId);
   CConfigureBaseDlg* FindToolDialog(int toolId) const;
-  CMessageViewBase* FindView(int viewId) const;
+  CMessageViewBase* FindView(int viewId) const override;
   void CloseAllViews();
   void ShowInputTerminal();
   void OnConnections();
@@ -61,46 +64,45 @@ class CMainFrame : public CFrameWnd {
   const std::vector<CDynamicToolbarItem>& GetViewItems() const { return m_arrViewItems; }
   const std::vector<CDynamicToolbarItem>& GetToolItems() const { return m_arrToolItems; }
   const std::vector<std::unique_ptr<CMessageViewBase>>& GetViews() const { return m_arrViews; }
+  const std::vector<CatalogueRow>& GetCatalogue() const { return m_catalogue; }
 
   // Status panes and title.
-  void SetBattery1Status(int state);
-  void SetBattery2Status(int state);
-  void SetLogFile(const std::string& path);
-  void SetConnectedPort(const std::string& port);
+  void SetBattery1Status(int state) override;
+  void SetBattery2Status(int state) override;
+  void SetLogFile(const std::string& path) override;
+  void SetConnectedPort(const std::string& port) override;
   void UpdateLocalTimePane();
   // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
-  void SetStatusPaneText(int paneId, const QString& text);
-  QString GetStatusPaneText(int paneId);
+  void SetStatusPaneText(int paneId, const QString& text) override;
+  QString GetStatusPaneText(int paneId) override;
 
   // Connection state the dialogs leave with the frame.
-  bool IsLogging() const { return m_bLogging; }
-  bool IsPortActive() const { return m_bPortActive; }
-  void SetEthernetConnection(const std::string& settings) { m_strEthernetConnection = settings; }
-  std::string GetEthernetConnection() const { return m_strEthernetConnection; }
-  void SetEthernetTcp(bool tcp) { m_bEthernetTcp = tcp; }
-  bool IsEthernetTcp() const { return m_bEthernetTcp; }
-  void SetConnectionBaudRate(int baud);
-  int GetConnectionBaudRate() const;
-  static void SetFirmwareLoadActive(bool active) { s_bFirmwareLoadActive = active; }
-  static bool IsFirmwareLoadActive() { return s_bFirmwareLoadActive; }
+  bool IsLogging() const override { return m_bLogging; }
+  bool IsPortActive() const override { return m_bPortActive; }
+  void SetEthernetConnection(const std::string& settings) override { m_strEthernetConnection = settings; }
+  std::string GetEthernetConnection() const override { return m_strEthernetConnection; }
+  void SetEthernetTcp(bool tcp) override { m_bEthernetTcp = tcp; }
+  bool IsEthernetTcp() const override { return m_bEthernetTcp; }
+  void SetConnectionBaudRate(int baud) override;
+  int GetConnectionBaudRate() const override;
 
   // Connection settings (the process-wide table, kept in the settings store).
-  void LoadConnectionSettings();
-  void SaveConnectionSettings();
-  std::string GetConnectionSetting(int index);
-  void SetConnectionSetting(int index, const std::string& value);
+  void LoadConnectionSettings() override;
+  void SaveConnectionSettings() override;
+  std::string GetConnectionSetting(int index) override;
+  void SetConnectionSetting(int index, const std::string& value) override;
 
-  void ForwardToPvtView(int index, const QString& text);
-  bool LoadProfileFile(const std::string& path);
+  void ForwardToPvtView(int index, const QString& text) override;
+  bool LoadProfileFile(const std::string& path) override;
 
   // Information panel.
-  void SetInfoCorrectionTimeout(const QString* text);
-  void SetInfoRoverCorrections(const QString& text);
-  void SetInfoRtkRole(bool base, const QString& text);
-  void SetInfoNavSummary(const QString* texts);
-  void SetInfoRadioMode(const QString& text);
-  void SetInfoRadioChannel(const QString& text);
-  void SetInfoRadioNetId(const QString& text);
+  void SetInfoCorrectionTimeout(const QString* text) override;
+  void SetInfoRoverCorrections(const QString& text) override;
+  void SetInfoRtkRole(bool base, const QString& text) override;
+  void SetInfoNavSummary(const QString* texts) override;
+  void SetInfoRadioMode(const QString& text) override;
+  void SetInfoRadioChannel(const QString& text) override;
+  void SetInfoRadioNetId(const QString& text) override;
 
   // Parts the tests and the services reach.
   CMainView& GetMainView() { return m_wndView; }
@@ -135,6 +137,7 @@ class CMainFrame : public CFrameWnd {
   // Runs the event loop until neither logging nor the port is active, or the limit passed.
   void WaitForShutdown(int limitMs);
 
+  const std::vector<CatalogueRow> m_catalogue;
   int m_nMode = 0;
   bool m_bLogging = false;
   bool m_bPortActive = false;
@@ -157,6 +160,4 @@ class CMainFrame : public CFrameWnd {
   CTaskPanelWnd m_wndTaskPanel;
   CDockBarTools m_wndDockBarTools;
   bool m_bClosing = false;
-
-  static inline bool s_bFirmwareLoadActive = false;
 };

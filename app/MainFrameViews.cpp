@@ -5,26 +5,11 @@
 #include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
-#include "dialogs/ConfigureNavModeDlg.h"
-#include "dialogs/ConfigurePentrelBattery.h"
-#include "dialogs/ConfigurePentrelRadio.h"
-#include "dialogs/ConfigureQRXQuickStartDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
-#include "dialogs/ConfigureRinexConvDlg.h"
-#include "dialogs/DumpKivo.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Resources.h"
 #include "views/MessageViewBase.h"
-#include "views/MessageViewDashBoard.h"
-#include "views/MessageViewRawData.h"
-#include "views/NewMessageViewChannelStatus.h"
-#include "views/NewMessageViewCorvanta.h"
-#include "views/NewMessageViewMeas1b.h"
-#include "views/NewMessageViewNmea.h"
-#include "views/NewMessageViewPvt1b.h"
-#include "views/NewMessageViewReceiverOptions.h"
-#include "views/NewMessageViewSkyPlot.h"
 
 void CMainFrame::CreateViewsAndTools() {
   m_strTitle = toolkit::LoadString(IDS_TITLE_ADVANCED);
@@ -35,29 +20,19 @@ void CMainFrame::CreateViewsAndTools() {
 
 void CMainFrame::CreateViews() {
   CMessageTab* tab = &m_wndView.GetMessageTab();
-  auto* dashboard = new CMessageViewDashBoard(tab);
-  AddView(IDS_VIEW_DASHBOARD, dashboard);
-  // The dashboard subscribes its messages and becomes the first tab.
-  dashboard->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
-
-  AddView(IDS_VIEW_PVT, new CNewMessageViewPvt1b(tab));
-  AddView(IDS_VIEW_CORVANTA, new CNewMessageViewCorvanta(tab));
-  AddView(IDS_VIEW_CHANNEL_STATUS, new CNewMessageViewChannelStatus(tab));
-  AddView(IDS_VIEW_MEAS1B, new CNewMessageViewMeas1b(tab));
-  AddView(IDS_VIEW_RECEIVER_OPTIONS, new CNewMessageViewReceiverOptions(tab));
-  AddView(IDS_VIEW_SKYPLOT, new CNewMessageViewSkyPlot(tab));
-  AddView(IDS_VIEW_NMEA, new CNewMessageViewNmea(tab));
-  AddView(IDS_VIEW_RAW_DATA, new MessageViewRawData(tab));
+  for (const CatalogueRow& row : m_catalogue) {
+    if (!row.IsView()) continue;
+    CMessageViewBase* view = row.createView(tab).release();
+    AddView(row.id, view);
+    // A view that stays subscribed (the dashboard) becomes the first tab.
+    if (row.flags & CATALOGUE_ACTIVATE_AT_START) view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  }
 }
 
 void CMainFrame::CreateTools() {
-  AddToolDialog(IDS_TOOL_DATA_PARSING, new DumpKivo(this), 214);
-  AddToolDialog(IDS_TOOL_SIMULATION, new CConfigureSimulationDlg(this), 206);
-  AddToolDialog(IDS_TOOL_RINEX, new CConfigureRinexConvDlg(this), 207);
-  AddToolDialog(IDS_TOOL_QUICKSTART, new CConfigureQRXQuickStartDlg(this), 205);
-  AddToolDialog(IDS_TOOL_NAV_MODES, new CConfigureNavModeDlg(this), 208);
-  AddToolDialog(IDS_TOOL_RADIO, new CConfigurePentrelRadio(this), 209);
-  AddToolDialog(IDS_TOOL_BATTERIES, new CConfigurePentrelBattery(this), 210);
+  for (const CatalogueRow& row : m_catalogue) {
+    if (row.createTool) AddToolDialog(row.id, row.createTool(this).release(), row.toolImage);
+  }
 }
 
 BOOL CMainFrame::AddView(int viewId, CMessageViewBase* view) {
@@ -142,23 +117,14 @@ void CMainFrame::OnConnections() {
 LRESULT CMainFrame::OnTaskPanelNotify(WPARAM code, LPARAM item) {
   if (code == 2) return 1;
   if (code != 1) return 0;
-  switch (static_cast<int>(item)) {
-    case ID_TASKITEM_PVT: ShowView(IDS_VIEW_PVT); break;
-    case ID_TASKITEM_CORVANTA: ShowView(IDS_VIEW_CORVANTA); break;
-    case ID_TASKITEM_CHANNEL_STATUS: ShowView(IDS_VIEW_CHANNEL_STATUS); break;
-    case ID_TASKITEM_MEASUREMENTS: ShowView(IDS_VIEW_MEAS1B); break;
-    case ID_TASKITEM_RECEIVER_OPTIONS: ShowView(IDS_VIEW_RECEIVER_OPTIONS); break;
-    case ID_TASKITEM_SKYPLOT: ShowView(IDS_VIEW_SKYPLOT); break;
-    case ID_TASKITEM_NMEA: ShowView(IDS_VIEW_NMEA); break;
-    case ID_TASKITEM_RAW_DATA: ShowView(IDS_VIEW_RAW_DATA); break;
-    case ID_TASKITEM_DATA_PARSING: ShowToolDialog(IDS_TOOL_DATA_PARSING); break;
-    case ID_TASKITEM_SIMULATION: ShowToolDialog(IDS_TOOL_SIMULATION); break;
-    case ID_TASKITEM_RINEX: ShowToolDialog(IDS_TOOL_RINEX); break;
-    case ID_TASKITEM_QUICKSTART: ShowToolDialog(IDS_TOOL_QUICKSTART); break;
-    case ID_TASKITEM_NAV_MODES: ShowToolDialog(IDS_TOOL_NAV_MODES); break;
-    case ID_TASKITEM_RADIO: ShowToolDialog(IDS_TOOL_RADIO); break;
-    case ID_TASKITEM_BATTERIES: ShowToolDialog(IDS_TOOL_BATTERIES); break;
-    default: break;
+  for (const CatalogueRow& row : m_catalogue) {
+    if (!row.item || row.item != static_cast<UINT>(item)) continue;
+    if (row.IsView()) {
+      ShowView(row.id);
+    } else {
+      ShowToolDialog(row.id);
+    }
+    break;
   }
   return 0;
 }

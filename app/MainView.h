@@ -1,7 +1,7 @@
 #pragma once
 // The frame's client window: a thin dark border around the message tab, which fills it.
 
-#include "app/MessageTab.h"
+#include "views/MessageTab.h"
 #include "toolkit/Wnd.h"
 
 class CMainView : public CWnd {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/CommandScript.h"
-#include "app/ImageListEx.h"
+#include "app/controls/ImageListEx.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialog.h"
 #include "toolkit/Wnd.h"

@@ -54,7 +54,8 @@ class CZelviorApp {
 
 extern CZelviorApp theApp;
 
-// The main frame, as every view, dialog and loader reaches it (null before start-up).
+// The main frame, as the shell's own parts reach it (null before start-up); everything outside
+// the shell reaches its services through GetMainFrameServices().
 CMainFrame* GetMainFrame();
 
 // The executable's name under the settings key.

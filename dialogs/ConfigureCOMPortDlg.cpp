@@ -1,8 +1,7 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 
-#include "app/MainFrame.h"
-#include "app/Resource.h"
-#include "app/ZelviorApp.h"
+#include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
 
 CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
   CreateModeless(IDD, parent);
@@ -10,7 +9,7 @@ CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureBaseDlg(IDD
 
 BOOL CConfigureCOMPortDlg::Disconnect() {
   CloseReceiverPort();
-  if (CMainFrame* frame = GetMainFrame()) {
+  if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, "Connected Port: Not Connected");
     frame->SetConnectedPort("");
   }

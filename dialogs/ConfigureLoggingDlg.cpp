@@ -1,7 +1,6 @@
 #include "dialogs/ConfigureLoggingDlg.h"
 
-#include "app/MainFrame.h"
-#include "app/ZelviorApp.h"
+#include "app/shell/MainFrameServices.h"
 #include "platform/MessageBox.h"
 
 CConfigureLoggingDlg::CConfigureLoggingDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
@@ -29,5 +28,5 @@ void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
   m_bShuttingDown = false;
   KillTimer(IDD);
   CloseReceiverLogStream();
-  if (CMainFrame* frame = GetMainFrame()) frame->SetLogFile("");
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
 }

@@ -1,7 +1,7 @@
 #include "views/MessageViewBase.h"
 
-#include "app/MessageTab.h"
-#include "app/Resource.h"
+#include "app/shell/ShellIds.h"
+#include "views/MessageTab.h"
 
 CMessageViewBase::CMessageViewBase(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {
   OnMessage(WM_TVX_VIEW_ACTIVATE, [this](WPARAM w, LPARAM l) { return OnViewActivate(w, l); });

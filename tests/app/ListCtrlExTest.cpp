@@ -1,5 +1,5 @@
-#include "app/ListCtrlEx.h"
-#include "app/ReportTheme.h"
+#include "app/controls/ListCtrlEx.h"
+#include "app/controls/ReportTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/TVXLatLonControl.h"
+#include "app/controls/TVXLatLonControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/EditEx.h"
+#include "app/controls/EditEx.h"
 
 #include <QLineEdit>
 #include <QPalette>

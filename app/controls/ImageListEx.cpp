@@ -1,4 +1,4 @@
-#include "app/ImageListEx.h"
+#include "app/controls/ImageListEx.h"
 
 CImageListEx::CImageListEx(UINT bitmap, int cx, int cy, int /*initial*/, int /*grow*/, COLORREF mask)
     : CImageList(bitmap, cx, cy, mask) {}

@@ -1,6 +1,6 @@
-#include "app/MessageTab.h"
+#include "views/MessageTab.h"
 
-#include "app/Resource.h"
+#include "app/shell/ShellIds.h"
 #include "views/MessageViewBase.h"
 
 CMessageTab::CMessageTab() = default;

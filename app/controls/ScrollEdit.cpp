@@ -1,4 +1,4 @@
-#include "app/ScrollEdit.h"
+#include "app/controls/ScrollEdit.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>

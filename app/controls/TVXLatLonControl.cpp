@@ -1,4 +1,4 @@
-#include "app/TVXLatLonControl.h"
+#include "app/controls/TVXLatLonControl.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/ReportTheme.h"
+#include "app/controls/ReportTheme.h"
 
 #include <QApplication>
 #include <QPalette>

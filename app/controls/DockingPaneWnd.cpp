@@ -1,4 +1,4 @@
-#include "app/DockingPaneWnd.h"
+#include "app/controls/DockingPaneWnd.h"
 
 CDockingPaneWnd::CDockingPaneWnd() { SetCustomTheme(new CDockingPaneWndTheme(FALSE)); }
 

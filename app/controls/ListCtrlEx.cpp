@@ -1,4 +1,4 @@
-#include "app/ListCtrlEx.h"
+#include "app/controls/ListCtrlEx.h"
 
 #include <QScrollBar>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "app/RadialPlotWnd.h"
+#include "app/controls/RadialPlotWnd.h"
 
 #include <QPainter>
 

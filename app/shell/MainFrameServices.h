@@ -1,0 +1,78 @@
+#pragma once
+// What the dialogs, views, loaders and converters ask of the main frame, and nothing more. The
+// frame implements it; everything outside the shell reaches the frame only through
+// GetMainFrameServices(), so those folders never include or link the shell itself. Tests install
+// a fake (tests/shellfake) that records the calls.
+//
+// Every service runs on the GUI thread and returns at once; none touches a device.
+
+#include <QString>
+
+#include <string>
+
+class CMessageViewBase;
+
+class IMainFrameServices {
+ public:
+  virtual ~IMainFrameServices() = default;
+
+  // FRAME_MODE_ADVANCED.
+  virtual int GetMode() const = 0;
+
+  // Status panes and title. A pane that does not exist is skipped.
+  virtual void SetBattery1Status(int state) = 0;
+  virtual void SetBattery2Status(int state) = 0;
+  // An empty path shows "Log File: None" and clears the logging flag; any other sets it.
+  virtual void SetLogFile(const std::string& path) = 0;
+  // The title shows the port; an empty text restores the bare title and clears the port flag.
+  virtual void SetConnectedPort(const std::string& port) = 0;
+  virtual void SetStatusPaneText(int paneId, const QString& text) = 0;
+  virtual QString GetStatusPaneText(int paneId) = 0;
+
+  // Connection state the dialogs leave with the frame.
+  virtual bool IsLogging() const = 0;
+  virtual bool IsPortActive() const = 0;
+  virtual void SetEthernetConnection(const std::string& settings) = 0;
+  virtual std::string GetEthernetConnection() const = 0;
+  virtual void SetEthernetTcp(bool tcp) = 0;
+  virtual bool IsEthernetTcp() const = 0;
+  // Passed to the port dialog, which keeps it when it is one of its rates.
+  virtual void SetConnectionBaudRate(int baud) = 0;
+  virtual int GetConnectionBaudRate() const = 0;
+  // The process-wide firmware-load flag: while it is set, the frame refuses to close.
+  static void SetFirmwareLoadActive(bool active) { s_bFirmwareLoadActive = active; }
+  static bool IsFirmwareLoadActive() { return s_bFirmwareLoadActive; }
+
+  // The connection-settings table (ten texts kept in the settings store).
+  virtual void LoadConnectionSettings() = 0;
+  virtual void SaveConnectionSettings() = 0;
+  virtual std::string GetConnectionSetting(int index) = 0;
+  virtual void SetConnectionSetting(int index, const std::string& value) = 0;
+
+  // Views and dialogs.
+  virtual void ShowView(int viewId) = 0;
+  // The registered view of that id, null when none.
+  virtual CMessageViewBase* FindView(int viewId) const = 0;
+  virtual void ForwardToPvtView(int index, const QString& text) = 0;
+  // Shows the user-profile dialog with that file; true when the dialog loaded it.
+  virtual bool LoadProfileFile(const std::string& path) = 0;
+
+  // The information panel; each call returns after the panel has handled it, so the pointers
+  // only need to live for the call.
+  virtual void SetInfoCorrectionTimeout(const QString* text) = 0;
+  virtual void SetInfoRoverCorrections(const QString& text) = 0;
+  virtual void SetInfoRtkRole(bool base, const QString& text) = 0;
+  // The dashboard's fifteen summary texts.
+  virtual void SetInfoNavSummary(const QString* texts) = 0;
+  virtual void SetInfoRadioMode(const QString& text) = 0;
+  virtual void SetInfoRadioChannel(const QString& text) = 0;
+  virtual void SetInfoRadioNetId(const QString& text) = 0;
+
+ private:
+  static inline bool s_bFirmwareLoadActive = false;
+};
+
+// The main frame's services; null before the frame exists and after it is gone.
+IMainFrameServices* GetMainFrameServices();
+// Installed by the main frame (or a test's fake shell); null uninstalls.
+void SetMainFrameServices(IMainFrameServices* services);

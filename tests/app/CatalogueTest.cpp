@@ -1,0 +1,201 @@
+// The catalogue against everything it names: strings, templates, menus, the navigator, the
+// frame's handlers. Run over the program's rows and over a catalogue with one stand-in view
+// added, which is all a new view needs (its class, strings and template are its own files).
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QToolButton>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "app/Catalogue.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/StartupRules.h"
+#include "app/ZelviorApp.h"
+#include "dialogs/ConfigureBaseDlg.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "toolkit/DialogTemplate.h"
+#include "toolkit/Resources.h"
+#include "views/MessageViewBase.h"
+
+namespace {
+
+// The stand-in: a view class, its ids, and its row. Its strings and template are in standin/.
+class CStandInView : public CMessageViewBase {
+ public:
+  static constexpr UINT IDD = 9901;
+  static constexpr UINT IDC_STANDIN_LIST = 9910;
+  explicit CStandInView(CWnd* parent) : CMessageViewBase(IDD, parent) { CreateView(IDD, parent); }
+};
+constexpr int IDS_VIEW_STANDIN = 9902;
+constexpr UINT ID_TASKITEM_STANDIN = 9903;
+constexpr UINT ID_VIEW_STANDIN = 9904;
+
+std::vector<CatalogueRow> CatalogueWithStandIn() {
+  std::vector<CatalogueRow> rows = Catalogue();
+  rows.push_back(ViewRow<CStandInView>({.id = IDS_VIEW_STANDIN,
+                                        .command = ID_VIEW_STANDIN,
+                                        .group = ID_TASKGROUP_DETAILED_VIEWS,
+                                        .item = ID_TASKITEM_STANDIN,
+                                        .image = 15,
+                                        .controls = {CStandInView::IDC_STANDIN_LIST}}));
+  return rows;
+}
+
+std::string Name(const CatalogueRow& row) { return "row " + std::to_string(row.id) + ": "; }
+
+// Whether the template of that id loads and holds a control of that id.
+bool TemplateHasControl(UINT templateId, UINT controlId) {
+  const auto dialogTemplate = LoadDialogTemplate(templateId);
+  if (!dialogTemplate) return false;
+  for (const DialogControl& control : dialogTemplate->controls) {
+    if (control.id == controlId) return true;
+  }
+  return false;
+}
+
+// Everything in which the frame's catalogue and the resources, menus, navigator and handlers
+// disagree; empty when they agree.
+std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
+  std::vector<std::string> problems;
+  const auto& rows = frame.GetCatalogue();
+  std::set<int> ids;
+  std::set<UINT> commands, items, images;
+  const std::set<UINT> groups(CatalogueGroups().begin(), CatalogueGroups().end());
+  for (const CatalogueRow& row : rows) {
+    const std::string name = Name(row);
+    if (!ids.insert(row.id).second) problems.push_back(name + "id used twice");
+    if (row.command && !commands.insert(row.command).second) problems.push_back(name + "command used twice");
+    if (row.item && !items.insert(row.item).second) problems.push_back(name + "navigator item used twice");
+    if (row.image >= 0 && !images.insert(static_cast<UINT>(row.image)).second) {
+      problems.push_back(name + "navigator image used twice");
+    }
+    if ((row.createView != nullptr) == (row.createTool != nullptr)) problems.push_back(name + "needs one factory");
+
+    // Strings: a view's is "tool tip\ntab title", a tool's its title.
+    const QString text = toolkit::LoadString(static_cast<UINT>(row.id));
+    if (text.isEmpty()) problems.push_back(name + "no string");
+    if (row.IsView() && text.section('\n', 1).isEmpty()) problems.push_back(name + "string has no tab title");
+
+    // The template loads and has the controls the class reaches.
+    if (!LoadDialogTemplate(row.templateId)) problems.push_back(name + "template does not load");
+    std::vector<UINT> controls = row.controls;
+    if (!row.IsView()) controls.push_back(IDC_BTN_CLOSE);
+    const CDialog* window = row.IsView() ? static_cast<const CDialog*>(frame.FindView(row.id))
+                                         : frame.FindToolDialog(row.id);
+    if (!window || !window->IsWindow()) {
+      problems.push_back(name + "the frame did not create it");
+      continue;
+    }
+    if (window->GetTemplateId() != row.templateId) problems.push_back(name + "class uses another template");
+    for (UINT control : controls) {
+      if (!TemplateHasControl(row.templateId, control) || !window->GetDlgItem(control)) {
+        problems.push_back(name + "template lacks control " + std::to_string(control));
+      }
+    }
+
+    // Menu and navigator: both list it under its group, with the item's caption.
+    if (row.command || row.item) {
+      if (!groups.count(row.group)) problems.push_back(name + "group is not a navigator group");
+      if (!toolkit::HasString(row.item)) problems.push_back(name + "navigator item has no string");
+    }
+    if (row.command) {
+      QAction* action = frame.FindMenuItem(row.command);
+      if (!action) {
+        problems.push_back(name + "not in the menu");
+      } else if (action->text() != toolkit::LoadString(row.item)) {
+        problems.push_back(name + "menu text differs from the navigator's");
+      }
+    }
+    if (row.item) {
+      const CTaskPanelItem* item = frame.GetTaskPanel().FindItem(row.item);
+      if (!item || item->IsGroup()) {
+        problems.push_back(name + "not in the navigator");
+      } else if (row.image >= 0 && item->Button()->icon().isNull()) {
+        problems.push_back(name + "navigator item has no image");
+      }
+    }
+
+    // The menu command and the navigator item reach the frame's handler: the view becomes the
+    // active tab, the tool dialog shows.
+    const auto shown = [&] {
+      if (!row.IsView()) return window->IsWindowVisible() != FALSE;
+      const CMessageViewBase* view = frame.FindView(row.id);
+      return view->IsActive() && frame.GetMainView().GetMessageTab().GetSelectedView() == view;
+    };
+    if (row.command) {
+      frame.CloseAllViews();
+      frame.SendMessage(WM_COMMAND, row.command, 0);
+      if (!shown()) problems.push_back(name + "menu command does not show it");
+    }
+    if (row.item) {
+      frame.CloseAllViews();
+      frame.GetTaskPanel().ClickItem(row.item);
+      if (!shown()) problems.push_back(name + "navigator item does not show it");
+    }
+    frame.CloseAllViews();
+  }
+  return problems;
+}
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void Build(std::vector<CatalogueRow> rows) {
+    theApp.SetRegistryKey(SETTINGS_APP_KEY);
+    frame = std::make_unique<CMainFrame>(std::move(rows));
+    theApp.m_pMainWnd = frame.get();
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    frame->ShowWindow(SW_SHOW);
+  }
+
+  void TearDown() override {
+    frame.reset();
+    theApp.m_pMainWnd = nullptr;
+  }
+
+  ScopedConfigHome home;
+  ScriptedMessageBoxes boxes;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace
+
+TEST_F(CatalogueTest, TheProgramsRowsAgreeWithResourcesMenusNavigatorAndHandlers) {
+  Build(Catalogue());
+  EXPECT_EQ(CatalogueProblems(*frame), std::vector<std::string>{});
+  EXPECT_EQ(GetMainFrameServices(), frame.get());
+}
+
+TEST_F(CatalogueTest, AStandInViewNeedsOnlyItsRowAndItsOwnFiles) {
+  Build(CatalogueWithStandIn());
+  EXPECT_EQ(CatalogueProblems(*frame), std::vector<std::string>{});
+
+  // It is made, registered and listed like every other view, after the program's own.
+  ASSERT_NE(dynamic_cast<CStandInView*>(frame->FindView(IDS_VIEW_STANDIN)), nullptr);
+  EXPECT_EQ(frame->GetViews().back()->GetTitle(), "Stand-in");
+  EXPECT_EQ(frame->GetViewItems().back().id, IDS_VIEW_STANDIN);
+  frame->GetTaskPanel().ClickItem(ID_TASKITEM_STANDIN);
+  const CMessageTab& tab = frame->GetMainView().GetMessageTab();
+  EXPECT_EQ(tab.GetItemText(tab.GetCurSel()), "Stand-in");
+}
+
+// The drift check itself catches a row that disagrees with the resources.
+TEST_F(CatalogueTest, ARowThatDisagreesIsReported) {
+  std::vector<CatalogueRow> rows = CatalogueWithStandIn();
+  CatalogueRow& standIn = rows.back();
+  standIn.id = IDS_VIEW_PVT;         // the PVT view's id
+  standIn.image = 5;                 // the sky plot's navigator image
+  standIn.controls.push_back(4242);  // a control its template does not have
+  Build(std::move(rows));
+  const std::vector<std::string> problems = CatalogueProblems(*frame);
+  const auto has = [&](const std::string& text) {
+    return std::find(problems.begin(), problems.end(), text) != problems.end();
+  };
+  EXPECT_TRUE(has("row 50112: id used twice"));
+  EXPECT_TRUE(has("row 50112: navigator image used twice"));
+  EXPECT_TRUE(has("row 50112: template lacks control 4242"));
+}

@@ -1,0 +1,109 @@
+#include "tests/shellfake/FakeShell.h"
+
+#include "app/shell/ShellIds.h"
+
+namespace {
+
+std::string Text(const QString& text) { return text.toStdString(); }
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+}  // namespace
+
+CFakeShell::CFakeShell() : m_pPrevious(GetMainFrameServices()) { SetMainFrameServices(this); }
+
+CFakeShell::~CFakeShell() { SetMainFrameServices(m_pPrevious); }
+
+int CFakeShell::GetMode() const { return FRAME_MODE_ADVANCED; }
+
+void CFakeShell::SetBattery1Status(int state) { Record("SetBattery1Status(" + std::to_string(state) + ")"); }
+
+void CFakeShell::SetBattery2Status(int state) { Record("SetBattery2Status(" + std::to_string(state) + ")"); }
+
+void CFakeShell::SetLogFile(const std::string& path) {
+  Record("SetLogFile(" + path + ")");
+  m_bLogging = !path.empty();
+}
+
+void CFakeShell::SetConnectedPort(const std::string& port) {
+  Record("SetConnectedPort(" + port + ")");
+  m_bPortActive = !port.empty();
+}
+
+void CFakeShell::SetStatusPaneText(int paneId, const QString& text) {
+  Record("SetStatusPaneText(" + std::to_string(paneId) + ", " + Text(text) + ")");
+  m_panes[paneId] = text;
+}
+
+QString CFakeShell::GetStatusPaneText(int paneId) {
+  const auto pane = m_panes.find(paneId);
+  return pane == m_panes.end() ? QString() : pane->second;
+}
+
+void CFakeShell::SetEthernetConnection(const std::string& settings) {
+  Record("SetEthernetConnection(" + settings + ")");
+  m_strEthernetConnection = settings;
+}
+
+void CFakeShell::SetEthernetTcp(bool tcp) {
+  Record("SetEthernetTcp(" + Flag(tcp) + ")");
+  m_bEthernetTcp = tcp;
+}
+
+void CFakeShell::SetConnectionBaudRate(int baud) {
+  Record("SetConnectionBaudRate(" + std::to_string(baud) + ")");
+  m_nBaudRate = baud;
+}
+
+void CFakeShell::LoadConnectionSettings() { Record("LoadConnectionSettings()"); }
+
+void CFakeShell::SaveConnectionSettings() { Record("SaveConnectionSettings()"); }
+
+std::string CFakeShell::GetConnectionSetting(int index) {
+  Record("GetConnectionSetting(" + std::to_string(index) + ")");
+  const auto setting = m_settings.find(index);
+  return setting == m_settings.end() ? std::string() : setting->second;
+}
+
+void CFakeShell::SetConnectionSetting(int index, const std::string& value) {
+  Record("SetConnectionSetting(" + std::to_string(index) + ", " + value + ")");
+  if (index >= 0 && index <= 9) m_settings[index] = value;
+}
+
+void CFakeShell::ShowView(int viewId) { Record("ShowView(" + std::to_string(viewId) + ")"); }
+
+CMessageViewBase* CFakeShell::FindView(int viewId) const {
+  const auto view = m_views.find(viewId);
+  return view == m_views.end() ? nullptr : view->second;
+}
+
+void CFakeShell::ForwardToPvtView(int index, const QString& text) {
+  Record("ForwardToPvtView(" + std::to_string(index) + ", " + Text(text) + ")");
+}
+
+bool CFakeShell::LoadProfileFile(const std::string& path) {
+  Record("LoadProfileFile(" + path + ")");
+  return m_bProfileLoads;
+}
+
+void CFakeShell::SetInfoCorrectionTimeout(const QString* text) {
+  Record("SetInfoCorrectionTimeout(" + (text ? Text(*text) : std::string("null")) + ")");
+}
+
+void CFakeShell::SetInfoRoverCorrections(const QString& text) { Record("SetInfoRoverCorrections(" + Text(text) + ")"); }
+
+void CFakeShell::SetInfoRtkRole(bool base, const QString& text) {
+  Record("SetInfoRtkRole(" + Flag(base) + ", " + Text(text) + ")");
+}
+
+void CFakeShell::SetInfoNavSummary(const QString* texts) {
+  std::string joined;
+  // The dashboard's block holds fifteen texts.
+  for (int i = 0; texts && i < 15; ++i) joined += (i ? "|" : "") + Text(texts[i]);
+  Record("SetInfoNavSummary(" + joined + ")");
+}
+
+void CFakeShell::SetInfoRadioMode(const QString& text) { Record("SetInfoRadioMode(" + Text(text) + ")"); }
+
+void CFakeShell::SetInfoRadioChannel(const QString& text) { Record("SetInfoRadioChannel(" + Text(text) + ")"); }
+
+void CFakeShell::SetInfoRadioNetId(const QString& text) { Record("SetInfoRadioNetId(" + Text(text) + ")"); }

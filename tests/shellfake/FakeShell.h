@@ -1,0 +1,81 @@
+#pragma once
+// A stand-in for the main frame in tests of dialogs and views: it installs itself as the frame's
+// services for its lifetime, answers like the frame (flags, panes, settings, views it was given)
+// and records every call the code under test made, in order, as readable text:
+//
+//   CFakeShell shell;
+//   dialog.Disconnect();
+//   EXPECT_THAT(shell.Calls(), ElementsAre("SetStatusPaneText(173, Connected Port: Not Connected)",
+//                                          "SetConnectedPort()"));
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/shell/MainFrameServices.h"
+
+class CFakeShell : public IMainFrameServices {
+ public:
+  CFakeShell();
+  ~CFakeShell() override;
+  CFakeShell(const CFakeShell&) = delete;
+  CFakeShell& operator=(const CFakeShell&) = delete;
+
+  // Every call so far, oldest first; ClearCalls forgets them.
+  const std::vector<std::string>& Calls() const { return m_calls; }
+  void ClearCalls() { m_calls.clear(); }
+  // Makes FindView answer this view for that id (the fake owns no view).
+  void RegisterView(int viewId, CMessageViewBase* view) { m_views[viewId] = view; }
+
+  int GetMode() const override;
+  void SetBattery1Status(int state) override;
+  void SetBattery2Status(int state) override;
+  void SetLogFile(const std::string& path) override;
+  void SetConnectedPort(const std::string& port) override;
+  void SetStatusPaneText(int paneId, const QString& text) override;
+  QString GetStatusPaneText(int paneId) override;
+
+  bool IsLogging() const override { return m_bLogging; }
+  bool IsPortActive() const override { return m_bPortActive; }
+  void SetEthernetConnection(const std::string& settings) override;
+  std::string GetEthernetConnection() const override { return m_strEthernetConnection; }
+  void SetEthernetTcp(bool tcp) override;
+  bool IsEthernetTcp() const override { return m_bEthernetTcp; }
+  void SetConnectionBaudRate(int baud) override;
+  int GetConnectionBaudRate() const override { return m_nBaudRate; }
+
+  void LoadConnectionSettings() override;
+  void SaveConnectionSettings() override;
+  std::string GetConnectionSetting(int index) override;
+  void SetConnectionSetting(int index, const std::string& value) override;
+
+  void ShowView(int viewId) override;
+  CMessageViewBase* FindView(int viewId) const override;
+  void ForwardToPvtView(int index, const QString& text) override;
+  bool LoadProfileFile(const std::string& path) override;
+
+  void SetInfoCorrectionTimeout(const QString* text) override;
+  void SetInfoRoverCorrections(const QString& text) override;
+  void SetInfoRtkRole(bool base, const QString& text) override;
+  void SetInfoNavSummary(const QString* texts) override;
+  void SetInfoRadioMode(const QString& text) override;
+  void SetInfoRadioChannel(const QString& text) override;
+  void SetInfoRadioNetId(const QString& text) override;
+
+  // What LoadProfileFile answers.
+  bool m_bProfileLoads = true;
+
+ private:
+  void Record(std::string call) { m_calls.push_back(std::move(call)); }
+
+  std::vector<std::string> m_calls;
+  std::map<int, QString> m_panes;
+  std::map<int, std::string> m_settings;
+  std::map<int, CMessageViewBase*> m_views;
+  bool m_bLogging = false;
+  bool m_bPortActive = false;
+  std::string m_strEthernetConnection;
+  bool m_bEthernetTcp = false;
+  int m_nBaudRate = 115200;
+  IMainFrameServices* m_pPrevious = nullptr;
+};
