@@ -57,7 +57,8 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	  [ $$framers -eq 0 ] && [ $$messages -eq 0 ]
 
 # ThreadSanitizer over the threaded parts: the OS layer, the I/O library, the message model and
-# the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell).
+# the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell,
+# and only they are compiled).
 # Built with g++, whose ThreadSanitizer runtime is a shared library: the I/O tests count packet
 # copies with their own operator new, which clang's static runtime would define a second time.
 TSAN_BUILD ?= build/tsan
@@ -69,7 +70,7 @@ TSAN_LAUNCH = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-	  -DZELVIOR_TSAN=ON
+	  -DZELVIOR_TSAN=ON -DZELVIOR_TEST_FILTER_app_tests='^PaneTraffic'
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) --target $(TSAN_PROGRAMS) -j $(JOBS)

@@ -34,9 +34,20 @@ endfunction()
 # zelvior_test_program(NAME [OWN_MAIN] [QT] DEPS lib...)
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
+# A build that runs only some cases of a program (the ThreadSanitizer pass) may set
+# ZELVIOR_TEST_FILTER_<program> to a regular expression: of the files named *Test.cpp only those
+# whose names match it are compiled; the helpers and main() always are.
 function(zelvior_test_program name)
   cmake_parse_arguments(ARG "QT;OWN_MAIN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ZELVIOR_TEST_FILTER_${name})
+    foreach(source ${sources})
+      get_filename_component(file ${source} NAME)
+      if(file MATCHES "Test\\.cpp$" AND NOT file MATCHES "${ZELVIOR_TEST_FILTER_${name}}")
+        list(REMOVE_ITEM sources ${source})
+      endif()
+    endforeach()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zelvior_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
