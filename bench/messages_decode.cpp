@@ -1,8 +1,9 @@
 // bench-links: messages
 // Decoding speed of the messages the live views decode most: PVT1B (full and compact),
 // CHNLSTATUS1B (compact, 14 satellites with 2 channels each) and MEAS1B (compact, 14 satellites
-// with 3 signals each), in messages per second.
+// with 3 signals each), in messages per second and in the best time per message.
 
+#include "bench/messages_timing.h"
 #include "messages/ByteCodec.h"
 #include "messages/KivoCHNLSTATUS1B.h"
 #include "messages/KivoMEAS1B.h"
@@ -131,17 +132,29 @@ Bytes CompactMeas() {
 }
 
 template <typename Message>
+bool DecodeFresh(const Bytes& frame) {
+  Message message;  // one object per message, as the views decode
+  return message.Decode(frame.data(), static_cast<int>(frame.size()));
+}
+
+// Items per second over the run, and "ns_best": nanoseconds per decode in the best of five
+// batches of 10000, in thread CPU time, which the load of a shared machine sways least.
+template <typename Message>
 void DecodeLoop(benchmark::State& state, const Bytes& frame) {
   for (auto _ : state) {
-    Message message;
-    bool ok = message.Decode(frame.data(), static_cast<int>(frame.size()));
+    const bool ok = DecodeFresh<Message>(frame);
     benchmark::DoNotOptimize(ok);
     if (!ok) {
       state.SkipWithError("decode refused");
-      break;
+      return;
     }
   }
   state.SetItemsProcessed(state.iterations());
+  constexpr int kBatch = 10000;
+  const double best = BestSeconds(5, [&frame] {
+    for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(DecodeFresh<Message>(frame));
+  });
+  state.counters["ns_best"] = best / kBatch * 1e9;
 }
 
 void BM_DecodePvt1bFull(benchmark::State& state) { DecodeLoop<CKivoPVT1B>(state, FullPvt()); }

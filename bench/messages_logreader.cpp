@@ -1,13 +1,17 @@
 // bench-links: messages
 // Reading a recorded log with the message reader, beside a plain read of the same file: the
-// ratio of the two bytes-per-second figures is what matters. The log (about 64 MB of mixed
-// binary frames, ASCII replies and NMEA sentences) is generated in a temporary folder at start.
+// counter "of_plain_read" (the ratio of the two speeds, measured in turn) is what matters. The
+// log (about 64 MB of mixed binary frames, ASCII replies and NMEA sentences) is generated in a
+// temporary folder at start.
 
+#include "bench/messages_timing.h"
 #include "messages/ByteCodec.h"
+#include "messages/KivoLogFile.h"
 #include "messages/KivoMessageBase.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -82,36 +86,64 @@ const LogFile& Log() {
   return log;
 }
 
+// The baseline: the whole file read with fread in 64 KB pieces.
+std::size_t PlainRead(const LogFile& log) {
+  static std::vector<char> buffer(1 << 16);
+  std::FILE* f = std::fopen(log.Path().c_str(), "rb");
+  std::size_t total = 0, n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+  std::fclose(f);
+  return total;
+}
+
+// Every frame of one keyword through the whole log, as the data parsing tool reads a log.
+std::size_t ReadFrames(std::FILE* f) {
+  std::uint8_t buffer[KIVO_MAX_FRAME_SIZE];
+  std::size_t frames = 0;
+  while (CKivoMessageBase::ReadRawMessage(f, "[PVT1B]", buffer, -1) != KIVO_READ_NO_KEYWORD) ++frames;
+  return frames;
+}
+
+// A stream as fopen makes it, with the C library's default buffer.
+std::size_t ReadFramesPlainStream(const LogFile& log) {
+  std::FILE* f = std::fopen(log.Path().c_str(), "rb");
+  const std::size_t frames = ReadFrames(f);
+  std::fclose(f);
+  return frames;
+}
+
+// A stream opened as the tools open logs.
+std::size_t ReadFramesLogFile(const LogFile& log) {
+  CKivoLogFile file(log.Path().string());
+  return ReadFrames(file.Get());
+}
+
 void BM_PlainRead(benchmark::State& state) {
   const LogFile& log = Log();
-  std::vector<char> buffer(1 << 16);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(log.Path().c_str(), "rb");
-    std::size_t total = 0, n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-    std::fclose(f);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(PlainRead(log));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-// Every frame of one keyword through the whole log, as the data parsing tool reads a log.
-void BM_LogReaderOneKeyword(benchmark::State& state) {
+// The counter "of_plain_read" is the reader's speed as a fraction of the plain read's: the best
+// of five runs of each, taken in turn in this run with the file in the page cache.
+template <std::size_t (*Read)(const LogFile&)>
+void BM_LogReader(benchmark::State& state) {
   const LogFile& log = Log();
-  std::vector<std::uint8_t> buffer(KIVO_MAX_FRAME_SIZE);
   std::size_t frames = 0;
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(log.Path().c_str(), "rb");
-    frames = 0;
-    while (CKivoMessageBase::ReadRawMessage(f, "[PVT1B]", buffer.data(), -1) != KIVO_READ_NO_KEYWORD) ++frames;
-    std::fclose(f);
-  }
+  for (auto _ : state) frames = Read(log);
   if (frames != log.PvtFrames()) state.SkipWithError("frames lost");
+  double plain = 1e30, reader = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    plain = std::min(plain, BestSeconds(1, [&log] { benchmark::DoNotOptimize(PlainRead(log)); }));
+    reader = std::min(reader, BestSeconds(1, [&log] { benchmark::DoNotOptimize(Read(log)); }));
+  }
+  state.counters["of_plain_read"] = plain / reader;
   state.counters["frames"] = static_cast<double>(frames);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));
 }
-BENCHMARK(BM_LogReaderOneKeyword)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogReader<ReadFramesPlainStream>)->Name("BM_LogReaderDefaultStream")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogReader<ReadFramesLogFile>)->Name("BM_LogReaderLogFile")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

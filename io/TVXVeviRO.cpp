@@ -231,30 +231,42 @@ int CTVXVeviRO::ControlDevice(int nHandle, const char* pszCommand, char* pBuffer
   return VEVIRO_ERROR;
 }
 
-int CTVXVeviRO::WriteCommand(int nHandle, const char* pBytes, int nLength) {
+CTVXVeviRO::DevicePtr CTVXVeviRO::FindDevicePtr(int nHandle) {
   CTVXLock lock(&m_csDevices, true);
-  const auto it = m_mapDevices.find(nHandle);
-  if (it == m_mapDevices.end() || pBytes == nullptr || nLength <= 0) {
+  const auto it = std::find_if(m_lstDevices.begin(), m_lstDevices.end(),
+                               [nHandle](const DevicePtr& p) { return p->GetDeviceHandle() == nHandle; });
+  return it == m_lstDevices.end() ? nullptr : *it;
+}
+
+int CTVXVeviRO::WriteCommand(int nHandle, const char* pBytes, int nLength) {
+  // The device-table lock is not held while the device writes: an Ethernet send may wait for its
+  // connection, and subscriptions and the receive road need the table meanwhile.
+  const DevicePtr device = FindDevicePtr(nHandle);
+  if (!device || pBytes == nullptr || nLength <= 0) {
     return VEVIRO_ERROR;
   }
-  const auto nCount = static_cast<std::uint16_t>(std::min<int>(nLength, static_cast<int>(VEVIRO_PACKET_SIZE)));
+  if (nLength > static_cast<int>(VEVIRO_PACKET_SIZE)) {
+    // More than one packet holds (a firmware loader's frame): the device takes it whole or not at
+    // all, so no cut block is ever reported as sent.
+    return device->WriteRaw(pBytes, nLength, nullptr);
+  }
+  const auto nCount = static_cast<std::uint16_t>(nLength);
   CTVXVeviROPacket packet;
   if (Codec().EncodeToPacket(pBytes, nCount, packet) == 0) {
-    return it->second->Write(packet, nullptr);
+    return device->Write(packet, nullptr);
   }
   if (CTVXVeviROKivoStreamProc::MakeCommandPacket(pBytes, nCount, packet) == VEVIRO_PACKETS_READY) {
-    return it->second->Write(packet, nullptr);
+    return device->Write(packet, nullptr);
   }
   return VEVIRO_ERROR;
 }
 
 int CTVXVeviRO::WritePacket(int nHandle, const CTVXVeviROPacket& packet) {
-  CTVXLock lock(&m_csDevices, true);
-  const auto it = m_mapDevices.find(nHandle);
-  if (it == m_mapDevices.end()) {
+  const DevicePtr device = FindDevicePtr(nHandle);
+  if (!device) {
     return VEVIRO_NO_DEVICE;
   }
-  return it->second->Write(packet, nullptr);
+  return device->Write(packet, nullptr);
 }
 
 CTVXVeviRODevice* CTVXVeviRO::FindDevice(int nHandle) {
@@ -343,15 +355,14 @@ int CTVXVeviRO::ConfigureStream(int nHandle, const char* pszSettings) {
   if (nStatus != VEVIRO_CONFIGURED) {
     return nStatus;
   }
-  // Moving the log to its new file; a file that cannot be created leaves the stream without one,
-  // which the caller must hear about.
-  if (pStream->Open() != VEVIRO_OPEN) {
-    return VEVIRO_ERROR;
-  }
+  // Moving the log to its new file. A new file that cannot be created leaves the stream without
+  // one, and an old file whose last bytes could not be written lost its tail: either way the
+  // caller must hear of it (the new file, when it opened, records all the same).
+  const int nOpened = pStream->Open();
   if (m_bRawForward) {
     pStream->SetRawForward(true);
   }
-  return VEVIRO_CONFIGURED;
+  return nOpened == VEVIRO_OPEN ? VEVIRO_CONFIGURED : VEVIRO_ERROR;
 }
 
 int CTVXVeviRO::WriteStream(int nHandle, const char* pBytes, int nLength) {

@@ -4,6 +4,45 @@
 // packet that any device completes, queues it, and runs the dispatch thread that writes each packet
 // to the log streams routed to its device and posts it to the subscribed windows. It also wraps
 // outgoing command texts into packets for a device's write operation.
+//
+// The receive road, one packet from the wire to a window:
+//   1. A device thread reads (a serial read, a datagram, a 2048-byte chunk of a playback file) and
+//      feeds the bytes to its stream processor, the framer. The serial and Ethernet threads hold
+//      the device's read lock from the feed to the last delivery of that read.
+//   2. The framer cuts the bytes into packets of at most 2048 bytes; the device stamps each with
+//      its handle and calls OnDevicePacket, which appends a copy to the receive queue under the
+//      queue lock and signals the packet event. The device keeps its own packet.
+//   3. The dispatch thread swaps the whole queue into its own list under the queue lock, then,
+//      holding no queue lock, per packet: gives a copy to each log stream routed to its source
+//      (stream-table lock), delivers it by name, then to "ALL" (registry lock only while it copies
+//      the matching entries), posting a heap copy to each window.
+//   4. The window's thread (the GUI thread) handles WM_TVX_RX_PACKET and deletes the copy; a post
+//      that fails (a dead window, a full queue) frees the copy at once and is counted.
+//   Side road: the Ethernet device hands each datagram, before framing, to its raw hook
+//   (OnRawBytes), which writes it into the raw-forwarding log stream under the queue lock.
+//   Outgoing: the GUI thread's write finds the device under the device-table lock and writes
+//   outside it; the serial devices queue for their thread, the Ethernet device sends at once.
+//
+// Invariants:
+//   - Every received byte leaves the framer in exactly one packet, in arrival order; a playback
+//     ends with what the framer still held, as raw bytes, then the 4-byte end packet "EOF\0".
+//   - A packet crosses threads only as a copy; whoever holds a copy owns it.
+//   - Handles are never reused, so a packet of a closed device matches no later subscription.
+//   - Devices and streams are created, closed and destroyed only on the manager's thread (the GUI
+//     thread); a write keeps its device alive through a shared reference.
+//   - The dispatch thread never waits for a window and never takes the device-table lock.
+//   - No lock is held while a thread is joined, nor while a device waits for its line or socket.
+//   - Connection-change notices are never dropped for a living listener: a refused post waits in
+//     the manager and is posted again.
+//
+// Lock order (the only orders in which two are held together; take them left to right):
+//   registry -> device table                      (subscribing on every open device)
+//   stream table -> device table -> device state  (hooking and unhooking a raw route)
+//   device read lock -> receive queue             (delivery from the serial and Ethernet threads)
+//   receive queue -> stream table                 (the raw hook writing into a log)
+//   stream table -> device state -> file lock     (a log stream writing a packet)
+//   device state -> device write lock             (the Ethernet socket made or closed under a send)
+//   Each framer's own lock is innermost: nothing is taken while it is held.
 
 #include <atomic>
 #include <cstddef>
@@ -48,6 +87,9 @@ class CTVXVeviRO {
   // as decimal text into the buffer, which holds nBufferSize bytes), "SETPOS" (reads a decimal
   // position from the buffer).
   int ControlDevice(int nHandle, const char* pszCommand, char* pBuffer, std::size_t nBufferSize);
+  // A command or byte block of any length: up to 2048 bytes as one packet, a longer block handed
+  // to the device whole. VEVIRO_ERROR when the handle is not open, there are no bytes or the
+  // device refused them.
   int WriteCommand(int nHandle, const char* pBytes, int nLength);
   int WritePacket(int nHandle, const CTVXVeviROPacket& packet);
   // The device, or null. Only for calls made while no other thread can close it (the GUI thread).
@@ -60,7 +102,7 @@ class CTVXVeviRO {
   int CloseStream(int nHandle, bool bUnhookRoute, int nRoute);
   // New settings for an open stream: a log moves to the file they name. VEVIRO_CONFIGURED when
   // the stream took them and opened its new file; the failing status otherwise (VEVIRO_ERROR when
-  // the new file could not be created), or VEVIRO_NO_DEVICE.
+  // the new file could not be created or the old one lost its last bytes), or VEVIRO_NO_DEVICE.
   int ConfigureStream(int nHandle, const char* pszSettings);
   int WriteStream(int nHandle, const char* pBytes, int nLength);
   // The stream's status, or VEVIRO_NO_DEVICE.
@@ -82,7 +124,11 @@ class CTVXVeviRO {
   int GetThrottleLimit();
 
  private:
-  using DevicePtr = std::unique_ptr<CTVXVeviRODevice>;
+  // Shared so that a write can keep its device alive without holding the device-table lock
+  // while the device sends.
+  using DevicePtr = std::shared_ptr<CTVXVeviRODevice>;
+  // The open device of a handle, or null; taken under the device-table lock, used outside it.
+  DevicePtr FindDevicePtr(int nHandle);
 
   // Builds, starts, configures and opens a device; null when any step failed (the device is then
   // already closed and destroyed).

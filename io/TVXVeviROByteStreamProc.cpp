@@ -16,6 +16,14 @@ constexpr std::size_t kMaxLengthField = VEVIRO_PACKET_SIZE - 4;
 
 }  // namespace
 
+int CTVXVeviROByteStreamProc::Flush() {
+  CTVXLock lock(&m_lock);
+  m_bQueued = false;
+  if (m_nLength) Emit(PACKET_KIND_RAW);
+  m_eState = State::Idle;
+  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
+}
+
 void CTVXVeviROByteStreamProc::Emit(int kind) {
   if (Enqueue(m_abBuffer.data(), m_nLength, kind)) m_bQueued = true;
   m_nLength = 0;

@@ -15,6 +15,9 @@ class CTVXVeviROByteStreamProc : public CTVXVeviROStreamProc {
   explicit CTVXVeviROByteStreamProc(int deviceHandle = 0) : CTVXVeviROStreamProc(deviceHandle) {}
 
   int Feed(const void* bytes, std::size_t count) override;
+  // The stream ended: the bytes of an unfinished frame leave as a raw packet. 50 when one was
+  // queued, else 0.
+  int Flush();
 
  private:
   enum class State { Idle, Sync1, Sync2, Identifier, LengthLow, LengthHigh, Payload, Etx };

@@ -38,6 +38,12 @@ void CTVXVeviROConfigurator::DestroyInstance() {
 CTVXVeviROConfigurator::CTVXVeviROConfigurator() {
   m_nPortHandle.fill(-1);
   m_nStreamHandle.fill(-1);
+  m_hNoticeWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_TIMER) {
+      RetryNotices();
+    }
+    return 0;
+  });
   try {
     m_pVeviRO = std::make_unique<CTVXVeviRO>();
   } catch (const std::bad_alloc&) {
@@ -51,11 +57,45 @@ CTVXVeviROConfigurator::CTVXVeviROConfigurator() {
   }
 }
 
-CTVXVeviROConfigurator::~CTVXVeviROConfigurator() { m_pVeviRO.reset(); }
+CTVXVeviROConfigurator::~CTVXVeviROConfigurator() {
+  DestroyWindowHandle(m_hNoticeWnd);
+  m_pVeviRO.reset();
+}
 
 void CTVXVeviROConfigurator::PostToListeners(int nHandle, LPARAM nCode) {
+  const WPARAM wParam = HandleParam(nHandle);
   for (const HWND hWnd : m_arrListeners) {
-    PostMessage(hWnd, WM_TVX_CONNECTION_CHANGED, HandleParam(nHandle), nCode);
+    // A listener with notices still waiting gets this one behind them, never before.
+    const bool bWaiting = std::any_of(m_lstPendingNotices.begin(), m_lstPendingNotices.end(),
+                                      [hWnd](const SPendingNotice& notice) { return notice.hWnd == hWnd; });
+    if (bWaiting || !PostMessage(hWnd, WM_TVX_CONNECTION_CHANGED, wParam, nCode)) {
+      if (IsWindow(hWnd)) {
+        m_lstPendingNotices.push_back({hWnd, wParam, nCode});
+      }
+    }
+  }
+  if (!m_lstPendingNotices.empty()) {
+    SetTimer(m_hNoticeWnd, NOTICE_RETRY_TIMER, NOTICE_RETRY_MS);
+  }
+}
+
+void CTVXVeviROConfigurator::RetryNotices() {
+  std::deque<SPendingNotice> waiting;
+  std::vector<HWND> stillFull;
+  for (const SPendingNotice& notice : m_lstPendingNotices) {
+    if (!IsWindow(notice.hWnd)) {
+      continue;  // the listener is gone: nobody is left to tell
+    }
+    // Behind a notice refused again, the listener's later ones keep their places.
+    const bool bBehind = std::find(stillFull.begin(), stillFull.end(), notice.hWnd) != stillFull.end();
+    if (bBehind || !PostMessage(notice.hWnd, WM_TVX_CONNECTION_CHANGED, notice.wParam, notice.nCode)) {
+      stillFull.push_back(notice.hWnd);
+      waiting.push_back(notice);
+    }
+  }
+  m_lstPendingNotices.swap(waiting);
+  if (m_lstPendingNotices.empty()) {
+    KillTimer(m_hNoticeWnd, NOTICE_RETRY_TIMER);
   }
 }
 
@@ -284,6 +324,14 @@ int CTVXVeviROConfigurator::GetStreamStatus(int nStreamIndex) const {
     return VEVIRO_NO_DEVICE;
   }
   return m_pVeviRO->GetStreamStatus(m_nStreamHandle[nStreamIndex]);
+}
+
+int CTVXVeviROConfigurator::GetPortStatus(int nPortIndex) const {
+  if (!m_pVeviRO || !IsSlotIndex(nPortIndex) || m_nPortHandle[nPortIndex] == -1) {
+    return VEVIRO_NO_DEVICE;
+  }
+  CTVXVeviRODevice* pDevice = m_pVeviRO->FindDevice(m_nPortHandle[nPortIndex]);
+  return pDevice ? pDevice->GetStatus() : VEVIRO_NO_DEVICE;
 }
 
 bool CTVXVeviROConfigurator::SubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd, int nMode) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -130,12 +131,28 @@ class CTVXVeviROConfigurator {
   // The core's status of the log stream in a slot (VEVIRO_ERROR after a failed write), or
   // VEVIRO_NO_DEVICE.
   int GetStreamStatus(int nStreamIndex) const;
+  // The status of the device in a port slot (VEVIRO_ERROR once its line hung up or failed), or
+  // VEVIRO_NO_DEVICE.
+  int GetPortStatus(int nPortIndex) const;
 
  private:
   CTVXVeviROConfigurator();
 
+  // A connection-change notice that a listener's full queue refused; it is posted again.
+  struct SPendingNotice {
+    HWND hWnd;
+    WPARAM wParam;
+    LPARAM nCode;
+  };
+  // How often refused notices are posted again while any wait.
+  static constexpr UINT NOTICE_RETRY_MS = 50;
+  static constexpr UINT_PTR NOTICE_RETRY_TIMER = 1;
+
   static bool IsSlotIndex(int nIndex) { return nIndex >= 0 && nIndex < VEVIRO_PORT_SLOTS; }
+  // Connection changes reach every living listener, in order, also when a listener's queue is
+  // full of packets: a refused notice waits here and is posted again from a timer.
   void PostToListeners(int nHandle, LPARAM nCode);
+  void RetryNotices();
   void EchoToListeners(int nCount, const std::string& strText);
   // Closes the slot's device, posts the closing code and marks the slot closed.
   void CloseSlot(int& nSlot, LPARAM nCode);
@@ -154,5 +171,8 @@ class CTVXVeviROConfigurator {
   int m_nEthernetHandle = -1;
   std::string m_strPortName;
   std::vector<HWND> m_arrListeners;
+  std::deque<SPendingNotice> m_lstPendingNotices;
+  // Owns the retry timer; lives on the thread that made the manager (the GUI thread).
+  HWND m_hNoticeWnd = NULL_HWND;
   bool m_bBluetoothLink = false;
 };

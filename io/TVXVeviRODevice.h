@@ -42,6 +42,8 @@ class CTVXVeviRODevice {
   virtual void SetReceiveCallback(VeviROReceiveCallback pfnCallback);
   virtual void SetRawHook(VeviRORawHook pfnHook);
   virtual int Write(CTVXVeviROPacket packet, int* pnWritten) = 0;
+  // Writes a block of any length whole (a device that moves packets writes it in pieces of at
+  // most 2048 bytes, back to back) or refuses it whole; never a part of it.
   virtual int WriteRaw(const char* pBytes, int nLength, int* pnWritten) = 0;
   virtual int Configure(const char* pszSettings, bool bReconfigure) = 0;
   virtual int GetSettings(char* pBuffer, unsigned nSize) = 0;

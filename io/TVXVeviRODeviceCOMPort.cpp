@@ -34,13 +34,13 @@ int CTVXVeviRODeviceCOMPort::WriteRaw(const char* pBytes, int nLength, int* pnWr
   // so the caller can tell the user instead of reporting success.
   if (!m_bOpen || m_bLineFailed || GetStatus() == VEVIRO_ERROR || pBytes == nullptr || nLength < 0)
     return VEVIRO_ERROR;
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(nLength), VEVIRO_PACKET_SIZE);
-  CTVXVeviROPacket packet(pBytes, count, PACKET_KIND_RAW, GetDeviceHandle());
-  if (pnWritten != nullptr) *pnWritten = packet.GetLength();
+  // A block longer than one packet is queued whole, in pieces that leave back to back.
+  const int source = GetDeviceHandle();
   {
     CTVXLock lock(GetWriteLock());
-    m_lstWriteQueue.push_back(packet);
+    QueueRawPieces(m_lstWriteQueue, pBytes, static_cast<std::size_t>(nLength), source);
   }
+  if (pnWritten != nullptr) *pnWritten = nLength;
   m_bWritePending = true;
   m_line.Wake();
   return VEVIRO_OK;
@@ -48,33 +48,23 @@ int CTVXVeviRODeviceCOMPort::WriteRaw(const char* pBytes, int nLength, int* pnWr
 
 int CTVXVeviRODeviceCOMPort::Configure(const char* pszSettings, bool) {
   CTVXLock lock(GetStateLock());
-  CTVXVeviROStringParser* parser = GetParser();
-  if (pszSettings == nullptr || !parser->Parse(pszSettings, GetParameters())) {
-    SetStatus(VEVIRO_BAD_SETTINGS);
+  SSerialPortSettings settings;
+  if (!ReadSettings(pszSettings, settings)) {
+    // A refused text never reaches the line: an open port runs on with its old settings and
+    // stays usable.
+    if (!m_line.IsOpen()) SetStatus(VEVIRO_BAD_SETTINGS);
     return VEVIRO_BAD_SETTINGS;
   }
-  const SSerialPortSettings settings = ReadSerialPortSettings(parser->GetFields());
-  m_strPortName = settings.strPortName;
-  m_nBaudRate = settings.nBaudRate;
-  m_cParity = settings.cParity;
-  int status = VEVIRO_CONFIGURED;
-  if (settings.nParserIndex < 0) {
-    status = VEVIRO_BAD_SETTINGS;
-  } else {
-    SetParserIndex(settings.nParserIndex);
-  }
-  m_bDtr = settings.bDtr;
-  m_bRts = settings.bRts;
-  SetSavedSettings(pszSettings);
   // An open port takes the new rate, parity and control lines at once.
   if (m_line.IsOpen()) {
-    if (const int error = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts); error != 0) {
+    if (const int error = ApplyToLine(settings); error != 0) {
       ReportError(71, error);
-      status = VEVIRO_ERROR;
+      return VEVIRO_ERROR;
     }
   }
-  SetStatus(status);
-  return status;
+  StoreSettings(settings, pszSettings);
+  SetStatus(VEVIRO_CONFIGURED);
+  return VEVIRO_CONFIGURED;
 }
 
 int CTVXVeviRODeviceCOMPort::GetSettings(char* pBuffer, unsigned nSize) {
@@ -100,8 +90,13 @@ int CTVXVeviRODeviceCOMPort::Open() {
       SetStatus(status);
     }
   }
+  if (status != VEVIRO_OPEN) {
+    // The thread is woken only for an open line: woken after a failed open it would try again
+    // at once, and again, for as long as the port stays missing.
+    return status;
+  }
   // A port closed and opened again needs its thread again.
-  if (status == VEVIRO_OPEN && !HasThread()) {
+  if (!HasThread()) {
     m_bStop = false;
     CreateThread(ThreadPriority::AboveNormal);
   }
@@ -153,7 +148,8 @@ int CTVXVeviRODeviceCOMPort::WriteTimeoutMs(std::size_t nBytes) {
   return SerialWriteTimeoutMs(nBytes, m_nBaudRate, m_nTimeoutMode == 0 ? 2000 : 10000);
 }
 
-int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet) {
+int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet, int& nError) {
+  nError = EBADF;
   if (!m_line.IsOpen()) {
     ReportError(97, EBADF);
     return VEVIRO_ERROR;
@@ -163,6 +159,7 @@ int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet) {
   // ends it early.
   const int error = m_line.WriteAll(packet.GetText(), packet.GetLength(), written, WriteTimeoutMs(packet.GetLength()),
                                     [this] { return m_bStop.load(); });
+  nError = error;
   switch (error) {
     case 0:
       return VEVIRO_OK;
@@ -186,10 +183,11 @@ void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
     batch.swap(m_lstWriteQueue);
   }
   for (const CTVXVeviROPacket& packet : batch) {
-    if (WriteToPort(packet) != VEVIRO_OK) {
+    int error = 0;
+    if (WriteToPort(packet, error) != VEVIRO_OK) {
       // The line took nothing within its time-out or refused the bytes: what is queued behind
       // goes nowhere either. From now on writes are refused, so callers learn of it.
-      ReportError(92);
+      ReportError(92, error);
       SetStatus(VEVIRO_ERROR);
       CTVXLock lock(GetWriteLock());
       m_lstWriteQueue.clear();
@@ -209,10 +207,8 @@ void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
   }
   if (readError != 0 || bHangup) {
     // The adapter was unplugged or the other end closed: the line is gone until it is reopened.
-    const int error = readError != 0 ? readError : EIO;
-    ReportError(53, error);
-    ReportError(54, error);
-    ReportError(15, error);
+    // One failure, counted once.
+    ReportError(53, readError != 0 ? readError : EIO);
     m_bLineFailed = true;
     SetStatus(VEVIRO_ERROR);
   }

@@ -18,8 +18,9 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   CTVXVeviRODeviceCOMPort();
   ~CTVXVeviRODeviceCOMPort() override;
 
-  // Queues the bytes (at most 2048) for the thread and answers VEVIRO_OK; VEVIRO_ERROR, with 0
-  // bytes accepted, while the port is not open or after a write on the line failed.
+  // Queues the bytes for the thread (a block longer than 2048 in pieces) and answers VEVIRO_OK;
+  // VEVIRO_ERROR, with 0 bytes accepted, while the port is not open or after a write on the line
+  // failed.
   int Write(CTVXVeviROPacket packet, int* pnWritten) override;
   int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
   int Configure(const char* pszSettings, bool bReconfigure) override;
@@ -36,15 +37,13 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   void ThreadLoop() override;
 
  private:
-  // Writes one queued packet on the thread, bounded by the write time-out; VEVIRO_OK or
-  // VEVIRO_ERROR.
-  int WriteToPort(const CTVXVeviROPacket& packet);
+  // Writes one queued packet on the thread, bounded by the write time-out; VEVIRO_OK, or
+  // VEVIRO_ERROR with the system error in nError.
+  int WriteToPort(const CTVXVeviROPacket& packet, int& nError);
   void DrainWriteQueue();
   void ReadAndDeliver(bool bHangup);
   int WriteTimeoutMs(std::size_t nBytes);
 
-  std::string m_strPortName;
-  int m_nBaudRate = 0;
   int m_nTimeoutMode = 0;
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bStop{false};

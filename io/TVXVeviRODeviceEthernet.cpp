@@ -1,7 +1,9 @@
 #include "io/TVXVeviRODeviceEthernet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceSupport.h"
@@ -9,8 +11,12 @@
 
 namespace {
 
-// How long a send waits for a TCP connection still under way.
-constexpr int kConnectWaitMs = 500;
+// The longest a send keeps its caller (the GUI thread) waiting, for a TCP connection still under
+// way and for room to send together.
+constexpr int kSendBudgetMs = 500;
+
+// The internal-failure number of a failed wait on the socket in the device thread.
+constexpr int kFailureWait = 105;
 
 int LeadingNumber(const std::string& text) {
   int value = 0;
@@ -78,6 +84,7 @@ int CTVXVeviRODeviceEthernet::Open() {
     status = GetStatus();
     if (status != VEVIRO_CLOSED && status != VEVIRO_CONFIGURED) return status;
     SetStatus(VEVIRO_OPENING);
+    CTVXLock sendLock(GetWriteLock());
     if (!m_socket.Create(m_nLocalPort, m_nSocketType)) {
       // Without a socket nothing can be sent or received: say so instead of reporting an open link.
       ReportError(84);
@@ -117,6 +124,8 @@ void CTVXVeviRODeviceEthernet::Close() {
   JoinThread();
   {
     CTVXLock lock(GetStateLock());
+    // Not while a send on another thread still uses the socket.
+    CTVXLock sendLock(GetWriteLock());
     if (m_socket.IsCreated()) {
       m_socket.Close();
       SetStatus(VEVIRO_CLOSED);
@@ -148,7 +157,17 @@ int CTVXVeviRODeviceEthernet::WriteRaw(const char* pBytes, int nLength, int*) {
 }
 
 int CTVXVeviRODeviceEthernet::SendTo(const char* pBytes, int nCount) {
-  CTVXLock lock(GetStateLock());
+  std::string host;
+  int port;
+  {
+    CTVXLock lock(GetStateLock());
+    host = m_strHost;
+    port = m_nRemotePort;
+  }
+  // The state lock is not held while the send waits: the device thread needs it for every
+  // datagram. The write lock keeps Open and Close off the socket meanwhile.
+  CTVXLock sendLock(GetWriteLock());
+  const auto start = std::chrono::steady_clock::now();
   if (!m_socket.IsCreated()) {
     ReportError(32, ENOTCONN);
     return -1;
@@ -157,21 +176,22 @@ int CTVXVeviRODeviceEthernet::SendTo(const char* pBytes, int nCount) {
     ReportError(34, ENOTCONN);
     return -3;
   }
-  if (!m_socket.IsStream() &&
-      (m_socket.GetConnectedHost() != m_strHost || m_socket.GetConnectedPort() != m_nRemotePort)) {
+  if (!m_socket.IsStream() && (m_socket.GetConnectedHost() != host || m_socket.GetConnectedPort() != port)) {
     // New settings name another receiver: datagrams go there, and only its datagrams come in.
-    if (const int error = m_socket.Connect(m_strHost, m_nRemotePort); error != 0) {
+    if (const int error = m_socket.Connect(host, port); error != 0) {
       ReportError(33, error);
       return -2;
     }
   }
   if (m_socket.IsStream()) {
-    if (const int error = m_socket.WaitConnected(kConnectWaitMs); error != 0) {
+    if (const int error = m_socket.WaitConnected(kSendBudgetMs); error != 0) {
       ReportError(33, error);
       return -2;
     }
   }
-  const int error = m_socket.Send(pBytes, static_cast<std::size_t>(nCount));
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const int remainingMs = std::max(0, kSendBudgetMs - static_cast<int>(waited.count()));
+  const int error = m_socket.Send(pBytes, static_cast<std::size_t>(nCount), remainingMs);
   if (error != 0 || m_bPeerUnreachable) {
     ReportError(34, error != 0 ? error : ECONNREFUSED);
     return -3;
@@ -247,7 +267,7 @@ void CTVXVeviRODeviceEthernet::ThreadLoop() {
     // A hang-up is for the receive to tell apart (an ended connection); any other failed wait is
     // the wait's own.
     const bool socketEvent = watch && (seen == WaitResult::Ready || (seen == WaitResult::Error && error == EIO));
-    if (seen == WaitResult::Error && !socketEvent) ReportError(87, error);
+    if (seen == WaitResult::Error && !socketEvent) ReportError(kFailureWait, error);
     try {
       if (m_bControl.exchange(false)) {
         if (m_bStop) break;
@@ -265,3 +285,9 @@ void CTVXVeviRODeviceEthernet::ThreadLoop() {
     }
   }
 }
+
+bool CTVXVeviRODeviceEthernet::IsReadable() { return true; }
+
+bool CTVXVeviRODeviceEthernet::IsWritable() { return true; }
+
+int CTVXVeviRODeviceEthernet::SetTimeoutMode(int) { return VEVIRO_OK; }

@@ -23,7 +23,9 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   ~CTVXVeviRODeviceEthernet() override;
 
   int Write(CTVXVeviROPacket packet, int* pnWritten) override;
-  // Sends at once: VEVIRO_OK when sent, VEVIRO_ERROR otherwise. The written count is left alone.
+  // Sends at once, on the caller's thread, the whole block in one datagram or TCP write:
+  // VEVIRO_OK when sent, VEVIRO_ERROR otherwise. The caller waits at most half a second (for a
+  // TCP connection under way and for room). The written count is left alone.
   int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
   int Configure(const char* pszSettings, bool bReconfigure) override;
   int GetSettings(char* pBuffer, unsigned nSize) override;
@@ -38,6 +40,12 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   // The receiver's host answered a datagram with "port unreachable": sends report VEVIRO_ERROR
   // (they still go out) until the receiver is heard from again.
   void OnPeerUnreachable();
+
+  // Kept for callers written for the serial port: a network link always answers true to both
+  // queries and accepts any time-out mode, which changes nothing.
+  bool IsReadable();
+  bool IsWritable();
+  int SetTimeoutMode(int nMode);
 
   std::string GetHost();
   int GetRemotePort();

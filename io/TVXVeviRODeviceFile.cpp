@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "io/TVXErrorCounters.h"
 #include "io/VeviROStatus.h"
@@ -16,6 +19,11 @@ long FieldNumber(const std::string& strField) {
 }
 
 char FirstChar(const std::string& strField) { return strField.empty() ? '\0' : strField.front(); }
+
+bool IsRegularFile(std::FILE* pFile) {
+  struct stat info {};
+  return ::fstat(::fileno(pFile), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace
 
@@ -117,27 +125,38 @@ int CTVXVeviRODeviceFile::Open() {
   CTVXLock fileLock(&m_csFile, true);
   const int nNoted = GetStatus();
   m_bEndReached = true;
+  const bool bHadFile = m_pFile != nullptr;
   Close();
+  const bool bOldFileFailed = bHadFile && GetStatus() == VEVIRO_ERROR;
   if (nNoted != VEVIRO_CONFIGURED && nNoted != VEVIRO_CLOSED) {
     return nNoted;
   }
   m_pFile = std::fopen(m_strFileName.c_str(), m_strOpenMode.c_str());
+  if (m_pFile != nullptr && m_nAccess == ACCESS_READ && !IsRegularFile(m_pFile)) {
+    // A directory, a pipe or a device is no log: reading one fails or never ends.
+    std::fclose(m_pFile);
+    m_pFile = nullptr;
+  }
   if (m_pFile == nullptr) {
     // A file that cannot be created (a log rollover into a folder that is gone, a full disk) is
     // a failure the caller must see, not a configured device that silently drops every packet.
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }
+  m_bEndPending = false;
+  m_bEndAnnounced = false;
   if (!std::feof(m_pFile)) {
     m_bOpen = true;
     m_bEndReached = false;
-    SetStatus(VEVIRO_OPEN);
+    // The old file of a rollover lost its tail when it was closed: the new file records from
+    // here on, but the caller hears of the loss.
+    SetStatus(bOldFileFailed ? VEVIRO_ERROR : VEVIRO_OPEN);
   } else {
     m_bOpen = false;
     m_bStop = true;
   }
   m_evControl.SetEvent();
-  return m_bOpen ? VEVIRO_OPEN : nNoted;
+  return m_bOpen ? GetStatus() : nNoted;
 }
 
 void CTVXVeviRODeviceFile::Close() {
@@ -180,16 +199,22 @@ int CTVXVeviRODeviceFile::WriteRaw(const char* pBytes, int nLength, int* pnWritt
     return VEVIRO_ERROR;
   }
   CTVXLock fileLock(&m_csFile, true);
-  const std::size_t nCount = std::min<std::size_t>(static_cast<std::size_t>(nLength), VEVIRO_PACKET_SIZE);
-  const CTVXVeviROPacket packet(pBytes, nCount, PACKET_KIND_RAW, GetDeviceHandle());
   if (pnWritten != nullptr) {
     *pnWritten = 0;
   }
-  const int nResult = WriteToFile(packet);
-  if (nResult == VEVIRO_OK && pnWritten != nullptr) {
-    *pnWritten = packet.GetLength();
+  // A block longer than one packet (a datagram of up to 4096 bytes forwarded raw) lands whole.
+  const auto nTotal = static_cast<std::size_t>(nLength);
+  for (std::size_t nOffset = 0; nOffset < nTotal; nOffset += VEVIRO_PACKET_SIZE) {
+    const std::size_t nCount = std::min(nTotal - nOffset, VEVIRO_PACKET_SIZE);
+    const int nResult = WriteToFile(CTVXVeviROPacket(pBytes + nOffset, nCount, PACKET_KIND_RAW, GetDeviceHandle()));
+    if (nResult != VEVIRO_OK) {
+      return nResult;
+    }
   }
-  return nResult;
+  if (pnWritten != nullptr) {
+    *pnWritten = nLength;
+  }
+  return VEVIRO_OK;
 }
 
 int CTVXVeviRODeviceFile::WriteToFile(const CTVXVeviROPacket& packet) {
@@ -321,6 +346,7 @@ void CTVXVeviRODeviceFile::ReadChunk() {
     WaitForStep();
   }
   bool bHitEnd = false;
+  bool bReadFailed = false;
   {
     CTVXLock fileLock(&m_csFile, true);
     if (m_bPositionMoved) {
@@ -332,32 +358,68 @@ void CTVXVeviRODeviceFile::ReadChunk() {
     }
     if (m_pFile != nullptr && !m_bEndReached) {
       m_nChunkLength = std::fread(m_abChunk, 1, CHUNK_SIZE, m_pFile);
-      if (std::feof(m_pFile)) {
+      if (std::ferror(m_pFile)) {
+        // What was read before the failure is still delivered; then the playback ends.
+        std::clearerr(m_pFile);
+        m_bEndReached = true;
+        bReadFailed = true;
+      } else if (std::feof(m_pFile)) {
         m_bEndReached = true;
         bHitEnd = true;
       }
       m_evData.SetEvent();
-    } else if (m_pFile != nullptr && !(m_nChunkLength == 4 && std::memcmp(m_abChunk, "EOF", 4) == 0)) {
+    } else if (m_pFile != nullptr && !m_bEndAnnounced) {
       // The end of an open playback is announced once; a device woken before its file is open
       // has nothing to announce.
-      std::memcpy(m_abChunk, "EOF", 4);
-      m_nChunkLength = 4;
+      m_nChunkLength = 0;
+      m_bEndPending = true;
+      m_bEndAnnounced = true;
       m_evData.SetEvent();
     }
   }
   // The status is set outside the file lock: the state lock is always taken first.
   if (bHitEnd) {
     SetStatus(VEVIRO_EOF);
+  } else if (bReadFailed) {
+    CountError(ERROR_READ);
+    SetStatus(VEVIRO_ERROR);
   }
 }
 
 void CTVXVeviRODeviceFile::DeliverChunk() {
-  const int nHandle = GetDeviceHandle();
   const bool bKivo = GetParserIndex() == PARSER_INDEX_KIVO;
   CTVXVeviROStreamProc& proc = bKivo ? static_cast<CTVXVeviROStreamProc&>(*m_pKivoProc) : *m_pByteProc;
-  if (proc.Feed(m_abChunk, m_nChunkLength) != VEVIRO_PACKETS_READY) {
+  if (m_nChunkLength > 0 && proc.Feed(m_abChunk, m_nChunkLength) == VEVIRO_PACKETS_READY) {
+    if (!DeliverPackets(proc, bKivo)) {
+      return;
+    }
+  }
+  bool bEnd = false;
+  {
+    CTVXLock fileLock(&m_csFile, true);
+    bEnd = std::exchange(m_bEndPending, false);
+  }
+  if (bEnd) {
+    DeliverEnd(proc);
+  }
+}
+
+void CTVXVeviRODeviceFile::DeliverEnd(CTVXVeviROStreamProc& proc) {
+  // A log that ends inside a frame (a crash, a full disk) keeps those bytes: they leave as raw
+  // data, and the end packet never mixes with them.
+  const bool bFlushed = &proc == m_pKivoProc.get() ? m_pKivoProc->Flush() == VEVIRO_PACKETS_READY
+                                                   : m_pByteProc->Flush() == VEVIRO_PACKETS_READY;
+  if (bFlushed && !DeliverPackets(proc, false)) {
     return;
   }
+  CTVXVeviROPacket end(END_PACKET, END_PACKET_SIZE, PACKET_KIND_RAW, GetDeviceHandle());
+  if (const VeviROReceiveCallback pfnReceive = GetReceiveCallback()) {
+    pfnReceive(GetDeviceHandle(), &end);
+  }
+}
+
+bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced) {
+  const int nHandle = GetDeviceHandle();
   const VeviROReceiveCallback pfnReceive = GetReceiveCallback();
   CTVXVeviROPacket packet;
   while (proc.HasPacket()) {
@@ -371,20 +433,21 @@ void CTVXVeviRODeviceFile::DeliverChunk() {
     packet.SetSourceHandle(nHandle);
     // Pacing applies to bracketed messages only: NMEA sentences and raw runs between two of them
     // go out together with the next one.
-    if (bKivo && packet.GetKind() == PACKET_KIND_KIVO) {
+    if (bPaced && packet.GetKind() == PACKET_KIND_KIVO) {
       if (IsPaused()) {
         WaitForStep();
       } else if (const std::uint16_t nDelay = GetDelay(); nDelay > 0) {
         m_evDestroying.Wait(nDelay);
       }
       if (IsStopping()) {
-        break;
+        return false;
       }
     }
     if (pfnReceive != nullptr) {
       pfnReceive(nHandle, &packet);
     }
   }
+  return true;
 }
 
 void CTVXVeviRODeviceFile::ThreadLoop() {

@@ -3,8 +3,9 @@
 // packet the core forwards to it, back to back, nothing added. Read mode: playback of a log file,
 // read in 2048-byte chunks on the device's own thread, cut into packets and handed to the core as
 // a live port would, paced by a fixed delay before each bracketed message; it can be paused,
-// stepped, rewound and positioned, and it announces the end of the file with a raw packet holding
-// "EOF" and a zero byte.
+// stepped, rewound and positioned. At the end of the file (or after a read that failed, which
+// also sets VEVIRO_ERROR) the bytes of a frame left unfinished leave as raw data, then a raw packet
+// of its own holding "EOF" and a zero byte announces the end. Only a regular file plays back.
 
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,12 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   static constexpr std::int64_t REWIND_BYTES = 4096;
   // The internal-failure number of an exception inside one pass of the thread loop.
   static constexpr int ERROR_THREAD_PASS = 88;
+  // The internal-failure number of a playback read that failed (a removed stick, a network file
+  // gone); the playback then ends as at the end of the file.
+  static constexpr int ERROR_READ = 104;
+  // The end of a playback, delivered as a raw packet of its own: "EOF" and a zero byte.
+  static constexpr char END_PACKET[] = "EOF";
+  static constexpr std::size_t END_PACKET_SIZE = sizeof END_PACKET;
 
   CTVXVeviRODeviceFile();
   // Stops the thread (waking it wherever it waits), joins it without a time limit, closes the file.
@@ -56,6 +63,11 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   int WriteToFile(const CTVXVeviROPacket& packet);
   void ReadChunk();
   void DeliverChunk();
+  // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
+  // when a stop cut the delivery short.
+  bool DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced);
+  // After the last chunk: what the framer still holds leaves as raw bytes, then the end packet.
+  void DeliverEnd(CTVXVeviROStreamProc& proc);
   bool IsStopping();
   bool IsReadMode();
   // Waits without limit for the step event (Step, Resume, Rewind, Close and destruction set it).
@@ -80,6 +92,10 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   std::string m_strOpenMode;
   bool m_bBinary = true;
   std::size_t m_nChunkLength = 0;
+  // The end of the file (or a failed read) was reached and the end packet is due with the next
+  // delivery; once delivered it is never announced again for this file.
+  bool m_bEndPending = false;
+  bool m_bEndAnnounced = false;
   unsigned char m_abChunk[CHUNK_SIZE] = {};
   // Replaced by fresh ones when the read position jumps (rewind, set position), so a frame cut
   // short by the jump is not glued to the bytes read at the new position.

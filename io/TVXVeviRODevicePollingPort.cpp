@@ -37,60 +37,52 @@ CTVXVeviRODevicePollingPort::~CTVXVeviRODevicePollingPort() {
   Close();
 }
 
-int CTVXVeviRODevicePollingPort::QueueWrite(const CTVXVeviROPacket& packet) {
-  if (!m_bOpen || m_bLineFailed || GetStatus() == VEVIRO_ERROR) return VEVIRO_ERROR;
+bool CTVXVeviRODevicePollingPort::IsWritable() {
+  return m_bOpen && !m_bLineFailed && GetStatus() != VEVIRO_ERROR;
+}
+
+int CTVXVeviRODevicePollingPort::Write(CTVXVeviROPacket packet, int*) {
+  if (!IsWritable()) return VEVIRO_ERROR;
   CTVXLock lock(GetWriteLock());
   m_lstWriteQueue.push_back(packet);
   return VEVIRO_OK;
 }
 
-int CTVXVeviRODevicePollingPort::Write(CTVXVeviROPacket packet, int*) { return QueueWrite(packet); }
-
 int CTVXVeviRODevicePollingPort::WriteRaw(const char* pBytes, int nLength, int* pnWritten) {
   if (pnWritten != nullptr) *pnWritten = 0;
-  if (pBytes == nullptr || nLength < 0) return VEVIRO_ERROR;
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(nLength), VEVIRO_PACKET_SIZE);
-  const CTVXVeviROPacket packet(pBytes, count, PACKET_KIND_RAW, GetDeviceHandle());
-  const int status = QueueWrite(packet);
-  if (status == VEVIRO_OK && pnWritten != nullptr) *pnWritten = packet.GetLength();
-  return status;
+  if (pBytes == nullptr || nLength < 0 || !IsWritable()) return VEVIRO_ERROR;
+  // A block longer than one packet is queued whole, in pieces that leave back to back.
+  const int source = GetDeviceHandle();
+  {
+    CTVXLock lock(GetWriteLock());
+    QueueRawPieces(m_lstWriteQueue, pBytes, static_cast<std::size_t>(nLength), source);
+  }
+  if (pnWritten != nullptr) *pnWritten = nLength;
+  return VEVIRO_OK;
 }
 
 int CTVXVeviRODevicePollingPort::Configure(const char* pszSettings, bool bReconfigure) {
   CTVXLock lock(GetStateLock());
-  CTVXVeviROStringParser* parser = GetParser();
-  if (pszSettings == nullptr || !parser->Parse(pszSettings, GetParameters())) {
-    // A wrong text for a live port leaves the port as it runs.
+  SSerialPortSettings settings;
+  if (!ReadSettings(pszSettings, settings)) {
+    // A refused text never reaches the line: a live port runs on with its old settings.
     if (!bReconfigure) SetStatus(VEVIRO_BAD_SETTINGS);
     return VEVIRO_BAD_SETTINGS;
   }
-  const SSerialPortSettings settings = ReadSerialPortSettings(parser->GetFields());
-  m_strPortName = settings.strPortName;
-  m_nBaudRate = settings.nBaudRate;
-  m_cParity = settings.cParity;
-  const bool badParser = settings.nParserIndex < 0;
-  if (!badParser) SetParserIndex(settings.nParserIndex);
-  m_bDtr = settings.bDtr;
-  m_bRts = settings.bRts;
-  SetSavedSettings(pszSettings);
-
-  int result = VEVIRO_CONFIGURED;
   if (bReconfigure && m_line.IsOpen()) {
-    int error = ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
+    int error = ApplyToLine(settings);
     if (error == 0) error = m_line.Purge();
     if (error != 0) {
+      // The line is back on the old settings and the port stays usable.
       ReportError(75, error);
-      SetStatus(VEVIRO_CONFIGURED);
-      result = VEVIRO_ERROR;
+      return VEVIRO_ERROR;
     }
-  } else {
-    SetStatus(VEVIRO_CONFIGURED);
+    StoreSettings(settings, pszSettings);
+    return VEVIRO_CONFIGURED;
   }
-  if (badParser) {
-    SetStatus(VEVIRO_BAD_SETTINGS);
-    return VEVIRO_BAD_SETTINGS;
-  }
-  return result;
+  StoreSettings(settings, pszSettings);
+  SetStatus(VEVIRO_CONFIGURED);
+  return VEVIRO_CONFIGURED;
 }
 
 int CTVXVeviRODevicePollingPort::GetSettings(char* pBuffer, unsigned nSize) {

@@ -34,7 +34,8 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
   void ThreadLoop() override;
 
  private:
-  int QueueWrite(const CTVXVeviROPacket& packet);
+  // Writes are taken while the port is open and its line has not failed.
+  bool IsWritable();
   // Reads what arrives within this pass; answers the byte count, sets the line failed on a
   // hang-up.
   std::size_t ReadPass();
@@ -42,8 +43,6 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
   // Answers 0 or the system error of the write.
   int WriteAll(const char* pBytes, std::size_t nCount);
 
-  std::string m_strPortName;
-  int m_nBaudRate = 0;
   std::atomic<bool> m_bOpen{false};
   std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bLineFailed{false};

@@ -1,5 +1,6 @@
 #include "io/TVXVeviRODeviceSupport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -48,5 +49,11 @@ void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, con
     const int handle = device.GetDeviceHandle();
     packet.SetSourceHandle(handle);
     if (VeviROReceiveCallback callback = device.GetReceiveCallback()) callback(handle, &packet);
+  }
+}
+
+void QueueRawPieces(std::deque<CTVXVeviROPacket>& queue, const char* bytes, std::size_t count, int source) {
+  for (std::size_t offset = 0; offset < count; offset += VEVIRO_PACKET_SIZE) {
+    queue.emplace_back(bytes + offset, std::min(count - offset, VEVIRO_PACKET_SIZE), PACKET_KIND_RAW, source);
   }
 }

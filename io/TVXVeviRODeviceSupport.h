@@ -4,6 +4,7 @@
 // through a stream processor.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,7 @@ int CopySettingsText(const std::string& saved, char* buffer, unsigned size, int 
 // handle, to the device's receive callback. Raw runs are dropped when skipRaw is set.
 void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, const void* bytes, std::size_t count,
                   bool skipRaw);
+
+// Cuts a block of any length into raw packets of at most 2048 bytes, in order, stamped with the
+// source handle, and appends them to a write queue (whose lock the caller holds).
+void QueueRawPieces(std::deque<CTVXVeviROPacket>& queue, const char* bytes, std::size_t count, int source);

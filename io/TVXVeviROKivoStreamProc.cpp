@@ -42,6 +42,14 @@ int CTVXVeviROKivoStreamProc::QueuePacket(const void* bytes, std::size_t count, 
   return VEVIRO_PACKETS_READY;
 }
 
+int CTVXVeviROKivoStreamProc::Flush() {
+  CTVXLock lock(&m_lock);
+  m_bQueued = false;
+  if (m_nLength) Emit(PACKET_KIND_RAW);
+  m_eState = State::Idle;
+  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
+}
+
 void CTVXVeviROKivoStreamProc::Emit(int kind) {
   if (Enqueue(m_abBuffer.data(), m_nLength, kind)) m_bQueued = true;
   m_nLength = 0;

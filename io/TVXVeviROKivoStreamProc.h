@@ -15,6 +15,9 @@ class CTVXVeviROKivoStreamProc : public CTVXVeviROStreamProc {
   explicit CTVXVeviROKivoStreamProc(int deviceHandle = 0) : CTVXVeviROStreamProc(deviceHandle) {}
 
   int Feed(const void* bytes, std::size_t count) override;
+  // The stream ended: the bytes of an unfinished frame leave as a raw packet. 50 when one was
+  // queued, else 0.
+  int Flush();
 
   // Queues count bytes (at most 2048) as a packet of kind and empties the frame buffer; 50, or 0
   // (nothing done) for no bytes.

@@ -53,8 +53,44 @@ int CTVXVeviROSerialDevice::GetBaudRate() {
 
 bool CTVXVeviROSerialDevice::SetBaudRate(int nRate) {
   CTVXLock lock(GetStateLock());
-  return SetSerialBaudRate(m_line, nRate, m_cParity, *m_failures.pErrors, m_failures.nSetBaudRate,
-                           m_failures.nSetBaudRateSettings);
+  if (!SetSerialBaudRate(m_line, nRate, m_cParity, *m_failures.pErrors, m_failures.nSetBaudRate,
+                         m_failures.nSetBaudRateSettings)) {
+    return false;
+  }
+  m_nBaudRate = nRate;
+  // The saved text names the rate in use: its second field follows the change.
+  std::string saved = GetSavedSettings();
+  const std::size_t first = saved.find(',');
+  const std::size_t second = first == std::string::npos ? std::string::npos : saved.find(',', first + 1);
+  if (second != std::string::npos) {
+    saved.replace(first + 1, second - first - 1, std::to_string(nRate));
+    SetSavedSettings(saved);
+  }
+  return true;
+}
+
+bool CTVXVeviROSerialDevice::ReadSettings(const char* pszSettings, SSerialPortSettings& settings) {
+  CTVXVeviROStringParser* parser = GetParser();
+  if (pszSettings == nullptr || !parser->Parse(pszSettings, GetParameters())) return false;
+  settings = ReadSerialPortSettings(parser->GetFields());
+  return settings.nParserIndex >= 0 && settings.nBaudRate > 0;
+}
+
+int CTVXVeviROSerialDevice::ApplyToLine(const SSerialPortSettings& settings) {
+  const int error =
+      ApplySerialDeviceSettings(m_line, settings.nBaudRate, settings.cParity, settings.bDtr, settings.bRts);
+  if (error != 0) ApplySerialDeviceSettings(m_line, m_nBaudRate, m_cParity, m_bDtr, m_bRts);
+  return error;
+}
+
+void CTVXVeviROSerialDevice::StoreSettings(const SSerialPortSettings& settings, const char* pszSettings) {
+  m_strPortName = settings.strPortName;
+  m_nBaudRate = settings.nBaudRate;
+  m_cParity = settings.cParity;
+  SetParserIndex(settings.nParserIndex);
+  m_bDtr = settings.bDtr;
+  m_bRts = settings.bRts;
+  SetSavedSettings(pszSettings);
 }
 
 std::string CTVXVeviROSerialDevice::GetPortPath() {

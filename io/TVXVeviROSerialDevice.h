@@ -8,6 +8,7 @@
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODevice.h"
+#include "io/TVXVeviRODeviceSupport.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "platform/SerialLine.h"
 
@@ -37,6 +38,8 @@ class CTVXVeviROSerialDevice : public CTVXVeviRODevice {
   bool IsCtsOn();
   bool IsRlsdOn();
   int GetBaudRate();
+  // Changes the rate of the open line and keeps it as the device's rate (write time-outs and
+  // GetSettings follow it); false, nothing changed, when the line refuses it or is not open.
   bool SetBaudRate(int nRate);
 
   // The path Open opened ("NONE" before the first Open).
@@ -50,8 +53,20 @@ class CTVXVeviROSerialDevice : public CTVXVeviRODevice {
   void ReportError(int nNumber);
   void ReportError(int nNumber, int nSystemError);
 
+  // Under the state lock. Reads a settings text; false, with nothing changed, when it is refused:
+  // a wrong field count, a parser type that names no stream processor, or a baud rate that is no
+  // positive number.
+  bool ReadSettings(const char* pszSettings, SSerialPortSettings& settings);
+  // Puts settings on the open line; on failure the line goes back to the device's own settings
+  // and the error is answered (0 when they were applied).
+  int ApplyToLine(const SSerialPortSettings& settings);
+  // Makes accepted settings the device's own.
+  void StoreSettings(const SSerialPortSettings& settings, const char* pszSettings);
+
   std::atomic<bool> m_bControl{false};
 
+  std::string m_strPortName;
+  int m_nBaudRate = 0;
   char m_cParity = 'N';
   bool m_bRts = false;
   bool m_bDtr = false;

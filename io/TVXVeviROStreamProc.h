@@ -1,12 +1,23 @@
 #pragma once
-// What the three stream processors share: a device feeds them the bytes of each read and takes
-// the finished packets out, oldest first:
+// What the three stream processors (the framers) share: a device feeds them the bytes of each read
+// and takes the finished packets out, oldest first:
 //
 //   if (proc.Feed(bytes, count) == VEVIRO_PACKETS_READY)
 //     while (proc.HasPacket()) { proc.PopPacket(packet); packet.SetSourceHandle(handle); ... }
 //
+// A framer sits in step 2 of the receive road (described in full, with the library's lock order,
+// at the top of TVXVeviRO.h): it runs on the thread of the one device that owns it and turns that
+// device's bytes into packets; the device hands each packet on to the core.
+//
+// Invariants: every byte fed leaves in exactly one packet, in the order it arrived; no packet is
+// longer than 2048 bytes; a frame may arrive in any pieces and frames exactly as if it had arrived
+// whole, because an unfinished frame carries over to the next Feed. Bytes that complete no frame
+// leave as PACKET_KIND_RAW packets; framing never reports an error. When the stream ends (the end
+// of a playback file), Flush lets the bytes of an unfinished frame leave as raw data.
+//
 // Feed, HasPacket and PopPacket each hold the processor's lock for their whole duration, so a
-// second thread may drain the queue while the device thread feeds.
+// second thread may drain the queue while the device thread feeds (a playback rewind does). The
+// lock is the innermost of the library: nothing else is taken while it is held.
 
 #include <cstddef>
 #include <cstdint>

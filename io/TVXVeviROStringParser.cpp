@@ -27,13 +27,13 @@ std::size_t CTVXVeviROCodecParameter::GetFieldRoom() const {
 }
 
 std::vector<CTVXVeviROCodecParameter> MakeCOMPortParameters() {
-  return {{"COM_PORT", 1, CODEC_PARAM_BYTE},     {"BAUD_RATE_INDEX", 1, CODEC_PARAM_BYTE},
+  return {{"COM_PORT", 1024, CODEC_PARAM_TEXT},     {"BAUD_RATE_INDEX", 1, CODEC_PARAM_BYTE},
           {"PARITY", 1, CODEC_PARAM_TEXT},       {"RTS - unused", 1, CODEC_PARAM_BYTE},
           {"DTR - unused", 1, CODEC_PARAM_BYTE}, {"PARSER_TYPE", 1024, CODEC_PARAM_TEXT}};
 }
 
 std::vector<CTVXVeviROCodecParameter> MakePollingPortParameters() {
-  return {{"PORT", 1, CODEC_PARAM_TEXT},         {"BAUD_RATE_INDEX", 1, CODEC_PARAM_BYTE},
+  return {{"PORT", 1024, CODEC_PARAM_TEXT},         {"BAUD_RATE_INDEX", 1, CODEC_PARAM_BYTE},
           {"PARITY", 1, CODEC_PARAM_TEXT},       {"RTS - unused", 1, CODEC_PARAM_BYTE},
           {"DTR - unused", 1, CODEC_PARAM_BYTE}, {"PARSER_TYPE", 1024, CODEC_PARAM_TEXT}};
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kSendStallMs = 2000;
-
 // The failure number a receive error counts under.
 int ReceiveFailure(int error) {
   switch (error) {
@@ -31,6 +29,10 @@ int ReceiveFailure(int error) {
 }  // namespace
 
 CUDPSocket::CUDPSocket(CTVXVeviRODeviceEthernet* pOwner) : m_pOwner(pOwner) {}
+
+CUDPSocket::CUDPSocket(void* pOwnerPointer) : m_pOwnerPointer(pOwnerPointer) {
+  Create(OWNERLESS_LOCAL_PORT, ETHERNET_SOCKET_UDP);
+}
 
 bool CUDPSocket::Create(int nLocalPort, int nSocketType) {
   ResetErrorCounters();
@@ -85,9 +87,9 @@ int CUDPSocket::WaitConnected(int nTimeoutMs) {
   return error;
 }
 
-int CUDPSocket::Send(const void* pBytes, std::size_t nCount) {
+int CUDPSocket::Send(const void* pBytes, std::size_t nCount, int nTimeoutMs) {
   std::size_t sent = 0;
-  return m_socket.SendAll(pBytes, nCount, sent, kSendStallMs);
+  return m_socket.SendAll(pBytes, nCount, sent, nTimeoutMs);
 }
 
 WaitResult CUDPSocket::Wait(bool bWatch, int& error) {

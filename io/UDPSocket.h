@@ -21,7 +21,14 @@ inline constexpr std::size_t ETHERNET_DATAGRAM_SIZE = 4096;
 
 class CUDPSocket {
  public:
+  // The local port of a socket made without an owner device.
+  static constexpr int OWNERLESS_LOCAL_PORT = 5042;
+
   explicit CUDPSocket(CTVXVeviRODeviceEthernet* pOwner);
+  // A datagram socket on local port 5042 that keeps the pointer it is given and has no owner
+  // device: what it receives is dropped. A socket that cannot be made shows the same messages as
+  // Create.
+  explicit CUDPSocket(void* pOwnerPointer);
   CUDPSocket(const CUDPSocket&) = delete;
   CUDPSocket& operator=(const CUDPSocket&) = delete;
 
@@ -44,9 +51,9 @@ class CUDPSocket {
   // Waits at most nTimeoutMs for a TCP connection under way; 0 once connected, else the error.
   int WaitConnected(int nTimeoutMs);
 
-  // Sends everything (a TCP stream may take several sends), never raising a signal, waiting a
-  // while for room. Answers 0 or the system error.
-  int Send(const void* pBytes, std::size_t nCount);
+  // Sends everything (a TCP stream may take several sends), never raising a signal, waiting at
+  // most nTimeoutMs in all for room. Answers 0 or the system error.
+  int Send(const void* pBytes, std::size_t nCount, int nTimeoutMs);
 
   // Waits for data (bWatch) or only for Wake, with no time limit.
   WaitResult Wait(bool bWatch, int& error);
@@ -62,8 +69,11 @@ class CUDPSocket {
   // Formats and counts a failure of this socket with the last system error.
   void ReportError(int nNumber);
 
+  void* GetOwnerPointer() const { return m_pOwnerPointer; }
+
  private:
-  CTVXVeviRODeviceEthernet* m_pOwner;
+  void* m_pOwnerPointer = nullptr;
+  CTVXVeviRODeviceEthernet* m_pOwner = nullptr;
   CSocket m_socket;
   int m_nSocketType = 0;
   std::string m_strConnectedHost;

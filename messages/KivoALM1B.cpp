@@ -58,26 +58,28 @@ CKivoALM1B::~CKivoALM1B() = default;
 bool CKivoALM1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  if (!body.Ok()) return false;
+  return DecodeOrKeep(m_d, [&] {
+    if (!body.Ok()) return false;
 
-  const int L = m_wLength;
-  if (L == GPS_FORM_WITHOUT_TYPE_LENGTH) return DecodeGps(body);
-  if (L != GPS_FORM_WITH_TYPE_LENGTH && L != GLONASS_FORM_WITH_DAY_LENGTH && L != GLONASS_FORM_WITH_TIME_LENGTH &&
-      L % 11 != 0) {
-    return false;
-  }
-  const std::uint8_t type = body.ReadU8();
-  if (!body.Ok()) return false;
-  switch (type) {
-    case ALM_SYSTEM_GPS:
-      return DecodeGps(body);
-    case ALM_SYSTEM_GLONASS:
-      return DecodeGlonass(body);
-    case ALM_SYSTEM_SBAS:
-      return DecodeSbas(body);
-    default:
+    const int L = m_wLength;
+    if (L == GPS_FORM_WITHOUT_TYPE_LENGTH) return DecodeGps(body);
+    if (L != GPS_FORM_WITH_TYPE_LENGTH && L != GLONASS_FORM_WITH_DAY_LENGTH && L != GLONASS_FORM_WITH_TIME_LENGTH &&
+        L % 11 != 0) {
       return false;
-  }
+    }
+    const std::uint8_t type = body.ReadU8();
+    if (!body.Ok()) return false;
+    switch (type) {
+      case ALM_SYSTEM_GPS:
+        return DecodeGps(body);
+      case ALM_SYSTEM_GLONASS:
+        return DecodeGlonass(body);
+      case ALM_SYSTEM_SBAS:
+        return DecodeSbas(body);
+      default:
+        return false;
+    }
+  });
 }
 
 bool CKivoALM1B::DecodeGps(CKivoCursor& body) {
@@ -85,25 +87,25 @@ bool CKivoALM1B::DecodeGps(CKivoCursor& body) {
   // the ionosphere parameters valid.
   if (body.Remaining() < GPS_FORM_SIZE) return false;
 
-  m_byAlmanacSystem = ALM_SYSTEM_GPS;
-  m_wAlmReceivedWeek = body.ReadU16();
-  m_dwAlmReceivedMs = body.ReadU32();
-  m_wAlmWeek = body.ReadU16();
-  m_dwAlmToa = body.ReadU32();
-  m_byAlmPrn = body.ReadU8();
+  m_d.m_byAlmanacSystem = ALM_SYSTEM_GPS;
+  m_d.m_wAlmReceivedWeek = body.ReadU16();
+  m_d.m_dwAlmReceivedMs = body.ReadU32();
+  m_d.m_wAlmWeek = body.ReadU16();
+  m_d.m_dwAlmToa = body.ReadU32();
+  m_d.m_byAlmPrn = body.ReadU8();
   auto readPage = [&body](Page& page) {
     for (auto& word : page) word = navbits::ReadWord24(body);
   };
-  for (int sv = 1; sv <= GPS_SV_COUNT; ++sv) readPage(m_aAlmanacWords[sv]);
-  readPage(m_aHealthPage);
-  readPage(m_aIonoUtcPage);
-  readPage(m_aConfigPage);
+  for (int sv = 1; sv <= GPS_SV_COUNT; ++sv) readPage(m_d.m_aAlmanacWords[sv]);
+  readPage(m_d.m_aHealthPage);
+  readPage(m_d.m_aIonoUtcPage);
+  readPage(m_d.m_aConfigPage);
 
-  DecodeGpsUtc(m_aIonoUtcPage);
-  DecodeGpsIono(m_aIonoUtcPage);
-  DecodeSvConfiguration(m_aConfigPage);
-  DecodeSvHealth(m_aHealthPage);
-  for (int sv = 1; sv <= GPS_SV_COUNT; ++sv) DecodeGpsAlmanacSv(sv, m_aAlmanacWords[sv]);
+  DecodeGpsUtc(m_d.m_aIonoUtcPage);
+  DecodeGpsIono(m_d.m_aIonoUtcPage);
+  DecodeSvConfiguration(m_d.m_aConfigPage);
+  DecodeSvHealth(m_d.m_aHealthPage);
+  for (int sv = 1; sv <= GPS_SV_COUNT; ++sv) DecodeGpsAlmanacSv(sv, m_d.m_aAlmanacWords[sv]);
   return true;
 }
 
@@ -115,22 +117,22 @@ bool CKivoALM1B::DecodeGlonass(CKivoCursor& body) {
   // A short almanac must not write channels into the shared frequency plan.
   if (body.Remaining() < leading + GLONASS_PAIRS_SIZE) return false;
 
-  m_byAlmanacSystem = ALM_SYSTEM_GLONASS;
+  m_d.m_byAlmanacSystem = ALM_SYSTEM_GLONASS;
   std::uint32_t na = 0;
   if (L == GLONASS_FORM_WITH_DAY_LENGTH) {
     na = body.ReadU16();
   } else if (L == GLONASS_FORM_WITH_TIME_LENGTH) {
     const GlonassString time1 = ReadGlonassString(body);
     const GlonassString time2 = ReadGlonassString(body);
-    DecodeGlonassTimeString1(time1, m_GlonassTime);
-    DecodeGlonassTimeString2(time2, m_GlonassTime);
-    m_GlonassTime.valid = 1;
-    na = m_GlonassTime.Na;
+    DecodeGlonassTimeString1(time1, m_d.m_GlonassTime);
+    DecodeGlonassTimeString2(time2, m_d.m_GlonassTime);
+    m_d.m_GlonassTime.valid = 1;
+    na = m_d.m_GlonassTime.Na;
   }
   for (int slot = 1; slot <= GLONASS_SLOT_COUNT; ++slot) {
     const GlonassString string1 = ReadGlonassString(body);
     const GlonassString string2 = ReadGlonassString(body);
-    GlonassAlmanacRecord& record = m_aGlonassAlmanac[slot];
+    GlonassAlmanacRecord& record = m_d.m_aGlonassAlmanac[slot];
     DecodeGlonassAlmanacString1(string1, record);
     DecodeGlonassAlmanacString2(string2, record);
     record.reserved = 0;
@@ -146,7 +148,7 @@ bool CKivoALM1B::DecodeSbas(CKivoCursor& body) {
   // The count is bounded by the body: announced records that are not there refuse the message.
   if (!body.Ok() || body.Remaining() < count * SBAS_RECORD_SIZE) return false;
 
-  m_byAlmanacSystem = ALM_SYSTEM_SBAS;
+  m_d.m_byAlmanacSystem = ALM_SYSTEM_SBAS;
   for (int k = 0; k < count; ++k) {
     SbasAlmanacRecord record;
     record.PRN = body.ReadU8();
@@ -160,7 +162,7 @@ bool CKivoALM1B::DecodeSbas(CKivoCursor& body) {
     record.t0 = body.ReadU16() * 64u;
     // A PRN outside 120..138 has no slot; such a record is passed over.
     const int index = record.PRN - SBAS_FIRST_PRN;
-    if (index >= 0 && index < SBAS_SLOT_COUNT) m_aSbasAlmanac[index] = record;
+    if (index >= 0 && index < SBAS_SLOT_COUNT) m_d.m_aSbasAlmanac[index] = record;
   }
   return true;
 }
@@ -168,64 +170,64 @@ bool CKivoALM1B::DecodeSbas(CKivoCursor& body) {
 void CKivoALM1B::DecodeGpsUtc(const Page& page18) {
   // page[0] is word 3, page[7] word 10.
   const std::uint32_t w6 = page18[3], w7 = page18[4], w8 = page18[5], w9 = page18[6], w10 = page18[7];
-  m_dUtcA1 = Scale(SignExtend(w6, 24), -50);
-  m_dUtcA0 = Scale(static_cast<std::int32_t>((w7 << 8) | Bits(w8, 23, 16)), -30);
-  m_dwUtcRefTime = Bits(w8, 15, 8) * 4096u;
-  m_wUtcRefWeek = ResolveWeek(m_wAlmWeek, static_cast<std::uint8_t>(Bits(w8, 7, 0)));
-  m_nUtcLeapTimeDelta = static_cast<std::int8_t>(Bits(w9, 23, 16));
-  m_wUtcLeapSecRefWeek = ResolveWeek(m_wAlmWeek, static_cast<std::uint8_t>(Bits(w9, 15, 8)));
-  m_wUtcLeapSecRefDay = static_cast<std::uint16_t>(Bits(w9, 7, 0));
-  m_nUtcLeapSeconds = static_cast<std::int8_t>(Bits(w10, 23, 16));
+  m_d.m_dUtcA1 = Scale(SignExtend(w6, 24), -50);
+  m_d.m_dUtcA0 = Scale(static_cast<std::int32_t>((w7 << 8) | Bits(w8, 23, 16)), -30);
+  m_d.m_dwUtcRefTime = Bits(w8, 15, 8) * 4096u;
+  m_d.m_wUtcRefWeek = ResolveWeek(m_d.m_wAlmWeek, static_cast<std::uint8_t>(Bits(w8, 7, 0)));
+  m_d.m_nUtcLeapTimeDelta = static_cast<std::int8_t>(Bits(w9, 23, 16));
+  m_d.m_wUtcLeapSecRefWeek = ResolveWeek(m_d.m_wAlmWeek, static_cast<std::uint8_t>(Bits(w9, 15, 8)));
+  m_d.m_wUtcLeapSecRefDay = static_cast<std::uint16_t>(Bits(w9, 7, 0));
+  m_d.m_nUtcLeapSeconds = static_cast<std::int8_t>(Bits(w10, 23, 16));
 }
 
 void CKivoALM1B::DecodeGpsIono(const Page& page18) {
   const std::uint32_t w3 = page18[0], w4 = page18[1], w5 = page18[2];
   auto signedByte = [](std::uint32_t word, int lo) { return static_cast<double>(static_cast<std::int8_t>(Bits(word, lo + 7, lo))); };
-  m_adIonoAlpha[0] = Scale(signedByte(w3, 8), -30);
-  m_adIonoAlpha[1] = Scale(signedByte(w3, 0), -27);
-  m_adIonoAlpha[2] = Scale(signedByte(w4, 16), -24);
-  m_adIonoAlpha[3] = Scale(signedByte(w4, 8), -24);
-  m_adIonoBeta[0] = Scale(signedByte(w4, 0), 11);
-  m_adIonoBeta[1] = Scale(signedByte(w5, 16), 14);
-  m_adIonoBeta[2] = Scale(signedByte(w5, 8), 16);
-  m_adIonoBeta[3] = Scale(signedByte(w5, 0), 16);
-  m_dwIonoValid = 1;
+  m_d.m_adIonoAlpha[0] = Scale(signedByte(w3, 8), -30);
+  m_d.m_adIonoAlpha[1] = Scale(signedByte(w3, 0), -27);
+  m_d.m_adIonoAlpha[2] = Scale(signedByte(w4, 16), -24);
+  m_d.m_adIonoAlpha[3] = Scale(signedByte(w4, 8), -24);
+  m_d.m_adIonoBeta[0] = Scale(signedByte(w4, 0), 11);
+  m_d.m_adIonoBeta[1] = Scale(signedByte(w5, 16), 14);
+  m_d.m_adIonoBeta[2] = Scale(signedByte(w5, 8), 16);
+  m_d.m_adIonoBeta[3] = Scale(signedByte(w5, 0), 16);
+  m_d.m_dwIonoValid = 1;
 }
 
 void CKivoALM1B::DecodeSvConfiguration(const Page& configPage) {
   // 4-bit codes of SV 1..32: consecutive nibbles from word 3 bits 15-12 to word 8 bits 11-8.
   int sv = 1;
-  for (int lo = 12; lo >= 0; lo -= 4) m_abyAntiSpoof[sv++] = static_cast<std::uint8_t>(Bits(configPage[0], lo + 3, lo));
+  for (int lo = 12; lo >= 0; lo -= 4) m_d.m_abyAntiSpoof[sv++] = static_cast<std::uint8_t>(Bits(configPage[0], lo + 3, lo));
   for (int w = 1; w <= 4; ++w) {
-    for (int lo = 20; lo >= 0; lo -= 4) m_abyAntiSpoof[sv++] = static_cast<std::uint8_t>(Bits(configPage[w], lo + 3, lo));
+    for (int lo = 20; lo >= 0; lo -= 4) m_d.m_abyAntiSpoof[sv++] = static_cast<std::uint8_t>(Bits(configPage[w], lo + 3, lo));
   }
-  for (int lo = 20; lo >= 8; lo -= 4) m_abyAntiSpoof[sv++] = static_cast<std::uint8_t>(Bits(configPage[5], lo + 3, lo));
+  for (int lo = 20; lo >= 8; lo -= 4) m_d.m_abyAntiSpoof[sv++] = static_cast<std::uint8_t>(Bits(configPage[5], lo + 3, lo));
 
   // Health of SV 25..32 shares the page.
-  m_abySvHealth[25] = static_cast<std::uint8_t>(Bits(configPage[5], 5, 0));
-  for (int k = 0; k < 4; ++k) m_abySvHealth[26 + k] = static_cast<std::uint8_t>(Bits(configPage[6], 23 - 6 * k, 18 - 6 * k));
-  for (int k = 0; k < 3; ++k) m_abySvHealth[30 + k] = static_cast<std::uint8_t>(Bits(configPage[7], 23 - 6 * k, 18 - 6 * k));
+  m_d.m_abySvHealth[25] = static_cast<std::uint8_t>(Bits(configPage[5], 5, 0));
+  for (int k = 0; k < 4; ++k) m_d.m_abySvHealth[26 + k] = static_cast<std::uint8_t>(Bits(configPage[6], 23 - 6 * k, 18 - 6 * k));
+  for (int k = 0; k < 3; ++k) m_d.m_abySvHealth[30 + k] = static_cast<std::uint8_t>(Bits(configPage[7], 23 - 6 * k, 18 - 6 * k));
 }
 
 void CKivoALM1B::DecodeSvHealth(const Page& healthPage) {
   // Words 4..9 hold four 6-bit health fields each, SV 1..24.
   int sv = 1;
   for (int w = 1; w <= 6; ++w) {
-    for (int k = 0; k < 4; ++k) m_abySvHealth[sv++] = static_cast<std::uint8_t>(Bits(healthPage[w], 23 - 6 * k, 18 - 6 * k));
+    for (int k = 0; k < 4; ++k) m_d.m_abySvHealth[sv++] = static_cast<std::uint8_t>(Bits(healthPage[w], 23 - 6 * k, 18 - 6 * k));
   }
 }
 
 void CKivoALM1B::DecodeGpsAlmanacSv(int sv, const Page& words) {
   const std::uint32_t w3 = words[0], w4 = words[1], w5 = words[2], w6 = words[3], w7 = words[4], w8 = words[5],
                       w9 = words[6], w10 = words[7];
-  GpsAlmanacRecord& record = m_aGpsAlmanac[sv];
+  GpsAlmanacRecord& record = m_d.m_aGpsAlmanac[sv];
   record.PRN = static_cast<std::uint8_t>(Bits(w3, 21, 16));
   if (record.PRN == 0) return;
 
   record.E = Scale(Bits(w3, 15, 0), -21);
   record.TOA = static_cast<std::int32_t>(Bits(w4, 23, 16) * 4096u);
-  record.week_num = m_wAlmWeek;
-  if (static_cast<std::uint32_t>(record.TOA) != m_dwAlmToa) {
+  record.week_num = m_d.m_wAlmWeek;
+  if (static_cast<std::uint32_t>(record.TOA) != m_d.m_dwAlmToa) {
     record.PRN = 0;
     return;
   }
@@ -310,30 +312,30 @@ void CKivoALM1B::DecodeGlonassTimeString2(const GlonassString& w, GlonassTimeRec
 }
 
 std::uint8_t CKivoALM1B::GetSvHealth(int sv) const {
-  return sv >= 1 && sv <= GPS_SV_COUNT ? m_abySvHealth[sv] : 0;
+  return sv >= 1 && sv <= GPS_SV_COUNT ? m_d.m_abySvHealth[sv] : 0;
 }
 
 std::uint8_t CKivoALM1B::GetAntiSpoof(int sv) const {
-  return sv >= 1 && sv <= GPS_SV_COUNT ? m_abyAntiSpoof[sv] : 0;
+  return sv >= 1 && sv <= GPS_SV_COUNT ? m_d.m_abyAntiSpoof[sv] : 0;
 }
 
 bool CKivoALM1B::HasGpsAlmanac(int sv) const {
-  return sv >= 1 && sv <= GPS_SV_COUNT && m_aGpsAlmanac[sv].PRN == sv;
+  return sv >= 1 && sv <= GPS_SV_COUNT && m_d.m_aGpsAlmanac[sv].PRN == sv;
 }
 
 const GpsAlmanacRecord& CKivoALM1B::GpsAlmanac(int sv) const {
   if (sv < 1 || sv > GPS_SV_COUNT) throw std::out_of_range("GPS almanac SV outside 1..32");
-  return m_aGpsAlmanac[sv];
+  return m_d.m_aGpsAlmanac[sv];
 }
 
 GlonassAlmanacRecord CKivoALM1B::GetGlonassAlmanac(int slot) const {
   if (slot < 1 || slot > GLONASS_SLOT_COUNT) throw std::out_of_range("GLONASS almanac slot outside 1..24");
-  return m_aGlonassAlmanac[slot];
+  return m_d.m_aGlonassAlmanac[slot];
 }
 
 bool CKivoALM1B::GetSbasAlmanac(int index, SbasAlmanacRecord& out) const {
   if (index < 0 || index >= SBAS_SLOT_COUNT) return false;
-  const SbasAlmanacRecord& record = m_aSbasAlmanac[index];
+  const SbasAlmanacRecord& record = m_d.m_aSbasAlmanac[index];
   if (record.PRN < SBAS_FIRST_PRN || record.PRN >= SBAS_FIRST_PRN + SBAS_SLOT_COUNT) return false;
   out = record;
   return true;

@@ -103,31 +103,31 @@ class CKivoALM1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t GetAlmanacSystem() const { return m_byAlmanacSystem; }
+  std::uint8_t GetAlmanacSystem() const { return m_d.m_byAlmanacSystem; }
 
   // GPS header and page values.
-  std::uint16_t GetAlmReceivedWeek() const { return m_wAlmReceivedWeek; }
-  std::uint32_t GetAlmReceivedMs() const { return m_dwAlmReceivedMs; }
-  std::uint16_t GetAlmWeek() const { return m_wAlmWeek; }
-  std::uint32_t GetAlmToa() const { return m_dwAlmToa; }
-  std::uint8_t GetAlmPrn() const { return m_byAlmPrn; }
-  std::uint32_t IsIonosphereValid() const { return m_dwIonoValid; }
-  double GetIonoAlpha0() const { return m_adIonoAlpha[0]; }
-  double GetIonoAlpha1() const { return m_adIonoAlpha[1]; }
-  double GetIonoAlpha2() const { return m_adIonoAlpha[2]; }
-  double GetIonoAlpha3() const { return m_adIonoAlpha[3]; }
-  double GetIonoBeta0() const { return m_adIonoBeta[0]; }
-  double GetIonoBeta1() const { return m_adIonoBeta[1]; }
-  double GetIonoBeta2() const { return m_adIonoBeta[2]; }
-  double GetIonoBeta3() const { return m_adIonoBeta[3]; }
-  double GetUtcA0() const { return m_dUtcA0; }
-  double GetUtcA1() const { return m_dUtcA1; }
-  std::int16_t GetUtcLeapTimeDelta() const { return m_nUtcLeapTimeDelta; }
-  std::uint32_t GetUtcRefTime() const { return m_dwUtcRefTime; }
-  std::uint16_t GetUtcRefWeek() const { return m_wUtcRefWeek; }
-  std::uint16_t GetUtcLeapSecRefWeek() const { return m_wUtcLeapSecRefWeek; }
-  std::uint16_t GetUtcLeapSecRefDay() const { return m_wUtcLeapSecRefDay; }
-  std::int16_t GetUtcLeapSeconds() const { return m_nUtcLeapSeconds; }
+  std::uint16_t GetAlmReceivedWeek() const { return m_d.m_wAlmReceivedWeek; }
+  std::uint32_t GetAlmReceivedMs() const { return m_d.m_dwAlmReceivedMs; }
+  std::uint16_t GetAlmWeek() const { return m_d.m_wAlmWeek; }
+  std::uint32_t GetAlmToa() const { return m_d.m_dwAlmToa; }
+  std::uint8_t GetAlmPrn() const { return m_d.m_byAlmPrn; }
+  std::uint32_t IsIonosphereValid() const { return m_d.m_dwIonoValid; }
+  double GetIonoAlpha0() const { return m_d.m_adIonoAlpha[0]; }
+  double GetIonoAlpha1() const { return m_d.m_adIonoAlpha[1]; }
+  double GetIonoAlpha2() const { return m_d.m_adIonoAlpha[2]; }
+  double GetIonoAlpha3() const { return m_d.m_adIonoAlpha[3]; }
+  double GetIonoBeta0() const { return m_d.m_adIonoBeta[0]; }
+  double GetIonoBeta1() const { return m_d.m_adIonoBeta[1]; }
+  double GetIonoBeta2() const { return m_d.m_adIonoBeta[2]; }
+  double GetIonoBeta3() const { return m_d.m_adIonoBeta[3]; }
+  double GetUtcA0() const { return m_d.m_dUtcA0; }
+  double GetUtcA1() const { return m_d.m_dUtcA1; }
+  std::int16_t GetUtcLeapTimeDelta() const { return m_d.m_nUtcLeapTimeDelta; }
+  std::uint32_t GetUtcRefTime() const { return m_d.m_dwUtcRefTime; }
+  std::uint16_t GetUtcRefWeek() const { return m_d.m_wUtcRefWeek; }
+  std::uint16_t GetUtcLeapSecRefWeek() const { return m_d.m_wUtcLeapSecRefWeek; }
+  std::uint16_t GetUtcLeapSecRefDay() const { return m_d.m_wUtcLeapSecRefDay; }
+  std::int16_t GetUtcLeapSeconds() const { return m_d.m_nUtcLeapSeconds; }
 
   // Per SV 1..32. The health and configuration codes read 0 for any other number; the almanac
   // getters throw std::out_of_range for it (callers test HasGpsAlmanac first).
@@ -159,7 +159,7 @@ class CKivoALM1B : public CKivoMessageBase {
 
   // Slot 1..24; std::out_of_range for any other.
   GlonassAlmanacRecord GetGlonassAlmanac(int slot) const;
-  GlonassTimeRecord GetGlonassUtc() const { return m_GlonassTime; }
+  GlonassTimeRecord GetGlonassUtc() const { return m_d.m_GlonassTime; }
   // Index 0..18 (PRN - 120): copies the record and answers true when it holds a PRN of 120..138.
   bool GetSbasAlmanac(int index, SbasAlmanacRecord& out) const;
 
@@ -188,36 +188,35 @@ class CKivoALM1B : public CKivoMessageBase {
   bool DecodeSbas(CKivoCursor& body);
   const GpsAlmanacRecord& GpsAlmanac(int sv) const;
 
-  std::array<Page, GPS_SV_COUNT + 1> m_aAlmanacWords{};  // entry 0 never filled
-  Page m_aHealthPage{};  // subframe 5, page 25
-  Page m_aIonoUtcPage{};  // subframe 4, page 18
-  Page m_aConfigPage{};  // subframe 4, page 25
-
-  std::uint16_t m_wAlmReceivedWeek = 0;
-  std::uint32_t m_dwAlmReceivedMs = 0;
-  std::uint16_t m_wAlmWeek = 0;
-  std::uint32_t m_dwAlmToa = 0;
-  std::uint8_t m_byAlmPrn = 0;
-
-  std::uint32_t m_dwIonoValid = 0;
-  std::array<double, 4> m_adIonoAlpha{};
-  std::array<double, 4> m_adIonoBeta{};
-
-  double m_dUtcA0 = 0.0;
-  double m_dUtcA1 = 0.0;
-  std::int16_t m_nUtcLeapTimeDelta = 0;
-  std::uint32_t m_dwUtcRefTime = 0;
-  std::uint16_t m_wUtcRefWeek = 0;
-  std::uint16_t m_wUtcLeapSecRefWeek = 0;
-  std::uint16_t m_wUtcLeapSecRefDay = 0;
-  std::int16_t m_nUtcLeapSeconds = 0;
-
-  std::array<std::uint8_t, GPS_SV_COUNT + 1> m_abySvHealth{};  // entry 0 never filled
-  std::array<std::uint8_t, GPS_SV_COUNT + 1> m_abyAntiSpoof{};
-  std::array<GpsAlmanacRecord, GPS_SV_COUNT + 1> m_aGpsAlmanac{};
-
-  std::uint8_t m_byAlmanacSystem = ALM_SYSTEM_GPS;
-  std::array<GlonassAlmanacRecord, GLONASS_SLOT_COUNT + 1> m_aGlonassAlmanac{};  // entry 0 never filled
-  GlonassTimeRecord m_GlonassTime{};
-  std::array<SbasAlmanacRecord, SBAS_SLOT_COUNT> m_aSbasAlmanac{};
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::array<Page, GPS_SV_COUNT + 1> m_aAlmanacWords{};  // entry 0 never filled
+    Page m_aHealthPage{};  // subframe 5, page 25
+    Page m_aIonoUtcPage{};  // subframe 4, page 18
+    Page m_aConfigPage{};  // subframe 4, page 25
+    std::uint16_t m_wAlmReceivedWeek = 0;
+    std::uint32_t m_dwAlmReceivedMs = 0;
+    std::uint16_t m_wAlmWeek = 0;
+    std::uint32_t m_dwAlmToa = 0;
+    std::uint8_t m_byAlmPrn = 0;
+    std::uint32_t m_dwIonoValid = 0;
+    std::array<double, 4> m_adIonoAlpha{};
+    std::array<double, 4> m_adIonoBeta{};
+    double m_dUtcA0 = 0.0;
+    double m_dUtcA1 = 0.0;
+    std::int16_t m_nUtcLeapTimeDelta = 0;
+    std::uint32_t m_dwUtcRefTime = 0;
+    std::uint16_t m_wUtcRefWeek = 0;
+    std::uint16_t m_wUtcLeapSecRefWeek = 0;
+    std::uint16_t m_wUtcLeapSecRefDay = 0;
+    std::int16_t m_nUtcLeapSeconds = 0;
+    std::array<std::uint8_t, GPS_SV_COUNT + 1> m_abySvHealth{};  // entry 0 never filled
+    std::array<std::uint8_t, GPS_SV_COUNT + 1> m_abyAntiSpoof{};
+    std::array<GpsAlmanacRecord, GPS_SV_COUNT + 1> m_aGpsAlmanac{};
+    std::uint8_t m_byAlmanacSystem = ALM_SYSTEM_GPS;
+    std::array<GlonassAlmanacRecord, GLONASS_SLOT_COUNT + 1> m_aGlonassAlmanac{};  // entry 0 never filled
+    GlonassTimeRecord m_GlonassTime{};
+    std::array<SbasAlmanacRecord, SBAS_SLOT_COUNT> m_aSbasAlmanac{};
+  };
+  Fields m_d;
 };

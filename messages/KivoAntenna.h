@@ -14,14 +14,18 @@ class KivoAntenna : public CKivoMessageBase {
   // reply that is neither "OFF" without a following "," nor "ON" with three comma-separated values.
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t IsOn() const { return m_byOn; }
-  std::int16_t GetPhaseCenterHeight() const { return m_sPhaseCenterHeight; }
-  std::int16_t GetAntennaRadius() const { return m_sAntennaRadius; }
-  std::int16_t GetSlantRange() const { return m_sSlantRange; }
+  std::uint8_t IsOn() const { return m_d.m_byOn; }
+  std::int16_t GetPhaseCenterHeight() const { return m_d.m_sPhaseCenterHeight; }
+  std::int16_t GetAntennaRadius() const { return m_d.m_sAntennaRadius; }
+  std::int16_t GetSlantRange() const { return m_d.m_sSlantRange; }
 
  private:
-  std::uint8_t m_byOn = 0;
-  std::int16_t m_sPhaseCenterHeight = 0;
-  std::int16_t m_sAntennaRadius = 0;
-  std::int16_t m_sSlantRange = 0;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint8_t m_byOn = 0;
+    std::int16_t m_sPhaseCenterHeight = 0;
+    std::int16_t m_sAntennaRadius = 0;
+    std::int16_t m_sSlantRange = 0;
+  };
+  Fields m_d;
 };

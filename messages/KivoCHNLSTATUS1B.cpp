@@ -1,5 +1,9 @@
 #include "messages/KivoCHNLSTATUS1B.h"
 
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
 namespace {
 constexpr int kFullHeader = 12, kFullSat = 7, kFullChnl = 8;
 constexpr int kCompactHeader = 9, kCompactSat = 4, kCompactChnl = 6;
@@ -29,33 +33,45 @@ void MapCompactSatelliteId(std::uint8_t id, std::uint8_t* satType, std::uint8_t*
   }
 }
 
+const ChnlStatusChnlBlock* ChnlStatusSatBlock::GetChnlBlock(int index) const {
+  if (index < 0 || index >= m_byChBlk || !m_pChnlBlocks) throw std::out_of_range("channel block index");
+  return m_pChnlBlocks + index;
+}
+
+void CKivoCHNLSTATUS1B::Fields::Satellites::Link() {
+  const ChnlStatusChnlBlock* next = m_aChnlBlocks.data();
+  for (ChnlStatusSatBlock& sat : m_aSatBlocks) {
+    sat.m_pChnlBlocks = next;
+    next += sat.m_byChBlk;
+  }
+}
+
 CKivoCHNLSTATUS1B::CKivoCHNLSTATUS1B() { m_pszName = "[CHNLSTATUS1B]"; }
 
 bool CKivoCHNLSTATUS1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  m_byNumBlk = m_byCoopTrk = m_byCvCn0 = m_byCvState = 0;
-  m_byStartType = m_byAlmAvail = m_byVisCount = m_byPosStatus = 0;
-  m_dwSatBitMask = m_dwCvChnl = 0;
-  m_aSatBlocks.clear();
-  if (!body.Ok()) return false;
-  if (GetVersion() == 0) return DecodeFull(body);
-  if (GetVersion() <= 2) return DecodeCompact(body, GetVersion());
-  return false;
+  if (!body.Ok() || GetVersion() > 2) return false;
+  Fields decoded;
+  if (!(GetVersion() == 0 ? DecodeFull(body, decoded) : DecodeCompact(body, GetVersion(), decoded))) return false;
+  decoded.m_satellites.Link();
+  m_d = std::move(decoded);
+  return true;
 }
 
-bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body) {
+bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body, Fields& f) const {
   int remaining = GetLength() - KIVO_HEADER_SIZE;
   if (remaining < kFullHeader) return false;
-  m_byNumBlk = body.ReadU8();
-  m_byCoopTrk = body.ReadU8();
-  m_dwSatBitMask = body.ReadU32();
-  m_byCvCn0 = body.ReadU8();
-  m_byCvState = body.ReadU8();
-  m_dwCvChnl = body.ReadU32();
+  f.m_byNumBlk = body.ReadU8();
+  f.m_byCoopTrk = body.ReadU8();
+  f.m_dwSatBitMask = body.ReadU32();
+  f.m_byCvCn0 = body.ReadU8();
+  f.m_byCvState = body.ReadU8();
+  f.m_dwCvChnl = body.ReadU32();
   remaining -= kFullHeader;
-  m_aSatBlocks.resize(m_byNumBlk);
-  for (ChnlStatusSatBlock& sat : m_aSatBlocks) {
+  f.m_satellites.m_aSatBlocks.resize(f.m_byNumBlk);
+  f.m_satellites.m_aChnlBlocks.reserve(static_cast<std::size_t>(std::max(remaining, 0)) / kFullChnl);
+  for (ChnlStatusSatBlock& sat : f.m_satellites.m_aSatBlocks) {
     if (remaining < kFullSat) return false;
     sat.m_byPrn = body.ReadU8();
     sat.m_bySatType = body.ReadU8();
@@ -63,10 +79,10 @@ bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body) {
     sat.m_byElev = body.ReadU8();
     sat.m_byCorrAge = body.ReadU8();
     sat.m_byChBlk = body.ReadU8();
-    sat.m_aChnlBlocks.resize(sat.m_byChBlk);
     remaining -= kFullSat;
-    for (ChnlStatusChnlBlock& chnl : sat.m_aChnlBlocks) {
+    for (int c = 0; c < sat.m_byChBlk; ++c) {
       if (remaining < kFullChnl) return false;
+      ChnlStatusChnlBlock& chnl = f.m_satellites.m_aChnlBlocks.emplace_back();
       chnl.SetChannelNumber(body.ReadU8());
       chnl.SetCode(body.ReadU8());
       chnl.SetChannelState(body.ReadU8());
@@ -84,24 +100,25 @@ bool CKivoCHNLSTATUS1B::DecodeFull(CKivoCursor& body) {
   return body.Ok();
 }
 
-bool CKivoCHNLSTATUS1B::DecodeCompact(CKivoCursor& body, int version) {
+bool CKivoCHNLSTATUS1B::DecodeCompact(CKivoCursor& body, int version, Fields& f) const {
   int remaining = GetLength() - KIVO_HEADER_SIZE;
   if (remaining < kCompactHeader) return false;
   const std::uint8_t b0 = body.ReadU8();
-  m_byCvCn0 = b0 & 0x7F;
-  m_byCoopTrk = static_cast<std::uint8_t>(b0 >> 7);
-  m_byCvState = body.ReadU8();
-  m_dwCvChnl = body.ReadU32();
+  f.m_byCvCn0 = b0 & 0x7F;
+  f.m_byCoopTrk = static_cast<std::uint8_t>(b0 >> 7);
+  f.m_byCvState = body.ReadU8();
+  f.m_dwCvChnl = body.ReadU32();
   const std::uint8_t b6 = body.ReadU8();
-  m_byStartType = static_cast<std::uint8_t>(b6 >> 6);
-  m_byVisCount = b6 & 0x3F;
-  m_byPosStatus = static_cast<std::uint8_t>(body.ReadU8() >> 6);
+  f.m_byStartType = static_cast<std::uint8_t>(b6 >> 6);
+  f.m_byVisCount = b6 & 0x3F;
+  f.m_byPosStatus = static_cast<std::uint8_t>(body.ReadU8() >> 6);
   const std::uint8_t b8 = body.ReadU8();
-  m_byNumBlk = b8 & 0x3F;
-  m_byAlmAvail = static_cast<std::uint8_t>(b8 >> 7);
+  f.m_byNumBlk = b8 & 0x3F;
+  f.m_byAlmAvail = static_cast<std::uint8_t>(b8 >> 7);
   remaining -= kCompactHeader;
-  m_aSatBlocks.resize(m_byNumBlk);
-  for (ChnlStatusSatBlock& sat : m_aSatBlocks) {
+  f.m_satellites.m_aSatBlocks.resize(f.m_byNumBlk);
+  f.m_satellites.m_aChnlBlocks.reserve(static_cast<std::size_t>(std::max(remaining, 0)) / kCompactChnl);
+  for (ChnlStatusSatBlock& sat : f.m_satellites.m_aSatBlocks) {
     if (remaining < kCompactSat) return false;
     const std::uint8_t id = body.ReadU8();
     const std::uint8_t second = body.ReadU8();
@@ -116,10 +133,10 @@ bool CKivoCHNLSTATUS1B::DecodeCompact(CKivoCursor& body, int version) {
     }
     sat.m_wAzimuth = static_cast<std::uint16_t>(word >> 7);
     sat.m_byElev = word & 0x7F;
-    sat.m_aChnlBlocks.resize(sat.m_byChBlk);
     remaining -= kCompactSat;
-    for (ChnlStatusChnlBlock& chnl : sat.m_aChnlBlocks) {
+    for (int c = 0; c < sat.m_byChBlk; ++c) {
       if (remaining < kCompactChnl) return false;
+      ChnlStatusChnlBlock& chnl = f.m_satellites.m_aChnlBlocks.emplace_back();
       chnl.SetChannelNumber(body.ReadU8());
       const std::uint8_t c1 = body.ReadU8();
       chnl.SetCode(static_cast<std::uint8_t>((c1 & 0x80) | ((c1 >> 2) & 0x1F)));

@@ -60,7 +60,7 @@ class ChnlStatusSatBlock {
   std::uint8_t GetCorrAge() const { return m_byCorrAge; }
   std::uint8_t GetChnlBlockCount() const { return m_byChBlk; }
   // Throws std::out_of_range for an index outside the channel blocks.
-  const ChnlStatusChnlBlock* GetChnlBlock(int index) const { return &m_aChnlBlocks.at(static_cast<std::size_t>(index)); }
+  const ChnlStatusChnlBlock* GetChnlBlock(int index) const;
 
   void SetPrn(std::uint8_t v) { m_byPrn = v; }
   void SetSatType(std::uint8_t v) { m_bySatType = v; }
@@ -71,7 +71,8 @@ class ChnlStatusSatBlock {
 
  private:
   friend class CKivoCHNLSTATUS1B;
-  std::vector<ChnlStatusChnlBlock> m_aChnlBlocks;
+  // The first of this satellite's m_byChBlk channel blocks, in the message's list of all of them.
+  const ChnlStatusChnlBlock* m_pChnlBlocks = nullptr;
   std::uint8_t m_byPrn = 0;
   std::uint8_t m_bySatType = 0;
   std::uint16_t m_wAzimuth = 0;
@@ -86,34 +87,62 @@ class CKivoCHNLSTATUS1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t GetSatBlockCount() const { return m_byNumBlk; }
+  std::uint8_t GetSatBlockCount() const { return m_d.m_byNumBlk; }
   // Throws std::out_of_range for an index outside the satellite blocks.
-  const ChnlStatusSatBlock* GetSatBlock(int index) const { return &m_aSatBlocks.at(static_cast<std::size_t>(index)); }
-  std::uint8_t GetCoopTrk() const { return m_byCoopTrk; }
-  std::uint32_t GetSatBitMask() const { return m_dwSatBitMask; }
-  std::uint8_t GetCvCn0() const { return m_byCvCn0; }
-  std::uint8_t GetCvState() const { return m_byCvState; }
-  std::uint32_t GetCvChannel() const { return m_dwCvChnl; }
-  std::uint8_t GetStartType() const { return m_byStartType; }
-  std::uint8_t GetVisCount() const { return m_byVisCount; }
-  std::uint8_t GetAlmAvail() const { return m_byAlmAvail; }
-  std::uint8_t GetPosStatus() const { return m_byPosStatus; }
+  const ChnlStatusSatBlock* GetSatBlock(int index) const {
+    return &m_d.m_satellites.m_aSatBlocks.at(static_cast<std::size_t>(index));
+  }
+  std::uint8_t GetCoopTrk() const { return m_d.m_byCoopTrk; }
+  std::uint32_t GetSatBitMask() const { return m_d.m_dwSatBitMask; }
+  std::uint8_t GetCvCn0() const { return m_d.m_byCvCn0; }
+  std::uint8_t GetCvState() const { return m_d.m_byCvState; }
+  std::uint32_t GetCvChannel() const { return m_d.m_dwCvChnl; }
+  std::uint8_t GetStartType() const { return m_d.m_byStartType; }
+  std::uint8_t GetVisCount() const { return m_d.m_byVisCount; }
+  std::uint8_t GetAlmAvail() const { return m_d.m_byAlmAvail; }
+  std::uint8_t GetPosStatus() const { return m_d.m_byPosStatus; }
 
  private:
-  bool DecodeFull(CKivoCursor& body);
-  bool DecodeCompact(CKivoCursor& body, int version);
+  struct Fields;
+  bool DecodeFull(CKivoCursor& body, Fields& f) const;
+  bool DecodeCompact(CKivoCursor& body, int version, Fields& f) const;
 
-  std::uint8_t m_byNumBlk = 0;
-  std::uint8_t m_byCoopTrk = 0;
-  std::uint32_t m_dwSatBitMask = 0;
-  std::uint8_t m_byCvCn0 = 0;
-  std::uint8_t m_byCvState = 0;
-  std::uint32_t m_dwCvChnl = 0;
-  std::uint8_t m_byStartType = 0;
-  std::uint8_t m_byAlmAvail = 0;
-  std::uint8_t m_byVisCount = 0;
-  std::uint8_t m_byPosStatus = 0;
-  std::vector<ChnlStatusSatBlock> m_aSatBlocks;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint8_t m_byNumBlk = 0;
+    std::uint8_t m_byCoopTrk = 0;
+    std::uint32_t m_dwSatBitMask = 0;
+    std::uint8_t m_byCvCn0 = 0;
+    std::uint8_t m_byCvState = 0;
+    std::uint32_t m_dwCvChnl = 0;
+    std::uint8_t m_byStartType = 0;
+    std::uint8_t m_byAlmAvail = 0;
+    std::uint8_t m_byVisCount = 0;
+    std::uint8_t m_byPosStatus = 0;
+    // The satellite blocks and, one satellite after the other, all their channel blocks: one list
+    // for the message instead of one per satellite. A copy points its satellites at its own
+    // channel blocks; a move keeps the lists' storage, and so the links.
+    struct Satellites {
+      std::vector<ChnlStatusSatBlock> m_aSatBlocks;
+      std::vector<ChnlStatusChnlBlock> m_aChnlBlocks;
+
+      Satellites() = default;
+      Satellites(const Satellites& other) : m_aSatBlocks(other.m_aSatBlocks), m_aChnlBlocks(other.m_aChnlBlocks) {
+        Link();
+      }
+      Satellites(Satellites&&) = default;
+      Satellites& operator=(const Satellites& other) {
+        m_aSatBlocks = other.m_aSatBlocks;
+        m_aChnlBlocks = other.m_aChnlBlocks;
+        Link();
+        return *this;
+      }
+      Satellites& operator=(Satellites&&) = default;
+      // Points each satellite block at its channel blocks.
+      void Link();
+    } m_satellites;
+  };
+  Fields m_d;
 };
 
 // Satellite type and number of a compact satellite identifier: 1-37 GPS, 38-61 GLONASS slots 1-24,

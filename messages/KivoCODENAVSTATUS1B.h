@@ -51,47 +51,51 @@ class CKivoCODENAVSTATUS1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  bool IsCompact() const { return m_dwCompact != 0; }
+  bool IsCompact() const { return m_d.m_dwCompact != 0; }
   // Degrees and metres for either layout.
   double GetLatitude() const;
   double GetLongitude() const;
   double GetHeight() const;
-  std::uint8_t GetStatusByte() const { return m_byStatusByte; }
-  std::uint8_t GetDgpsMode() const { return m_byDgpsMode; }
-  std::uint32_t GetGpsCorrSet() const { return m_dwGpsCorrSet; }
-  std::uint32_t GetGpsUsed() const { return m_dwGpsUsed; }
-  std::uint8_t GetNumSats() const { return m_byNumSats; }
+  std::uint8_t GetStatusByte() const { return m_d.m_byStatusByte; }
+  std::uint8_t GetDgpsMode() const { return m_d.m_byDgpsMode; }
+  std::uint32_t GetGpsCorrSet() const { return m_d.m_dwGpsCorrSet; }
+  std::uint32_t GetGpsUsed() const { return m_d.m_dwGpsUsed; }
+  std::uint8_t GetNumSats() const { return m_d.m_byNumSats; }
   // The compact layout's position as sent: 1/2048 arcsecond, the fraction byte (high nibble
   // latitude, low nibble longitude, 1/32768 arcsecond) and millimetres.
-  std::int32_t GetCompactLatitude() const { return m_nCompactLatitude; }
-  std::int32_t GetCompactLongitude() const { return m_nCompactLongitude; }
-  std::uint8_t GetCompactFraction() const { return m_byCompactFraction; }
-  std::int32_t GetCompactHeight() const { return m_nCompactHeight; }
+  std::int32_t GetCompactLatitude() const { return m_d.m_nCompactLatitude; }
+  std::int32_t GetCompactLongitude() const { return m_d.m_nCompactLongitude; }
+  std::uint8_t GetCompactFraction() const { return m_d.m_byCompactFraction; }
+  std::int32_t GetCompactHeight() const { return m_d.m_nCompactHeight; }
   // The GLONASS and SBAS masks travel in the compact layout only; 0 otherwise.
-  std::uint32_t GetGlnUsed() const { return IsCompact() ? m_dwGlnUsed : 0; }
-  std::uint32_t GetWasUsed() const { return IsCompact() ? m_dwWasUsed : 0; }
-  std::uint32_t GetGlnCorrSet() const { return IsCompact() ? m_dwGlnCorrSet : 0; }
-  std::uint32_t GetWasCorrSet() const { return IsCompact() ? m_dwWasCorrSet : 0; }
+  std::uint32_t GetGlnUsed() const { return IsCompact() ? m_d.m_dwGlnUsed : 0; }
+  std::uint32_t GetWasUsed() const { return IsCompact() ? m_d.m_dwWasUsed : 0; }
+  std::uint32_t GetGlnCorrSet() const { return IsCompact() ? m_d.m_dwGlnCorrSet : 0; }
+  std::uint32_t GetWasCorrSet() const { return IsCompact() ? m_d.m_dwWasCorrSet : 0; }
   // Block n; std::out_of_range unless n < the number of blocks.
-  const CCodeNavSatStatus* GetSatBlock(int n) const { return &m_aSatBlocks.at(static_cast<std::size_t>(n)); }
+  const CCodeNavSatStatus* GetSatBlock(int n) const { return &m_d.m_aSatBlocks.at(static_cast<std::size_t>(n)); }
 
  private:
-  std::uint32_t m_dwCompact = 0;
-  double m_dLatitude = 0.0;
-  double m_dLongitude = 0.0;
-  double m_dHeight = 0.0;
-  std::uint8_t m_byStatusByte = 0;
-  std::uint8_t m_byDgpsMode = 0;
-  std::uint32_t m_dwGpsCorrSet = 0;
-  std::uint32_t m_dwGpsUsed = 0;
-  std::uint8_t m_byNumSats = 0;
-  std::int32_t m_nCompactLatitude = 0;
-  std::int32_t m_nCompactLongitude = 0;
-  std::uint8_t m_byCompactFraction = 0;
-  std::int32_t m_nCompactHeight = 0;
-  std::uint32_t m_dwGlnUsed = 0;
-  std::uint32_t m_dwWasUsed = 0;
-  std::uint32_t m_dwGlnCorrSet = 0;
-  std::uint32_t m_dwWasCorrSet = 0;
-  std::vector<CCodeNavSatStatus> m_aSatBlocks;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint32_t m_dwCompact = 0;
+    double m_dLatitude = 0.0;
+    double m_dLongitude = 0.0;
+    double m_dHeight = 0.0;
+    std::uint8_t m_byStatusByte = 0;
+    std::uint8_t m_byDgpsMode = 0;
+    std::uint32_t m_dwGpsCorrSet = 0;
+    std::uint32_t m_dwGpsUsed = 0;
+    std::uint8_t m_byNumSats = 0;
+    std::int32_t m_nCompactLatitude = 0;
+    std::int32_t m_nCompactLongitude = 0;
+    std::uint8_t m_byCompactFraction = 0;
+    std::int32_t m_nCompactHeight = 0;
+    std::uint32_t m_dwGlnUsed = 0;
+    std::uint32_t m_dwWasUsed = 0;
+    std::uint32_t m_dwGlnCorrSet = 0;
+    std::uint32_t m_dwWasCorrSet = 0;
+    std::vector<CCodeNavSatStatus> m_aSatBlocks;
+  };
+  Fields m_d;
 };

@@ -31,12 +31,16 @@ class CKivoCVSATLIST1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t GetSatBlockCount() const { return m_bySatCount; }
+  std::uint8_t GetSatBlockCount() const { return m_d.m_bySatCount; }
   // Throws std::out_of_range for an index outside the list.
-  const CvSatBlock* GetSatBlock(int index) const { return &m_aSatBlocks.at(static_cast<std::size_t>(index)); }
-  void SetSatBlockCount(std::uint8_t count) { m_bySatCount = count; }
+  const CvSatBlock* GetSatBlock(int index) const { return &m_d.m_aSatBlocks.at(static_cast<std::size_t>(index)); }
+  void SetSatBlockCount(std::uint8_t count) { m_d.m_bySatCount = count; }
 
  private:
-  std::vector<CvSatBlock> m_aSatBlocks;
-  std::uint8_t m_bySatCount = 0;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::vector<CvSatBlock> m_aSatBlocks;
+    std::uint8_t m_bySatCount = 0;
+  };
+  Fields m_d;
 };

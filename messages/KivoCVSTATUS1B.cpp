@@ -6,7 +6,7 @@ bool CKivoCVSTATUS1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
   if (!body.Ok() || GetLength() - KIVO_HEADER_SIZE < 31) return false;
-  CKivoCVSTATUS1B decoded;
+  Fields decoded;
   const std::uint32_t word = body.ReadU32();
   if (GetVersion() >= 2) {
     decoded.m_dwChannel = word >> 22;
@@ -28,16 +28,6 @@ bool CKivoCVSTATUS1B::Decode(const std::uint8_t* data, int length) {
     decoded.m_dwChannelStep = body.ReadU32();
   }
   if (!body.Ok()) return false;
-  m_dwChannel = decoded.m_dwChannel;
-  m_dwChannelDetail = decoded.m_dwChannelDetail;
-  m_byBeam = decoded.m_byBeam;
-  m_bySignalStatus = decoded.m_bySignalStatus;
-  m_fSignalStrength = decoded.m_fSignalStrength;
-  m_fAgc = decoded.m_fAgc;
-  m_fGood = decoded.m_fGood;
-  m_fIdle = decoded.m_fIdle;
-  m_dwResync = decoded.m_dwResync;
-  m_fFrequencyOffset = decoded.m_fFrequencyOffset;
-  m_dwChannelStep = decoded.m_dwChannelStep;
+  m_d = decoded;
   return true;
 }

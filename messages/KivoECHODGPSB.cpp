@@ -29,39 +29,39 @@ void CKivoECHODGPSB::CopyLengthPrefixed(CKivoCursor body, std::uint8_t* area, st
 
 bool CKivoECHODGPSB::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
-  m_abEcho.fill(0);
   CKivoCursor body = DecodeHeader();
   if (!body.Ok()) return false;
-  m_byType = body.ReadU8();
+  m_d.m_abEcho.fill(0);
+  m_d.m_byType = body.ReadU8();
   if (!body.Ok()) return true;  // an empty body echoes nothing
   {
     CKivoCursor echo = body;
-    echo.ReadBytes(m_abEcho.data(), std::min<std::size_t>(ECHO_BODY_SIZE, echo.Remaining()));
+    echo.ReadBytes(m_d.m_abEcho.data(), std::min<std::size_t>(ECHO_BODY_SIZE, echo.Remaining()));
   }
-  switch (m_byType) {
+  switch (m_d.m_byType) {
     case 16:
-      CopyFixed(body, m_abType16.data(), m_abType16.size());
+      CopyFixed(body, m_d.m_abType16.data(), m_d.m_abType16.size());
       break;
     case 80:
-      CopyFixed(body, m_abType80.data(), m_abType80.size());
+      CopyFixed(body, m_d.m_abType80.data(), m_d.m_abType80.size());
       break;
     case 32:
-      CopyLengthPrefixed(body, m_abType32.data(), m_abType32.size());
+      CopyLengthPrefixed(body, m_d.m_abType32.data(), m_d.m_abType32.size());
       break;
     case 144:
-      CopyLengthPrefixed(body, m_abType144.data(), m_abType144.size());
+      CopyLengthPrefixed(body, m_d.m_abType144.data(), m_d.m_abType144.size());
       break;
     case 176:
-      CopyLengthPrefixed(body, m_abType176.data(), m_abType176.size());
+      CopyLengthPrefixed(body, m_d.m_abType176.data(), m_d.m_abType176.size());
       break;
     case 64: {
       std::uint8_t b[5] = {};
       body.ReadBytes(b, std::min<std::size_t>(5, body.Remaining()));
-      m_rtcmHeader.preamble = b[0];
-      m_rtcmHeader.messageType = static_cast<std::uint8_t>(b[1] >> 2);
-      m_rtcmHeader.stationId = static_cast<std::uint16_t>((b[1] & 3) * 256 + b[2]);
-      m_rtcmHeader.modifiedZCount = static_cast<std::uint16_t>(b[3] * 32 + (b[4] >> 3));
-      m_rtcmHeader.sequenceNumber = b[4] & 7;
+      m_d.m_rtcmHeader.preamble = b[0];
+      m_d.m_rtcmHeader.messageType = static_cast<std::uint8_t>(b[1] >> 2);
+      m_d.m_rtcmHeader.stationId = static_cast<std::uint16_t>((b[1] & 3) * 256 + b[2]);
+      m_d.m_rtcmHeader.modifiedZCount = static_cast<std::uint16_t>(b[3] * 32 + (b[4] >> 3));
+      m_d.m_rtcmHeader.sequenceNumber = b[4] & 7;
       break;
     }
     default:

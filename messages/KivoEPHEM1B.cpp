@@ -51,88 +51,90 @@ CKivoEPHEM1B::~CKivoEPHEM1B() = default;
 bool CKivoEPHEM1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  if (!body.Ok()) return false;
-
-  std::uint8_t system = EPHEM_SYSTEM_GPS;
-  if (GetVersion() == 1) {
-    system = body.ReadU8();
+  return DecodeOrKeep(m_d, [&] {
     if (!body.Ok()) return false;
-  }
-  m_bySystem = system;
 
-  // A body shorter than its system's record is refused whole, so that a cut message never
-  // passes for a valid ephemeris.
-  if (system == EPHEM_SYSTEM_GPS) {
-    if (body.Remaining() < GPS_BODY_SIZE) return false;
-    m_bySvId = body.ReadU8();
-    for (auto& word : m_adwWords) word = navbits::ReadWord24(body);
-    DecodeGpsEphemeris();
-    return true;
-  }
-  if (system == EPHEM_SYSTEM_GLONASS) {
-    if (body.Remaining() < GLONASS_BODY_SIZE) return false;
-    const std::uint8_t slot = body.ReadU8();
-    std::array<GlonassString, 4> strings{};
-    for (auto& string : strings) {
-      for (auto& word : string) word = body.ReadU32();
+    std::uint8_t system = EPHEM_SYSTEM_GPS;
+    if (GetVersion() == 1) {
+      system = body.ReadU8();
+      if (!body.Ok()) return false;
     }
-    GlonassEphemerisRecord& record = m_Glonass;
-    // The frequency channel comes first: 12 bits from bit 20 of string 1's third word.
-    const std::uint32_t channel = Bits(strings[0][2], 31, 20);
-    record.H = static_cast<std::int16_t>(channel > 24 ? static_cast<int>(channel) - 32 : static_cast<int>(channel));
-    DecodeGlonassString1(strings[0], record);
-    DecodeGlonassString2(strings[1], record);
-    DecodeGlonassString3(strings[2], record);
-    DecodeGlonassString4(strings[3], record);
-    m_bySvId = slot;
-    record.n = slot;
-    record.valid = 1;
-    record.GLNweek = GetWeek();
-    record.tow = GetTimeOfWeekMs() / 1000.0;
-    return true;
-  }
-  return false;
+    m_d.m_bySystem = system;
+
+    // A body shorter than its system's record is refused whole, so that a cut message never
+    // passes for a valid ephemeris.
+    if (system == EPHEM_SYSTEM_GPS) {
+      if (body.Remaining() < GPS_BODY_SIZE) return false;
+      m_d.m_bySvId = body.ReadU8();
+      for (auto& word : m_d.m_adwWords) word = navbits::ReadWord24(body);
+      DecodeGpsEphemeris();
+      return true;
+    }
+    if (system == EPHEM_SYSTEM_GLONASS) {
+      if (body.Remaining() < GLONASS_BODY_SIZE) return false;
+      const std::uint8_t slot = body.ReadU8();
+      std::array<GlonassString, 4> strings{};
+      for (auto& string : strings) {
+        for (auto& word : string) word = body.ReadU32();
+      }
+      GlonassEphemerisRecord& record = m_d.m_Glonass;
+      // The frequency channel comes first: 12 bits from bit 20 of string 1's third word.
+      const std::uint32_t channel = Bits(strings[0][2], 31, 20);
+      record.H = static_cast<std::int16_t>(channel > 24 ? static_cast<int>(channel) - 32 : static_cast<int>(channel));
+      DecodeGlonassString1(strings[0], record);
+      DecodeGlonassString2(strings[1], record);
+      DecodeGlonassString3(strings[2], record);
+      DecodeGlonassString4(strings[3], record);
+      m_d.m_bySvId = slot;
+      record.n = slot;
+      record.valid = 1;
+      record.GLNweek = GetWeek();
+      record.tow = GetTimeOfWeekMs() / 1000.0;
+      return true;
+    }
+    return false;
+  });
 }
 
 void CKivoEPHEM1B::DecodeGpsEphemeris() {
-  m_wValid = 0;
-  const GpsWords& w = m_adwWords;
+  m_d.m_wValid = 0;
+  const GpsWords& w = m_d.m_adwWords;
   // Subframe s (1..3), word n (3..10).
   auto word = [&w](int subframe, int n) { return w[static_cast<std::size_t>((subframe - 1) * 8 + (n - 3))]; };
 
   const std::uint32_t sf1w3 = word(1, 3);
-  m_wTxWeek = ResolveTxWeek(static_cast<std::uint16_t>(Bits(sf1w3, 23, 14)), GetWeek());
-  m_byL2Code = static_cast<std::uint8_t>(Bits(sf1w3, 13, 12));
-  m_wUra = static_cast<std::uint16_t>(Bits(sf1w3, 11, 8));
-  m_byHealth = static_cast<std::uint8_t>(Bits(sf1w3, 7, 2));
-  m_wIodc = static_cast<std::uint16_t>((Bits(sf1w3, 1, 0) << 8) | Bits(word(1, 8), 23, 16));
-  m_byL2PCode = static_cast<std::uint8_t>(Bit(word(1, 4), 23));
-  m_dTgd = Scale(static_cast<std::int8_t>(Bits(word(1, 7), 7, 0)), -31);
-  m_dToc = Bits(word(1, 8), 15, 0) * 16.0;
-  m_dAf2 = Scale(static_cast<std::int8_t>(Bits(word(1, 9), 23, 16)), -55);
-  m_dAf1 = Scale(static_cast<std::int16_t>(Bits(word(1, 9), 15, 0)), -43);
-  m_dAf0 = Scale(SignExtend(Bits(word(1, 10), 23, 2), 22), -31);
+  m_d.m_wTxWeek = ResolveTxWeek(static_cast<std::uint16_t>(Bits(sf1w3, 23, 14)), GetWeek());
+  m_d.m_byL2Code = static_cast<std::uint8_t>(Bits(sf1w3, 13, 12));
+  m_d.m_wUra = static_cast<std::uint16_t>(Bits(sf1w3, 11, 8));
+  m_d.m_byHealth = static_cast<std::uint8_t>(Bits(sf1w3, 7, 2));
+  m_d.m_wIodc = static_cast<std::uint16_t>((Bits(sf1w3, 1, 0) << 8) | Bits(word(1, 8), 23, 16));
+  m_d.m_byL2PCode = static_cast<std::uint8_t>(Bit(word(1, 4), 23));
+  m_d.m_dTgd = Scale(static_cast<std::int8_t>(Bits(word(1, 7), 7, 0)), -31);
+  m_d.m_dToc = Bits(word(1, 8), 15, 0) * 16.0;
+  m_d.m_dAf2 = Scale(static_cast<std::int8_t>(Bits(word(1, 9), 23, 16)), -55);
+  m_d.m_dAf1 = Scale(static_cast<std::int16_t>(Bits(word(1, 9), 15, 0)), -43);
+  m_d.m_dAf0 = Scale(SignExtend(Bits(word(1, 10), 23, 2), 22), -31);
 
-  m_wIode = static_cast<std::uint16_t>(Bits(word(2, 3), 23, 16));
-  m_dCrs = Scale(static_cast<std::int16_t>(Bits(word(2, 3), 15, 0)), -5);
-  m_dDeltaN = Scale(static_cast<std::int16_t>(Bits(word(2, 4), 23, 8)), -43) * GPS_PI;
-  m_dM0 = Scale(Join8And24(word(2, 4), word(2, 5)), -31) * GPS_PI;
-  m_dCuc = Scale(static_cast<std::int16_t>(Bits(word(2, 6), 23, 8)), -29);
-  m_dE = Scale(static_cast<std::uint32_t>(Join8And24(word(2, 6), word(2, 7))), -33);
-  m_dCus = Scale(static_cast<std::int16_t>(Bits(word(2, 8), 23, 8)), -29);
-  m_dSqrtA = Scale(static_cast<std::uint32_t>(Join8And24(word(2, 8), word(2, 9))), -19);
-  m_dToe = Bits(word(2, 10), 23, 8) * 16.0;
-  m_byFitInterval = static_cast<std::uint8_t>(Bit(word(2, 10), 7));
+  m_d.m_wIode = static_cast<std::uint16_t>(Bits(word(2, 3), 23, 16));
+  m_d.m_dCrs = Scale(static_cast<std::int16_t>(Bits(word(2, 3), 15, 0)), -5);
+  m_d.m_dDeltaN = Scale(static_cast<std::int16_t>(Bits(word(2, 4), 23, 8)), -43) * GPS_PI;
+  m_d.m_dM0 = Scale(Join8And24(word(2, 4), word(2, 5)), -31) * GPS_PI;
+  m_d.m_dCuc = Scale(static_cast<std::int16_t>(Bits(word(2, 6), 23, 8)), -29);
+  m_d.m_dE = Scale(static_cast<std::uint32_t>(Join8And24(word(2, 6), word(2, 7))), -33);
+  m_d.m_dCus = Scale(static_cast<std::int16_t>(Bits(word(2, 8), 23, 8)), -29);
+  m_d.m_dSqrtA = Scale(static_cast<std::uint32_t>(Join8And24(word(2, 8), word(2, 9))), -19);
+  m_d.m_dToe = Bits(word(2, 10), 23, 8) * 16.0;
+  m_d.m_byFitInterval = static_cast<std::uint8_t>(Bit(word(2, 10), 7));
 
-  m_dCic = Scale(static_cast<std::int16_t>(Bits(word(3, 3), 23, 8)), -29);
-  m_dOmega0 = Scale(Join8And24(word(3, 3), word(3, 4)), -31) * GPS_PI;
-  m_dCis = Scale(static_cast<std::int16_t>(Bits(word(3, 5), 23, 8)), -29);
-  m_dI0 = Scale(Join8And24(word(3, 5), word(3, 6)), -31) * GPS_PI;
-  m_dCrc = Scale(static_cast<std::int16_t>(Bits(word(3, 7), 23, 8)), -5);
-  m_dArgPerigee = Scale(Join8And24(word(3, 7), word(3, 8)), -31) * GPS_PI;
-  m_dOmegaDot = Scale(SignExtend(word(3, 9), 24), -43) * GPS_PI;
-  m_dIdot = Scale(SignExtend(Bits(word(3, 10), 15, 2), 14), -43) * GPS_PI;
-  m_wValid = 1;
+  m_d.m_dCic = Scale(static_cast<std::int16_t>(Bits(word(3, 3), 23, 8)), -29);
+  m_d.m_dOmega0 = Scale(Join8And24(word(3, 3), word(3, 4)), -31) * GPS_PI;
+  m_d.m_dCis = Scale(static_cast<std::int16_t>(Bits(word(3, 5), 23, 8)), -29);
+  m_d.m_dI0 = Scale(Join8And24(word(3, 5), word(3, 6)), -31) * GPS_PI;
+  m_d.m_dCrc = Scale(static_cast<std::int16_t>(Bits(word(3, 7), 23, 8)), -5);
+  m_d.m_dArgPerigee = Scale(Join8And24(word(3, 7), word(3, 8)), -31) * GPS_PI;
+  m_d.m_dOmegaDot = Scale(SignExtend(word(3, 9), 24), -43) * GPS_PI;
+  m_d.m_dIdot = Scale(SignExtend(Bits(word(3, 10), 15, 2), 14), -43) * GPS_PI;
+  m_d.m_wValid = 1;
 }
 
 std::uint16_t CKivoEPHEM1B::ResolveTxWeek(std::uint16_t week10, std::uint16_t fullWeek) {

@@ -58,40 +58,40 @@ class CKivoEPHEM1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t GetSvId() const { return m_bySvId; }
-  std::uint8_t GetSystem() const { return m_bySystem; }
-  const GpsWords& GetGpsWords() const { return m_adwWords; }
-  std::uint16_t GetValid() const { return m_wValid; }
-  std::uint16_t GetTxWeek() const { return m_wTxWeek; }
-  std::uint8_t GetHealth() const { return m_byHealth; }
-  std::uint8_t GetL2Code() const { return m_byL2Code; }
-  std::uint8_t GetL2PCode() const { return m_byL2PCode; }
-  std::uint8_t GetFitInterval() const { return m_byFitInterval; }
-  std::uint16_t GetUra() const { return m_wUra; }
-  std::uint16_t GetIodc() const { return m_wIodc; }
-  std::uint16_t GetIode() const { return m_wIode; }
-  double GetTgd() const { return m_dTgd; }
-  double GetM0() const { return m_dM0; }
-  double GetE() const { return m_dE; }
-  double GetI0() const { return m_dI0; }
-  double GetArgPerigee() const { return m_dArgPerigee; }
-  double GetIdot() const { return m_dIdot; }
-  double GetCuc() const { return m_dCuc; }
-  double GetCus() const { return m_dCus; }
-  double GetCrc() const { return m_dCrc; }
-  double GetCrs() const { return m_dCrs; }
-  double GetCic() const { return m_dCic; }
-  double GetCis() const { return m_dCis; }
-  double GetToe() const { return m_dToe; }
-  double GetToc() const { return m_dToc; }
-  double GetAf0() const { return m_dAf0; }
-  double GetAf1() const { return m_dAf1; }
-  double GetAf2() const { return m_dAf2; }
-  double GetSqrtA() const { return m_dSqrtA; }
-  double GetOmegaDot() const { return m_dOmegaDot; }
-  double GetDeltaN() const { return m_dDeltaN; }
-  double GetOmega0() const { return m_dOmega0; }
-  GlonassEphemerisRecord GetGlonassEphemeris() const { return m_Glonass; }
+  std::uint8_t GetSvId() const { return m_d.m_bySvId; }
+  std::uint8_t GetSystem() const { return m_d.m_bySystem; }
+  const GpsWords& GetGpsWords() const { return m_d.m_adwWords; }
+  std::uint16_t GetValid() const { return m_d.m_wValid; }
+  std::uint16_t GetTxWeek() const { return m_d.m_wTxWeek; }
+  std::uint8_t GetHealth() const { return m_d.m_byHealth; }
+  std::uint8_t GetL2Code() const { return m_d.m_byL2Code; }
+  std::uint8_t GetL2PCode() const { return m_d.m_byL2PCode; }
+  std::uint8_t GetFitInterval() const { return m_d.m_byFitInterval; }
+  std::uint16_t GetUra() const { return m_d.m_wUra; }
+  std::uint16_t GetIodc() const { return m_d.m_wIodc; }
+  std::uint16_t GetIode() const { return m_d.m_wIode; }
+  double GetTgd() const { return m_d.m_dTgd; }
+  double GetM0() const { return m_d.m_dM0; }
+  double GetE() const { return m_d.m_dE; }
+  double GetI0() const { return m_d.m_dI0; }
+  double GetArgPerigee() const { return m_d.m_dArgPerigee; }
+  double GetIdot() const { return m_d.m_dIdot; }
+  double GetCuc() const { return m_d.m_dCuc; }
+  double GetCus() const { return m_d.m_dCus; }
+  double GetCrc() const { return m_d.m_dCrc; }
+  double GetCrs() const { return m_d.m_dCrs; }
+  double GetCic() const { return m_d.m_dCic; }
+  double GetCis() const { return m_d.m_dCis; }
+  double GetToe() const { return m_d.m_dToe; }
+  double GetToc() const { return m_d.m_dToc; }
+  double GetAf0() const { return m_d.m_dAf0; }
+  double GetAf1() const { return m_d.m_dAf1; }
+  double GetAf2() const { return m_d.m_dAf2; }
+  double GetSqrtA() const { return m_d.m_dSqrtA; }
+  double GetOmegaDot() const { return m_d.m_dOmegaDot; }
+  double GetDeltaN() const { return m_d.m_dDeltaN; }
+  double GetOmega0() const { return m_d.m_dOmega0; }
+  GlonassEphemerisRecord GetGlonassEphemeris() const { return m_d.m_Glonass; }
 
   // The full week whose low 10 bits are week10, within 512 weeks of fullWeek.
   static std::uint16_t ResolveTxWeek(std::uint16_t week10, std::uint16_t fullWeek);
@@ -105,40 +105,42 @@ class CKivoEPHEM1B : public CKivoMessageBase {
   void DecodeGpsEphemeris();
 
  private:
-  std::uint8_t m_bySvId = 0;
-  std::uint8_t m_bySystem = EPHEM_SYSTEM_GPS;
-  GpsWords m_adwWords{};
-
-  std::uint16_t m_wValid = 0;
-  std::uint16_t m_wTxWeek = 0;
-  std::uint8_t m_byHealth = 0;
-  std::uint8_t m_byL2Code = 0;
-  std::uint8_t m_byL2PCode = 0;
-  std::uint8_t m_byFitInterval = 0;
-  std::uint16_t m_wUra = 0;
-  std::uint16_t m_wIodc = 0;
-  std::uint16_t m_wIode = 0;
-  double m_dTgd = 0.0;
-  double m_dM0 = 0.0;
-  double m_dE = 0.0;
-  double m_dI0 = 0.0;
-  double m_dArgPerigee = 0.0;
-  double m_dIdot = 0.0;
-  double m_dCuc = 0.0;
-  double m_dCus = 0.0;
-  double m_dCrc = 0.0;
-  double m_dCrs = 0.0;
-  double m_dCic = 0.0;
-  double m_dCis = 0.0;
-  double m_dToe = 0.0;
-  double m_dToc = 0.0;
-  double m_dAf0 = 0.0;
-  double m_dAf1 = 0.0;
-  double m_dAf2 = 0.0;
-  double m_dSqrtA = 0.0;
-  double m_dOmegaDot = 0.0;
-  double m_dDeltaN = 0.0;
-  double m_dOmega0 = 0.0;
-
-  GlonassEphemerisRecord m_Glonass{};
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint8_t m_bySvId = 0;
+    std::uint8_t m_bySystem = EPHEM_SYSTEM_GPS;
+    GpsWords m_adwWords{};
+    std::uint16_t m_wValid = 0;
+    std::uint16_t m_wTxWeek = 0;
+    std::uint8_t m_byHealth = 0;
+    std::uint8_t m_byL2Code = 0;
+    std::uint8_t m_byL2PCode = 0;
+    std::uint8_t m_byFitInterval = 0;
+    std::uint16_t m_wUra = 0;
+    std::uint16_t m_wIodc = 0;
+    std::uint16_t m_wIode = 0;
+    double m_dTgd = 0.0;
+    double m_dM0 = 0.0;
+    double m_dE = 0.0;
+    double m_dI0 = 0.0;
+    double m_dArgPerigee = 0.0;
+    double m_dIdot = 0.0;
+    double m_dCuc = 0.0;
+    double m_dCus = 0.0;
+    double m_dCrc = 0.0;
+    double m_dCrs = 0.0;
+    double m_dCic = 0.0;
+    double m_dCis = 0.0;
+    double m_dToe = 0.0;
+    double m_dToc = 0.0;
+    double m_dAf0 = 0.0;
+    double m_dAf1 = 0.0;
+    double m_dAf2 = 0.0;
+    double m_dSqrtA = 0.0;
+    double m_dOmegaDot = 0.0;
+    double m_dDeltaN = 0.0;
+    double m_dOmega0 = 0.0;
+    GlonassEphemerisRecord m_Glonass{};
+  };
+  Fields m_d;
 };

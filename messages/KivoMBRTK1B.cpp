@@ -11,22 +11,24 @@ CKivoMBRTK1B::CKivoMBRTK1B() { m_pszName = "[MBRTK1B]"; }
 bool CKivoMBRTK1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  if (!body.Ok() || GetLength() - KIVO_HEADER_SIZE < 49) return false;
-  m_dwTow = body.ReadU32();
-  m_wBaseId = body.ReadU16();
-  m_byStatus = body.ReadU8();
-  m_fHeading = Finite(body.ReadFloat());
-  m_fHeadingRms = Finite(body.ReadFloat());
-  m_fBaselineNorth = Finite(body.ReadFloat());
-  m_fBaselineEast = Finite(body.ReadFloat());
-  m_fBaselineUp = Finite(body.ReadFloat());
-  m_wRmsNorth = body.ReadU16();
-  m_wRmsEast = body.ReadU16();
-  m_wRmsUp = body.ReadU16();
-  m_fVelNorth = Finite(body.ReadFloat());
-  m_fVelEast = Finite(body.ReadFloat());
-  m_fVelUp = Finite(body.ReadFloat());
-  m_wRtkLatency = body.ReadU16();
-  m_wBaseLatency = body.ReadU16();
-  return body.Ok();
+  return DecodeOrKeep(m_d, [&] {
+    if (!body.Ok() || GetLength() - KIVO_HEADER_SIZE < 49) return false;
+    m_d.m_dwTow = body.ReadU32();
+    m_d.m_wBaseId = body.ReadU16();
+    m_d.m_byStatus = body.ReadU8();
+    m_d.m_fHeading = Finite(body.ReadFloat());
+    m_d.m_fHeadingRms = Finite(body.ReadFloat());
+    m_d.m_fBaselineNorth = Finite(body.ReadFloat());
+    m_d.m_fBaselineEast = Finite(body.ReadFloat());
+    m_d.m_fBaselineUp = Finite(body.ReadFloat());
+    m_d.m_wRmsNorth = body.ReadU16();
+    m_d.m_wRmsEast = body.ReadU16();
+    m_d.m_wRmsUp = body.ReadU16();
+    m_d.m_fVelNorth = Finite(body.ReadFloat());
+    m_d.m_fVelEast = Finite(body.ReadFloat());
+    m_d.m_fVelUp = Finite(body.ReadFloat());
+    m_d.m_wRtkLatency = body.ReadU16();
+    m_d.m_wBaseLatency = body.ReadU16();
+    return body.Ok();
+  });
 }

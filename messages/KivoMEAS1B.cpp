@@ -2,6 +2,9 @@
 
 #include "messages/GlonassFrequencyPlan.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 
 constexpr int kFullBlockSize = 15;
@@ -18,24 +21,34 @@ std::int32_t SignExtend(std::uint32_t value, int bits) {
 
 CKivoMEAS1B::CKivoMEAS1B() { m_pszName = "[MEAS1B]"; }
 
+const MeasBlock* CKivoMEAS1B::GetMeasBlock(int index) const {
+  static const MeasBlock kEmpty;
+  const auto i = static_cast<std::size_t>(index);
+  if (index < 0 || i >= m_d.m_nListSize) throw std::out_of_range("measurement block index");
+  return i < m_d.m_aMeasBlocks.size() ? &m_d.m_aMeasBlocks[i] : &kEmpty;
+}
+
 bool CKivoMEAS1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
   if (!body.Ok()) return false;
-  m_dwFormat = GetVersion();
-  m_dwTimeSlew = 0;
-  return GetVersion() == 1 ? DecodeCompact(body) : DecodeFull(body);
+  Fields decoded;
+  decoded.m_dwFormat = GetVersion();
+  if (!(GetVersion() == 1 ? DecodeCompact(body, decoded) : DecodeFull(body, decoded))) return false;
+  m_d = std::move(decoded);
+  return true;
 }
 
-bool CKivoMEAS1B::ReadFullBlockCount(CKivoCursor& body, int nBlockSize) {
+bool CKivoMEAS1B::ReadFullBlockCount(CKivoCursor& body, int nBlockSize, Fields& f) const {
   const std::uint8_t n = body.ReadU8();
-  m_byMeasCount = n;
-  m_dwTimeSlew = body.ReadU32();
+  f.m_byMeasCount = n;
+  f.m_dwTimeSlew = body.ReadU32();
   // The size test of the layout leaves out the five bytes of count and time slew; the cursor
   // still refuses a body that ends inside the last block.
   if (GetLength() - KIVO_HEADER_SIZE < nBlockSize * n || !body.Has(static_cast<std::size_t>(nBlockSize) * n))
     return false;
-  m_aMeasBlocks.assign(n, MeasBlock{});
+  f.m_aMeasBlocks.assign(n, MeasBlock{});
+  f.m_nListSize = n;
   return true;
 }
 
@@ -50,9 +63,9 @@ void CKivoMEAS1B::ReadFullBlockHead(CKivoCursor& body, MeasBlock& block) {
   block.SetPrn(body.ReadU8());
 }
 
-bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
-  if (!ReadFullBlockCount(body, kFullBlockSize)) return false;
-  for (MeasBlock& block : m_aMeasBlocks) {
+bool CKivoMEAS1B::DecodeFull(CKivoCursor& body, Fields& f) const {
+  if (!ReadFullBlockCount(body, kFullBlockSize, f)) return false;
+  for (MeasBlock& block : f.m_aMeasBlocks) {
     ReadFullBlockHead(body, block);
     block.SetMeasType(body.ReadU8());
     block.SetCostasRatio(body.ReadU8());
@@ -66,12 +79,15 @@ bool CKivoMEAS1B::DecodeFull(CKivoCursor& body) {
   return body.Ok();
 }
 
-bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
+bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body, Fields& f) const {
   const GlonassFrequencyPlan& plan = GlonassFrequencyPlan::Instance();
-  std::vector<MeasBlock> blocks(kCompactListSize);
   std::size_t r = 0;
   std::uint8_t c = 0;
   const std::uint8_t satellites = body.ReadU8();
+  // Satellite records of 5 bytes and measurement records of 8: the body bounds the list.
+  std::vector<MeasBlock> blocks;
+  const std::size_t satelliteBytes = 5u * satellites;
+  blocks.reserve(body.Remaining() > satelliteBytes ? (body.Remaining() - satelliteBytes) / 8 : 0);
   for (int s = 0; s < satellites && body.Ok(); ++s) {
     const std::uint8_t id = body.ReadU8();
     const std::uint32_t word = body.ReadU32();
@@ -99,12 +115,15 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
     // One plan entry for all of a GLONASS satellite's records, read whole.
     const GlonassSlotPlan slot = satType == SAT_TYPE_GLONASS ? plan.GetSlot(prn) : GlonassSlotPlan{};
 
-    for (int k = 0; k < m; ++k) {
-      const std::uint16_t bits = body.ReadU16();
-      const std::uint16_t fineRange = body.ReadU16();
-      const std::uint32_t phaseWord = body.ReadU32();
-      if (!body.Ok()) return false;  // the body ends inside a record
-      if (skipped) continue;
+    // The satellite's records of 8 bytes, all there or the body ends inside one.
+    const std::uint8_t* record = body.ReadSpan(8u * static_cast<std::size_t>(m));
+    if (!record) return false;
+    if (skipped) continue;
+    for (int k = 0; k < m; ++k, record += 8) {
+      const std::uint16_t bits = static_cast<std::uint16_t>(record[0] | (record[1] << 8));
+      const std::uint16_t fineRange = static_cast<std::uint16_t>(record[2] | (record[3] << 8));
+      const std::uint32_t phaseWord =
+          static_cast<std::uint32_t>(record[4] | (record[5] << 8) | (record[6] << 16)) | (std::uint32_t{record[7]} << 24);
       const int band = bits >> 13;
       const int code = (bits >> 10) & 0x07;
 
@@ -152,8 +171,8 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
         if (dpValid) doppler = (SignExtend(dopplerBits, 12) * 0.005 + coarseDoppler) / lambda;
       }
 
-      if (r >= blocks.size()) blocks.emplace_back();
-      MeasBlock& block = blocks[r++];
+      MeasBlock& block = blocks.emplace_back();
+      ++r;
       block.SetPrValid(prValid);
       block.SetCpValid(cpValid);
       block.SetDpValid(dpValid);
@@ -170,12 +189,13 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body) {
       block.SetDoppler(doppler);
       block.SetSatType(satType);
     }
-    if (!skipped) ++c;
+    ++c;
   }
   if (!body.Ok()) return false;
-  m_aMeasBlocks = std::move(blocks);
+  f.m_aMeasBlocks = std::move(blocks);
+  f.m_nListSize = std::max(r, kCompactListSize);
   // The count byte holds at most 255 records; a longer message keeps them all in the list.
-  m_byMeasCount = static_cast<std::uint8_t>(r > 255 ? 255 : r);
+  f.m_byMeasCount = static_cast<std::uint8_t>(r > 255 ? 255 : r);
   return true;
 }
 
@@ -184,11 +204,10 @@ CKivoMEAS2B::CKivoMEAS2B() { m_pszName = "[MEAS2B]"; }
 bool CKivoMEAS2B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  if (!body.Ok()) return false;
-  m_dwFormat = GetVersion();
-  if (GetVersion() != 0) return false;
-  if (!ReadFullBlockCount(body, kMeas2BlockSize)) return false;
-  for (MeasBlock& block : m_aMeasBlocks) {
+  if (!body.Ok() || GetVersion() != 0) return false;
+  Fields decoded;
+  if (!ReadFullBlockCount(body, kMeas2BlockSize, decoded)) return false;
+  for (MeasBlock& block : decoded.m_aMeasBlocks) {
     ReadFullBlockHead(body, block);
     const std::uint8_t type = body.ReadU8();
     block.SetMeasType(type);
@@ -217,5 +236,7 @@ bool CKivoMEAS2B::Decode(const std::uint8_t* data, int length) {
     }
     block.SetCarrierPhase(lambda > 0.0 ? phase / 256.0 + pseudorange / lambda : 0.0);
   }
-  return body.Ok();
+  if (!body.Ok()) return false;
+  m_d = std::move(decoded);
+  return true;
 }

@@ -85,29 +85,36 @@ class CKivoMEAS1B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t GetMeasCount() const { return m_byMeasCount; }
-  // Throws std::out_of_range for an index outside the list (callers loop to GetMeasCount()).
-  const MeasBlock* GetMeasBlock(int index) const { return &m_aMeasBlocks.at(static_cast<std::size_t>(index)); }
-  std::uint32_t GetTimeSlew() const { return m_dwTimeSlew; }
+  std::uint8_t GetMeasCount() const { return m_d.m_byMeasCount; }
+  // Throws std::out_of_range for an index outside the list (callers loop to GetMeasCount()). A
+  // compact decode leaves a list of at least 100 entries; those past its records read as empty.
+  const MeasBlock* GetMeasBlock(int index) const;
+  std::uint32_t GetTimeSlew() const { return m_d.m_dwTimeSlew; }
   // The layout version the last Decode used (1 = compact).
-  std::uint32_t GetFormat() const { return m_dwFormat; }
+  std::uint32_t GetFormat() const { return m_d.m_dwFormat; }
 
-  void SetFormat(std::uint32_t format) { m_dwFormat = format; }
-  void SetMeasCount(std::uint8_t count) { m_byMeasCount = count; }
+  void SetFormat(std::uint32_t format) { m_d.m_dwFormat = format; }
+  void SetMeasCount(std::uint8_t count) { m_d.m_byMeasCount = count; }
 
  protected:
-  bool DecodeFull(CKivoCursor& body);
+  struct Fields;
+  bool DecodeFull(CKivoCursor& body, Fields& f) const;
   // Reads the block count and time slew ahead of full blocks of nBlockSize bytes and sizes the
   // block list; false when the body cannot hold the blocks.
-  bool ReadFullBlockCount(CKivoCursor& body, int nBlockSize);
+  bool ReadFullBlockCount(CKivoCursor& body, int nBlockSize, Fields& f) const;
   // Reads the flags, channel and PRN that open a full block.
   static void ReadFullBlockHead(CKivoCursor& body, MeasBlock& block);
-  bool DecodeCompact(CKivoCursor& body);
+  bool DecodeCompact(CKivoCursor& body, Fields& f) const;
 
-  std::uint32_t m_dwFormat = 0;
-  std::uint8_t m_byMeasCount = 0;
-  std::uint32_t m_dwTimeSlew = 0;
-  std::vector<MeasBlock> m_aMeasBlocks;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint32_t m_dwFormat = 0;
+    std::uint8_t m_byMeasCount = 0;
+    std::uint32_t m_dwTimeSlew = 0;
+    std::vector<MeasBlock> m_aMeasBlocks;  // the decoded records
+    std::size_t m_nListSize = 0;  // the list's entries: the records, and empty ones up to 100
+  };
+  Fields m_d;
 };
 
 class CKivoMEAS2B : public CKivoMEAS1B {

@@ -5,61 +5,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
-const std::uint8_t* CKivoCursor::Take(std::size_t count) {
-  if (m_bOverrun || Remaining() < count) {
-    Fail();
-    return nullptr;
-  }
-  const std::uint8_t* at = m_pPos;
-  m_pPos += count;
-  return at;
-}
-
-std::uint8_t CKivoCursor::ReadU8() {
-  const std::uint8_t* p = Take(1);
-  return p ? ::ReadU8(p) : 0;
-}
-std::uint16_t CKivoCursor::ReadU16() {
-  const std::uint8_t* p = Take(2);
-  return p ? ::ReadU16(p) : 0;
-}
-std::uint32_t CKivoCursor::ReadU32() {
-  const std::uint8_t* p = Take(4);
-  return p ? ::ReadU32(p) : 0;
-}
-std::int8_t CKivoCursor::ReadI8() { return static_cast<std::int8_t>(ReadU8()); }
-std::int16_t CKivoCursor::ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
-std::int32_t CKivoCursor::ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
-float CKivoCursor::ReadFloat() {
-  const std::uint8_t* p = Take(4);
-  return p ? ::ReadFloat(p) : 0.0f;
-}
-double CKivoCursor::ReadDouble() {
-  const std::uint8_t* p = Take(8);
-  return p ? ::ReadDouble(p) : 0.0;
-}
-void CKivoCursor::ReadI24(std::uint8_t out[3]) {
-  const std::uint8_t* p = Take(3);
-  if (p) {
-    ::ReadI24(p, out);
-  } else {
-    out[0] = out[1] = out[2] = 0;
-  }
-}
 bool CKivoCursor::ReadBytes(std::uint8_t* out, std::size_t count) {
   const std::uint8_t* p = Take(count);
   if (!p) return false;
   if (count) std::memcpy(out, p, count);
   return true;
 }
-bool CKivoCursor::Skip(std::size_t count) { return Take(count) != nullptr; }
 
 CKivoMessageBase::CKivoMessageBase() = default;
 CKivoMessageBase::~CKivoMessageBase() = default;
 
 bool CKivoMessageBase::Decode(const std::uint8_t* data, int length) {
-  m_abRaw.fill(0);
   m_nRawLength = std::clamp(length, 0, KIVO_MAX_FRAME_SIZE);
   if (m_nRawLength > 0) std::memcpy(m_abRaw.data(), data, static_cast<std::size_t>(m_nRawLength));
   return true;
@@ -112,13 +70,156 @@ int CKivoMessageBase::ParseHex4(const char* text) {
 
 namespace {
 
+// The bytes the stream has read ahead and not yet handed out. glibc keeps them between two
+// pointers of its FILE that its own getc reads through; reading them in place costs neither a
+// copy nor a seek, and leaves the stream exactly behind the last byte taken. Elsewhere the view
+// is empty and the reader takes one byte at a time.
+std::span<const unsigned char> ReadAhead(std::FILE* file) {
+#ifdef __GLIBC__
+  const auto* begin = reinterpret_cast<const unsigned char*>(file->_IO_read_ptr);
+  const auto* end = reinterpret_cast<const unsigned char*>(file->_IO_read_end);
+  if (begin && end > begin) return {begin, end};
+#endif
+  return {};
+}
+
+void Consume(std::FILE* file, std::size_t count) {
+#ifdef __GLIBC__
+  file->_IO_read_ptr += count;
+#else
+  (void)file;
+  (void)count;
+#endif
+}
+
+// The next byte through the stream, which refills its buffer when it is empty; EOF at the end or
+// on a failed read (whose errno goes to *error unless one is there already).
+int NextByte(std::FILE* file, int* error) {
+  errno = 0;
+  const int c = getc_unlocked(file);
+  if (c == EOF && ferror_unlocked(file) && *error == 0) *error = errno ? errno : EIO;
+  return c;
+}
+
 // Reads exactly count bytes; false when the file ends or a read fails first (the bytes that did
 // arrive are consumed, as the frame reader never moves back).
-bool ReadExactly(std::FILE* file, std::uint8_t* out, std::size_t count, int* readError) {
-  std::size_t got = std::fread(out, 1, count, file);
-  if (got == count) return true;
-  if (std::ferror(file) && readError && *readError == 0) *readError = errno ? errno : EIO;
-  return false;
+bool ReadExactly(std::FILE* file, std::uint8_t* out, std::size_t count, int* error) {
+  while (count > 0) {
+    const std::span<const unsigned char> ahead = ReadAhead(file);
+    if (!ahead.empty()) {
+      const std::size_t n = std::min(count, ahead.size());
+      std::memcpy(out, ahead.data(), n);
+      Consume(file, n);
+      out += n;
+      count -= n;
+      continue;
+    }
+    const int c = NextByte(file, error);
+    if (c == EOF) return false;
+    *out++ = static_cast<std::uint8_t>(c);
+    --count;
+  }
+  return true;
+}
+
+// The keyword search: how much of the keyword the last bytes matched, how many bytes broke the
+// match, and whether the scan limit stops it.
+class KeywordSearch {
+ public:
+  KeywordSearch(const char* keyword, std::size_t length, int scanLimit)
+      : m_key(reinterpret_cast<const unsigned char*>(keyword)),
+        m_length(length),
+        m_scanLimit(scanLimit) {}
+
+  bool Found() const { return m_matched == m_length; }
+  // True while the search may look at another byte.
+  bool Going() const { return !Found() && (m_scanLimit == -1 || m_mismatches < m_scanLimit); }
+
+  // Takes one byte: a byte that breaks the match counts against the limit and is tried again as
+  // the keyword's first byte.
+  void Take(unsigned char c) {
+    if (c == m_key[m_matched]) {
+      ++m_matched;
+    } else {
+      ++m_mismatches;
+      m_matched = c == m_key[0] ? 1 : 0;
+    }
+  }
+
+  // Takes bytes from [begin, end) while Going(); returns the first byte not taken. Between
+  // matches it jumps with memchr to the next byte that may start the keyword: every byte before
+  // it breaks the match, so only their number matters.
+  const unsigned char* TakeFrom(const unsigned char* begin, const unsigned char* end) {
+    const unsigned char* p = begin;
+    while (p < end && Going()) {
+      if (m_matched != 0) {
+        Take(*p++);
+        continue;
+      }
+      const std::size_t left = static_cast<std::size_t>(end - p);
+      const std::size_t span =
+          m_scanLimit == -1 ? left : std::min(left, static_cast<std::size_t>(m_scanLimit - m_mismatches));
+      const auto* start = static_cast<const unsigned char*>(std::memchr(p, m_key[0], span));
+      if (!start) {
+        m_mismatches += static_cast<long long>(span);
+        p += span;
+        continue;
+      }
+      m_mismatches += start - p;
+      // The whole keyword compared at once where the bytes are there; else byte by byte.
+      if (static_cast<std::size_t>(end - start) >= m_length && std::equal(m_key + 1, m_key + m_length, start + 1)) {
+        m_matched = m_length;
+        return start + m_length;
+      }
+      p = start + 1;
+      m_matched = 1;
+    }
+    return p;
+  }
+
+ private:
+  const unsigned char* m_key;
+  std::size_t m_length;
+  int m_scanLimit;
+  std::size_t m_matched = 0;
+  long long m_mismatches = 0;  // a log may be longer than 2 GB
+};
+
+// Runs the search over the stream. Returns 0 with the stream just past the keyword, else the
+// reader's code with the stream just past the last byte the search looked at.
+int Search(std::FILE* file, KeywordSearch& search, int* error) {
+  while (search.Going()) {
+    const std::span<const unsigned char> ahead = ReadAhead(file);
+    if (!ahead.empty()) {
+      const unsigned char* stop = search.TakeFrom(ahead.data(), ahead.data() + ahead.size());
+      Consume(file, static_cast<std::size_t>(stop - ahead.data()));
+      continue;
+    }
+    const int c = NextByte(file, error);
+    if (c == EOF) return KIVO_READ_NO_KEYWORD;
+    search.Take(static_cast<unsigned char>(c));
+  }
+  return search.Found() ? 0 : KIVO_READ_SCAN_LIMIT;
+}
+
+// Everything after the keyword: length, header and body, "*", CRC digits, line end, CRC check.
+int ReadFrame(std::FILE* file, std::size_t k, std::uint8_t* buffer, int* error) {
+  std::uint8_t* p = buffer + k;
+  if (!ReadExactly(file, p, 2, error)) return KIVO_READ_BAD_LENGTH;
+  const int length = p[0] | (p[1] << 8);
+  if (length < KIVO_MIN_LENGTH_FIELD || length > KIVO_MAX_LENGTH_FIELD ||
+      static_cast<int>(k) + length + KIVO_TRAILER_SIZE > KIVO_MAX_FRAME_SIZE)
+    return KIVO_READ_BAD_LENGTH;
+  if (!ReadExactly(file, p + 2, static_cast<std::size_t>(length - 2), error)) return KIVO_READ_NO_ASTERISK;
+  std::uint8_t* trailer = p + length;
+  if (!ReadExactly(file, trailer, 1, error) || trailer[0] != '*') return KIVO_READ_NO_ASTERISK;
+  if (!ReadExactly(file, trailer + 1, 4, error)) return KIVO_READ_BAD_HEX;
+  const int crc = CKivoMessageBase::ParseHex4(reinterpret_cast<const char*>(trailer + 1));
+  if (crc < 0) return KIVO_READ_BAD_HEX;
+  if (!ReadExactly(file, trailer + 5, 2, error) || trailer[5] != '\r' || trailer[6] != '\n')
+    return KIVO_READ_NO_LINE_END;
+  if (ComputeCrc16(p, static_cast<std::size_t>(length)) != crc) return KIVO_READ_BAD_CRC;
+  return static_cast<int>(k) + length + KIVO_TRAILER_SIZE;
 }
 
 }  // namespace
@@ -131,50 +232,17 @@ int CKivoMessageBase::ReadRawMessage(std::FILE* file, const char* keyword, std::
   const std::size_t k = std::strlen(keyword);
   if (k > static_cast<std::size_t>(KIVO_MAX_KEYWORD_LENGTH)) return KIVO_READ_KEYWORD_TOO_LONG;
 
-  const bool unlimited = scanLimit < 0;
-  const auto* key = reinterpret_cast<const unsigned char*>(keyword);
-  std::size_t matched = 0;
-  int mismatches = 0;
-  {
-    // One byte at a time without the stream lock: this runs over every byte of a log.
-    flockfile(file);
-    errno = 0;
-    while (matched < k && (unlimited || mismatches < scanLimit)) {
-      int c = getc_unlocked(file);
-      if (c == EOF) {
-        if (ferror_unlocked(file)) *error = errno ? errno : EIO;
-        funlockfile(file);
-        return KIVO_READ_NO_KEYWORD;
-      }
-      if (c == key[matched]) {
-        ++matched;
-      } else {
-        ++mismatches;
-        matched = (c == key[0]) ? 1 : 0;
-      }
-    }
-    funlockfile(file);
+  // One lock for the whole frame: the search and the reads below go through the stream's own
+  // buffer without taking it again.
+  flockfile(file);
+  KeywordSearch search(keyword, k, scanLimit);
+  int result = Search(file, search, error);
+  if (result == 0) {
+    std::memcpy(buffer, keyword, k);
+    result = ReadFrame(file, k, buffer, error);
   }
-  if (matched < k) return KIVO_READ_SCAN_LIMIT;
-
-  std::memcpy(buffer, keyword, k);
-  std::uint8_t* p = buffer + k;
-  errno = 0;
-  if (!ReadExactly(file, p, 2, error)) return KIVO_READ_BAD_LENGTH;
-  const int length = p[0] | (p[1] << 8);
-  if (length < KIVO_MIN_LENGTH_FIELD || length > KIVO_MAX_LENGTH_FIELD ||
-      static_cast<int>(k) + length + KIVO_TRAILER_SIZE > KIVO_MAX_FRAME_SIZE)
-    return KIVO_READ_BAD_LENGTH;
-  if (!ReadExactly(file, p + 2, static_cast<std::size_t>(length - 2), error)) return KIVO_READ_NO_ASTERISK;
-  std::uint8_t* trailer = p + length;
-  if (!ReadExactly(file, trailer, 1, error) || trailer[0] != '*') return KIVO_READ_NO_ASTERISK;
-  if (!ReadExactly(file, trailer + 1, 4, error)) return KIVO_READ_BAD_HEX;
-  const int crc = ParseHex4(reinterpret_cast<const char*>(trailer + 1));
-  if (crc < 0) return KIVO_READ_BAD_HEX;
-  if (!ReadExactly(file, trailer + 5, 2, error) || trailer[5] != '\r' || trailer[6] != '\n')
-    return KIVO_READ_NO_LINE_END;
-  if (ComputeCrc16(p, static_cast<std::size_t>(length)) != crc) return KIVO_READ_BAD_CRC;
-  return static_cast<int>(k) + length + KIVO_TRAILER_SIZE;
+  funlockfile(file);
+  return result;
 }
 
 int CKivoMessageBase::ReadFromFile(std::FILE* file, int scanLimit) {

@@ -51,64 +51,68 @@ class CKivoPHASENAVSTATUS1B : public CKivoMessageBase {
   // False for a body shorter than its header or than the satellite blocks it announces.
   bool Decode(const std::uint8_t* data, int length) override;
 
-  bool IsCompact() const { return m_dwCompact != 0; }
-  double GetLatitude() const { return m_dLatitude; }
-  double GetLongitude() const { return m_dLongitude; }
-  double GetHeight() const { return m_dHeight; }
-  float GetRmsN() const { return m_fRmsN; }
-  float GetRmsE() const { return m_fRmsE; }
-  float GetRmsU() const { return m_fRmsU; }
-  std::uint16_t GetFilterTime() const { return m_wFilterTime; }
-  std::uint8_t GetAmbProcCount() const { return m_byAmbProcCount; }
-  std::uint8_t GetCodeUsedNum() const { return m_byCodeUsedNum; }
-  std::uint8_t GetPhaseUsedNum() const { return m_byPhaseUsedNum; }
-  std::uint8_t GetRoveUsedNum() const { return m_byRoveUsedNum; }
+  bool IsCompact() const { return m_d.m_dwCompact != 0; }
+  double GetLatitude() const { return m_d.m_dLatitude; }
+  double GetLongitude() const { return m_d.m_dLongitude; }
+  double GetHeight() const { return m_d.m_dHeight; }
+  float GetRmsN() const { return m_d.m_fRmsN; }
+  float GetRmsE() const { return m_d.m_fRmsE; }
+  float GetRmsU() const { return m_d.m_fRmsU; }
+  std::uint16_t GetFilterTime() const { return m_d.m_wFilterTime; }
+  std::uint8_t GetAmbProcCount() const { return m_d.m_byAmbProcCount; }
+  std::uint8_t GetCodeUsedNum() const { return m_d.m_byCodeUsedNum; }
+  std::uint8_t GetPhaseUsedNum() const { return m_d.m_byPhaseUsedNum; }
+  std::uint8_t GetRoveUsedNum() const { return m_d.m_byRoveUsedNum; }
   // The words (three in the compact layout, one in the full) and the byte that follow the counts.
-  std::uint32_t GetSpareWord(int i) const { return m_adwSpareWords.at(static_cast<std::size_t>(i)); }
-  std::uint8_t GetSpareByte() const { return m_bySpareByte; }
-  std::uint8_t GetErrorCode() const { return m_byErrorCode; }
-  std::uint8_t GetKfState() const { return m_byKfState; }
-  std::uint8_t GetMinAge() const { return m_byMinAge; }
-  std::uint32_t GetGpsAmbSet() const { return m_dwGpsAmbSet; }
-  std::uint32_t GetGlnAmbSet() const { return m_dwGlnAmbSet; }
-  std::uint32_t GetWasAmbSet() const { return m_dwWasAmbSet; }
-  float GetFormalScale() const { return m_fFormalScale; }
-  float GetTropo() const { return m_fTropo; }
-  float GetTropoSigma() const { return m_fTropoSigma; }
-  std::uint16_t GetQuickStartMode() const { return m_wQuickStartMode; }
-  std::uint16_t GetStartStatus() const { return m_wStartStatus; }
-  std::uint16_t GetQrxDelayTime() const { return m_wQrxDelayTime; }
-  std::uint8_t GetNumSatBlocks() const { return m_byNumSatBlocks; }
+  std::uint32_t GetSpareWord(int i) const { return m_d.m_adwSpareWords.at(static_cast<std::size_t>(i)); }
+  std::uint8_t GetSpareByte() const { return m_d.m_bySpareByte; }
+  std::uint8_t GetErrorCode() const { return m_d.m_byErrorCode; }
+  std::uint8_t GetKfState() const { return m_d.m_byKfState; }
+  std::uint8_t GetMinAge() const { return m_d.m_byMinAge; }
+  std::uint32_t GetGpsAmbSet() const { return m_d.m_dwGpsAmbSet; }
+  std::uint32_t GetGlnAmbSet() const { return m_d.m_dwGlnAmbSet; }
+  std::uint32_t GetWasAmbSet() const { return m_d.m_dwWasAmbSet; }
+  float GetFormalScale() const { return m_d.m_fFormalScale; }
+  float GetTropo() const { return m_d.m_fTropo; }
+  float GetTropoSigma() const { return m_d.m_fTropoSigma; }
+  std::uint16_t GetQuickStartMode() const { return m_d.m_wQuickStartMode; }
+  std::uint16_t GetStartStatus() const { return m_d.m_wStartStatus; }
+  std::uint16_t GetQrxDelayTime() const { return m_d.m_wQrxDelayTime; }
+  std::uint8_t GetNumSatBlocks() const { return m_d.m_byNumSatBlocks; }
   // Block n; std::out_of_range unless n < GetNumSatBlocks().
-  const CPhaseNavSatStatus* GetSatBlock(int n) const { return &m_aSatBlocks.at(static_cast<std::size_t>(n)); }
+  const CPhaseNavSatStatus* GetSatBlock(int n) const { return &m_d.m_aSatBlocks.at(static_cast<std::size_t>(n)); }
 
  private:
-  std::uint32_t m_dwCompact = 0;
-  double m_dLatitude = 0.0;  // degrees
-  double m_dLongitude = 0.0;
-  double m_dHeight = 0.0;  // m
-  float m_fRmsN = 0.0f;  // m
-  float m_fRmsE = 0.0f;
-  float m_fRmsU = 0.0f;
-  std::uint16_t m_wFilterTime = 0;
-  std::uint8_t m_byAmbProcCount = 0;
-  std::uint8_t m_byCodeUsedNum = 0;
-  std::uint8_t m_byPhaseUsedNum = 0;
-  std::uint8_t m_byRoveUsedNum = 0;
-  std::array<std::uint32_t, 3> m_adwSpareWords{};
-  std::uint8_t m_bySpareByte = 0;
-  std::uint8_t m_byErrorCode = 0;
-  std::uint8_t m_byKfState = 0;
-  std::uint8_t m_byMinAge = 0;
-  std::uint32_t m_dwGpsAmbSet = 0;
-  std::uint32_t m_dwGlnAmbSet = 0;
-  std::uint32_t m_dwWasAmbSet = 0;
-  float m_fFormalScale = 0.0f;
-  float m_fTropo = 0.0f;
-  float m_fTropoSigma = 0.0f;
-  std::uint16_t m_wQuickStartMode = 0;
-  std::uint16_t m_wStartStatus = 0;
-  std::uint16_t m_wQrxDelayTime = 0;
-  std::uint8_t m_byNumSatBlocks = 0;
-  std::vector<CPhaseNavSatStatus> m_aSatBlocks;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint32_t m_dwCompact = 0;
+    double m_dLatitude = 0.0;  // degrees
+    double m_dLongitude = 0.0;
+    double m_dHeight = 0.0;  // m
+    float m_fRmsN = 0.0f;  // m
+    float m_fRmsE = 0.0f;
+    float m_fRmsU = 0.0f;
+    std::uint16_t m_wFilterTime = 0;
+    std::uint8_t m_byAmbProcCount = 0;
+    std::uint8_t m_byCodeUsedNum = 0;
+    std::uint8_t m_byPhaseUsedNum = 0;
+    std::uint8_t m_byRoveUsedNum = 0;
+    std::array<std::uint32_t, 3> m_adwSpareWords{};
+    std::uint8_t m_bySpareByte = 0;
+    std::uint8_t m_byErrorCode = 0;
+    std::uint8_t m_byKfState = 0;
+    std::uint8_t m_byMinAge = 0;
+    std::uint32_t m_dwGpsAmbSet = 0;
+    std::uint32_t m_dwGlnAmbSet = 0;
+    std::uint32_t m_dwWasAmbSet = 0;
+    float m_fFormalScale = 0.0f;
+    float m_fTropo = 0.0f;
+    float m_fTropoSigma = 0.0f;
+    std::uint16_t m_wQuickStartMode = 0;
+    std::uint16_t m_wStartStatus = 0;
+    std::uint16_t m_wQrxDelayTime = 0;
+    std::uint8_t m_byNumSatBlocks = 0;
+    std::vector<CPhaseNavSatStatus> m_aSatBlocks;
+  };
+  Fields m_d;
 };

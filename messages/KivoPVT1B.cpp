@@ -41,147 +41,132 @@ std::uint8_t CKivoPVT1B::CountBits(std::uint32_t mask) {
                                    kBitCounts[(mask >> 16) & 0xFF] + kBitCounts[mask >> 24]);
 }
 
-void CKivoPVT1B::ClearFields() {
-  CKivoPVT1B fresh;
-  const std::uint16_t length = m_wLength, week = m_wWeek;
-  const std::uint32_t tow = m_dwTowMs;
-  const std::uint8_t quality = m_byTimeQuality, version = m_byVersion;
-  const auto raw = m_abRaw;
-  const int rawLength = m_nRawLength;
-  *this = fresh;
-  m_wLength = length;
-  m_wWeek = week;
-  m_dwTowMs = tow;
-  m_byTimeQuality = quality;
-  m_byVersion = version;
-  m_abRaw = raw;
-  m_nRawLength = rawLength;
-}
-
 bool CKivoPVT1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
-  ClearFields();
-  if (!body.Ok()) return false;
+  Fields decoded;
+  const bool ok = body.Ok() && DecodeBody(body, decoded);
+  // A refused message reads as a fresh object would: zero in every field.
+  m_d = ok ? decoded : Fields{};
+  return ok;
+}
+
+bool CKivoPVT1B::DecodeBody(CKivoCursor& body, Fields& f) const {
   const bool pvt1 = StartsWith("[PVT1B]");
   const bool pvt2 = StartsWith("[PVT2B]");
   if (!pvt1 && !pvt2) return false;
   switch (GetVersion()) {
     case 0:
-      return DecodeFull(body);
+      return DecodeFull(body, f);
     case 1:
-      return pvt1 ? DecodeCompact(body, false) : DecodeFull(body);
+      return pvt1 ? DecodeCompact(body, false, f) : DecodeFull(body, f);
     case 2:
-      return DecodeCompact(body, true);
+      return DecodeCompact(body, true, f);
     default:
       return false;
   }
 }
 
-bool CKivoPVT1B::DecodeFull(CKivoCursor& body) {
+bool CKivoPVT1B::DecodeFull(CKivoCursor& body, Fields& f) const {
   if (GetLength() - KIVO_HEADER_SIZE < kFullBodySize) return false;
-  m_byNavStatus = body.ReadU8();
-  m_byDatumId = body.ReadU8();
-  m_dLatitude = body.ReadDouble();
-  m_dLongitude = body.ReadDouble();
-  m_fHeight = body.ReadFloat();
-  m_fGeoidSeparation = body.ReadFloat();
-  m_fLatDev = body.ReadFloat();
-  m_fLonDev = body.ReadFloat();
-  m_fHtDev = body.ReadFloat();
-  m_fNDop = body.ReadFloat();
-  m_fEDop = body.ReadFloat();
-  m_fUDop = body.ReadFloat();
-  m_fNVel = body.ReadFloat();
-  m_fEVel = body.ReadFloat();
-  m_fUVel = body.ReadFloat();
-  m_byGpsNumUsedPos = body.ReadU8();
-  m_dwGpsSatsUsedPos = body.ReadU32();
-  m_byGpsNumUsedVel = body.ReadU8();
-  m_dwGpsSatsUsedVel = body.ReadU32();
-  m_byNumSatsTracked = body.ReadU8();
-  m_byNavMode = body.ReadU8();
-  m_byDgpsCorrSource = body.ReadU8();
-  m_wCorrAge = body.ReadU16();
-  m_wBaseSiteId = body.ReadU16();
-  m_fNSetCorr = body.ReadFloat();
-  m_fESetCorr = body.ReadFloat();
-  m_fUSetCorr = body.ReadFloat();
-  m_byCompact = 0;
-  if (body.Ok()) return true;
-  ClearFields();
-  return false;
+  f.m_byNavStatus = body.ReadU8();
+  f.m_byDatumId = body.ReadU8();
+  f.m_dLatitude = body.ReadDouble();
+  f.m_dLongitude = body.ReadDouble();
+  f.m_fHeight = body.ReadFloat();
+  f.m_fGeoidSeparation = body.ReadFloat();
+  f.m_fLatDev = body.ReadFloat();
+  f.m_fLonDev = body.ReadFloat();
+  f.m_fHtDev = body.ReadFloat();
+  f.m_fNDop = body.ReadFloat();
+  f.m_fEDop = body.ReadFloat();
+  f.m_fUDop = body.ReadFloat();
+  f.m_fNVel = body.ReadFloat();
+  f.m_fEVel = body.ReadFloat();
+  f.m_fUVel = body.ReadFloat();
+  f.m_byGpsNumUsedPos = body.ReadU8();
+  f.m_dwGpsSatsUsedPos = body.ReadU32();
+  f.m_byGpsNumUsedVel = body.ReadU8();
+  f.m_dwGpsSatsUsedVel = body.ReadU32();
+  f.m_byNumSatsTracked = body.ReadU8();
+  f.m_byNavMode = body.ReadU8();
+  f.m_byDgpsCorrSource = body.ReadU8();
+  f.m_wCorrAge = body.ReadU16();
+  f.m_wBaseSiteId = body.ReadU16();
+  f.m_fNSetCorr = body.ReadFloat();
+  f.m_fESetCorr = body.ReadFloat();
+  f.m_fUSetCorr = body.ReadFloat();
+  f.m_byCompact = 0;
+  return body.Ok();
 }
 
-bool CKivoPVT1B::DecodeCompact(CKivoCursor& body, bool withNavSts2) {
+bool CKivoPVT1B::DecodeCompact(CKivoCursor& body, bool withNavSts2, Fields& f) const {
   const int bodySize = GetLength() - KIVO_HEADER_SIZE;
   if (withNavSts2 && bodySize < kCompactBodySize + 1) return false;
   if (bodySize < kCompactBodySize) return false;
-  m_byNavSts = body.ReadU8();
-  m_nLatitude = body.ReadI32();
-  m_nLongitude = body.ReadI32();
-  m_byFraction = body.ReadU8();
-  m_nHeight = body.ReadI32();
-  body.ReadI24(m_abGeoidSeparation);
-  m_wLatDev = body.ReadU16();
-  m_wLonDev = body.ReadU16();
-  m_wHtDev = body.ReadU16();
-  m_byNDop = body.ReadU8();
-  m_byEDop = body.ReadU8();
-  m_byUDop = body.ReadU8();
-  body.ReadI24(m_abNVel);
-  body.ReadI24(m_abEVel);
-  body.ReadI24(m_abUVel);
-  m_byCNumSatsTracked = body.ReadU8();
-  m_byModeByte = body.ReadU8();
-  m_wCCorrAge = body.ReadU16();
-  m_wCBaseSiteId = body.ReadU16();
-  m_byFom = body.ReadU8();
-  m_byCNavStatus = body.ReadU8();
-  m_sNSetCorr = body.ReadI16();
-  m_sESetCorr = body.ReadI16();
-  m_sUSetCorr = body.ReadI16();
-  m_bySatMaskFlags = body.ReadU8();
+  f.m_byNavSts = body.ReadU8();
+  f.m_nLatitude = body.ReadI32();
+  f.m_nLongitude = body.ReadI32();
+  f.m_byFraction = body.ReadU8();
+  f.m_nHeight = body.ReadI32();
+  body.ReadI24(f.m_abGeoidSeparation);
+  f.m_wLatDev = body.ReadU16();
+  f.m_wLonDev = body.ReadU16();
+  f.m_wHtDev = body.ReadU16();
+  f.m_byNDop = body.ReadU8();
+  f.m_byEDop = body.ReadU8();
+  f.m_byUDop = body.ReadU8();
+  body.ReadI24(f.m_abNVel);
+  body.ReadI24(f.m_abEVel);
+  body.ReadI24(f.m_abUVel);
+  f.m_byCNumSatsTracked = body.ReadU8();
+  f.m_byModeByte = body.ReadU8();
+  f.m_wCCorrAge = body.ReadU16();
+  f.m_wCBaseSiteId = body.ReadU16();
+  f.m_byFom = body.ReadU8();
+  f.m_byCNavStatus = body.ReadU8();
+  f.m_sNSetCorr = body.ReadI16();
+  f.m_sESetCorr = body.ReadI16();
+  f.m_sUSetCorr = body.ReadI16();
+  f.m_bySatMaskFlags = body.ReadU8();
   const int systemBits[3] = {0, 1, 4};  // GPS, GLONASS, SBAS
   for (int system = 0; system < 3; ++system) {
-    if (!((m_bySatMaskFlags >> systemBits[system]) & 1)) continue;
-    m_adwMasks[2 * system] = body.ReadU32();
-    m_adwMasks[2 * system + 1] = body.ReadU32();
-    m_abyCounts[system] = CountBits(m_adwMasks[2 * system]);
-    m_abyCounts[system + 3] = CountBits(m_adwMasks[2 * system + 1]);
+    if (!((f.m_bySatMaskFlags >> systemBits[system]) & 1)) continue;
+    f.m_adwMasks[2 * system] = body.ReadU32();
+    f.m_adwMasks[2 * system + 1] = body.ReadU32();
+    f.m_abyCounts[system] = CountBits(f.m_adwMasks[2 * system]);
+    f.m_abyCounts[system + 3] = CountBits(f.m_adwMasks[2 * system + 1]);
   }
-  if (withNavSts2) m_byNavSts2 = body.ReadU8();
-  m_byCompact = 1;
-  if (body.Ok()) return true;
-  // The masks that the flags announce run past the body.
-  ClearFields();
-  return false;
+  if (withNavSts2) f.m_byNavSts2 = body.ReadU8();
+  f.m_byCompact = 1;
+  // False when the masks that the flags announce run past the body.
+  return body.Ok();
 }
 
 double CKivoPVT1B::GetLatitude() const {
-  if (!m_byCompact) return m_dLatitude;
-  return (m_nLatitude / 2048.0 + (m_byFraction >> 4) / 32768.0) / 3600.0;
+  if (!m_d.m_byCompact) return m_d.m_dLatitude;
+  return (m_d.m_nLatitude / 2048.0 + (m_d.m_byFraction >> 4) / 32768.0) / 3600.0;
 }
 
 double CKivoPVT1B::GetLongitude() const {
-  if (!m_byCompact) return m_dLongitude;
-  return (m_nLongitude / 2048.0 + (m_byFraction & 0x0F) / 32768.0) / 3600.0;
+  if (!m_d.m_byCompact) return m_d.m_dLongitude;
+  return (m_d.m_nLongitude / 2048.0 + (m_d.m_byFraction & 0x0F) / 32768.0) / 3600.0;
 }
 
-float CKivoPVT1B::GetHeight() const { return m_byCompact ? static_cast<float>(m_nHeight / 1000.0) : m_fHeight; }
-float CKivoPVT1B::GetGeoidSeparation() const { return m_byCompact ? Scaled24(m_abGeoidSeparation) : m_fGeoidSeparation; }
-float CKivoPVT1B::GetLatDev() const { return m_byCompact ? m_wLatDev / 1024.0f : m_fLatDev; }
-float CKivoPVT1B::GetLonDev() const { return m_byCompact ? m_wLonDev / 1024.0f : m_fLonDev; }
-float CKivoPVT1B::GetHtDev() const { return m_byCompact ? m_wHtDev / 1024.0f : m_fHtDev; }
-float CKivoPVT1B::GetNDop() const { return m_byCompact ? m_byNDop / 10.0f : m_fNDop; }
-float CKivoPVT1B::GetEDop() const { return m_byCompact ? m_byEDop / 10.0f : m_fEDop; }
-float CKivoPVT1B::GetUDop() const { return m_byCompact ? m_byUDop / 10.0f : m_fUDop; }
-float CKivoPVT1B::GetNVel() const { return m_byCompact ? Scaled24(m_abNVel) : m_fNVel; }
-float CKivoPVT1B::GetEVel() const { return m_byCompact ? Scaled24(m_abEVel) : m_fEVel; }
-float CKivoPVT1B::GetUVel() const { return m_byCompact ? Scaled24(m_abUVel) : m_fUVel; }
-float CKivoPVT1B::GetNSetCorr() const { return m_byCompact ? m_sNSetCorr / 1000.0f : m_fNSetCorr; }
-float CKivoPVT1B::GetESetCorr() const { return m_byCompact ? m_sESetCorr / 1000.0f : m_fESetCorr; }
-float CKivoPVT1B::GetUSetCorr() const { return m_byCompact ? m_sUSetCorr / 1000.0f : m_fUSetCorr; }
+float CKivoPVT1B::GetHeight() const { return m_d.m_byCompact ? static_cast<float>(m_d.m_nHeight / 1000.0) : m_d.m_fHeight; }
+float CKivoPVT1B::GetGeoidSeparation() const { return m_d.m_byCompact ? Scaled24(m_d.m_abGeoidSeparation) : m_d.m_fGeoidSeparation; }
+float CKivoPVT1B::GetLatDev() const { return m_d.m_byCompact ? m_d.m_wLatDev / 1024.0f : m_d.m_fLatDev; }
+float CKivoPVT1B::GetLonDev() const { return m_d.m_byCompact ? m_d.m_wLonDev / 1024.0f : m_d.m_fLonDev; }
+float CKivoPVT1B::GetHtDev() const { return m_d.m_byCompact ? m_d.m_wHtDev / 1024.0f : m_d.m_fHtDev; }
+float CKivoPVT1B::GetNDop() const { return m_d.m_byCompact ? m_d.m_byNDop / 10.0f : m_d.m_fNDop; }
+float CKivoPVT1B::GetEDop() const { return m_d.m_byCompact ? m_d.m_byEDop / 10.0f : m_d.m_fEDop; }
+float CKivoPVT1B::GetUDop() const { return m_d.m_byCompact ? m_d.m_byUDop / 10.0f : m_d.m_fUDop; }
+float CKivoPVT1B::GetNVel() const { return m_d.m_byCompact ? Scaled24(m_d.m_abNVel) : m_d.m_fNVel; }
+float CKivoPVT1B::GetEVel() const { return m_d.m_byCompact ? Scaled24(m_d.m_abEVel) : m_d.m_fEVel; }
+float CKivoPVT1B::GetUVel() const { return m_d.m_byCompact ? Scaled24(m_d.m_abUVel) : m_d.m_fUVel; }
+float CKivoPVT1B::GetNSetCorr() const { return m_d.m_byCompact ? m_d.m_sNSetCorr / 1000.0f : m_d.m_fNSetCorr; }
+float CKivoPVT1B::GetESetCorr() const { return m_d.m_byCompact ? m_d.m_sESetCorr / 1000.0f : m_d.m_fESetCorr; }
+float CKivoPVT1B::GetUSetCorr() const { return m_d.m_byCompact ? m_d.m_sUSetCorr / 1000.0f : m_d.m_fUSetCorr; }
 
 float CKivoPVT1B::GetHdop() const {
   const float n = GetNDop(), e = GetEDop();

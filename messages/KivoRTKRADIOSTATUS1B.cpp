@@ -6,7 +6,7 @@ bool CKivoRTKRADIOSTATUS1B::Decode(const std::uint8_t* data, int length) {
   CKivoMessageBase::Decode(data, length);
   CKivoCursor body = DecodeHeader();
   if (!body.Ok()) return false;
-  CKivoRTKRADIOSTATUS1B d;
+  Fields d;
   d.m_byRadioKind = body.ReadU8();
   d.m_byRadioMode = body.ReadU8();
   d.m_wNetworkId = body.ReadU16();
@@ -23,18 +23,6 @@ bool CKivoRTKRADIOSTATUS1B::Decode(const std::uint8_t* data, int length) {
   d.m_byConnectionKind = body.ReadU8();
   d.m_bySatCorrectionsExtra = GetVersion() >= 1 ? body.ReadU8() : 0;
   if (!body.Ok()) return false;
-  m_byRadioKind = d.m_byRadioKind;
-  m_byRadioMode = d.m_byRadioMode;
-  m_wNetworkId = d.m_wNetworkId;
-  m_byRadioChannel = d.m_byRadioChannel;
-  m_wDataReceived = d.m_wDataReceived;
-  m_bySatCorrections = d.m_bySatCorrections;
-  m_byConnectionValid = d.m_byConnectionValid;
-  m_byBaseStatus = d.m_byBaseStatus;
-  m_wLocationNumber = d.m_wLocationNumber;
-  m_fBaseDistance = d.m_fBaseDistance;
-  m_fBaseDirection = d.m_fBaseDirection;
-  m_byConnectionKind = d.m_byConnectionKind;
-  m_bySatCorrectionsExtra = d.m_bySatCorrectionsExtra;
+  m_d = d;
   return true;
 }

@@ -52,48 +52,52 @@ class CKivoRTKSTATUS2B : public CKivoMessageBase {
 
   bool Decode(const std::uint8_t* data, int length) override;
 
-  std::uint8_t IsCompact() const { return m_byCompact; }
+  std::uint8_t IsCompact() const { return m_d.m_byCompact; }
   // Filter byte fields, each masked in place.
-  std::uint8_t GetKfPosState() const { return m_byFilter & 0x03; }
-  std::uint8_t GetTropoState() const { return m_byFilter & 0x04; }
-  std::uint8_t GetL1L2Offset() const { return m_byFilter & 0x08; }
-  std::uint8_t GetKfNotInit() const { return m_byFilter & 0x80; }
+  std::uint8_t GetKfPosState() const { return m_d.m_byFilter & 0x03; }
+  std::uint8_t GetTropoState() const { return m_d.m_byFilter & 0x04; }
+  std::uint8_t GetL1L2Offset() const { return m_d.m_byFilter & 0x08; }
+  std::uint8_t GetKfNotInit() const { return m_d.m_byFilter & 0x80; }
   // By system index 0..2; std::out_of_range for any other.
-  std::uint32_t GetL1Amb(int system) const { return m_adwL1Amb.at(static_cast<std::size_t>(system)); }
-  std::uint32_t GetL2Amb(int system) const { return m_adwL2Amb.at(static_cast<std::size_t>(system)); }
-  std::uint32_t GetIonoBit(int system) const { return m_adwIonoBit.at(static_cast<std::size_t>(system)); }
-  double GetAccuracy() const { return m_wAccuracy / 100.0; }
-  double GetRawAmbRatio() const { return m_wRawAmbRatio / 100.0; }
-  double GetSmoothAmbRatio() const { return m_wSmoothAmbRatio / 100.0; }
-  std::uint32_t GetResetCause() const { return m_dwResetCause; }
-  std::uint32_t GetErrorCore() const { return m_dwErrorCore; }
-  std::uint8_t GetPosModel() const { return m_byPosModel; }
-  std::uint8_t GetMultipath() const { return m_byMultipath; }
-  std::uint8_t GetTimeSync() const { return m_byTimeSync; }
-  std::uint8_t GetRtkEnable() const { return m_byRtkEnable; }
-  std::uint16_t GetAge() const { return m_wAge; }
-  std::uint8_t GetAgeAr() const { return m_byAgeAr; }
-  std::uint8_t GetNumSat() const { return m_byNumSat; }
+  std::uint32_t GetL1Amb(int system) const { return m_d.m_adwL1Amb.at(static_cast<std::size_t>(system)); }
+  std::uint32_t GetL2Amb(int system) const { return m_d.m_adwL2Amb.at(static_cast<std::size_t>(system)); }
+  std::uint32_t GetIonoBit(int system) const { return m_d.m_adwIonoBit.at(static_cast<std::size_t>(system)); }
+  double GetAccuracy() const { return m_d.m_wAccuracy / 100.0; }
+  double GetRawAmbRatio() const { return m_d.m_wRawAmbRatio / 100.0; }
+  double GetSmoothAmbRatio() const { return m_d.m_wSmoothAmbRatio / 100.0; }
+  std::uint32_t GetResetCause() const { return m_d.m_dwResetCause; }
+  std::uint32_t GetErrorCore() const { return m_d.m_dwErrorCore; }
+  std::uint8_t GetPosModel() const { return m_d.m_byPosModel; }
+  std::uint8_t GetMultipath() const { return m_d.m_byMultipath; }
+  std::uint8_t GetTimeSync() const { return m_d.m_byTimeSync; }
+  std::uint8_t GetRtkEnable() const { return m_d.m_byRtkEnable; }
+  std::uint16_t GetAge() const { return m_d.m_wAge; }
+  std::uint8_t GetAgeAr() const { return m_d.m_byAgeAr; }
+  std::uint8_t GetNumSat() const { return m_d.m_byNumSat; }
   // Block i; std::out_of_range unless i < GetNumSat().
-  const CRTKSatStatus* GetSatStatus(int i) const { return &m_aSatStatus.at(static_cast<std::size_t>(i)); }
+  const CRTKSatStatus* GetSatStatus(int i) const { return &m_d.m_aSatStatus.at(static_cast<std::size_t>(i)); }
 
  private:
-  std::uint8_t m_byCompact = 0;
-  std::uint8_t m_byFilter = 0;
-  std::array<std::uint32_t, RTK_SYSTEM_COUNT> m_adwL1Amb{};
-  std::array<std::uint32_t, RTK_SYSTEM_COUNT> m_adwL2Amb{};
-  std::array<std::uint32_t, RTK_SYSTEM_COUNT> m_adwIonoBit{};
-  std::uint16_t m_wAccuracy = 0;
-  std::uint16_t m_wRawAmbRatio = 0;
-  std::uint16_t m_wSmoothAmbRatio = 0;
-  std::uint32_t m_dwResetCause = 0;
-  std::uint32_t m_dwErrorCore = 0;
-  std::uint8_t m_byPosModel = 0;
-  std::uint8_t m_byMultipath = 0;
-  std::uint8_t m_byTimeSync = 0;
-  std::uint8_t m_byRtkEnable = 0;
-  std::uint16_t m_wAge = 0;
-  std::uint8_t m_byAgeAr = 0;
-  std::uint8_t m_byNumSat = 0;
-  std::vector<CRTKSatStatus> m_aSatStatus;
+  // What Decode reads from the body; a refused message leaves it as it was (see CKivoMessageBase).
+  struct Fields {
+    std::uint8_t m_byCompact = 0;
+    std::uint8_t m_byFilter = 0;
+    std::array<std::uint32_t, RTK_SYSTEM_COUNT> m_adwL1Amb{};
+    std::array<std::uint32_t, RTK_SYSTEM_COUNT> m_adwL2Amb{};
+    std::array<std::uint32_t, RTK_SYSTEM_COUNT> m_adwIonoBit{};
+    std::uint16_t m_wAccuracy = 0;
+    std::uint16_t m_wRawAmbRatio = 0;
+    std::uint16_t m_wSmoothAmbRatio = 0;
+    std::uint32_t m_dwResetCause = 0;
+    std::uint32_t m_dwErrorCore = 0;
+    std::uint8_t m_byPosModel = 0;
+    std::uint8_t m_byMultipath = 0;
+    std::uint8_t m_byTimeSync = 0;
+    std::uint8_t m_byRtkEnable = 0;
+    std::uint16_t m_wAge = 0;
+    std::uint8_t m_byAgeAr = 0;
+    std::uint8_t m_byNumSat = 0;
+    std::vector<CRTKSatStatus> m_aSatStatus;
+  };
+  Fields m_d;
 };

@@ -1,6 +1,7 @@
 #include "toolkit/Controls.h"
 
 #include "toolkit/Desktop.h"
+#include "toolkit/ReportControl.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -78,6 +81,45 @@ class CellDelegate : public QStyledItemDelegate {
 
  private:
   QTableWidget* m_table;
+};
+
+// A slider that also tells its parent when the user lets go: the thumb's final position after a
+// drag, the end of the action, and, after a mouse button, that it released the mouse.
+class NotifyingSlider : public QSlider {
+ public:
+  NotifyingSlider(Qt::Orientation orientation, QWidget* parent) : QSlider(orientation, parent) {}
+
+  // WM_HSCROLL or WM_VSCROLL with the code and the thumb's position.
+  void Scroll(UINT code) {
+    CWnd* control = WrapperOf(this);
+    CWnd* parentWnd = control ? control->GetParent() : nullptr;
+    if (!parentWnd) return;
+    parentWnd->SendMessage(orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL,
+                           MAKEWPARAM(code, static_cast<UINT>(sliderPosition())), HandleToLParam(control->GetSafeHwnd()));
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const bool dragging = isSliderDown();
+    QSlider::mouseReleaseEvent(event);
+    if (dragging) Scroll(TB_THUMBPOSITION);
+    Scroll(TB_ENDTRACK);
+    CWnd* control = WrapperOf(this);
+    if (CWnd* parentWnd = control ? control->GetParent() : nullptr) {
+      NMHDR record{control->GetSafeHwnd(), control->GetDlgCtrlID(), NM_RELEASEDCAPTURE};
+      parentWnd->SendMessage(WM_NOTIFY, control->GetDlgCtrlID(), reinterpret_cast<LPARAM>(&record));
+    }
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    QSlider::keyReleaseEvent(event);
+    switch (event->key()) {
+      case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+      case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+        if (!event->isAutoRepeat()) Scroll(TB_ENDTRACK);
+        break;
+      default: break;
+    }
+  }
 };
 
 PickerFunction& Picker() {
@@ -322,6 +364,13 @@ void CButton::Click() {
   if (Button()) Button()->click();
 }
 
+void CButton::SetIcon(const QPixmap& icon) {
+  if (!Button()) return;
+  m_iconKey = icon.isNull() ? 0 : icon.cacheKey();
+  Button()->setIcon(icon.isNull() ? QIcon() : QIcon(icon));
+  if (!icon.isNull()) Button()->setIconSize(icon.size());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 BOOL CComboBox::Create(CWnd* parent, UINT id, const QRect& rect, bool editable) {
@@ -423,6 +472,7 @@ QListWidget* CListBox::List() const { return qobject_cast<QListWidget*>(GetWidge
 
 int CListBox::AddString(const QString& text) {
   if (!List()) return LB_ERR;
+  const QSignalBlocker quiet(List());
   if (List()->isSortingEnabled()) {
     auto* item = new QListWidgetItem(text, List());
     return List()->row(item);
@@ -433,6 +483,7 @@ int CListBox::AddString(const QString& text) {
 
 int CListBox::InsertString(int index, const QString& text) {
   if (!List()) return LB_ERR;
+  const QSignalBlocker quiet(List());
   if (index < 0 || index > List()->count()) index = List()->count();
   List()->insertItem(index, text);
   return index;
@@ -440,12 +491,15 @@ int CListBox::InsertString(int index, const QString& text) {
 
 int CListBox::DeleteString(int index) {
   if (!List() || index < 0 || index >= List()->count()) return LB_ERR;
+  const QSignalBlocker quiet(List());
   delete List()->takeItem(index);
   return List()->count();
 }
 
 void CListBox::ResetContent() {
-  if (List()) List()->clear();
+  if (!List()) return;
+  const QSignalBlocker quiet(List());
+  List()->clear();
 }
 
 int CListBox::GetCount() const { return List() ? List()->count() : 0; }
@@ -453,6 +507,7 @@ int CListBox::GetCurSel() const { return List() ? List()->currentRow() : LB_ERR;
 
 int CListBox::SetCurSel(int index) {
   if (!List() || index >= List()->count()) return LB_ERR;
+  const QSignalBlocker quiet(List());
   List()->setCurrentRow(index);
   if (index < 0) List()->clearSelection();
   return index;
@@ -480,17 +535,7 @@ void CListBox::SetTopIndex(int index) {
 // ---------------------------------------------------------------------------------------------
 
 BOOL CListCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
-  auto* table = new QTableWidget(ParentWidget(parent));
-  table->setGeometry(rect);
-  table->verticalHeader()->hide();
-  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-  table->setShowGrid(false);
-  table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setSelectionMode(QAbstractItemView::SingleSelection);
-  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table->setWordWrap(false);
-  table->horizontalHeader()->setHighlightSections(false);
-  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  QTableWidget* table = CreateTable(parent, rect);
   table->setItemDelegate(new CellDelegate(table));
   QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [table] {
     NotifyList(table, LVN_ITEMCHANGED, table->currentRow(), table->currentColumn());
@@ -507,6 +552,25 @@ BOOL CListCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
   return Attach(table, id);
 }
 
+QTableWidget* CListCtrl::CreateTable(CWnd* parent, const QRect& rect) {
+  auto* table = new QTableWidget(ParentWidget(parent));
+  table->setGeometry(rect);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+  table->setShowGrid(false);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setWordWrap(false);
+  table->horizontalHeader()->setHighlightSections(false);
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  return table;
+}
+
+Qt::Alignment AlignmentOfFormat(int format) {
+  return (format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
 QTableWidget* CListCtrl::Table() const { return qobject_cast<QTableWidget*>(GetWidget()); }
 
 int CListCtrl::InsertColumn(int column, const QString& heading, int format, int width) {
@@ -515,8 +579,7 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int format, int 
   if (column < 0 || column > t->columnCount()) column = t->columnCount();
   t->insertColumn(column);
   auto* header = new QTableWidgetItem(heading);
-  header->setTextAlignment((format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
-                           Qt::AlignVCenter);
+  header->setTextAlignment(AlignmentOfFormat(format));
   header->setData(Qt::UserRole, format);
   t->setHorizontalHeaderItem(column, header);
   t->setColumnWidth(column, width);
@@ -593,8 +656,7 @@ BOOL CListCtrl::SetItemText(int row, int column, const QString& text) {
   }
   if (QTableWidgetItem* header = t->horizontalHeaderItem(column)) {
     const int format = header->data(Qt::UserRole).toInt();
-    item->setTextAlignment((format == LVCFMT_CENTER ? Qt::AlignHCenter : format == LVCFMT_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
-                           Qt::AlignVCenter);
+    item->setTextAlignment(AlignmentOfFormat(format));
   }
   item->setText(text);
   return TRUE;
@@ -722,24 +784,21 @@ int CProgressCtrl::GetPos() const { return Bar() ? Bar()->value() : 0; }
 // ---------------------------------------------------------------------------------------------
 
 BOOL CSliderCtrl::Create(CWnd* parent, UINT id, const QRect& rect, bool vertical) {
-  auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, ParentWidget(parent));
+  auto* slider = new NotifyingSlider(vertical ? Qt::Vertical : Qt::Horizontal, ParentWidget(parent));
   slider->setGeometry(rect);
-  const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
-  QObject::connect(slider, &QSlider::actionTriggered, slider, [slider, message](int action) {
-    CWnd* control = WrapperOf(slider);
-    CWnd* parentWnd = control ? control->GetParent() : nullptr;
-    if (!parentWnd) return;
-    UINT code = SB_ENDSCROLL;
+  QObject::connect(slider, &QSlider::actionTriggered, slider, [slider](int action) {
+    UINT code = TB_THUMBPOSITION;
     switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
-      default: code = SB_THUMBPOSITION; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = TB_LINEDOWN; break;
+      case QAbstractSlider::SliderSingleStepSub: code = TB_LINEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = TB_PAGEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = TB_PAGEUP; break;
+      case QAbstractSlider::SliderMove: code = TB_THUMBTRACK; break;
+      case QAbstractSlider::SliderToMinimum: code = TB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = TB_BOTTOM; break;
+      default: break;
     }
-    parentWnd->SendMessage(message, MAKEWPARAM(code, static_cast<UINT>(slider->sliderPosition())),
-                           HandleToLParam(control->GetSafeHwnd()));
+    slider->Scroll(code);
   });
   slider->show();
   return Attach(slider, id);
@@ -930,6 +989,7 @@ std::unique_ptr<CWnd> CreateControl(const DialogControl& c, CWnd* parent, const 
                                : k == "groupbox" ? CButton::Kind::GroupBox
                                                 : CButton::Kind::Push;
     b->Create(kind, parent, c.id, px, c.text);
+    if (c.values.count("icon")) b->SetIcon(QPixmap::fromImage(toolkit::LoadImageResource(c.Value("icon"))));
     made = std::move(b);
   } else if (k == "combo") {
     auto cb = std::make_unique<CComboBox>();
@@ -951,6 +1011,10 @@ std::unique_ptr<CWnd> CreateControl(const DialogControl& c, CWnd* parent, const 
     auto l = std::make_unique<CListCtrl>();
     l->Create(parent, c.id, px);
     made = std::move(l);
+  } else if (k == "report") {
+    auto r = std::make_unique<CXTPReportControl>();
+    r->Create(parent, c.id, px);
+    made = std::move(r);
   } else if (k == "progress" || k == "slider") {
     int lower = 0, upper = 100;
     if (c.values.count("range")) {

@@ -5,8 +5,12 @@
 // control's handle) or WM_NOTIFY (an NMHDR record) messages:
 //   buttons, check boxes, radio buttons: BN_CLICKED      edits, browse edits: EN_CHANGE, EN_KILLFOCUS
 //   combo boxes: CBN_SELCHANGE, CBN_EDITCHANGE            list boxes: LBN_SELCHANGE, LBN_DBLCLK
+// Combo and list box selections are notified when the user makes them, never when the program
+// does (SetCurSel, adding or deleting strings).
 //   list controls: WM_NOTIFY LVN_ITEMCHANGED, NM_CLICK, NM_DBLCLK, NM_RCLICK (NMLISTVIEW)
-//   trees: WM_NOTIFY TVN_SELCHANGED, NM_DBLCLK            sliders: WM_HSCROLL / WM_VSCROLL
+//   trees: WM_NOTIFY TVN_SELCHANGED, NM_DBLCLK            sliders: WM_HSCROLL / WM_VSCROLL (TB_*)
+//   sliders, when the user lets go (mouse button or key): TB_THUMBPOSITION after a drag of the
+//   thumb, then TB_ENDTRACK, then WM_NOTIFY NM_RELEASEDCAPTURE after a mouse button
 
 #include "toolkit/DialogTemplate.h"
 #include "toolkit/Draw.h"
@@ -86,7 +90,15 @@ class CButton : public CWnd {
   void SetCheck(int state);
   // Presses the button as the user would (its BN_CLICKED reaches the parent).
   void Click();
+  // The picture a push button shows (beside its text, if it has one); a null image removes it.
+  // It can be swapped at any time, as a play button turns into a pause button.
+  void SetIcon(const QPixmap& icon);
+  // The key of the picture shown now (QPixmap::cacheKey), 0 when none.
+  qint64 GetIconKey() const { return m_iconKey; }
   QAbstractButton* Button() const;
+
+ private:
+  qint64 m_iconKey = 0;
 };
 
 inline constexpr int CB_ERR = -1;
@@ -135,6 +147,9 @@ inline constexpr int LVCFMT_CENTER = 2;
 inline constexpr DWORD LVS_EX_GRIDLINES = 0x0001;
 inline constexpr DWORD LVS_EX_FULLROWSELECT = 0x0020;
 inline constexpr DWORD LVS_EX_FLATSB = 0x0100;
+
+// The alignment of a column format (LVCFMT_*), vertically centred.
+Qt::Alignment AlignmentOfFormat(int format);
 
 // The look of a report list: selected rows, shading of odd rows (counting from 0) and the
 // background. Colours are COLORREF values.
@@ -188,6 +203,11 @@ class CListCtrl : public CWnd {
   void SetReportTheme(const ReportTheme& theme);
   QTableWidget* Table() const;
 
+ protected:
+  // The table widget of a list, without notifications or cell painting of its own.
+  static QTableWidget* CreateTable(CWnd* parent, const QRect& rect);
+  const CImageList* GetImageList() const { return m_images; }
+
  private:
   DWORD m_exStyle = 0;
   const CImageList* m_images = nullptr;
@@ -202,6 +222,17 @@ class CProgressCtrl : public CWnd {
   int GetPos() const;
   QProgressBar* Bar() const;
 };
+
+// Slider codes in the low word of WM_HSCROLL / WM_VSCROLL (the position in the high word).
+inline constexpr UINT TB_LINEUP = 0;
+inline constexpr UINT TB_LINEDOWN = 1;
+inline constexpr UINT TB_PAGEUP = 2;
+inline constexpr UINT TB_PAGEDOWN = 3;
+inline constexpr UINT TB_THUMBPOSITION = 4;
+inline constexpr UINT TB_THUMBTRACK = 5;
+inline constexpr UINT TB_TOP = 6;
+inline constexpr UINT TB_BOTTOM = 7;
+inline constexpr UINT TB_ENDTRACK = 8;
 
 class CSliderCtrl : public CWnd {
  public:

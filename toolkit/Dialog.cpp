@@ -1,5 +1,7 @@
 #include "toolkit/Dialog.h"
 
+#include "toolkit/WindowFrame.h"
+
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFontMetrics>
@@ -85,14 +87,8 @@ BOOL CDialog::Build(bool modal) {
 
   QWidget* parentWidget = m_parentWnd ? m_parentWnd->GetWidget() : nullptr;
   const bool child = t.Has("child");
-  Qt::WindowFlags flags = child ? Qt::Widget : Qt::Dialog;
-  if (!child) {
-    flags |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-    if (t.Has("sysmenu")) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
-    if (t.Has("minimizebox")) flags |= Qt::WindowMinimizeButtonHint;
-    if (t.Has("maximizebox")) flags |= Qt::WindowMaximizeButtonHint;
-  }
-  auto* widget = new DialogWidget(this, parentWidget, flags);
+  auto* widget = new DialogWidget(this, parentWidget, child ? Qt::Widget : Qt::Dialog);
+  if (!child) toolkit::SetDialogFrame(widget, t.Has("sysmenu"), t.Has("resizable"));
   widget->setFont(m_font);
   widget->setWindowTitle(t.caption);
   widget->setModal(modal);
@@ -160,11 +156,13 @@ BOOL CDialog::OnInitDialog() {
 }
 
 void CDialog::OnOK() {
-  if (!UpdateData(TRUE)) return;
+  if (IsChildDialog() || !UpdateData(TRUE)) return;
   EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+  if (!IsChildDialog()) EndDialog(IDCANCEL);
+}
 
 void CDialog::DoDataExchange(CDataExchange*) {}
 

@@ -6,7 +6,9 @@
 //
 // Enter presses the template's default button; Escape and the title bar's close button send
 // IDCANCEL. IDOK and IDCANCEL go to the virtual OnOK and OnCancel (which end the dialog); a
-// derived class may map them elsewhere. WM_INITDIALOG calls OnInitDialog once the controls exist.
+// derived class may map them elsewhere. A child dialog (template style "child": a page of a view
+// or the content of a docking pane) is part of its parent and is never ended by OnOK or OnCancel,
+// so Enter and Escape do not close it; a child dialog that wants them maps IDOK and IDCANCEL. WM_INITDIALOG calls OnInitDialog once the controls exist.
 // Resizable templates ("style resizable") keep each control anchored as its template says.
 
 #include "platform/MessageBox.h"
@@ -57,6 +59,8 @@ class CDialog : public CWnd {
   void EndDialog(int result);
   int GetResult() const { return m_result; }
   bool IsModal() const { return m_modal; }
+  // Whether the dialog is a child window of its parent rather than a window of its own.
+  bool IsChildDialog() const { return m_template && m_template->Has("child"); }
 
   virtual BOOL OnInitDialog();
   virtual void OnOK();

@@ -7,7 +7,7 @@
 namespace {
 
 const QStringList kKinds = {"static", "icon",  "edit",     "button", "defbutton", "check", "radio", "groupbox", "combo",
-                            "listbox", "list", "progress", "slider", "ipaddress", "tree",  "browse", "custom"};
+                            "listbox", "list", "report", "progress", "slider", "ipaddress", "tree",  "browse", "custom"};
 
 // Splits a line into words; a double-quoted text is one word (with \" and \\ escapes).
 bool Tokenize(const QString& line, QStringList& out, std::vector<bool>& quoted) {

@@ -5,7 +5,8 @@
 //   dialog 100 "About Zelvior" 554 185          id, caption, width and height in dialog units
 //   font "MS Sans Serif" 8                      optional (this is the default)
 //   style caption sysmenu modalframe            optional words: caption sysmenu modalframe
-//                                               resizable minimizebox maximizebox child
+//                                               resizable child (dialogs never have minimise or
+//                                               maximise buttons; without sysmenu, no close box)
 //   # kind      id     x    y    w    h   "text"   options...
 //   icon        -1     9    9   20   20   "334"
 //   static    1207    42   22  100    8   ""       noprefix
@@ -13,10 +14,12 @@
 //   defbutton 15221   11  156   81   14   "OK"     anchor=1,1,1,1
 //
 // Kinds: static, icon (text = image resource), edit, button, defbutton, check, radio, groupbox,
-// combo, listbox, list (report-style list control), progress, slider, ipaddress, tree, browse
+// combo, listbox, list (report-style list control), report (record-based report control),
+// progress, slider, ipaddress, tree, browse
 // (an edit with a picker button), custom (an empty child window to take over or paint).
 // Options are words or key=value:
 //   disabled hidden group(starts a radio group) noprefix right center sunken link
+//   button, defbutton: icon=<image resource> (the picture the button shows)
 //   edit: readonly multiline number password wantreturn vscroll hscroll
 //   combo: dropdown (editable) or dropdownlist (the default); sort; items=a|b|c
 //   listbox: sort items=a|b|c     slider: vertical range=0,100     progress: range=0,100

@@ -59,6 +59,11 @@ class CaptionBar : public QWidget {
     layout->addWidget(menu);
     layout->addWidget(close);
   }
+  // The dock lays its content out below the height its caption hints, so the hint is the height
+  // the caption paints (21 px, or nothing when the caption is hidden).
+  QSize sizeHint() const override { return {QWidget::sizeHint().width(), maximumHeight()}; }
+  QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), maximumHeight()}; }
+
   QLabel* title;
   CaptionButton* refresh;
   CaptionButton* menu;

@@ -19,11 +19,15 @@ BOOL CTabCtrl::Create(CWnd* parent, UINT id, const QRect& rect) {
   tabs->setTabsClosable(true);
   tabs->setDocumentMode(true);
   tabs->setUsesScrollButtons(true);
+  tabs->tabBar()->setStyleSheet("QTabBar::tab:selected { font-weight: bold; }");
   QObject::connect(tabs, &QTabWidget::currentChanged, tabs, [tabs](int index) {
     if (auto* self = dynamic_cast<CTabCtrl*>(CWnd::FromWidget(tabs))) {
       const int previous = self->m_current;
+      QWidget* page = index >= 0 ? tabs->widget(index) : nullptr;
+      const bool changed = page != self->m_currentPage.data();
       self->m_current = index;
-      if (previous != index) self->OnSelectionChanged(previous, index);
+      self->m_currentPage = page;
+      if (changed) self->OnSelectionChanged(previous, index);
     }
   });
   QObject::connect(tabs, &QTabWidget::tabCloseRequested, tabs, [tabs](int index) {
@@ -57,9 +61,10 @@ BOOL CTabCtrl::DeleteItem(int index) {
   if (index < m_current) --m_current;  // the selected tab moves left without a change of selection
   tabs->removeTab(index);
   if (page) page->hide();
-  if (wasCurrent && tabs->count() == 0 && m_current != -1) {
+  if (wasCurrent && tabs->count() == 0 && m_currentPage) {
     const int previous = m_current;
     m_current = -1;
+    m_currentPage = nullptr;
     OnSelectionChanged(previous, -1);
   }
   return TRUE;

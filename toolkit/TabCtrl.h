@@ -1,8 +1,8 @@
 #pragma once
 // A tab control whose tabs each show a window (the message tab's substrate). Tabs can carry an
-// icon and a close button each. The parent hears of the user's actions by WM_NOTIFY with an
-// NMTABCTRL record: TCN_SELCHANGE when another tab became selected (also when removing the
-// selected tab selected its neighbour) and TCN_CLOSE when a tab's close button was pressed; the
+// icon and a close button each; the selected tab's title is bold. The parent hears of the user's actions by WM_NOTIFY with an
+// NMTABCTRL record: TCN_SELCHANGE when another window became selected (also when removing the
+// selected tab selected its neighbour, even one that took over the removed tab's index) and TCN_CLOSE when a tab's close button was pressed; the
 // tab is removed when the parent answers 0 to TCN_CLOSE, kept when it answers non-zero. A derived
 // class can take over both through the virtual hooks.
 
@@ -49,5 +49,8 @@ class CTabCtrl : public CWnd {
  private:
   LRESULT Notify(UINT code, int item, int previous);
   const CImageList* m_images = nullptr;
+  // The selected page and its index. A change of selection is a change of page: removing the
+  // selected tab can leave the same index selected with another page in it.
+  QPointer<QWidget> m_currentPage;
   int m_current = -1;
 };

@@ -4,6 +4,7 @@
 #include "platform/Window.h"
 #include "toolkit/Resources.h"
 #include "toolkit/Wnd.h"
+#include "toolkit/WindowFrame.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,6 +48,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   CWnd* wnd = CWnd::FromHandle(owner);
   QWidget* parent = wnd && wnd->GetWidget() ? wnd->GetWidget()->window() : QApplication::activeWindow();
   QMessageBox box(parent);
+  SetDialogFrame(&box, true, false);
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromUtf8(text));
   box.setWindowTitle(QString::fromUtf8(caption));

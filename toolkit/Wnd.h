@@ -84,6 +84,7 @@ inline constexpr UINT STN_CLICKED = 0;
 inline constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 inline constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
+inline constexpr UINT NM_RELEASEDCAPTURE = static_cast<UINT>(-16);
 inline constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 inline constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 inline constexpr UINT TVN_SELCHANGED = static_cast<UINT>(-451);

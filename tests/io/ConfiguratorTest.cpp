@@ -377,7 +377,33 @@ TEST_F(ConfiguratorTest, AcceptedWritesAreEchoedToEveryListener) {
   EXPECT_EQ(writes[0].bytes, "[PING]\r\n");
   EXPECT_EQ(writes[1].bytes, "[OUTPUT]PVT1B,ONCE\r\n");
   EXPECT_EQ(writes[2].bytes, std::string(reinterpret_cast<const char*>(frame), sizeof(frame)));
-  EXPECT_EQ(writes[3].bytes, std::string(2048, 'x'));
+  // A block longer than one packet goes to the device whole, never cut.
+  EXPECT_EQ(writes[3].bytes, std::string(3000, 'x'));
+}
+
+TEST_F(ConfiguratorTest, ConnectionNoticesReachAListenerWhoseQueueIsFull) {
+  TestWindow listener;
+  TestWindow gone;
+  cfg->AddListener(listener.Handle());
+  cfg->AddListener(gone.Handle());
+  const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  // The listeners' thread (this one) has its queue filled to the brim, as full-speed playback
+  // does to the GUI thread.
+  std::size_t filled = 0;
+  while (PostMessage(listener.Handle(), WM_APP, 0, 0)) ++filled;
+  ASSERT_GT(filled, 0u);
+  ASSERT_TRUE(cfg->CloseFileDevice());
+  ASSERT_TRUE(cfg->ClosePort(RECEIVER_PORT_INDEX));
+  DestroyWindowHandle(gone.Handle());  // a listener that dies meanwhile is simply forgotten
+  ASSERT_TRUE(PumpUntil([&] { return listener.Count(WM_TVX_CONNECTION_CHANGED) == 3; }));
+  const auto changes = Changes(listener);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].second, CONNECTION_FILE_OPENED);
+  EXPECT_EQ(changes[1].second, CONNECTION_FILE_CLOSED);
+  EXPECT_EQ(changes[1].first, changes[0].first);
+  EXPECT_EQ(changes[2].second, CONNECTION_PORT_CLOSED);
+  EXPECT_EQ(listener.Count(WM_APP), filled);
 }
 
 TEST_F(ConfiguratorTest, ReconfigureAnswersFalseWhenTheChangeWasRefused) {
@@ -405,6 +431,24 @@ TEST_F(ConfiguratorTest, ReconfigureAnswersFalseWhenTheChangeWasRefused) {
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
   EXPECT_TRUE(cfg->ReconfigureFileDevice(PlaybackSettings(path, "100")));
   EXPECT_FALSE(cfg->ReconfigureFileDevice(path.string() + ",0,r,b,KF7316,0"));
+}
+
+TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
+  TestWindow window;
+  ASSERT_TRUE(cfg->OpenStream("/dev/full,0,w,b,KIVO,0", RECEIVER_PORT_INDEX));
+  const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
+  // The log got its copy of each packet before the window did; it waits in the stdio buffer.
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto packets = DeliveredPackets(window);
+    return !packets.empty() && packets.back().bytes == kEof;
+  }));
+  EXPECT_FALSE(cfg->ReconfigureStream(LogSettings("next.dat"), RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(cfg->IsStreamOpen(RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(cfg->CloseFileDevice());
+  ASSERT_TRUE(cfg->CloseStream(RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("next.dat")));
 }
 
 TEST_F(ConfiguratorTest, BluetoothFlagAndThrottle) {

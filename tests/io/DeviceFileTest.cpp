@@ -9,11 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/VeviROStatus.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/io/IoTestSupport.h"
+#include "tests/simreceiver/SimReceiver.h"
 
 namespace {
 
@@ -285,6 +287,70 @@ TEST_F(DeviceFileTest, DestructionStopsAThreadHeldByPauseOrDelay) {
     PumpUntil([] { return KivoCount() >= 1; }, 200);
   }  // waiting for a step
   EXPECT_LE(KivoCount(), 1u);
+}
+
+TEST_F(DeviceFileTest, AFailedReadEndsThePlaybackAsTheEndOfTheFileDoes) {
+  // A regular file of the process whose very first read fails (nothing is mapped at address 0).
+  auto device = OpenPlayback("/proc/self/mem", "0");
+  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+  EXPECT_GE(GetErrorCount(CTVXVeviRODeviceFile::ERROR_READ), 1);
+  EXPECT_EQ(Joined(), std::string("EOF\0", 4));
+}
+
+TEST_F(DeviceFileTest, APathThatIsNoRegularFileFailsToOpenForPlayback) {
+  for (const std::string& path : {tempDir.Path().string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(path);
+    auto device = Started();
+    ASSERT_EQ(device->Configure((path + ",0,r,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
+    EXPECT_EQ(device->Open(), VEVIRO_ERROR);
+    EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+  }
+}
+
+TEST_F(DeviceFileTest, ALogCutInsideAFrameEndsWithItsBytesRawThenTheEndPacketAlone) {
+  const std::string binaryStart = CSimReceiver::BuildMessage("PVT1B", 1).substr(0, 20);
+  for (const std::string& log : {std::string("[OK]\r\n[VERSION]1.2"), "[OK]\r\n" + binaryStart}) {
+    SCOPED_TRACE(log);
+    PacketCollector::Reset();
+    const auto path = tempDir.WriteFile("cut.dat", log);
+    auto device = OpenPlayback(path.string(), "0");
+    ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+    const auto packets = PacketCollector::Packets();
+    ASSERT_EQ(packets.size(), 3u);
+    EXPECT_EQ(packets[0].bytes, "[OK]\r\n");
+    EXPECT_EQ(packets[1].bytes, log.substr(6));
+    EXPECT_EQ(packets[1].kind, PACKET_KIND_RAW);
+    EXPECT_EQ(packets[2].bytes, std::string("EOF\0", 4));
+  }
+}
+
+TEST_F(DeviceFileTest, AWakeUpBeforeTheFileIsOpenAnnouncesNoEnd) {
+  const auto path = tempDir.WriteFile("late.dat", "[OK]\r\n");
+  auto device = Started();
+  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
+  device->Step();
+  device->Resume();
+  PumpUntil([] { return PacketCollector::Count() > 0; }, 200);
+  EXPECT_EQ(PacketCollector::Count(), 0u);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  EXPECT_EQ(Joined(), std::string("[OK]\r\nEOF\0", 10));
+}
+
+TEST_F(DeviceFileTest, ARolloverWhoseOldFileLostItsTailReportsTheFailure) {
+  auto device = Started();
+  ASSERT_EQ(device->Configure("/dev/full,0,w,b,KIVO,0", false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  ASSERT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_OK);  // still in the stdio buffer
+  const std::string next = tempDir.File("next.dat").string();
+  ASSERT_EQ(device->Configure((next + ",0,w,b,KIVO,0").c_str(), true), VEVIRO_CONFIGURED);
+  EXPECT_EQ(device->Open(), VEVIRO_ERROR);
+  EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+  // The new file records all the same.
+  ASSERT_EQ(device->Write(Packet("[B]\r\n"), nullptr), VEVIRO_OK);
+  device->Close();
+  EXPECT_EQ(TempDir::ReadFile(next), "[B]\r\n");
 }
 
 }  // namespace

@@ -2,17 +2,27 @@
 // pseudo-terminal, a polled serial port, and UDP and TCP links on 127.0.0.1, each against the
 // simulated receiver, with a window subscribed to the replies.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviRO.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "io/TVXVeviROStringParser.h"
+#include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
 #include "tests/common/PumpUntil.h"
@@ -174,6 +184,73 @@ TEST_F(PortConnection, EthernetWithoutAUsableSocketDoesNotOpen) {
   EXPECT_FALSE(manager_->IsEthernetOpen());
   EXPECT_EQ(boxes, std::vector<std::string>{"Socket cannot be created."});
   SetMessageBoxHandler(previous);
+}
+
+TEST(EthernetCore, DatagramsUpTo4096BytesAreLoggedRawWholeAndLongerOnesAreDropped) {
+  RegisterVeviROPortDevices();
+  TempDir dir;
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp, {});
+  CTVXVeviRO core;
+  ASSERT_TRUE(core.StartThread());
+  int eth = -1;
+  ASSERT_TRUE(core.OpenDevice(DEVICE_TYPE_ETHERNET, ("127.0.0.1," + std::to_string(sim->Port()) + ",2").c_str(), &eth));
+  const auto path = dir.File("raw.dat");
+  int log = -1;
+  ASSERT_TRUE(core.OpenStream(DEVICE_TYPE_FILE, (path.string() + ",0,w,b,KIVO,2").c_str(), eth, &log, true));
+  TestWindow window;
+  ASSERT_EQ(core.SubscribeWindow(eth, "[END]", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+
+  ASSERT_EQ(core.WriteCommand(eth, "[PING]\r\n", 8), VEVIRO_OK);  // the receiver learns where to send
+  ASSERT_TRUE(sim->WaitPeer(kWaitMs));
+  const std::string largest(ETHERNET_DATAGRAM_SIZE, 'D');
+  sim->Send(largest);
+  sim->Send(std::string(ETHERNET_DATAGRAM_SIZE + 1, 'X'));
+  sim->Send("[END]\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 1; }, kWaitMs));
+  EXPECT_EQ(GetErrorCount(26), 1);
+  ASSERT_EQ(core.CloseStream(log, true, eth), VEVIRO_OK);
+  EXPECT_EQ(TempDir::ReadFile(path), "[PING]ETH1\r\n" + largest + "[END]\r\n");
+}
+
+TEST(EthernetCore, ASendWaitingForItsConnectionHoldsNeitherTheTableNorTheDevice) {
+  RegisterVeviROPortDevices();
+  // A listener whose queue of waiting connections is full: a further connection hangs in its
+  // handshake, so the device's send waits for it.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+
+  CTVXVeviRO core;
+  ASSERT_TRUE(core.StartThread());
+  int eth = -1;
+  const std::string settings = "127.0.0.1," + std::to_string(ntohs(address.sin_port)) + ",1";
+  ASSERT_TRUE(core.OpenDevice(DEVICE_TYPE_ETHERNET, settings.c_str(), &eth));
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
+    core.WriteCommand(eth, "[PING]\r\n", 8);
+    sending = false;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Both locks are free while the send waits: the table answers and so does the device.
+  core.GetOpenDevices();
+  core.FindDevice(eth)->GetStatus();
+  const bool answeredDuringTheSend = sending;
+  sender.join();
+  EXPECT_TRUE(answeredDuringTheSend);
+  core.CloseDevice(eth);
+  for (const int fd : fillers) ::close(fd);
+  ::close(listener);
 }
 
 }  // namespace

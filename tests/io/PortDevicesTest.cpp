@@ -2,19 +2,24 @@
 // pseudo-terminal for the serial ports, UDP and TCP on 127.0.0.1 for the Ethernet device.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceCOMPort.h"
 #include "io/TVXVeviRODeviceEthernet.h"
 #include "io/TVXVeviRODevicePollingPort.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
 #include "tests/simreceiver/SimReceiver.h"
@@ -164,6 +169,10 @@ TEST_F(SerialPortDevice, WritesAreRefusedWhileClosedAndAfterTheLineIsGone) {
   EXPECT_TRUE(Eventually([&] { return port->GetStatus() == VEVIRO_ERROR; }));
   EXPECT_EQ(port->WriteRaw("[PING]\r\n", 8, &written), VEVIRO_ERROR);
   EXPECT_EQ(written, 0);
+  // One hang-up, one failure number.
+  EXPECT_EQ(GetErrorCount(53), 1);
+  EXPECT_EQ(GetErrorCount(54), 0);
+  EXPECT_EQ(GetErrorCount(15), 0);
   port->Close();
   EXPECT_EQ(port->GetStatus(), VEVIRO_CLOSED);
 }
@@ -275,6 +284,159 @@ TEST_F(PolledPortDevice, AnswersArriveAndClosedPortRefusesWrites) {
   EXPECT_EQ(port->GetStatus(), VEVIRO_CLOSED);
 }
 
+// Seconds of processor time the whole test program has used.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(SerialPortSettings, AFailedOpenLeavesTheThreadAsleep) {
+  auto port = StartDevice<CTVXVeviRODeviceCOMPort>(13);
+  ASSERT_EQ(port->Configure("/dev/does-not-exist,115200,N,KIVO,0,0", false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Open(), VEVIRO_ERROR);
+  // A thread woken after every failed open would spin a whole core; asleep it costs nothing.
+  const double before = ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(ProcessCpuSeconds() - before, 0.2);
+  EXPECT_EQ(port->GetStatus(), VEVIRO_ERROR);
+}
+
+TEST(SerialPortSettings, PortPathsMayBeAsLongAsAnyPath) {
+  const std::string longPath = "/dev/serial/by-id/" + std::string(4000, 'u');
+  const std::string tooLong = "/dev/serial/by-id/" + std::string(4078, 'u');  // 4096 bytes
+  CTVXVeviRODeviceCOMPort com;
+  EXPECT_EQ(com.Configure((longPath + ",115200,N,KIVO,0,0").c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(com.Configure((tooLong + ",115200,N,KIVO,0,0").c_str(), false), VEVIRO_BAD_SETTINGS);
+  CTVXVeviRODevicePollingPort polled;
+  EXPECT_EQ(polled.Configure((longPath + ",115200,N,KIVO,0,0").c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(polled.Configure((tooLong + ",115200,N,KIVO,0,0").c_str(), false), VEVIRO_BAD_SETTINGS);
+}
+
+template <typename Device>
+void ExpectRefusedReconfigureKeepsThePort(CSimReceiver& sim, int handle) {
+  auto port = StartDevice<Device>(handle);
+  const std::string good = SerialSettings(sim.DevicePath(), 115200);
+  ASSERT_EQ(port->Configure(good.c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Open(), VEVIRO_OPEN);
+  for (const std::string& refused : {sim.DevicePath() + ",fast,N,KIVO,0,0", sim.DevicePath() + ",57600,N,FOO,0,0"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(port->Configure(refused.c_str(), true), VEVIRO_BAD_SETTINGS);
+    EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
+    EXPECT_EQ(port->GetBaudRate(), 115200);
+    EXPECT_EQ(port->GetParserIndex(), PARSER_INDEX_KIVO);
+    std::vector<char> buffer(good.size() + 1);
+    EXPECT_EQ(port->GetSettings(buffer.data(), static_cast<unsigned>(buffer.size())), VEVIRO_OPEN);
+    EXPECT_EQ(std::string(buffer.data()), good);
+  }
+  Delivered::Instance().Clear();
+  ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
+  EXPECT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+}
+
+TEST_F(SerialPortDevice, ARefusedReconfigureLeavesThePortWorkingWithItsOldSettings) {
+  ExpectRefusedReconfigureKeepsThePort<CTVXVeviRODeviceCOMPort>(*sim_, 14);
+}
+
+TEST_F(PolledPortDevice, ARefusedReconfigureLeavesThePortWorkingWithItsOldSettings) {
+  ExpectRefusedReconfigureKeepsThePort<CTVXVeviRODevicePollingPort>(*sim_, 15);
+}
+
+TEST_F(SerialPortDevice, SetBaudRateIsTheRateTheDeviceKeeps) {
+  auto port = StartDevice<CTVXVeviRODeviceCOMPort>(16);
+  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Open(), VEVIRO_OPEN);
+  ASSERT_TRUE(port->SetBaudRate(57600));
+  EXPECT_EQ(sim_->LineBaud(), 57600);
+  const std::string expected = SerialSettings(sim_->DevicePath(), 57600);
+  std::vector<char> buffer(expected.size() + 8);
+  EXPECT_EQ(port->GetSettings(buffer.data(), static_cast<unsigned>(buffer.size())), VEVIRO_OPEN);
+  EXPECT_EQ(std::string(buffer.data()), expected);
+  // A later reconfigure that changes nothing else keeps the new rate on the line.
+  ASSERT_EQ(port->Configure(expected.c_str(), true), VEVIRO_CONFIGURED);
+  EXPECT_EQ(sim_->LineBaud(), 57600);
+}
+
+template <typename Device>
+std::unique_ptr<Device> OpenOnSim(CSimReceiver& sim, int handle) {
+  auto port = StartDevice<Device>(handle);
+  EXPECT_EQ(port->Configure(SerialSettings(sim.DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(port->Open(), VEVIRO_OPEN);
+  return port;
+}
+
+TEST_F(SerialPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
+  auto port = OpenOnSim<CTVXVeviRODeviceCOMPort>(*sim_, 17);
+  std::string block;
+  for (int i = 0; block.size() < 5000; ++i) block += static_cast<char>('a' + i % 26);
+  int written = -1;
+  ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), &written), VEVIRO_OK);
+  EXPECT_EQ(written, static_cast<int>(block.size()));
+  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= block.size(); }));
+  EXPECT_EQ(sim_->Received(), block);
+}
+
+TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
+  auto port = OpenOnSim<CTVXVeviRODevicePollingPort>(*sim_, 18);
+  const std::string block(2079, 'f');
+  int written = -1;
+  ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), &written), VEVIRO_OK);
+  EXPECT_EQ(written, 2079);
+  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= block.size(); }));
+  EXPECT_EQ(sim_->Received(), block);
+}
+
+// Queues blocks until far more than the line's buffer holds is waiting.
+template <typename Device>
+std::string QueueMuchMoreThanTheLineHolds(Device& port) {
+  std::string all;
+  for (int i = 0; i < 100; ++i) {
+    const std::string block(2000, static_cast<char>('A' + i % 26));
+    EXPECT_EQ(port.WriteRaw(block.data(), static_cast<int>(block.size()), nullptr), VEVIRO_OK);
+    all += block;
+  }
+  return all;
+}
+
+// The receiver stops reading: the line's buffer fills, the write in progress runs out of time and
+// the thread counts the failure once, under its own number with the write's own error.
+template <typename Device>
+void ExpectAStalledWriteCounted(CSimReceiver& sim, Device& port, int failure, const CTVXErrorText& errors) {
+  sim.HoldInput(true);
+  QueueMuchMoreThanTheLineHolds(port);
+  ASSERT_TRUE(Eventually([&] { return port.GetStatus() == VEVIRO_ERROR; }, 20000));
+  EXPECT_EQ(GetErrorCount(failure), 1);
+  EXPECT_EQ(errors.GetText(), FormatErrorReport(failure, ETIMEDOUT));
+  EXPECT_EQ(port.WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_ERROR);
+  sim.HoldInput(false);
+}
+
+TEST_F(SerialPortDevice, AWriteThatStallsOnTheLineIsCountedWithItsOwnError) {
+  auto port = OpenOnSim<CTVXVeviRODeviceCOMPort>(*sim_, 19);
+  ExpectAStalledWriteCounted(*sim_, *port, 92, g_errCOMPort);
+  EXPECT_EQ(GetErrorCount(94), 1);
+}
+
+TEST_F(PolledPortDevice, AWriteThatStallsOnTheLineIsCountedWithItsOwnError) {
+  auto port = OpenOnSim<CTVXVeviRODevicePollingPort>(*sim_, 20);
+  ExpectAStalledWriteCounted(*sim_, *port, 102, g_errPollingPort);
+  EXPECT_EQ(port->GetFailedWrites(), 1);
+}
+
+TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
+  auto port = OpenOnSim<CTVXVeviRODevicePollingPort>(*sim_, 21);
+  sim_->HoldInput(true);
+  const std::string all = QueueMuchMoreThanTheLineHolds(*port);
+  // The line's buffer fills and the writes come back short; then the receiver reads again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  sim_->HoldInput(false);
+  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= all.size(); }, 20000));
+  EXPECT_EQ(sim_->Received(), all);
+  EXPECT_EQ(port->GetFailedWrites(), 0);
+  EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
+}
+
 class EthernetDevice : public ::testing::TestWithParam<CSimReceiver::Link> {
  protected:
   void SetUp() override {
@@ -338,6 +500,64 @@ TEST(EthernetUdp, DatagramsFromAnotherLocalPortAreIgnored) {
   ASSERT_EQ(device->WriteRaw("[OUTPUT]PVT1B,ONCE\r\n", 20, nullptr), VEVIRO_OK);
   ASSERT_TRUE(Delivered::Instance().WaitNamed("[PVT1B]"));
   EXPECT_EQ(Delivered::Instance().CountNamed("[EPHEM1B]"), 0u);
+}
+
+TEST(EthernetUdp, DatagramsStoredBeforeTheThreadWakesAreAllParsed) {
+  Delivered::Instance().Clear();
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp, {});
+  auto device = StartDevice<CTVXVeviRODeviceEthernet>(22);
+  ASSERT_EQ(device->Configure(("127.0.0.1," + std::to_string(sim->Port()) + ",2").c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  // Three datagrams stored while the thread sleeps; the reply to the ping then wakes it.
+  for (const char* datagram : {"[OK]1\r\n", "[OK]2\r\n", "[OK]3\r\n"}) {
+    ASSERT_EQ(device->OnDatagram(datagram, 7), VEVIRO_OK);
+  }
+  ASSERT_EQ(device->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
+  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  std::vector<std::string> texts;
+  for (const auto& packet : Delivered::Instance().Packets()) texts.emplace_back(packet.GetText(), packet.GetLength());
+  const std::vector<std::string> expected{"[OK]1\r\n", "[OK]2\r\n", "[OK]3\r\n", "[PING]ETH1\r\n"};
+  EXPECT_EQ(texts, expected);
+}
+
+TEST(EthernetUdp, ABlockLongerThanOnePacketLeavesAsOneDatagram) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp, {});
+  CTVXVeviRODeviceEthernet device;
+  ASSERT_EQ(device.Configure(("127.0.0.1," + std::to_string(sim->Port()) + ",2").c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device.Open(), VEVIRO_OPEN);
+  const std::string frame(2079, 'L');
+  ASSERT_EQ(device.WriteRaw(frame.data(), static_cast<int>(frame.size()), nullptr), VEVIRO_OK);
+  ASSERT_TRUE(sim->WaitReceived(frame, kWaitMs));
+  EXPECT_EQ(sim->Received(), frame);
+  device.Close();
+}
+
+TEST(EthernetSettings, TheSerialPortsQueriesAlwaysAnswerYes) {
+  CTVXVeviRODeviceEthernet device;
+  EXPECT_TRUE(device.IsReadable());
+  EXPECT_TRUE(device.IsWritable());
+  EXPECT_EQ(device.SetTimeoutMode(1), VEVIRO_OK);
+}
+
+TEST(EthernetSettings, ASocketWithoutAnOwnerDeviceListensOnItsOwnPortAndDropsWhatComes) {
+  std::vector<std::string> boxes;
+  const auto previous = SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    boxes.push_back(text);
+    return IDOK;
+  });
+  int marker = 0;
+  CUDPSocket socket(static_cast<void*>(&marker));
+  EXPECT_EQ(socket.GetOwnerPointer(), &marker);
+  if (socket.IsCreated()) {
+    EXPECT_EQ(socket.GetLocalPort(), CUDPSocket::OWNERLESS_LOCAL_PORT);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(socket.OnReceive());  // nothing waits, and nothing has an owner to go to
+  } else {
+    // Another program holds the port on this machine.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Socket was already created.");
+  }
+  SetMessageBoxHandler(previous);
 }
 
 TEST(EthernetSettings, FieldsAreReadByCommaAndAnUnusableSocketFailsTheOpen) {

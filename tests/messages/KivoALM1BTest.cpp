@@ -461,3 +461,71 @@ TEST_F(KivoALM1BTest, SbasCountIsBoundedByBody) {
     EXPECT_EQ(alm.GetSbasAlmanac(5, r), c.decodes && c.count == 1);
   }
 }
+
+// The three systems' almanacs live side by side: a decode of one system, accepted or refused,
+// leaves the others as they were. An SBAS record whose PRN has no slot (below 120 or above 138)
+// is passed over without touching its neighbours.
+TEST_F(KivoALM1BTest, SystemsSideBySide) {
+  GpsForm form;
+  form.sv[6] = UsableSvPage(7);
+  FrameBuilder glonass("[ALM1B]");
+  glonass.U8(ALM_SYSTEM_GLONASS);
+  AppendString(glonass, {1000u << 17, 0, 0});
+  AppendString(glonass, {(2u << 5), 0, 0});
+  for (int slot = 1; slot <= 24; ++slot) {
+    AppendString(glonass, AlmanacString1(static_cast<std::uint32_t>(slot)));
+    AppendString(glonass, AlmanacString2(26, 0));
+  }
+  ASSERT_EQ(glonass.LengthField(), 610);
+  FrameBuilder sbas("[ALM1B]");
+  sbas.U8(ALM_SYSTEM_SBAS).U8(3);
+  for (std::uint8_t prn : {119, 125, 139}) sbas.U8(prn).U8(0x5A).I32(-1).I32(2).I32(1).I16(-3).I16(4).I16(1).U16(10);
+  sbas.Zeros(static_cast<std::size_t>(77 - 9) - sbas.BodySize());  // L = 77, a multiple of 11
+  FrameBuilder refusedSbas("[ALM1B]");
+  refusedSbas.U8(ALM_SYSTEM_SBAS).U8(2).U8(126).U8(0).Zeros(20);  // two records announced, one there
+
+  CKivoALM1B alm;
+  ASSERT_TRUE(Decode(alm, GpsFrame(form, true)));
+  ASSERT_TRUE(alm.HasGpsAlmanac(7));
+  const double a = alm.GetA(7);
+  ASSERT_TRUE(Decode(alm, glonass.Build()));
+  const GlonassAlmanacRecord slot24 = alm.GetGlonassAlmanac(24);
+  ASSERT_EQ(slot24.valid, 1u);
+  ASSERT_TRUE(Decode(alm, sbas.Build()));
+  EXPECT_FALSE(Decode(alm, refusedSbas.Build()));
+
+  EXPECT_EQ(alm.GetAlmanacSystem(), ALM_SYSTEM_SBAS);
+  SbasAlmanacRecord r;
+  ASSERT_TRUE(alm.GetSbasAlmanac(5, r));
+  EXPECT_EQ(r.PRN, 125);
+  EXPECT_FALSE(alm.GetSbasAlmanac(6, r));  // the refused message's PRN 126
+  for (int index = 0; index < CKivoALM1B::SBAS_SLOT_COUNT; ++index) {
+    if (index != 5) {
+      EXPECT_FALSE(alm.GetSbasAlmanac(index, r)) << index;
+    }
+  }
+  EXPECT_TRUE(alm.HasGpsAlmanac(7));
+  EXPECT_EQ(alm.GetA(7), a);
+  const GlonassTimeRecord utc = alm.GetGlonassUtc();
+  EXPECT_EQ(utc.valid, 1u);
+  EXPECT_EQ(utc.Na, 1000u);
+  EXPECT_EQ(utc.KP, 2);
+  EXPECT_EQ(utc.tau_c, 0.0);
+  const GlonassAlmanacRecord kept = alm.GetGlonassAlmanac(24);
+  EXPECT_EQ(kept.valid, 1u);
+  EXPECT_EQ(kept.n, 24);
+  EXPECT_EQ(kept.H, slot24.H);
+  EXPECT_EQ(kept.Na, slot24.Na);
+
+  // A GPS decode leaves the GLONASS and SBAS parts; a refused GPS message leaves the GPS part.
+  form.sv[6] = Page{};
+  FrameBuilder cutGps("[ALM1B]");
+  cutGps.Zeros(100).Length(862);
+  EXPECT_FALSE(Decode(alm, cutGps.Build()));
+  EXPECT_TRUE(alm.HasGpsAlmanac(7));
+  ASSERT_TRUE(Decode(alm, GpsFrame(form, true)));
+  EXPECT_FALSE(alm.HasGpsAlmanac(7));
+  EXPECT_EQ(alm.GetAlmanacSystem(), ALM_SYSTEM_GPS);
+  EXPECT_TRUE(alm.GetSbasAlmanac(5, r));
+  EXPECT_EQ(alm.GetGlonassUtc().Na, 1000u);
+}

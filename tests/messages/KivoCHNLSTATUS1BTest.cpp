@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -128,9 +129,9 @@ TEST(KivoCHNLSTATUS1B, CompactLayoutBitFields) {
   EXPECT_EQ(m.GetSatBlock(1)->GetSatType(), 2);
   EXPECT_EQ(m.GetSatBlock(1)->GetPrn(), 120);
 
-  // Header byte 8 of 0xC5: five satellites announced and the almanac flag.
+  // Header byte 8 of 0xC5: five satellites (without channels here) and the almanac flag.
   CKivoCHNLSTATUS1B five;
-  EXPECT_FALSE(DecodeInto(five, CompactHeader(1, 0, 0xC5).Build()));
+  EXPECT_TRUE(DecodeInto(five, CompactHeader(1, 0, 0xC5).Zeros(5 * 4).Build()));
   EXPECT_EQ(five.GetSatBlockCount(), 5);
   EXPECT_EQ(five.GetAlmAvail(), 1);
 }
@@ -159,3 +160,29 @@ TEST(KivoCHNLSTATUS1B, Version2SatelliteIds) {
 }
 
 }  // namespace
+
+// The channel blocks of all satellites share one list; a copied or refused-over message still
+// hands out its own satellites' channels.
+TEST(KivoCHNLSTATUS1B, CopiesKeepTheirOwnChannelBlocks) {
+  FrameBuilder f = FullHeader(2);
+  f.U8(17).U8(0).U16(359).U8(45).U8(9).U8(1);
+  f.U8(4).U8(0x81).U8(6).U8(3).U8(180).I8(-25).U8(7).U8(0x5A);
+  f.U8(2).U8(3).U16(10).U8(5).U8(0).U8(2);
+  f.U8(5).U8(0x02).U8(6).U8(11).U8(160).I8(90).U8(8).U8(0x10);
+  f.U8(6).U8(0x02).U8(6).U8(11).U8(161).I8(91).U8(8).U8(0x10);
+  auto copy = std::make_unique<CKivoCHNLSTATUS1B>();
+  {
+    CKivoCHNLSTATUS1B original;
+    ASSERT_TRUE(DecodeInto(original, f.Build()));
+    *copy = original;
+    CKivoCHNLSTATUS1B constructed(original);
+    EXPECT_EQ(constructed.GetSatBlock(1)->GetChnlBlock(1)->GetCn0(), 161);
+    // A refused message leaves the decoded satellites and their channels in place.
+    EXPECT_FALSE(DecodeInto(original, FullHeader(3).Build()));
+    EXPECT_EQ(original.GetSatBlock(1)->GetChnlBlock(0)->GetChannelNumber(), 5);
+  }
+  EXPECT_EQ(copy->GetSatBlock(0)->GetChnlBlock(0)->GetChannelNumber(), 4);
+  EXPECT_EQ(copy->GetSatBlock(1)->GetChnlBlock(0)->GetChannelNumber(), 5);
+  EXPECT_EQ(copy->GetSatBlock(1)->GetChnlBlock(1)->GetCn0(), 161);
+  EXPECT_THROW(copy->GetSatBlock(1)->GetChnlBlock(2), std::out_of_range);
+}

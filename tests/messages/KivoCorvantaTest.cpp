@@ -76,7 +76,7 @@ TEST(KivoCVSATLIST1B, Sizes) {
   const Case cases[] = {
       {"n = 0, L = 10", list(0, 0), true, 0},
       {"n = 2, L = 34", list(2, 2), true, 2},
-      {"n = 3, L = 40", FrameBuilder("[CVSATLIST1B]").U8(3).Zeros(30).Build(), false, 3},
+      {"n = 3, L = 40", FrameBuilder("[CVSATLIST1B]").U8(3).Zeros(30).Build(), false, 0},
       {"no count byte", FrameBuilder("[CVSATLIST1B]").Build(), false, 0},
   };
   for (const Case& c : cases) {

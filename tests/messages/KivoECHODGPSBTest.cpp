@@ -109,4 +109,43 @@ TEST(KivoECHODGPSB, LengthPrefixedRecordsAreClamped) {
   EXPECT_FALSE(DecodeInto(headerOnly, FrameBuilder("[ECHODGPSB]").U8(16).Length(5).Build()));
 }
 
+// Every copy is cut to its own area and to the body: an oversized echo or record leaves the
+// neighbouring areas as an earlier decode left them, and a short one copies the bytes it has.
+TEST(KivoECHODGPSB, CutsKeepTheNeighbouringAreas) {
+  CKivoECHODGPSB m;
+  FrameBuilder t16("[ECHODGPSB]");
+  t16.U8(16).U8(0).U16(13).Bytes({0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 9, 9});
+  ASSERT_TRUE(DecodeInto(m, t16.Build()));
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(144).U8(0).U16(24).Bytes(Bytes(21, 0xEE)).Build()));
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(80).U8(0).U16(11).Bytes({0, 0, 0, 0, 1, 2, 3, 4}).Build()));
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(32).U8(0).U16(9).Bytes({0, 0, 0x0C, 0, 0, 0}).Build()));
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(64).Bytes({0x66, 0x05, 0x2A, 0x81, 0x4B}).Build()));
+  auto expectNeighboursKept = [&m](const char* what) {
+    EXPECT_EQ(m.GetTimeStampType80(), 0x04030201u) << what;
+    EXPECT_EQ(m.GetTimeStampType32(), 3u) << what;
+    EXPECT_EQ(m.GetRtcmHeader().stationId, 298) << what;
+    for (std::uint8_t b : m.GetType144Record()) EXPECT_EQ(b, 0xEE) << what;
+  };
+
+  // An echo of 2000 bytes keeps 1024 in its area.
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(96).Bytes(Counting(2000)).Build()));
+  EXPECT_EQ(m.GetEchoBody()[1000], static_cast<std::uint8_t>(1001));
+  EXPECT_EQ(m.GetTimeStampType16(), 0x12345678u);
+  expectNeighboursKept("echo of 2000 bytes");
+
+  // A type-176 record that announces 500 bytes and has them: the area takes its 38.
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(176).U8(0).U16(500).Bytes(Counting(500)).Build()));
+  EXPECT_EQ(m.GetTimeStampType176(), 0x2221201Fu);  // bytes 30-33: 31, 32, 33, 34
+  expectNeighboursKept("type-176 record of 500 bytes");
+
+  // A type-16 record of 60 bytes fills its 10; one of 6 bytes copies those 6 and clears the rest.
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(16).U8(0).U16(63).Bytes(Counting(60)).Build()));
+  EXPECT_EQ(m.GetTimeStampType16(), 0x08070605u);
+  expectNeighboursKept("type-16 record of 60 bytes");
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(16).U8(0).U16(9).Bytes(Counting(6, 0x11)).Build()));
+  EXPECT_EQ(m.GetTimeStampType16(), 0x00001615u);
+  ASSERT_TRUE(DecodeInto(m, FrameBuilder("[ECHODGPSB]").U8(80).U8(0).U16(9).Bytes(Counting(6, 0x11)).Build()));
+  EXPECT_EQ(m.GetTimeStampType80(), 0x00001615u);
+}
+
 }  // namespace

@@ -255,3 +255,57 @@ TEST(KivoEPHEM1BTest, ShortBodyIsRefused) {
     EXPECT_EQ(e.GetValid(), 0);
   }
 }
+
+// The GPS and GLONASS records live side by side; a refused message changes neither, nor the
+// system a caller checks first.
+TEST(KivoEPHEM1BTest, RecordsSideBySideAndRefusedMessagesChangeNothing) {
+  FrameBuilder gps("[EPHEM1B]");
+  gps.Version(1).U8(EPHEM_SYSTEM_GPS);
+  AppendGps(gps, 7, SampleGpsWords());
+  FrameBuilder glonass("[EPHEM1B]");
+  glonass.Version(1).U8(EPHEM_SYSTEM_GLONASS);
+  AppendGlonass(glonass, 9, SampleGlonassStrings());
+  FrameBuilder shortGlonass("[EPHEM1B]");
+  shortGlonass.Version(1).U8(EPHEM_SYSTEM_GLONASS).Zeros(48);
+  FrameBuilder shortGps("[EPHEM1B]");
+  shortGps.Version(1).U8(EPHEM_SYSTEM_GPS).Zeros(72);
+  FrameBuilder unknownSystem("[EPHEM1B]");
+  unknownSystem.Version(1).U8(5).Zeros(73);
+
+  CKivoEPHEM1B e;
+  ASSERT_TRUE(Decode(e, gps));
+  const double m0 = e.GetM0();
+  const std::uint16_t iodc = e.GetIodc();
+  ASSERT_TRUE(Decode(e, glonass));
+  EXPECT_EQ(e.GetSystem(), EPHEM_SYSTEM_GLONASS);
+  EXPECT_EQ(e.GetSvId(), 9);
+  EXPECT_EQ(e.GetValid(), 1);  // the GPS record as it was
+  EXPECT_EQ(e.GetM0(), m0);
+  EXPECT_EQ(e.GetIodc(), iodc);
+  const GlonassEphemerisRecord g = e.GetGlonassEphemeris();
+  ASSERT_EQ(g.valid, 1u);
+
+  for (const FrameBuilder* refused : {&shortGps, &unknownSystem}) {
+    EXPECT_FALSE(Decode(e, *refused));
+    EXPECT_EQ(e.GetSystem(), EPHEM_SYSTEM_GLONASS);
+    EXPECT_EQ(e.GetSvId(), 9);
+    EXPECT_EQ(e.GetM0(), m0);
+  }
+
+  ASSERT_TRUE(Decode(e, gps));
+  EXPECT_EQ(e.GetSystem(), EPHEM_SYSTEM_GPS);
+  EXPECT_EQ(e.GetSvId(), 7);
+  const GlonassEphemerisRecord kept = e.GetGlonassEphemeris();  // the GLONASS record as it was
+  EXPECT_EQ(kept.valid, 1u);
+  EXPECT_EQ(kept.n, g.n);
+  EXPECT_EQ(kept.H, g.H);
+  EXPECT_EQ(kept.px, g.px);
+  EXPECT_EQ(kept.tb, g.tb);
+  EXPECT_EQ(kept.tau, g.tau);
+
+  // A cut GLONASS body after a good GPS ephemeris: still GPS, still SV 7.
+  EXPECT_FALSE(Decode(e, shortGlonass));
+  EXPECT_EQ(e.GetSystem(), EPHEM_SYSTEM_GPS);
+  EXPECT_EQ(e.GetSvId(), 7);
+  EXPECT_EQ(e.GetGlonassEphemeris().px, g.px);
+}

@@ -316,3 +316,54 @@ TEST_F(Meas, ReadFromFileFindsOnlyItsOwnKeyword) {
 }
 
 }  // namespace
+
+// A refused message leaves the list of the last accepted one: the view and the converters reuse
+// one object for many messages.
+TEST_F(Meas, RefusedMessageKeepsTheLastList) {
+  FrameBuilder good("[MEAS1B]");
+  good.Version(1).U8(1);
+  Satellite(good, 7, 2, 210000, 0);
+  Measurement(good, Signal{});
+  Signal l2;
+  l2.band = 1;
+  Measurement(good, l2);
+  FrameBuilder full("[MEAS1B]");
+  full.Version(0).U8(1).U32(9);
+  full.U8(0x01).U8(1).U8(21).U8(0).U8(0).U8(40).U8(0).U32(23000000).I32(5);
+
+  FrameBuilder cutInRecord("[MEAS1B]");
+  cutInRecord.Version(1).U8(1);
+  Satellite(cutInRecord, 3, 2, 200000, 0);
+  Measurement(cutInRecord, Signal{});
+  cutInRecord.Zeros(5);
+  FrameBuilder fullTooShort("[MEAS1B]");
+  fullTooShort.Version(0).U8(3).U32(1).Zeros(30);
+
+  struct Case {
+    const char* what;
+    Bytes before;
+    Bytes refused;
+    int count;
+    int prn;
+  };
+  const Case cases[] = {
+      {"compact, then a compact body ending inside a record", good.Build(), cutInRecord.Build(), 2, 7},
+      {"full, then a full body failing the size test", full.Build(), fullTooShort.Build(), 1, 21},
+      {"compact, then a full body failing the size test", good.Build(), fullTooShort.Build(), 2, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKivoMEAS1B m;
+    ASSERT_TRUE(DecodeInto(m, c.before));
+    const std::uint32_t format = m.GetFormat();
+    const std::uint32_t slew = m.GetTimeSlew();
+    const double range = m.GetMeasBlock(0)->GetPseudorange();
+    EXPECT_FALSE(DecodeInto(m, c.refused));
+    EXPECT_EQ(m.GetMeasCount(), c.count);
+    EXPECT_EQ(m.GetFormat(), format);
+    EXPECT_EQ(m.GetTimeSlew(), slew);
+    EXPECT_EQ(m.GetMeasBlock(0)->GetPrn(), c.prn);
+    EXPECT_EQ(m.GetMeasBlock(0)->GetPseudorange(), range);
+    EXPECT_EQ(m.GetMeasBlock(c.count - 1)->GetPrn(), c.prn);
+  }
+}

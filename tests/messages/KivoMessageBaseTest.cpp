@@ -1,14 +1,25 @@
 #include "messages/ByteCodec.h"
+#include "messages/KivoCODENAVSTATUS1B.h"
+#include "messages/KivoCVSATLIST1B.h"
+#include "messages/KivoLogFile.h"
 #include "messages/KivoMessageBase.h"
+#include "messages/KivoNAVCONFIG1B.h"
+#include "messages/KivoPHASENAVSTATUS1B.h"
+#include "messages/KivoPVT1B.h"
+#include "messages/KivoRTKSTATUS1B.h"
+#include "messages/KivoRTKSTATUS2B.h"
 #include "tests/common/FrameBuilder.h"
+#include "tests/common/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -263,4 +274,200 @@ TEST(LogReader, TellsAReadErrorFromTheEndOfTheLog) {
   EXPECT_FALSE(message.IsReadError());
 }
 
+
+// One rule for a refused message: the header fields come from it, the decoded fields stay as the
+// last accepted message left them. PVT1B alone resets its fields.
+template <typename Message>
+bool DecodeBytes(Message& m, const Bytes& frame) {
+  return m.Decode(frame.data(), static_cast<int>(frame.size()));
+}
+
+template <typename Message>
+void ExpectRefusedVersion1KeepsTheFullLayout(const char* keyword) {
+  SCOPED_TRACE(keyword);
+  Message m;
+  // Version 1 would make the object compact for good; a refused one must not.
+  EXPECT_FALSE(DecodeBytes(m, FrameBuilder(keyword).Version(1).Week(2100).Zeros(3).Build()));
+  EXPECT_FALSE(m.IsCompact());
+  EXPECT_EQ(m.GetWeek(), 2100);
+  EXPECT_EQ(m.GetVersion(), 1);
+}
+
+TEST(KivoMessageBase, RefusedMessageKeepsTheDecodedFields) {
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoCODENAVSTATUS1B>("[CODENAVSTATUS1B]");
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoPHASENAVSTATUS1B>("[PHASENAVSTATUS1B]");
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoRTKSTATUS1B>("[RTKSTATUS1B]");
+  ExpectRefusedVersion1KeepsTheFullLayout<CKivoRTKSTATUS2B>("[RTKSTATUS2B]");
+
+  CKivoCVSATLIST1B list;
+  ASSERT_TRUE(DecodeBytes(list, FrameBuilder("[CVSATLIST1B]").U8(1).U16(601).Double(-100.5).U8(30).U8(0x10).Build()));
+  EXPECT_FALSE(DecodeBytes(list, FrameBuilder("[CVSATLIST1B]").U8(3).Zeros(30).Build()));
+  EXPECT_EQ(list.GetSatBlockCount(), 1);
+  EXPECT_EQ(list.GetSatBlock(0)->GetSatId(), 601);
+
+  CKivoNAVCONFIG1B config;
+  Bytes good = FrameBuilder("[NAVCONFIG1B]").U8(1).Zeros(200).Build();
+  ASSERT_TRUE(DecodeBytes(config, good));
+  // Nav mode count 200 with four bytes each: far more than the body holds.
+  EXPECT_FALSE(DecodeBytes(config, FrameBuilder("[NAVCONFIG1B]").U8(0).Zeros(23).U8(200).Zeros(40).Build()));
+  EXPECT_EQ(config.Getmode_2D(), 1);
+
+  CKivoPVT1B pvt;
+  ASSERT_TRUE(DecodeBytes(pvt, FrameBuilder("[PVT1B]").U8(1).U8(0).Double(45.5).Zeros(91 - 10).Build()));
+  ASSERT_EQ(pvt.GetLatitude(), 45.5);
+  EXPECT_FALSE(DecodeBytes(pvt, FrameBuilder("[PVT1B]").Week(2222).U8(1).U8(0).Double(46.5).Zeros(20).Build()));
+  EXPECT_EQ(pvt.GetWeek(), 2222);
+  EXPECT_EQ(pvt.GetLatitude(), 0.0);
+  EXPECT_EQ(pvt.GetNavStatus(), 0);
+}
+
+TEST(LogReader, OnlyMinusOneMeansNoLimit) {
+  const std::string a = Frame(1);
+  for (int limit : {-2, -1000, INT_MIN}) {
+    File f = FileWith(a);
+    EXPECT_EQ(ReadRaw(f.get(), limit), KIVO_READ_SCAN_LIMIT) << limit;
+    EXPECT_EQ(std::ftell(f.get()), 0) << limit;  // nothing read
+  }
+  File f = FileWith("xyz" + a);
+  EXPECT_EQ(ReadRaw(f.get(), -1), static_cast<int>(a.size()));
+}
+
 }  // namespace
+
+namespace {
+
+// The reader's rules told byte by byte over a string: the result and the bytes consumed.
+struct Reference {
+  int result;
+  std::size_t consumed;
+};
+Reference ReadByRule(const std::string& log, std::size_t at, const std::string& key, int scanLimit) {
+  std::size_t matched = 0;
+  long long mismatches = 0;
+  std::size_t p = at;
+  while (matched < key.size() && (scanLimit == -1 || mismatches < scanLimit)) {
+    if (p == log.size()) return {KIVO_READ_NO_KEYWORD, p};
+    const char c = log[p++];
+    if (c == key[matched]) {
+      ++matched;
+    } else {
+      ++mismatches;
+      matched = c == key[0] ? 1 : 0;
+    }
+  }
+  if (matched < key.size()) return {KIVO_READ_SCAN_LIMIT, p};
+  auto need = [&](std::size_t n) { return log.size() - p >= n; };
+  if (!need(2)) return {KIVO_READ_BAD_LENGTH, log.size()};
+  const int length = static_cast<unsigned char>(log[p]) | (static_cast<unsigned char>(log[p + 1]) << 8);
+  p += 2;
+  if (length < 2 || length > 2035 || static_cast<int>(key.size()) + length + 7 > 2048) return {KIVO_READ_BAD_LENGTH, p};
+  if (!need(static_cast<std::size_t>(length - 2) + 1)) return {KIVO_READ_NO_ASTERISK, log.size()};
+  p += static_cast<std::size_t>(length - 2);
+  if (log[p++] != '*') return {KIVO_READ_NO_ASTERISK, p};
+  if (!need(4)) return {KIVO_READ_BAD_HEX, log.size()};
+  const int crc = CKivoMessageBase::ParseHex4(log.data() + p);
+  p += 4;
+  if (crc < 0) return {KIVO_READ_BAD_HEX, p};
+  if (!need(2)) return {KIVO_READ_NO_LINE_END, log.size()};
+  p += 2;
+  if (log[p - 2] != '\r' || log[p - 1] != '\n') return {KIVO_READ_NO_LINE_END, p};
+  const auto* covered = reinterpret_cast<const std::uint8_t*>(log.data() + p - 7 - length);
+  if (ComputeCrc16(covered, static_cast<std::size_t>(length)) != crc) return {KIVO_READ_BAD_CRC, p};
+  return {static_cast<int>(key.size()) + length + 7, p};
+}
+
+}  // namespace
+
+// The search runs over whatever the stream holds read ahead: a keyword, a frame or a scan limit
+// that falls across the end of the stream's buffer must read as it would byte by byte, and the
+// stream must stand right behind the last byte looked at, for callers that read on themselves.
+TEST(LogReader, StreamBufferBoundariesChangeNothing) {
+  const std::string a = Frame(1);
+  const std::string b = Frame(2);
+  std::string corrupt = a;
+  corrupt[8 + 9] ^= 0x01;
+  const struct {
+    std::string log;
+    int scanLimit;
+  } logs[] = {
+      {"xx[TE[TEST1" + a + "\x00\xff[[" + b + "[TEST1B", -1},
+      {"xyz[TEST1" + a + "[T[" + b, 3},
+      {"xyz[TEST1" + a + "[T[" + b, 4},
+      {std::string(50, '[') + a + std::string(30, 'q') + b, 20},
+      {corrupt + WithByte(a, 8 + 13, '#') + a.substr(0, a.size() - 2) + "\n-" + b + b.substr(0, 12), -1},
+      {"[TEST1B]" + b, 5},
+  };
+  for (const auto& l : logs) {
+    for (int bufferSize : {1, 2, 3, 7, 8, 9, 16, 17, 31, 64, 4096}) {
+      SCOPED_TRACE(testing::Message() << "limit " << l.scanLimit << ", buffer " << bufferSize);
+      File f = FileWith(l.log);
+      std::vector<char> streamBuffer(static_cast<std::size_t>(bufferSize));
+      ASSERT_EQ(std::setvbuf(f.get(), streamBuffer.data(), _IOFBF, streamBuffer.size()), 0);
+      std::size_t at = 0;
+      for (int call = 0; call < 12; ++call) {
+        const Reference expected = ReadByRule(l.log, at, "[TEST1B]", l.scanLimit);
+        ASSERT_EQ(ReadRaw(f.get(), l.scanLimit), expected.result) << "call " << call;
+        ASSERT_EQ(std::ftell(f.get()), static_cast<long>(expected.consumed)) << "call " << call;
+        at = expected.consumed;
+        if (expected.result == KIVO_READ_NO_KEYWORD) break;
+      }
+    }
+  }
+}
+
+// Callers may read and seek the same stream between two frames.
+TEST(LogReader, CallersMayReadAndSeekBetweenFrames) {
+  const std::string a = Frame(1);
+  const std::string b = Frame(2);
+  File f = FileWith(a + "tail:" + b + "noise" + a);
+  ASSERT_EQ(ReadRaw(f.get()), static_cast<int>(a.size()));
+  char tail[6] = {};
+  ASSERT_EQ(std::fread(tail, 1, 5, f.get()), 5u);
+  EXPECT_STREQ(tail, "tail:");
+  ASSERT_EQ(ReadRaw(f.get()), static_cast<int>(b.size()));
+  EXPECT_EQ(std::ftell(f.get()), static_cast<long>(a.size() + 5 + b.size()));
+  ASSERT_EQ(std::fseek(f.get(), 0, SEEK_SET), 0);
+  EXPECT_EQ(ReadRaw(f.get(), 2), static_cast<int>(a.size()));
+  EXPECT_EQ(ReadRaw(f.get(), 5), KIVO_READ_SCAN_LIMIT);  // "tail:" breaks the match five times
+  EXPECT_EQ(std::ftell(f.get()), static_cast<long>(a.size() + 5));
+  EXPECT_EQ(std::fgetc(f.get()), '[');
+}
+
+// A pipe cannot seek: the reader still finds its frames and leaves the rest to the caller.
+TEST(LogReader, ReadsAPipe) {
+  const std::string a = Frame(1);
+  const std::string log = "noise" + a + "[TE" + a + "rest";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], log.data(), log.size()), static_cast<ssize_t>(log.size()));
+  ::close(fds[1]);
+  File f(::fdopen(fds[0], "rb"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ReadRaw(f.get()), static_cast<int>(a.size()));
+  EXPECT_EQ(ReadRaw(f.get()), static_cast<int>(a.size()));
+  char rest[5] = {};
+  EXPECT_EQ(std::fread(rest, 1, 4, f.get()), 4u);
+  EXPECT_STREQ(rest, "rest");
+  EXPECT_EQ(ReadRaw(f.get()), KIVO_READ_NO_KEYWORD);
+}
+
+// The log opener hands the reader a stream with a large buffer; the frames read as from any
+// stream.
+TEST(LogReader, LogFileOpensWithItsOwnBuffer) {
+  TempDir dir;
+  std::string log;
+  for (std::uint32_t i = 0; i < 3000; ++i) log += "noise" + Frame(i);  // far beyond one buffer
+  CKivoLogFile file(dir.WriteFile("LOG.DAT", log).string());
+  ASSERT_NE(file.Get(), nullptr);
+  CKivoTEST1B message;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    ASSERT_EQ(message.ReadFromFile(file.Get(), 6), 0) << i;
+    ASSERT_EQ(message.GetValue(), i);
+  }
+  EXPECT_EQ(message.ReadFromFile(file.Get(), -1), KIVO_READ_NO_KEYWORD);
+  EXPECT_FALSE(message.IsReadError());
+
+  CKivoLogFile missing(dir.File("NONE.DAT").string());
+  EXPECT_EQ(missing.Get(), nullptr);
+  EXPECT_EQ(missing.GetOpenError(), ENOENT);
+}

@@ -73,6 +73,29 @@ std::size_t WriteSome(int fd, const char* bytes, std::size_t count) {
   return done;
 }
 
+enum class FrameCut { None, Frame, Waiting };
+
+// Takes a whole binary frame off the front of buffer when it begins with one of the names;
+// Waiting while such a frame (or a name's beginning) is still arriving.
+FrameCut CutFrame(std::string& buffer, const std::vector<std::string>& names, std::string& frame) {
+  for (const std::string& name : names) {
+    if (buffer.size() < name.size()) {
+      if (!buffer.empty() && name.compare(0, buffer.size(), buffer) == 0) return FrameCut::Waiting;
+      continue;
+    }
+    if (buffer.compare(0, name.size(), name) != 0) continue;
+    if (buffer.size() < name.size() + 2) return FrameCut::Waiting;
+    const std::size_t length = static_cast<unsigned char>(buffer[name.size()]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(buffer[name.size() + 1])) << 8;
+    const std::size_t total = name.size() + std::max<std::size_t>(length, 2) + 7;
+    if (buffer.size() < total) return FrameCut::Waiting;
+    frame = buffer.substr(0, total);
+    buffer.erase(0, total);
+    return FrameCut::Frame;
+  }
+  return FrameCut::None;
+}
+
 }  // namespace
 
 struct CSimReceiver::State {
@@ -90,6 +113,7 @@ struct CSimReceiver::State {
   bool unplugRequested = false;
   bool unplugged = false;
   bool ptyNoHost = false;  // the slave side has been closed by the host
+  bool holdInput = false;  // the serial line is not read
   bool haveUdpPeer = false;
   sockaddr_in udpPeer{};
   std::uint16_t peerPort = 0;
@@ -97,8 +121,12 @@ struct CSimReceiver::State {
   std::string sent;
   std::string lineBuffer;
   std::vector<std::string> commands;
+  std::vector<int> lineBauds;  // the host's line rate at each arrival, repeats folded
+  std::string ethVcom = "ON,0.0.0.0,0";  // the virtual-COM target "[ETHVCOM]" last set
   std::vector<std::string> pendingOutput;
   CommandHandler handler;
+  std::vector<std::string> frameNames;
+  FrameHandler frameHandler;
   std::uint32_t onceSequence = 0;
 
   std::vector<std::string> streamNames;
@@ -188,6 +216,11 @@ void CSimReceiver::SetBaud(int nBaud) {
 int CSimReceiver::GetBaud() const {
   std::lock_guard lock(m_state->mtx);
   return m_state->options.nBaud;
+}
+
+std::vector<int> CSimReceiver::LineBauds() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->lineBauds;
 }
 
 int CSimReceiver::LineBaud() const {
@@ -338,6 +371,14 @@ std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nS
   return frame.BuildString();
 }
 
+void CSimReceiver::HoldInput(bool bHold) {
+  {
+    std::lock_guard lock(m_state->mtx);
+    m_state->holdInput = bHold;
+  }
+  Wake();
+}
+
 void CSimReceiver::Output(std::string bytes) {
   State& s = *m_state;
   if (!AtRightBaud()) {
@@ -372,26 +413,60 @@ void CSimReceiver::Output(std::string bytes) {
 
 void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
   State& s = *m_state;
+  const int lineBaud = m_link == Link::Pty ? LineBaud() : 0;
   const bool understood = AtRightBaud();
-  std::vector<std::string> lines;
+  std::vector<std::pair<bool, std::string>> items;  // (is a binary frame, the line or frame)
   {
     std::lock_guard lock(s.mtx);
     s.received.append(bytes, count);
+    if (m_link == Link::Pty && (s.lineBauds.empty() || s.lineBauds.back() != lineBaud)) s.lineBauds.push_back(lineBaud);
     if (!understood) {
       s.lineBuffer.clear();
     } else {
       s.lineBuffer.append(bytes, count);
-      std::size_t end;
-      while ((end = s.lineBuffer.find('\n')) != std::string::npos) {
+      std::string frame;
+      for (;;) {
+        const FrameCut cut = CutFrame(s.lineBuffer, s.frameNames, frame);
+        if (cut == FrameCut::Waiting) break;
+        if (cut == FrameCut::Frame) {
+          items.emplace_back(true, std::move(frame));
+          continue;
+        }
+        const std::size_t end = s.lineBuffer.find('\n');
+        if (end == std::string::npos) break;
         std::string line = s.lineBuffer.substr(0, end);
         s.lineBuffer.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(std::move(line));
+        if (!line.empty()) items.emplace_back(false, std::move(line));
       }
     }
     s.cv.notify_all();
   }
-  for (const std::string& line : lines) HandleCommand(line);
+  for (const auto& [isFrame, item] : items) {
+    if (isFrame) {
+      HandleFrame(item);
+    } else {
+      HandleCommand(item);
+    }
+  }
+}
+
+void CSimReceiver::SetFrameHandler(std::vector<std::string> names, FrameHandler handler) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->frameNames = std::move(names);
+  m_state->frameHandler = std::move(handler);
+}
+
+void CSimReceiver::HandleFrame(const std::string& frame) {
+  FrameHandler handler;
+  {
+    std::lock_guard lock(m_state->mtx);
+    handler = m_state->frameHandler;
+  }
+  if (!handler) return;
+  FrameAnswer answer = handler(frame);
+  if (!answer.bytes.empty()) Output(std::move(answer.bytes));
+  if (answer.afterSent) answer.afterSent();
 }
 
 void CSimReceiver::HandleCommand(const std::string& line) {
@@ -404,7 +479,8 @@ void CSimReceiver::HandleCommand(const std::string& line) {
   }
   if (handler) {
     if (auto answer = handler(line)) {
-      Output(std::move(*answer));
+      // An empty answer is silence (no empty datagram either).
+      if (!answer->empty()) Output(std::move(*answer));
       return;
     }
   }
@@ -419,6 +495,24 @@ void CSimReceiver::HandleCommand(const std::string& line) {
   }
   if (keyword == "PING" || keyword == "PIOPING") {
     Output("[" + keyword + "]" + s.portName + "\r\n");
+    return;
+  }
+  if (keyword == "VERSION") {
+    Output("[VERSION]ZELVIOR SIM RECEIVER,1.00\r\n");
+    return;
+  }
+  if (keyword == "ETHVCOM") {
+    std::string answer;
+    {
+      std::lock_guard lock(s.mtx);
+      if (args.empty()) {
+        answer = "[ETHVCOM]" + s.portName + "," + s.ethVcom + "\r\n";
+      } else {
+        s.ethVcom = args;
+        answer = "[OK]\r\n";
+      }
+    }
+    Output(std::move(answer));
     return;
   }
   if (keyword == "OUTPUT") {
@@ -445,6 +539,7 @@ void CSimReceiver::Run() {
     {
       std::lock_guard lock(s.mtx);
       if (s.stop) return;
+      if (m_link == Link::Pty && s.holdInput) pollLink = false;
       if (s.streaming) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(s.nextEpoch - Clock::now()).count();
         timeoutMs = static_cast<int>(std::max<long long>(wait, 0));

@@ -10,6 +10,10 @@
 //   "[PING]"              -> "[PING]<port name>\r\n" (the port the ping arrived on: "1" on a
 //                            serial line, "ETH1" on the network unless chosen otherwise)
 //   "[PIOPING]"           -> "[PIOPING]<port name>\r\n"
+//   "[VERSION]"           -> "[VERSION]ZELVIOR SIM RECEIVER,1.00\r\n"
+//   "[ETHVCOM]"           -> "[ETHVCOM]<port name>,<target>\r\n", the virtual-COM target last set
+//                            ("ON,0.0.0.0,0" at first)
+//   "[ETHVCOM]<target>"   -> "[OK]\r\n", the target kept
 //   "[OUTPUT]<name>,ONCE" -> the binary message <name> once
 //   anything else         -> "[??]<keyword>\r\n", the keyword being the bracketed name without
 //                            its brackets, or the whole line when it has none
@@ -55,6 +59,8 @@ class CSimReceiver {
   void SetBaud(int nBaud);
   int GetBaud() const;
   int LineBaud() const;
+  // The rates the host's line ran at when bytes arrived, in order, each change once (serial only).
+  std::vector<int> LineBauds() const;
 
   // Streams the named messages (one of each per epoch, in the given order) every intervalMs,
   // count epochs (-1: until stopped). Starting a stream replaces the previous one.
@@ -65,6 +71,9 @@ class CSimReceiver {
 
   // Sends bytes at once (as the receiver would: garbled on a line at the wrong rate).
   void Send(std::string_view bytes);
+  // While held, the receiver reads nothing from its serial line, so what the host writes backs
+  // up in the line's buffer (pseudo-terminal only).
+  void HoldInput(bool bHold);
 
   // Everything received and everything sent since creation.
   std::string Received() const;
@@ -90,9 +99,20 @@ class CSimReceiver {
   bool SendFromOtherPort(std::string_view bytes) const;
 
   // A handler asked first with every command line; an answer it gives is sent instead of the
-  // built-in one.
+  // built-in one (an empty answer: the receiver stays silent).
   using CommandHandler = std::function<std::optional<std::string>(const std::string& line)>;
   void SetCommandHandler(CommandHandler handler);
+
+  // Binary frames of the loaders: received bytes that begin with one of the names are cut by the
+  // frame's length field (name, u16 length L counting itself, L-2 body bytes, "*xxxx" CR LF)
+  // instead of at a line end, and handed whole to the handler. Its answer is sent, then its
+  // afterSent action runs (a boot loader changes its baud once its answer is out).
+  struct FrameAnswer {
+    std::string bytes;
+    std::function<void()> afterSent;
+  };
+  using FrameHandler = std::function<FrameAnswer(const std::string& frame)>;
+  void SetFrameHandler(std::vector<std::string> names, FrameHandler handler);
 
   // The binary message the receiver sends for a name ("PVT1B"), numbered by sequence (the time
   // of week advances by one second per sequence number).
@@ -104,6 +124,7 @@ class CSimReceiver {
   void Run();
   void HandleInput(const char* bytes, std::size_t count);
   void HandleCommand(const std::string& line);
+  void HandleFrame(const std::string& frame);
   void Output(std::string bytes);
   bool AtRightBaud() const;
   void Wake() const;

@@ -1,9 +1,14 @@
 #include "toolkit/Dialog.h"
 
 #include "QtPump.h"
+#include "platform/MessageBox.h"
+#include "toolkit/WindowFrame.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -167,6 +172,99 @@ TEST(Dialog, BrowseEditsAskTheReplaceablePicker) {
   dlg.GetDlgItemAs<CBrowseEdit>(20)->Browse();  // cancelled: the text stays
   EXPECT_EQ(dlg.GetDlgItemText(20), "/tmp/logs");
   SetPickerFunction(previous);
+}
+
+// Dialogs and message boxes are framed with a title, at most a close box, and never minimise or
+// maximise buttons; the window manager is told exactly that.
+TEST(DialogFrame, DialogsAndMessageBoxesHaveNoMinimiseOrMaximiseButtons) {
+  struct Case {
+    const char* style;
+    bool closeBox;
+  };
+  for (const Case& c : {Case{"caption sysmenu", true}, Case{"caption modalframe", false}, Case{"caption sysmenu resizable", true}}) {
+    CDialog dlg;
+    dlg.SetTemplate(*ParseDialogTemplate(QString("dialog 9 \"Frame\" 100 40\nstyle %1\nbutton 1 5 5 40 14 \"OK\"").arg(c.style)));
+    ASSERT_TRUE(dlg.Create());
+    const Qt::WindowFlags flags = dlg.GetWidget()->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) << c.style;
+    EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), c.closeBox) << c.style;
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)) << c.style;  // nothing added by default
+  }
+  // The window manager's hints: never "everything", never minimise or maximise; the close
+  // function only with a close box.
+  for (bool closeBox : {false, true}) {
+    for (bool resizable : {false, true}) {
+      const toolkit::FrameHints hints = toolkit::DialogFrameHints(closeBox, resizable);
+      EXPECT_NE(hints.functions, 0u);
+      EXPECT_FALSE(hints.functions & (toolkit::MWM_FUNC_MINIMIZE | toolkit::MWM_FUNC_MAXIMIZE));
+      EXPECT_FALSE(hints.decorations & (toolkit::MWM_DECOR_MINIMIZE | toolkit::MWM_DECOR_MAXIMIZE));
+      EXPECT_EQ((hints.functions & toolkit::MWM_FUNC_CLOSE) != 0, closeBox);
+      EXPECT_EQ((hints.functions & toolkit::MWM_FUNC_RESIZE) != 0, resizable);
+      EXPECT_TRUE(hints.decorations & toolkit::MWM_DECOR_TITLE);
+    }
+  }
+  // A message box: looked at while it is up, then answered.
+  Qt::WindowFlags boxFlags;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(RunQtUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    boxFlags = box->windowFlags();
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(::MessageBox(NULL_HWND, "Saved.", "Zelvior", MB_OK), IDOK);
+  EXPECT_FALSE(boxFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(boxFlags.testFlag(Qt::WindowCloseButtonHint));
+}
+
+// A child dialog is a page of a view or the content of a pane: Enter and Escape never close it.
+// One that wants the keys maps IDOK and IDCANCEL itself; top-level dialogs keep their behaviour.
+const char* kPage = R"(dialog 220 "" 150 60
+style child
+edit      1454    5   5   60  12  ""
+defbutton    1    5  25   40  14  "Save"
+button       2   50  25   40  14  "Delete"
+)";
+
+class PageHost : public CWnd {
+ public:
+  PageHost() { Create(nullptr, 0, QRect(0, 0, 300, 200), false); }
+};
+
+TEST(Dialog, ChildDialogsNeverCloseOnEnterOrEscape) {
+  PageHost host;
+  CDialog page(0, &host);
+  page.SetTemplate(*ParseDialogTemplate(kPage));
+  ASSERT_TRUE(page.Create());
+  page.ShowWindow(SW_SHOW);
+  host.ShowWindow(SW_SHOW);
+  QWidget* edit = page.GetDlgItem(1454)->GetWidget();
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(page.IsWindowVisible());
+  page.GetDlgItemAs<CButton>(2)->Click();  // not even its Cancel button ends it
+  EXPECT_TRUE(page.IsWindowVisible());
+
+  // A page that wants the keys handles IDOK and IDCANCEL: Enter saves, Escape deletes.
+  CDialog keyed(0, &host);
+  keyed.SetTemplate(*ParseDialogTemplate(kPage));
+  std::vector<UINT> commands;
+  keyed.OnCommand(IDOK, [&] { commands.push_back(IDOK); });
+  keyed.OnCommand(IDCANCEL, [&] { commands.push_back(IDCANCEL); });
+  ASSERT_TRUE(keyed.Create());
+  keyed.ShowWindow(SW_SHOW);
+  QWidget* keyedEdit = keyed.GetDlgItem(1454)->GetWidget();
+  QTest::keyClick(keyedEdit, Qt::Key_Return);
+  QTest::keyClick(keyedEdit, Qt::Key_Escape);
+  EXPECT_EQ(commands, (std::vector<UINT>{IDOK, IDCANCEL}));
+  EXPECT_TRUE(keyed.IsWindowVisible());
+
+  // A modeless top-level dialog still closes on Escape.
+  SettingsDialog settings;
+  ASSERT_TRUE(settings.Create());
+  settings.ShowWindow(SW_SHOW);
+  QTest::keyClick(settings.GetDlgItem(1001)->GetWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(settings.IsWindowVisible());
+  EXPECT_EQ(settings.GetResult(), IDCANCEL);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include "toolkit/DockingPane.h"
 
 #include "QtPump.h"
+#include "toolkit/Dialog.h"
+#include "toolkit/ReportControl.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -105,6 +110,24 @@ TEST(DockingPanes, PanesHideShowTabAndFloat) {
   EXPECT_FALSE(a->IsFloating());
 }
 
+// The content starts below the caption as painted, so no caption is cut by its pane's window.
+TEST(DockingPanes, ContentStartsBelowThePaintedCaption) {
+  PaneView view;
+  CDockingPane* a = view.panes.CreatePane(22213, QRect(0, 0, 200, 80), DOCK_TOP);
+  CDockingPane* b = view.panes.CreatePane(22214, QRect(0, 0, 200, 80), DOCK_BOTTOM, a);
+  a->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  view.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return a->GetChild() && b->GetChild(); }));
+  for (CDockingPane* pane : {a, b}) {
+    QWidget* caption = pane->Dock()->titleBarWidget();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->height(), 21);
+    const QRect content(pane->GetChild()->GetWidget()->mapTo(pane->Dock(), QPoint(0, 0)), pane->GetChild()->GetWidget()->size());
+    EXPECT_GT(content.top(), caption->geometry().bottom()) << pane->GetID();
+    EXPECT_GT(content.height(), 0);
+  }
+}
+
 // A view's window can be destroyed before the view's pane manager; Qt then deletes the docks and
 // their host with it, and the manager must not touch them again.
 TEST(DockingPanes, ManagerOutlivingItsWindowLeavesTheDeletedDocksAlone) {
@@ -117,6 +140,70 @@ TEST(DockingPanes, ManagerOutlivingItsWindowLeavesTheDeletedDocksAlone) {
   site.DestroyWindow();
   EXPECT_EQ(panes->Host(), nullptr);
   panes.reset();
+}
+
+// A pane's content can be a child dialog of the view: it keeps getting its own messages and its
+// controls' notifications once the pane has taken it in.
+class DefineSatellitePane : public CDialog {
+ public:
+  static constexpr UINT WM_TEST_PING = WM_USER + 300;
+  DefineSatellitePane(CWnd* parent) : CDialog(0, parent) {
+    SetTemplate(*ParseDialogTemplate(R"(dialog 220 "" 150 90
+style child
+edit      1454    5   5   60  12  ""
+button    1484    5  20   40  14  "Retrieve"
+report    1479    5  40  140  45  "")"));
+    OnCommand(1484, [this] { log.push_back("retrieve"); });
+    OnControl(EN_CHANGE, 1454, [this] { log.push_back("edited"); });
+    OnNotify(NM_CLICK, 1479, [this](NMHDR* n) {
+      log.push_back("click row " + std::to_string(reinterpret_cast<XTP_NM_REPORTRECORDITEM*>(n)->iRow));
+      return 0;
+    });
+    OnMessage(WM_TEST_PING, [this](WPARAM w, LPARAM) {
+      log.push_back("ping " + std::to_string(w));
+      return 0;
+    });
+  }
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    auto* report = GetDlgItemAs<CXTPReportControl>(1479);
+    report->AddColumn(new CXTPReportColumn(0, "ID", 90));
+    for (const char* id : {"402", "609"}) report->AddRecord(new CXTPReportRecord)->AddItem(new CXTPReportRecordItemText(id));
+    report->Populate();
+    return TRUE;
+  }
+  std::vector<std::string> log;
+};
+
+TEST(DockingPanes, AChildDialogAsPaneContentGetsItsMessagesAndNotifications) {
+  CWnd view;
+  view.Create(nullptr, 0, QRect(0, 0, 500, 400), false);
+  DefineSatellitePane dialog(&view);
+  ASSERT_TRUE(dialog.Create());
+  CDockingPaneManager panes;
+  panes.InstallDockingPanes(&view);
+  view.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
+    auto* pane = reinterpret_cast<CDockingPane*>(l);
+    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && !pane->GetChild()) pane->Attach(&dialog);
+    return TRUE;
+  });
+  CDockingPane* pane = panes.CreatePane(7752, QRect(0, 0, 300, 200), DOCK_TOP);
+  view.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return pane->GetChild() == &dialog; }));
+  ASSERT_TRUE(dialog.IsWindowVisible());
+  EXPECT_TRUE(pane->Dock()->isAncestorOf(dialog.GetWidget()));
+
+  dialog.GetDlgItemAs<CButton>(1484)->Click();
+  QTest::keyClicks(dialog.GetDlgItem(1454)->GetWidget(), "4");
+  auto* report = dialog.GetDlgItemAs<CXTPReportControl>(1479);
+  QTableWidget* table = report->Table();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(1, 0)).center());
+  dialog.PostMessage(DefineSatellitePane::WM_TEST_PING, 7);
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.log.size() >= 4; }));
+  EXPECT_EQ(dialog.log, (std::vector<std::string>{"retrieve", "edited", "click row 1", "ping 7"}));
+  // Escape in the pane's dialog leaves it in its pane.
+  QTest::keyClick(dialog.GetDlgItem(1454)->GetWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(dialog.IsWindowVisible());
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// A recorded log opened for reading by the message reader. The reader searches the bytes the
+// stream has read ahead in place, so the stream's buffer sets how much it reads per system call:
+// the C library's default is one file-system block (4 KB), this one 64 KB.
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class CKivoLogFile {
+ public:
+  static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+
+  explicit CKivoLogFile(const std::string& path);
+  ~CKivoLogFile();
+  CKivoLogFile(const CKivoLogFile&) = delete;
+  CKivoLogFile& operator=(const CKivoLogFile&) = delete;
+
+  // The open stream for ReadFromFile and ReadRawMessage, or nullptr when the file could not be
+  // opened (GetOpenError then gives errno).
+  std::FILE* Get() const { return m_file; }
+  int GetOpenError() const { return m_nOpenError; }
+
+ private:
+  std::unique_ptr<char[]> m_buffer;  // the stream's buffer: outlives the stream
+  std::FILE* m_file = nullptr;
+  int m_nOpenError = 0;
+};

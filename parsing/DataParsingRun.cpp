@@ -1,0 +1,300 @@
+#include "parsing/DataParsingRun.h"
+
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "parsing/DumpTexts.h"
+#include "parsing/TimeSpanScan.h"
+
+namespace {
+
+constexpr std::size_t kScanBlockSize = 1u << 20;
+constexpr unsigned kProgressCalls = 64;
+// Large logs and tables move through the system in big blocks rather than the default few KiB.
+constexpr std::size_t kFileBufferSize = 1u << 20;
+
+std::FILE* OpenTable(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file) std::setvbuf(file, nullptr, _IOFBF, kFileBufferSize);
+  return file;
+}
+
+std::string Format(const char* format, const std::string& value) {
+  const int n = std::snprintf(nullptr, 0, format, value.c_str());
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0u, '\0');
+  std::snprintf(text.data(), text.size() + 1, format, value.c_str());
+  return text;
+}
+
+std::string CannotOpenInput(const std::string& path) {
+  return Format("Unable to Open input file %s\r\nIs another program using it?", path);
+}
+
+std::string CannotOpenOutput(const std::string& path) {
+  return Format("Unable to Open output file %s\r\nIs another program using it (Excel, for example)?", path);
+}
+
+long long FileSize(std::FILE* file) {
+  if (::fseeko(file, 0, SEEK_END) != 0) return 0;
+  const long long size = ::ftello(file);
+  std::rewind(file);
+  return size > 0 ? size : 0;
+}
+
+// The truth position's parts split at ':' the way strtok splits (empty parts skipped), at most 3.
+std::vector<std::string> TruthParts(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (parts.size() < 3) {
+    const std::size_t start = text.find_first_not_of(':', pos);
+    if (start == std::string::npos) break;
+    const std::size_t end = parts.size() == 2 ? text.size() : text.find(':', start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    pos = end;
+  }
+  parts.resize(3);
+  return parts;
+}
+
+}  // namespace
+
+DataParsingRun::DataParsingRun(DumperRegistry& registry, DataParsingObserver& observer)
+    : m_registry(registry), m_observer(observer) {}
+
+DataParsingRun::~DataParsingRun() {
+  Stop();
+  Join();
+}
+
+void DataParsingRun::Stop() { m_bStopRequested = true; }
+
+void DataParsingRun::Join() { m_thread.Join(); }
+
+bool DataParsingRun::NeedsTruthQuestion(const DataParsingOptions& options) const {
+  if (!options.truth.empty()) return false;
+  if (options.checkedRows[0]) return true;
+  return options.checkedRows[DumperRegistry::ASCII_ROW] && BracketMnemonic(options.asciiMnemonic) == "[PVT1B]";
+}
+
+std::string DataParsingRun::Begin(const DataParsingOptions& options) {
+  if (m_bActive) return "A dump or a scan is already running.\r\nPress Stop or wait for it to end.";
+  if (options.inputFile.empty()) return "Please choose input file name.";
+  return {};
+}
+
+std::string DataParsingRun::StartDump(const DataParsingOptions& options) {
+  if (std::string refusal = Begin(options); !refusal.empty()) return refusal;
+  PrnFilter& filter = m_registry.GetPrnFilter();
+  filter.ClearPrnFilter();
+  if (!options.prnList.empty() && !ParsePrnList(options.prnList, filter)) return "Invalid Entry into PRN list";
+  bool anyChecked = false;
+  for (bool checked : options.checkedRows) anyChecked = anyChecked || checked;
+  if (!anyChecked) return "Please select one or more dump items from the list.";
+  return Launch(options, [this] { DumpSelected(); });
+}
+
+std::string DataParsingRun::StartScan(const DataParsingOptions& options) {
+  if (std::string refusal = Begin(options); !refusal.empty()) return refusal;
+  bool anyChecked = false;
+  for (int row = 0; row < DumperRegistry::ASCII_ROW; ++row) anyChecked = anyChecked || options.checkedRows[row];
+  if (!anyChecked) return "Please select dump items from the list.";
+  return Launch(options, [this] { ScanSelected(); });
+}
+
+std::string DataParsingRun::Launch(const DataParsingOptions& options, std::function<void()> body) {
+  Join();
+  m_options = options;
+  // Cleared before the worker exists, so that a Stop from now on is never lost.
+  m_bStopRequested = false;
+  m_bActive = true;
+  auto guarded = [this, body = std::move(body)] {
+    // Whatever ends the work, the run ends and says so: Start and Scan must come back.
+    try {
+      body();
+    } catch (const std::exception& e) {
+      m_observer.OnNotice(std::string("The run ended on an error: ") + e.what());
+    }
+    Finish();
+  };
+  if (!m_thread.Start(std::move(guarded))) {
+    m_bActive = false;
+    return "Unable to start the run.";
+  }
+  return {};
+}
+
+void DataParsingRun::Finish() {
+  m_observer.OnFinished();
+  m_bActive = false;
+}
+
+void DataParsingRun::ReportProgress(long long position, long long size) {
+  int percent = size > 0 ? static_cast<int>(position * 100 / size) : 0;
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  if (percent == m_nLastProgress) return;
+  m_nLastProgress = percent;
+  m_observer.OnProgress(percent);
+}
+
+void DataParsingRun::DumpSelected() {
+  for (int row = 0; row < DumperRegistry::ROW_COUNT && !Stopped(); ++row) {
+    if (!m_options.checkedRows[row]) continue;
+    std::string tag, subtype;
+    if (row == DumperRegistry::ASCII_ROW) {
+      if (m_options.asciiMnemonic.empty()) {
+        m_observer.OnNotice("Please enter an ASCII mnemonic.");
+        break;
+      }
+      tag = BracketMnemonic(m_options.asciiMnemonic);
+    } else {
+      tag = m_registry.Row(row).tag;
+      subtype = m_registry.Row(row).subtype;
+    }
+    if (!DumpFile(tag, subtype)) break;
+    m_observer.OnStatus("Done");
+  }
+}
+
+bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype) {
+  const bool pvt = tag == "[PVT1B]";
+  // "No" to the empty truth question leaves the table out before anything is written.
+  if (pvt && m_options.truth.empty() && !m_options.proceedWithoutTruth) return true;
+
+  // The log first: an earlier table is not truncated for a log that cannot be read.
+  std::FILE* in = std::fopen(m_options.inputFile.c_str(), "rb");
+  if (!in) {
+    m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
+    return false;
+  }
+  std::setvbuf(in, nullptr, _IOFBF, kFileBufferSize);
+  std::string outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, false);
+  std::FILE* out = OpenTable(outName);
+  if (!out) {
+    std::fclose(in);
+    m_observer.OnNotice(CannotOpenOutput(outName));
+    return false;
+  }
+  m_observer.OnStatus("Dumping " + tag + " " + subtype);
+
+  auto closeOutput = [&] {
+    const bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0 || failed) m_observer.OnNotice(Format("Unable to write output file %s\r\nIs the disk full?", outName));
+    out = nullptr;
+  };
+
+  DumpMessageHandler* dumper = m_registry.FindDumper(tag, subtype);
+  if (!dumper) {
+    std::fclose(in);
+    closeOutput();
+    m_observer.OnNotice("No Dumper for this message type has yet been implemented.");
+    return true;
+  }
+
+  const long long size = FileSize(in);
+  dumper->Reset();
+  dumper->SetTag(tag);
+  dumper->SetMatlab(m_options.matlab);
+  if (!m_options.timeStart.empty() && ReadLeadingDouble(m_options.timeStart) > 0) {
+    dumper->SetStartTime(ReadLeadingDouble(m_options.timeStart));
+  }
+  if (!m_options.timeEnd.empty() && ReadLeadingDouble(m_options.timeEnd) > 0) {
+    dumper->SetEndTime(ReadLeadingDouble(m_options.timeEnd));
+  }
+  if (!m_options.interval.empty() && ReadLeadingDouble(m_options.interval) > 0) {
+    dumper->SetInterval(ReadLeadingDouble(m_options.interval));
+  }
+  if (pvt && !m_options.truth.empty()) {
+    const std::vector<std::string> parts = TruthParts(m_options.truth);
+    dumper->SetTruthPosition(ParseDms(parts[0]), ParseDms(parts[1]), ReadLeadingDouble(parts[2]));
+  }
+
+  std::FILE* glonass = nullptr;
+  if (dumper->HasGlonass()) {
+    const std::string glonassName =
+        MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true);
+    glonass = OpenTable(glonassName);
+    // Without the "_GLN" file the table goes on without its GLONASS rows.
+    if (!glonass) m_observer.OnNotice(CannotOpenOutput(glonassName));
+    dumper->SetGlonassFile(glonass);
+  }
+
+  m_nLastProgress = -1;
+  ReportProgress(0, size);
+  dumper->WriteHeader(out);
+  int part = 0;
+  for (unsigned calls = 0; !Stopped() && !std::feof(in) && !std::ferror(in); ++calls) {
+    // The position costs a system call: asked every few messages, it still moves the bar smoothly.
+    if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
+    const bool ok = dumper->ProcessNext(in, out);
+    if (ok && m_options.split && dumper->GetLineCount() > DUMP_SPLIT_LINES) {
+      dumper->ResetLineCount();
+      closeOutput();
+      ++part;
+      outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false);
+      out = OpenTable(outName);
+      if (!out) {
+        m_observer.OnNotice(CannotOpenOutput(outName));
+        break;
+      }
+      dumper->WriteHeader(out);
+    }
+  }
+  if (std::ferror(in)) {
+    m_observer.OnNotice(Format("Unable to read input file %s\r\nThe table ends at the read error.", m_options.inputFile));
+  } else {
+    ReportProgress(::ftello(in), size);
+  }
+  std::fclose(in);
+  if (out) closeOutput();
+  dumper->SetGlonassFile(nullptr);
+  if (glonass && std::fclose(glonass) != 0) {
+    m_observer.OnNotice(Format("Unable to write output file %s\r\nIs the disk full?",
+                               MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true)));
+  }
+  return true;
+}
+
+void DataParsingRun::ScanSelected() {
+  for (int row = 0; row < DumperRegistry::ASCII_ROW && !Stopped(); ++row) {
+    if (!m_options.checkedRows[row]) continue;
+    const DumperRegistryRow& entry = m_registry.Row(row);
+    std::FILE* in = std::fopen(m_options.inputFile.c_str(), "rb");
+    if (!in) {
+      m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
+      continue;
+    }
+    m_observer.OnStatus("Scanning " + entry.tag + " " + entry.subtype);
+    ScanTimeSpan(row, in, entry.tag);
+    std::fclose(in);
+  }
+  m_observer.OnStatus("Done");
+}
+
+void DataParsingRun::ScanTimeSpan(int row, std::FILE* in, const std::string& tag) {
+  TimeSpanScan scan(tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : std::string());
+  const long long size = FileSize(in);
+  std::vector<std::uint8_t> block(kScanBlockSize);
+  m_nLastProgress = -1;
+  ReportProgress(0, size);
+  int lastShown = 0;
+  while (!Stopped()) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+    if (n == 0) break;
+    scan.Feed(block.data(), n);
+    const long long position = ::ftello(in);
+    ReportProgress(position, size);
+    const int progress = size > 0 ? static_cast<int>(position * 100 / size) : 0;
+    if (progress - lastShown >= 3) {
+      lastShown = progress;
+      m_observer.OnScanCells(row, scan.FormatFirst(), scan.FormatLast(), scan.FormatCount());
+    }
+  }
+  if (std::ferror(in)) {
+    m_observer.OnNotice(Format("Unable to read input file %s\r\nThe scan ends at the read error.", m_options.inputFile));
+  }
+  // The row's final values, whatever the last refresh showed.
+  m_observer.OnScanCells(row, scan.FormatFirst(), scan.FormatLast(), scan.FormatCount());
+}

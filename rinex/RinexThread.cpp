@@ -1,0 +1,40 @@
+#include "rinex/RinexThread.h"
+
+#include "platform/Window.h"
+#include "rinex/RinexEngine.h"
+
+CRinexThread::CRinexThread() { m_control.Reset(); }
+
+CRinexThread::~CRinexThread() {
+  m_control.Cancel();
+  // The run may be waiting for this thread to take its progress or status; serve this thread's
+  // queue until it has ended, so joining cannot deadlock.
+  while (IsRunning()) {
+    PumpMessages();
+    WaitMessage(20);
+  }
+  m_thread.Join();
+}
+
+bool CRinexThread::Start() {
+  if (m_thread.Joinable() || !m_pOptions) return false;
+  m_control.Reset();
+  m_bRunning.store(true, std::memory_order_release);
+  if (!m_thread.Start([this] { Execute(); })) {
+    m_bRunning.store(false, std::memory_order_release);
+    return false;
+  }
+  return true;
+}
+
+RinexResult CRinexThread::Execute() {
+  RinexOptions options = *m_pOptions;
+  options.control = &m_control;
+  std::string failure;
+  m_result = ConvertToRinex(options, &failure);
+  m_strFailure = std::move(failure);
+  m_pOptions->inputFile = nullptr;  // closed by the conversion
+  m_bRunning.store(false, std::memory_order_release);
+  if (options.window) PostMessage(options.window, WM_RINEX_DONE, static_cast<WPARAM>(m_result), 0);
+  return m_result;
+}

@@ -1,0 +1,99 @@
+// The port dialog as the eye sees it in each kind: every control inside the dialog, every caption
+// whole, the controls of the kind enabled; a PNG of each for a look.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+
+#include <cstdlib>
+#include <set>
+
+#include "tests/dialogs/PortDialogFixture.h"
+#include "toolkit/Controls.h"
+
+using Dlg = CConfigureCOMPortDlg;
+
+namespace {
+
+QString ScreenshotPath(const QString& name) {
+  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  QDir out(dir ? dir : QDir::tempPath());
+  out.mkpath("screenshots");
+  return out.filePath("screenshots/" + name);
+}
+
+// Captions of buttons and labels that their widget cannot show whole.
+QStringList ClippedCaptions(QWidget* dialog) {
+  QStringList clipped;
+  for (QWidget* child : dialog->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    if (!dialog->rect().contains(child->geometry().translated(child->parentWidget()->mapTo(dialog, QPoint(0, 0))))) {
+      clipped << "outside: " + child->objectName() + " " + child->metaObject()->className();
+    }
+    QString text;
+    int room = child->width();
+    if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+      text = button->text().remove('&');
+      // Check boxes and radios give part of their width to the indicator.
+      if (button->isCheckable()) room -= 20;
+      else room -= 8;
+    } else if (auto* label = qobject_cast<QLabel*>(child)) {
+      text = label->text();
+    }
+    if (!text.isEmpty() && QFontMetrics(child->font()).horizontalAdvance(text) > room) clipped << text;
+  }
+  return clipped;
+}
+
+}  // namespace
+
+TEST_F(PortDialogTest, EachKindLooksWholeAndEnablesItsOwnControls) {
+  AddPort("ttyS0", "/dev/null");
+  AddPort("ttyUSB0", "/dev/null");
+  AddPort("rfcomm0", "/dev/null");
+  Dlg dialog(nullptr);
+  dialog.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->SetAddress(192, 168, 0, 20);
+  dialog.SetDlgItemText(Dlg::IDC_EDIT_ETH_PORT, "4361");
+  dialog.ShowWindow(SW_SHOW);
+  struct Kind {
+    UINT radio;
+    const char* name;
+    bool serialLine, ethernet, autoBaud;
+  };
+  std::set<QByteArray> looks;
+  for (const Kind& kind : {Kind{Dlg::IDC_RADIO_COM, "com", true, false, true},
+                           Kind{Dlg::IDC_RADIO_BLUETOOTH, "bluetooth", false, false, false},
+                           Kind{Dlg::IDC_RADIO_ETHERNET, "ethernet", false, true, false},
+                           Kind{Dlg::IDC_RADIO_USB, "usb", false, false, false}}) {
+    SCOPED_TRACE(kind.name);
+    Click(dialog, kind.radio);
+    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_COMBO_BAUD), kind.serialLine);
+    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_CHECK_DTR), kind.serialLine);
+    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_IPADDRESS), kind.ethernet);
+    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_RADIO_TCP2), kind.ethernet);
+    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_COMBO_PORT), !kind.ethernet);
+    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_BTN_AUTO_BAUD), kind.autoBaud);
+    EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+
+    QWidget* widget = dialog.GetWidget();
+    EXPECT_EQ(widget->windowTitle(), "Port Configuration");
+    EXPECT_TRUE(ClippedCaptions(widget).isEmpty()) << ClippedCaptions(widget).join(", ").toStdString();
+    const QPixmap shot = widget->grab();
+    EXPECT_EQ(shot.size(), dialog.MapDialogRect(QRect(0, 0, 290, 206)).size());
+    const QString path = ScreenshotPath(QString("port_dialog_%1.png").arg(kind.name));
+    ASSERT_TRUE(shot.save(path));
+    // Something is drawn, and each kind looks different.
+    const QImage image = shot.toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+      for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 4u);
+    looks.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+  }
+  EXPECT_EQ(looks.size(), 4u);
+}

@@ -1,0 +1,76 @@
+#include "loaders/protocol/LoaderLog.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct LogFixture {
+  std::vector<std::string> window;
+  std::time_t now = 1700000000;
+  CLoaderLog log{[this](const std::string& line) { window.push_back(line); }, [this] { return now; }};
+  std::string Time() const { return CLoaderLog::TimeText(now); }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(LoaderLog, DefaultsShowErrorsAndUserLinesOnly) {
+  LogFixture f;
+  f.log.LogError("x");
+  f.log.LogUser("u");
+  f.log.LogStateMachine("s");
+  f.log.LogEntryExit("e");
+  f.log.LogLoadData("l");
+  EXPECT_EQ(f.window, (std::vector<std::string>{f.Time() + "[er] x\r\n", f.Time() + "u\r\n"}));
+  EXPECT_EQ(f.Time().size(), 10u);
+}
+
+TEST(LoaderLog, FileCopyMovesTraceLinesOutOfTheWindow) {
+  LogFixture f;
+  const std::string path = std::string(::testing::TempDir()) + "loader_debug.txt";
+  std::remove(path.c_str());
+  SLoaderLogSwitches s;
+  s.bDebugStateMachine = true;
+  s.bDebugToFile = true;
+  s.strDebugFile = path;
+  f.log.SetSwitches(s);
+  f.log.LogStateMachine("y");
+  f.log.LogUser("z");
+  EXPECT_EQ(f.window, (std::vector<std::string>{f.Time() + "z\r\n"}));
+  EXPECT_EQ(ReadFile(path), f.Time() + " : [sm] y\r\n" + f.Time() + " : z\r\n");
+  std::remove(path.c_str());
+}
+
+TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
+  LogFixture f;
+  SLoaderLogSwitches s;
+  s.bDebugToFile = true;
+  s.strDebugFile = "/nonexistent-folder/debug.txt";
+  f.log.SetSwitches(s);
+  f.log.LogUser("a");
+  f.log.LogUser("b");
+  ASSERT_EQ(f.window.size(), 3u);
+  EXPECT_NE(f.window[1].find("Unable to open the debug file"), std::string::npos);
+  EXPECT_EQ(f.window[2], f.Time() + "b\r\n");
+  EXPECT_FALSE(f.log.Switches().bDebugToFile);
+}
+
+TEST(LoaderLog, BootLoaderErrorTexts) {
+  EXPECT_EQ(BootLoaderErrorText(5), "'Bad CRC', When calculating the CRC, the sent value did not match the calculated one.");
+  EXPECT_EQ(BootLoaderErrorText(100),
+            "'SubID Error', Boot loader received a command other than: Ping, Baud, Setup, LoadData, ChkCrc, Prog");
+  EXPECT_EQ(BootLoaderErrorText(11), "'SubID Error', Boot loader detected an undefined ID value: 0xB");
+  EXPECT_EQ(BootLoaderErrorText(-1), "'SubID Error', Boot loader detected an undefined ID value: 0xFFFFFFFF");
+  LogFixture f;
+  f.log.ReportBootLoaderError(8);
+  EXPECT_EQ(f.window.back(), f.Time() + "'Reset Error', no additional information available.\r\n");
+}

@@ -1,0 +1,323 @@
+// The simulated receiver's boot loaders and bulk-load side, driven over a pseudo-terminal with the
+// loaders' own frames.
+
+#include <gtest/gtest.h>
+
+#include "LoaderTestSupport.h"
+#include "loaders/protocol/BootLoaderFrame.h"
+#include "loaders/protocol/BulkLoad.h"
+#include "tests/simreceiver/SimBootLoader.h"
+#include "tests/simreceiver/SimBulkLoad.h"
+
+namespace {
+
+constexpr int kReplyWaitMs = 10000;  // generous: the machine may be loaded
+
+// Sends a frame and reads the next packet.
+std::string Ask(CLoaderLine& line, const std::vector<std::uint8_t>& frame) {
+  line.Write(frame);
+  return line.Read(kReplyWaitMs);
+}
+
+SBootLoaderReply Decode(const std::string& packet) {
+  const std::size_t h = packet.rfind("[BOOTLOADPIOB]", 0) == 0 ? 14 : 11;
+  SBootLoaderReply reply;
+  EXPECT_TRUE(IsBootLoaderFrameName(packet.substr(0, h))) << packet;
+  EXPECT_TRUE(DecodeBootLoaderReply(reinterpret_cast<const std::uint8_t*>(packet.data()) + h, packet.size() - h, reply))
+      << packet;
+  return reply;
+}
+
+std::vector<std::uint8_t> Command(bool pio, std::uint8_t function, std::uint32_t address = 0, std::uint32_t count = 0,
+                                  const std::uint8_t* data = nullptr, std::uint8_t pass = 0) {
+  std::vector<std::uint8_t> frame;
+  EXPECT_EQ(BuildBootLoaderFrame(pio, function, pass, count, address, data, kUnifiedMaxDataCount, frame),
+            EBootFrameError::None);
+  return frame;
+}
+
+struct SimFixture {
+  std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  CLoaderLine host{sim->DevicePath(), 115200};
+};
+
+// Loads an image into one board through a window of three Load Data frames; answers the bytes
+// the boot loader acknowledged.
+void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_t low, std::uint32_t high) {
+  std::uint8_t highBytes[4] = {static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(high >> 8),
+                               static_cast<std::uint8_t>(high >> 16), static_cast<std::uint8_t>(high >> 24)};
+  const SBootLoaderReply setup = Decode(Ask(f.host, Command(pio, KB_SetupCmd, low, 4, highBytes)));
+  ASSERT_EQ(setup.nFunction, KB_SetupRep);
+  ASSERT_EQ(setup.nStatus, 1);
+
+  CTempSRecordFile file(records);
+  SetChunkSize(kUnifiedLongChunk);
+  ResetChunkReader();
+  CResendSlots slots;
+  constexpr int kWindow = 3;
+  std::uint8_t pass = 0;
+  bool dataLeft = true;
+  while (dataLeft || slots.AnyWaiting(kWindow)) {
+    for (int slot; dataLeft && (slot = slots.FirstFree(kWindow)) >= 0;) {
+      SRecordChunk chunk;
+      const SRecordResult result = ReadNextChunk(file.File(), chunk);
+      ASSERT_NE(result, RS_ERR) << GetSRecordErrorReport();
+      if (result == RS_EOF) {
+        dataLeft = false;
+        break;
+      }
+      const std::vector<std::uint8_t> frame =
+          Command(pio, KB_LoadDataCmd, chunk.startAddress, chunk.length, chunk.data, pass);
+      f.host.Write(frame);
+      slots.Keep(slot, frame, chunk.startAddress, pass);
+      pass = NextPass(pass);
+    }
+    if (!slots.AnyWaiting(kWindow)) continue;
+    const std::string packet = f.host.Read(2000);
+    if (packet.empty()) {
+      // Overdue: every frame still waiting goes again, byte for byte.
+      for (int i = 0; i < kWindow; ++i)
+        if (!slots[i].bFree) f.host.Write(slots[i].abFrame);
+      continue;
+    }
+    const SBootLoaderReply reply = Decode(packet);
+    ASSERT_EQ(reply.nFunction, KB_LoadDataRep);
+    ASSERT_EQ(reply.nStatus, 1);
+    slots.FreeOnReply(kWindow, reply, true);
+  }
+  const SBootLoaderReply crc = Decode(Ask(f.host, Command(pio, KB_ChkCrcCmd)));
+  EXPECT_EQ(crc.nFunction, KB_ChkCrcRep);
+  EXPECT_EQ(crc.nStatus, 1);
+}
+
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+  std::map<std::uint32_t, std::uint8_t> memory;
+  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
+  return memory;
+}
+
+}  // namespace
+
+TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
+  SimFixture f;
+  CSimBootLoader boot(*f.sim);
+  boot.SetResetMs(500);
+  f.host.Write(std::string("[VERSION]BOOT1\r\n"));
+  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[VERSION]BOOT1, 1.1.5,\r\n");
+  f.host.Write(std::string("[BOOTLOADA]PING,BOOT2\r\n"));
+  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[BOOTLOADA]PING,NAV_PROG\r\n");
+
+  const SBootLoaderReply ping = Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock2)));
+  EXPECT_EQ(ping.nFunction, KB_PingRep);
+  EXPECT_EQ(ping.nAddress, 1u);
+
+  // The baud reply comes at the old rate, then the receiver listens at the new one.
+  const SBootLoaderReply baud = Decode(Ask(f.host, Command(false, KB_BaudCmd, 57600)));
+  EXPECT_EQ(baud.nFunction, KB_BaudRep);
+  f.host.SetBaud(57600);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock1))).nFunction, KB_PingRep);
+
+  const std::vector<std::uint8_t> image = PatternBytes(6000, 9);
+  LoadImage(f, false, SRecordsOf(image, 0xFFF40000, 55), 0xFFF40000, 0xFFF40000 + 6000 - 1);
+  EXPECT_EQ(boot.Memory(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
+
+  f.host.Write(Command(false, KB_ProgCmd));
+  std::vector<unsigned> functions;
+  while (functions.empty() || functions.back() != KB_WriteFRep) {
+    const std::string packet = f.host.Read(kReplyWaitMs);
+    ASSERT_FALSE(packet.empty());
+    functions.push_back(Decode(packet).nFunction);
+  }
+  EXPECT_EQ(functions, (std::vector<unsigned>{19, 19, KB_EraseRep, 19, 19, KB_WriteFRep}));
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
+
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
+  // Restarting: silent, then the program answers its ping again.
+  f.host.Write(std::string("[PING]\r\n"));
+  EXPECT_EQ(f.host.Read(200), "");
+  std::string answer;
+  for (int i = 0; i < 50 && answer.empty(); ++i) {
+    f.host.Write(std::string("[PING]\r\n"));
+    answer = f.host.Read(200);
+  }
+  EXPECT_EQ(answer, "[PING]1\r\n");
+  f.host.Write(std::string("[FOO]\r\n"));
+  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[??]FOO\r\n");
+}
+
+TEST(SimBootLoader, PioBoardDroppedFramesAreResent) {
+  SimFixture f;
+  CSimBootLoader boot(*f.sim);
+  boot.DropFrames(KB_LoadDataCmd, 2);
+  const std::vector<std::uint8_t> image = PatternBytes(3000, 1);
+  LoadImage(f, true, SRecordsOf(image, 0x00200000, 32), 0x00200000, 0x00200000 + 3000 - 1);
+  EXPECT_EQ(boot.Memory(CSimBootLoader::PioBoard), AsMemory(image, 0x00200000));
+  EXPECT_TRUE(boot.Memory(CSimBootLoader::MainBoard).empty());
+  const std::vector<std::uint8_t> functions = boot.Functions();
+  EXPECT_GT(std::count(functions.begin(), functions.end(), KB_LoadDataCmd), 2);
+}
+
+TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
+  SimFixture f;
+  CSimBootLoader boot(*f.sim);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> frame;
+    unsigned function;
+    std::uint32_t errorIndex;
+  };
+  std::uint8_t low[4] = {0, 0, 0, 0};  // highest address below the lowest
+  const Case cases[] = {
+      {"ping for boot block 5", Command(false, KB_PingCmd, 5), KB_PingRep, 0},
+      {"baud 12345", Command(false, KB_BaudCmd, 12345), KB_BaudRep, 1},
+      {"set-up backwards", Command(false, KB_SetupCmd, 0x1000, 4, low), KB_SetupRep, 2},
+      {"load data before set-up", Command(false, KB_LoadDataCmd, 0x1000, 4, low), KB_LoadDataRep, 3},
+      {"CRC check of nothing", Command(false, KB_ChkCrcCmd), KB_ChkCrcRep, 4},
+      {"unknown function", Command(false, 23), 24, 100},
+  };
+  for (const Case& c : cases) {
+    const SBootLoaderReply reply = Decode(Ask(f.host, c.frame));
+    EXPECT_EQ(reply.nFunction, c.function) << c.what;
+    EXPECT_EQ(reply.nStatus, 0) << c.what;
+    EXPECT_EQ(reply.nAddress, c.errorIndex) << c.what;
+  }
+  boot.RefuseNext(KB_PingCmd, 9);
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd))).nAddress, 9u);
+
+  // A frame with a damaged CRC gets no answer; nor does anything while silent.
+  std::vector<std::uint8_t> damaged = Command(false, KB_PingCmd);
+  damaged[damaged.size() - 3] ^= 1;
+  f.host.Write(damaged);
+  EXPECT_EQ(f.host.Read(500), "");
+  boot.SetSilent(true);
+  f.host.Write(Command(false, KB_PingCmd));
+  EXPECT_EQ(f.host.Read(500), "");
+  boot.SetSilent(false);
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd))).nStatus, 1);
+
+  // A wrong CRC after a whole load.
+  boot.SetWrongCrc(true);
+  std::uint8_t high[4] = {0x0F, 0x10, 0, 0};
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_SetupCmd, 0x1000, 4, high))).nStatus, 1);
+  const std::vector<std::uint8_t> data = PatternBytes(16);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_LoadDataCmd, 0x1000, 16, data.data(), 1))).nStatus, 1);
+  const SBootLoaderReply crc = Decode(Ask(f.host, Command(false, KB_ChkCrcCmd)));
+  EXPECT_EQ(crc.nStatus, 0);
+  EXPECT_EQ(crc.nAddress, 5u);
+}
+
+namespace {
+
+// Runs an upload against the simulated receiver: frames over the line, replies back in, and a
+// reply timer that fires after a second of silence (the real one waits 8 s).
+struct PtyUploadHost : IBulkUploadHost {
+  explicit PtyUploadHost(CLoaderLine& host) : line(host) {}
+  void SendBinary(const std::vector<std::uint8_t>& frame) override { line.Write(frame); }
+  void StartReplyTimer(int) override { timer = true; }
+  void StopReplyTimer() override { timer = false; }
+  void AppendLog(const std::string& text) override { log.push_back(text); }
+  void SetStatus(const std::string&) override {}
+  void SetProgress(int) override {}
+  void UploadComplete() override { complete = true; }
+
+  void Run(CBulkUpload& upload) {
+    upload.Start();
+    for (int guard = 0; guard < 5000 && timer; ++guard) {
+      const std::string packet = line.Read(1000);
+      if (packet.empty()) {
+        upload.OnReplyTimer();
+        continue;
+      }
+      upload.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+    }
+  }
+  bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
+
+  CLoaderLine& line;
+  bool timer = false;
+  bool complete = false;
+  std::vector<std::string> log;
+};
+
+std::string HeightBytes(const SBulkContent& content) {
+  std::string bytes;
+  for (const std::int16_t h : content.heights) {
+    bytes += static_cast<char>(h & 0xFF);
+    bytes += static_cast<char>(static_cast<std::uint16_t>(h) >> 8);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(SimBulkLoad, BuiltInTableArrivesByteForByte) {
+  SimFixture f;
+  CSimBulkLoad receiver(*f.sim);
+  PtyUploadHost host(f.host);
+  const SBulkContent content = BuiltInGeoidContent();
+  CBulkUpload upload(host, content);
+  host.Run(upload);
+  EXPECT_TRUE(host.complete);
+  EXPECT_TRUE(receiver.Complete());
+  EXPECT_EQ(receiver.AnnouncedFrames(), 519);
+  EXPECT_EQ(receiver.AnnouncedBytes(), 518400u);
+  EXPECT_EQ(receiver.SetupName(), "GGM02B");
+  EXPECT_EQ(receiver.SetupVersion(), GetBuiltInVersion());
+  EXPECT_EQ(receiver.Content(), HeightBytes(content));
+}
+
+TEST(SimBulkLoad, HeightMapWithLostAndDuplicateAcknowledgements) {
+  SimFixture f;
+  CSimBulkLoad receiver(*f.sim);
+  receiver.DropAck(2);       // frame 2 is resent after a silent second
+  receiver.DuplicateAck(2);  // and its resend acknowledged twice
+  PtyUploadHost host(f.host);
+  SBulkContent content;
+  content.nDataId = BULK_USER_HEIGHT_MAP;
+  content.nRows = 30;
+  content.nColumns = 50;
+  content.adHeader[0] = 1.5;
+  for (int i = 0; i < 1500; ++i) content.heights.push_back(static_cast<std::int16_t>(i * 7 - 5000));
+  CBulkUpload upload(host, content);
+  host.Run(upload);
+  EXPECT_TRUE(host.complete);
+  EXPECT_TRUE(receiver.Complete());
+  EXPECT_TRUE(host.Logged("Send [LOADBULKB]Data - retry"));
+  EXPECT_EQ(receiver.Content().size(), 40u + 3000u);
+  EXPECT_EQ(receiver.Content().substr(40), HeightBytes(content));
+}
+
+TEST(SimBulkLoad, RejectionAndUnansweredEndStopTheUpload) {
+  SimFixture f;
+  CSimBulkLoad receiver(*f.sim);
+  {
+    receiver.RejectNext(BULK_DATA, 6);
+    PtyUploadHost host(f.host);
+    CBulkUpload upload(host, BuiltInGeoidContent());
+    host.Run(upload);
+    EXPECT_TRUE(host.Logged("NAK: CRC failed"));
+    EXPECT_EQ(upload.State(), CBulkUpload::EState::Failed);
+    EXPECT_FALSE(host.complete);
+  }
+  {
+    receiver.IgnoreDataEnd(true);
+    PtyUploadHost host(f.host);
+    SBulkContent content;
+    content.nDataId = BULK_USER_HEIGHT_MAP;
+    content.nRows = 2;
+    content.nColumns = 2;
+    content.heights = {1, 2, 3, 4};
+    CBulkUpload upload(host, content);
+    host.Run(upload);
+    EXPECT_TRUE(host.Logged("Error: No response from receiver to Data_End command"));
+    EXPECT_FALSE(host.complete);
+  }
+  {
+    receiver.SetSilent(true);
+    receiver.IgnoreDataEnd(false);
+    PtyUploadHost host(f.host);
+    CBulkUpload upload(host, BuiltInGeoidContent());
+    host.Run(upload);
+    EXPECT_TRUE(host.Logged("Error: No response from receiver to setup command"));
+  }
+}

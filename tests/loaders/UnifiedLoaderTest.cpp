@@ -1,0 +1,287 @@
+// The unified loader against the simulated receiver over a pseudo-terminal. The loader's clock is
+// the test's: when the line is quiet the test moves it on by one timer period, so time-outs of
+// many seconds pass in moments while the receiver answers in real time.
+
+#include "loaders/protocol/UnifiedLoader.h"
+
+#include <gtest/gtest.h>
+
+#include "LoaderTestSupport.h"
+#include "tests/simreceiver/SimBootLoader.h"
+
+namespace {
+
+// A line quiet this long counts as a timer period passed: long enough that a receiver slowed by a
+// loaded machine still answers before its wait runs out.
+constexpr int kQuietMs = 100;
+
+struct UnifiedHost : IUnifiedLoaderHost {
+  UnifiedHost(const std::string& path, int baud) : line(path, baud) {}
+  explicit UnifiedHost(std::uint16_t tcpPort) : line(tcpPort) {}
+
+  void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
+  void SendCommand(const std::string& text) override { line.Write(text); }
+  bool SendEthernetCommand(const std::string&) override { return false; }
+  void SetTimerPeriod(int ms) override { timerMs = ms; }
+  std::int64_t Now() override { return nowMs / 1000; }
+  void Pause(int) override {}
+  void SetStatus(const std::string& text) override { status = text; }
+  void SetProgress(int percent) override { progress = percent; }
+  void SetCaption(const std::string& text) override { caption = text; }
+  void SetBaudRate(int baud) override {
+    bauds.push_back(baud);
+    line.SetBaud(baud);
+  }
+  bool ConnectUsbComPort() override {
+    ++reopened;
+    return reopenWorks;
+  }
+  bool DisconnectUsbComPort() override { return true; }
+  bool ConnectEthernetPort() override { return true; }
+  bool DisconnectEthernetPort() override { return true; }
+  void UnsubscribeEthernetAll() override {}
+  void AddStandardMessageListeners() override {}
+  void RemoveStandardMessageListeners() override {}
+  void SetFirmwareLoadActive(bool active) override { loadActive = active; }
+  bool IsRowChecked(int row) override { return checked[static_cast<std::size_t>(row)]; }
+  std::string RowText(int row) override { return rows[static_cast<std::size_t>(row)]; }
+  void SetRowText(int row, const std::string& text) override { rows[static_cast<std::size_t>(row)] = text; }
+
+  // Replies as they come; a quiet line moves the clock on by one timer period and ticks.
+  void Run(CUnifiedLoader& loader, int limitSeconds) {
+    while (!loader.Finished() && !loader.Failed() && nowMs / 1000 < limitSeconds) {
+      const std::string packet = line.Read(kQuietMs);
+      if (!packet.empty()) {
+        loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+      } else if (timerMs > 0) {
+        nowMs += timerMs;
+        loader.OnTimer();
+      }
+    }
+  }
+
+  CLoaderLine line;
+  int timerMs = 0;
+  std::int64_t nowMs = 1000000;
+  std::string status, caption;
+  int progress = 0;
+  bool loadActive = false;
+  std::vector<int> bauds;
+  std::array<bool, 5> checked{};
+  int reopened = 0;
+  bool reopenWorks = true;
+  std::array<std::string, 5> rows;
+};
+
+struct Lines {
+  std::vector<std::string> lines;
+  CLoaderLog log{[this](const std::string& line) { lines.push_back(line.substr(10, line.size() - 12)); }};
+  bool Has(const std::string& text) const {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+};
+
+std::string Image(const std::string& product, const std::vector<std::uint8_t>& bytes, std::uint32_t address) {
+  SSwInfoFields fields;
+  fields.product = product;
+  return SwInfoRecords(fields) + SRecordsOf(bytes, address, 32);
+}
+
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+  std::map<std::uint32_t, std::uint8_t> memory;
+  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
+  return memory;
+}
+
+struct UnifiedFixture {
+  // A navigation image for the main board and an image for the PIO board. Under the name PENTREL
+  // the first is a GEN5 image (it asks its boot block's version and needs no final PIO reset);
+  // under VERILON it is a main-board image after which the PIO board is reset.
+  std::vector<std::uint8_t> first = PatternBytes(3000, 1);
+  std::vector<std::uint8_t> second = PatternBytes(2500, 2);
+  CTempSRecordFile file;
+  std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, ""});
+  CSimBootLoader boot{*sim};
+  Lines trace;
+  CMultiImageFile parsed;
+  std::unique_ptr<UnifiedHost> host;
+
+  explicit UnifiedFixture(int hostBaud = 57600, const std::string& family = "PENTREL", int product = 3)
+      : file(Image(family + " NAV APP", first, 0x00100000) + Image(family + " PIO APP", second, 0x00200000)) {
+    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
+    const auto rows = parsed.OfferImages(product, {});
+    host = std::make_unique<UnifiedHost>(sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
+    for (int i = 0; i < 5; ++i) {
+      host->rows[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)].strText;
+      host->checked[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)].bChecked;
+    }
+  }
+};
+
+}  // namespace
+
+TEST(UnifiedLoader, TwoImagesLoadByteForByte) {
+  UnifiedFixture f;
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 4});
+  loader.Start();
+  EXPECT_TRUE(f.host->loadActive);
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
+  EXPECT_TRUE(f.trace.Has("Send G5 VERSION BOOT1"));
+  EXPECT_EQ(loader.TotalBytes(), 5500u);
+  EXPECT_FALSE(f.host->loadActive);
+  EXPECT_TRUE(f.trace.Has("Total Bytes Downloaded: 5500"));
+  EXPECT_EQ(f.host->caption, "Finished with All Downline Loads");
+  EXPECT_NE(f.host->rows[0].find(" - working...   finished  "), std::string::npos) << f.host->rows[0];
+  EXPECT_NE(f.host->rows[1].find("  finished  "), std::string::npos);
+}
+
+TEST(UnifiedLoader, RefusedSetupIsRetriedAndTheImageLoadedAgain) {
+  UnifiedFixture f;
+  f.host->checked = {true, false, false, false, false};
+  f.boot.RefuseNext(KB_SetupCmd, 2);
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 2});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_TRUE(f.trace.Has("'Set up address range error'"));
+  EXPECT_TRUE(f.trace.Has("During Error Retry -- Sending [RESET]"));
+  EXPECT_NE(f.host->rows[0].find(" - working...  -retry. "), std::string::npos) << f.host->rows[0];
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+  EXPECT_EQ(loader.TotalBytes(), 3000u);  // counted once
+}
+
+TEST(UnifiedLoader, PortsWithoutRetryEndTheLoad) {
+  UnifiedFixture f;
+  f.boot.RefuseNext(KB_ChkCrcCmd, 5);
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {3, 57600, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Failed());
+  EXPECT_TRUE(f.trace.Has("'Bad CRC'"));
+  EXPECT_TRUE(f.trace.Has("Error : There is no recovery from this error"));
+  EXPECT_EQ(f.host->caption, "Did not Finish All Downline Loads");
+  EXPECT_FALSE(f.host->loadActive);
+}
+
+TEST(UnifiedLoader, LostBaudReplyTimesOut) {
+  UnifiedFixture f;
+  f.boot.DropFrames(KB_BaudCmd, 1000);
+  // The load baud differs from the boot loader's 57600: the boot loader is asked to change.
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {3, 115200, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Failed());
+  EXPECT_TRUE(f.trace.Has("waiting for reply to BAUD"));
+}
+
+TEST(UnifiedLoader, UnknownStartBaudSearchesTheCycle) {
+  UnifiedFixture f(-1);
+  f.host->checked = {true, false, false, false, false};
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, -1, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  ASSERT_GE(f.host->bauds.size(), 2u);
+  EXPECT_EQ(f.host->bauds[0], 115200);
+  EXPECT_TRUE(std::find(f.host->bauds.begin(), f.host->bauds.end(), 57600) != f.host->bauds.end());
+  for (const int baud : f.host->bauds) EXPECT_GT(baud, 0);
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+}
+
+TEST(UnifiedLoader, DroppedFramesAreResentBeforeTheCheck) {
+  UnifiedFixture f;
+  f.host->checked = {false, true, false, false, false};
+  f.boot.DropFrames(KB_LoadDataCmd, 3);
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 7});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
+  EXPECT_FALSE(f.trace.Has("Error :"));
+}
+
+TEST(UnifiedLoader, UsbLinkIsReopenedAroundThePioReset) {
+  UnifiedFixture f(57600, "VERILON", 2);
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
+  EXPECT_EQ(f.host->reopened, 1);
+  EXPECT_TRUE(f.trace.Has("...Received return PING; the USB Port is Open."));
+  EXPECT_FALSE(f.trace.Has("[PIORESET]"));  // the last image was the PIO board's
+  EXPECT_EQ(loader.TotalBytes(), 5500u);
+}
+
+TEST(UnifiedLoader, FinalPioResetCountsNothingTwice) {
+  UnifiedFixture f(57600, "VERILON", 2);
+  f.host->checked = {true, false, false, false, false};
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_TRUE(f.trace.Has("PIO Board Not Loaded, Sending [PIORESET]"));
+  EXPECT_EQ(f.host->reopened, 1);
+  EXPECT_EQ(loader.TotalBytes(), 3000u);
+  EXPECT_TRUE(f.trace.Has("Total Bytes Downloaded: 3000"));
+  EXPECT_EQ(f.host->rows[1].find("finished"), std::string::npos) << f.host->rows[1];
+}
+
+TEST(UnifiedLoader, RetryAfterTimeoutOnUsbLoadsTheImageAgain) {
+  UnifiedFixture f(57600, "VERILON", 2);
+  f.host->checked = {false, true, false, false, false};
+  f.boot.DropFrames(KB_SetupCmd, 1);
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_TRUE(f.trace.Has("Timeout expired after 31 seconds waiting for reply to SETUP"));
+  EXPECT_NE(f.host->rows[1].find(" -retry. "), std::string::npos) << f.host->rows[1];
+  // Loaded for real the second time, not taken as loaded after the retry's reopening.
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
+  EXPECT_EQ(f.host->reopened, 2);
+  EXPECT_EQ(loader.TotalBytes(), 2500u);
+}
+
+TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
+  UnifiedFixture f(57600, "VERILON", 2);
+  f.host->checked = {false, true, false, false, false};
+  f.host->reopenWorks = false;
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Failed());
+  EXPECT_TRUE(f.trace.Has("Waiting for the USB Port to Re-Open."));
+  EXPECT_TRUE(f.trace.Has("Error : The port could not be re-opened"));
+  EXPECT_FALSE(f.host->loadActive);
+}
+
+TEST(UnifiedLoader, MainBoardImageOverTcp) {
+  const std::vector<std::uint8_t> image = PatternBytes(4000, 4);
+  CTempSRecordFile file(Image("CALDERIX NAV APP", image, 0x00400000));
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  CSimBootLoader boot(*sim);
+  Lines trace;
+  CMultiImageFile parsed;
+  ASSERT_TRUE(parsed.Parse(file.Path(), trace.log));
+  const auto rows = parsed.OfferImages(1, {});
+  UnifiedHost host(sim->Port());
+  ASSERT_TRUE(sim->WaitPeer(10000));
+  host.rows[0] = rows[0].strText;
+  host.checked[0] = rows[0].bChecked;
+  // A CALDERIX image is the main board's: the PIO board is reset after it, over the link that
+  // stays open (the simulator's TCP link is not dropped around the reset).
+  CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
+  loader.Start();
+  host.Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << trace.lines.back();
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00400000));
+  EXPECT_EQ(GetChunkSize(), kSingleLongChunk);  // the long buffer over Ethernet
+  EXPECT_TRUE(trace.Has("PIO Board Not Loaded, Sending [PIORESET]"));
+  EXPECT_TRUE(trace.Has("...Received return PING; the Ethernet TCP Port is Open."));
+  EXPECT_EQ(loader.TotalBytes(), 4000u);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The golden logs' names and the run that writes every table kind of one log beside it: every
+// row of the Data Parsing list, the ASCII row with the mnemonic VERSION, no options.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parsing/DataParsingRun.h"
+
+namespace golden {
+
+inline const std::vector<std::string> kLogNames = {"mixed", "rollover", "empty"};
+
+// Keeps a run's notices and lets a thread wait for the run's end.
+class WaitingObserver : public DataParsingObserver {
+ public:
+  void OnStatus(const std::string&) override {}
+  void OnProgress(int) override {}
+  void OnScanCells(int, const std::string&, const std::string&, const std::string&) override {}
+  void OnNotice(const std::string& text) override {
+    std::lock_guard lock(m_mutex);
+    m_notices.push_back(text);
+  }
+  void OnFinished() override {
+    std::lock_guard lock(m_mutex);
+    m_bFinished = true;
+    m_finished.notify_all();
+  }
+  std::vector<std::string> Wait() {
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_bFinished; });
+    m_bFinished = false;
+    return std::exchange(m_notices, {});
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_finished;
+  bool m_bFinished = false;
+  std::vector<std::string> m_notices;
+};
+
+// Writes every table of the log beside it; answers the notices of the run (none expected).
+inline std::vector<std::string> RunEveryKind(const std::string& logPath) {
+  DumperRegistry registry;
+  WaitingObserver observer;
+  DataParsingRun run(registry, observer);
+  DataParsingOptions options;
+  options.inputFile = logPath;
+  options.checkedRows.fill(true);
+  options.asciiMnemonic = "VERSION";
+  const std::string refusal = run.StartDump(options);
+  if (!refusal.empty()) return {refusal};
+  std::vector<std::string> notices = observer.Wait();
+  run.Join();
+  return notices;
+}
+
+}  // namespace golden

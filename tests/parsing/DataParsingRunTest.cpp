@@ -1,0 +1,333 @@
+// The Data Parsing run on its worker thread: tables written beside the log, progress, Stop, one run
+// at a time, the failures it reports, splitting, the "_GLN" tables and the time-span scan.
+
+#include "parsing/DataParsingRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "tests/common/TempDir.h"
+#include "tests/parsing/DumpTestSupport.h"
+
+using namespace logframes;
+
+namespace {
+
+class RecordingObserver : public DataParsingObserver {
+ public:
+  void OnStatus(const std::string& text) override {
+    Add(statuses, text);
+    std::unique_lock lock(m_mutex);
+    if (!holdAtFirstStatus) return;
+    holdAtFirstStatus = false;
+    m_bHeld = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_bHeld; });
+  }
+  // Waits until the worker is held in its first status notice.
+  void WaitUntilHeld() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_bHeld; });
+  }
+  void Release() {
+    std::lock_guard lock(m_mutex);
+    m_bHeld = false;
+    m_changed.notify_all();
+  }
+  void OnProgress(int percent) override {
+    std::lock_guard lock(m_mutex);
+    progress.push_back(percent);
+  }
+  void OnScanCells(int row, const std::string& start, const std::string& end, const std::string& epochs) override {
+    Add(cells, std::to_string(row) + " " + start + " " + end + " " + epochs);
+  }
+  void OnNotice(const std::string& text) override { Add(notices, text); }
+  void OnFinished() override {
+    std::lock_guard lock(m_mutex);
+    ++finished;
+  }
+
+  std::vector<std::string> statuses, cells, notices;
+  std::vector<int> progress;
+  int finished = 0;
+  bool holdAtFirstStatus = false;
+
+ private:
+  void Add(std::vector<std::string>& list, const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    list.push_back(text);
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_bHeld = false;
+};
+
+class DataParsingRunTest : public TempDirTest {
+ protected:
+  // Waits (generously) for the run to end, then joins it.
+  void WaitForEnd() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (run.IsActive() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(run.IsActive());
+    run.Join();
+  }
+
+  std::string WriteLog(const std::string& name, const Bytes& log) {
+    const std::filesystem::path path = tempDir.File(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
+    return path.string();
+  }
+
+  DataParsingOptions Options(const std::string& input, std::initializer_list<int> rows) {
+    DataParsingOptions options;
+    options.inputFile = input;
+    for (int row : rows) options.checkedRows[static_cast<std::size_t>(row)] = true;
+    return options;
+  }
+
+  static Bytes PvtLog(int epochs) {
+    Bytes log;
+    for (int i = 0; i < epochs; ++i) Append(log, PvtCompactFrame(2200, 1000u * static_cast<std::uint32_t>(i)));
+    return log;
+  }
+
+  RecordingObserver observer;
+  DumperRegistry registry;
+  DataParsingRun run{registry, observer};
+};
+
+}  // namespace
+
+TEST_F(DataParsingRunTest, TablesBesideTheLogWithProgressTo100) {
+  const std::string log = WriteLog("day1.dat", Log({PvtLog(300), MeasFullFrame(2200, 5000, {MeasFullBlock{}})}));
+  ASSERT_EQ(run.StartDump(Options(log, {0, 5})), "");
+  WaitForEnd();
+  EXPECT_EQ(observer.notices, std::vector<std::string>{});
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("day1_PVT1B_.txt"))).size(), 301u);
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("day1_MEAS1B_.txt"))).size(), 2u);
+  ASSERT_FALSE(observer.progress.empty());
+  EXPECT_EQ(observer.progress.back(), 100);
+  EXPECT_EQ(observer.statuses, (std::vector<std::string>{"Dumping [PVT1B] ", "Done", "Dumping [MEAS1B] ", "Done"}));
+  EXPECT_EQ(observer.finished, 1);
+}
+
+TEST_F(DataParsingRunTest, StopEndsTheRunAndASecondStartIsRefusedMeanwhile) {
+  const std::string log = WriteLog("big.dat", PvtLog(1000));
+  DataParsingOptions options = Options(log, {0, 5});
+  observer.holdAtFirstStatus = true;
+  ASSERT_EQ(run.StartDump(options), "");
+  observer.WaitUntilHeld();
+  EXPECT_TRUE(run.IsActive());
+  EXPECT_NE(run.StartDump(options), "");
+  EXPECT_NE(run.StartScan(options), "");
+  run.Stop();
+  observer.Release();
+  WaitForEnd();
+  // The first table stops before its first message; no further table starts.
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("big_PVT1B_.txt"))).size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(tempDir.File("big_MEAS1B_.txt")));
+  EXPECT_EQ(observer.finished, 1);
+  // A new run starts once the old one has ended.
+  ASSERT_EQ(run.StartDump(Options(log, {5})), "");
+  WaitForEnd();
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("big_MEAS1B_.txt")));
+}
+
+TEST_F(DataParsingRunTest, DestroyedDuringARunJoinsTheWorker) {
+  const std::string log = WriteLog("big.dat", PvtLog(60000));
+  RecordingObserver own;
+  auto early = std::make_unique<DataParsingRun>(registry, own);
+  ASSERT_EQ(early->StartDump(Options(log, {0})), "");
+  early.reset();
+  EXPECT_EQ(own.finished, 1);
+}
+
+TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
+  const std::string log = WriteLog("a.dat", PvtLog(1));
+  struct Case {
+    const char* what;
+    DataParsingOptions options;
+    bool scan;
+    const char* refusal;
+  };
+  DataParsingOptions badPrn = Options(log, {1});
+  badPrn.prnList = "3,0";
+  const Case cases[] = {
+      {"no log chosen", Options("", {0}), false, "Please choose input file name."},
+      {"scan with no log chosen", Options("", {0}), true, "Please choose input file name."},
+      {"a PRN of 0", badPrn, false, "Invalid Entry into PRN list"},
+      {"no row", Options(log, {}), false, "Please select one or more dump items from the list."},
+      {"scan with the ASCII row only", Options(log, {16}), true, "Please select dump items from the list."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.scan ? run.StartScan(c.options) : run.StartDump(c.options), c.refusal);
+    EXPECT_FALSE(run.IsActive());
+  }
+  EXPECT_FALSE(registry.GetPrnFilter().IsPrnFilterActive());
+}
+
+TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
+  const std::string log = WriteLog("day.dat", PvtLog(3));
+  // An output name that is a folder cannot be opened for writing.
+  std::filesystem::create_directory(tempDir.File("day_PVT1B_.txt"));
+  std::filesystem::create_directory(tempDir.File("folder.dat"));
+  std::filesystem::create_directory(tempDir.File("day_EPHEM1B__GLN.txt"));
+  const std::string missing = tempDir.File("missing.dat").string();
+  const std::string folderLog = tempDir.File("folder.dat").string();
+  struct Case {
+    const char* what;
+    DataParsingOptions options;
+    std::string notice;
+  };
+  DataParsingOptions emptyMnemonic = Options(log, {16});
+  DataParsingOptions refused = Options(log, {16});
+  refused.asciiMnemonic = "RTKSTATUS2B";
+  const Case cases[] = {
+      {"a log that does not open", Options(missing, {0}),
+       "Unable to Open input file " + missing + "\r\nIs another program using it?"},
+      {"an output that does not open", Options(log, {0}),
+       "Unable to Open output file " + tempDir.File("day_PVT1B_.txt").string() +
+           "\r\nIs another program using it (Excel, for example)?"},
+      {"a read error", Options(folderLog, {5}),
+       "Unable to read input file " + folderLog + "\r\nThe table ends at the read error."},
+      {"a GLONASS table that does not open", Options(log, {6}),
+       "Unable to Open output file " + tempDir.File("day_EPHEM1B__GLN.txt").string() +
+           "\r\nIs another program using it (Excel, for example)?"},
+      {"no ASCII mnemonic", emptyMnemonic, "Please enter an ASCII mnemonic."},
+      {"a binary name without a table", refused, "No Dumper for this message type has yet been implemented."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    observer.notices.clear();
+    ASSERT_EQ(run.StartDump(c.options), "");
+    WaitForEnd();
+    EXPECT_EQ(observer.notices, std::vector<std::string>{c.notice});
+  }
+  // The log is opened first: a missing log leaves no table behind.
+  EXPECT_FALSE(std::filesystem::exists(tempDir.File("missing_PVT1B_.txt")));
+  // The GLONASS-less EPHEM1B table and the refused mnemonic's table exist.
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("day_EPHEM1B_.txt")));
+  EXPECT_EQ(TempDir::ReadFile(tempDir.File("day_RTKSTATUS2B_.txt")), "");
+}
+
+TEST_F(DataParsingRunTest, EmptyLogGivesTheHeaderAndNoProgress) {
+  const std::string log = WriteLog("empty.dat", {});
+  ASSERT_EQ(run.StartDump(Options(log, {0})), "");
+  WaitForEnd();
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("empty_PVT1B_.txt"))).size(), 1u);
+  for (int percent : observer.progress) EXPECT_EQ(percent, 0);
+}
+
+TEST_F(DataParsingRunTest, TruthPositionAndItsQuestion) {
+  const std::string log = WriteLog("t.dat", PvtLog(1));
+  DataParsingOptions options = Options(log, {0});
+  EXPECT_TRUE(run.NeedsTruthQuestion(options));
+  options.proceedWithoutTruth = false;
+  ASSERT_EQ(run.StartDump(options), "");
+  WaitForEnd();
+  EXPECT_FALSE(std::filesystem::exists(tempDir.File("t_PVT1B_.txt")));
+
+  options.truth = "370000:-1220000:0";
+  EXPECT_FALSE(run.NeedsTruthQuestion(options));
+  ASSERT_EQ(run.StartDump(options), "");
+  WaitForEnd();
+  const std::vector<std::string> cells = Cells(Lines(TempDir::ReadFile(tempDir.File("t_PVT1B_.txt"))).at(1));
+  EXPECT_NE(cells[3], "0.000000");  // a truth at height 0 counts
+  EXPECT_EQ(cells[5], "12.345000");
+
+  DataParsingOptions ascii = Options(log, {16});
+  ascii.asciiMnemonic = "PVT1B";
+  EXPECT_TRUE(run.NeedsTruthQuestion(ascii));
+}
+
+TEST_F(DataParsingRunTest, SplitIntoPartsOf64001Lines) {
+  const std::string log = WriteLog("long.dat", PvtLog(130000));
+  DataParsingOptions options = Options(log, {0});
+  options.split = true;
+  ASSERT_EQ(run.StartDump(options), "");
+  WaitForEnd();
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("long_PVT1B_.txt"))).size(), 64002u);
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("long_PVT1B_(1).txt"))).size(), 64002u);
+  const std::string last = TempDir::ReadFile(tempDir.File("long_PVT1B_(2).txt"));
+  EXPECT_EQ(Lines(last).size(), 1999u);
+  EXPECT_EQ(last.rfind("%PVT1B: gps_week", 0), 0u);
+}
+
+TEST_F(DataParsingRunTest, AsciiRepliesAcrossASplitAreKept) {
+  std::string text;
+  const int replies = 70000;
+  for (int i = 0; i < replies; ++i) text += "[VERSION]reply " + std::to_string(i) + "\r\n[OK]\r\n";
+  const std::string log = WriteLog("replies.dat", Bytes(text.begin(), text.end()));
+  DataParsingOptions options = Options(log, {16});
+  options.asciiMnemonic = "VERSION";
+  options.split = true;
+  ASSERT_EQ(run.StartDump(options), "");
+  WaitForEnd();
+  // Every reply is in one of the parts, the one being gathered at the split and the last one too.
+  const std::string all = TempDir::ReadFile(tempDir.File("replies_VERSION_.txt")) +
+                          TempDir::ReadFile(tempDir.File("replies_VERSION_(1).txt"));
+  EXPECT_EQ(observer.notices, std::vector<std::string>{});
+  std::size_t count = 0;
+  for (std::size_t at = all.find("[VERSION]reply "); at != std::string::npos; at = all.find("[VERSION]reply ", at + 1)) ++count;
+  EXPECT_EQ(count, static_cast<std::size_t>(replies));
+  EXPECT_NE(all.find("[VERSION]reply 69999\r\n"), std::string::npos);
+}
+
+TEST_F(DataParsingRunTest, MnemonicKeepsOnlyLettersDigitsAndUnderscoreInTheName) {
+  const std::string log = WriteLog("m.dat", Bytes{'x'});
+  DataParsingOptions options = Options(log, {16});
+  options.asciiMnemonic = "../../e/tc/VER.S";
+  ASSERT_EQ(run.StartDump(options), "");
+  WaitForEnd();
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("m_etcVERS_.txt")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tempDir.Path()), std::filesystem::directory_iterator()), 2);
+}
+
+TEST_F(DataParsingRunTest, GlonassRowsGoToTheGlnTable) {
+  const std::string log = WriteLog("eph.dat", Log({EphemGpsFrame(2200, 1000, 3), EphemGlonassFrame(2200, 2000, 5, 1)}));
+  ASSERT_EQ(run.StartDump(Options(log, {6})), "");
+  WaitForEnd();
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("eph_EPHEM1B_.txt"))).size(), 2u);
+  const std::vector<std::string> glonass = Lines(TempDir::ReadFile(tempDir.File("eph_EPHEM1B__GLN.txt")));
+  ASSERT_EQ(glonass.size(), 2u);
+  EXPECT_EQ(glonass[0].rfind("%GLNweek", 0), 0u);
+}
+
+TEST_F(DataParsingRunTest, ScanFillsEachCheckedRowAtItsEnd) {
+  Bytes log;
+  Append(log, PvtCompactFrame(7, 5000));
+  Append(log, PvtCompactFrame(1234, 345600000));
+  Append(log, MeasFullFrame(1234, 1000, {}));
+  const std::string path = WriteLog("scan.dat", log);
+  ASSERT_EQ(run.StartScan(Options(path, {0, 1, 16})), "");
+  WaitForEnd();
+  ASSERT_FALSE(observer.cells.empty());
+  EXPECT_EQ(observer.cells.back(), "1 0000 : 00000000 0000 : 00000000 0");
+  EXPECT_NE(std::find(observer.cells.begin(), observer.cells.end(), "0 0007 : 00005000 1234 : 345600000 2"), observer.cells.end());
+  EXPECT_EQ(observer.statuses.back(), "Done");
+}
+
+TEST_F(DataParsingRunTest, ScanCountsAMatchCutByTheBlockBoundary) {
+  // The scan reads 1 MiB blocks: "[PVT1" ends the first block, the rest of that frame starts the next.
+  Bytes log(1048576 - 5, 'x');
+  Append(log, PvtCompactFrame(2250, 1000));
+  Append(log, PvtCompactFrame(2250, 2000));
+  const std::string path = WriteLog("cut.dat", log);
+  ASSERT_EQ(run.StartScan(Options(path, {0})), "");
+  WaitForEnd();
+  ASSERT_FALSE(observer.cells.empty());
+  EXPECT_EQ(observer.cells.back(), "0 2250 : 00001000 2250 : 00002000 2");
+  EXPECT_EQ(observer.progress.back(), 100);
+}

@@ -1,0 +1,48 @@
+// The table line's numbers against printf's conversions in the "C" locale, digit for digit.
+
+#include "parsing/TableLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+std::string Printf(const char* format, double value) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+}  // namespace
+
+TEST(TableLineTest, NumbersAsPrintfWritesThem) {
+  std::mt19937_64 random(5);
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.1953125, 0.0029296875, 12.345, 1e300, -1e-300, 123456789.123456789,
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), 0.000000005, 0.0000000149, 37.00000001695,
+                                0.125, 0.375, -0.625, 0.03125, 1e15 + 0.5, 9007199254740991.0, 9007199254740992.0, 4e-320};
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(std::ldexp(static_cast<double>(random() % 2000000) - 1000000.0, static_cast<int>(random() % 60) - 40));
+    values.push_back(static_cast<float>(std::ldexp(static_cast<double>(random() % 4096), -10)));
+  }
+  for (double v : values) {
+    for (int decimals : {1, 2, 3, 4, 6, 8}) {
+      TableLine line;
+      line.Fixed(v, decimals);
+      EXPECT_EQ(line.Str(), Printf(("%." + std::to_string(decimals) + "f").c_str(), v)) << v;
+    }
+    TableLine line;
+    line.Scientific(v, 6);
+    EXPECT_EQ(line.Str(), Printf("%e", v)) << v;
+  }
+}
+
+TEST(TableLineTest, IntegersAndHex) {
+  TableLine line;
+  line.Unsigned(4294967295u).Tab().Signed(-7).Tab().Hex(0xABCD, 10, false).Tab().Hex(0xFFFFFFFF, 10, false).Tab();
+  line.Hex(0x5, 0, true).Tab().Hex(0xab, 0, true).Tab().Hex(0, 10, true).Text("\n");
+  EXPECT_EQ(line.Str(), "4294967295\t-7\t000000abcd\t00ffffffff\t5\tAB\t0000000000\n");
+}

@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+#include "rinex/RinexEngine.h"
+#include "rinex/RinexThread.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/rinex/RinexLogBuilder.h"
+
+using namespace rinextest;
+
+namespace {
+
+constexpr int kWeek = 2300;
+constexpr double kT0 = 345600.0;  // Thursday 8 February 2024, 00:00 GPS
+constexpr double kLat = 48.1, kLon = 11.6, kHeight = 520.0;
+constexpr int kEpochs = 20;
+constexpr double kStep = 30.0;
+constexpr double kL1PhaseOffset = 0.25;
+constexpr double kL2PhaseOffset = -1.5;
+
+struct Scenario {
+  Vec3 receiver = GeodeticToEcef(kLat, kLon, kHeight);
+  std::vector<Kepler> gps = MakeGpsConstellation(8, kWeek, kT0, receiver, kLat, kLon);
+  std::vector<GlonassEph> glonass;
+
+  Scenario() {
+    for (int slot : {3, 17}) {
+      GlonassEph g;
+      g.slot = slot;
+      g.channel = slot == 3 ? 5 : -4;
+      g.tbIndex = 4;  // 01:00 Moscow time
+      g.tk = 3 * 3600 + 30;
+      g.x = 12345.678 * (slot == 3 ? 1 : -1);
+      g.y = -20123.4567;
+      g.z = 8765.4321;
+      g.vx = 1.2345;
+      g.vy = -0.6789;
+      g.vz = 2.9876;
+      g.ax = 9.3e-10;
+      g.ay = -1.86e-9;
+      g.az = 0;
+      g.gamma = 1.818989403546e-12;
+      g.tau = -2.1e-5 * slot;
+      g.en = 2;
+      QuantizeGlonass(g);
+      glonass.push_back(g);
+    }
+  }
+
+  double Range(const Kepler& k, double t) const { return Pseudorange(k, receiver, t); }
+  static double GlonassRange(int slot, double t) { return 2.1e7 + slot * 1000.0 + (t - kT0) * 0.5; }
+
+  // The log: PVT (first without a solution), ephemerides, a GLONASS almanac, then the epochs.
+  std::string Log(int epochs = kEpochs) const {
+    std::string log;
+    log += Pvt1bFrame(kWeek, static_cast<std::uint32_t>((kT0 - 2) * 1000), false, 1.0, 2.0, 3.0);
+    log += Pvt1bFrame(kWeek, static_cast<std::uint32_t>((kT0 - 1) * 1000), true, kLat, kLon, kHeight);
+    for (const Kepler& k : gps) log += GpsEphemFrame(kWeek, static_cast<std::uint32_t>((kT0 - 60) * 1000), k);
+    for (const GlonassEph& g : glonass) log += GlonassEphemFrame(kWeek, static_cast<std::uint32_t>((kT0 - 60) * 1000), g);
+    std::array<int, 25> channels{};
+    channels[3] = 1;  // the ephemeris's own channel wins
+    channels[17] = 2;
+    log += GlonassAlmanacFrame(kWeek, static_cast<std::uint32_t>((kT0 - 30) * 1000), channels);
+    log += "garbage [MEAS1B] between frames\r\n";
+    for (int i = 0; i < epochs; ++i) log += EpochFrame(kT0 + i * kStep);
+    return log;
+  }
+
+  std::string EpochFrame(double t) const {
+    std::vector<SatSignals> sats;
+    for (const Kepler& k : gps) {
+      const double r = Range(k, t);
+      sats.push_back({k.prn,
+                      {{0, 0, r, kL1PhaseOffset, 45, 0, true},
+                       {0, 1, r + 0.3, 0, 42, 0, true},
+                       {1, 1, r + 1.2, kL2PhaseOffset, 38, 0, true}}});
+    }
+    for (const GlonassEph& g : glonass) sats.push_back({g.slot + 37, {{0, 0, GlonassRange(g.slot, t), 0, 40, 0, true}}});
+    return Meas1bFrame(kWeek, static_cast<std::uint32_t>(std::llround(t * 1000)), sats);
+  }
+};
+
+struct ObsRecord {
+  std::map<std::string, double> values;  // "G05 C1" -> value
+  std::map<std::string, std::string> fields;  // raw 16-character fields
+};
+
+// A small reader for the observation files we write (RINEX 2.1x), for checking values.
+struct ObsFile {
+  std::vector<std::string> types;
+  std::map<std::string, std::string> header;  // label -> first 60 columns
+  std::vector<ObsRecord> epochs;
+  std::vector<std::string> epochLines;
+
+  explicit ObsFile(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      const std::string label = line.size() > 60 ? line.substr(60) : "";
+      if (label.rfind("END OF HEADER", 0) == 0) break;
+      header[label.substr(0, label.find_last_not_of(' ') + 1)] = line.substr(0, 60);
+      if (label.rfind("# / TYPES OF OBSERV", 0) == 0) {
+        std::istringstream t(line.substr(6, 54));
+        std::string code;
+        while (t >> code) types.push_back(code);
+      }
+    }
+    while (std::getline(in, line)) {
+      epochLines.push_back(line);
+      const int n = std::stoi(line.substr(29, 3));
+      std::string list = line.substr(32);
+      while (static_cast<int>(list.size()) < 3 * n && std::getline(in, line)) list += line.substr(32);
+      ObsRecord record;
+      for (int s = 0; s < n; ++s) {
+        std::string sat = list.substr(static_cast<std::size_t>(3 * s), 3);
+        if (sat[1] == ' ') sat[1] = '0';
+        std::string obs;
+        for (std::size_t k = 0; k < types.size(); k += 5) {
+          std::getline(in, line);
+          line.resize(80, ' ');
+          obs += line;
+        }
+        for (std::size_t k = 0; k < types.size(); ++k) {
+          const std::string field = obs.substr(k * 16, 16);
+          record.fields[sat + " " + types[k]] = field;
+          if (field.find_first_not_of(' ') < 14 && field.substr(0, 14).find_first_not_of(' ') != std::string::npos)
+            record.values[sat + " " + types[k]] = std::stod(field.substr(0, 14));
+        }
+      }
+      epochs.push_back(record);
+    }
+  }
+};
+
+std::vector<std::vector<double>> NavRecords(const std::string& text) {
+  std::vector<std::vector<double>> records;
+  std::istringstream in(text.substr(text.find("END OF HEADER")));
+  std::string line;
+  std::getline(in, line);
+  std::vector<double> current;
+  while (std::getline(in, line)) {
+    const bool first = line.size() > 2 && line[0] != ' ' ? true : line.substr(0, 3) != "   ";
+    if (first) {
+      if (!current.empty()) records.push_back(current);
+      current = {std::stod(line.substr(0, 2))};
+    }
+    for (std::size_t pos = first ? 22 : 3; pos + 19 <= line.size(); pos += 19) {
+      std::string f = line.substr(pos, 19);
+      if (f.find_first_not_of(' ') == std::string::npos) continue;
+      for (char& c : f) if (c == 'D') c = 'E';
+      current.push_back(std::stod(f));
+    }
+  }
+  if (!current.empty()) records.push_back(current);
+  return records;
+}
+
+class RinexConvertTest : public TempDirTest {
+ protected:
+  RinexOptions Options(const std::string& log) {
+    const auto path = tempDir.WriteFile("TEST.LOG", log);
+    RinexOptions o;
+    o.inputFile = std::fopen(path.c_str(), "rb");
+    o.outputStemDirectory = (tempDir.Path() / "out").string() + "/";
+    std::filesystem::create_directories(tempDir.Path() / "out");
+    o.inputTitle = "TEST";
+    o.markerName = "Zürich-1";
+    o.antennaHeight = 1.25;
+    return o;
+  }
+  std::string Out(const std::string& name) { return TempDir::ReadFile(tempDir.Path() / "out" / name); }
+  bool Exists(const std::string& name) { return std::filesystem::exists(tempDir.Path() / "out" / name); }
+
+  Scenario scenario;
+};
+
+}  // namespace
+
+TEST_F(RinexConvertTest, KnownConstellationConvertsToTheValuesThatWentIn) {
+  RinexOptions o = Options(scenario.Log());
+  std::string failure;
+  ASSERT_EQ(ConvertToRinex(o, &failure), RINEX_RESULT_COMPLETED) << failure;
+
+  const std::string obsText = Out("TEST0390.24O");
+  ASSERT_FALSE(obsText.empty());
+  EXPECT_EQ(obsText.back(), '\n');
+  ObsFile obs(obsText);
+  EXPECT_EQ(obs.header["RINEX VERSION / TYPE"], "     2.11           OBSERVATION DATA    M (MIXED)           ");
+  EXPECT_EQ(obs.header["MARKER NAME"].substr(0, 9), "Z?rich-1 ");
+  double x = kLat * M_PI / 180, y = kLon * M_PI / 180, z = kHeight;
+  RinexGeodeticToEcef(x, y, z);
+  char position[64];
+  std::snprintf(position, sizeof position, "%14.4f%14.4f%14.4f", x, y, z);
+  EXPECT_EQ(obs.header["APPROX POSITION XYZ"].substr(0, 42), position);
+  EXPECT_EQ(obs.header["ANTENNA: DELTA H/E/N"].substr(0, 14), "        1.2500");
+  EXPECT_EQ(obs.types, (std::vector<std::string>{"C1", "L1", "L2", "P2", "P1"}));
+  EXPECT_EQ(obs.header["INTERVAL"].substr(0, 10), "    30.000");
+  EXPECT_EQ(obs.header["TIME OF FIRST OBS"], "  2024     2     8     0     0    0.0000000     GPS         ");
+  EXPECT_EQ(obs.header["TIME OF LAST OBS"], "  2024     2     8     0     9   30.0000000     GPS         ");
+
+  ASSERT_EQ(obs.epochs.size(), static_cast<std::size_t>(kEpochs));
+  for (int i = 0; i < kEpochs; ++i) {
+    const double t = kT0 + i * kStep;
+    const ObsRecord& r = obs.epochs[static_cast<std::size_t>(i)];
+    for (const Kepler& k : scenario.gps) {
+      char sat[4];
+      std::snprintf(sat, sizeof sat, "G%02d", k.prn);
+      const std::string s = sat;
+      const double range = CompactRange(scenario.Range(k, t));
+      EXPECT_NEAR(r.values.at(s + " C1"), range, 0.0011) << s;
+      EXPECT_NEAR(r.values.at(s + " P1"), CompactRange(scenario.Range(k, t) + 0.3), 0.0011) << s;
+      EXPECT_NEAR(r.values.at(s + " P2"), CompactRange(scenario.Range(k, t) + 1.2), 0.0011) << s;
+      EXPECT_NEAR(r.values.at(s + " L1"), range / kL1 + kL1PhaseOffset, 0.0011) << s;
+      EXPECT_NEAR(r.values.at(s + " L2"), CompactRange(scenario.Range(k, t) + 1.2) / kL2 + kL2PhaseOffset, 0.0011) << s;
+      EXPECT_EQ(r.fields.at(s + " L1").substr(14), "07");  // no slip, 45 dB-Hz
+      EXPECT_EQ(r.fields.at(s + " L2").substr(14), "04");  // L2 P strength, 38 dB-Hz
+    }
+    EXPECT_NEAR(r.values.at("R03 C1"), Scenario::GlonassRange(3, t), 0.0011);
+    EXPECT_NEAR(r.values.at("R17 C1"), Scenario::GlonassRange(17, t), 0.0011);
+  }
+
+  // GPS navigation: dated by toc, weeked by toe, the full week of 2024 (not 2004).
+  const std::string gpsNav = Out("TEST0390.24N");
+  EXPECT_EQ(gpsNav.find("ION ALPHA"), std::string::npos);  // nothing learned, nothing written
+  EXPECT_EQ(gpsNav.find("LEAP SECONDS"), std::string::npos);
+  EXPECT_EQ(gpsNav.back(), '\n');
+  const auto records = NavRecords(gpsNav);
+  ASSERT_EQ(records.size(), scenario.gps.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const Kepler& k = scenario.gps[i];
+    const std::vector<double>& v = records[i];
+    ASSERT_EQ(v.size(), 30u);
+    EXPECT_EQ(v[0], k.prn);
+    EXPECT_NEAR(v[1], k.af0, 1e-15);
+    EXPECT_NEAR(v[4], k.iode, 0);
+    EXPECT_NEAR(v[11], k.sqrtA, 1e-7);
+    EXPECT_NEAR(v[12], k.toe, 0);
+    EXPECT_NEAR(v[14], k.omega0, 1e-10);
+    EXPECT_NEAR(v[18], k.omega, 1e-10);
+    EXPECT_EQ(v[22], kWeek);
+    EXPECT_EQ(v[28], kT0 - 60);
+  }
+
+  // GLONASS navigation: the ephemeris's values and frequency channel.
+  const std::string glonassNav = Out("TEST0390.24G");
+  EXPECT_EQ(glonassNav.find("CORR TO SYSTEM TIME"), std::string::npos);  // no 610-byte almanac
+  const auto glonass = NavRecords(glonassNav);
+  ASSERT_EQ(glonass.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const GlonassEph& g = scenario.glonass[i];
+    const std::vector<double>& v = glonass[i];
+    ASSERT_EQ(v.size(), 16u);
+    EXPECT_EQ(v[0], g.slot);
+    EXPECT_NEAR(v[1], -g.tau, 1e-15);
+    // Twelve significant digits.
+    EXPECT_NEAR(v[4], g.x, 1e-6);
+    EXPECT_NEAR(v[5], g.vx, 1e-11);
+    EXPECT_NEAR(v[8], g.y, 1e-6);
+    EXPECT_EQ(v[11], g.channel);
+    EXPECT_NEAR(v[12], g.z, 1e-6);
+    EXPECT_EQ(v[15], g.en);
+  }
+  EXPECT_NE(glonassNav.find("\n 3 24  2  7 22  0  0.0"), std::string::npos);  // tb 01:00 Moscow, the day before
+}
+
+TEST_F(RinexConvertTest, NumbersDoNotFollowTheUserLocale) {
+  RinexOptions c = Options(scenario.Log(3));
+  ASSERT_EQ(ConvertToRinex(c), RINEX_RESULT_COMPLETED);
+  const std::string inC = Out("TEST0390.24O");
+  const std::string navC = Out("TEST0390.24N");
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed (scripts/install-deps generates it)";
+  char check[16];
+  std::snprintf(check, sizeof check, "%.1f", 1.5);
+  RinexOptions d = Options(scenario.Log(3));
+  const RinexResult result = ConvertToRinex(d);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_STREQ(check, "1,5");  // the locale really writes decimal commas
+  ASSERT_EQ(result, RINEX_RESULT_COMPLETED);
+  const std::string inDe = Out("TEST0390.24O");
+  // Everything but the run date is the same.
+  EXPECT_EQ(inDe.substr(0, 81), inC.substr(0, 81));
+  EXPECT_EQ(inDe.substr(200), inC.substr(200));
+  EXPECT_EQ(Out("TEST0390.24N").substr(200), navC.substr(200));
+}
+
+TEST_F(RinexConvertTest, EndTimeStopsTheRunWithCompleteFiles) {
+  RinexOptions o = Options(scenario.Log());
+  o.endSet = true;
+  o.end = kWeek + (kT0 + 5 * kStep) * 1e-6;
+  o.rinex211 = false;
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  const std::string text = Out("TEST0390.24O");
+  ObsFile obs(text);
+  EXPECT_EQ(obs.epochs.size(), 6u);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(obs.header["TIME OF LAST OBS"], "  2024     2     8     0     2   30.0000000     GPS         ");
+  EXPECT_EQ(obs.header["RINEX VERSION / TYPE"].substr(0, 9), "     2.10");
+  EXPECT_EQ(Out("TEST0390.24N").back(), '\n');
+}
+
+TEST_F(RinexConvertTest, UserIntervalStartAndPosition) {
+  RinexOptions o = Options(scenario.Log());
+  o.intervalSet = true;
+  o.interval = 60;
+  o.startSet = true;
+  o.start = kWeek + (kT0 + 30) * 1e-6;
+  o.positionSet = true;
+  o.latitude = -3015.5;  // -0 degrees 30 minutes
+  o.longitude = 1182325.96368;
+  o.height = -14.971;
+  o.leapSecondsSet = true;
+  o.leapSeconds = 18;
+  o.defaultAntenna = false;
+  o.antennaType = "MY ANTENNA TYPE WITH A LONG NAME";
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  ObsFile obs(Out("TEST0390.24O"));
+  // From 00:00:30 every minute (no alignment beyond 30 s).
+  EXPECT_EQ(obs.epochs.size(), 10u);
+  EXPECT_EQ(obs.epochLines.empty() ? "" : obs.epochLines[0].substr(0, 26), " 24  2  8  0  0 30.0000000");
+  EXPECT_EQ(obs.header["INTERVAL"].substr(0, 10), "    60.000");
+  EXPECT_EQ(obs.header["ANT # / TYPE"].substr(20, 20), "MY ANTENNA TYPE WITH");
+  double x = DdmmssToRadians(-3015.5), y = DdmmssToRadians(1182325.96368), z = -14.971;
+  RinexGeodeticToEcef(x, y, z);
+  EXPECT_LT(z, 0);
+  char position[64];
+  std::snprintf(position, sizeof position, "%14.4f%14.4f%14.4f", x, y, z);
+  EXPECT_EQ(obs.header["APPROX POSITION XYZ"].substr(0, 42), position);
+  EXPECT_NE(Out("TEST0390.24N").find("    18                                                      LEAP SECONDS        \n"),
+            std::string::npos);
+}
+
+TEST_F(RinexConvertTest, LogsWithoutMeasurementsFailWithAReason) {
+  struct Case {
+    std::string log;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "No GPS measurements were found in the input file."},
+      {std::string(5000, '\x55'), "No GPS measurements were found in the input file."},
+      {GpsEphemFrame(kWeek, 1000, scenario.gps[0]), "No GPS measurements were found in the input file."},
+  };
+  for (const Case& c : cases) {
+    RinexOptions o = Options(c.log);
+    std::string failure;
+    EXPECT_EQ(ConvertToRinex(o, &failure), RINEX_RESULT_FAILED);
+    EXPECT_EQ(failure, c.reason);
+  }
+  RinexOptions late = Options(scenario.Log(3));
+  late.startSet = true;
+  late.start = kWeek + 1;
+  std::string failure;
+  EXPECT_EQ(ConvertToRinex(late, &failure), RINEX_RESULT_FAILED);
+  EXPECT_EQ(failure, "No measurements were found between the chosen start and end times.");
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir.Path() / "out"));
+}
+
+TEST_F(RinexConvertTest, BracketedLogWhoseFirstMeasurementComesLate) {
+  // 20 KB of other frames before the first measurement: still a bracketed log.
+  std::string log;
+  while (log.size() < 20000) log += Pvt1bFrame(kWeek, 1000, false, 0, 0, 0);
+  RinexOptions o = Options(log + scenario.Log(2));
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  EXPECT_EQ(ObsFile(Out("TEST0390.24O")).epochs.size(), 2u);
+}
+
+TEST_F(RinexConvertTest, OutputThatCannotBeWrittenIsReported) {
+  RinexOptions o = Options(scenario.Log(2));
+  o.outputStemDirectory = (tempDir.Path() / "missing" / "dir").string() + "/";
+  std::string failure;
+  EXPECT_EQ(ConvertToRinex(o, &failure), RINEX_RESULT_FAILED);
+  EXPECT_EQ(failure.rfind("Unable to open Observation file: " + o.outputStemDirectory + "TEST0390.24O (", 0), 0u) << failure;
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  RinexOptions full = Options(scenario.Log(2));
+  std::filesystem::create_symlink("/dev/full", tempDir.Path() / "out" / "TEST0390.24N");
+  EXPECT_EQ(ConvertToRinex(full, &failure), RINEX_RESULT_FAILED);
+  EXPECT_NE(failure.find("Unable to write the file "), std::string::npos) << failure;
+  EXPECT_NE(failure.find("TEST0390.24N"), std::string::npos) << failure;
+}
+
+TEST_F(RinexConvertTest, StaleRangesAreNotRepeated) {
+  std::string log;
+  const Kepler& k = scenario.gps[0];
+  for (int i = 0; i < 3; ++i) {
+    const double t = kT0 + i * kStep;
+    const double r = scenario.Range(k, t);
+    std::vector<Signal> signals = {{0, 0, r, 0, 45, 0, true}};
+    if (i == 0) signals.push_back({0, 1, r + 0.3, 0, 45, 0, true});  // P1 only in the first epoch
+    log += Meas1bFrame(kWeek, static_cast<std::uint32_t>(t * 1000), {{k.prn, signals}});
+  }
+  RinexOptions o = Options(log);
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  ObsFile obs(Out("TEST0390.24O"));
+  ASSERT_EQ(obs.epochs.size(), 3u);
+  char sat[4];
+  std::snprintf(sat, sizeof sat, "G%02d", k.prn);
+  EXPECT_EQ(obs.epochs[0].values.count(std::string(sat) + " P1"), 1u);
+  EXPECT_EQ(obs.epochs[1].values.count(std::string(sat) + " P1"), 0u);
+  EXPECT_EQ(obs.epochs[2].values.count(std::string(sat) + " P1"), 0u);
+}
+
+namespace {
+
+bool HaveTool(const char* name) {
+  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+TEST_F(RinexConvertTest, RtklibPositionsFromOurFiles) {
+  if (!HaveTool("rnx2rtkp")) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
+  RinexOptions o = Options(scenario.Log());
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  const auto conf = tempDir.WriteFile("single.conf",
+                                      "pos1-posmode =single\npos1-elmask =5\npos1-ionoopt =off\npos1-tropopt =off\n"
+                                      "pos1-navsys =1\nout-solformat =xyz\n");
+  const auto out = tempDir.File("solution.pos");
+  const std::string command = "rnx2rtkp -k '" + conf.string() + "' -o '" + out.string() + "' '" +
+                              (tempDir.Path() / "out" / "TEST0390.24O").string() + "' '" +
+                              (tempDir.Path() / "out" / "TEST0390.24N").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::istringstream in(TempDir::ReadFile(out));
+  std::string line;
+  int solutions = 0;
+  double maxError = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '%') continue;
+    std::istringstream fields(line);
+    std::string date, time;
+    double x = 0, y = 0, z = 0;
+    fields >> date >> time >> x >> y >> z;
+    const double error = std::sqrt(std::pow(x - scenario.receiver.x, 2) + std::pow(y - scenario.receiver.y, 2) +
+                                   std::pow(z - scenario.receiver.z, 2));
+    EXPECT_LT(error, 3.0) << line;
+    maxError = std::max(maxError, error);
+    ++solutions;
+  }
+  EXPECT_EQ(solutions, kEpochs);
+  RecordProperty("max_position_error_m", std::to_string(maxError));
+}
+
+TEST_F(RinexConvertTest, RtklibConverterReadsOurFiles) {
+  if (!HaveTool("convbin")) GTEST_SKIP() << "convbin (Debian package rtklib) is not installed";
+  RinexOptions o = Options(scenario.Log());
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  const auto obsOut = tempDir.File("copy.obs");
+  const std::string command = "convbin -r rinex '" + (tempDir.Path() / "out" / "TEST0390.24O").string() + "' -o '" +
+                              obsOut.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string copy = TempDir::ReadFile(obsOut);
+  int epochs = 0;
+  std::istringstream in(copy);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("> 2024 02 08 00 ", 0) == 0) ++epochs;
+  }
+  EXPECT_EQ(epochs, kEpochs) << copy.substr(0, 2000);
+  // Every observable was understood: C/A code and phase, P on both frequencies, L2 phase.
+  EXPECT_NE(copy.find("G    5 C1C L1C C1W C2W L2W"), std::string::npos) << copy.substr(0, 2000);
+}

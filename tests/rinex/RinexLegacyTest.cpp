@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "rinex/RinexLegacyReader.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/rinex/RinexLogBuilder.h"
+
+using namespace rinextest;
+
+namespace {
+
+constexpr int kWeek = 2300;
+constexpr double kT0 = 345600.0;
+
+std::string Block(std::uint8_t id, const std::vector<std::uint8_t>& payload) {
+  const auto length = static_cast<std::uint16_t>(payload.size() + 4);
+  std::string b = {'\x02', '\x99', '\x66', static_cast<char>(id), static_cast<char>(length & 0xFF),
+                   static_cast<char>(length >> 8)};
+  std::uint8_t x = id ^ static_cast<std::uint8_t>(length & 0xFF) ^ static_cast<std::uint8_t>(length >> 8);
+  for (std::uint8_t v : payload) {
+    b += static_cast<char>(v);
+    x ^= v;
+  }
+  b += static_cast<char>(x);
+  return b;
+}
+
+void Put(std::vector<std::uint8_t>& p, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+struct DualEntry {
+  int prn;
+  bool l1p, l2;
+  std::uint32_t codePhase;  // 1/16 L1 cycle
+  int l1Fraction;  // 1/256 cycle
+  int slip1;
+  std::int16_t l1pOffset, l2pOffset;
+  int l2Fraction;
+  int slip2;
+  int cn0Code;
+};
+
+std::string Measurements(double t, const std::vector<DualEntry>& entries, std::size_t cut = 0) {
+  std::vector<std::uint8_t> p;
+  Put(p, kWeek, 2);
+  Put(p, static_cast<std::uint64_t>(std::llround(t * 1000)), 4);
+  p.push_back(0);
+  p.push_back(static_cast<std::uint8_t>(entries.size()));
+  for (const DualEntry& e : entries) {
+    p.push_back(static_cast<std::uint8_t>(0x80 | (e.l1p ? 0x40 : 0) | (e.l2 ? 0x20 : 0) | (e.prn & 0x1F)));
+    p.push_back(static_cast<std::uint8_t>(e.cn0Code << 4));
+    Put(p, e.codePhase, 4);
+    Put(p, (static_cast<std::uint32_t>(e.l1Fraction) << 4 | static_cast<std::uint32_t>(e.slip1)) & 0xFFFFFF, 3);
+    Put(p, static_cast<std::uint16_t>(e.l1pOffset), 2);
+    Put(p, static_cast<std::uint16_t>(e.l2pOffset), 2);
+    Put(p, (static_cast<std::uint32_t>(e.l2Fraction) << 4 | static_cast<std::uint32_t>(e.slip2)) & 0xFFFFFF, 3);
+  }
+  p.resize(p.size() - cut);
+  return Block(0xB0, p);
+}
+
+std::string Ephemeris(const Kepler& k, std::uint32_t tx) {
+  std::vector<std::uint8_t> p(81, 0);
+  p[0] = static_cast<std::uint8_t>(k.prn == 32 ? 0 : k.prn);
+  std::memcpy(&p[3], &tx, 4);
+  const auto words = EncodeGpsWords(k);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    p[9 + 3 * i] = static_cast<std::uint8_t>(words[i] >> 16);
+    p[10 + 3 * i] = static_cast<std::uint8_t>(words[i] >> 8);
+    p[11 + 3 * i] = static_cast<std::uint8_t>(words[i]);
+  }
+  return Block(0x81, p);
+}
+
+std::string Position(double latRad, double lonRad, float h) {
+  std::vector<std::uint8_t> p(28, 0);
+  std::memcpy(&p[8], &latRad, 8);
+  std::memcpy(&p[16], &lonRad, 8);
+  std::memcpy(&p[24], &h, 4);
+  return Block(0x85, p);
+}
+
+std::string Ionosphere() {
+  std::vector<std::uint8_t> p(25, 0);
+  p[6] = 0x0E;  // alpha0 = 14 * 2^-30
+  p[8] = 0xFF;  // alpha2 = -2^-24
+  p[10] = 0x50;  // beta0 = 80 * 2^11
+  const std::int32_t a1 = -3, a0 = 5;
+  std::memcpy(&p[14], &a1, 4);
+  std::memcpy(&p[18], &a0, 4);
+  p[22] = 144;  // T = 589824
+  p[23] = 252;  // W
+  p[24] = 18;
+  return Block(0x83, p);
+}
+
+Kepler LegacyKepler() {
+  Kepler k;
+  k.prn = 32;
+  k.week = kWeek;
+  k.toe = k.toc = kT0;
+  k.sqrtA = 5153.5;
+  k.e = 0.004;
+  k.i0 = 0.95;
+  k.iode = k.iodc = 12;
+  QuantizeKepler(k);
+  return k;
+}
+
+class RinexLegacyTest : public TempDirTest {
+ protected:
+  RinexResult Convert(const std::string& log, std::string* failure = nullptr, HWND window = NULL_HWND) {
+    const auto path = tempDir.WriteFile("OLD.BIN", log);
+    RinexOptions o;
+    o.window = window;
+    o.inputFile = std::fopen(path.c_str(), "rb");
+    o.outputStemDirectory = tempDir.Path().string() + "/";
+    o.inputTitle = "OLD";
+    return ConvertToRinex(o, failure);
+  }
+  std::string Read(const std::string& name) { return TempDir::ReadFile(tempDir.File(name)); }
+};
+
+std::string Field(const std::string& text, int line, int field) {
+  std::size_t pos = 0;
+  for (int i = 0; i < line; ++i) pos = text.find('\n', pos) + 1;
+  return text.substr(pos + static_cast<std::size_t>(16 * field), 16);
+}
+
+}  // namespace
+
+TEST_F(RinexLegacyTest, BlocksConvertWithSlipStateAcrossEpochs) {
+  std::string log;
+  log += std::string("\x02\x02\x99\x66", 4) + Position(1, 1, 1).substr(3);  // a broken sync misses the block
+  log += Position(0.8, 0.2, 300.0f);
+  log += Ionosphere();
+  log += Ephemeris(LegacyKepler(), static_cast<std::uint32_t>(kT0 - 60));
+  std::string bad = Ephemeris(LegacyKepler(), 1);
+  bad[10] ^= 0x01;  // checksum no longer matches
+  log += bad;
+  for (int i = 0; i < 3; ++i) {
+    const DualEntry full{5, true, true, 1680000000u + static_cast<std::uint32_t>(i) * 1600u, 64, i == 2 ? 1 : 0, 5, -7, -128, 0, 6};
+    const DualEntry c1Only{9, false, false, 1700000000u, 0, 0, 0, 0, 0, 0, 2};
+    log += Measurements(kT0 + 30 * i, {full, c1Only});
+    log += Measurements(kT0 + 30 * i + 1, {full}, 5);  // shorter than its entries: skipped
+  }
+  std::string failure;
+  ASSERT_EQ(Convert(log, &failure), RINEX_RESULT_COMPLETED) << failure;
+
+  const std::string obs = Read("OLD_0390.24O");
+  ASSERT_FALSE(obs.empty());
+  double x = 0.8, y = 0.2, z = 300.0;
+  RinexGeodeticToEcef(x, y, z);
+  char position[64];
+  std::snprintf(position, sizeof position, "%14.4f%14.4f%14.4f", x, y, z);
+  EXPECT_NE(obs.find(position), std::string::npos);
+  EXPECT_NE(obs.find("     5    C1    L1    L2    P2    P1"), std::string::npos);
+  EXPECT_NE(obs.find("    30.000"), std::string::npos);
+  // Epoch lines and both satellites in every epoch (C1 and L1 of the entry without P or L2 kept).
+  const std::size_t first = obs.find("\n 24  2  8  0  0  0.0000000  0  2G 5G 9\n");
+  ASSERT_NE(first, std::string::npos) << obs;
+  EXPECT_NE(obs.find("\n 24  2  8  0  1  0.0000000  0  2G 5G 9\n"), std::string::npos);
+  EXPECT_EQ(obs.find("0  1  1.0000000"), std::string::npos);  // the short blocks
+  const std::string records = obs.substr(first + 1);
+  const double lambda = 0.19029367279836487;
+  char c1[32];
+  std::snprintf(c1, sizeof c1, "%14.3f  ", 1680000000.0 / 16 * lambda);
+  EXPECT_EQ(Field(records, 1, 0), c1);
+  char l1[32];
+  std::snprintf(l1, sizeof l1, "%14.3f05", 1680000000.0 / 16 + 0.25);  // strength digit of c + 35 = 41
+  EXPECT_EQ(Field(records, 1, 1), l1);
+  char p1[32];
+  std::snprintf(p1, sizeof p1, "%14.3f  ", (1680000000.0 + 5) / 16 * lambda);
+  EXPECT_EQ(Field(records, 1, 4), p1);
+  EXPECT_EQ(Field(records, 2, 2), "                ");  // PRN 9: no L2
+  // The third epoch's L1 slipped one interval after the second: loss of lock.
+  const std::string third = obs.substr(obs.find("\n 24  2  8  0  1  0.0000000") + 1);
+  EXPECT_EQ(Field(third, 1, 1).substr(14), "15");
+  EXPECT_EQ(Field(third, 1, 2).substr(14), "03");  // L2 unchanged; strength of c + 31 = 37
+
+  const std::string nav = Read("OLD_0390.24N");
+  EXPECT_NE(nav.find("    1.3039D-08"), std::string::npos);
+  EXPECT_NE(nav.find("D+00 -5.9605D-08"), std::string::npos);  // alpha 2 byte 0xFF
+  EXPECT_NE(nav.find("    18                                                      LEAP SECONDS"), std::string::npos);
+  EXPECT_NE(nav.find("\n32 24  2  8  0  0  0.0"), std::string::npos) << nav;
+  EXPECT_NE(nav.find(" .230000000000D+04"), std::string::npos);  // the full week, from the measurements
+  EXPECT_EQ(nav.find("\n32 ", nav.find("\n32 ") + 1), std::string::npos);  // the bad block is not written
+}
+
+TEST_F(RinexLegacyTest, ProgressByBytesOverBothPasses) {
+  std::string log(250000, '\0');
+  log += Measurements(kT0, {{5, true, true, 1680000000u, 0, 0, 0, 0, 0, 0, 6}});
+  TestWindow window;
+  ASSERT_EQ(Convert(log, nullptr, window.Handle()), RINEX_RESULT_COMPLETED);
+  const auto progress = window.Messages(WM_RINEX_PROGRESS);
+  ASSERT_EQ(progress.size(), 5u);  // 500042 bytes read in all
+  for (std::size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_EQ(progress[i].wParam, (i + 1) * 100000);
+    EXPECT_EQ(progress[i].lParam, 0);
+  }
+}
+
+TEST_F(RinexLegacyTest, BlockReaderSkipsBadLengths) {
+  RinexEngineState state;
+  const std::string text = std::string("\x02\x99\x66\x81\x06\x00", 6) + std::string("\x02\x99\x66\x81\x00\x04", 6) +
+                           Block(0x10, {1, 2, 3});
+  const auto path = tempDir.WriteFile("blocks", text);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::uint8_t buffer[LEGACY_BLOCK_BUFFER_SIZE];
+  EXPECT_EQ(ReadLegacyBlock(state, f, buffer), LEGACY_BLOCK_GOOD);
+  EXPECT_EQ(buffer[0], 0x10);
+  EXPECT_EQ(buffer[3], 1);
+  EXPECT_EQ(ReadLegacyBlock(state, f, buffer), LEGACY_BLOCK_END);
+  EXPECT_EQ(state.legacyByteCounter, text.size());
+  std::fclose(f);
+}
+
+TEST_F(RinexLegacyTest, SingleFrequencyEntriesAndFixedPointPosition) {
+  std::vector<std::uint8_t> fixed(24, 0);
+  const std::int32_t lat = static_cast<std::int32_t>(std::lround(48.5 * 3600 * 2048)),
+                     lon = static_cast<std::int32_t>(std::lround(-11.25 * 3600 * 2048)), h = 512 * 1024;
+  std::memcpy(&fixed[10], &lat, 4);
+  std::memcpy(&fixed[14], &lon, 4);
+  std::memcpy(&fixed[20], &h, 4);
+  std::string log = Block(0xB1, fixed);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::uint8_t> p;
+    Put(p, kWeek, 2);
+    Put(p, static_cast<std::uint64_t>((kT0 + i) * 1000), 4);
+    p.push_back(0);
+    p.push_back(0x10 | 2);  // single-frequency layout, two entries
+    for (int prn : {0, 7}) {
+      std::vector<std::uint8_t> e(18, 0);
+      e[0] = prn == 7 ? 0x10 : 0x00;  // the PRN 32 entry is not valid
+      e[1] = static_cast<std::uint8_t>(prn);
+      const std::uint32_t range = 1100000000u + static_cast<std::uint32_t>(i);  // 1/50 m
+      std::memcpy(&e[2], &range, 4);
+      const std::uint32_t low = 0x80000000u;
+      std::memcpy(&e[10], &low, 4);
+      e[14] = 1;  // carrier phase bits 32..39
+      e[15] = 4 * 47 + 3;  // C/N0 47.75 dB-Hz
+      p.insert(p.end(), e.begin(), e.end());
+    }
+    log += Block(0xB0, p);
+  }
+  ASSERT_EQ(Convert(log), RINEX_RESULT_COMPLETED);
+  const std::string obs = Read("OLD_0390.24O");
+  double x = 48.5 * M_PI / 180, y = -11.25 * M_PI / 180, z = 512.0;
+  RinexGeodeticToEcef(x, y, z);
+  char position[64];
+  std::snprintf(position, sizeof position, "%14.4f%14.4f%14.4f", x, y, z);
+  EXPECT_NE(obs.find(position), std::string::npos) << obs;
+  EXPECT_NE(obs.find("     2    C1    L1"), std::string::npos);
+  const std::size_t first = obs.find("\n 24  2  8  0  0  0.0000000  0  1G 7\n");
+  ASSERT_NE(first, std::string::npos) << obs;
+  char fields[64];
+  std::snprintf(fields, sizeof fields, "%14.3f  %14.3f08", 1100000000.0 / 50, (0x80000000u + 4294967296.0) / 256);
+  EXPECT_EQ(obs.substr(first + 37, 32), fields);
+}

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+#include "rinex/RinexThread.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/TempDir.h"
+#include "tests/rinex/RinexLogBuilder.h"
+
+using namespace rinextest;
+
+namespace {
+
+constexpr int kWeek = 2300;
+constexpr double kT0 = 345600.0;
+
+// A log of many one-second epochs of a few satellites.
+std::string LongLog(int epochs) {
+  const Vec3 receiver = GeodeticToEcef(48.1, 11.6, 520.0);
+  const auto gps = MakeGpsConstellation(6, kWeek, kT0, receiver, 48.1, 11.6);
+  std::string log;
+  for (const Kepler& k : gps) log += GpsEphemFrame(kWeek, static_cast<std::uint32_t>(kT0 * 1000), k);
+  for (int i = 0; i < epochs; ++i) {
+    std::vector<SatSignals> sats;
+    for (const Kepler& k : gps) sats.push_back({k.prn, {{0, 0, 2.0e7 + 10.0 * i + k.prn, 0, 45, 0, true}}});
+    log += Meas1bFrame(kWeek, static_cast<std::uint32_t>((kT0 + i) * 1000), sats);
+  }
+  return log;
+}
+
+// The dialog's side: a window on the test thread that records the run's messages and may act on
+// them while the worker waits.
+class RunWindow {
+ public:
+  RunWindow()
+      : m_hWnd(CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+          if (message == WM_RINEX_STATUS) statuses.push_back(reinterpret_cast<const char*>(lParam));
+          if (message == WM_RINEX_PROGRESS) progress.push_back(static_cast<int>(lParam));
+          if (message == WM_RINEX_DONE) done.push_back(static_cast<int>(wParam));
+          if (message == WM_RINEX_STATUS && onStatus) onStatus();
+          return 0;
+        })) {}
+  ~RunWindow() { DestroyWindowHandle(m_hWnd); }
+  HWND Handle() const { return m_hWnd; }
+
+  std::vector<std::string> statuses;
+  std::vector<int> progress;
+  std::vector<int> done;
+  std::function<void()> onStatus;
+
+ private:
+  HWND m_hWnd;
+};
+
+class RinexThreadTest : public TempDirTest {
+ protected:
+  RinexOptions Options(HWND window, const std::string& log) {
+    const auto path = tempDir.WriteFile("RUN.LOG", log);
+    RinexOptions o;
+    o.window = window;
+    o.inputFile = std::fopen(path.c_str(), "rb");
+    o.outputStemDirectory = tempDir.Path().string() + "/";
+    o.inputTitle = "RUN";
+    return o;
+  }
+
+  // Starts a run of the given log that pauses, as a confirmation box would, while the worker
+  // waits for its first status to be taken; answers once that status arrived.
+  void StartPausedAtFirstStatus(RunWindow& window, CRinexThread& thread, RinexOptions& options, int epochs) {
+    options = Options(window.Handle(), LongLog(epochs));
+    thread.SetOptions(&options);
+    window.onStatus = [&window, &thread] {
+      if (window.statuses.size() == 1) thread.Pause();
+    };
+    ASSERT_TRUE(thread.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !window.statuses.empty(); }, 60000));
+  }
+};
+
+}  // namespace
+
+TEST_F(RinexThreadTest, RunReportsStatusProgressAndOneEnd) {
+  RunWindow window;
+  RinexOptions options = Options(window.Handle(), LongLog(600));
+  CRinexThread thread;
+  thread.SetOptions(&options);
+  ASSERT_TRUE(thread.Start());
+  EXPECT_FALSE(thread.Start());  // one run at a time
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  thread.Join();
+  EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_COMPLETED});
+  EXPECT_EQ(thread.GetResult(), RINEX_RESULT_COMPLETED);
+  EXPECT_EQ(window.statuses, (std::vector<std::string>{"1/3. scanning for header data", "2/3. scanning for Ephemeris ID data",
+                                                       "3/3. scanning for Measurement data"}));
+  ASSERT_FALSE(window.progress.empty());
+  for (int p : window.progress) {
+    EXPECT_GE(p, 1);
+    EXPECT_LE(p, 100);
+  }
+  EXPECT_EQ(window.progress.back(), 100);
+  EXPECT_EQ(options.inputFile, nullptr);  // the run closed it
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("RUN_0390.24O")));
+}
+
+TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
+  RunWindow window;
+  RinexOptions options;
+  CRinexThread thread;
+  StartPausedAtFirstStatus(window, thread, options, 300);
+  // Paused: nothing more arrives.
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(window.statuses.size(), 1u);
+  EXPECT_TRUE(window.done.empty());
+  EXPECT_TRUE(thread.IsRunning());
+  thread.Cancel();
+  thread.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  thread.Join();
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
+  EXPECT_EQ(window.statuses.size(), 1u);
+}
+
+TEST_F(RinexThreadTest, ResumedRunCompletes) {
+  RunWindow window;
+  RinexOptions options;
+  CRinexThread thread;
+  StartPausedAtFirstStatus(window, thread, options, 50);
+  thread.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  thread.Join();
+  EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_COMPLETED});
+}
+
+TEST_F(RinexThreadTest, DestroyingTheWorkerDuringARunCancelsAndJoins) {
+  RunWindow window;
+  RinexOptions options = Options(window.Handle(), LongLog(300));
+  auto thread = std::make_unique<CRinexThread>();
+  thread->SetOptions(&options);
+  std::atomic<bool> paused{false};
+  window.onStatus = [&] {
+    thread->Pause();
+    paused = true;
+  };
+  ASSERT_TRUE(thread->Start());
+  ASSERT_TRUE(PumpUntil([&] { return paused.load(); }, 60000));
+  thread.reset();  // as when the program closes during a run: no hang, the files are closed
+  PumpUntil([] { return false; }, 100);
+  EXPECT_LE(window.done.size(), 1u);
+  if (!window.done.empty()) {
+    EXPECT_EQ(window.done[0], RINEX_RESULT_CANCELLED);
+  }
+}
+
+TEST_F(RinexThreadTest, FailureTextOfAFailedRun) {
+  RunWindow window;
+  RinexOptions options = Options(window.Handle(), "no frames at all");
+  CRinexThread thread;
+  thread.SetOptions(&options);
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  thread.Join();
+  EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_FAILED});
+  EXPECT_EQ(thread.GetFailureText(), "No GPS measurements were found in the input file.");
+}
