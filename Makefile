@@ -44,17 +44,19 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets: the framers, the settings parser and the message decoders; replay each
-# seed corpus, then fuzz each target for FUZZ_SECONDS. A fuzzer uses one processor: the two sets
-# run side by side, each into its own log, shown when both are done.
+# The libFuzzer targets: the framers, the settings parser, the message decoders and the log
+# dumpers; replay each seed corpus, then fuzz each target for FUZZ_SECONDS. A fuzzer uses one
+# processor: the framers' four run beside the others, each side into its own log, shown when both
+# are done.
 FUZZ_SECONDS ?= 20
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) > $(FUZZ_BUILD)/fuzz.log 2>&1 & framers=$$!; \
-	  fuzz/messages/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) > $(FUZZ_BUILD)/fuzz-messages.log 2>&1; messages=$$?; \
+	  { fuzz/messages/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) && fuzz/parsing/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS); } \
+	    > $(FUZZ_BUILD)/fuzz-decoders.log 2>&1; decoders=$$?; \
 	  wait $$framers; framers=$$?; \
-	  cat $(FUZZ_BUILD)/fuzz.log $(FUZZ_BUILD)/fuzz-messages.log; \
-	  [ $$framers -eq 0 ] && [ $$messages -eq 0 ]
+	  cat $(FUZZ_BUILD)/fuzz.log $(FUZZ_BUILD)/fuzz-decoders.log; \
+	  [ $$framers -eq 0 ] && [ $$decoders -eq 0 ]
 
 # ThreadSanitizer over the threaded parts: the OS layer, the I/O library, the message model and
 # the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell,
