@@ -118,7 +118,11 @@ SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
     record.length = 0;
     return RS_ERR;
   }
-  const int n = length - 2;  // the characters before the line end
+  // The characters before the line end: image files end their lines in CR LF, files made on this
+  // system (srec_cat, editors) in LF alone; both read the same.
+  int n = length;
+  if (n > 0 && line[n - 1] == '\n') --n;
+  if (n > 0 && line[n - 1] == '\r') --n;
   bool bad = false;
   for (int i = 1; i < n; ++i) {
     if (!std::isxdigit(static_cast<unsigned char>(line[i]))) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "LoaderTestSupport.h"
 
 namespace {
@@ -96,14 +99,20 @@ TEST(SRecordLine, DamagedLinesAreRefusedWithTextAndLine) {
   }
 }
 
-TEST(SRecordLine, LineFeedEndsFailTheLengthCheck) {
-  // The receiver's image files end their lines in CR LF; LF alone is one character short.
-  const std::string text = SRecordsOf(PatternBytes(16), 0x2000, 16, false);
-  CTempSRecordFile file(text);
-  SRecord record;
-  EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_ERR);
-  EXPECT_EQ(GetSRecordError(), "Length error !  Is 45, S/b 46\n");
-  EXPECT_EQ(GetSRecordErrorLine(), 1);
+TEST(SRecordLine, LineFeedEndsReadLikeCarriageReturnLineFeed) {
+  // Image files end their lines in CR LF; files made here end them in LF alone.
+  const std::vector<std::uint8_t> bytes = PatternBytes(16);
+  for (const bool crlf : {true, false}) {
+    CTempSRecordFile file(SRecordsOf(bytes, 0x2000, 16, crlf));
+    SRecord record;
+    SRecordResult result;
+    while ((result = ReadSRecordLine(file.File(), record)) == RS_OK && (record.type < 1 || record.type > 3)) {
+    }
+    ASSERT_EQ(result, RS_OK) << crlf << " " << GetSRecordError();
+    EXPECT_EQ(record.address, 0x2000u) << crlf;
+    ASSERT_EQ(record.length, 16) << crlf;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), record.data)) << crlf;
+  }
 }
 
 TEST(SRecordLine, OverlongLineIsRefusedNotOverrun) {
