@@ -1,9 +1,8 @@
 # Quick start: `make run` builds and starts the program, `make test` builds and runs every test.
 BUILD ?= build/release
-ASAN_BUILD ?= build/asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-asan fuzz clean
+.PHONY: all deps build run test build-sanitize test-asan fuzz build-tsan test-tsan clean
 
 all: build
 
@@ -22,24 +21,66 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-asan: deps
-	[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DZELVIOR_SANITIZE=ON -DZELVIOR_BENCH=OFF
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+# The sanitizer builds optimise a little (the tests run several times faster than at -O0), keep
+# only line tables, which is all a sanitizer report needs, and link with lld; they build the test
+# programs and what they link, never the program itself or the benchmarks.
+SANITIZER_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELVIOR_BENCH=OFF
+
+# One clang build with AddressSanitizer and UBSan serves both the tests and the libFuzzer targets.
+ASAN_BUILD ?= build/asan
+FUZZ_BUILD ?= $(ASAN_BUILD)
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CONFIG) -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DZELVIOR_SANITIZE=ON -DZELVIOR_FUZZ=ON
+
+# The tests and the fuzz targets in one go, as CI wants them.
+build-sanitize: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) --target zelvior_tests fuzz_all -j $(JOBS)
+
+# The tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) --target zelvior_tests -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets (clang, AddressSanitizer and UBSan): the framers, the settings parser and
-# the message decoders; replay each seed corpus, then fuzz each target for FUZZ_SECONDS.
-FUZZ_BUILD ?= build/fuzz
+# The libFuzzer targets: the framers, the settings parser, the message decoders and the log
+# dumpers; replay each seed corpus, then fuzz each target for FUZZ_SECONDS. A fuzzer uses one
+# processor: the framers' four run beside the others, each side into its own log, shown when both
+# are done.
 FUZZ_SECONDS ?= 20
-fuzz: deps
-	[ -f $(FUZZ_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_COMPILER=clang++ -DZELVIOR_FUZZ=ON -DZELVIOR_SANITIZE=ON -DZELVIOR_BENCH=OFF
+fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) --target fuzz_all -j $(JOBS)
-	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
-	fuzz/messages/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) > $(FUZZ_BUILD)/fuzz.log 2>&1 & framers=$$!; \
+	  { fuzz/messages/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) && fuzz/parsing/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS); } \
+	    > $(FUZZ_BUILD)/fuzz-decoders.log 2>&1; decoders=$$?; \
+	  wait $$framers; framers=$$?; \
+	  cat $(FUZZ_BUILD)/fuzz.log $(FUZZ_BUILD)/fuzz-decoders.log; \
+	  [ $$framers -eq 0 ] && [ $$decoders -eq 0 ]
+
+# ThreadSanitizer over the threaded parts: the OS layer, the I/O library, the message model and
+# the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell,
+# and only they are compiled).
+# Built with g++, whose ThreadSanitizer runtime is a shared library: the I/O tests count packet
+# copies with their own operator new, which clang's static runtime would define a second time.
+TSAN_BUILD ?= build/tsan
+TSAN_PROGRAMS = platform_tests io_tests messages_tests app_tests
+TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
+# Kernels with more address randomisation than ThreadSanitizer's memory layout allows: run the
+# tests without it.
+TSAN_LAUNCH = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] && echo setarch $$(uname -m) -R)
+
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+	  -DZELVIOR_TSAN=ON -DZELVIOR_TEST_FILTER_app_tests='^PaneTraffic'
+
+build-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) --target $(TSAN_PROGRAMS) -j $(JOBS)
+
+test-tsan: build-tsan
+	cd $(TSAN_BUILD) && export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS)" && \
+	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(JOBS) -L '^(platform|io|messages)_tests$$' && \
+	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(JOBS) -L '^app_tests$$' -R '^PaneTraffic'
 
 clean:
 	rm -rf build

@@ -13,6 +13,9 @@ if(ZELVIOR_TSAN)
   target_link_options(zelvior_options INTERFACE -fsanitize=thread)
 endif()
 
+# Every test program, so that the sanitizer passes build the tests and what they link, no more.
+add_custom_target(zelvior_tests)
+
 # zelvior_folder_library(NAME [DEPS lib...] [QT])
 # Builds every .cpp/.h of the calling folder into the static library NAME. Sources are globbed so
 # that parallel work on different folders never has to edit a shared list.
@@ -31,9 +34,20 @@ endfunction()
 # zelvior_test_program(NAME [OWN_MAIN] [QT] DEPS lib...)
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
+# A build that runs only some cases of a program (the ThreadSanitizer pass) may set
+# ZELVIOR_TEST_FILTER_<program> to a regular expression: of the files named *Test.cpp only those
+# whose names match it are compiled; the helpers and main() always are.
 function(zelvior_test_program name)
   cmake_parse_arguments(ARG "QT;OWN_MAIN" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ZELVIOR_TEST_FILTER_${name})
+    foreach(source ${sources})
+      get_filename_component(file ${source} NAME)
+      if(file MATCHES "Test\\.cpp$" AND NOT file MATCHES "${ZELVIOR_TEST_FILTER_${name}}")
+        list(REMOVE_ITEM sources ${source})
+      endif()
+    endforeach()
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zelvior_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -42,10 +56,13 @@ function(zelvior_test_program name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
+  add_dependencies(zelvior_tests ${name})
+  # Each case is labelled with its program, so that a pass can pick programs (ctest -L).
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     # One variable only: a list here would be flattened into the property list. The Qt test
     # programs choose the offscreen platform themselves unless told otherwise.
     PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
+               LABELS ${name}
                TIMEOUT 120)
 endfunction()

@@ -1,13 +1,41 @@
 #include "platform/SettingsStore.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/common/TempDir.h"
 
 namespace {
+
+// Root passes every file permission check through two capabilities. While this lives, the calling
+// thread has them lowered and meets file permissions as any user does; they stay permitted, so
+// they are raised again at the end.
+class FilePermissionsEnforced {
+ public:
+  FilePermissionsEnforced() {
+    if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+    __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+      lowered[cap / 32].effective &= ~(1u << (cap % 32));
+    m_active = syscall(SYS_capset, &m_header, lowered) == 0;
+  }
+  ~FilePermissionsEnforced() {
+    if (m_active) syscall(SYS_capset, &m_header, m_saved);
+  }
+  FilePermissionsEnforced(const FilePermissionsEnforced&) = delete;
+  FilePermissionsEnforced& operator=(const FilePermissionsEnforced&) = delete;
+  bool Active() const { return m_active; }
+
+ private:
+  __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct m_saved[2]{};
+  bool m_active = false;
+};
 
 class SettingsStoreTest : public TempDirTest {
  protected:
@@ -104,14 +132,18 @@ TEST_F(SettingsStoreTest, DamagedFileGivesDefaultsWithOneMessageAndIsKeptAside) 
 }
 
 TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsNotOverwritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   CSettingsStore store = Store();
   ASSERT_TRUE(store.WriteProfileInt("Settings", "Baud", 115200));
-  chmod(store.FilePath().c_str(), 0);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 1), 1);
-  EXPECT_FALSE(store.WriteProfileInt("Settings", "Baud", 9600));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+  ASSERT_EQ(chmod(store.FilePath().c_str(), 0), 0);
+  {
+    const FilePermissionsEnforced enforced;  // CI runs as root
+    if (!enforced.Active()) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+    ASSERT_FALSE(std::ifstream(store.FilePath()).is_open()) << "the file must be unreadable here";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 1), 1);
+    EXPECT_FALSE(store.WriteProfileInt("Settings", "Baud", 9600));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+  }
   chmod(store.FilePath().c_str(), 0600);
   EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 1), 115200);
 }

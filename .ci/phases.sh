@@ -1,0 +1,63 @@
+# Phase timing for .ci/run (sourced). `phase NAME COMMAND...` runs the command and prints its wall
+# time and the CPU time (user + system) of everything it started; `phase_summary` prints the table
+# of the phases so far. A failing phase is named, with its time, before the run ends.
+
+phase_names=()
+phase_walls=()
+phase_cpus=()
+phase_current=""
+phase_run_start=$(date +%s.%N)
+
+# User plus system seconds of every finished child of this shell (and of their children), read
+# from the shell's own process entry so that command substitution does not hide them.
+phase_ticks=$(getconf CLK_TCK)
+phase_children_cpu() {
+  sed 's/.*) //' "/proc/$$/stat" | awk -v hz="$phase_ticks" '{ printf "%.2f\n", ($14 + $15) / hz }'
+}
+
+phase_now() { date +%s.%N; }
+
+phase_seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
+
+phase() {
+  local name=$1
+  shift
+  local wall0 cpu0
+  wall0=$(phase_now)
+  cpu0=$(phase_children_cpu)
+  phase_current="$name|$wall0|$cpu0"
+  echo "==== $name"
+  "$@"
+  local wall cpu
+  wall=$(phase_seconds "$wall0" "$(phase_now)")
+  cpu=$(phase_seconds "$cpu0" "$(phase_children_cpu)")
+  phase_current=""
+  phase_names+=("$name")
+  phase_walls+=("$wall")
+  phase_cpus+=("$cpu")
+  printf '==== %s: %s s wall, %s s CPU\n' "$name" "$wall" "$cpu"
+}
+
+phase_summary() {
+  local i
+  echo "==== Phase times (wall / CPU user+system, seconds; $(nproc) processors):"
+  for i in "${!phase_names[@]}"; do
+    printf '  %-45s %6s %7s\n' "${phase_names[$i]}" "${phase_walls[$i]}" "${phase_cpus[$i]}"
+  done
+  printf '  %-45s %6s %7s\n' "total so far" "$(phase_seconds "$phase_run_start" "$(phase_now)")" \
+    "$(phase_seconds 0 "$(phase_children_cpu)")"
+}
+
+phase_on_exit() {
+  local status=$?
+  [ "$status" -ne 0 ] || return 0
+  if [ -n "$phase_current" ]; then
+    local name wall0 cpu0
+    IFS='|' read -r name wall0 cpu0 <<<"$phase_current"
+    phase_names+=("$name (FAILED)")
+    phase_walls+=("$(phase_seconds "$wall0" "$(phase_now)")")
+    phase_cpus+=("$(phase_seconds "$cpu0" "$(phase_children_cpu)")")
+  fi
+  phase_summary
+}
+trap phase_on_exit EXIT
