@@ -1,5 +1,7 @@
 #include "app/InfoPanel.h"
 
+#include <algorithm>
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -126,7 +128,7 @@ int CorrectionsGaugeMarker(const QString& age, int timeout) {
   const int seconds = InfoTextToInt(age);
   // Clamped while still a double: a large age over a short time-out does not fit an int.
   const double position = static_cast<double>(seconds) / timeout * CORRECTIONS_GAUGE_WIDTH;
-  return std::max(static_cast<int>(std::min(position, static_cast<double>(CORRECTIONS_GAUGE_WIDTH))), 5);
+  return static_cast<int>(std::clamp(position, 5.0, static_cast<double>(CORRECTIONS_GAUGE_WIDTH)));
 }
 
 QString NavigationStatusImage(const QString& summary) {
