@@ -56,7 +56,6 @@ class CRadialPlotWnd : public CWnd {
   QRect PlotRect() const;
 
   QRect m_rcPlot;
-  COLORREF m_clrTextBack = 0;
   COLORREF m_clrBack = 0xFFFFFF;
   COLORREF m_clrAxis = 0x46A6A6;
   COLORREF m_clrLabel = 0x46A6A6;

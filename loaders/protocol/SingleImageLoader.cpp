@@ -8,7 +8,6 @@
 namespace {
 
 constexpr const char* kBootLoaderNames[] = {"BOOT1", "BOOT2", "NAV_PROG"};
-constexpr int kUsbReopenBaud = 57600;
 constexpr int kMaxLoadRetries = 5;
 // The reply texts are scanned this far at most.
 constexpr std::size_t kVersionScan = 1450;
