@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kGpsPi = 3.1415926535898;  // the value the GPS interface specification fixes
+constexpr double kGpsPi = 3.1415926535898;  // GPS orbit arithmetic uses this rounded pi, not M_PI
 constexpr double kSemiMajorAxis = 6378137.0;
 constexpr double kEccentricitySquared = 0.006694379990141317;
 constexpr double kOneMinusEccentricitySquared = 0.9933056200098587;
