@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,10 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   sim->Unplug();
   ASSERT_TRUE(RunQtUntil([&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kWaitMs));
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
+  // The adapter's node goes with it. Left in place, the link would point at a freed terminal
+  // number that another program (a test running beside this one) may have been given since.
   sim.reset();
+  std::filesystem::remove(port);
   m_nNow += 11;
   ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }, kWaitMs));
   EXPECT_THAT(m_boxes.Last().text, HasSubstr("could not be reopened"));
