@@ -1,5 +1,9 @@
 #include "tests/views/ViewTestSupport.h"
 
+#include <functional>
+
+#include "views/MarkupPane.h"
+
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
@@ -87,4 +91,17 @@ std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window) {
   for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(keyword))
     if (entry.GetWindow() == window) devices.insert(entry.GetDevice());
   return devices;
+}
+
+QStringList PaneTexts(CMarkupPane& pane) {
+  markup::Context context;
+  const std::unique_ptr<markup::Element> root = context.Parse(pane.FormatMarkup());
+  QStringList texts;
+  if (!root) return {"parse error: " + context.LastError()};
+  std::function<void(const markup::Element&)> walk = [&](const markup::Element& e) {
+    if (e.Type() == "TextBlock") texts << e.Text();
+    for (const auto& child : e.Children()) walk(*child);
+  };
+  walk(*root);
+  return texts;
 }

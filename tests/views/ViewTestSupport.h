@@ -13,6 +13,9 @@
 #include "toolkit/Wnd.h"
 
 #include <QString>
+#include <QStringList>
+
+class CMarkupPane;
 
 #include <ostream>
 
@@ -74,3 +77,6 @@ class CNoticeRecorder : public CWnd {
 
 // The devices on which the window is subscribed to the keyword (as the registry holds them).
 std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window);
+
+// The texts a markup pane shows, in reading order: every TextBlock of its markup.
+QStringList PaneTexts(CMarkupPane& pane);
