@@ -108,9 +108,6 @@ void CMessageViewDashBoard::LayoutView() {
 // its place.
 void CMessageViewDashBoard::CreatePanes() {
   m_paneManager.InstallDockingPanes(this);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  m_paneManager.Host()->setCentralWidget(leftOver);
   IMainFrameServices* frame = GetMainFrameServices();
   const bool wizard = frame && frame->GetMode() == kFrameModeRtkWizard;
   CDockingPane* top = nullptr;
@@ -226,7 +223,10 @@ void CMessageViewDashBoard::OnAlert(const std::string& text) {
   if (!alerts) return;
   if (alerts->GetItemCount() >= MAX_ALERTS - 1) alerts->DeleteItem(MAX_ALERTS - 1);
   const int row = alerts->InsertItem(0, QDateTime::currentDateTime().toString("HH:mm:ss dd-MM-yy"));
-  alerts->SetItemText(row, 1, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  // The message as received; its line end would only show as a cut-off mark in the cell.
+  std::string shown = text;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == '\0')) shown.pop_back();
+  alerts->SetItemText(row, 1, QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
 void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {

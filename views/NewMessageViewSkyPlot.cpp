@@ -33,6 +33,8 @@ struct ConstellationRowText {
 constexpr ConstellationRowText kRows[] = {{" GPS", 1, true},      {" GLONASS", 3, true}, {" SBAS", 2, true},
                                           {" CORVANTA", 4, true}, {" Galileo", 0, false}, {" QZSS", 0, false}};
 
+constexpr int kConstellationWidth = 170;
+
 }  // namespace
 
 CNewMessageViewSkyPlot::CNewMessageViewSkyPlot(CWnd* parent) : CMessageViewBase(IDD, parent) {
@@ -49,6 +51,7 @@ BOOL CNewMessageViewSkyPlot::OnInitDialog() {
   CMessageViewBase::OnInitDialog();
   m_paneSkyPlot.CreatePane(this);
   m_wndConstellation.Create(this, IDC_CONSTELLATION, QRect());
+  m_wndConstellation.GetWidget()->setMinimumWidth(kConstellationWidth);
   FillConstellation();
   m_bShowGps = m_bShowGlonass = m_bShowSbas = m_bShowCorvanta = true;
   m_paneSkyPlot.BuildScene();
@@ -85,7 +88,8 @@ void CNewMessageViewSkyPlot::CreatePanes() {
   m_paneManager.Host()->setCentralWidget(leftOver);
   CDockingPane* plot = m_paneManager.CreatePane(IDP_SATELLITE_LOCATIONS, QRect(0, 0, 300, 600), DOCK_TOP);
   plot->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  CDockingPane* list = m_paneManager.CreatePane(IDP_CONSTELLATION, QRect(0, 0, 80, 800), DOCK_RIGHT, plot);
+  // Wide enough for the longest system name and the "Display" title in the program's font.
+  CDockingPane* list = m_paneManager.CreatePane(IDP_CONSTELLATION, QRect(0, 0, kConstellationWidth, 800), DOCK_RIGHT, plot);
   list->SetOptions(PANE_OPTION_REFRESH_BUTTON);
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));

@@ -39,6 +39,7 @@ class CNewMessageViewSkyPlot : public CMessageViewBase {
   CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
   CSkyPlotPaneSatelliteLocations& GetSkyPlot() { return m_paneSkyPlot; }
   CXTPReportControl& GetConstellation() { return m_wndConstellation; }
+  const CImageList& GetStatusIcons() const { return m_statusIcons; }
   bool IsGpsShown() const { return m_bShowGps; }
   bool IsGlonassShown() const { return m_bShowGlonass; }
   bool IsSbasShown() const { return m_bShowSbas; }

@@ -110,9 +110,9 @@ TEST_F(DashBoardTest, AlertsGoOnTopAndTheListKeepsAtMost101) {
   ASSERT_NE(alerts, nullptr);
   for (int i = 0; i < 105; ++i) Feed((i % 2 ? "[DBA]" : "[PANICA]") + std::string("alert ") + std::to_string(i) + "\r\n");
   EXPECT_EQ(alerts->GetItemCount(), 101);
-  EXPECT_EQ(alerts->GetItemText(0, 1), "[PANICA]alert 104\r\n");
-  EXPECT_EQ(alerts->GetItemText(1, 1), "[DBA]alert 103\r\n");
-  EXPECT_EQ(alerts->GetItemText(100, 1), "[PANICA]alert 4\r\n");
+  EXPECT_EQ(alerts->GetItemText(0, 1), "[PANICA]alert 104");
+  EXPECT_EQ(alerts->GetItemText(1, 1), "[DBA]alert 103");
+  EXPECT_EQ(alerts->GetItemText(100, 1), "[PANICA]alert 4");
   EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d\\d$").match(alerts->GetItemText(0, 0)).hasMatch())
       << alerts->GetItemText(0, 0).toStdString();
   // Nothing else is an alert.
