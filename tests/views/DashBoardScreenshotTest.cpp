@@ -4,14 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
-#include <QSet>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <utility>
 #include <vector>
 
 #include "app/shell/ShellIds.h"
@@ -77,14 +72,6 @@ std::string PlaybackLog() {
   return log;
 }
 
-std::filesystem::path ScreenshotFolder() {
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder;
-}
-
 // Plays the log to the view (activated) through the file device until done() holds.
 void PlayBack(CMessageViewBase& view, const std::function<bool()>& done) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
@@ -104,38 +91,6 @@ void PlayBack(CMessageViewBase& view, const std::function<bool()>& done) {
   ASSERT_TRUE(RunQtUntil(done, 20000));
   manager->CloseFileDevice();
   RunQtUntil([] { return false; }, 300);
-}
-
-// The view as the eye sees it, put together from its panes' windows at their places (the
-// offscreen platform draws the nested dock host itself blank); each pane must have drawn
-// something of its own.
-QImage Photograph(CMessageViewBase& view, CDockingPaneWnd& panes, const std::vector<UINT>& ids, const char* file) {
-  QWidget* widget = view.GetWidget();
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  QPainter painter(&shot);
-  for (UINT id : ids) {
-    CDockingPane* pane = panes.FindPane(id);
-    EXPECT_NE(pane, nullptr) << id;
-    if (!pane || !pane->GetChild()) {
-      ADD_FAILURE() << "pane " << id << " shows no window";
-      continue;
-    }
-    QWidget* content = pane->GetChild()->GetWidget();
-    const QImage part = content->grab().toImage();
-    EXPECT_GE(part.width(), 150) << id;
-    EXPECT_GE(part.height(), 60) << id;
-    QSet<QRgb> colours;
-    for (int y = 0; y < part.height(); y += 2)
-      for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
-    EXPECT_GE(colours.size(), 4) << id;
-    painter.drawImage(content->mapTo(widget, QPoint(0, 0)), part);
-  }
-  painter.end();
-  const auto path = ScreenshotFolder() / file;
-  EXPECT_TRUE(shot.save(QString::fromStdString(path.string())));
-  EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), shot.size());
-  return shot;
 }
 
 // The disc of every satellite the sky plot shows sits where its elevation and azimuth put it,
@@ -183,10 +138,12 @@ TEST(DashBoardScreenshot, APlayedBackLogFillsEveryPane) {
   view.GetSkyPlot().BuildScene();  // the correction satellites arrived after the last channel status
   RunQtUntil([] { return false; }, 100);
 
-  Photograph(view, view.GetPaneManager(),
-             {CMessageViewDashBoard::IDP_CORVANTA, CMessageViewDashBoard::IDP_PVT, CMessageViewDashBoard::IDP_VELOCITY,
-              CMessageViewDashBoard::IDP_SKYPLOT, CMessageViewDashBoard::IDP_ALERTS},
-             "dashboard_view.png");
+  EXPECT_EQ(PhotographPanes(view, view.GetPaneManager(),
+                            {CMessageViewDashBoard::IDP_CORVANTA, CMessageViewDashBoard::IDP_PVT, CMessageViewDashBoard::IDP_VELOCITY,
+                             CMessageViewDashBoard::IDP_SKYPLOT, CMessageViewDashBoard::IDP_ALERTS},
+                            "dashboard_view.png")
+                .size(),
+            QSize(1100, 820));
 
   // Speed 50 m/s: 135 on the dial, the arm straight up; heading 53.13 degrees.
   const QImage velocity = view.GetPaneVelocity().GetWidget()->grab().toImage();
@@ -217,8 +174,11 @@ TEST(SkyPlotScreenshot, APlayedBackLogPlacesEverySatellite) {
   view.ShowWindow(SW_SHOW);
   PlayBack(view, [&] { return GetSkyPlotSatellites().nCorvanta == 2 && GetSkyPlotSatellites().nTracked == 6; });
   RunQtUntil([] { return false; }, 100);
-  Photograph(view, view.GetPaneManager(),
-             {CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS, CNewMessageViewSkyPlot::IDP_CONSTELLATION}, "skyplot_view.png");
+  EXPECT_EQ(PhotographPanes(view, view.GetPaneManager(),
+                            {CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS, CNewMessageViewSkyPlot::IDP_CONSTELLATION},
+                            "skyplot_view.png", QSize(150, 60))
+                .size(),
+            QSize(900, 640));
   ExpectDiscsWhereTheTablePutsThem(view.GetSkyPlot(), 8);
   // The plot is a square as large as its pane allows.
   const QRect plot = view.GetSkyPlot().GetClientRect();
