@@ -61,6 +61,13 @@ const char* RadioModeText(int mode) {
 
 CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
+  // Deactivated (the frame closing all views), the dashboard leaves its tab but keeps hearing the
+  // receiver: the status bar and the information panel live on what it decodes.
+  OnMessage(WM_TVX_VIEW_ACTIVATE, [this](WPARAM w, LPARAM l) {
+    const LRESULT result = OnViewActivate(w, l);
+    if (l == 0) SubscribeAll();
+    return result;
+  });
   OnCommand(ID_DASHBOARD_CLEAR_ALERTS, [this] { OnClearAlerts(); });
   OnCommand(ID_DASHBOARD_TO_PVT, [this] { OnToPvt(); });
   OnCommand(ID_DASHBOARD_TO_CORVANTA, [this] { OnToCorvanta(); });

@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -12,6 +17,7 @@
 #include "messages/KivoECHODGPSB.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/shellfake/FakeShell.h"
+#include "tests/toolkit/QtPump.h"
 #include "tests/simreceiver/SimDashboardReplies.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
@@ -330,4 +336,71 @@ TEST_F(DashBoardTest, RefreshAsksTheReceiverAndItsAnswersComeBack) {
   EXPECT_TRUE(has("SetInfoRoverCorrections(CMR)"));
   manager->ClosePort(RECEIVER_PORT_INDEX);
   PumpUntil([] { return false; }, 50);
+}
+
+// Whichever view is in front, the dashboard hears the receiver: it subscribes on every link that
+// opens and keeps its subscriptions when the frame deactivates the views.
+TEST_F(DashBoardTest, StaysSubscribedForTheWholeRun) {
+  RegisterVeviROPortDevices();
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  auto port = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  ASSERT_TRUE(manager->OpenPort(port->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(PumpUntil([&] { return SubscribedDevices("[BATSTAT]", m_view->GetSafeHwnd()).size() == 1; }));
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
+  for (const std::string& keyword : m_view->GetMessages())
+    EXPECT_EQ(SubscribedDevices(keyword, m_view->GetSafeHwnd()).size(), 1u) << keyword;
+  // A battery report from the receiver reaches the status bar while another view is in front.
+  m_shell.ClearCalls();
+  port->Send("[BATSTAT]EXT,1,12.6,8.1,21.5,SWITCHED,7.2,35.0,GOOD\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return m_shell.Calls().size() >= 2; }));
+  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetBattery1Status(-1)", "SetBattery2Status(0)"));
+  manager->ClosePort(RECEIVER_PORT_INDEX);
+  PumpUntil([] { return false; }, 50);
+}
+
+// The pop-up menus, answered as the user answers them: the first item chosen.
+TEST_F(DashBoardTest, PaneMenusLeadToTheirViewsAndTheAlertMenuClears) {
+  m_host.ShowWindow(SW_SHOW);
+  m_view->MoveWindow(0, 0, 1000, 800);
+  m_view->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return m_view->GetPaneManager().FindPane(CMessageViewDashBoard::IDP_ALERTS)->GetChild() != nullptr; }));
+  QStringList shown;
+  // Waits for the menu to open (however busy the machine), then chooses its first item.
+  QTimer chooser;
+  chooser.setInterval(20);
+  QObject::connect(&chooser, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    chooser.stop();
+    shown << menu->actions().value(0)->text();
+    menu->setActiveAction(menu->actions().value(0));
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  const auto chooseFirst = [&] { chooser.start(); };
+  struct Case {
+    UINT pane;
+    const char* item;
+    const char* call;
+  };
+  const Case cases[] = {{CMessageViewDashBoard::IDP_PVT, "TO PVT", "ShowView(50112)"},
+                        {CMessageViewDashBoard::IDP_VELOCITY, "TO PVT", "ShowView(50112)"},
+                        {CMessageViewDashBoard::IDP_CORVANTA, "TO CORVANTA", "ShowView(50133)"},
+                        {CMessageViewDashBoard::IDP_SKYPLOT, "TO CHNL STATUS", "ShowView(50109)"}};
+  for (const Case& c : cases) {
+    m_shell.ClearCalls();
+    shown.clear();
+    chooseFirst();
+    ASSERT_TRUE(m_view->GetPaneManager().FindPane(c.pane)->PressCaptionButton(DOCKPANE_BUTTON_MENU)) << c.pane;
+    EXPECT_EQ(shown, QStringList{c.item});
+    EXPECT_THAT(m_shell.Calls(), ElementsAre(c.call));
+  }
+  // The alerts pane has no menu button; its list offers "Clear" on a right click.
+  EXPECT_FALSE(m_view->GetPaneManager().FindPane(CMessageViewDashBoard::IDP_ALERTS)->IsCaptionButtonVisible(DOCKPANE_BUTTON_MENU));
+  Feed("[DBA]one\r\n");
+  shown.clear();
+  chooseFirst();
+  QTableWidget* table = m_view->GetAlertList()->Table();
+  emit table->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(shown, QStringList{"Clear"});
+  EXPECT_EQ(m_view->GetAlertList()->GetItemCount(), 0);
 }
