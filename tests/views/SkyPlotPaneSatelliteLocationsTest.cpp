@@ -163,7 +163,9 @@ TEST_F(SkyPlotPaneTest, ChannelStatusFillsTheTrackedRunAndBuildsTheScene) {
   EXPECT_TRUE(scene.contains("Fill='#00a000'"));
   EXPECT_TRUE(scene.contains("Fill='#408080'"));
   EXPECT_TRUE(scene.contains("Fill='#ff8040'"));
-  EXPECT_TRUE(scene.contains("PRN 133&#10;Elev: 30&#10;Azim: 200"));
+  // Each disc's label carries the tooltip: id, elevation and azimuth on three lines.
+  markup::Element* label = m_pane.GetScene()->FindElementByName("Content")->Children()[2]->Children()[1].get();
+  EXPECT_EQ(label->ToolTip(), "PRN 133\nElev: 30\nAzim: 200");
   // Without a window height the scene is 160 square.
   EXPECT_EQ(m_pane.GetSceneSize(), 160u);
   EXPECT_TRUE(scene.contains("<Grid Canvas.Left='98' Canvas.Top='61'"));  // satellite 5
