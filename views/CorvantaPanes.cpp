@@ -24,22 +24,6 @@ QString CCorvantaPaneCorvantaSignal::FormatMarkup() {
                        QString::fromStdString(FormatString("%2.2f", static_cast<double>(m_fSignalStrength)))});
 }
 
-CCorvantaPaneCorvantaImage::CCorvantaPaneCorvantaImage() : CMarkupPane("CORVANTA_PANE_IMAGE", QSize(0, 0)) {}
-
-void CCorvantaPaneCorvantaImage::SetSatelliteId(int id) {
-  m_nSatelliteId = id;
-  Invalidate(FALSE);
-}
-
-QString CCorvantaPaneCorvantaImage::ImageSource(int satelliteId) {
-  for (const int known : {358, 402, 484, 525, 609, 643}) {
-    if (satelliteId == known) return QString("res://IDR_CORVANTAMAP%1").arg(known);
-  }
-  return "res://IDR_CORVANTAMAPNONE";
-}
-
-QString CCorvantaPaneCorvantaImage::FormatMarkup() { return FillTemplate({ImageSource(m_nSatelliteId)}); }
-
 CCorvantaPaneCorvanta::CCorvantaPaneCorvanta() : CMarkupPane("CORVANTA_PANE_STRIP", QSize(300, 160)) {
   OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
     Invalidate(FALSE);

@@ -1,13 +1,16 @@
 #pragma once
 // The content of the Corvanta view's status pane: a vertical signal-strength bar and the coverage
 // map of the correction satellite in use side by side, over a strip that shows that satellite's
-// id. Each window draws itself from its markup template (res/text/CORVANTA_PANE_*) and holds only
+// id. Each window draws itself from its markup template (res/text/) and holds only
 // the last values the view gave it.
 
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 #include "views/MarkupPane.h"
+#include "views/PVTPaneCorvantaImage.h"
 
 // The bar: 0 at its bottom, 24 at its top; a marker with the value text sits at the value.
 class CCorvantaPaneCorvantaSignal : public CMarkupPane {
@@ -31,23 +34,16 @@ class CCorvantaPaneCorvantaSignal : public CMarkupPane {
   float m_fSignalStrength = 0.0f;
 };
 
-// The coverage map of a satellite: IDR_CORVANTAMAP<id> for the six known ids, the NONE map for
-// any other.
-class CCorvantaPaneCorvantaImage : public CMarkupPane {
+// The coverage map of the satellite in use: the dashboard's map pane, reached by the satellite's id.
+class CCorvantaPaneCorvantaImage : public CPVTPaneCorvantaImage {
  public:
-  CCorvantaPaneCorvantaImage();
-
-  BOOL Create(CWnd* parent) { return CreatePaneWindow(parent); }
+  BOOL Create(CWnd* parent) { return CreatePane(parent); }
   // Stores the id and repaints.
-  void SetSatelliteId(int id);
-  int GetSatelliteId() const { return m_nSatelliteId; }
-  QString FormatMarkup() override;
+  void SetSatelliteId(int id) { SetChannel(id); }
+  int GetSatelliteId() const { return GetChannel(); }
 
-  // "res://IDR_CORVANTAMAP<id>" or "res://IDR_CORVANTAMAPNONE".
-  static QString ImageSource(int satelliteId);
-
- private:
-  int m_nSatelliteId = 0;
+ protected:
+  std::string PaintCaption() const override { return "CCorvantaPaneCorvantaImage::OnPaint"; }
 };
 
 // The status pane: the bar in a 70-pixel column 20 pixels from the left, the map to its right,

@@ -1,12 +1,14 @@
 #include "views/NewMessageViewCorvanta.h"
 
 #include <QMainWindow>
+#include <QWidget>
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoCVSTATUS1B.h"
+#include "views/PVTPaneCorvantaImage.h"
 
 CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent)
     : CMessageViewBase(IDD, parent),
@@ -105,9 +107,13 @@ void CNewMessageViewCorvanta::OnSatelliteList(const CTVXVeviROPacket& packet) {
   PassSatelliteToDashboard(satelliteId);
 }
 
+// The dashboard keeps its coverage map among its own windows: the view finds it there, so
+// the dashboard needs to offer nothing for it.
 void CNewMessageViewCorvanta::PassSatelliteToDashboard(int satelliteId) {
   IMainFrameServices* frame = GetMainFrameServices();
   CMessageViewBase* dashboard = frame ? frame->FindView(IDS_VIEW_DASHBOARD) : nullptr;
-  (void)dashboard;
-  (void)satelliteId;
+  if (!dashboard || !dashboard->GetWidget()) return;
+  for (QWidget* widget : dashboard->GetWidget()->findChildren<QWidget*>()) {
+    if (auto* map = dynamic_cast<CPVTPaneCorvantaImage*>(CWnd::FromWidget(widget))) map->SetChannel(satelliteId);
+  }
 }

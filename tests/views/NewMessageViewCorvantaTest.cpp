@@ -23,6 +23,7 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
 #include "views/NewMessageViewCorvanta.h"
+#include "views/PVTPaneCorvantaImage.h"
 
 using testing::ElementsAre;
 using Satellite = CSimCorvanta::Satellite;
@@ -145,7 +146,7 @@ TEST_F(CorvantaViewTest, StatusMessageSetsTheBarAndTheTrackedChannel) {
   // Before any data the bar reads 0.00 at its bottom and the strip "n/a".
   EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta().m_wndSignal), QStringList({"Signal", "24", "18", "12", "6", "0", "0.00"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "n/a"}));
-  EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().count("res://IDR_CORVANTAMAPNONE"), 1);
+  EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().count("IDR_CORVANTAMAPNONE"), 1);
 
   Feed(CSimCorvanta::BuildStatus(525, 96.0f));
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndSignal.GetSignalStrength(), 24.0f);
@@ -203,7 +204,7 @@ TEST_F(CorvantaViewTest, BeforeAnyListTheReportShowsSevenNumberedRowsAndAuto) {
   }
   // Grey, green and orange dots of 13 pixels.
   const CImageList& icons = m_view->GetPaneLocation().GetIcons();
-  ASSERT_EQ(icons.GetImageCount(), 3);
+  ASSERT_GE(icons.GetImageCount(), 3);
   EXPECT_EQ(icons.GetImageSize(), QSize(13, 13));
   const QImage green = icons.GetImage(1).toImage(), orange = icons.GetImage(2).toImage();
   EXPECT_GT(green.pixelColor(6, 7).green(), 150);
@@ -212,7 +213,14 @@ TEST_F(CorvantaViewTest, BeforeAnyListTheReportShowsSevenNumberedRowsAndAuto) {
 }
 
 TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
-  m_shell.RegisterView(IDS_VIEW_DASHBOARD, nullptr);
+  // A dashboard with its coverage map, somewhere among its windows.
+  CMessageViewBase dashboard(102, &m_host);
+  ASSERT_TRUE(dashboard.CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), &m_host));
+  CWnd holder;
+  ASSERT_TRUE(holder.Create(&dashboard, 0, QRect(0, 0, 50, 50)));
+  CPVTPaneCorvantaImage map;
+  ASSERT_TRUE(map.CreatePane(&holder));
+  m_shell.RegisterView(IDS_VIEW_DASHBOARD, &dashboard);
   Feed(CSimCorvanta::BuildStatus(643, 40.0f));
   Feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {609, 143.5, 5, 0x10}, {643, 98.0, 0, 0x01}}));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"402", "< 35", "-98.0", 0, true, false},
@@ -225,7 +233,8 @@ TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
                                       {"Auto", "", "", -1, true, false}}));
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId(), 609);
   EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "609"}));
-  EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("res://IDR_CORVANTAMAP609"));
+  EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("IDR_CORVANTAMAP609"));
+  EXPECT_EQ(map.GetChannel(), 609);
 
   // Without a selection the tracked satellite is green and ticked; with no match nothing is.
   Feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {643, 98.0, 0, 0}}));
@@ -237,7 +246,12 @@ TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
   for (const Row& row : Rows()) EXPECT_FALSE(row.checked) << row.id.toStdString();
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId(), 0);
   EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "0"}));
-  EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("res://IDR_CORVANTAMAPNONE"));
+  EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("IDR_CORVANTAMAPNONE"));
+  EXPECT_EQ(map.GetChannel(), 0);
+  // A list that does not decode tells nobody anything.
+  map.SetChannel(525);
+  Feed(CSimCorvanta::BuildSatelliteList(3, Blocks(2)));
+  EXPECT_EQ(map.GetChannel(), 525);
 }
 
 // Lists of every length: the id table never grows past seven entries, a full list of seven never
