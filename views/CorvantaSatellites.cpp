@@ -205,6 +205,14 @@ LRESULT CCorvantaPaneDefineSatellite::WindowProc(UINT message, WPARAM wParam, LP
 
 void CCorvantaPaneDefineSatellite::Refuse(const std::string& text) { MessageBox(GetSafeHwnd(), text, kCaption, MB_OK); }
 
+int CCorvantaPaneDefineSatellite::TypedSatId() {
+  m_strSatId = GetDlgItemText(IDC_SAT_ID);
+  const int id = StringToInt(m_strSatId.toStdString());
+  if (id >= CORVANTA_SAT_ID_MIN && id <= CORVANTA_SAT_ID_MAX) return id;
+  Refuse(FormatString("Please Enter a Satellite ID between %u and %u and try again", CORVANTA_SAT_ID_MIN, CORVANTA_SAT_ID_MAX));
+  return 0;
+}
+
 bool CCorvantaPaneDefineSatellite::IsValidFrequency(const QString& text) {
   static const QRegularExpression decimal("^(\\d+\\.?\\d*|\\.\\d+)$");
   if (!decimal.match(text).hasMatch()) return false;
@@ -214,12 +222,8 @@ bool CCorvantaPaneDefineSatellite::IsValidFrequency(const QString& text) {
 }
 
 void CCorvantaPaneDefineSatellite::OnBnClickedOk() {
-  m_strSatId = GetDlgItemText(IDC_SAT_ID);
-  const int id = StringToInt(m_strSatId.toStdString());
-  if (id < CORVANTA_SAT_ID_MIN || id > CORVANTA_SAT_ID_MAX) {
-    Refuse(FormatString("Please Enter a Satellite ID between %u and %u and try again", CORVANTA_SAT_ID_MIN, CORVANTA_SAT_ID_MAX));
-    return;
-  }
+  const int id = TypedSatId();
+  if (!id) return;
   if (id == m_ids.m_nDefinedSatId) {
     Refuse(FormatString("Satellite %u is already defined. You need take no further action to use it :)", id));
     return;
@@ -240,12 +244,8 @@ void CCorvantaPaneDefineSatellite::OnBnClickedOk() {
 }
 
 void CCorvantaPaneDefineSatellite::OnBnClickedDelete() {
-  m_strSatId = GetDlgItemText(IDC_SAT_ID);
-  const int id = StringToInt(m_strSatId.toStdString());
-  if (id < CORVANTA_SAT_ID_MIN || id > CORVANTA_SAT_ID_MAX) {
-    Refuse(FormatString("Please Enter a Satellite ID between %u and %u and try again", CORVANTA_SAT_ID_MIN, CORVANTA_SAT_ID_MAX));
-    return;
-  }
+  const int id = TypedSatId();
+  if (!id) return;
   if (id != m_ids.m_nDefinedSatId) {
     Refuse(FormatString("Satellite %u is already defined. You must delete that one :(", m_ids.m_nDefinedSatId));
     return;

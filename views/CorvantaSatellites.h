@@ -122,6 +122,8 @@ class CCorvantaPaneDefineSatellite : public CDialog {
 
  private:
   void Refuse(const std::string& text);
+  // The id typed into its box (its leading number); 0 after refusing one outside 320..680.
+  int TypedSatId();
 
   CCorvantaSatIds& m_ids;
   CorvantaSender m_send;

@@ -2,12 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QSet>
 
-#include <cstdlib>
 #include <filesystem>
-#include <utility>
 #include <vector>
 
 #include "app/shell/ShellIds.h"
@@ -50,31 +47,22 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
   feed("[DEFINECVSAT]DEFINE,512,1545.5350\r\n");
   RunQtUntil([] { return false; }, 300);
 
-  QWidget* widget = view.GetWidget();
-  std::vector<std::pair<QPoint, QImage>> parts;
-  QImage status, list, define;
+  std::vector<QWidget*> panes;
+  QImage status, list;
   for (UINT id : {CNewMessageViewCorvanta::IDP_CORVANTA, CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE,
                   CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS}) {
     QWidget* content = view.GetPaneManager().FindPane(id)->GetChild()->GetWidget();
     const QImage part = content->grab().toImage();
     EXPECT_GE(part.width(), 150) << id;
     EXPECT_GE(part.height(), 100) << id;
-    parts.emplace_back(content->mapTo(widget, QPoint(0, 0)), part);
-    (id == CNewMessageViewCorvanta::IDP_CORVANTA ? status : id == CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE ? define : list) = part;
+    if (id == CNewMessageViewCorvanta::IDP_CORVANTA) status = part;
+    if (id == CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS) list = part;
+    panes.push_back(content);
   }
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  {
-    QPainter painter(&shot);
-    for (const auto& [at, image] : parts) painter.drawImage(at, image);
-  }
+  const QImage shot = ComposeViewShot(view.GetWidget(), panes);
   EXPECT_EQ(shot.size(), QSize(1000, 720));
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "corvanta_view.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
+  const std::filesystem::path file = SaveScreenshot(shot, "corvanta_view.png");
+  ASSERT_FALSE(file.empty());
   EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), shot.size());
 
   // The bar's green top, its red foot, and the satellite's map, which is more than a few colours.

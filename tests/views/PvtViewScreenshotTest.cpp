@@ -2,13 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
 #include <QSet>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <utility>
 #include <vector>
 #include <fstream>
 
@@ -96,10 +93,8 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
   EXPECT_EQ(view.GetPaneNavigationStatus().m_strSummary, "Nav valid/No Doppler");
   EXPECT_EQ(view.GetPaneNavigationStatus().m_strCorrectionKind, "QRX ");
 
-  // The view as the eye sees it, put together from its panes' windows at their places (the
-  // offscreen platform draws the nested dock host itself blank).
-  QWidget* widget = view.GetWidget();
-  std::vector<std::pair<QPoint, QImage>> parts;
+  // The view as the eye sees it, put together from its panes' windows at their places.
+  std::vector<QWidget*> panes;
   for (UINT id = CNewMessageViewPvt1b::IDP_PVT; id <= CNewMessageViewPvt1b::IDP_SOLID_EARTH; ++id) {
     CDockingPane* pane = view.GetPaneManager().FindPane(id);
     ASSERT_NE(pane, nullptr);
@@ -113,21 +108,12 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
     for (int y = 0; y < part.height(); y += 2)
       for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
     EXPECT_GE(colours.size(), 4) << id;
-    parts.emplace_back(content->mapTo(widget, QPoint(0, 0)), part);
+    panes.push_back(content);
   }
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  {
-    QPainter painter(&shot);
-    for (const auto& [at, image] : parts) painter.drawImage(at, image);
-  }
+  const QImage shot = ComposeViewShot(view.GetWidget(), panes);
   EXPECT_EQ(shot.size(), QSize(1000, 720));
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "pvt_view.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
+  const std::filesystem::path file = SaveScreenshot(shot, "pvt_view.png");
+  ASSERT_FALSE(file.empty());
   EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), shot.size());
 
   // The plot's yellow marker of the newest solution is on screen.

@@ -4,6 +4,11 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
 
+#include <QColor>
+#include <QPainter>
+
+#include <cstdlib>
+
 FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v, const char* keyword, std::uint8_t version) {
   FrameBuilder f(keyword);
   f.Version(version).Week(week).TowMs(towMs).TimeQuality(v.timeQuality);
@@ -87,4 +92,22 @@ std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window) {
   for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(keyword))
     if (entry.GetWindow() == window) devices.insert(entry.GetDevice());
   return devices;
+}
+
+QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes) {
+  QImage shot(view->size(), QImage::Format_RGB32);
+  shot.fill(QColor(0xE4, 0xE8, 0xEE));
+  QPainter painter(&shot);
+  for (QWidget* pane : panes) painter.drawImage(pane->mapTo(view, QPoint(0, 0)), pane->grab().toImage());
+  return shot;
+}
+
+std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name) {
+  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  const std::filesystem::path folder =
+      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::filesystem::path file = folder / name;
+  return shot.save(QString::fromStdString(file.string())) ? file : std::filesystem::path();
 }
