@@ -140,6 +140,34 @@ TEST_F(CorvantaViewTest, KeywordsPanesAndTheirCaptions) {
   }
   EXPECT_TRUE(m_view->GetPaneManager().GetCustomTheme().IsLight());
   EXPECT_EQ(m_view->GetStatusChannel(), 0);
+
+}
+
+// Shown on their own: both dialogs follow their panes' sizes, and the status pane keeps its
+// strip's room and the bar's column.
+TEST(CorvantaPanesTest, PaneWindowsFollowTheirSizes) {
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 900, 700), true));
+  CCorvantaSatIds ids;
+  CCorvantaPaneLocation location(ids, [](const std::string&) {});
+  ASSERT_TRUE(location.Create(CCorvantaPaneLocation::IDD, &host));
+  location.ShowWindow(SW_SHOW);
+  location.GetWidget()->resize(500, 640);
+  EXPECT_EQ(location.GetReport().GetWidget()->geometry(), QRect(0, 0, 500, 640));
+
+  CCorvantaPaneDefineSatellite define(ids, [](const std::string&) {});
+  ASSERT_TRUE(define.Create(CCorvantaPaneDefineSatellite::IDD, &host));
+  define.ShowWindow(SW_SHOW);
+  QWidget* edit = define.GetDlgItem(CCorvantaPaneDefineSatellite::IDC_SAT_ID)->GetWidget();
+  const int before = edit->width();
+  define.GetWidget()->resize(define.GetWidget()->width() + 80, define.GetWidget()->height());
+  EXPECT_EQ(edit->width(), before + 80);
+
+  CCorvantaPaneCorvanta status;
+  ASSERT_TRUE(status.Create(&host));
+  status.GetWidget()->resize(640, 400);
+  EXPECT_EQ(status.m_wndSignal.GetWidget()->geometry(), QRect(20, 0, 70, 370));
+  EXPECT_EQ(status.m_wndImage.GetWidget()->geometry(), QRect(90, 0, 550, 370));
 }
 
 TEST_F(CorvantaViewTest, StatusMessageSetsTheBarAndTheTrackedChannel) {
