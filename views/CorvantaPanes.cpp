@@ -45,7 +45,8 @@ void CCorvantaPaneCorvanta::LayoutChildren() {
   client.setBottom(client.bottom() - STRIP_ROOM);
   const int height = std::max(0, client.height());
   if (m_wndSignal.IsWindow()) m_wndSignal.MoveWindow(client.left() + 20, client.top(), 70, height);
-  if (m_wndImage.IsWindow()) m_wndImage.MoveWindow(client.left() + 90, client.top(), std::max(0, client.right() + 1 - (client.left() + 90)), height);
+  const int imageLeft = client.left() + 90;
+  if (m_wndImage.IsWindow()) m_wndImage.MoveWindow(imageLeft, client.top(), std::max(0, client.right() + 1 - imageLeft), height);
 }
 
 QString CCorvantaPaneCorvanta::FormatMarkup() {

@@ -209,7 +209,8 @@ int CCorvantaPaneDefineSatellite::TypedSatId() {
   m_strSatId = GetDlgItemText(IDC_SAT_ID);
   const int id = StringToInt(m_strSatId.toStdString());
   if (id >= CORVANTA_SAT_ID_MIN && id <= CORVANTA_SAT_ID_MAX) return id;
-  Refuse(FormatString("Please Enter a Satellite ID between %u and %u and try again", CORVANTA_SAT_ID_MIN, CORVANTA_SAT_ID_MAX));
+  Refuse(FormatString("Please Enter a Satellite ID between %u and %u and try again", static_cast<unsigned>(CORVANTA_SAT_ID_MIN),
+                      static_cast<unsigned>(CORVANTA_SAT_ID_MAX)));
   return 0;
 }
 
@@ -225,12 +226,12 @@ void CCorvantaPaneDefineSatellite::OnBnClickedOk() {
   const int id = TypedSatId();
   if (!id) return;
   if (id == m_ids.m_nDefinedSatId) {
-    Refuse(FormatString("Satellite %u is already defined. You need take no further action to use it :)", id));
+    Refuse(FormatString("Satellite %u is already defined. You need take no further action to use it :)", static_cast<unsigned>(id)));
     return;
   }
   if (m_ids.m_nDefinedSatId != 0) {
     Refuse(FormatString("Another Satellite, with ID %u is already defined. Please delete that one before defining a new one :(",
-                        m_ids.m_nDefinedSatId));
+                        static_cast<unsigned>(m_ids.m_nDefinedSatId)));
     return;
   }
   m_strFrequency = GetDlgItemText(IDC_FREQUENCY).trimmed();
@@ -247,7 +248,7 @@ void CCorvantaPaneDefineSatellite::OnBnClickedDelete() {
   const int id = TypedSatId();
   if (!id) return;
   if (id != m_ids.m_nDefinedSatId) {
-    Refuse(FormatString("Satellite %u is already defined. You must delete that one :(", m_ids.m_nDefinedSatId));
+    Refuse(FormatString("Satellite %u is already defined. You must delete that one :(", static_cast<unsigned>(m_ids.m_nDefinedSatId)));
     return;
   }
   m_strFrequency = GetDlgItemText(IDC_FREQUENCY);
