@@ -1,5 +1,6 @@
 #include "tests/views/ViewTestSupport.h"
 
+#include <QColor>
 #include <QPainter>
 #include <QSet>
 
@@ -115,10 +116,7 @@ QStringList PaneTexts(CMarkupPane& pane) {
 }
 
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file, QSize minimum) {
-  QWidget* widget = view.GetWidget();
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  QPainter painter(&shot);
+  std::vector<QWidget*> contents;
   for (UINT id : ids) {
     CDockingPane* pane = panes.FindPane(id);
     if (!pane || !pane->GetChild()) {
@@ -133,15 +131,29 @@ QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector
     for (int y = 0; y < part.height(); y += 2)
       for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
     EXPECT_GE(colours.size(), 4) << id;
-    painter.drawImage(content->mapTo(widget, QPoint(0, 0)), part);
+    contents.push_back(content);
   }
-  painter.end();
+  const QImage shot = ComposeViewShot(view.GetWidget(), contents);
+  const std::filesystem::path path = SaveScreenshot(shot, file);
+  EXPECT_FALSE(path.empty()) << file;
+  EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), shot.size());
+  return shot;
+}
+
+QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes) {
+  QImage shot(view->size(), QImage::Format_RGB32);
+  shot.fill(QColor(0xE4, 0xE8, 0xEE));
+  QPainter painter(&shot);
+  for (QWidget* pane : panes) painter.drawImage(pane->mapTo(view, QPoint(0, 0)), pane->grab().toImage());
+  return shot;
+}
+
+std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name) {
   const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
   const std::filesystem::path folder =
       (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / file).string();
-  EXPECT_TRUE(shot.save(QString::fromStdString(path)));
-  EXPECT_EQ(QImage(QString::fromStdString(path)).size(), shot.size());
-  return shot;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::filesystem::path file = folder / name;
+  return shot.save(QString::fromStdString(file.string())) ? file : std::filesystem::path();
 }

@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+
+#include <filesystem>
 
 class CMarkupPane;
 class CDockingPaneManager;
@@ -76,6 +79,13 @@ class CNoticeRecorder : public CWnd {
  private:
   std::size_t m_seen = 0;
 };
+
+// A view as the eye sees it, put together from its panes' content windows at their places (the
+// offscreen platform draws the nested dock host itself blank).
+QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes);
+// Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name> and answers
+// the file written, or an empty path when it could not be written.
+std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name);
 
 // The devices on which the window is subscribed to the keyword (as the registry holds them).
 std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window);
