@@ -230,12 +230,13 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
   SetDlgItemText(IDC_PROFILE_NAME, name.toUpper());
   m_astrRefusedLines.clear();
   if (IsDlgButtonChecked(IDC_LOAD_NO_RESET) == BST_CHECKED) {
-    if (SendProfileFile()) {
-      SetOperation(PROFILE_OP_LOAD);
-      m_bProfileSent = true;
-    } else {
-      Box(QString("Unable to load the profile") + kCheckCables);
+    // Pending before the sending starts: a box the sender shows lets replies in, the SAVEAS's
+    // among them.
+    SetOperation(PROFILE_OP_LOAD);
+    m_bProfileSent = true;
+    if (!SendProfileFile()) {
       SetOperation(PROFILE_OP_NONE);
+      Box(QString("Unable to load the profile") + kCheckCables);
     }
     return;
   }
@@ -569,10 +570,9 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {
   if (!m_bProfileSent) {
     if (Holds(text, "[OK]USEPROFILE")) {
-      if (SendProfileFile()) {
-        m_bProfileSent = true;
-        StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
-      } else {
+      m_bProfileSent = true;
+      StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
+      if (!SendProfileFile()) {
         SetOperation(PROFILE_OP_NONE);
         Box("The profile load failed!");
       }

@@ -305,6 +305,21 @@ TEST_F(ProfileDlgTest, APortLineAtARateThePcCannotSetIsLeftOutAndTold) {
   EXPECT_THAT(shell.Calls(), Not(Contains(HasSubstr("SetConnectionBaudRate"))));
 }
 
+TEST_F(ProfileDlgTest, RepliesThatComeWhileABoxIsOpenStillEndTheLoad) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Slow.tpt", "[PORT]1,14400,N,8,1\r\n[NAVELEVMASK]12\r\n");
+  std::vector<std::string> texts;
+  // The user takes a while over the first box; the receiver's replies are handled meanwhile.
+  const MessageBoxHandler previous = SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    texts.push_back(text);
+    if (texts.size() == 1) RunQtUntil([&] { return texts.size() >= 2; }, 5000);
+    return IDOK;
+  });
+  Load(file, /*reset=*/false);
+  SetMessageBoxHandler(previous);
+  EXPECT_THAT(texts, ElementsAre(HasSubstr("[PORT]1,14400,N,8,1"), "Load completed!"));
+}
+
 TEST_F(ProfileDlgTest, NamesThatCouldBreakOutOfTheirQuotesAreRefused) {
   ShowAndProbe();
   const auto file = tempDir.File("x.tpt");
