@@ -21,6 +21,7 @@ constexpr const char* kAllTag = "ALL";
 constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
 constexpr const char* kProfileExtension = ".tpt";
+constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s is incomplete.";
 
 // The reply tags the dialog subscribes while it is shown.
 constexpr const char* kReplyTags[] = {"[PROFILE]", "[USEPROFILE]", "[OK]", "[??]", "[PING]"};
@@ -293,7 +294,7 @@ void CConfigureUserProfileDlg::OnBtnDelete() {
 void CConfigureUserProfileDlg::OnBtnShowProfileList() {
   // Replaces a pending operation without asking; a Save it interrupts is told, not left open.
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(Format("The Save was interrupted; the file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_RETRIEVE);
   m_bListRequested = true;
   if (!SendCommand("[PROFILE]LISTNAME\r\n")) {
@@ -305,7 +306,7 @@ void CConfigureUserProfileDlg::OnBtnShowProfileList() {
 
 void CConfigureUserProfileDlg::OnBtnRefreshProfileInUse() {
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(Format("The Save was interrupted; the file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_GET_IN_USE);
   if (!SendCommand("[USEPROFILE]\r\n")) {
     Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
@@ -434,6 +435,7 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
 }
 
 void CConfigureUserProfileDlg::OnShowWindow(bool show) {
+  const bool savePending = m_nOperation == PROFILE_OP_SAVE;
   StopResponseTimer();
   KillTimer(PROBE_TIMER_ID);
   SetOperation(PROFILE_OP_NONE);
@@ -444,6 +446,7 @@ void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   m_bListRequested = false;
   if (!show) {
     UnsubscribeAll();
+    if (savePending) Box(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
     return;
   }
   SubscribeAll();

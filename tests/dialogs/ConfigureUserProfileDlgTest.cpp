@@ -235,6 +235,26 @@ TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   EXPECT_THAT(ProfileCommands(), ElementsAre("[PROFILE]OUTPUT"));
 }
 
+TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
+  ShowAndProbe();
+  store->SetSilent(true);
+  const auto file = tempDir.File("cut.tpt");
+  Save(file);
+  Click(Dlg::IDC_BTN_SHOW_LIST);  // replaces the pending Save without a question
+  EXPECT_EQ(WaitBox(1), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_RETRIEVE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+  boxes.Answer(IDNO);  // gives the pending Retrieve up
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+  dialog->ShowWindow(SW_HIDE);
+  EXPECT_EQ(WaitBox(3), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+}
+
 TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
   dialog->ShowWindow(SW_SHOW);
