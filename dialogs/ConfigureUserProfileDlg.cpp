@@ -189,15 +189,15 @@ void CConfigureUserProfileDlg::OnBtnSave() {
   }
   const bool current = IsDlgButtonChecked(IDC_SAVE_CURRENT) == BST_CHECKED;
   if (!current && name.isEmpty()) {
-    Box("The Profile Name edit box is empty. \r\nPlease choose a profile name,\r\nand try again");
     SetOperation(PROFILE_OP_NONE);
+    Box("The Profile Name edit box is empty. \r\nPlease choose a profile name,\r\nand try again");
     return;
   }
   if (!current && !CheckProfileName(name)) return;
   CloseProfileFile();
   if (!m_profileFile.Open(file.toStdString())) {
-    Box(Format("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
     SetOperation(PROFILE_OP_NONE);
+    Box(Format("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
     return;
   }
   AddAndSubscribeResponseTag(kAllTag);
@@ -242,8 +242,8 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
     return;
   }
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
-    Box(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
     SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
     return;
   }
   SetOperation(PROFILE_OP_LOAD);
@@ -299,8 +299,8 @@ void CConfigureUserProfileDlg::OnBtnShowProfileList() {
   m_bListRequested = true;
   if (!SendCommand("[PROFILE]LISTNAME\r\n")) {
     m_bListRequested = false;
-    Box(QString("Unable to send [PROFILE] LISTNAME message.") + kCheckCables);
     SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send [PROFILE] LISTNAME message.") + kCheckCables);
   }
 }
 
@@ -309,8 +309,8 @@ void CConfigureUserProfileDlg::OnBtnRefreshProfileInUse() {
     FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_GET_IN_USE);
   if (!SendCommand("[USEPROFILE]\r\n")) {
-    Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
     SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
   }
 }
 
