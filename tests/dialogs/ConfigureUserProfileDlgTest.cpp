@@ -231,7 +231,7 @@ TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
   EXPECT_EQ(boxes.Count(), 2U);
-  ASSERT_TRUE(sim->WaitReceived("[PROFILE]OUTPUT", kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }, kWaitMs));
   EXPECT_THAT(ProfileCommands(), ElementsAre("[PROFILE]OUTPUT"));
 }
 
@@ -258,13 +258,14 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
 TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
   dialog->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
   ASSERT_TRUE(dialog->GetProbe().IsProbing());
   Click(Dlg::IDC_OP_USE);
   dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "BASE");
   Click(Dlg::IDC_BTN_USE);
-  // The probe ends (its ticks driven by hand) while Use waits for its reply.
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
+  // The probe ends (its ticks driven by hand, no reply handled meanwhile) while Use waits.
   while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, Dlg::PROBE_TIMER_ID, 0);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_USE);
   EXPECT_EQ(WaitBox(1), "Use Profile Complete.");
   EXPECT_EQ(store->InUse(), "BASE");
   ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE) == "BASE"; }, kWaitMs));
