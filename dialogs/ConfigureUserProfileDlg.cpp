@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -328,6 +330,10 @@ void CConfigureUserProfileDlg::OnBtnEditProfileFile() {
       Box(Format("The specified path for %s was not found.", file));
     else
       Box("File " + file + " was not found.");
+    return;
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    Box(Format("The operating system denied access to file %s.", file));
     return;
   }
   // The desktop's opener gets the path as one argument; nothing goes through a shell.
