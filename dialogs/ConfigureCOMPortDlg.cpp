@@ -315,9 +315,9 @@ void CConfigureCOMPortDlg::OnBtnClose() {
                              socket};
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     // A serial-only dialog leaves the Ethernet settings as they are stored.
-    const std::initializer_list<int> stored =
-        m_bComOnly ? std::initializer_list<int>{0, 1, 2, 3, 4, 5} : std::initializer_list<int>{0, 1, 2, 3, 4, 5, 7, 6, 8};
-    for (const int index : stored) frame->SetConnectionSetting(index, values[index].toStdString());
+    static constexpr int kAll[] = {0, 1, 2, 3, 4, 5, 7, 6, 8};
+    const std::size_t count = m_bComOnly ? 6 : std::size(kAll);
+    for (std::size_t i = 0; i < count; ++i) frame->SetConnectionSetting(kAll[i], values[kAll[i]].toStdString());
     frame->SaveConnectionSettings();
   }
   CConfigureBaseDlg::OnBtnClose();
