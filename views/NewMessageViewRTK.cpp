@@ -48,12 +48,23 @@ void CNewMessageViewRTK::CreatePanes() {
   auto* leftOver = new QWidget;
   leftOver->setMaximumSize(0, 0);
   m_paneManager.Host()->setCentralWidget(leftOver);
-  CDockingPane* baseConfig = m_paneManager.CreatePane(IDP_BASE_CONFIG, QRect(0, 0, 600, 300), DOCK_TOP);
-  CDockingPane* radioData = m_paneManager.CreatePane(IDP_RADIO_DATA, QRect(0, 0, 300, 150), DOCK_TOP, baseConfig);
-  CDockingPane* baseStatus = m_paneManager.CreatePane(IDP_BASE_STATUS, QRect(0, 0, 300, 150), DOCK_LEFT, radioData);
-  CDockingPane* radioConfig = m_paneManager.CreatePane(IDP_RADIO_CONFIG, QRect(0, 0, 300, 150), DOCK_LEFT, baseStatus);
+  // A row of Radio Config, Base Status and Radio Data over the base pane. Each row docks along its
+  // own edge and grows to the right, as the docking layer cannot put a pane beside one that
+  // already sits in a nested split.
+  CDockingPane* baseConfig = m_paneManager.CreatePane(IDP_BASE_CONFIG, QRect(0, 0, 600, 300), DOCK_BOTTOM);
+  CDockingPane* radioConfig = m_paneManager.CreatePane(IDP_RADIO_CONFIG, QRect(0, 0, 300, 150), DOCK_TOP);
+  CDockingPane* baseStatus = m_paneManager.CreatePane(IDP_BASE_STATUS, QRect(0, 0, 300, 150), DOCK_RIGHT, radioConfig);
+  CDockingPane* radioData = m_paneManager.CreatePane(IDP_RADIO_DATA, QRect(0, 0, 300, 150), DOCK_RIGHT, baseStatus);
   for (CDockingPane* pane : {baseConfig, radioData, baseStatus, radioConfig}) {
     if (pane) pane->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  }
+  // The two dialog panes never cut their buttons off.
+  for (const auto& [pane, dialog] : {std::pair<CDockingPane*, CDialog*>{radioConfig, &m_wndRadioConfig},
+                                     std::pair<CDockingPane*, CDialog*>{baseConfig, &m_wndBaseConfig}}) {
+    if (pane && dialog->GetWidget()) {
+      const QSize size = dialog->GetWidget()->size();
+      pane->SetMinTrackSize(QSize(std::min(size.width(), 300), size.height() + CDockingPaneWndTheme::CAPTION_HEIGHT));
+    }
   }
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));

@@ -49,6 +49,8 @@ BOOL CRTKPaneConfig::OnInitDialog() {
   CDialog::OnInitDialog();
   if (CComboBox* modes = GetDlgItemAs<CComboBox>(IDC_COMBO_MODE)) {
     for (const OperatingMode& mode : kModes) modes->AddString(mode.text);
+    // No mode is chosen until the user picks one or Retrieve fills it.
+    modes->SetCurSel(-1);
   }
   return TRUE;
 }
@@ -171,12 +173,12 @@ void CRTKPaneConfigBase::OnCancelSurvey() { Send("[SELFSURVEY]CANCEL\r\n"); }
 // ---------------------------------------------------------------------------------------------
 // Markup panes
 
-CRTKPaneBaseInfo::CRTKPaneBaseInfo() : CMarkupPane("RTK_PANE_BASE_STATUS", QSize(160, 100)) {}
+CRTKPaneBaseInfo::CRTKPaneBaseInfo() : CMarkupPane("RTK_PANE_BASE_STATUS", QSize(300, 100)) {}
 
 QString CRTKPaneBaseInfo::FormatMarkup() {
   return FillTemplate({m_strBaseStatus, m_strSatCorrections, m_strLocationNumber, m_strDistance, m_strDirection});
 }
 
-CRTKPaneInfo::CRTKPaneInfo() : CMarkupPane("RTK_PANE_RADIO_DATA", QSize(160, 100)) {}
+CRTKPaneInfo::CRTKPaneInfo() : CMarkupPane("RTK_PANE_RADIO_DATA", QSize(300, 100)) {}
 
 QString CRTKPaneInfo::FormatMarkup() { return FillTemplate({m_strDataReceived, m_strRadioConnection}); }
