@@ -21,6 +21,7 @@
 #include "views/NewMessageViewPvt1b.h"
 #include "views/NewMessageViewRTK.h"
 #include "views/NewMessageViewReceiverOptions.h"
+#include "views/NewMessageViewWizard.h"
 #include "views/NewMessageViewSkyPlot.h"
 
 const std::vector<CatalogueRow>& Catalogue() {
@@ -53,6 +54,9 @@ const std::vector<CatalogueRow>& Catalogue() {
       ViewRow<CNewMessageViewRTK>({.id = IDS_VIEW_RTK,
                                    .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START,
                                    .controls = {}}),
+      ViewRow<CNewMessageViewWizard>({.id = IDS_VIEW_WIZARD,
+                                      .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START,
+                                      .controls = {}}),
       // Tool dialogs.
       ToolRow<DumpKivo>({.id = IDS_TOOL_DATA_PARSING, .command = ID_TOOLS_DATA_PARSING, .group = kPost,
                          .item = ID_TASKITEM_DATA_PARSING, .image = 8, .toolImage = 214}),

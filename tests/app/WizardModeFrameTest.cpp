@@ -12,6 +12,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "views/MessageViewBase.h"
 #include "views/NewMessageViewRTK.h"
+#include "views/NewMessageViewWizard.h"
 
 namespace {
 
@@ -52,12 +53,21 @@ TEST_F(WizardModeFrameTest, TheWizardModeAddsItsPortDialogAndViews) {
   frame->SetConnectionBaudRate(9600);
   EXPECT_EQ(port->GetBaudRate(), 9600);
 
-  // The RTK view is registered under its string id, with the tab title of its string.
+  // The two views are registered under their string ids, with the tab titles of their strings;
+  // both tabs are open from the start, the wizard's in front.
   auto* rtk = dynamic_cast<CNewMessageViewRTK*>(frame->FindView(IDS_VIEW_RTK));
   ASSERT_NE(rtk, nullptr);
   EXPECT_EQ(rtk->GetViewId(), IDS_VIEW_RTK);
   EXPECT_EQ(rtk->GetTitle(), "RTK");
   EXPECT_TRUE(rtk->IsActive());
+  auto* wizard = dynamic_cast<CNewMessageViewWizard*>(frame->FindView(IDS_VIEW_WIZARD));
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_EQ(wizard->GetViewId(), IDS_VIEW_WIZARD);
+  EXPECT_EQ(wizard->GetTitle(), "Wizard");
+  EXPECT_TRUE(wizard->IsActive());
+  EXPECT_EQ(frame->GetMainView().GetMessageTab().GetSelectedView(), wizard);
+  ASSERT_NE(wizard->GetProfileDialog(), nullptr);
+  EXPECT_FALSE(wizard->GetProfileDialog()->IsWindowVisible());
   frame->CloseAllViews();
   EXPECT_FALSE(rtk->IsActive());
   frame->ShowView(IDS_VIEW_RTK);
