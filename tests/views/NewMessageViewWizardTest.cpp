@@ -359,6 +359,25 @@ TEST_F(WizardTest, AFailedStepStoresNothingAndSaysWhy) {
   }
 }
 
+// A "[PORT]" line for the port the PC is connected through moves the receiver's rate; the PC's
+// port follows and the port dialog is told, and the load goes on at the new rate.
+TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
+  TempDir folder;
+  std::ofstream(folder.Path() / "RTK_Wizard_Linear.tpt") << "[NAVELEVMASK]12\n[PORT]1,57600,N,8,1,KIVO\n[DYNAMICS]3\n";
+  Connect();
+  m_view->GetProfileDialog()->SetProgramFolder(folder.Path());
+  ChooseMode(0);
+  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+  ChooseNetwork(3, "100");
+  EXPECT_EQ(ApplyAndWait(), "Load completed!");
+  EXPECT_EQ(m_sim->GetBaud(), 57600);
+  EXPECT_EQ(m_sim->LineBaud(), 57600);
+  EXPECT_THAT(m_shell.Calls(), testing::Contains("SetConnectionBaudRate(57600)"));
+  const auto stored = m_store->Profile("RTK_Wizard");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_THAT(*stored, testing::Contains("[FREEWAVECONFIG]100,3"));
+}
+
 TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   Connect();
   ChooseMode(0);
