@@ -1,15 +1,14 @@
 #include "dialogs/ConfigureWizardProfileDlg.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include <chrono>
 #include <thread>
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ReceiverCommands.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ProfileFile.h"
+#include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReferenceLocation.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
@@ -197,15 +196,6 @@ bool CConfigureWizardProfileDlg::Fail(const QString& text) {
   return false;
 }
 
-bool CConfigureWizardProfileDlg::ReopenPortAtBaud(int baud) {
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  // Over the network alone there is no serial line whose rate could follow.
-  if (!manager || !manager->IsPortOpen(RECEIVER_PORT_INDEX)) return true;
-  const QString parity = g_strComParity.isEmpty() ? QString("N") : g_strComParity.left(1).toUpper();
-  const QString settings = QStringList{g_strComPort, QString::number(baud), parity, "KIVO", "0", "0"}.join(m_strSeparator);
-  return manager->ReconfigurePort(settings.toStdString(), RECEIVER_PORT_INDEX);
-}
-
 bool CConfigureWizardProfileDlg::SendWizardProfile() {
   if (!m_pWizardView) return Fail("The wizard's choices are not known.");
   const int mode = m_pWizardView->GetOperationMode();
@@ -221,7 +211,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   SProfileSendHooks hooks;
   hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
   hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  hooks.reopenPortAtBaud = [this](int baud) { return ReopenPortAtBaud(baud); };
+  hooks.reopenPortAtBaud = ReopenReceiverPortAtBaud;
   hooks.setConnectionBaudRate = [](int baud) {
     if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
   };

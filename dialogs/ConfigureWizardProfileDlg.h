@@ -84,7 +84,6 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   bool SendWizardProfile();
   // The step's failure, shown, and the load ended.
   bool Fail(const QString& text);
-  bool ReopenPortAtBaud(int baud);
 
   const IWizardChoices* m_pWizardView = nullptr;
   std::filesystem::path m_programFolder;
