@@ -52,11 +52,9 @@ const std::vector<CatalogueRow>& Catalogue() {
       // The RTK wizard mode's views: reached through their tabs, which are open from the start,
       // the wizard's in front.
       ViewRow<CNewMessageViewRTK>({.id = IDS_VIEW_RTK,
-                                   .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START,
-                                   .controls = {}}),
+                                   .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START}),
       ViewRow<CNewMessageViewWizard>({.id = IDS_VIEW_WIZARD,
-                                      .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START,
-                                      .controls = {}}),
+                                      .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START}),
       // Tool dialogs.
       ToolRow<DumpKivo>({.id = IDS_TOOL_DATA_PARSING, .command = ID_TOOLS_DATA_PARSING, .group = kPost,
                          .item = ID_TASKITEM_DATA_PARSING, .image = 8, .toolImage = 214}),
