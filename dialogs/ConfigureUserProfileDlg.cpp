@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ReceiverPortBaud.h"
@@ -22,6 +24,7 @@ constexpr const char* kAllTag = "ALL";
 constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
 constexpr const char* kProfileExtension = ".tpt";
+constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s is incomplete.";
 
 // The reply tags the dialog subscribes while it is shown.
 constexpr const char* kReplyTags[] = {"[PROFILE]", "[USEPROFILE]", "[OK]", "[??]", "[PING]"};
@@ -189,15 +192,15 @@ void CConfigureUserProfileDlg::OnBtnSave() {
   }
   const bool current = IsDlgButtonChecked(IDC_SAVE_CURRENT) == BST_CHECKED;
   if (!current && name.isEmpty()) {
-    Box("The Profile Name edit box is empty. \r\nPlease choose a profile name,\r\nand try again");
     SetOperation(PROFILE_OP_NONE);
+    Box("The Profile Name edit box is empty. \r\nPlease choose a profile name,\r\nand try again");
     return;
   }
   if (!current && !CheckProfileName(name)) return;
   CloseProfileFile();
   if (!m_profileFile.Open(file.toStdString())) {
-    Box(Format("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
     SetOperation(PROFILE_OP_NONE);
+    Box(Format("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
     return;
   }
   AddAndSubscribeResponseTag(kAllTag);
@@ -231,18 +234,19 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
   SetDlgItemText(IDC_PROFILE_NAME, name.toUpper());
   m_astrRefusedLines.clear();
   if (IsDlgButtonChecked(IDC_LOAD_NO_RESET) == BST_CHECKED) {
-    if (SendProfileFile()) {
-      SetOperation(PROFILE_OP_LOAD);
-      m_bProfileSent = true;
-    } else {
-      Box(QString("Unable to load the profile") + kCheckCables);
+    // Pending before the sending starts: a box the sender shows lets replies in, the SAVEAS's
+    // among them.
+    SetOperation(PROFILE_OP_LOAD);
+    m_bProfileSent = true;
+    if (!SendProfileFile()) {
       SetOperation(PROFILE_OP_NONE);
+      Box(QString("Unable to load the profile") + kCheckCables);
     }
     return;
   }
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
-    Box(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
     SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
     return;
   }
   SetOperation(PROFILE_OP_LOAD);
@@ -293,23 +297,23 @@ void CConfigureUserProfileDlg::OnBtnDelete() {
 void CConfigureUserProfileDlg::OnBtnShowProfileList() {
   // Replaces a pending operation without asking; a Save it interrupts is told, not left open.
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(Format("The Save was interrupted; the file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_RETRIEVE);
   m_bListRequested = true;
   if (!SendCommand("[PROFILE]LISTNAME\r\n")) {
     m_bListRequested = false;
-    Box(QString("Unable to send [PROFILE] LISTNAME message.") + kCheckCables);
     SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send [PROFILE] LISTNAME message.") + kCheckCables);
   }
 }
 
 void CConfigureUserProfileDlg::OnBtnRefreshProfileInUse() {
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(Format("The Save was interrupted; the file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_GET_IN_USE);
   if (!SendCommand("[USEPROFILE]\r\n")) {
-    Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
     SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
   }
 }
 
@@ -327,6 +331,10 @@ void CConfigureUserProfileDlg::OnBtnEditProfileFile() {
       Box(Format("The specified path for %s was not found.", file));
     else
       Box("File " + file + " was not found.");
+    return;
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    Box(Format("The operating system denied access to file %s.", file));
     return;
   }
   // The desktop's opener gets the path as one argument; nothing goes through a shell.
@@ -427,6 +435,7 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
 }
 
 void CConfigureUserProfileDlg::OnShowWindow(bool show) {
+  const bool savePending = m_nOperation == PROFILE_OP_SAVE;
   StopResponseTimer();
   KillTimer(PROBE_TIMER_ID);
   SetOperation(PROFILE_OP_NONE);
@@ -437,6 +446,7 @@ void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   m_bListRequested = false;
   if (!show) {
     UnsubscribeAll();
+    if (savePending) Box(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
     return;
   }
   SubscribeAll();
@@ -563,10 +573,9 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {
   if (!m_bProfileSent) {
     if (Holds(text, "[OK]USEPROFILE")) {
-      if (SendProfileFile()) {
-        m_bProfileSent = true;
-        StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
-      } else {
+      m_bProfileSent = true;
+      StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
+      if (!SendProfileFile()) {
         SetOperation(PROFILE_OP_NONE);
         Box("The profile load failed!");
       }

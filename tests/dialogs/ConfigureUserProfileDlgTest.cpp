@@ -231,20 +231,41 @@ TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
   EXPECT_EQ(boxes.Count(), 2U);
-  ASSERT_TRUE(sim->WaitReceived("[PROFILE]OUTPUT", kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }, kWaitMs));
   EXPECT_THAT(ProfileCommands(), ElementsAre("[PROFILE]OUTPUT"));
+}
+
+TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
+  ShowAndProbe();
+  store->SetSilent(true);
+  const auto file = tempDir.File("cut.tpt");
+  Save(file);
+  Click(Dlg::IDC_BTN_SHOW_LIST);  // replaces the pending Save without a question
+  EXPECT_EQ(WaitBox(1), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_RETRIEVE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+  boxes.Answer(IDNO);  // gives the pending Retrieve up
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+  dialog->ShowWindow(SW_HIDE);
+  EXPECT_EQ(WaitBox(3), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
 }
 
 TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
   dialog->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
   ASSERT_TRUE(dialog->GetProbe().IsProbing());
   Click(Dlg::IDC_OP_USE);
   dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "BASE");
   Click(Dlg::IDC_BTN_USE);
-  // The probe ends (its ticks driven by hand) while Use waits for its reply.
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
+  // The probe ends (its ticks driven by hand, no reply handled meanwhile) while Use waits.
   while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, Dlg::PROBE_TIMER_ID, 0);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_USE);
   EXPECT_EQ(WaitBox(1), "Use Profile Complete.");
   EXPECT_EQ(store->InUse(), "BASE");
   ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE) == "BASE"; }, kWaitMs));
@@ -303,6 +324,21 @@ TEST_F(ProfileDlgTest, APortLineAtARateThePcCannotSetIsLeftOutAndTold) {
   EXPECT_EQ(sim->GetBaud(), 115200);
   EXPECT_THAT(ProfileCommands(), Not(Contains(HasSubstr("[PORT]"))));
   EXPECT_THAT(shell.Calls(), Not(Contains(HasSubstr("SetConnectionBaudRate"))));
+}
+
+TEST_F(ProfileDlgTest, RepliesThatComeWhileABoxIsOpenStillEndTheLoad) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Slow.tpt", "[PORT]1,14400,N,8,1\r\n[NAVELEVMASK]12\r\n");
+  std::vector<std::string> texts;
+  // The user takes a while over the first box; the receiver's replies are handled meanwhile.
+  const MessageBoxHandler previous = SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    texts.push_back(text);
+    if (texts.size() == 1) RunQtUntil([&] { return texts.size() >= 2; }, 5000);
+    return IDOK;
+  });
+  Load(file, /*reset=*/false);
+  SetMessageBoxHandler(previous);
+  EXPECT_THAT(texts, ElementsAre(HasSubstr("[PORT]1,14400,N,8,1"), "Load completed!"));
 }
 
 TEST_F(ProfileDlgTest, NamesThatCouldBreakOutOfTheirQuotesAreRefused) {
