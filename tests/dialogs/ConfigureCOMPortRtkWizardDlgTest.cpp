@@ -58,7 +58,9 @@ TEST_F(PortDialogTest, TheWizardPortDialogConnectsProbesAndDisconnectsASerialPor
 }
 
 TEST_F(PortDialogTest, TheWizardPortDialogsBaudSearchFindsTheReceiver) {
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 9600});
+  SSimReceiverOptions options;
+  options.nBaud = 9600;
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, options);
   const std::string port = AddPort("ttyS3", sim->DevicePath());
   Wizard dialog(nullptr);
   ASSERT_TRUE(Pick(dialog, Wizard::IDC_COMBO_PORT, QString::fromStdString(port)));

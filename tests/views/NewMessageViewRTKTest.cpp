@@ -5,12 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
-#include <QSet>
 #include <QTimer>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "app/shell/ShellIds.h"
 #include "dialogs/ConfigureBasetableDlg.h"
@@ -34,24 +30,6 @@ std::string Frame(const Status& status, std::uint8_t version = 1) { return CSimR
 QStringList BaseTexts(CRTKPaneBaseInfo& pane) {
   return {pane.m_strBaseStatus, pane.m_strSatCorrections, pane.m_strLocationNumber, pane.m_strDistance,
           pane.m_strDirection};
-}
-
-// The view as the eye sees it, put together from its panes' windows at their places (the
-// offscreen platform draws the nested dock host itself blank).
-QImage ComposeShot(QWidget* widget, const std::vector<std::pair<QPoint, QImage>>& parts) {
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  QPainter painter(&shot);
-  for (const auto& [at, image] : parts) painter.drawImage(at, image);
-  return shot;
-}
-
-std::filesystem::path ScreenshotFolder() {
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 QStringList ListEntries(CRTKPaneConfigBase& pane) {
@@ -323,22 +301,11 @@ TEST(RtkViewScreenshot, TheFourPanesShowTheirContent) {
   // Qt's own loop lays the panes out and shows them (each then gets its window).
   RunQtUntil([] { return false; }, 300);
 
-  QWidget* widget = view.GetWidget();
-  std::vector<std::pair<QPoint, QImage>> parts;
-  for (UINT id : {View::IDP_RADIO_DATA, View::IDP_RADIO_CONFIG, View::IDP_BASE_CONFIG, View::IDP_BASE_STATUS}) {
-    CDockingPane* pane = view.GetPaneManager().FindPane(id);
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NE(pane->GetChild(), nullptr) << id;
-    QWidget* content = pane->GetChild()->GetWidget();
-    const QImage part = content->grab().toImage();
-    EXPECT_GE(part.width(), 100) << id;
-    EXPECT_GE(part.height(), 60) << id;
-    QSet<QRgb> colours;
-    for (int y = 0; y < part.height(); y += 2)
-      for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
-    EXPECT_GE(colours.size(), 3) << id;
-    parts.emplace_back(content->mapTo(widget, QPoint(0, 0)), part);
-  }
+  const QImage shot = PhotographPanes(view, view.GetPaneManager(),
+                                      {View::IDP_RADIO_DATA, View::IDP_RADIO_CONFIG, View::IDP_BASE_CONFIG,
+                                       View::IDP_BASE_STATUS},
+                                      "rtk_view.png");
+  EXPECT_EQ(shot.size(), QSize(1000, 720));
   // Every button of the two dialog panes lies whole inside its pane.
   for (CDialog* pane : {static_cast<CDialog*>(&view.GetRadioConfig()), static_cast<CDialog*>(&view.GetBaseConfig())}) {
     const QRect inside = pane->GetWidget()->rect();
@@ -349,9 +316,4 @@ TEST(RtkViewScreenshot, TheFourPanesShowTheirContent) {
     }
   }
   EXPECT_EQ(view.GetRadioConfig().GetDlgItemAs<CComboBox>(CRTKPaneConfig::IDC_COMBO_MODE)->GetCurSel(), -1);
-  const QImage shot = ComposeShot(widget, parts);
-  EXPECT_EQ(shot.size(), QSize(1000, 720));
-  const auto file = ScreenshotFolder() / "rtk_view.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
-  std::printf("screenshot: %s\n", file.string().c_str());
 }

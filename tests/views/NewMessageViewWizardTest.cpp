@@ -404,10 +404,6 @@ TEST_F(WizardTest, ScreenshotsOfTheSteps) {
   m_view->SetReferenceLongitude(-122.25);
   m_view->SetReferenceAltitude(123.456);
   m_view->UpdateSummary();
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
   const struct {
     UINT pane;
     CDialog* step;
@@ -440,8 +436,6 @@ TEST_F(WizardTest, ScreenshotsOfTheSteps) {
     for (int y = 0; y < shot.height(); y += 2)
       for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y));
     EXPECT_GE(colours.size(), 4) << s.file;
-    const auto file = folder / s.file;
-    ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
-    std::printf("screenshot: %s %dx%d\n", file.string().c_str(), shot.width(), shot.height());
+    EXPECT_FALSE(SaveScreenshot(shot, s.file).empty()) << s.file;
   }
 }
