@@ -378,6 +378,27 @@ TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
   EXPECT_THAT(*stored, testing::Contains("[FREEWAVECONFIG]100,3"));
 }
 
+// The receiver refusing the reset or the SAVEAS ends the load with its own words.
+TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
+  for (const auto& [refused, status] : {std::pair<std::string, QString>{"[USEPROFILE]", "The [PROFILE] NONE command failed!"},
+                                        std::pair<std::string, QString>{"[PROFILE]SAVEAS", "Load Failed "}}) {
+    SCOPED_TRACE(refused);
+    MakeView();
+    Connect();
+    CSimProfileStore* store = m_store.get();
+    m_sim->SetCommandHandler([store, refused = refused](const std::string& line) -> std::optional<std::string> {
+      if (line.rfind(refused, 0) == 0) return "[??]" + refused.substr(1, refused.find(']') - 1) + "\r\n";
+      return store->Answer(line);
+    });
+    ChooseMode(0);
+    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+    ChooseNetwork(3, "100");
+    EXPECT_EQ(ApplyAndWait(), status);
+    EXPECT_EQ(m_view->GetProfileDialog()->GetOperation(), PROFILE_OP_NONE);
+    EXPECT_FALSE(m_store->Profile("RTK_Wizard").has_value());
+  }
+}
+
 TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   Connect();
   ChooseMode(0);
