@@ -19,7 +19,9 @@
 #include "views/NewMessageViewMeas1b.h"
 #include "views/NewMessageViewNmea.h"
 #include "views/NewMessageViewPvt1b.h"
+#include "views/NewMessageViewRTK.h"
 #include "views/NewMessageViewReceiverOptions.h"
+#include "views/NewMessageViewWizard.h"
 #include "views/NewMessageViewSkyPlot.h"
 
 const std::vector<CatalogueRow>& Catalogue() {
@@ -47,6 +49,12 @@ const std::vector<CatalogueRow>& Catalogue() {
           {.id = IDS_VIEW_NMEA, .command = ID_VIEW_NMEA, .group = kViews, .item = ID_TASKITEM_NMEA, .image = 6}),
       ViewRow<MessageViewRawData>({.id = IDS_VIEW_RAW_DATA, .command = ID_VIEW_RAW_DATA, .group = kViews,
                                    .item = ID_TASKITEM_RAW_DATA, .image = 7}),
+      // The RTK wizard mode's views: reached through their tabs, which are open from the start,
+      // the wizard's in front.
+      ViewRow<CNewMessageViewRTK>({.id = IDS_VIEW_RTK,
+                                   .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START}),
+      ViewRow<CNewMessageViewWizard>({.id = IDS_VIEW_WIZARD,
+                                      .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START}),
       // Tool dialogs.
       ToolRow<DumpKivo>({.id = IDS_TOOL_DATA_PARSING, .command = ID_TOOLS_DATA_PARSING, .group = kPost,
                          .item = ID_TASKITEM_DATA_PARSING, .image = 8, .toolImage = 214}),
@@ -64,6 +72,10 @@ const std::vector<CatalogueRow>& Catalogue() {
                                          .item = ID_TASKITEM_BATTERIES, .image = 13, .toolImage = 210}),
   };
   return rows;
+}
+
+bool CatalogueRow::InMode(int mode) const {
+  return !(flags & CATALOGUE_WIZARD_MODE_ONLY) || mode == FRAME_MODE_RTK_WIZARD;
 }
 
 const std::vector<UINT>& CatalogueGroups() {
