@@ -8,7 +8,6 @@
 #include <QProgressBar>
 
 #include <cmath>
-#include <functional>
 
 #include "dialogs/ConfigureAlm1BDlg.h"
 #include "dialogs/ConfigureNavModeDlg.h"
