@@ -6,32 +6,24 @@
 
 #include <gtest/gtest.h>
 
-#include "io/TVXVeviROConfigurator.h"
-#include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
-#include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/common/TempDir.h"
-#include "tests/shellfake/FakeShell.h"
-#include "tests/simreceiver/SimReceiver.h"
+#include "tests/dialogs/SimReceiverPortTest.h"
 
 namespace {
 
 using Dlg = CConfigureAlm1BDlg;
 constexpr int kWaitMs = 10000;
 
-class AlmanacDlgTest : public TempDirTest {
+class AlmanacDlgTest : public SimReceiverPortTest {
  protected:
   void SetUp() override {
-    RegisterVeviROPortDevices();
-    manager = CTVXVeviROConfigurator::GetInstance();
-    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
-    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+    SimReceiverPortTest::SetUp();
     dialog = std::make_unique<Dlg>(nullptr);
     dialog->ShowWindow(SW_SHOW);
   }
   void TearDown() override {
     dialog.reset();
-    CTVXVeviROConfigurator::DestroyInstance();
+    SimReceiverPortTest::TearDown();
   }
 
   void Choose(UINT radio) {
@@ -44,10 +36,6 @@ class AlmanacDlgTest : public TempDirTest {
   }
   bool WaitForBox(std::size_t count) { return PumpUntil([&] { return boxes.Count() >= count; }, kWaitMs); }
 
-  CFakeShell shell;
-  ScriptedMessageBoxes boxes;
-  CTVXVeviROConfigurator* manager = nullptr;
-  std::unique_ptr<CSimReceiver> sim;
   std::unique_ptr<Dlg> dialog;
 };
 

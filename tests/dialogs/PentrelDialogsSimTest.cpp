@@ -6,28 +6,16 @@
 #include "dialogs/ConfigureNavModeDlg.h"
 #include "dialogs/ConfigurePentrelBattery.h"
 #include "dialogs/ConfigurePentrelRadio.h"
-#include "io/TVXVeviROConfigurator.h"
-#include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
-#include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/shellfake/FakeShell.h"
-#include "tests/simreceiver/SimReceiver.h"
+#include "tests/dialogs/SimReceiverPortTest.h"
 
 namespace {
 
 using ::testing::Contains;
 constexpr int kWaitMs = 10000;
 
-class PentrelSimTest : public ::testing::Test {
+class PentrelSimTest : public SimReceiverPortTest {
  protected:
-  void SetUp() override {
-    RegisterVeviROPortDevices();
-    manager = CTVXVeviROConfigurator::GetInstance();
-    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
-    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-  }
-  void TearDown() override { CTVXVeviROConfigurator::DestroyInstance(); }
-
   // Runs the command and answers the bytes the receiver got from it.
   std::string SentBy(CConfigureBaseDlg& dialog, UINT command, std::size_t expectedSize) {
     const std::size_t before = sim->Received().size();
@@ -35,11 +23,6 @@ class PentrelSimTest : public ::testing::Test {
     PumpUntil([&] { return sim->Received().size() >= before + expectedSize; }, kWaitMs);
     return sim->Received().substr(before);
   }
-
-  CFakeShell shell;
-  ScriptedMessageBoxes boxes;
-  CTVXVeviROConfigurator* manager = nullptr;
-  std::unique_ptr<CSimReceiver> sim;
 };
 
 }  // namespace

@@ -11,13 +11,9 @@
 
 #include "dialogs/ConfigureQRXQuickStartDlg.h"
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
-#include "io/TVXVeviROConfigurator.h"
-#include "io/TVXVeviROPortDevices.h"
 #include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
-#include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/shellfake/FakeShell.h"
-#include "tests/simreceiver/SimReceiver.h"
+#include "tests/dialogs/SimReceiverPortTest.h"
 
 namespace {
 
@@ -29,18 +25,8 @@ using ::testing::Not;
 constexpr int kWaitMs = 20000;
 constexpr const char* kPoll = "[QRXQUICKSTART]";
 
-class QuickStartTest : public ::testing::Test {
+class QuickStartTest : public SimReceiverPortTest {
  protected:
-  void SetUp() override {
-    RegisterVeviROPortDevices();
-    manager = CTVXVeviROConfigurator::GetInstance();
-    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
-    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-  }
-  void TearDown() override {
-    manager->ClosePort(RECEIVER_PORT_INDEX);
-    CTVXVeviROConfigurator::DestroyInstance();
-  }
 
   // Runs start (which runs the status dialog modally) while script is handed the open status
   // dialog every 20 ms. A dialog still open at the deadline is ended with -2 and fails the test.
@@ -85,11 +71,6 @@ class QuickStartTest : public ::testing::Test {
     const auto commands = sim->Commands();
     return static_cast<int>(std::count(commands.begin(), commands.end(), kPoll));
   }
-
-  CFakeShell shell;
-  ScriptedMessageBoxes boxes;
-  CTVXVeviROConfigurator* manager = nullptr;
-  std::unique_ptr<CSimReceiver> sim;
 };
 
 bool CloseEnabled(Status& dialog) { return dialog.GetDlgItem(Status::IDC_BTN_CLOSE_STATUS)->IsWindowEnabled(); }
