@@ -191,4 +191,8 @@ TEST_F(AlmanacDlgTest, TheChoiceEnablesItsButtonAndPicksThePickerKind) {
   EXPECT_EQ(requests[1].kind, PickerRequest::Kind::OpenFile);
   EXPECT_EQ(requests[0].filter, "Data Files (*.dat);;Text Files (*.txt);;All Files (*)");
   EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_FILENAME), "/tmp/picked.dat");
+  // Cancel hides the dialog, which stays for the next use.
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  EXPECT_TRUE(dialog->IsWindow());
 }

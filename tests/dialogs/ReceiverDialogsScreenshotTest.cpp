@@ -74,7 +74,7 @@ TEST(ReceiverDialogsScreenshot, QuickStartEntryAndStatus) {
   EXPECT_DOUBLE_EQ(control.GetLongitude(), -2.25);
   EXPECT_DOUBLE_EQ(control.GetHeight(), 45.5);
   // The control fills its place inside the group box.
-  const QRect place = entry.MapDialogRect(QRect(14, 18, 276, 88));
+  const QRect place = entry.MapDialogRect(QRect(47, 18, 210, 60));
   EXPECT_EQ(control.GetWidget()->geometry(), place);
 
   CConfigureQRXQuickStartStatusDlg status(51.5, -2.25, 45.5, nullptr);
