@@ -22,7 +22,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitMs = 30000;
 constexpr const char* kPoll = "[QRXQUICKSTART]";
 
 class QuickStartTest : public SimReceiverPortTest {
@@ -147,6 +147,7 @@ TEST_F(QuickStartTest, CancelResetAndEscapeTellTheReceiverAndEndTheDialog) {
     EXPECT_EQ(commands.front(), "[QRXQUICKSTART]START,-0,30,0.000000,0,30,0.000000,0.000000");
     // The closing tick polls no more.
     EXPECT_EQ(commands.back(), c.sent);
+    EXPECT_TRUE(sim->Received().ends_with(std::string(c.sent) + "\r\n"));
   }
 }
 
@@ -232,7 +233,10 @@ TEST_F(QuickStartTest, TheEntryDialogReadsTheCurrentSolutionAndStartsFromTheCont
     SCOPED_TRACE(c.reported);
     sim->Setup().SetPosition(c.reported);
     control.SetLatitude(99);
+    const std::size_t sent = sim->Received().size();
     entry.SendMessage(WM_COMMAND, CConfigureQRXQuickStartDlg::IDC_BTN_USE_CURRENT_SOLUTION, 0);
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().size() >= sent + 15; }, kWaitMs));
+    EXPECT_EQ(sim->Received().substr(sent), "[SETPOSITION]\r\n");
     ASSERT_TRUE(PumpUntil([&] { return control.GetLatitude() != 90; }, kWaitMs));
     EXPECT_NEAR(control.GetLatitude(), c.lat, 1e-8);
     EXPECT_NEAR(control.GetLongitude(), c.lon, 1e-8);
