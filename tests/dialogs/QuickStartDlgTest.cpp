@@ -171,6 +171,22 @@ TEST_F(QuickStartTest, FiftyOneIdleRepliesInARowTimeOut) {
   EXPECT_THAT(sim->Commands(), Not(Contains("[QRXQUICKSTART]CANCEL")));
 }
 
+TEST_F(QuickStartTest, ASilentReceiverIsPolledUntilTheUserCancels) {
+  sim->SetCommandHandler([](const std::string& line) -> std::optional<std::string> {
+    if (line == "[QRXQUICKSTART]") return std::string();  // no answer
+    return std::nullopt;
+  });
+  const int result = RunStatus(1, 1, 1, [&](Status& dialog) {
+    // The time-out counts replies: three unanswered polls later nothing has ended.
+    if (dialog.IsClosing() || Polls() < 3) return;
+    EXPECT_EQ(dialog.GetPollCount(), 0);
+    EXPECT_TRUE(dialog.GetStatusText().isEmpty());
+    dialog.SendMessage(WM_COMMAND, Status::IDC_BTN_CANCEL, 0);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(sim->Commands().back(), "[QRXQUICKSTART]CANCEL");
+}
+
 TEST_F(QuickStartTest, CyclesOverTheLimitAbort) {
   sim->Setup().SetQuickStartSequence({"2,40,10,0,0", "2,40,41,0,0"});
   std::string text;
