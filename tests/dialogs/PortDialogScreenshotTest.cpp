@@ -7,7 +7,7 @@
 
 #include <set>
 
-#include "tests/dialogs/DialogScreenshot.h"
+#include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/PortDialogFixture.h"
 #include "toolkit/Controls.h"
 
@@ -50,7 +50,11 @@ TEST_F(PortDialogTest, EachKindLooksWholeAndEnablesItsOwnControls) {
     ASSERT_TRUE(shot.save(path));
     // Something is drawn, and each kind looks different.
     const QImage image = shot.toImage();
-    EXPECT_GT(CountColours(image), 4);
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+      for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 4u);
     looks.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
   }
   EXPECT_EQ(looks.size(), 4u);

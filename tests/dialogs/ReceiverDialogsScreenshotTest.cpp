@@ -8,6 +8,7 @@
 #include <QProgressBar>
 
 #include <cmath>
+#include <set>
 
 #include "dialogs/ConfigureAlm1BDlg.h"
 #include "dialogs/ConfigureNavModeDlg.h"
@@ -17,12 +18,21 @@
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
 #include "io/TVXVeviROPacket.h"
 #include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/dialogs/DialogScreenshot.h"
+#include "tests/dialogs/DialogLook.h"
 #include "tests/shellfake/FakeShell.h"
 #include "toolkit/Controls.h"
 #include "toolkit/DialogTemplate.h"
 
 namespace {
+
+// The number of different colours on a grid of every third pixel.
+int CountColours(const QImage& image) {
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3) {
+    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+  }
+  return static_cast<int>(colours.size());
+}
 
 void Deliver(CConfigureBaseDlg& dialog, const std::string& text) {
   CTVXVeviROPacket packet(text.data(), text.size(), PACKET_KIND_KIVO, 1);

@@ -1,4 +1,4 @@
-#include "tests/dialogs/DialogScreenshot.h"
+#include "tests/dialogs/DialogLook.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <set>
 
 QString ScreenshotPath(const QString& name) {
   const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
@@ -36,12 +35,4 @@ QStringList ClippedCaptions(QWidget* dialog) {
     if (!text.isEmpty() && QFontMetrics(child->font()).horizontalAdvance(text) > room) clipped << text;
   }
   return clipped;
-}
-
-int CountColours(const QImage& image) {
-  std::set<QRgb> colours;
-  for (int y = 0; y < image.height(); y += 3) {
-    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
-  }
-  return static_cast<int>(colours.size());
 }
