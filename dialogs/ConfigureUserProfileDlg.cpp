@@ -10,6 +10,7 @@
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ReceiverPortBaud.h"
+#include "dialogs/ReplyText.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
@@ -475,7 +476,7 @@ void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
   const std::string rawName = packet->GetMessageName();
   const std::string raw(packet->GetText(), packet->GetLength());
-  const std::string normalised = NormalizeProfileReply(raw);
+  const std::string normalised = CompactReplyText(raw);
   // While "ALL" is subscribed, a message bearing one of the dialog's tags arrives twice in a
   // row: by its name and through "ALL". The second copy is the same message.
   const bool tagged = std::any_of(std::begin(kReplyTags), std::end(kReplyTags),
