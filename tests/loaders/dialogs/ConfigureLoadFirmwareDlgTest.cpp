@@ -98,6 +98,10 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   ShowAnswered(dialog);
   EXPECT_EQ(dialog.GetPortKind(), 1);
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  // The dialog itself, every caption whole.
+  const QImage form = dialog.GetWidget()->grab().toImage();
+  ASSERT_TRUE(form.save(QString::fromStdString(ScreenshotPath("firmware_dialog.png"))));
+  EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
 
   // The dialog while the data goes out, as the user sees it.
   QImage during;

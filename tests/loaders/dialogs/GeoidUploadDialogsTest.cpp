@@ -95,6 +95,8 @@ TEST_F(GeoidDialogTest, TheBuiltInTableIsUploadedByteForByteAndTheReceiverReset)
   EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGGM02Dlg::IDC_STATIC_VERSION), "VERSION 1 EGM96 0.5 DEG");
   EXPECT_EQ(dialog.IsDlgButtonChecked(CConfigureLoadGGM02Dlg::IDC_CHECK_RESTART), BST_CHECKED);
   dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(dialog.GetWidget()->grab().toImage().save(QString::fromStdString(ScreenshotPath("geoid_dialog.png"))));
+  EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
   m_boxes.TakePictures(true);
   Watch(nullptr);
   dialog.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING);
@@ -149,6 +151,8 @@ TEST_F(GeoidDialogTest, ASmallHeightMapIsUploadedAndALateDuplicateAcknowledgemen
   EXPECT_TRUE(dialog.GetDlgItem(CConfigureLoadGeoid99::IDC_BTN_START_LOADING)->IsWindowEnabled());
   dialog.CheckDlgButton(CConfigureLoadGeoid99::IDC_CHECK_RESTART, BST_UNCHECKED);
   dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(dialog.GetWidget()->grab().toImage().save(QString::fromStdString(ScreenshotPath("height_map_dialog.png"))));
+  EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
 
   bulk.DuplicateAck(1);
   Watch(nullptr);

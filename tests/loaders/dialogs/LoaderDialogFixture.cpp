@@ -1,5 +1,8 @@
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -78,6 +81,22 @@ bool BarFilledAt(const QImage& picture, const QRect& bar, double fraction) {
   const QRgb fill = picture.pixel(bar.left() + 4, y);
   const QRgb at = picture.pixel(bar.left() + static_cast<int>(fraction * bar.width()), y);
   return at == fill;
+}
+
+std::vector<std::string> ClippedCaptions(const QWidget* widget) {
+  std::vector<std::string> clipped;
+  for (const QAbstractButton* button : widget->findChildren<QAbstractButton*>()) {
+    if (button->text().isEmpty() || !button->isVisible()) continue;
+    // A push button's hint has a style's minimum width in it: its text and a small margin must fit.
+    const bool push = qobject_cast<const QPushButton*>(button) != nullptr;
+    const int needed = push ? button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&')) + 8
+                            : button->sizeHint().width();
+    if (needed > button->width()) clipped.push_back(button->text().toStdString());
+  }
+  for (const QLabel* label : widget->findChildren<QLabel*>())
+    if (!label->text().isEmpty() && label->isVisible() && label->sizeHint().width() > label->width())
+      clipped.push_back(label->text().toStdString());
+  return clipped;
 }
 
 std::string ScreenshotPath(const std::string& name) {

@@ -21,6 +21,7 @@
 #include "tests/simreceiver/SimReceiver.h"
 
 class CTVXVeviROPacket;
+class QWidget;
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
@@ -71,6 +72,9 @@ std::unique_ptr<CTVXVeviROPacket> MakeTextPacket(const std::string& text);
 // Whether a picture's progress bar is filled at the fraction of its width (the fill's colour, not
 // the empty groove's, in the bar's middle row).
 bool BarFilledAt(const QImage& picture, const QRect& bar, double fraction);
+
+// The texts of the labels, buttons and check boxes under the widget that their widgets cut short.
+std::vector<std::string> ClippedCaptions(const QWidget* widget);
 
 // The folder the screenshots go to (made when missing).
 std::string ScreenshotPath(const std::string& name);
