@@ -12,6 +12,7 @@
 
 #include <map>
 
+#include "app/shell/MainFrameServices.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
@@ -107,7 +108,10 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   QImage during;
   QRect bar;
   int progressSeen = 0;
+  bool flagged = false;
   const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    // The frame refuses to close while the load runs.
+    flagged = flagged || IMainFrameServices::IsFirmwareLoadActive();
     const int pos = progress.GetProgressPos();
     if (during.isNull() && pos >= 30 && pos < 100 && progress.GetStatusText().startsWith("Downloading data")) {
       progressSeen = pos;
@@ -116,6 +120,8 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
     }
   });
   ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_TRUE(flagged);
+  EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
   EXPECT_TRUE(m_boxes.Shown("Load successfully!"));
   EXPECT_FALSE(dialog.IsWindowVisible());
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
@@ -145,6 +151,32 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   // The bar is filled about as far as the status line says, and no further.
   EXPECT_TRUE(BarFilledAt(saved, bar, 0.2));
   EXPECT_FALSE(BarFilledAt(saved, bar, 0.8));
+}
+
+TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(300);
+  // Its one frame is lost once, so the load stays a while where the progress shows.
+  boot.DropFrames(KB_LoadDataCmd, 1);
+  const std::string path = WriteFile("one.s19", SRecordsOf({0x5A}, 0x00200000));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD, "57600");
+  int highest = 0;
+  QString status;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    if (progress.GetProgressPos() > highest) {
+      highest = progress.GetProgressPos();
+      status = progress.GetStatusText();
+    }
+  });
+  ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), (std::map<std::uint32_t, std::uint8_t>{{0x00200000, 0x5A}}));
+  // The address range is empty: the progress is whole once its byte went out, never a division by 0.
+  EXPECT_EQ(highest, 100);
+  EXPECT_EQ(status, "Downloading data 1 of 1 bytes...");
 }
 
 TEST_F(FirmwareDialogTest, ALostFrameIsSentAgainAndARefusalEndsTheLoadInTheLog) {

@@ -216,6 +216,28 @@ TEST_F(GeoidDialogTest, ARejectionAndASilentReceiverEndTheUploadInTheLog) {
   EXPECT_EQ(m_log.count("Send [LOADBULKB]Data - retry"), 3);
 }
 
+TEST_F(GeoidDialogTest, NoUploadStartsWhileALogPlaysBack) {
+  const std::string log = WriteFile("replay.log", "[PING]1\r\n");
+  std::string settings;
+  ASSERT_EQ(BuildPlaybackSettingsText(log, 0, settings), VEVIRO_OK);
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(settings));
+  int runs = 0;
+  SetGeoidProgressRunner([&](CConfigureLoadGGM02ProgressDlg&) {
+    ++runs;
+    return IDCANCEL;
+  });
+  CConfigureLoadGGM02Dlg builtIn(nullptr);
+  builtIn.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING);
+  CConfigureLoadGeoid99 map(nullptr);
+  map.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME,
+                     QString::fromStdString(WriteFile("map.bin", HeightMapFile({}, Heights(100)))));
+  map.SendCommand(CConfigureLoadGeoid99::IDC_BTN_START_LOADING);
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+  EXPECT_EQ(m_boxes.Boxes()[0].caption, "Not Ready");
+  EXPECT_EQ(m_boxes.Boxes()[1].caption, "Not Ready");
+}
+
 TEST_F(GeoidDialogTest, BadHeightMapFilesAreRefusedWithTheirReasons) {
   CConfigureLoadGeoid99 dialog(nullptr);
   const auto start = [&] { return dialog.GetDlgItem(CConfigureLoadGeoid99::IDC_BTN_START_LOADING)->IsWindowEnabled(); };
