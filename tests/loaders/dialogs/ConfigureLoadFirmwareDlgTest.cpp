@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
@@ -139,15 +138,7 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
 
   ASSERT_FALSE(during.isNull());
   EXPECT_GE(progressSeen, 30);
-  const std::string file = ScreenshotPath("firmware_load.png");
-  ASSERT_TRUE(during.save(QString::fromStdString(file)));
-  const QImage saved(QString::fromStdString(file));
-  EXPECT_GE(saved.width(), 400);
-  EXPECT_GE(saved.height(), 300);
-  QSet<QRgb> colours;
-  for (int y = 0; y < saved.height(); y += 2)
-    for (int x = 0; x < saved.width(); x += 2) colours.insert(saved.pixel(x, y));
-  EXPECT_GE(colours.size(), 4);
+  const QImage saved = SaveProgressScreenshot(during, "firmware_load.png");
   // The bar is filled about as far as the status line says, and no further.
   EXPECT_TRUE(BarFilledAt(saved, bar, 0.2));
   EXPECT_FALSE(BarFilledAt(saved, bar, 0.8));

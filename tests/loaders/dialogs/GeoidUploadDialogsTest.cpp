@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QSet>
 #include <QTimer>
 
 #include <cmath>
@@ -120,15 +119,7 @@ TEST_F(GeoidDialogTest, TheBuiltInTableIsUploadedByteForByteAndTheReceiverReset)
 
   // The progress dialog after the upload, as the user sees it.
   ASSERT_FALSE(done.picture.isNull());
-  const std::string file = ScreenshotPath("geoid_progress.png");
-  ASSERT_TRUE(done.picture.save(QString::fromStdString(file)));
-  const QImage saved(QString::fromStdString(file));
-  EXPECT_GE(saved.width(), 400);
-  EXPECT_GE(saved.height(), 300);
-  QSet<QRgb> colours;
-  for (int y = 0; y < saved.height(); y += 2)
-    for (int x = 0; x < saved.width(); x += 2) colours.insert(saved.pixel(x, y));
-  EXPECT_GE(colours.size(), 4);
+  const QImage saved = SaveProgressScreenshot(done.picture, "geoid_progress.png");
   ASSERT_TRUE(done.progressBar.isValid());
   EXPECT_TRUE(BarFilledAt(saved, done.progressBar, 0.97));
   EXPECT_NE(saved.pixel(done.progressBar.left() + 4, done.progressBar.center().y()), saved.pixel(5, saved.height() - 5));

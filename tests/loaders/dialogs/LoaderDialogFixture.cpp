@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -105,4 +106,17 @@ std::string ScreenshotPath(const std::string& name) {
       (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
   std::filesystem::create_directories(folder);
   return (folder / name).string();
+}
+
+QImage SaveProgressScreenshot(const QImage& picture, const std::string& name) {
+  const QString file = QString::fromStdString(ScreenshotPath(name));
+  EXPECT_TRUE(picture.save(file)) << name;
+  const QImage saved(file);
+  EXPECT_GE(saved.width(), 400) << name;
+  EXPECT_GE(saved.height(), 300) << name;
+  QSet<QRgb> colours;
+  for (int y = 0; y < saved.height(); y += 2)
+    for (int x = 0; x < saved.width(); x += 2) colours.insert(saved.pixel(x, y));
+  EXPECT_GE(colours.size(), 4) << name;
+  return saved;
 }
