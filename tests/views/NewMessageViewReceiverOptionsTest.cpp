@@ -5,11 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
-#include <QSet>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -24,20 +20,6 @@
 namespace {
 
 using Upload = CReceiverOptionsPaneFileUpload;
-
-// The texts the Firmware Info pane shows, in reading order.
-QStringList PaneTexts(CMarkupPane& pane) {
-  markup::Context context;
-  const std::unique_ptr<markup::Element> root = context.Parse(pane.FormatMarkup());
-  if (!root) return {"parse error: " + context.LastError()};
-  QStringList texts;
-  std::function<void(const markup::Element&)> walk = [&](const markup::Element& e) {
-    if (e.Type() == "TextBlock") texts << e.Text();
-    for (const auto& child : e.Children()) walk(*child);
-  };
-  walk(*root);
-  return texts;
-}
 
 class ReceiverOptionsViewTest : public testing::Test {
  protected:
@@ -137,27 +119,10 @@ TEST_F(ReceiverOptionsViewTest, RefreshAsksTheReceiverOnceAndItsAnswerFillsThePa
   EXPECT_TRUE(info.m_strBluetooth.isEmpty());
 
   // The view as the eye sees it, put together from its panes' windows.
-  QWidget* widget = m_view->GetWidget();
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  {
-    QPainter painter(&shot);
-    for (const UINT id : {CNewMessageViewReceiverOptions::IDP_FILE_UPLOAD, CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO}) {
-      QWidget* content = Pane(id)->GetChild()->GetWidget();
-      const QImage part = content->grab().toImage();
-      EXPECT_GE(part.width(), 300) << id;
-      EXPECT_GE(part.height(), 100) << id;
-      painter.drawImage(content->mapTo(widget, QPoint(0, 0)), part);
-    }
-  }
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const QString file = QString::fromStdString((folder / "receiver_options_view.png").string());
-  ASSERT_TRUE(shot.save(file));
-  const QImage saved(file);
-  EXPECT_EQ(saved.size(), QSize(900, 600));
+  const QImage shot = PhotographPanes(*m_view, m_view->GetPaneManager(),
+                                      {CNewMessageViewReceiverOptions::IDP_FILE_UPLOAD, CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO},
+                                      "receiver_options_view.png", QSize(300, 100));
+  EXPECT_EQ(shot.size(), QSize(900, 600));
   // The version texts are drawn in their dark grey (the labels are lighter).
   const QImage info2 = info.GetWidget()->grab().toImage();
   int dark = 0;
