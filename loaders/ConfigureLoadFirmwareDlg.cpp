@@ -1,10 +1,10 @@
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
-#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderGuards.h"

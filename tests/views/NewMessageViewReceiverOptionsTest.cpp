@@ -197,3 +197,18 @@ TEST_F(ReceiverOptionsViewTest, TheUploadChoicesOpenTheirLoaders) {
   pane.SendCommand(IDCANCEL);
   EXPECT_TRUE(pane.IsWindowVisible());
 }
+
+TEST(ReceiverOptionsWizardMode, ThePaneOffersOnlyTheUploadButton) {
+  CFakeShell shell;
+  shell.m_nMode = 3;  // the RTK wizard
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 400), false));
+  CNewMessageViewReceiverOptions view(&host);
+  Upload& pane = view.GetFileUploadPane();
+  for (const UINT id : {Upload::IDC_EDIT_FILE_NAME, Upload::IDC_RADIO_LOAD_GGM02, Upload::IDC_RADIO_GEOID_HEIGHT_MAP,
+                        Upload::IDC_RADIO_RECEIVER_FIRMWARE, Upload::IDC_RADIO_UNIFIED_FILE_LOADER}) {
+    EXPECT_FALSE(pane.GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(pane.GetDlgItem(id)->GetWidget()->isHidden()) << id;
+  }
+  EXPECT_FALSE(pane.GetDlgItem(Upload::IDC_BTN_UPLOAD)->GetWidget()->isHidden());
+}

@@ -343,6 +343,25 @@ TEST_F(FirmwareDialogTest, ASilentReceiverIsOfferedTheForceLoadAndEarlyLoadsAreR
   EXPECT_FALSE(dialog.IsWindowVisible());
 }
 
+TEST_F(FirmwareDialogTest, AnImageOfTheWrongKindIsRefusedAndTheDialogsClose) {
+  Connect(57600);
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "GNSS");
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
+                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(64), 0x00100000))));
+  const std::size_t received = m_sim->Received().size();
+  const int result = Load(dialog);
+  EXPECT_EQ(result, IDOK);
+  ASSERT_FALSE(m_boxes.Boxes().empty());
+  EXPECT_EQ(m_boxes.Boxes().back().text, "Image file has wrong software type or corrupted!");
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
+  RunQtUntil([] { return false; }, 100);
+  EXPECT_EQ(m_sim->Received().size(), received);
+}
+
 TEST_F(FirmwareDialogTest, NoLoadStartsWhileALogPlaysBack) {
   const std::string log = WriteFile("replay.log", "[PING]1\r\n");
   std::string settings;
