@@ -1,7 +1,14 @@
 #include "app/controls/ReportTheme.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+
+#include "toolkit/Draw.h"
+
+#include <utility>
+
+CReportTheme::CReportTheme(BOOL bLight) : m_bLight(bLight) { CReportTheme::RefreshMetrics(); }
 
 ReportTheme CReportTheme::RefreshMetrics() const {
   ReportTheme theme;
@@ -15,4 +22,16 @@ ReportTheme CReportTheme::RefreshMetrics() const {
 
 COLORREF CReportTheme::RowBackground(int row) const {
   return row % 2 == 1 ? *RefreshMetrics().oddRowBack : RefreshMetrics().background;
+}
+
+void CReportTheme::RefreshMetrics() {
+  CXTPReportPaintManager::RefreshMetrics();
+  const ReportTheme theme = std::as_const(*this).RefreshMetrics();
+  m_clrControlBack = theme.background;
+  m_clrHighlight = theme.selectedBack;
+  m_clrHighlightText = theme.selectedText;
+}
+
+void CReportTheme::DrawRowBackground(QPainter& painter, const QRect& rect, int row) {
+  painter.fillRect(rect, ColorFromRef(RowBackground(row)));
 }
