@@ -1,5 +1,38 @@
 #include "views/MessageViewRawData.h"
 
 MessageViewRawData::MessageViewRawData(CWnd* parent) : CMessageViewBase(IDD, parent) {
+  OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+  AddMessage("ALL");
+  m_panes.InstallDockingPanes(this);
+  auto* leftOver = new QWidget;
+  leftOver->setMaximumSize(0, 0);
+  m_panes.Host()->setCentralWidget(leftOver);
+  m_panes.CreatePane(IDP_DATA_VIEW, QRect(0, 0, 900, 900), DOCK_TOP);
+  m_panes.AllowDragTabbing(false);
+  m_panes.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
+  m_panes.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  LayoutView();
 }
+
+// The page lives in the pane; both go with the view's window.
+MessageViewRawData::~MessageViewRawData() { DestroyWindow(); }
+
+BOOL MessageViewRawData::OnInitDialog() {
+  CMessageViewBase::OnInitDialog();
+  m_dlgData.Create(CConfigureViewDataDlg::IDD, this);
+  return TRUE;
+}
+
+void MessageViewRawData::LayoutView() {
+  if (QMainWindow* host = m_panes.Host()) host->setGeometry(GetClientRect());
+}
+
+LRESULT MessageViewRawData::OnDockingPaneNotify(WPARAM code, LPARAM record) {
+  if (code != DOCKPANE_NOTIFY_SHOWWINDOW) return 0;
+  auto* pane = reinterpret_cast<CDockingPane*>(record);
+  if (!pane->GetChild() && pane->GetID() == IDP_DATA_VIEW) pane->Attach(&m_dlgData);
+  return 1;
+}
+
+void MessageViewRawData::ProcRxMessage(CTVXVeviROPacket* packet) { m_dlgData.ProcRxMessage(packet); }
