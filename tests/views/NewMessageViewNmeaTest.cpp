@@ -11,7 +11,9 @@
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimOutputRates.h"
 #include "tests/simreceiver/SimReceiver.h"
+#include "tests/toolkit/QtPump.h"
 #include "tests/views/ViewTestSupport.h"
 #include "views/NewMessageViewNmea.h"
 
@@ -270,4 +272,35 @@ TEST_F(NmeaViewTest, RefreshClearsSetsAllRatesOffAndAsksForTheListing) {
   EXPECT_EQ(ReceivedAfter("\r\n"), "[OUTPUT]\r\n");
   EXPECT_EQ(RateText(Row("$GPGGA")), "Off");
   EXPECT_THAT(Filled(), ElementsAre());
+}
+
+TEST_F(NmeaViewTest, RatesRoundTripWithTheReceiver) {
+  Connect();
+  CSimOutputRates rates;
+  rates.Handle("[OUTPUT]NMEAGGA,ONTIME,1");
+  rates.Handle("[OUTPUT]NMEAZDA,ONCE");
+  m_receiver->SetCommandHandler([&](const std::string& line) { return rates.Handle(line); });
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !SubscribedDevices("ALL", m_view->GetSafeHwnd()).empty(); }));
+
+  // Selecting the tab asks for the listing; the receiver's answer sets the rows it names.
+  m_view->OnTabSelected();
+  ASSERT_TRUE(PumpUntil([&] { return RateText(Row("$GPZDA")) == "Once" && RateText(Row("$GPGGA")) == "1 Hz"; }));
+  EXPECT_EQ(RateText(Row("$GPRMC")), "Off");
+
+  // A rate chosen in place reaches the receiver; Refresh reads it back.
+  ASSERT_TRUE(m_view->GetReport().EditItem(Row("$GPRMC"), CNewMessageViewNmea::COLUMN_RATE));
+  auto* list = qobject_cast<QComboBox*>(m_view->GetReport().GetInplaceEditor());
+  ASSERT_NE(list, nullptr);
+  emit list->activated(list->findText("5 Hz"));
+  ASSERT_TRUE(PumpUntil([&] { return rates.RateOf("NMEARMC") == "ONTIME,0.20"; }));
+  CDockingPane* pane = m_view->GetPaneManager().FindPane(CNewMessageViewNmea::IDP_SENTENCES);
+  ASSERT_TRUE(pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+  ASSERT_TRUE(PumpUntil([&] { return RateText(Row("$GPRMC")) == "5 Hz" && RateText(Row("$GPZDA")) == "Once"; }));
+
+  // Sentences from the receiver fill their rows.
+  m_receiver->Send("$GNRMC,1,A*25\r\n$PTVXGGA,2*00\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return !m_view->GetSentence(Row("$GPRMC")).isEmpty(); }));
+  EXPECT_EQ(m_view->GetSentence(Row("$GPRMC")), "$GNRMC,1,A*25");
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
 }
