@@ -31,6 +31,12 @@ class CDockingPaneWnd : public CDockingPaneManager {
 
   // Installs the theme; the manager owns it from now on and drops the previous one.
   void SetCustomTheme(CDockingPaneWndTheme* theme);
+
+  // A view's pane layout: installed in the view with no area left over beside the panes ...
+  BOOL InstallViewPanes(CWnd* view);
+  // ... and, once its panes exist, what every view's panes share: the light theme, no tabbing
+  // by dragging, panes that neither close, hide nor float.
+  void ApplyViewSettings();
   const CDockingPaneWndTheme& GetCustomTheme() const { return *m_pTheme; }
 
  private:
