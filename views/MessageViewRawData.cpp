@@ -4,14 +4,9 @@ MessageViewRawData::MessageViewRawData(CWnd* parent) : CMessageViewBase(IDD, par
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
   AddMessage("ALL");
-  m_panes.InstallDockingPanes(this);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  m_panes.Host()->setCentralWidget(leftOver);
+  m_panes.InstallViewPanes(this);
   m_panes.CreatePane(IDP_DATA_VIEW, QRect(0, 0, 900, 900), DOCK_TOP);
-  m_panes.AllowDragTabbing(false);
-  m_panes.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
-  m_panes.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  m_panes.ApplyViewSettings();
   LayoutView();
 }
 

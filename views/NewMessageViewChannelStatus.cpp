@@ -131,18 +131,13 @@ void CNewMessageViewChannelStatus::LayoutView() {
 }
 
 void CNewMessageViewChannelStatus::CreatePanes() {
-  m_paneManager.InstallDockingPanes(this);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  m_paneManager.Host()->setCentralWidget(leftOver);
+  m_paneManager.InstallViewPanes(this);
   CDockingPane* gps = m_paneManager.CreatePane(IDP_GPS, QRect(0, 0, 1200, 800), DOCK_TOP);
   CDockingPane* glonass = m_paneManager.CreatePane(IDP_GLONASS, QRect(0, 0, 900, 600), DOCK_BOTTOM, gps);
   CDockingPane* sbas = m_paneManager.CreatePane(IDP_SBAS, QRect(0, 0, 900, 400), DOCK_BOTTOM, glonass);
   // The menu button carries the display options.
   for (CDockingPane* pane : {gps, glonass, sbas}) pane->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
-  m_paneManager.AllowDragTabbing(false);
-  m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
-  m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  m_paneManager.ApplyViewSettings();
   LayoutView();
 }
 

@@ -168,15 +168,10 @@ void CNewMessageViewNmea::LayoutView() {
 }
 
 void CNewMessageViewNmea::CreatePanes() {
-  m_paneManager.InstallDockingPanes(this);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  m_paneManager.Host()->setCentralWidget(leftOver);
+  m_paneManager.InstallViewPanes(this);
   CDockingPane* pane = m_paneManager.CreatePane(IDP_SENTENCES, QRect(0, 0, 300, 600), DOCK_TOP);
   pane->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
-  m_paneManager.AllowDragTabbing(false);
-  m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
-  m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  m_paneManager.ApplyViewSettings();
   LayoutView();
 }
 

@@ -1,5 +1,7 @@
 #include "tests/views/ChannelFrames.h"
 
+#include <cstdio>
+
 FrameBuilder ChnlStatusFrameOf(const std::vector<ChnlSatellite>& satellites, std::uint32_t towMs) {
   FrameBuilder f("[CHNLSTATUS1B]");
   f.Version(0).Week(2300).TowMs(towMs);
@@ -40,4 +42,12 @@ FrameBuilder CompactMeasFrame(const std::vector<CompactSatellite>& satellites, s
     }
   }
   return f;
+}
+
+std::string NmeaSentence(const std::string& body) {
+  unsigned sum = 0;
+  for (const char c : body) sum ^= static_cast<unsigned char>(c);
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  return "$" + body + tail;
 }

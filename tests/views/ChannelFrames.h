@@ -1,9 +1,10 @@
 #pragma once
 // Frames of the tracking and measurement messages for the list views' tests: a full-layout
 // "[CHNLSTATUS1B]" from satellites and channels, a "[MEAS2B]" and a compact "[MEAS1B]" from
-// measurements.
+// measurements; an NMEA sentence with its checksum.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/common/FrameBuilder.h"
@@ -65,3 +66,6 @@ struct CompactSatellite {
 };
 
 FrameBuilder CompactMeasFrame(const std::vector<CompactSatellite>& satellites, std::uint32_t towMs = 1000);
+
+// "$<body>*<checksum>" CR LF.
+std::string NmeaSentence(const std::string& body);

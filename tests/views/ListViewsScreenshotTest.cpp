@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QSet>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,14 +26,6 @@
 #include "views/NewMessageViewNmea.h"
 
 namespace {
-
-std::string Nmea(const std::string& body) {
-  unsigned sum = 0;
-  for (const char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
 
 // Five epochs 1.1 s apart: channel status of GPS, GLONASS and SBAS satellites in various states,
 // their measurements, NMEA sentences and the receiver's rate listing.
@@ -74,10 +65,10 @@ std::string PlaybackLog() {
     }
     meas.push_back({.type = 0, .prn = 131, .rangeCm = 3600000000u, .phase = 100, .dopplerMHz = 500, .cn0 = 150});
     log += Meas2Frame(meas, tow).BuildString();
-    log += Nmea("GPGGA,1234" + std::to_string(epoch) + ".00,4530.000,N,12215.000,W,2,12,0.9,123.4,M,-20.5,M,,");
-    log += Nmea("GNRMC,1234" + std::to_string(epoch) + ".00,A,4530.000,N,12215.000,W,0.1,45.0,131226,,,D");
-    log += Nmea("GPGSV,3,1,12,02,32,022,41,05,20,055,40,09,28,099,38,12,34,132,39");
-    log += Nmea("PTVXGGA,1234" + std::to_string(epoch) + ",X");
+    log += NmeaSentence("GPGGA,1234" + std::to_string(epoch) + ".00,4530.000,N,12215.000,W,2,12,0.9,123.4,M,-20.5,M,,");
+    log += NmeaSentence("GNRMC,1234" + std::to_string(epoch) + ".00,A,4530.000,N,12215.000,W,0.1,45.0,131226,,,D");
+    log += NmeaSentence("GPGSV,3,1,12,02,32,022,41,05,20,055,40,09,28,099,38,12,34,132,39");
+    log += NmeaSentence("PTVXGGA,1234" + std::to_string(epoch) + ",X");
   }
   log += "[VERSION]ZELVIOR SIM RECEIVER,1.00\r\n";
   return log;

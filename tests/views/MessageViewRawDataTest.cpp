@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 #include "app/shell/ShellIds.h"
@@ -14,21 +13,9 @@
 #include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
+#include "tests/views/ChannelFrames.h"
 #include "tests/views/ViewTestSupport.h"
 #include "views/MessageViewRawData.h"
-
-namespace {
-
-// "$<body>*<checksum>" CR LF.
-std::string NmeaSentence(const std::string& body) {
-  unsigned sum = 0;
-  for (const char c : body) sum ^= static_cast<unsigned char>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  return "$" + body + tail;
-}
-
-}  // namespace
 
 TEST(RawDataView, ThePageSitsInTheDataViewPane) {
   CFakeShell shell;
