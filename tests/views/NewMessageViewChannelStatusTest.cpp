@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
@@ -265,9 +266,21 @@ TEST_F(ChannelStatusTest, RefreshAsksOnceAndEmptiesOnlyItsOwnList) {
   EXPECT_EQ(List(GLONASS).GetItemCount(), 0);
   EXPECT_EQ(List(GPS).GetItemCount(), 1);
   EXPECT_EQ(List(SBAS).GetItemCount(), 1);
-  // The next message fills the emptied list afresh.
-  Feed({Gps(4), {.prn = 5, .type = 3, .channels = {{.code = 26}}}});
-  EXPECT_THAT(Prns(GLONASS), ElementsAre("5"));
+  // The receiver's answers fill the emptied list afresh, through the connection manager (the
+  // first message of a run only sets the view's once-a-second throttle).
+  port->SetCommandHandler([](const std::string& line) -> std::optional<std::string> {
+    if (line != "[OUTPUT]CHNLSTATUS1B,ONCE") return std::nullopt;
+    const std::vector<ChnlSatellite> sats = {Gps(4), {.prn = 9, .type = 3, .channels = {{.number = 33, .code = 26}}}};
+    return ChnlStatusFrameOf(sats, 5000).BuildString() + ChnlStatusFrameOf(sats, 6100).BuildString();
+  });
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !SubscribedDevices("[CHNLSTATUS1B]", m_view->GetSafeHwnd()).empty(); }));
+  ASSERT_TRUE(glonass->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+  ASSERT_TRUE(PumpUntil([&] { return List(GLONASS).GetItemCount() == 1 && Cell(GLONASS, 0, 3) == "33"; }));
+  EXPECT_THAT(Prns(GLONASS), ElementsAre("9"));
+  EXPECT_THAT(Prns(GPS), ElementsAre("4"));
+  EXPECT_THAT(Prns(SBAS), ElementsAre(""));
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
   manager->ClosePort(RECEIVER_PORT_INDEX);
   PumpUntil([] { return false; }, 50);
 }
