@@ -131,7 +131,7 @@ BOOL CNewMessageViewNmea::OnInitDialog() {
       this, "CNewMessageViewNmea::OnInitDialog",
       [this] {
         m_wndReport.Create(this, 0, QRect());
-        m_wndReport.SetPaintManager(new CReportTheme(TRUE));
+        m_wndReport.SetPaintManager(new CReportThemePaintManager(TRUE));
         m_wndReport.AddColumn(new CXTPReportColumn(COLUMN_ID, "Sentence ID", 60));
         CXTPReportColumn* rate = m_wndReport.AddColumn(new CXTPReportColumn(COLUMN_RATE, "Rate", 30));
         for (const RateChoice& choice : kRates) rate->GetEditOptions()->AddConstraint(choice.text, static_cast<std::uintptr_t>(choice.rate));

@@ -6,10 +6,6 @@
 
 #include "toolkit/Draw.h"
 
-#include <utility>
-
-CReportTheme::CReportTheme(BOOL bLight) : m_bLight(bLight) { CReportTheme::RefreshMetrics(); }
-
 ReportTheme CReportTheme::RefreshMetrics() const {
   ReportTheme theme;
   const QPalette palette = QApplication::palette();
@@ -24,14 +20,18 @@ COLORREF CReportTheme::RowBackground(int row) const {
   return row % 2 == 1 ? *RefreshMetrics().oddRowBack : RefreshMetrics().background;
 }
 
-void CReportTheme::RefreshMetrics() {
+CReportThemePaintManager::CReportThemePaintManager(BOOL bLight) : m_theme(bLight) {
+  CReportThemePaintManager::RefreshMetrics();
+}
+
+void CReportThemePaintManager::RefreshMetrics() {
   CXTPReportPaintManager::RefreshMetrics();
-  const ReportTheme theme = std::as_const(*this).RefreshMetrics();
+  const ReportTheme theme = m_theme.RefreshMetrics();
   m_clrControlBack = theme.background;
   m_clrHighlight = theme.selectedBack;
   m_clrHighlightText = theme.selectedText;
 }
 
-void CReportTheme::DrawRowBackground(QPainter& painter, const QRect& rect, int row) {
-  painter.fillRect(rect, ColorFromRef(RowBackground(row)));
+void CReportThemePaintManager::DrawRowBackground(QPainter& painter, const QRect& rect, int row) {
+  painter.fillRect(rect, ColorFromRef(m_theme.RowBackground(row)));
 }

@@ -117,7 +117,7 @@ TEST(ReportThemeTest, OddRowsShaded) {
 TEST(ReportThemeTest, PaintsARecordReport) {
   CXTPReportControl report;
   ASSERT_TRUE(report.Create(nullptr, 0, QRect(0, 0, 200, 100)));
-  report.SetPaintManager(new CReportTheme(TRUE));
+  report.SetPaintManager(new CReportThemePaintManager(TRUE));
   CXTPReportPaintManager* paint = report.GetPaintManager();
   EXPECT_EQ(paint->m_clrHighlight, RGB(255, 255, 203));
   EXPECT_EQ(paint->m_clrHighlightText, RGB(0, 0, 0));
