@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QSet>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,9 +102,7 @@ class ListViewsScreenshot : public testing::Test {
   // places; saved under the build tree. Every pane is checked to be on the picture whole.
   QImage Shoot(CMessageViewBase& view, CDockingPaneManager& panes, std::initializer_list<UINT> ids, const char* name) {
     QWidget* widget = view.GetWidget();
-    QImage shot(widget->size(), QImage::Format_RGB32);
-    shot.fill(QColor(0xE4, 0xE8, 0xEE));
-    QPainter painter(&shot);
+    std::vector<QWidget*> docks;
     for (UINT id : ids) {
       CDockingPane* pane = panes.FindPane(id);
       EXPECT_NE(pane, nullptr) << id;
@@ -117,15 +114,11 @@ class ListViewsScreenshot : public testing::Test {
       EXPECT_TRUE(QRect(QPoint(0, 0), widget->size()).adjusted(0, 0, 2, 2).contains(at))
           << id << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
       EXPECT_GE(at.height(), 60) << id;
-      painter.drawImage(at.topLeft(), dock->grab().toImage());
+      docks.push_back(dock);
     }
-    painter.end();
-    const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-    const std::filesystem::path folder =
-        (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-    std::filesystem::create_directories(folder);
-    const auto file = folder / name;
-    EXPECT_TRUE(shot.save(QString::fromStdString(file.string())));
+    const QImage shot = ComposeViewShot(widget, docks);
+    const std::filesystem::path file = SaveScreenshot(shot, name);
+    EXPECT_FALSE(file.empty()) << name;
     EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(kWidth, kHeight));
     return shot;
   }

@@ -25,12 +25,6 @@ std::unique_ptr<CTVXVeviROPacket> Nmea(const std::string& sentence) {
   return std::make_unique<CTVXVeviROPacket>(sentence.data(), sentence.size(), PACKET_KIND_NMEA, 0);
 }
 
-// The frame in the RTK wizard mode.
-class CWizardShell : public CFakeShell {
- public:
-  int GetMode() const override { return 3; }
-};
-
 class NmeaViewTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 900, 600), false)); }
@@ -109,7 +103,8 @@ TEST_F(NmeaViewTest, RowsColumnsAndInitialRatesInAdvancedMode) {
 }
 
 TEST(NmeaViewWizard, TheWizardModeAddsThreeRows) {
-  CWizardShell shell;
+  CFakeShell shell;
+  shell.m_nMode = 3;  // the RTK wizard mode
   CWnd host;
   ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 900, 600), false));
   CNewMessageViewNmea view(&host);
