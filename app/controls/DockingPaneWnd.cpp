@@ -20,3 +20,11 @@ void CDockingPaneWnd::ApplyViewSettings() {
   SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
 }
+
+bool CDockingPaneWnd::AttachContent(CDockingPane* pane, std::initializer_list<std::pair<UINT, CWnd*>> contents) {
+  if (!pane) return false;
+  for (const auto& [id, window] : contents) {
+    if (!pane->GetChild() && pane->GetID() == id) pane->Attach(window);
+  }
+  return pane->GetChild() != nullptr;
+}
