@@ -25,8 +25,7 @@ void MessageViewRawData::LayoutView() {
 
 LRESULT MessageViewRawData::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   if (code != DOCKPANE_NOTIFY_SHOWWINDOW) return 0;
-  auto* pane = reinterpret_cast<CDockingPane*>(record);
-  if (!pane->GetChild() && pane->GetID() == IDP_DATA_VIEW) pane->Attach(&m_dlgData);
+  CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record), {{IDP_DATA_VIEW, &m_dlgData}});
   return 1;
 }
 

@@ -143,17 +143,10 @@ void CNewMessageViewChannelStatus::CreatePanes() {
 
 LRESULT CNewMessageViewChannelStatus::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   switch (code) {
-    case DOCKPANE_NOTIFY_SHOWWINDOW: {
-      auto* pane = reinterpret_cast<CDockingPane*>(record);
-      if (pane->GetChild()) return TRUE;
-      switch (pane->GetID()) {
-        case IDP_GPS: pane->Attach(&m_wndGpsList); break;
-        case IDP_GLONASS: pane->Attach(&m_wndGlonassList); break;
-        case IDP_SBAS: pane->Attach(&m_wndSbasList); break;
-        default: break;
-      }
+    case DOCKPANE_NOTIFY_SHOWWINDOW:
+      CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record),
+                                     {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}});
       return TRUE;
-    }
     case DOCKPANE_NOTIFY_REFRESH: {
       const CDockingPane* pane = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record)->pPane;
       if (!pane || !pane->GetChild()) return FALSE;

@@ -177,11 +177,9 @@ void CNewMessageViewNmea::CreatePanes() {
 
 LRESULT CNewMessageViewNmea::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   switch (code) {
-    case DOCKPANE_NOTIFY_SHOWWINDOW: {
-      auto* pane = reinterpret_cast<CDockingPane*>(record);
-      if (!pane->GetChild() && pane->GetID() == IDP_SENTENCES) pane->Attach(&m_wndReport);
+    case DOCKPANE_NOTIFY_SHOWWINDOW:
+      CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record), {{IDP_SENTENCES, &m_wndReport}});
       return TRUE;
-    }
     case DOCKPANE_NOTIFY_CONTEXTMENU: {
       const auto* click = reinterpret_cast<const DOCKPANE_CLICK_RECORD*>(record);
       if (click->pPane && click->pPane->GetID() == IDP_SENTENCES) TrackPopupMenu(IDR_NMEA_MENU, 0, click->pt, this);
