@@ -3,12 +3,20 @@
 // queue and dispatch thread into window queues, drained by a pumping thread, with 1 and with 8
 // windows subscribed to "ALL" (each packet then travels 1 or 8 times). Beside it the bracketed
 // framer alone on the same bytes in the same chunks: the ratio of the two rates is what delivery
-// costs. Counters: "delivered" packets per run (all subscribers together), "dropped" copies a full
-// window queue refused (a drop means the pump fell behind).
+// costs. Every iteration times one playback from open to the last packet a window received and,
+// while the timing is paused, the framer alone over the same bytes (in the thread's CPU time); the
+// best of each is kept, so the figures do not swing with one slow run on a shared machine.
+// Counters: "best_per_s" packets a second (all subscribers together) in the fastest playback that
+// lost nothing (0 when none did), "complete" the number of such playbacks, "framer_per_s" the
+// framer's packets a second in its fastest run, "of_framer" the ratio of the two rates,
+// "delivered" packets per run, "dropped" copies a full window queue refused (a drop means the
+// pump fell behind).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/messages_timing.h"
 #include "io/TVXVeviRO.h"
 #include "io/TVXVeviROKivoStreamProc.h"
 #include "io/VeviROStatus.h"
@@ -94,6 +103,7 @@ class PumpThread {
               if (++m_ends == static_cast<int>(m_windows.size())) m_allEnded.SetEvent();
             }
             ++m_delivered;
+            m_lastDelivery = std::chrono::steady_clock::now().time_since_epoch().count();
             delete packet;
           }
           return 0;
@@ -114,6 +124,10 @@ class PumpThread {
   }
   const std::vector<HWND>& Windows() const { return m_windows; }
   std::size_t Delivered() const { return m_delivered; }
+  // When the last packet arrived.
+  std::chrono::steady_clock::time_point LastDelivery() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastDelivery.load()));
+  }
   // Waits until every window has received the end packet, or the time limit passed.
   bool WaitAllEnded(int timeoutMs) { return m_allEnded.Wait(timeoutMs); }
   void Reset() {
@@ -130,6 +144,7 @@ class PumpThread {
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_ends{0};
   std::atomic<std::size_t> m_delivered{0};
+  std::atomic<std::chrono::steady_clock::rep> m_lastDelivery{0};
 };
 
 void BM_FileDeviceDelivery(benchmark::State& state) {
@@ -142,8 +157,13 @@ void BM_FileDeviceDelivery(benchmark::State& state) {
   PumpThread pump(subscribers);
   std::size_t delivered = 0;
   std::size_t dropped = 0;
+  const std::size_t framed = FramePackets(LogBytes());
+  double bestFramer = 1e30;
+  double bestRate = 0;
+  int complete = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    bestFramer = std::min(bestFramer, BestSeconds(1, [] { benchmark::DoNotOptimize(FramePackets(LogBytes())); }));
     pump.Reset();
     // At delay 0 playback starts the moment the device opens, so the windows subscribe on the handle
     // it is about to get: handles are handed out one after the other and nothing else opens here.
@@ -154,6 +174,7 @@ void BM_FileDeviceDelivery(benchmark::State& state) {
     for (const HWND hWnd : pump.Windows()) core.SubscribeWindow(next, "ALL", DELIVERY_POST_PACKET, hWnd);
     state.ResumeTiming();
 
+    const auto start = std::chrono::steady_clock::now();
     int handle = -1;
     if (!core.OpenDevice(DEVICE_TYPE_FILE, settings.c_str(), &handle) || handle != next) {
       state.SkipWithError("the playback did not open as expected");
@@ -163,8 +184,13 @@ void BM_FileDeviceDelivery(benchmark::State& state) {
     // nothing has arrived for a while (the drops are counted below).
     std::size_t seen = 0;
     while (!pump.WaitAllEnded(100) && pump.Delivered() != seen) seen = pump.Delivered();
+    const std::chrono::duration<double> playback = pump.LastDelivery() - start;
 
     state.PauseTiming();
+    if (pump.Delivered() == expected) {
+      bestRate = std::max(bestRate, static_cast<double>(expected) / playback.count());
+      ++complete;
+    }
     core.CloseDevice(handle);
     for (const HWND hWnd : pump.Windows()) core.UnsubscribeWindow(handle, "ALL", hWnd);
     delivered += pump.Delivered();
@@ -173,10 +199,15 @@ void BM_FileDeviceDelivery(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(delivered));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * LogBytes().size()));
+  const double framerPerSecond = static_cast<double>(framed) / bestFramer;
+  state.counters["best_per_s"] = bestRate;
+  state.counters["complete"] = complete;
+  state.counters["framer_per_s"] = framerPerSecond;
+  state.counters["of_framer"] = bestRate / framerPerSecond;
   state.counters["delivered"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kAvgIterations);
   state.counters["dropped"] = benchmark::Counter(static_cast<double>(dropped), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FileDeviceDelivery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FileDeviceDelivery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
 

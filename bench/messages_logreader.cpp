@@ -1,8 +1,12 @@
 // bench-links: messages
-// Reading a recorded log with the message reader, beside a plain read of the same file: the
-// counter "of_plain_read" (the ratio of the two speeds, measured in turn) is what matters. The
-// log (about 64 MB of mixed binary frames, ASCII replies and NMEA sentences) is generated in a
-// temporary folder at start.
+// Reading a recorded log with the message reader, beside two reads of the same file without it:
+// "of_buffered_read" is the reader's speed as a fraction of fread in 4 KB pieces through a stream
+// opened the same way as the reader's (so both make the same system calls and differ only in
+// what they do with the bytes), "of_plain_read" the fraction of fread in 64 KB pieces through a
+// default stream (what the C library does fastest: it reads straight into the caller's buffer).
+// Every figure is the best of several runs taken in turn in this run, with the file in the page
+// cache. The log (about 64 MB of mixed binary frames, ASCII replies and NMEA sentences) is
+// generated in a temporary folder at start.
 
 #include "bench/messages_timing.h"
 #include "messages/ByteCodec.h"
@@ -104,18 +108,28 @@ std::size_t ReadFrames(std::FILE* f) {
   return frames;
 }
 
+// The whole stream read with fread in 4 KB pieces.
+std::size_t ReadBuffered(std::FILE* f) {
+  static std::vector<char> buffer(4096);
+  std::size_t total = 0, n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+  return total;
+}
+
 // A stream as fopen makes it, with the C library's default buffer.
-std::size_t ReadFramesPlainStream(const LogFile& log) {
+template <std::size_t (*Read)(std::FILE*)>
+std::size_t OnPlainStream(const LogFile& log) {
   std::FILE* f = std::fopen(log.Path().c_str(), "rb");
-  const std::size_t frames = ReadFrames(f);
+  const std::size_t result = Read(f);
   std::fclose(f);
-  return frames;
+  return result;
 }
 
 // A stream opened as the tools open logs.
-std::size_t ReadFramesLogFile(const LogFile& log) {
+template <std::size_t (*Read)(std::FILE*)>
+std::size_t OnLogFile(const LogFile& log) {
   CKivoLogFile file(log.Path().string());
-  return ReadFrames(file.Get());
+  return Read(file.Get());
 }
 
 void BM_PlainRead(benchmark::State& state) {
@@ -125,25 +139,30 @@ void BM_PlainRead(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-// The counter "of_plain_read" is the reader's speed as a fraction of the plain read's: the best
-// of five runs of each, taken in turn in this run with the file in the page cache.
-template <std::size_t (*Read)(const LogFile&)>
+// Reader is the message reader on a stream, Buffered the 4 KB fread on a stream opened alike.
+template <std::size_t (*Reader)(const LogFile&), std::size_t (*Buffered)(const LogFile&)>
 void BM_LogReader(benchmark::State& state) {
   const LogFile& log = Log();
   std::size_t frames = 0;
-  for (auto _ : state) frames = Read(log);
+  for (auto _ : state) frames = Reader(log);
   if (frames != log.PvtFrames()) state.SkipWithError("frames lost");
-  double plain = 1e30, reader = 1e30;
-  for (int round = 0; round < 5; ++round) {
+  double plain = 1e30, buffered = 1e30, reader = 1e30;
+  for (int round = 0; round < 7; ++round) {
     plain = std::min(plain, BestSeconds(1, [&log] { benchmark::DoNotOptimize(PlainRead(log)); }));
-    reader = std::min(reader, BestSeconds(1, [&log] { benchmark::DoNotOptimize(Read(log)); }));
+    buffered = std::min(buffered, BestSeconds(1, [&log] { benchmark::DoNotOptimize(Buffered(log)); }));
+    reader = std::min(reader, BestSeconds(1, [&log] { benchmark::DoNotOptimize(Reader(log)); }));
   }
   state.counters["of_plain_read"] = plain / reader;
+  state.counters["of_buffered_read"] = buffered / reader;
   state.counters["frames"] = static_cast<double>(frames);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));
 }
-BENCHMARK(BM_LogReader<ReadFramesPlainStream>)->Name("BM_LogReaderDefaultStream")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LogReader<ReadFramesLogFile>)->Name("BM_LogReaderLogFile")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogReader<OnPlainStream<ReadFrames>, OnPlainStream<ReadBuffered>>)
+    ->Name("BM_LogReaderDefaultStream")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogReader<OnLogFile<ReadFrames>, OnLogFile<ReadBuffered>>)
+    ->Name("BM_LogReaderLogFile")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -31,17 +31,37 @@ using EntryList = std::shared_ptr<const std::vector<CTVXVeviROCallBackSubscriber
 struct SEntryCache {
   std::uint64_t nVersion = ~std::uint64_t{0};
   std::unordered_map<std::string, EntryList> entries;
+  // Deliveries of this thread in progress (a handler reached by sending can deliver again), and
+  // the lists dropped from the cache meanwhile: a list stays alive until no delivery of this
+  // thread can still be walking it, without counting each use on the shared pointer (an atomic
+  // operation per packet and key).
+  int nDepth = 0;
+  std::vector<EntryList> lstRetired;
 };
+thread_local SEntryCache t_cache;
 // Names a receiver invents (any bracketed text is one) must not grow the cache without bound.
 constexpr std::size_t MAX_CACHED_KEYS = 256;
 
-// Shared, so that a list in use stays alive even when the cache is refreshed meanwhile.
-EntryList CachedEntries(const std::string& strKey) {
-  thread_local SEntryCache cache;
+// Marks a delivery of this thread in progress while it lives.
+class CEntryCachePin {
+ public:
+  CEntryCachePin() { ++t_cache.nDepth; }
+  ~CEntryCachePin() {
+    if (--t_cache.nDepth == 0) {
+      t_cache.lstRetired.clear();
+    }
+  }
+  CEntryCachePin(const CEntryCachePin&) = delete;
+  CEntryCachePin& operator=(const CEntryCachePin&) = delete;
+};
+
+// Valid while a CEntryCachePin of this thread lives.
+const std::vector<CTVXVeviROCallBackSubscriber>& CachedEntries(const std::string& strKey) {
+  SEntryCache& cache = t_cache;
   if (cache.nVersion == g_nRegistryVersion.load(std::memory_order_acquire)) {
     const auto found = cache.entries.find(strKey);
     if (found != cache.entries.end()) {
-      return found->second;
+      return *found->second;
     }
   }
   auto entries = std::make_shared<std::vector<CTVXVeviROCallBackSubscriber>>();
@@ -54,11 +74,22 @@ EntryList CachedEntries(const std::string& strKey) {
       entries->push_back(it->second);
     }
   }
+  const auto retire = [&cache](EntryList& list) {
+    if (list && cache.nDepth > 1) {
+      cache.lstRetired.push_back(std::move(list));
+    }
+  };
   if (nVersion != cache.nVersion || cache.entries.size() >= MAX_CACHED_KEYS) {
+    for (auto& [key, list] : cache.entries) {
+      retire(list);
+    }
     cache.entries.clear();
     cache.nVersion = nVersion;
   }
-  return cache.entries[strKey] = std::move(entries);
+  EntryList& slot = cache.entries[strKey];
+  retire(slot);
+  slot = std::move(entries);
+  return *slot;
 }
 
 // Internal-failure numbers of delivery.
@@ -330,14 +361,15 @@ bool CTVXVeviROSubscriptionRegistry::DispatchPacket(const CTVXVeviROPacket& pack
   // The lock is held only while the matching entries are copied, never while posting, so a
   // window that subscribes from its handler cannot hold up delivery. The copy is the thread's own
   // and stays valid through the loop even when a handler changes the registry meanwhile.
-  EntryList entries;
+  CEntryCachePin pin;
+  const std::vector<CTVXVeviROCallBackSubscriber>* pEntries = nullptr;
   try {
-    entries = CachedEntries(strKey);
+    pEntries = &CachedEntries(strKey);
   } catch (...) {
     return false;
   }
   bool bDelivered = true;
-  for (const CTVXVeviROCallBackSubscriber& entry : *entries) {
+  for (const CTVXVeviROCallBackSubscriber& entry : *pEntries) {
     if (pPosts != nullptr && entry.GetMode() != DELIVERY_POST_PACKET) {
       pPosts->Flush();
     }

@@ -166,8 +166,10 @@ class KeywordSearch {
         continue;
       }
       m_mismatches += start - p;
-      // The whole keyword compared at once where the bytes are there; else byte by byte.
-      if (static_cast<std::size_t>(end - start) >= m_length && std::equal(m_key + 1, m_key + m_length, start + 1)) {
+      // The whole keyword compared at once where the bytes are there; else byte by byte. Most
+      // first bytes found start another name, which its second byte already tells.
+      if (static_cast<std::size_t>(end - start) >= m_length && (m_length < 2 || start[1] == m_key[1]) &&
+          std::equal(m_key + 1, m_key + m_length, start + 1)) {
         m_matched = m_length;
         return start + m_length;
       }

@@ -250,6 +250,32 @@ TEST_F(CoreWithDevices, DecodingModeDeliversNothingByNameWithoutACodecButPostsTo
   EXPECT_EQ(LivePacketCopies(), before);
 }
 
+// A delivery reached again from inside itself (a decoder or a sent handler on the delivering
+// thread) that changes the registry refreshes the thread's cached lists: the outer delivery still
+// walks its own list to the end.
+TEST_F(CoreWithDevices, ADeliveryReenteredAfterARegistryChangeFinishesItsOwnList) {
+  const int a = OpenDevice();
+  TestWindow first, second, late;
+  ASSERT_EQ(core->SubscribeWindow(a, "[PVT1B]", DELIVERY_POST_DECODED, first.Handle()), VEVIRO_OK);
+  ASSERT_EQ(core->SubscribeWindow(a, "[PVT1B]", DELIVERY_POST_DECODED, second.Handle()), VEVIRO_OK);
+  const CTVXVeviROPacket packet = MakePacket("[PVT1B]x\r\n", PACKET_KIND_KIVO, a);
+  bool reentered = false;
+  CTVXVeviROSubscriptionRegistry::PacketDecoder decode;
+  decode = [&](const CTVXVeviROPacket& p, CTVXVeviRODecodedRecord&) {
+    if (!reentered) {
+      reentered = true;
+      EXPECT_EQ(core->SubscribeWindow(a, "[PVT1B]", DELIVERY_POST_DECODED, late.Handle()), VEVIRO_OK);
+      CTVXVeviROSubscriptionRegistry::DispatchPacket(p, false, decode);
+    }
+    return 0;
+  };
+  EXPECT_TRUE(CTVXVeviROSubscriptionRegistry::DispatchPacket(packet, false, decode));
+  ASSERT_TRUE(PumpUntil([&] {
+    return first.Count(WM_TVX_RX_PACKET) == 2 && second.Count(WM_TVX_RX_PACKET) == 2 &&
+           late.Count(WM_TVX_RX_PACKET) == 1;
+  }));
+}
+
 }  // namespace
 
 namespace {
