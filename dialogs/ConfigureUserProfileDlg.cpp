@@ -61,12 +61,6 @@ CConfigureUserProfileDlg::CConfigureUserProfileDlg(CWnd* parent) : CConfigureBas
   OnCommand(IDC_BTN_DELETE, [this] { OnBtnDelete(); });
   OnCommand(IDC_BTN_REFRESH_IN_USE, [this] { OnBtnRefreshProfileInUse(); });
   for (const UINT id : {IDC_OP_DELETE, IDC_OP_LOAD, IDC_OP_USE, IDC_OP_SAVE}) OnCommand(id, [this] { OnOperationRadio(); });
-  // Replaces the base's show handling: this dialog resets itself on every show and hide, and
-  // stays where the user left it.
-  OnMessage(WM_SHOWWINDOW, [this](WPARAM show, LPARAM) {
-    OnShowWindow(show != 0);
-    return 0;
-  });
   for (const char* tag : kReplyTags) AddResponseTag(tag);
   CreateModeless(IDD, parent);
 }
@@ -435,6 +429,8 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   FailOperation(text + kCheckCables);
 }
 
+// In place of the base's show handling: this dialog resets itself on every show and hide, and
+// stays where the user left it.
 void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   const bool savePending = m_nOperation == PROFILE_OP_SAVE;
   StopResponseTimer();

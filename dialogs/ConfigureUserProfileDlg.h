@@ -90,7 +90,7 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   void OnTimer(UINT_PTR id) override;
 
  private:
-  void OnShowWindow(bool show);
+  void OnShowWindow(bool show) override;
   void UpdateOperationControls();
   void SetOperation(int operation);
   // When an operation is pending asks whether to keep waiting; true when the caller may go on.

@@ -47,11 +47,6 @@ const char* CConfigureWizardProfileDlg::StockFileName(int operationMode) {
 }
 
 CConfigureWizardProfileDlg::CConfigureWizardProfileDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
-  // This dialog resets itself on every show and hide.
-  OnMessage(WM_SHOWWINDOW, [this](WPARAM show, LPARAM) {
-    OnShowWindow(show != 0);
-    return 0;
-  });
   // The receiver's setting keywords between the listing's markers, then the profile replies.
   bool inside = false;
   for (const char* keyword : g_pszReceiverCommands) {
@@ -85,6 +80,7 @@ void CConfigureWizardProfileDlg::SetOperation(int operation) {
   else StartResponseTimer(m_nLoadTimeoutMs);
 }
 
+// In place of the base's show handling: this dialog resets itself on every show and hide.
 void CConfigureWizardProfileDlg::OnShowWindow(bool show) {
   StopResponseTimer();
   KillTimer(PROBE_TIMER_ID);

@@ -75,7 +75,7 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   void OnTimer(UINT_PTR id) override;
 
  private:
-  void OnShowWindow(bool show);
+  void OnShowWindow(bool show) override;
   void ProbeConnection();
   void SetOperation(int operation);
   void StartWizardLoad();
