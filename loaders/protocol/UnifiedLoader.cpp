@@ -69,7 +69,19 @@ CUnifiedLoader::CUnifiedLoader(IUnifiedLoaderHost& host, CLoaderLog& log, CMulti
     default: m_nlpPortType = PPT_COM; break;
   }
   m_nLoadBaudRate = m_nBaudRate = options.nBaudRate;
-  m_nPackets = std::clamp(options.nPackets, 1, 7);
+  m_nPackets = m_nNextPackets = std::clamp(options.nPackets, 1, 7);
+}
+
+void CUnifiedLoader::SetPackets(int packets) {
+  m_nNextPackets = std::clamp(packets, 1, 7);
+  TakeNextPackets();
+}
+
+void CUnifiedLoader::TakeNextPackets() {
+  // More slots can be used at once; fewer only once the slots given up hold no frame in flight.
+  for (int slot = m_nNextPackets; slot < m_nPackets; ++slot)
+    if (!m_aResendSlots[slot].bFree) return;
+  m_nPackets = m_nNextPackets;
 }
 
 void CUnifiedLoader::Start() {
@@ -410,6 +422,7 @@ void CUnifiedLoader::InitializeStateMachine() {
 }
 
 void CUnifiedLoader::SendKivoDownload() {
+  TakeNextPackets();
   bool sent = false;
   for (int slot = 0; slot < m_nPackets && !m_bDataEnded; ++slot) {
     if (!m_aResendSlots[slot].bFree) continue;
