@@ -424,7 +424,9 @@ void CUnifiedLoader::InitializeStateMachine() {
 void CUnifiedLoader::SendKivoDownload() {
   TakeNextPackets();
   bool sent = false;
-  for (int slot = 0; slot < m_nPackets && !m_bDataEnded; ++slot) {
+  // Slots being given up are not refilled; their frames in flight are still waited for.
+  const int fill = std::min(m_nPackets, m_nNextPackets);
+  for (int slot = 0; slot < fill && !m_bDataEnded; ++slot) {
     if (!m_aResendSlots[slot].bFree) continue;
     SRecordChunk chunk;
     const SRecordResult result = ReadNextChunk(m_file.File(), chunk);

@@ -19,7 +19,13 @@ struct UnifiedHost : IUnifiedLoaderHost {
   UnifiedHost(const std::string& path, int baud) : line(path, baud) {}
   explicit UnifiedHost(std::uint16_t tcpPort) : line(tcpPort) {}
 
-  void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
+  void SendBinary(const std::vector<std::uint8_t>& bytes) override {
+    const std::string_view name = "[BOOTLOADB]";
+    if (bytes.size() > name.size() + 2 && std::equal(name.begin(), name.end(), bytes.begin()) &&
+        bytes[name.size() + 2] == KB_LoadDataCmd)
+      ++loadDataSent;
+    line.Write(bytes);
+  }
   void SendCommand(const std::string& text) override { line.Write(text); }
   bool SendEthernetCommand(const std::string&) override { return false; }
   void SetTimerPeriod(int ms) override { timerMs = ms; }
@@ -70,6 +76,7 @@ struct UnifiedHost : IUnifiedLoaderHost {
   std::array<bool, 5> checked{};
   int reopened = 0;
   bool reopenWorks = true;
+  int loadDataSent = 0;
   std::array<std::string, 5> rows;
 };
 
@@ -106,8 +113,10 @@ struct UnifiedFixture {
   CMultiImageFile parsed;
   std::unique_ptr<UnifiedHost> host;
 
-  explicit UnifiedFixture(int hostBaud = 57600, const std::string& family = "PENTREL", int product = 3)
-      : file(Image(family + " NAV APP", first, 0x00100000) + Image(family + " PIO APP", second, 0x00200000)) {
+  explicit UnifiedFixture(int hostBaud = 57600, const std::string& family = "PENTREL", int product = 3,
+                          std::size_t firstSize = 3000)
+      : first(PatternBytes(firstSize, 1)),
+        file(Image(family + " NAV APP", first, 0x00100000) + Image(family + " PIO APP", second, 0x00200000)) {
     EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
     const auto rows = parsed.OfferImages(product, {});
     host = std::make_unique<UnifiedHost>(sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
@@ -201,6 +210,55 @@ TEST(UnifiedLoader, DroppedFramesAreResentBeforeTheCheck) {
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
   EXPECT_FALSE(f.trace.Has("Error :"));
+}
+
+TEST(UnifiedLoader, PacketCountChangedDuringTheDataActsFromTheNextRound) {
+  UnifiedFixture f(57600, "PENTREL", 3, 60000);
+  f.host->checked = {true, false, false, false, false};
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 2});
+  loader.Start();
+  // Frames of the main board's data sent but not yet answered, at most, in each phase.
+  int answered = 0, mostInFlight = 0, mostAfterShrink = 0, sentAtOne = 0;
+  enum { Two, Seven, Shrinking, One } phase = Two;
+  while (!loader.Finished() && !loader.Failed() && f.host->nowMs / 1000 < 3600) {
+    const std::string packet = f.host->line.Read(kQuietMs);
+    if (packet.empty()) {
+      f.host->nowMs += f.host->timerMs;
+      loader.OnTimer();
+      continue;
+    }
+    SBootLoaderReply reply;
+    const std::string name = PacketName(packet);
+    if (name == "[BOOTLOADB]" &&
+        DecodeBootLoaderReply(reinterpret_cast<const std::uint8_t*>(packet.data()) + name.size(), packet.size() - name.size(), reply) &&
+        reply.nFunction == KB_LoadDataRep)
+      ++answered;
+    loader.OnReply(name, reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+    const int inFlight = f.host->loadDataSent - answered;
+    if (phase == Two && answered == 2) {
+      loader.SetPackets(7);  // more at once: from the next frame on
+      phase = Seven;
+    } else if (phase == Seven) {
+      mostInFlight = std::max(mostInFlight, inFlight);
+      if (answered == 12) {
+        loader.SetPackets(1);  // fewer: the frames in flight are still waited for
+        phase = Shrinking;
+      }
+    } else if (phase == Shrinking && inFlight <= 1) {
+      phase = One;
+      sentAtOne = f.host->loadDataSent;
+    } else if (phase == One) {
+      mostAfterShrink = std::max(mostAfterShrink, inFlight);
+    }
+  }
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_EQ(mostInFlight, 7);
+  EXPECT_EQ(phase, One);
+  // The window closed while data remained, and the rest went one frame at a time.
+  EXPECT_GE(f.host->loadDataSent - sentAtOne, 5);
+  EXPECT_LE(mostAfterShrink, 1);
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+  EXPECT_FALSE(f.trace.Has("Re-Sending"));
 }
 
 TEST(UnifiedLoader, UsbLinkIsReopenedAroundThePioReset) {
