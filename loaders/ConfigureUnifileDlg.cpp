@@ -10,6 +10,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/ConfigureUnifileProgressDlg.h"
+#include "loaders/LoaderGuards.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ BOOL CConfigureUnifileDlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
   m_logWindow.SubclassDlgItem(IDC_LOG, this);
   SetWindowText("Unifile Loader: " + m_strImagePath);
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (manager && manager->IsFileDeviceOpen()) {
-    // A replayed reply must never steer the identification or the load behind it.
-    AppendLog("A log file is playing back: stop the playback and connect the receiver, then try again");
+  // A replayed reply must never steer the identification or the load behind it.
+  if (RefuseLoadWhilePlayingBack(*this)) {
     SetDlgItemText(IDC_BTN_STOP_SEARCH, "Close");
     return TRUE;
   }

@@ -7,6 +7,7 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
+#include "loaders/LoaderGuards.h"
 #include "loaders/UnifileOptions.h"
 #include "loaders/protocol/ImageCompatibility.h"
 #include "toolkit/Controls.h"
@@ -93,11 +94,7 @@ BOOL CConfigureUnifileProgressDlg::OnInitDialog() {
     SetDlgItemText(kNvramIds[row], QString::fromStdString(m_strNvramVersion[row]));
   if (CWnd* start = GetDlgItem(IDC_BTN_START)) start->EnableWindow(FALSE);
 
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (manager && manager->IsFileDeviceOpen()) {
-    // A replayed reply must never steer a load.
-    MessageBox(GetSafeHwnd(), "A log file is playing back.\nStop the playback and connect the receiver before loading firmware.",
-               "Not Ready", MB_OK | MB_ICONWARNING);
+  if (RefuseLoadWhilePlayingBack(*this)) {
     PostMessage(WM_UNIFILE_END, 0, 0);
     return TRUE;
   }
@@ -130,12 +127,7 @@ LRESULT CConfigureUnifileProgressDlg::OnCheckImages(WPARAM, LPARAM) {
 
 void CConfigureUnifileProgressDlg::OnBtnStarting() {
   if (m_bEnded || m_pLoader || !m_bSupportedPort) return;
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (manager && manager->IsFileDeviceOpen()) {
-    MessageBox(GetSafeHwnd(), "A log file is playing back.\nStop the playback and connect the receiver before loading firmware.",
-               "Not Ready", MB_OK | MB_ICONWARNING);
-    return;
-  }
+  if (RefuseLoadWhilePlayingBack(*this)) return;
   // The choice of images is fixed from here on.
   if (CWnd* start = GetDlgItem(IDC_BTN_START)) start->EnableWindow(FALSE);
   for (const UINT id : kDiskIds)

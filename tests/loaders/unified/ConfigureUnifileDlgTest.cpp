@@ -100,6 +100,8 @@ TEST_F(UnifiedDialogTest, NoIdentificationWhileALogPlaysBack) {
     RunQtUntil([] { return false; }, 300);
     EXPECT_EQ(probe.Probe().State(), PROBE_IDLE);
     EXPECT_EQ(probe.GetDlgItemText(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH), "Close");
-    EXPECT_THAT(ProbeLog(probe), HasSubstr("A log file is playing back"));
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Last().caption, "Not Ready");
+    EXPECT_THAT(m_boxes.Last().text, HasSubstr("A log file is playing back."));
   });
 }
