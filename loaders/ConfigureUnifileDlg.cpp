@@ -9,6 +9,7 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
+#include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/ConfigureUnifileProgressDlg.h"
 #include "loaders/LoaderGuards.h"
 
@@ -88,9 +89,7 @@ void CConfigureUnifileDlg::AppendLog(const std::string& text) {
 int CConfigureUnifileDlg::PortBaud() { return g_nComBaud; }
 
 void CConfigureUnifileDlg::SetBaudRate(int baud) {
-  const QString settings = g_strComPort + m_strSeparator + QString::number(baud) + m_strSeparator +
-                           g_strComParity.left(1).toUpper() + m_strSeparator + "KIVO" + m_strSeparator + "0" +
-                           m_strSeparator + "0";
+  const QString settings = SerialSettingsText(baud, m_strSeparator);
   AppendLog("Set Baud Rate: " + settings.toStdString() + " ");
   if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance())
     manager->ReconfigurePort(settings.toStdString(), RECEIVER_PORT_INDEX);

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "app/shell/MainFrameServices.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
+#include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderGuards.h"
 #include "loaders/UnifileOptions.h"
 #include "loaders/protocol/ImageCompatibility.h"
@@ -251,15 +251,8 @@ void CConfigureUnifileProgressDlg::SetProgress(int percent) {
 
 void CConfigureUnifileProgressDlg::SetCaption(const std::string& text) { SetWindowText(QString::fromStdString(text)); }
 
-std::string CConfigureUnifileProgressDlg::PortSettings(int baud) const {
-  const QString parity = g_strComParity.left(1).toUpper();
-  return (g_strComPort + m_strSeparator + QString::number(baud) + m_strSeparator + parity + m_strSeparator + "KIVO" +
-          m_strSeparator + "0" + m_strSeparator + "0")
-      .toStdString();
-}
-
 void CConfigureUnifileProgressDlg::SetBaudRate(int baud) {
-  const std::string settings = PortSettings(baud);
+  const std::string settings = SerialSettingsText(baud, m_strSeparator).toStdString();
   m_log.LogUser("Set Baud Rate : " + settings);
   if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance())
     manager->ReconfigurePort(settings, RECEIVER_PORT_INDEX);
@@ -268,7 +261,7 @@ void CConfigureUnifileProgressDlg::SetBaudRate(int baud) {
 }
 
 bool CConfigureUnifileProgressDlg::ConnectUsbComPort() {
-  const std::string settings = PortSettings(kUsbBaud);
+  const std::string settings = SerialSettingsText(kUsbBaud, m_strSeparator).toStdString();
   m_log.LogUser("connect to the USB Com Port");
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const bool opened = manager && manager->OpenPort(settings, true, RECEIVER_PORT_INDEX);

@@ -95,8 +95,6 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
   std::string RowText(int row) override;
   void SetRowText(int row, const std::string& text) override;
 
-  // The receiver port's settings text at that baud.
-  std::string PortSettings(int baud) const;
   void ListenStandardMessages(bool listen);
   void AppendLogWindow(const std::string& line);
   void EndDialogWith(int result, const char* name);

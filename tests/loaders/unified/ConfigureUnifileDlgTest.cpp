@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
@@ -96,12 +98,16 @@ TEST_F(UnifiedDialogTest, NoIdentificationWhileALogPlaysBack) {
   CTempSRecordFile log("[PING]1\r\n");
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(log.Path() + ",0,r,b,KIVO,0"));
   CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
-  RunModal(probe, [&] {
+  const int result = RunModal(probe, [&] {
     RunQtUntil([] { return false; }, 300);
     EXPECT_EQ(probe.Probe().State(), PROBE_IDLE);
     EXPECT_EQ(probe.GetDlgItemText(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH), "Close");
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_EQ(m_boxes.Last().caption, "Not Ready");
     EXPECT_THAT(m_boxes.Last().text, HasSubstr("A log file is playing back."));
+    // Escape ends the dialog as the framework does, without the button's result.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(probe.GetWidget(), &press);
   });
+  EXPECT_EQ(result, IDCANCEL);
 }

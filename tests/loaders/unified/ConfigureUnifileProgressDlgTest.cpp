@@ -250,3 +250,28 @@ TEST_F(UnifiedDialogTest, PioImagesThatDoNotSuitTheHardwareAreWarnedOf) {
       EXPECT_EQ(dialog.GetDlgItemText(Dlg::kNvramIds[row]).toStdString(), versions[row]);
   });
 }
+
+TEST_F(UnifiedDialogTest, PortKindsNameTheLinkAndAnUnknownOneLoadsNothing) {
+  Connect();
+  WriteImageFile(Image("PENTREL NAV APP", PatternBytes(200, 13), kNavAddress));
+  struct Case {
+    std::uint8_t port;
+    EUnifiedPortType type;
+  };
+  for (const Case& c : {Case{1, PPT_COM}, Case{6, PPT_COM}, Case{7, PPT_USB}, Case{8, PPT_BLUETOOTH},
+                        Case{9, PPT_ETHERNET}, Case{10, PPT_ETHERNET_TCP}}) {
+    Dlg dialog(QString::fromStdString(m_file->Path()), c.port, 3, kNoVersions, 57600, false, -1, nullptr);
+    EXPECT_EQ(dialog.PortType(), c.type) << int(c.port);
+  }
+  EXPECT_EQ(m_boxes.Count(), 0u);
+  Dlg unknown(QString::fromStdString(m_file->Path()), 0, 3, kNoVersions, 57600, false, -1, nullptr);
+  ASSERT_EQ(m_boxes.Count(), 1u);
+  EXPECT_EQ(m_boxes.Last().caption, "Unsupported Port");
+  EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
+  RunModal(unknown, [&] {
+    RunQtUntil([] { return false; }, 200);
+    // The file is offered, but nothing can be loaded through a port the loader does not know.
+    EXPECT_THAT(RowText(unknown, 0), HasSubstr("PENTREL  NAV APP"));
+    EXPECT_FALSE(Offered(unknown));
+  });
+}
