@@ -344,6 +344,7 @@ void CTVXVeviRODeviceFile::ReadChunk() {
   }
   if (IsPaused()) {
     WaitForStep();
+    m_bStepUnused = true;
   }
   bool bHitEnd = false;
   bool bReadFailed = false;
@@ -434,13 +435,20 @@ bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPace
     }
     if (bOneByOne && m_batch[0].kind == PACKET_KIND_KIVO) {
       if (IsPaused()) {
-        WaitForStep();
-      } else if (const std::uint16_t nDelay = GetDelay(); nDelay > 0) {
-        m_evDestroying.Wait(nDelay);
+        if (!std::exchange(m_bStepUnused, false)) {
+          WaitForStep();
+        }
+      } else {
+        m_bStepUnused = false;  // resumed meanwhile: the step belongs to the old pause
+        if (const std::uint16_t nDelay = GetDelay(); nDelay > 0) {
+          m_evDestroying.Wait(nDelay);
+        }
       }
       if (IsStopping()) {
         return false;
       }
+    } else if (!bOneByOne) {
+      m_bStepUnused = false;
     }
     m_batch.SetSource(nHandle);
     if (pfnReceive != nullptr) {

@@ -102,6 +102,9 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   std::unique_ptr<CTVXVeviROByteStreamProc> m_pByteProc;
   std::unique_ptr<CTVXVeviROKivoStreamProc> m_pKivoProc;
   bool m_bPositionMoved = false;
+  // Thread only: a paused read waited for a step and no bracketed message has used it yet. That
+  // step releases the next message, so stepping across the end of a read needs one step, not two.
+  bool m_bStepUnused = false;
   // What the thread hands to the receive callback; kept so its buffers stay warm.
   CTVXVeviROPacketBatch m_batch;
   std::uint16_t m_nDelay = 0;

@@ -41,7 +41,9 @@ class PlaybackDlgTest : public TempDirTest {
     CTVXVeviROConfigurator::DestroyInstance();
   }
 
-  // Plays the file; the window hears every packet from the first one on.
+  // Plays the file. The window subscribes once the device is open, while the first message
+  // waits out its interval: tests that must hear every packet play at an interval long enough
+  // for a busy machine to get there first.
   void Play(const std::filesystem::path& file, const QString& interval) {
     dialog->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(file.string()));
     dialog->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, interval);
@@ -129,7 +131,7 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
   EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
   ASSERT_TRUE(manager->ClosePort(RECEIVER_PORT_INDEX));
 
-  Play(recorded, "1");
+  Play(recorded, "25");
   ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_FILE));
@@ -236,7 +238,7 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
   // A comma in the path travels as '*' and the file still plays.
   const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
-  Play(file, "1");
+  Play(file, "300");
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
   EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
 }

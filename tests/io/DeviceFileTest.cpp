@@ -206,6 +206,34 @@ TEST_F(DeviceFileTest, PausedPlaybackReleasesOneBracketedMessagePerStep) {
   EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
 }
 
+// Stepping across the end of a read: the step that lets the next read happen is the one that
+// releases the next message, so no step is swallowed by the read.
+TEST_F(DeviceFileTest, EachStepReleasesOneMessageAcrossReads) {
+  std::string log;
+  constexpr int kMessages = CTVXVeviRODeviceFile::CHUNK_SIZE / 16 + 8;
+  for (int i = 0; i < kMessages; ++i) {
+    char line[17];
+    std::snprintf(line, sizeof line, "[OK]%010d\r\n", i);  // 16 bytes: reads end between messages
+    log += line;
+  }
+  const auto path = tempDir.WriteFile("steps.dat", log);
+  auto device = std::make_unique<CTVXVeviRODeviceFile>();
+  device->SetDeviceHandle(kHandle);
+  g_pPauseOnFirst = device.get();
+  device->SetReceiveCallback(&PauseOnFirst);
+  ASSERT_TRUE(device->CreateThread(ThreadPriority::Normal));
+  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,1").c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  ASSERT_TRUE(PumpUntil([] { return KivoCount() == 1; }));
+  for (std::size_t step = 1; step < kMessages; ++step) {
+    ASSERT_EQ(device->Step(), VEVIRO_OK);
+    ASSERT_TRUE(PumpUntil([step] { return KivoCount() == 1 + step; })) << "step " << step;
+  }
+  ASSERT_EQ(device->Resume(), VEVIRO_OK);
+  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
+}
+
 TEST_F(DeviceFileTest, RewindAndPositionsWithoutAThread) {
   const auto path = tempDir.WriteFile("pos.dat", std::string(20000, 'z'));
   CTVXVeviRODeviceFile device;
