@@ -249,6 +249,7 @@ void CUnifiedLoader::RunStateMachine(EUnifiedEvent event) {
         if (!m_host.DisconnectUsbComPort()) m_log.LogError("Disconnect USB Com Port returned failure status");
       } else if (IsEthernet()) {
         m_log.LogUser("We must close and re-open the Ethernet port to be able to maintain the connection");
+        m_bEthernetClosed = false;
       } else {
         // A link that cannot be closed and reopened cannot go on.
         LoadError(FormatString("During Close, we were considering this a USB (%d) or Ethernet port (%d,%d), but found %d",
@@ -808,7 +809,10 @@ void CUnifiedLoader::TickUsbOrEthernet(int t) {
       } else if (t <= 4) {
         m_log.LogUser("Notifying the Ethernet Link of Pending Close, Please Stand By...");
         if (!m_host.SendEthernetCommand("[ETHVCOM]ON,0.0.0.0,0\r\n")) m_log.LogError("send ETHVCOM message returned FALSE\n");
-      } else if (t == 5) {
+      } else if (!m_bEthernetClosed) {
+        // Once, at the first tick after the notice: a late tick must not skip it, nor a second
+        // tick in the same second repeat it.
+        m_bEthernetClosed = true;
         m_host.UnsubscribeEthernetAll();
         m_log.LogUser("Closing the Ethernet port. ...Please Stand By");
         if (!m_host.DisconnectEthernetPort()) m_log.LogError("Disconnect Ethernet Port returned failure status");

@@ -199,6 +199,7 @@ class CUnifiedLoader {
   int m_nRetryCount = kRetries;
   bool m_bProtocolError = false;
   bool m_bRetryInProgress = false;
+  bool m_bEthernetClosed = false;  // the link was closed for the PIO board's reset
   bool m_bSendFinalPioReset = false;
   bool m_bFinalPioReset = false;  // the reset in work is the final one, not an image's
   bool m_bDataEnded = false;

@@ -44,7 +44,10 @@ struct UnifiedHost : IUnifiedLoaderHost {
   }
   bool DisconnectUsbComPort() override { return true; }
   bool ConnectEthernetPort() override { return true; }
-  bool DisconnectEthernetPort() override { return true; }
+  bool DisconnectEthernetPort() override {
+    ++ethernetClosed;
+    return true;
+  }
   void UnsubscribeEthernetAll() override {}
   void AddStandardMessageListeners() override {}
   void RemoveStandardMessageListeners() override {}
@@ -60,7 +63,7 @@ struct UnifiedHost : IUnifiedLoaderHost {
       if (!packet.empty()) {
         loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
       } else if (timerMs > 0) {
-        nowMs += timerMs;
+        nowMs += stepMs > 0 ? stepMs : timerMs;
         loader.OnTimer();
       }
     }
@@ -77,6 +80,9 @@ struct UnifiedHost : IUnifiedLoaderHost {
   int reopened = 0;
   bool reopenWorks = true;
   int loadDataSent = 0;
+  int ethernetClosed = 0;
+  // The clock's step on a quiet line; 0: one timer period.
+  int stepMs = 0;
   std::array<std::string, 5> rows;
 };
 
@@ -342,4 +348,28 @@ TEST(UnifiedLoader, MainBoardImageOverTcp) {
   EXPECT_TRUE(trace.Has("PIO Board Not Loaded, Sending [PIORESET]"));
   EXPECT_TRUE(trace.Has("...Received return PING; the Ethernet TCP Port is Open."));
   EXPECT_EQ(loader.TotalBytes(), 4000u);
+}
+
+TEST(UnifiedLoader, EthernetLinkIsClosedOnceForThePioResetWhateverTheTicks) {
+  const std::vector<std::uint8_t> image = PatternBytes(2500, 5);
+  CTempSRecordFile file(Image("VERILON PIO APP", image, 0x00200000));
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  CSimBootLoader boot(*sim);
+  Lines trace;
+  CMultiImageFile parsed;
+  ASSERT_TRUE(parsed.Parse(file.Path(), trace.log));
+  const auto rows = parsed.OfferImages(2, {});
+  UnifiedHost host(sim->Port());
+  ASSERT_TRUE(sim->WaitPeer(10000));
+  host.rows[0] = rows[0].strText;
+  host.checked[0] = rows[0].bChecked;
+  // A busy host ticks late: its ticks see 0, 2, 4, 6 ... seconds of the close wait, never 5.
+  host.stepMs = 2000;
+  CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
+  loader.Start();
+  host.Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << trace.lines.back();
+  EXPECT_EQ(host.ethernetClosed, 1);
+  EXPECT_TRUE(trace.Has("Closing the Ethernet port. ...Please Stand By"));
+  EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00200000));
 }

@@ -117,6 +117,42 @@ TEST_F(UnifiedDialogTest, TwoBoardLoadArrivesByteForByteWithItsStatistics) {
   EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
+// A PIO board's reset drops a USB or Ethernet link: the dialog closes it, opens it again and
+// listens on it anew, and the load goes on over the new link.
+TEST_F(UnifiedDialogTest, LinkIsReopenedAroundThePioBoardsReset) {
+  struct Case {
+    const char* name;
+    std::uint8_t port;
+    bool tcp;
+    const char* reopened;
+  };
+  for (const Case& c : {Case{"USB", 7, false, "...Received return PING; the USB Port is Open."},
+                        Case{"Ethernet TCP", 10, true, "...Received return PING; the Ethernet TCP Port is Open."}}) {
+    SCOPED_TRACE(c.name);
+    if (c.tcp) ConnectTcp();
+    else Connect();
+    const std::vector<std::uint8_t> nav = PatternBytes(3000, 14);
+    const std::vector<std::uint8_t> pio = PatternBytes(2500, 15);
+    WriteImageFile(Image("VERILON NAV APP", nav, kNavAddress) + Image("VERILON PIO APP", pio, kPioAddress));
+    Dlg dialog(QString::fromStdString(m_file->Path()), c.port, 2, kNoVersions, 57600, false, -1, nullptr);
+    RunModal(dialog, [&] {
+      ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
+      Click(dialog, Dlg::IDC_BTN_START);
+      ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Finished() || dialog.Loader()->Failed(); }));
+      EXPECT_TRUE(dialog.Loader()->Finished()) << LogText(dialog);
+      EXPECT_THAT(LogText(dialog), HasSubstr("Total Bytes Downloaded: 5500"));
+      EXPECT_THAT(LogText(dialog), HasSubstr(c.reopened));
+      Click(dialog, Dlg::IDC_BTN_CLOSE);
+    });
+    EXPECT_EQ(m_boot->Flash(CSimBootLoader::MainBoard), AsMemory(nav, kNavAddress));
+    EXPECT_EQ(m_boot->Flash(CSimBootLoader::PioBoard), AsMemory(pio, kPioAddress));
+    CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+    EXPECT_TRUE(c.tcp ? manager->IsEthernetOpen() : manager->IsPortOpen(RECEIVER_PORT_INDEX));
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(UnifiedDialogTest, RefusedStepIsRetriedAndTheImageLoadedAgain) {
   Connect();
   const std::vector<std::uint8_t> nav = PatternBytes(3000, 3);

@@ -39,6 +39,7 @@ void UnifiedDialogTest::TearDown() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
   if (manager->IsFileDeviceOpen()) manager->CloseFileDevice();
+  if (manager->IsEthernetOpen()) manager->CloseEthernet();
   RunQtUntil([] { return false; }, 20);
   CConfigureUnifileProgressDlg::SetStateClock(nullptr);
   IMainFrameServices::SetFirmwareLoadActive(false);
@@ -55,6 +56,17 @@ void UnifiedDialogTest::Connect(const SSimBootVersions& versions) {
   g_nComBaud = 57600;
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_sim->DevicePath() + ",57600,N,KIVO,0,0", true,
                                                                RECEIVER_PORT_INDEX));
+}
+
+void UnifiedDialogTest::ConnectTcp() {
+  m_sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  m_boot = std::make_unique<CSimBootLoader>(*m_sim);
+  m_boot->SetResetMs(300);
+  const std::string settings = "127.0.0.1," + std::to_string(m_sim->Port()) + ",1";
+  m_shell.SetEthernetConnection(settings);
+  m_shell.SetEthernetTcp(true);
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenEthernet(settings));
+  ASSERT_TRUE(m_sim->WaitPeer(10000));
 }
 
 void UnifiedDialogTest::WriteImageFile(const std::string& text) { m_file = std::make_unique<CTempSRecordFile>(text); }

@@ -26,6 +26,9 @@ class UnifiedDialogTest : public ::testing::Test {
 
   // Starts the simulated receiver and opens the receiver port to it at the boot loader's baud.
   void Connect(const SSimBootVersions& versions = SSimBootVersions());
+  // Starts the simulated receiver on a TCP port and opens the Ethernet link to it; the frame
+  // keeps the link's open text, as the port dialog leaves it.
+  void ConnectTcp();
   // A multi-image file of these S-record images in the temporary folder.
   void WriteImageFile(const std::string& text);
 
