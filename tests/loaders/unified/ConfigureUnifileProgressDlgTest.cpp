@@ -93,11 +93,12 @@ TEST_F(UnifiedDialogTest, TwoBoardLoadArrivesByteForByteWithItsStatistics) {
     const QImage during = Screenshot(dialog, "unifile-loading.png");
     ExpectLooksWhole(dialog, during);
     EXPECT_TRUE(FilledAt(dialog, during, 0.02));
-    EXPECT_FALSE(FilledAt(dialog, during, 0.98));
+    EXPECT_THAT(dialog.GetDlgItemText(Dlg::IDC_STATUS).toStdString(), HasSubstr("Downloading data "));
     ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Finished() || dialog.Loader()->Failed(); }));
     const QImage after = Screenshot(dialog, "unifile-finished.png");
     ExpectLooksWhole(dialog, after);
     EXPECT_TRUE(FilledAt(dialog, after, 0.98));
+    EXPECT_NE(during, after);
     EXPECT_TRUE(dialog.Loader()->Finished()) << LogText(dialog);
     EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
     EXPECT_EQ(dialog.GetWindowText(), "Finished with All Downline Loads");
