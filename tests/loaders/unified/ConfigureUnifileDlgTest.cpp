@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -67,6 +68,8 @@ TEST_F(UnifiedDialogTest, IdentifiedReceiverIsHandedToTheLoader) {
     EXPECT_THAT(log, HasSubstr("...at 57600 baud"));
     EXPECT_THAT(log, HasSubstr("Received : [PRODUCTINFO] PENTREL, 10500"));
     EXPECT_THAT(log, HasSubstr("Images found in the receiver, starting download..."));
+    const QImage picture = Screenshot(probe, "unifile-identification.png");
+    EXPECT_EQ(picture.size(), probe.GetWidget()->size() * picture.devicePixelRatio());
     probe.SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
   });
   EXPECT_EQ(result, IDOK);

@@ -45,8 +45,12 @@ class UnifiedDialogTest : public ::testing::Test {
   // clock moves on and the loader's timer ticks, so waits of many seconds pass in moments.
   bool RunLoad(CConfigureUnifileProgressDlg& dialog, const std::function<bool()>& condition, int limitSeconds = 3600);
   static void Click(CDialog& dialog, UINT id);
+
+ public:
   // The dialog's picture as a PNG under the build tree's screenshots folder.
   static QImage Screenshot(CDialog& dialog, const QString& name);
+
+ protected:
 
   ScriptedMessageBoxes m_boxes;
   CFakeShell m_shell;

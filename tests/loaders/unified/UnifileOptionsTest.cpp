@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QTimer>
 
 #include <fstream>
@@ -50,6 +53,14 @@ TEST(UnifileOptions, DefaultsRestoreAndTheFileEntryFollowsTheCopyBox) {
     EXPECT_FALSE(options.IsDlgButtonChecked(Opt::IDC_CHECK_STATE_MACHINE));
     EXPECT_FALSE(Enabled(options, Opt::IDC_EDIT_DEBUG_FILE));
     for (int k = 0; k < Opt::kTestRecoveryFlags; ++k) EXPECT_FALSE(Enabled(options, Opt::IDC_CHECK_TEST_RECOVERY + static_cast<UINT>(k)));
+    // Every caption whole in its control; a picture for a look.
+    const QImage picture = UnifiedDialogTest::Screenshot(options, "unifile-options.png");
+    EXPECT_EQ(picture.size(), options.GetWidget()->size() * picture.devicePixelRatio());
+    for (QAbstractButton* button : options.GetWidget()->findChildren<QAbstractButton*>()) {
+      const int room = button->width() - (button->isCheckable() ? 20 : 8);
+      EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text().remove('&')), room)
+          << button->text().toStdString();
+    }
     // The copy box enables the file entry and disables it again.
     options.GetDlgItemAs<CButton>(Opt::IDC_CHECK_COPY_TO_FILE)->Click();
     EXPECT_TRUE(Enabled(options, Opt::IDC_EDIT_DEBUG_FILE));
