@@ -1,15 +1,627 @@
 #include "dialogs/ConfigureUserProfileDlg.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "app/shell/MainFrameServices.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "messages/ByteCodec.h"
+#include "platform/MessageBox.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Desktop.h"
+
+namespace {
+
+constexpr const char* kCaption = "Zelvior";
+constexpr const char* kAllTag = "ALL";
+constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
+constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
+constexpr const char* kProfileExtension = ".tpt";
+constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s is incomplete.";
+
+// The reply tags the dialog subscribes while it is shown.
+constexpr const char* kReplyTags[] = {"[PROFILE]", "[USEPROFILE]", "[OK]", "[??]", "[PING]"};
+
+int TimeoutMs(int operation) {
+  switch (operation) {
+    case PROFILE_OP_SAVE:
+    case PROFILE_OP_LOAD: return 15000;
+    default: return 5000;
+  }
+}
+
+QString Format(const char* format, const QString& argument) {
+  return QString::fromStdString(FormatString(format, argument.toStdString().c_str()));
+}
+
+bool Holds(const QString& text, const char* part) { return text.contains(QLatin1String(part)); }
+
+}  // namespace
+
+const char* GetProfileOperationName(int operation) {
+  static constexpr const char* kNames[] = {"None", "Save", "Load", "Use", "Delete", "Retrieve", "Get User Profile"};
+  if (operation < PROFILE_OP_NONE || operation > PROFILE_OP_GET_IN_USE) return "Unknown";
+  return kNames[operation];
+}
 
 CConfigureUserProfileDlg::CConfigureUserProfileDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+  OnCommand(IDC_BTN_SHOW_LIST, [this] { OnBtnShowProfileList(); });
+  OnCommand(IDC_BTN_EDIT_FILE, [this] { OnBtnEditProfileFile(); });
+  OnCommand(IDC_BTN_SAVE, [this] { OnBtnSave(); });
+  OnCommand(IDC_BTN_LOAD, [this] { OnBtnLoad(); });
+  OnCommand(IDC_BTN_USE, [this] { OnBtnUse(); });
+  OnCommand(IDC_BTN_DELETE, [this] { OnBtnDelete(); });
+  OnCommand(IDC_BTN_REFRESH_IN_USE, [this] { OnBtnRefreshProfileInUse(); });
+  for (const UINT id : {IDC_OP_DELETE, IDC_OP_LOAD, IDC_OP_USE, IDC_OP_SAVE}) OnCommand(id, [this] { OnOperationRadio(); });
+  // Replaces the base's show handling: this dialog resets itself on every show and hide, and
+  // stays where the user left it.
+  OnMessage(WM_SHOWWINDOW, [this](WPARAM show, LPARAM) {
+    OnShowWindow(show != 0);
+    return 0;
+  });
+  for (const char* tag : kReplyTags) AddResponseTag(tag);
   CreateModeless(IDD, parent);
+}
+
+CConfigureUserProfileDlg::~CConfigureUserProfileDlg() { CloseProfileFile(); }
+
+BOOL CConfigureUserProfileDlg::OnInitDialog() {
+  m_bResponseTimeoutEnabled = false;
+  CConfigureBaseDlg::OnInitDialog();
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_PROFILE_FILE)) file->SetFilter(kProfileFilter);
+  SetOperation(PROFILE_OP_NONE);
+  CloseProfileFile();
+  if (auto* names = GetDlgItemAs<CComboBox>(IDC_PROFILE_NAME)) names->ResetContent();
+  for (const UINT id : {IDC_SAVE_CURRENT, IDC_REMOVE_CRC, IDC_DELETE_ALL}) CheckDlgButton(id, BST_UNCHECKED);
+  CheckDlgButton(IDC_LOAD_NO_RESET, BST_CHECKED);
+  for (const UINT id : {IDC_OP_SAVE, IDC_OP_LOAD, IDC_OP_USE, IDC_OP_DELETE}) CheckDlgButton(id, BST_UNCHECKED);
+  for (const UINT id : {IDC_BTN_SHOW_LIST, IDC_BTN_SAVE, IDC_BTN_LOAD, IDC_BTN_USE, IDC_BTN_DELETE}) {
+    if (CWnd* button = GetDlgItem(id)) button->EnableWindow(TRUE);
+  }
+  SetDlgItemText(IDC_PROFILE_IN_USE, "");
+  UpdateOperationControls();
+  return TRUE;
 }
 
 int CConfigureUserProfileDlg::LoadProfileFromFile(const std::string& path) {
   ShowWindow(SW_SHOW);
   std::error_code error;
   if (!std::filesystem::exists(path, error)) return 0;
-  m_strProfileFile = path;
+  SetDlgItemText(IDC_PROFILE_FILE, QString::fromStdString(path));
+  CheckDlgButton(IDC_OP_LOAD, BST_CHECKED);
+  UpdateOperationControls();
   return 1;
+}
+
+int CConfigureUserProfileDlg::Box(const QString& text, UINT type) {
+  return MessageBox(GetSafeHwnd(), text.toStdString(), kCaption, type);
+}
+
+void CConfigureUserProfileDlg::UpdateOperationControls() {
+  const bool save = IsDlgButtonChecked(IDC_OP_SAVE) == BST_CHECKED;
+  const bool load = IsDlgButtonChecked(IDC_OP_LOAD) == BST_CHECKED;
+  const bool use = IsDlgButtonChecked(IDC_OP_USE) == BST_CHECKED;
+  const bool erase = IsDlgButtonChecked(IDC_OP_DELETE) == BST_CHECKED;
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_PROFILE_FILE)) {
+    if (save) file->SetPickerKind(PickerRequest::Kind::SaveFile);
+    if (load) file->SetPickerKind(PickerRequest::Kind::OpenFile);
+  }
+  const std::pair<UINT, bool> enables[] = {
+      {IDC_BTN_SAVE, save}, {IDC_REMOVE_CRC, save},  {IDC_SAVE_CURRENT, save}, {IDC_BTN_LOAD, load},
+      {IDC_LOAD_NO_RESET, load}, {IDC_BTN_USE, use}, {IDC_BTN_DELETE, erase}, {IDC_DELETE_ALL, erase}};
+  for (const auto& [id, enable] : enables) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(enable ? TRUE : FALSE);
+  }
+}
+
+void CConfigureUserProfileDlg::OnOperationRadio() { UpdateOperationControls(); }
+
+void CConfigureUserProfileDlg::SetOperation(int operation) {
+  if (operation < PROFILE_OP_NONE || operation > PROFILE_OP_GET_IN_USE) return;
+  m_nOperation = operation;
+  if (operation == PROFILE_OP_NONE) {
+    StopResponseTimer();
+    m_bProfileSent = false;
+    return;
+  }
+  StartResponseTimer(TimeoutMs(operation));
+}
+
+bool CConfigureUserProfileDlg::BusyCheck(bool save) {
+  if (m_nOperation == PROFILE_OP_NONE) return true;
+  const char* format = save ? "Waiting for %s operation to complete...\r\nPress YES to keep waiting, NO to cancel it..."
+                            : "Waiting for %s operation to complete...\r\nPress YES to keep waiting, NO to start over...";
+  const QString text = QString::fromStdString(FormatString(format, GetProfileOperationName(m_nOperation)));
+  // No gives the pending operation up; its file is closed and "ALL" dropped with it.
+  if (Box(text, MB_YESNO | MB_ICONQUESTION) == IDNO) FailOperation(QString());
+  return false;
+}
+
+void CConfigureUserProfileDlg::CloseProfileFile() {
+  if (m_profileFile.IsOpen()) m_profileFile.Close();
+}
+
+void CConfigureUserProfileDlg::DropAllTag() {
+  if (std::find(m_astrResponseTags.begin(), m_astrResponseTags.end(), kAllTag) == m_astrResponseTags.end()) return;
+  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance()) {
+    const HWND window = GetSafeHwnd();
+    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->UnsubscribePort(kAllTag, window, RECEIVER_PORT_INDEX);
+    if (manager->IsFileDeviceOpen()) manager->UnsubscribeFileDevice(kAllTag, window);
+    if (manager->IsEthernetOpen()) manager->UnsubscribeEthernet(kAllTag, window);
+  }
+  RemoveResponseTag(kAllTag);
+  m_strLastTaggedReply.clear();
+}
+
+void CConfigureUserProfileDlg::FailOperation(const QString& text) {
+  CloseProfileFile();
+  DropAllTag();
+  m_bInsideProfile = false;
+  SetOperation(PROFILE_OP_NONE);
+  if (!text.isEmpty()) Box(text);
+}
+
+bool CConfigureUserProfileDlg::CheckProfileName(const QString& name) {
+  if (IsValidProfileName(name.toStdString())) return true;
+  Box(Format("The profile name \"%s\" cannot be used: a profile name may not hold a double quote, a comma, "
+             "a '[' or a line break.\r\nPlease choose another name and try again",
+             name));
+  return false;
+}
+
+void CConfigureUserProfileDlg::OnBtnSave() {
+  if (!BusyCheck(true)) return;
+  QString file = GetDlgItemText(IDC_PROFILE_FILE);
+  const QString name = GetDlgItemText(IDC_PROFILE_NAME);
+  if (file.isEmpty()) {
+    Box("The File Name edit box is empty. Please choose a file name and try again");
+    return;
+  }
+  // The file takes the profile type's extension when it has none, as the file dialog would give
+  // it, so that a later Load finds a profile name in it.
+  if (std::filesystem::path(file.toStdString()).extension().empty()) {
+    file += kProfileExtension;
+    SetDlgItemText(IDC_PROFILE_FILE, file);
+  }
+  const bool current = IsDlgButtonChecked(IDC_SAVE_CURRENT) == BST_CHECKED;
+  if (!current && name.isEmpty()) {
+    SetOperation(PROFILE_OP_NONE);
+    Box("The Profile Name edit box is empty. \r\nPlease choose a profile name,\r\nand try again");
+    return;
+  }
+  if (!current && !CheckProfileName(name)) return;
+  CloseProfileFile();
+  if (!m_profileFile.Open(file.toStdString())) {
+    SetOperation(PROFILE_OP_NONE);
+    Box(Format("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
+    return;
+  }
+  AddAndSubscribeResponseTag(kAllTag);
+  m_strLastTaggedReply.clear();
+  const QString command = current ? QString("[PROFILE]OUTPUT\r\n") : "[PROFILE]OUTPUT,\"" + name + "\"\r\n";
+  if (!SendCommand(command)) {
+    FailOperation(current ? QString("Unable to send the [PROFILE] OUTPUT") + kCheckCables
+                          : QString("Unable to send the [PROFILE] OUTPUT <name> message") + kCheckCables);
+    return;
+  }
+  m_bInsideProfile = false;
+  SetOperation(PROFILE_OP_SAVE);
+}
+
+void CConfigureUserProfileDlg::OnBtnLoad() {
+  if (!BusyCheck(false)) return;
+  const QString file = GetDlgItemText(IDC_PROFILE_FILE);
+  if (file.isEmpty()) {
+    Box("The Profile File Name edit box is empty. Please choose a file name and try again");
+    return;
+  }
+  QString name = file.mid(std::max(file.lastIndexOf('/'), file.lastIndexOf('\\')) + 1);
+  const qsizetype dot = name.lastIndexOf('.');
+  name = dot < 0 ? QString() : name.left(dot);
+  if (name.isEmpty()) {
+    Box("The Profile Name edit box is empty.\r\nPlease choose a profile name and try again\r\nIf there is no profile, "
+        "use the LOAD command to get one");
+    return;
+  }
+  if (!CheckProfileName(name)) return;
+  SetDlgItemText(IDC_PROFILE_NAME, name.toUpper());
+  m_astrRefusedLines.clear();
+  if (IsDlgButtonChecked(IDC_LOAD_NO_RESET) == BST_CHECKED) {
+    // Pending before the sending starts: a box the sender shows lets replies in, the SAVEAS's
+    // among them.
+    SetOperation(PROFILE_OP_LOAD);
+    m_bProfileSent = true;
+    if (!SendProfileFile()) {
+      SetOperation(PROFILE_OP_NONE);
+      Box(QString("Unable to load the profile") + kCheckCables);
+    }
+    return;
+  }
+  if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
+    SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
+    return;
+  }
+  SetOperation(PROFILE_OP_LOAD);
+  m_bProfileSent = false;
+}
+
+void CConfigureUserProfileDlg::OnBtnUse() {
+  if (!BusyCheck(false)) return;
+  const QString name = GetDlgItemText(IDC_PROFILE_NAME);
+  if (name.isEmpty()) {
+    Box("There is no profile selected.\r\nPlease push the Show Profile List button, choose a profile name and try "
+        "again\r\nIf there is no profile, use the LOAD command to get one");
+    return;
+  }
+  if (!CheckProfileName(name)) return;
+  const QString command = "[USEPROFILE]\"" + name + "\"\r\n";
+  SetOperation(PROFILE_OP_USE);
+  if (!SendCommand(command)) {
+    SetOperation(PROFILE_OP_NONE);
+    Box(Format("Unable to send %s, operation failed", command) + kCheckCables);
+  }
+}
+
+void CConfigureUserProfileDlg::OnBtnDelete() {
+  if (!BusyCheck(false)) return;
+  const QString name = GetDlgItemText(IDC_PROFILE_NAME);
+  if (IsDlgButtonChecked(IDC_DELETE_ALL) == BST_CHECKED) {
+    SetOperation(PROFILE_OP_DELETE);
+    if (!SendCommand("[PROFILE]DELETE,\"ALL\"\r\n")) {
+      SetOperation(PROFILE_OP_NONE);
+      Box(QString("Unable to send the [PROFILE]DELETE, ALL message") + kCheckCables);
+    }
+    return;
+  }
+  if (name.isEmpty()) {
+    Box("There is no profile selected.\r\nPlease push the 'Show Profile List' button, choose a profile name and try "
+        "again.");
+    return;
+  }
+  if (!CheckProfileName(name)) return;
+  SetOperation(PROFILE_OP_DELETE);
+  if (!SendCommand("[PROFILE]DELETE,\"" + name + "\"\r\n")) {
+    SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send the [PROFILE]DELETE, message") + kCheckCables);
+  }
+}
+
+void CConfigureUserProfileDlg::OnBtnShowProfileList() {
+  // Replaces a pending operation without asking; a Save it interrupts is told, not left open.
+  if (m_nOperation == PROFILE_OP_SAVE)
+    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+  SetOperation(PROFILE_OP_RETRIEVE);
+  m_bListRequested = true;
+  if (!SendCommand("[PROFILE]LISTNAME\r\n")) {
+    m_bListRequested = false;
+    SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to send [PROFILE] LISTNAME message.") + kCheckCables);
+  }
+}
+
+void CConfigureUserProfileDlg::OnBtnRefreshProfileInUse() {
+  if (m_nOperation == PROFILE_OP_SAVE)
+    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+  SetOperation(PROFILE_OP_GET_IN_USE);
+  if (!SendCommand("[USEPROFILE]\r\n")) {
+    SetOperation(PROFILE_OP_NONE);
+    Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
+  }
+}
+
+void CConfigureUserProfileDlg::OnBtnEditProfileFile() {
+  const QString file = GetDlgItemText(IDC_PROFILE_FILE);
+  if (file.isEmpty()) {
+    Box("The Profile File Name is empty. Please choose a file and try again");
+    return;
+  }
+  const std::filesystem::path path(file.toStdString());
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    const std::filesystem::path folder = path.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+      Box(Format("The specified path for %s was not found.", file));
+    else
+      Box("File " + file + " was not found.");
+    return;
+  }
+  if (::access(path.c_str(), R_OK) != 0) {
+    Box(Format("The operating system denied access to file %s.", file));
+    return;
+  }
+  // The desktop's opener gets the path as one argument; nothing goes through a shell.
+  if (!toolkit::OpenDocument(file)) Box(Format("An unexpected error occurred trying to open file %s.", file));
+}
+
+bool CConfigureUserProfileDlg::WriteProfileLine(const QString& text) {
+  return m_profileFile.WriteLine(text.toStdString(), IsDlgButtonChecked(IDC_REMOVE_CRC) == BST_CHECKED);
+}
+
+bool CConfigureUserProfileDlg::IsPortCommandForConnectedPort(const QString& command) const {
+  return ::IsPortCommandForConnectedPort(command.toStdString(), m_probe.GetPingReply());
+}
+
+bool CConfigureUserProfileDlg::ReopenPortAtBaud(int baud) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  // Over the network alone there is no serial line whose rate could follow.
+  if (!manager || !manager->IsPortOpen(RECEIVER_PORT_INDEX)) return true;
+  const QString parity = g_strComParity.isEmpty() ? QString("N") : g_strComParity.left(1).toUpper();
+  const QString settings = QStringList{g_strComPort, QString::number(baud), parity, "KIVO", "0", "0"}.join(m_strSeparator);
+  return manager->ReconfigurePort(settings.toStdString(), RECEIVER_PORT_INDEX);
+}
+
+bool CConfigureUserProfileDlg::SendProfileFile() {
+  const QString path = GetDlgItemText(IDC_PROFILE_FILE);
+  const QString name = GetDlgItemText(IDC_PROFILE_NAME);
+  if (!CheckProfileName(name)) return false;
+  CloseProfileFile();
+  std::vector<SProfileCommand> commands;
+  std::string error;
+  if (!ReadProfileCommands(path.toStdString(), EProfileLineRule::Brackets, commands, error)) {
+    Box(Format("Unable to open %s, please specify another file and try again", path));
+    return false;
+  }
+  SProfileSendHooks hooks;
+  hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
+  hooks.isEthernetOpen = [] {
+    const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+    return manager && manager->IsEthernetOpen();
+  };
+  hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  hooks.reopenPortAtBaud = [this](int baud) { return ReopenPortAtBaud(baud); };
+  hooks.setConnectionBaudRate = [](int baud) {
+    if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
+  };
+  const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
+  const QString notStored = "\r\nThe profile was not stored in the receiver.";
+  if (!result.strFailedCommand.empty()) {
+    Box(Format("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + kCheckCables +
+        notStored);
+    return false;
+  }
+  if (result.nReopenFailedBaud != 0) {
+    Box(QString::fromStdString(
+            FormatString("The receiver was told to change its port to %d baud, but the PC's port could not follow.",
+                         result.nReopenFailedBaud)) +
+        notStored + "\r\nPlease reconnect at that rate and try again");
+    return false;
+  }
+  bool sent = true;
+  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(name.toStdString())))) {
+    Box(Format("Unable to write the parameters to NVRAM via SAVEAS %s", name) + kCheckCables);
+    sent = false;
+  }
+  if (!result.astrSkippedPortLines.empty()) {
+    QStringList lines;
+    for (const std::string& line : result.astrSkippedPortLines) lines << QString::fromStdString(line);
+    Box("These lines for the port the PC is connected through were not sent, because the PC cannot set their baud "
+        "rate:\r\n" +
+        lines.join("\r\n"));
+  }
+  return sent;
+}
+
+void CConfigureUserProfileDlg::ProbeConnection() {
+  if (!m_probe.Start()) return;
+  SetTimer(PROBE_TIMER_ID, CProfileProbe::kTickMs);
+  OnTimer(PROBE_TIMER_ID);
+}
+
+void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
+  if (id == PROBE_TIMER_ID) {
+    const CProfileProbe::ETick tick =
+        m_probe.Tick([this](const std::string& line) { return SendCommand(QString::fromStdString(line)); });
+    if (tick == CProfileProbe::ETick::Stepped) return;
+    KillTimer(PROBE_TIMER_ID);
+    if (tick == CProfileProbe::ETick::Ended && !m_probe.IsAnswered())
+      Box("The program was unable to find an I/O Port.\r\nPlease check the connection and try again.");
+    return;
+  }
+  if (id != IDD) {
+    CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  // The pending operation's reply never came.
+  StopResponseTimer();
+  if (m_nOperation == PROFILE_OP_NONE) return;
+  QString text = QString::fromStdString(
+      FormatString("The receiver did not answer the %s operation in time.", GetProfileOperationName(m_nOperation)));
+  if (m_nOperation == PROFILE_OP_SAVE)
+    text += Format("\r\nThe file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE));
+  if (m_nOperation == PROFILE_OP_LOAD && m_bProfileSent)
+    text += "\r\nIt is not known whether the receiver stored the profile.";
+  FailOperation(text + kCheckCables);
+}
+
+void CConfigureUserProfileDlg::OnShowWindow(bool show) {
+  const bool savePending = m_nOperation == PROFILE_OP_SAVE;
+  StopResponseTimer();
+  KillTimer(PROBE_TIMER_ID);
+  SetOperation(PROFILE_OP_NONE);
+  m_probe.Reset();
+  CloseProfileFile();
+  DropAllTag();
+  m_bInsideProfile = false;
+  m_bListRequested = false;
+  if (!show) {
+    UnsubscribeAll();
+    if (savePending) Box(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    return;
+  }
+  SubscribeAll();
+  ProbeConnection();
+}
+
+void CConfigureUserProfileDlg::FillProfileList(const QString& text) {
+  auto* names = GetDlgItemAs<CComboBox>(IDC_PROFILE_NAME);
+  if (!names) return;
+  names->ResetContent();
+  bool inside = false;
+  QString name;
+  for (const QChar c : text) {
+    if (c == '"') {
+      if (inside) names->AddString(name);
+      inside = !inside;
+      name.clear();
+    } else if (inside) {
+      name += c;
+    }
+  }
+  names->SetCurSel(0);
+}
+
+void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet) return;
+  const std::string rawName = packet->GetMessageName();
+  const std::string raw(packet->GetText(), packet->GetLength());
+  const std::string normalised = NormalizeProfileReply(raw);
+  // While "ALL" is subscribed, a message bearing one of the dialog's tags arrives twice in a
+  // row: by its name and through "ALL". The second copy is the same message.
+  const bool tagged = std::any_of(std::begin(kReplyTags), std::end(kReplyTags),
+                                  [&](const char* tag) { return rawName == tag; });
+  if (std::find(m_astrResponseTags.begin(), m_astrResponseTags.end(), kAllTag) != m_astrResponseTags.end()) {
+    const std::string key = rawName + '\n' + raw;
+    if (tagged && m_strLastTaggedReply == key) {
+      m_strLastTaggedReply.clear();
+      return;
+    }
+    m_strLastTaggedReply = tagged ? key : std::string();
+  }
+  m_probe.OnReply(rawName, normalised);
+  const QString name = QString::fromStdString(rawName);
+  const QString text = QString::fromStdString(normalised);
+  const auto showInUse = [&] {
+    QString inUse = QString::fromStdString(GetAsciiField(normalised, 0));
+    inUse.remove('"');
+    SetDlgItemText(IDC_PROFILE_IN_USE, inUse);
+  };
+  switch (m_nOperation) {
+    case PROFILE_OP_SAVE: OnSaveReply(name, text); return;
+    case PROFILE_OP_LOAD: OnLoadReply(text); return;
+    case PROFILE_OP_USE:
+      if (Holds(text, "[??]USEPROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        Box("Load Failed ");
+      } else if (Holds(text, "[OK]USEPROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        Box("Use Profile Complete.", MB_OK | MB_ICONINFORMATION);
+        OnBtnRefreshProfileInUse();
+      }
+      return;
+    case PROFILE_OP_DELETE:
+      if (Holds(text, "[??]PROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        Box("Delete Failed");
+      } else if (Holds(text, "[OK]PROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        Box("Delete Succeeded", MB_OK | MB_ICONINFORMATION);
+        OnBtnShowProfileList();
+        OnBtnRefreshProfileInUse();
+      }
+      return;
+    case PROFILE_OP_RETRIEVE:
+      if (name == "[PROFILE]") {
+        m_bListRequested = false;
+        FillProfileList(text);
+        SetOperation(PROFILE_OP_NONE);
+      }
+      return;
+    case PROFILE_OP_GET_IN_USE:
+    case PROFILE_OP_NONE:
+      // A list asked for just before (Delete asks for the list and then the profile in use)
+      // still fills the list when it comes.
+      if (name == "[PROFILE]" && m_bListRequested) {
+        m_bListRequested = false;
+        FillProfileList(text);
+      } else if (name == "[USEPROFILE]") {
+        showInUse();
+        SetOperation(PROFILE_OP_NONE);
+      }
+      return;
+    default: return;
+  }
+}
+
+void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& text) {
+  if (Holds(text, "[??]PROFILE")) {
+    FailOperation("Save failed");
+    return;
+  }
+  if (name == "[PROFILE_BEGIN]") {
+    m_bInsideProfile = true;
+    StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
+    return;
+  }
+  if (name == "[PROFILE_END]") {
+    m_bInsideProfile = false;
+    DropAllTag();
+    const bool written = m_profileFile.Close();
+    SetOperation(PROFILE_OP_NONE);
+    if (written)
+      Box("Save Complete.", MB_OK | MB_ICONINFORMATION);
+    else
+      Box(Format("Unable to save %s, file write incomplete...", GetDlgItemText(IDC_PROFILE_FILE)));
+    return;
+  }
+  if (!m_bInsideProfile || !IsProfileListingLine(name.toStdString(), text.toStdString())) return;
+  // The listing goes on: its time-out counts from its latest line.
+  StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
+  if (!WriteProfileLine(text)) FailOperation(Format("Unable to save %s, file write incomplete...", text.trimmed()));
+}
+
+void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {
+  if (!m_bProfileSent) {
+    if (Holds(text, "[OK]USEPROFILE")) {
+      m_bProfileSent = true;
+      StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
+      if (!SendProfileFile()) {
+        SetOperation(PROFILE_OP_NONE);
+        Box("The profile load failed!");
+      }
+      return;
+    }
+    if (Holds(text, "[??]USEPROFILE")) {
+      SetOperation(PROFILE_OP_NONE);
+      Box("The [PROFILE] NONE command failed!");
+      return;
+    }
+  }
+  if (Holds(text, "[??]PROFILE")) {
+    SetOperation(PROFILE_OP_NONE);
+    Box("Load Failed ");
+    return;
+  }
+  if (Holds(text, "[OK]PROFILE")) {
+    FinishLoad();
+    return;
+  }
+  if (m_bProfileSent && text.startsWith("[??]")) {
+    // A line the receiver refused: kept for the closing report.
+    m_astrRefusedLines.push_back(text.mid(4).trimmed().toStdString());
+    StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
+  }
+}
+
+void CConfigureUserProfileDlg::FinishLoad() {
+  const std::vector<std::string> refused = m_astrRefusedLines;
+  m_astrRefusedLines.clear();
+  SetOperation(PROFILE_OP_NONE);
+  if (refused.empty()) {
+    Box("Load completed!", MB_OK | MB_ICONINFORMATION);
+  } else {
+    QStringList keywords;
+    for (const std::string& keyword : refused) keywords << QString::fromStdString(keyword);
+    Box(QString::fromStdString(
+            FormatString("Load completed, but the receiver refused %d of the profile's lines: ",
+                         static_cast<int>(refused.size()))) +
+        keywords.join(", "));
+  }
+  OnBtnShowProfileList();
 }

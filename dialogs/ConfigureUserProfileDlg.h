@@ -1,18 +1,123 @@
 #pragma once
-// The user-profile dialog: saves, loads and applies the receiver's user profiles.
+// The user-profile dialog: lists, saves, loads, uses, deletes and edits the receiver's user
+// profiles, the named sets of settings the receiver keeps. Save writes the receiver's listing
+// into a profile file (.tpt), Load sends a file back command by command and stores it in the
+// receiver under the file's name. One operation is pending at a time; each ends on the
+// receiver's reply, on its time-out, or when the user gives up on it, and each failure is told.
+//
+// Each show probes the link ("[PING]") and asks the receiver to acknowledge every command; the
+// probe runs on a timer of its own, so it never ends an operation the user started.
+
+#include <QString>
 
 #include <string>
+#include <vector>
 
 #include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/ProfileFile.h"
+#include "dialogs/ProfileProbe.h"
+
+enum EProfileOperation {
+  PROFILE_OP_NONE = 0,
+  PROFILE_OP_SAVE = 1,
+  PROFILE_OP_LOAD = 2,
+  PROFILE_OP_USE = 3,
+  PROFILE_OP_DELETE = 4,
+  PROFILE_OP_RETRIEVE = 5,
+  PROFILE_OP_GET_IN_USE = 6,
+};
+
+// The name a pending operation is shown by ("Unknown" for other values).
+const char* GetProfileOperationName(int operation);
 
 class CConfigureUserProfileDlg : public CConfigureBaseDlg {
  public:
   static constexpr UINT IDD = 166;
+  static constexpr UINT IDC_PROFILE_NAME = 1135;
+  static constexpr UINT IDC_PROFILE_FILE = 1006;
+  static constexpr UINT IDC_BTN_SHOW_LIST = 1030;
+  static constexpr UINT IDC_BTN_EDIT_FILE = 1176;
+  static constexpr UINT IDC_OP_SAVE = 1257;
+  static constexpr UINT IDC_SAVE_CURRENT = 1263;
+  static constexpr UINT IDC_REMOVE_CRC = 1256;
+  static constexpr UINT IDC_BTN_SAVE = 1260;
+  static constexpr UINT IDC_OP_LOAD = 1258;
+  static constexpr UINT IDC_LOAD_NO_RESET = 1172;
+  static constexpr UINT IDC_BTN_LOAD = 1261;
+  static constexpr UINT IDC_OP_USE = 1264;
+  static constexpr UINT IDC_BTN_USE = 1266;
+  static constexpr UINT IDC_OP_DELETE = 1259;
+  static constexpr UINT IDC_DELETE_ALL = 1180;
+  static constexpr UINT IDC_BTN_DELETE = 1262;
+  static constexpr UINT IDC_PROFILE_IN_USE = 1008;
+  static constexpr UINT IDC_BTN_REFRESH_IN_USE = 1031;
+  // The probe's own timer (the template id is the operations' response timer).
+  static constexpr UINT_PTR PROBE_TIMER_ID = 1166;
+
+  // Creates the modeless window, hidden, owned by the parent.
   explicit CConfigureUserProfileDlg(CWnd* parent);
+  ~CConfigureUserProfileDlg() override;
+
+  BOOL OnInitDialog() override;
+  void ProcRxMessage(CTVXVeviROPacket* packet) override;
 
   // Shows the dialog with that profile file chosen; 0 when the file does not exist, else 1.
   int LoadProfileFromFile(const std::string& path);
 
+  void OnBtnShowProfileList();
+  void OnBtnEditProfileFile();
+  void OnBtnSave();
+  void OnBtnLoad();
+  void OnBtnUse();
+  void OnBtnDelete();
+  void OnBtnRefreshProfileInUse();
+  void OnOperationRadio();
+
+  // Appends one listing line to the open profile file; false when none is open or it failed.
+  bool WriteProfileLine(const QString& text);
+  // Sends the file named in the file box, then "[PROFILE]SAVEAS" with the profile name when
+  // every line went out; true when all of it did.
+  bool SendProfileFile();
+  bool IsPortCommandForConnectedPort(const QString& command) const;
+  // Moves the PC's receiver port to another rate; true when it runs at it (or no serial port is
+  // open, so there is nothing to follow).
+  bool ReopenPortAtBaud(int baud);
+
+  int GetOperation() const { return m_nOperation; }
+  const CProfileProbe& GetProbe() const { return m_probe; }
+
+ protected:
+  void OnTimer(UINT_PTR id) override;
+
  private:
-  std::string m_strProfileFile;
+  void OnShowWindow(bool show);
+  void UpdateOperationControls();
+  void SetOperation(int operation);
+  // When an operation is pending asks whether to keep waiting; true when the caller may go on.
+  bool BusyCheck(bool save);
+  // Ends the pending operation: closes the profile file, drops "ALL", tells the user.
+  void FailOperation(const QString& text);
+  void CloseProfileFile();
+  void DropAllTag();
+  void ProbeConnection();
+  void FillProfileList(const QString& text);
+  // A name the receiver's commands can carry; otherwise tells the user.
+  bool CheckProfileName(const QString& name);
+  void OnSaveReply(const QString& name, const QString& text);
+  void OnLoadReply(const QString& text);
+  void FinishLoad();
+  int Box(const QString& text, UINT type = MB_OK | MB_ICONWARNING);
+
+  int m_nOperation = PROFILE_OP_NONE;
+  CProfileProbe m_probe;
+  CProfileFileWriter m_profileFile;
+  bool m_bInsideProfile = false;
+  // Load: the file and its SAVEAS went out; the SAVEAS's reply ends the load.
+  bool m_bProfileSent = false;
+  // Load: lines the receiver refused ("[??]<keyword>").
+  std::vector<std::string> m_astrRefusedLines;
+  // A profile list was asked for and has not come yet.
+  bool m_bListRequested = false;
+  // While "ALL" is subscribed, a message bearing one of the dialog's tags comes twice in a row.
+  std::string m_strLastTaggedReply;
 };

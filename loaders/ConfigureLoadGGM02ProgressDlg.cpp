@@ -37,13 +37,7 @@ void CConfigureLoadGGM02ProgressDlg::OnCancel() {
   EndDialog(IDCANCEL);
 }
 
-void CConfigureLoadGGM02ProgressDlg::OnTimer(UINT_PTR id) {
-  if (id != GetTemplateId()) {
-    CLoaderProgressDlg::OnTimer(id);
-    return;
-  }
-  m_upload->OnReplyTimer();
-}
+void CConfigureLoadGGM02ProgressDlg::OnLoaderTick() { m_upload->OnReplyTimer(); }
 
 void CConfigureLoadGGM02ProgressDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet || !m_bSubscribed) return;

@@ -33,7 +33,7 @@ class CConfigureLoadGGM02ProgressDlg : public CLoaderProgressDlg, private IBulkU
   using CConfigureBaseDlg::SendBinary;
 
  protected:
-  void OnTimer(UINT_PTR id) override;
+  void OnLoaderTick() override;
 
  private:
   void SendBinary(const std::vector<std::uint8_t>& frame) override;

@@ -86,13 +86,7 @@ void CConfigureLoadProgressDlg::Finish(int result) {
 
 void CConfigureLoadProgressDlg::OnCancel() { m_loader->Cancel(); }
 
-void CConfigureLoadProgressDlg::OnTimer(UINT_PTR id) {
-  if (id != GetTemplateId()) {
-    CLoaderProgressDlg::OnTimer(id);
-    return;
-  }
-  m_loader->OnTimer();
-}
+void CConfigureLoadProgressDlg::OnLoaderTick() { m_loader->OnTimer(); }
 
 void CConfigureLoadProgressDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet || m_bFinished) return;

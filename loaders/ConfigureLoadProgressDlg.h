@@ -33,7 +33,7 @@ class CConfigureLoadProgressDlg : public CLoaderProgressDlg, private ISingleLoad
   using CConfigureBaseDlg::SendCommand;
 
  protected:
-  void OnTimer(UINT_PTR id) override;
+  void OnLoaderTick() override;
 
  private:
   // The loader's host.

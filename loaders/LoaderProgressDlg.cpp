@@ -37,6 +37,14 @@ int CLoaderProgressDlg::GetProgressPos() const {
   return progress ? progress->GetPos() : 0;
 }
 
+void CLoaderProgressDlg::OnTimer(UINT_PTR id) {
+  if (id == GetTemplateId()) {
+    OnLoaderTick();
+  } else {
+    CConfigureBaseDlg::OnTimer(id);
+  }
+}
+
 void CLoaderProgressDlg::AppendLog(const QString& text) {
   if (m_logWindow.IsWindow()) m_logWindow.AppendText(text + "\r\n", true);
 }

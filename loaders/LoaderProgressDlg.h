@@ -36,6 +36,9 @@ class CLoaderProgressDlg : public CConfigureBaseDlg {
   void AppendStampedLog(const QString& text);
   void SetStatusLine(const QString& text);
   void SetProgressPos(int percent);
+  // The response timer's tick drives the running load; other timers go to the base.
+  void OnTimer(UINT_PTR id) override;
+  virtual void OnLoaderTick() = 0;
   // Subscribes (or drops) the names on the receiver port and on the Ethernet link, each when open.
   void SubscribeReplies(const std::vector<std::string>& names, bool subscribe);
 

@@ -43,8 +43,10 @@ QString CMarkupPane::FillTemplate(std::initializer_list<QString> fields) const {
   return out;
 }
 
+std::string CMarkupPane::PaintCaption() const { return ClassNameOf(*this) + "::OnPaint"; }
+
 void CMarkupPane::OnPaint(QPainter& painter) {
-  const std::string caption = ClassNameOf(*this) + "::OnPaint";
+  const std::string caption = PaintCaption();
   RunGuarded(this, caption.c_str(), [&] {
     const QRect client = GetClientRect();
     painter.fillRect(client, ColorFromRef(GetSysColor(COLOR_BTNFACE)));

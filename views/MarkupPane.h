@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <string>
 
 #include "toolkit/Markup.h"
 #include "toolkit/Wnd.h"
@@ -27,6 +28,8 @@ class CMarkupPane : public CWnd, public markup::Context {
   void OnPaint(QPainter& painter) override;
 
  protected:
+  // The caption of the warning box a painting failure shows ("<Class>::OnPaint").
+  virtual std::string PaintCaption() const;
   // The template with its "%s" fields replaced, in order, by the escaped texts ("%%" is "%").
   QString FillTemplate(std::initializer_list<QString> fields) const;
 

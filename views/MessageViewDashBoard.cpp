@@ -1,10 +1,366 @@
 #include "views/MessageViewDashBoard.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
+#include "io/TVXVeviROPacket.h"
+#include "messages/ByteCodec.h"
+#include "messages/KivoCVSTATUS1B.h"
+#include "messages/KivoECHODGPSB.h"
+#include "messages/KivoPVT1B.h"
+#include "messages/KivoRTKRADIOSTATUS1B.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Resources.h"
+
+namespace {
+
+// The frame's RTK set-up wizard mode, in which the dashboard has no coverage map.
+constexpr int kFrameModeRtkWizard = 3;
+constexpr double kDegreesPerRadian = 57.29577951308232;
+
+QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+
+std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }
+
+// "N  45° 07' 24.4441\"": the positive hemisphere's letter only above 0.
+QString AngleText(double degrees, char positive, char negative) {
+  int d = 0, m = 0;
+  double s = 0;
+  DegreesToDms(degrees, &d, &m, &s);
+  return Text(FormatString("%c %3d\xC2\xB0 %02d' %.4f\"", degrees > 0 ? positive : negative, d, m, s));
+}
+
+const char* CorrectionFormatText(int type) {
+  switch (type) {
+    case 16: return "TVX5B";
+    case 64: return "RTCM";
+    case 80: return "TVX5E";
+    case 96: return "CMR";
+    case 112: return "RTCM3.0";
+    case 144: return "TVX5C";
+    case 176: return "TVX5D";
+    default: return " ";
+  }
+}
+
+const char* RadioModeText(int mode) {
+  switch (mode) {
+    case 1: case 2: return "Linear/Corner";
+    case 3: return "Repeater";
+    case 4: case 5: return "GPS Reference";
+    default: return "Unknown";
+  }
+}
+
+}  // namespace
+
 CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(IDD, parent) {
-  m_dwFlags = 5;  // kept subscribed; no toolbar entry
+  OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
+  // Deactivated (the frame closing all views), the dashboard leaves its tab but keeps hearing the
+  // receiver: the status bar and the information panel live on what it decodes.
+  OnMessage(WM_TVX_VIEW_ACTIVATE, [this](WPARAM w, LPARAM l) {
+    const LRESULT result = OnViewActivate(w, l);
+    if (l == 0) SubscribeAll();
+    return result;
+  });
+  OnCommand(ID_DASHBOARD_CLEAR_ALERTS, [this] { OnClearAlerts(); });
+  OnCommand(ID_DASHBOARD_TO_PVT, [this] { OnToPvt(); });
+  OnCommand(ID_DASHBOARD_TO_CORVANTA, [this] { OnToCorvanta(); });
+  OnCommand(ID_DASHBOARD_TO_CHANNEL_STATUS, [this] { OnToChannelStatus(); });
+  OnNotify(NM_RCLICK, IDC_ALERT_LIST, [this](NMHDR*) {
+    TrackPopupMenu(IDR_DASHBOARD_ALERT_MENU, 0, QCursor::pos(), this);
+    return LRESULT{0};
+  });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+  CreatePanes();
+  m_dwFlags = VIEW_FLAG_KEEP_SUBSCRIBED;
+  for (const char* keyword : {"[PVT1B]", "[DBA]", "[PANICA]", "[RTKMODE]", "[ECHODGPSB]", "[CHNLSTATUS1B]", "[CVSTATUS1B]",
+                              "[CVSATLIST1B]", "[BATSTAT]", "[RTKRADIOSTATUS1B]"})
+    AddMessage(keyword);
+}
+
+// The pane windows die before the manager that shows them, and both before the view's window.
+CMessageViewDashBoard::~CMessageViewDashBoard() { DestroyWindow(); }
+
+CListCtrl* CMessageViewDashBoard::GetAlertList() const { return GetDlgItemAs<CListCtrl>(IDC_ALERT_LIST); }
+
+BOOL CMessageViewDashBoard::OnInitDialog() {
+  CMessageViewBase::OnInitDialog();
+  // The panes fill the view whatever its size: it never scrolls.
+  m_rcTemplate = QRect();
+  if (CListCtrl* alerts = GetAlertList()) {
+    alerts->SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    alerts->InsertColumn(0, toolkit::LoadString(52092), LVCFMT_CENTER, 100);
+    alerts->InsertColumn(1, toolkit::LoadString(52093), LVCFMT_LEFT, std::max(100, GetClientRect().width() - 110));
+  }
+  m_paneVelocity.CreatePane(this);
+  m_panePvt.CreatePane(this);
+  m_paneCorvanta.CreatePane(this);
+  m_paneSkyPlot.CreatePane(this);
+  m_paneSkyPlot.BuildScene();
+  return TRUE;
 }
 
 void CMessageViewDashBoard::LayoutView() {
-  if (CWnd* alerts = GetDlgItem(IDC_ALERT_LIST)) alerts->MoveWindow(GetClientRect());
+  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
+}
+
+// The coverage map on top with the PVT and velocity panes stacked at its left, the sky plot under
+// it and the alerts at the bottom. In the wizard mode there is no coverage map: the sky plot takes
+// its place.
+void CMessageViewDashBoard::CreatePanes() {
+  m_paneManager.InstallDockingPanes(this);
+  IMainFrameServices* frame = GetMainFrameServices();
+  const bool wizard = frame && frame->GetMode() == kFrameModeRtkWizard;
+  CDockingPane* top = nullptr;
+  if (!wizard) {
+    top = m_paneManager.CreatePane(IDP_CORVANTA, QRect(0, 0, 600, 600), DOCK_TOP);
+    top->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
+  } else {
+    top = m_paneManager.CreatePane(IDP_SKYPLOT, QRect(0, 0, 600, 600), DOCK_TOP);
+    top->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  }
+  const DWORD menu = wizard ? 0 : PANE_OPTION_MENU_BUTTON;
+  CDockingPane* pvt = m_paneManager.CreatePane(IDP_PVT, QRect(0, 0, 450, 600), DOCK_LEFT, top);
+  pvt->SetTitle("PVT");
+  pvt->SetOptions(PANE_OPTION_REFRESH_BUTTON | menu);
+  pvt->SetMinTrackSize(QSize(280, 180));
+  pvt->SetMaxTrackSize(QSize(280, 180));
+  CDockingPane* velocity = m_paneManager.CreatePane(IDP_VELOCITY, QRect(0, 0, 230, 300), DOCK_BOTTOM, pvt);
+  velocity->SetOptions(PANE_OPTION_REFRESH_BUTTON | menu | PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE);
+  velocity->SetMinTrackSize(QSize(280, 174));
+  velocity->SetMaxTrackSize(QSize(280, 174));
+  CDockingPane* sky = top;
+  if (!wizard) {
+    sky = m_paneManager.CreatePane(IDP_SKYPLOT, QRect(0, 0, 600, 600), DOCK_BOTTOM, top);
+    sky->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
+  }
+  m_paneManager.CreatePane(IDP_ALERTS, QRect(0, 0, 600, 300), DOCK_BOTTOM, sky);
+  m_paneManager.AllowDragTabbing(false);
+  m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
+  m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  LayoutView();
+}
+
+LRESULT CMessageViewDashBoard::OnDockingPaneNotify(WPARAM code, LPARAM record) {
+  switch (code) {
+    case DOCKPANE_NOTIFY_SHOWWINDOW: {
+      auto* pane = reinterpret_cast<CDockingPane*>(record);
+      if (pane->GetChild()) return TRUE;
+      switch (pane->GetID()) {
+        case IDP_ALERTS:
+          if (CListCtrl* alerts = GetAlertList()) pane->Attach(alerts);
+          break;
+        case IDP_VELOCITY: pane->Attach(&m_paneVelocity); break;
+        case IDP_PVT: pane->Attach(&m_panePvt); break;
+        case IDP_CORVANTA: pane->Attach(&m_paneCorvanta); break;
+        case IDP_SKYPLOT: pane->Attach(&m_paneSkyPlot); break;
+        default: break;
+      }
+      return TRUE;
+    }
+    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return FALSE;
+    case DOCKPANE_NOTIFY_ACTION: return TRUE;
+    case DOCKPANE_NOTIFY_CONTEXTMENU: {
+      const auto* click = reinterpret_cast<const DOCKPANE_CLICK_RECORD*>(record);
+      if (!click->pPane) return TRUE;
+      UINT menu = 0;
+      switch (click->pPane->GetID()) {
+        case IDP_PVT: case IDP_VELOCITY: menu = IDR_DASHBOARD_PVT_MENU; break;
+        case IDP_CORVANTA: menu = IDR_DASHBOARD_CORVANTA_MENU; break;
+        case IDP_SKYPLOT: menu = IDR_DASHBOARD_SKYPLOT_MENU; break;
+        default: break;
+      }
+      if (menu) TrackPopupMenu(menu, 0, click->pt, this);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+void CMessageViewDashBoard::OnClearAlerts() {
+  if (CListCtrl* alerts = GetAlertList()) alerts->DeleteAllItems();
+}
+
+void CMessageViewDashBoard::OnToPvt() {
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->ShowView(IDS_VIEW_PVT);
+}
+
+void CMessageViewDashBoard::OnToCorvanta() {
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->ShowView(IDS_VIEW_CORVANTA);
+}
+
+void CMessageViewDashBoard::OnToChannelStatus() {
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->ShowView(IDS_VIEW_CHANNEL_STATUS);
+}
+
+void CMessageViewDashBoard::ProcRxMessage(CTVXVeviROPacket* packet) {
+  const std::string name = packet->GetMessageName();
+  if (name == "[BATSTAT]") OnBatteryStatus(PacketText(*packet));
+  if (name == "[CHNLSTATUS1B]" || name == "[CVSATLIST1B]" || name == "[PVT1B]") m_paneSkyPlot.BuildSkyPlot(*packet);
+  if (name == "[DBA]" || name == "[PANICA]") OnAlert(PacketText(*packet));
+  if (name == "[PVT1B]") OnSolution(*packet);
+  if (name == "[RTKMODE]") OnRtkMode(PacketText(*packet));
+  if (name == "[RTKRADIOSTATUS1B]") OnRadioStatus(*packet);
+  if (name == "[ECHODGPSB]") OnCorrectionEcho(*packet);
+  if (name == "[CVSTATUS1B]") OnCorvantaStatus(*packet);
+}
+
+int CMessageViewDashBoard::BatteryState(const std::string& field) {
+  if (field.find("LOW") != std::string::npos) return 2;
+  if (field.find("SWITCHED") != std::string::npos) return -1;
+  if (field.find("GOOD") != std::string::npos) return 0;
+  return 1;
+}
+
+void CMessageViewDashBoard::OnBatteryStatus(const std::string& text) {
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (!frame) return;
+  frame->SetBattery1Status(BatteryState(GetAsciiField(text, 5)));
+  frame->SetBattery2Status(BatteryState(GetAsciiField(text, 8)));
+}
+
+void CMessageViewDashBoard::OnAlert(const std::string& text) {
+  CListCtrl* alerts = GetAlertList();
+  if (!alerts) return;
+  if (alerts->GetItemCount() >= MAX_ALERTS - 1) alerts->DeleteItem(MAX_ALERTS - 1);
+  const int row = alerts->InsertItem(0, QDateTime::currentDateTime().toString("HH:mm:ss dd-MM-yy"));
+  // The message as received; its line end would only show as a cut-off mark in the cell.
+  std::string shown = text;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r' || shown.back() == '\0')) shown.pop_back();
+  alerts->SetItemText(row, 1, QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
+}
+
+void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
+  const double speed = std::clamp(static_cast<double>(pvt.GetSpeed()), 0.0, 100.0);
+  const double east = pvt.GetEVel(), north = pvt.GetNVel();
+  double heading = 0;
+  if (!(east > -0.01 && east < 0.01 && north > -0.01 && north < 0.01)) {
+    heading = std::atan2(east, north) * kDegreesPerRadian;
+    if (heading < 0) heading += 360.0;
+  }
+  CDashBoardGaugeWnd& speedGauge = m_paneVelocity.GetSpeedGauge();
+  CDashBoardGaugeWnd& headingGauge = m_paneVelocity.GetHeadingGauge();
+  speedGauge.SetValue(270.0 * speed / 100.0);
+  speedGauge.SetText(QString::asprintf("%.2f", speed));
+  headingGauge.SetValue(heading);
+  headingGauge.SetText(QString::asprintf("%.2f", heading));
+  if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
+}
+
+void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
+  CKivoPVT1B pvt;
+  if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  const bool valid = pvt.IsNavValid();
+  if (valid) ShowGauges(pvt);
+
+  double latitude = 0, longitude = 0, height = 0, separation = 0;
+  QString datum = "Not Navigating", geoid = "Not Navigating";
+  if (valid) {
+    latitude = pvt.GetLatitude();
+    longitude = pvt.GetLongitude();
+    height = pvt.GetHeight();
+    separation = pvt.GetGeoidSeparation();
+    datum = Text(pvt.GetDatumText());
+    geoid = Text(pvt.GetGeoidText());
+  }
+  const QString latitudeText = AngleText(latitude, 'N', 'S');
+  const QString longitudeText = AngleText(longitude, 'E', 'W');
+  const QString heightText = QString::asprintf("%.4f", height);
+  const QString altitudeText = QString::asprintf("%.4f", height - separation);
+  m_panePvt.SetValues(latitudeText, longitudeText, altitudeText, heightText, datum, geoid);
+  if (m_panePvt.IsWindow()) m_panePvt.Invalidate(FALSE);
+
+  QString navText = "Nav Not Valid", statusText = "No Status Available";
+  if (valid && pvt.IsCompact()) {
+    const std::uint8_t sts = pvt.GetNavSts();
+    if (sts & 0x01) {
+      navText = Text(FormatNavSolutionText(pvt.GetNavModeByte()));
+      statusText = QString("Nav valid") + ((sts & 0x04) ? ": 3D" : ": 2D") + ((sts & 0x08) ? ": Dual freq" : ": Single freq");
+    }
+  } else if (valid) {
+    navText = Text(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
+    statusText = "No Advanced Summary Status Available (refer to the ICD)";
+  }
+
+  std::array<QString, 15> summary;
+  summary[0] = heightText;
+  summary[1] = latitudeText;
+  summary[2] = longitudeText;
+  summary[3] = altitudeText;
+  unsigned usedPos = 0, tracked = 0, usedVel = 0;
+  double pdop = 0, hdop = 0, vdop = 0, age = 0;
+  if (valid) {
+    usedPos = pvt.GetGpsNumUsedPos();
+    usedVel = pvt.GetGpsNumUsedVel();
+    if (pvt.IsCompact()) {
+      usedPos += pvt.GetGlnNumUsedPos() + pvt.GetWasNumUsedPos();
+      usedVel += pvt.GetGlnNumUsedVel() + pvt.GetWasNumUsedVel();
+    }
+    tracked = pvt.GetNumSatsTracked();
+    pdop = pvt.GetPdop();
+    hdop = pvt.GetHdop();
+    vdop = pvt.GetVdop();
+    age = pvt.GetCorrAge();
+  }
+  summary[4] = QString::number(usedPos);
+  summary[5] = QString::number(tracked);
+  summary[6] = QString::number(usedVel);
+  summary[7] = QString::asprintf("%.1f", pdop);
+  summary[8] = QString::asprintf("%.1f", hdop);
+  summary[9] = QString::asprintf("%.1f", vdop);
+  summary[10] = navText;
+  summary[11] = statusText;
+  summary[12] = QString::asprintf("%.1f", age);
+  summary[13] = QString::number(pvt.GetTimeOfWeekMs() / 1000);
+  summary[14] = QString::number(pvt.GetWeek());
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoNavSummary(summary.data());
+}
+
+// "[RTKMODE]ROVER,<text>", "[RTKMODE]BASE<text>,..." or another mode; nothing reaches the panel
+// before the receiver has once named a role.
+void CMessageViewDashBoard::OnRtkMode(const std::string& text) {
+  if (text.find("keyword") != std::string::npos) return;
+  const std::string field = GetAsciiField(text, 0);
+  bool base = false;
+  std::string role;
+  if (field == "ROVER") {
+    role = GetAsciiField(text, 1);
+    m_bRoleSeen = true;
+  } else if (field.find("BASE") != std::string::npos) {
+    base = true;
+    role = field.size() > 4 ? field.substr(4) : std::string();
+    m_bRoleSeen = true;
+  } else {
+    role = field;
+  }
+  if (!m_bRoleSeen) return;
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRtkRole(base, Text(role));
+}
+
+void CMessageViewDashBoard::OnRadioStatus(const CTVXVeviROPacket& packet) {
+  CKivoRTKRADIOSTATUS1B status;
+  if (!status.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (!frame) return;
+  frame->SetInfoRadioMode(RadioModeText(status.GetRadioMode()));
+  frame->SetInfoRadioChannel(QString::number(status.GetRadioChannel()));
+  frame->SetInfoRadioNetId(QString::number(status.GetNetworkId()));
+}
+
+void CMessageViewDashBoard::OnCorrectionEcho(const CTVXVeviROPacket& packet) {
+  CKivoECHODGPSB echo;
+  if (!echo.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(CorrectionFormatText(echo.GetType()));
+}
+
+void CMessageViewDashBoard::OnCorvantaStatus(const CTVXVeviROPacket& packet) {
+  CKivoCVSTATUS1B status;
+  if (!status.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  m_paneCorvanta.SetChannel(static_cast<int>(status.GetChannel()));
 }

@@ -1,5 +1,119 @@
 #include "views/NewMessageViewCorvanta.h"
 
-CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent) : CMessageViewBase(IDD, parent) {
+#include <QMainWindow>
+#include <QWidget>
+
+#include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
+#include "io/TVXVeviROPacket.h"
+#include "messages/KivoCVSATLIST1B.h"
+#include "messages/KivoCVSTATUS1B.h"
+#include "views/PVTPaneCorvantaImage.h"
+
+CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent)
+    : CMessageViewBase(IDD, parent),
+      m_wndDefineSatellite(m_satIds, [this](const std::string& command) { SendToReceiver(command); }),
+      m_wndLocation(m_satIds, [this](const std::string& command) { SendToReceiver(command); }) {
+  OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+  for (const char* keyword : {"[CVSTATUS1B]", "[CVSATLIST1B]", "[DEFINECVSAT]", "[OK]"}) AddMessage(keyword);
+  CreatePanes();
+}
+
+// The pane windows die before the manager that shows them, and both before the view's window.
+CNewMessageViewCorvanta::~CNewMessageViewCorvanta() { DestroyWindow(); }
+
+BOOL CNewMessageViewCorvanta::OnInitDialog() {
+  CMessageViewBase::OnInitDialog();
+  m_wndCorvanta.Create(this);
+  m_wndLocation.Create(CCorvantaPaneLocation::IDD, this);
+  m_wndDefineSatellite.Create(CCorvantaPaneDefineSatellite::IDD, this);
+  m_nStatusChannel = 0;
+  return TRUE;
+}
+
+// The panes fill the whole view.
+void CNewMessageViewCorvanta::LayoutView() {
+  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
+}
+
+// The status pane on top with the definition pane to its left; the satellite list below the
+// status pane.
+void CNewMessageViewCorvanta::CreatePanes() {
+  m_paneManager.InstallDockingPanes(this);
+  // No left-over area: the panes share the whole view.
+  auto* leftOver = new QWidget;
+  leftOver->setMaximumSize(0, 0);
+  m_paneManager.Host()->setCentralWidget(leftOver);
+  CDockingPane* status = m_paneManager.CreatePane(IDP_CORVANTA, QRect(0, 0, 600, 500), DOCK_TOP);
+  status->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  CDockingPane* define = m_paneManager.CreatePane(IDP_DEFINE_SATELLITE, QRect(0, 0, 300, 300), DOCK_LEFT, status);
+  define->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  CDockingPane* locations = m_paneManager.CreatePane(IDP_SATELLITE_LOCATIONS, QRect(0, 0, 230, 700), DOCK_BOTTOM, status);
+  locations->SetOptions(PANE_OPTION_REFRESH_BUTTON);
+  // Panes may not be tabbed into each other by dragging.
+  m_paneManager.AllowDragTabbing(false);
+  m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
+  m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  LayoutView();
+}
+
+LRESULT CNewMessageViewCorvanta::OnDockingPaneNotify(WPARAM code, LPARAM record) {
+  switch (code) {
+    case DOCKPANE_NOTIFY_SHOWWINDOW: {
+      auto* pane = reinterpret_cast<CDockingPane*>(record);
+      if (pane->GetChild()) return TRUE;
+      switch (pane->GetID()) {
+        case IDP_CORVANTA: pane->Attach(&m_wndCorvanta); break;
+        case IDP_DEFINE_SATELLITE: pane->Attach(&m_wndDefineSatellite); break;
+        case IDP_SATELLITE_LOCATIONS: pane->Attach(&m_wndLocation); break;
+        default: break;
+      }
+      return TRUE;
+    }
+    case DOCKPANE_NOTIFY_REFRESH: {
+      const auto* notify = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record);
+      const UINT id = notify && notify->pPane ? notify->pPane->GetID() : 0;
+      if (id == IDP_CORVANTA || id == IDP_DEFINE_SATELLITE || id == IDP_SATELLITE_LOCATIONS) SendToReceiver(REFRESH_REQUESTS);
+      return FALSE;
+    }
+    default: return FALSE;
+  }
+}
+
+void CNewMessageViewCorvanta::ProcRxMessage(CTVXVeviROPacket* packet) {
+  const std::string name = packet->GetMessageName();
+  if (name == "[CVSTATUS1B]") OnStatus(*packet);
+  else if (name == "[CVSATLIST1B]") OnSatelliteList(*packet);
+  else if (name == "[DEFINECVSAT]") m_wndDefineSatellite.OnDefineReply(std::string(packet->GetText(), packet->GetLength()));
+}
+
+void CNewMessageViewCorvanta::OnStatus(const CTVXVeviROPacket& packet) {
+  CKivoCVSTATUS1B status;
+  if (!status.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  SetSignalStrength(status.GetSignalStrength() / 4.0f);
+  m_nStatusChannel = static_cast<int>(status.GetChannel());
+  m_wndCorvanta.m_wndSignal.Invalidate(FALSE);
+  m_wndCorvanta.m_wndImage.Invalidate(FALSE);
+}
+
+void CNewMessageViewCorvanta::OnSatelliteList(const CTVXVeviROPacket& packet) {
+  CKivoCVSATLIST1B list;
+  if (!list.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  const int satelliteId = m_wndLocation.RebuildList(list, static_cast<unsigned>(m_nStatusChannel));
+  m_wndCorvanta.m_wndImage.SetSatelliteId(satelliteId);
+  SetSatelliteId(static_cast<short>(satelliteId));
+  m_wndCorvanta.Invalidate(FALSE);
+  PassSatelliteToDashboard(satelliteId);
+}
+
+// The dashboard keeps its coverage map among its own windows: the view finds it there, so
+// the dashboard needs to offer nothing for it.
+void CNewMessageViewCorvanta::PassSatelliteToDashboard(int satelliteId) {
+  IMainFrameServices* frame = GetMainFrameServices();
+  CMessageViewBase* dashboard = frame ? frame->FindView(IDS_VIEW_DASHBOARD) : nullptr;
+  if (!dashboard || !dashboard->GetWidget()) return;
+  for (QWidget* widget : dashboard->GetWidget()->findChildren<QWidget*>()) {
+    if (auto* map = dynamic_cast<CPVTPaneCorvantaImage*>(CWnd::FromWidget(widget))) map->SetChannel(satelliteId);
+  }
 }

@@ -1,11 +1,62 @@
 #pragma once
-// The Corvanta view: the correction service's status and satellites.
+// The Corvanta view: the correction service's signal strength, the coverage map and id of the
+// correction satellite in use, the user-defined satellite and the list of correction satellites
+// from which the user picks one. It decodes "[CVSTATUS1B]" itself, hands "[CVSATLIST1B]" and the
+// "[DEFINECVSAT]" reply to the satellite panes, and tells the dashboard's coverage map which
+// satellite is in use. Each pane's Refresh button asks the receiver for all of it.
 
+#include <string>
+
+#include "app/controls/DockingPaneWnd.h"
+#include "views/CorvantaPanes.h"
+#include "views/CorvantaSatellites.h"
 #include "views/MessageViewBase.h"
 
 class CNewMessageViewCorvanta : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 102;
+  // Pane ids; each is also the string of the pane's caption.
+  static constexpr UINT IDP_CORVANTA = 7750;
+  static constexpr UINT IDP_DEFINE_SATELLITE = 7752;
+  static constexpr UINT IDP_SATELLITE_LOCATIONS = 7753;
+  // The requests a Refresh button sends, as one text.
+  static constexpr const char* REFRESH_REQUESTS = "[DEFINECVSAT]\r\n[OUTPUT]CVSTATUS1B,ONCE\r\n[OUTPUT]CVSATLIST1B,ONCE\r\n";
+
   // Creates the view's page inside the parent (the message tab), not visible.
   explicit CNewMessageViewCorvanta(CWnd* parent);
+  ~CNewMessageViewCorvanta() override;
+
+  BOOL OnInitDialog() override;
+  void ProcRxMessage(CTVXVeviROPacket* packet) override;
+  void LayoutView() override;
+
+  // Sends a command text to the receiver port and to the Ethernet link, each when it is open.
+  void SendToReceiver(const std::string& command) { SendCommand(command); }
+  // The signal bar's value (the receiver's strength field divided by 4); no repaint.
+  void SetSignalStrength(float value) { m_wndCorvanta.m_wndSignal.SetSignalStrength(value); }
+  // The id the status strip shows; no repaint.
+  void SetSatelliteId(short id) { m_wndCorvanta.m_sSatelliteId = id; }
+
+  // The panes, for the frame's tests and the screenshot.
+  CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
+  CCorvantaPaneCorvanta& GetPaneCorvanta() { return m_wndCorvanta; }
+  CCorvantaPaneDefineSatellite& GetPaneDefineSatellite() { return m_wndDefineSatellite; }
+  CCorvantaPaneLocation& GetPaneLocation() { return m_wndLocation; }
+  const CCorvantaSatIds& GetSatIds() const { return m_satIds; }
+  int GetStatusChannel() const { return m_nStatusChannel; }
+
+ private:
+  void CreatePanes();
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
+  void OnStatus(const CTVXVeviROPacket& packet);
+  void OnSatelliteList(const CTVXVeviROPacket& packet);
+  // Tells the dashboard's coverage map which satellite is in use.
+  void PassSatelliteToDashboard(int satelliteId);
+
+  CDockingPaneWnd m_paneManager;
+  CCorvantaSatIds m_satIds;
+  CCorvantaPaneCorvanta m_wndCorvanta;
+  CCorvantaPaneDefineSatellite m_wndDefineSatellite;
+  int m_nStatusChannel = 0;
+  CCorvantaPaneLocation m_wndLocation;
 };

@@ -83,7 +83,8 @@ LRESULT CNewMessageViewReceiverOptions::OnDockingPaneNotify(WPARAM code, LPARAM 
       return TRUE;
     }
     case DOCKPANE_NOTIFY_REFRESH: {
-      auto* pane = reinterpret_cast<CDockingPane*>(record);
+      const auto* notice = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record);
+      const CDockingPane* pane = notice ? notice->pPane : nullptr;
       if (!pane || !pane->GetChild() || pane->GetID() != IDP_FIRMWARE_INFO) return FALSE;
       ClearPaneTexts();
       SendCommand(std::string("[VERSION]\r\n"));

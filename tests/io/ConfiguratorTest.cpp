@@ -190,9 +190,10 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   ASSERT_TRUE(cfg->ControlFileDevice("PAUSE", nullptr, 0));
   Settle(window);
-  if (Position() == "0") {  // the pause came before the first chunk: release that read
+  // The pause came before the first chunk: one step reads it and lets its first message go.
+  if (Position() == "0") {
     ASSERT_TRUE(cfg->ControlFileDevice("FORWARD", nullptr, 0));
-    ASSERT_TRUE(PumpUntil([&] { return Position() == "2048"; }));
+    ASSERT_TRUE(PumpUntil([&] { return Position() == "2048" && window.Count(WM_TVX_RX_PACKET) == 1; }));
   }
   ASSERT_EQ(Position(), "2048");
   const std::size_t before = window.Count(WM_TVX_RX_PACKET);

@@ -13,7 +13,7 @@ CFakeShell::CFakeShell() : m_pPrevious(GetMainFrameServices()) { SetMainFrameSer
 
 CFakeShell::~CFakeShell() { SetMainFrameServices(m_pPrevious); }
 
-int CFakeShell::GetMode() const { return FRAME_MODE_ADVANCED; }
+int CFakeShell::GetMode() const { return m_nMode; }
 
 void CFakeShell::SetBattery1Status(int state) { Record("SetBattery1Status(" + std::to_string(state) + ")"); }
 

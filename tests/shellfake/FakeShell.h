@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
 
 class CFakeShell : public IMainFrameServices {
  public:
@@ -64,6 +65,8 @@ class CFakeShell : public IMainFrameServices {
 
   // What LoadProfileFile answers.
   bool m_bProfileLoads = true;
+  // What GetMode answers.
+  int m_nMode = FRAME_MODE_ADVANCED;
 
  private:
   void Record(std::string call) { m_calls.push_back(std::move(call)); }

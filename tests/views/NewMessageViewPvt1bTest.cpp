@@ -21,20 +21,6 @@ using testing::ElementsAre;
 
 namespace {
 
-// The texts a pane shows, in reading order: every TextBlock of its markup.
-QStringList PaneTexts(CMarkupPane& pane) {
-  markup::Context context;
-  const std::unique_ptr<markup::Element> root = context.Parse(pane.FormatMarkup());
-  QStringList texts;
-  if (!root) return {"parse error: " + context.LastError()};
-  std::function<void(const markup::Element&)> walk = [&](const markup::Element& e) {
-    if (e.Type() == "TextBlock") texts << e.Text();
-    for (const auto& child : e.Children()) walk(*child);
-  };
-  walk(*root);
-  return texts;
-}
-
 // 45.5 degrees north, 122.25 west, 123.456 m, on a geoid 20.5 m below the ellipsoid.
 PvtValues Compact() {
   PvtValues v;

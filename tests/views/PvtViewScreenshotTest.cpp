@@ -2,13 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
-#include <QSet>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <utility>
 #include <vector>
 #include <fstream>
 
@@ -96,39 +91,9 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
   EXPECT_EQ(view.GetPaneNavigationStatus().m_strSummary, "Nav valid/No Doppler");
   EXPECT_EQ(view.GetPaneNavigationStatus().m_strCorrectionKind, "QRX ");
 
-  // The view as the eye sees it, put together from its panes' windows at their places (the
-  // offscreen platform draws the nested dock host itself blank).
-  QWidget* widget = view.GetWidget();
-  std::vector<std::pair<QPoint, QImage>> parts;
-  for (UINT id = CNewMessageViewPvt1b::IDP_PVT; id <= CNewMessageViewPvt1b::IDP_SOLID_EARTH; ++id) {
-    CDockingPane* pane = view.GetPaneManager().FindPane(id);
-    ASSERT_NE(pane, nullptr);
-    ASSERT_NE(pane->GetChild(), nullptr) << id;
-    QWidget* content = pane->GetChild()->GetWidget();
-    const QImage part = content->grab().toImage();
-    // Every pane drew something of its own: text, rings, markers.
-    EXPECT_GE(part.width(), 100) << id;
-    EXPECT_GE(part.height(), 60) << id;
-    QSet<QRgb> colours;
-    for (int y = 0; y < part.height(); y += 2)
-      for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
-    EXPECT_GE(colours.size(), 4) << id;
-    parts.emplace_back(content->mapTo(widget, QPoint(0, 0)), part);
-  }
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  {
-    QPainter painter(&shot);
-    for (const auto& [at, image] : parts) painter.drawImage(at, image);
-  }
-  EXPECT_EQ(shot.size(), QSize(1000, 720));
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "pvt_view.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
-  EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), shot.size());
+  std::vector<UINT> panes;
+  for (UINT id = CNewMessageViewPvt1b::IDP_PVT; id <= CNewMessageViewPvt1b::IDP_SOLID_EARTH; ++id) panes.push_back(id);
+  EXPECT_EQ(PhotographPanes(view, view.GetPaneManager(), panes, "pvt_view.png").size(), QSize(1000, 720));
 
   // The plot's yellow marker of the newest solution is on screen.
   const QImage plot = view.GetSolutionPlot().GetWidget()->grab().toImage();

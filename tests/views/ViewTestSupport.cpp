@@ -1,5 +1,18 @@
 #include "tests/views/ViewTestSupport.h"
 
+#include <QColor>
+#include <QPainter>
+#include <QSet>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/DockingPane.h"
+#include "views/MarkupPane.h"
+
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
@@ -87,4 +100,60 @@ std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window) {
   for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(keyword))
     if (entry.GetWindow() == window) devices.insert(entry.GetDevice());
   return devices;
+}
+
+QStringList PaneTexts(CMarkupPane& pane) {
+  markup::Context context;
+  const std::unique_ptr<markup::Element> root = context.Parse(pane.FormatMarkup());
+  QStringList texts;
+  if (!root) return {"parse error: " + context.LastError()};
+  std::function<void(const markup::Element&)> walk = [&](const markup::Element& e) {
+    if (e.Type() == "TextBlock") texts << e.Text();
+    for (const auto& child : e.Children()) walk(*child);
+  };
+  walk(*root);
+  return texts;
+}
+
+QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file, QSize minimum) {
+  std::vector<QWidget*> contents;
+  for (UINT id : ids) {
+    CDockingPane* pane = panes.FindPane(id);
+    if (!pane || !pane->GetChild()) {
+      ADD_FAILURE() << "pane " << id << " shows no window";
+      continue;
+    }
+    QWidget* content = pane->GetChild()->GetWidget();
+    const QImage part = content->grab().toImage();
+    EXPECT_GE(part.width(), minimum.width()) << id;
+    EXPECT_GE(part.height(), minimum.height()) << id;
+    QSet<QRgb> colours;
+    for (int y = 0; y < part.height(); y += 2)
+      for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
+    EXPECT_GE(colours.size(), 4) << id;
+    contents.push_back(content);
+  }
+  const QImage shot = ComposeViewShot(view.GetWidget(), contents);
+  const std::filesystem::path path = SaveScreenshot(shot, file);
+  EXPECT_FALSE(path.empty()) << file;
+  EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), shot.size());
+  return shot;
+}
+
+QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes) {
+  QImage shot(view->size(), QImage::Format_RGB32);
+  shot.fill(QColor(0xE4, 0xE8, 0xEE));
+  QPainter painter(&shot);
+  for (QWidget* pane : panes) painter.drawImage(pane->mapTo(view, QPoint(0, 0)), pane->grab().toImage());
+  return shot;
+}
+
+std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name) {
+  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  const std::filesystem::path folder =
+      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::filesystem::path file = folder / name;
+  return shot.save(QString::fromStdString(file.string())) ? file : std::filesystem::path();
 }

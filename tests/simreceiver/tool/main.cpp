@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimReceiver.h"
 
 namespace {
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
+    // Declared first, so that it outlives the receiver that asks it.
+    CSimCorvanta corvanta;
     auto sim = CSimReceiver::Create(link, options);
+    corvanta.Install(*sim);
     if (link == CSimReceiver::Link::Pty) std::printf("device %s at %d baud\n", sim->DevicePath().c_str(), options.nBaud);
     else std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(sim->Port()));
     std::fflush(stdout);

@@ -1,0 +1,136 @@
+#pragma once
+// Profile files (.tpt): the receiver's own setting commands as it lists them between
+// "[PROFILE_BEGIN]" and "[PROFILE_END]", one command per line, written when a profile is saved
+// and sent back command by command when it is loaded. No window here: the profile dialogs give
+// the sender their way of sending, waiting and following a baud change.
+//
+// Written lines end in LF; readers accept LF, CR LF and CR CR LF alike, because CR, LF and
+// blanks are dropped while reading.
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The baud rates a "[PORT]" line may set for the PC's own link, in the order they are tested.
+inline constexpr std::array<int, 8> g_anProfilePortBauds{115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
+
+// A received reply as the profile dialogs compare it: upper case, every blank removed.
+std::string NormalizeProfileReply(std::string_view text);
+
+// Whether a received message is one of the listing's own command lines and belongs in the file:
+// a bracketed receiver keyword ("[NAVELEVMASK]10"), not a binary message (name ending "B]"),
+// not an NMEA sentence, an acknowledgement ("[OK]", "[??]") nor the answer to a probe ("[PING]",
+// "[PIOPING]"). name is the packet's message name, text its normalised text.
+bool IsProfileListingLine(std::string_view name, std::string_view text);
+
+// Profile names travel between double quotes in the receiver's commands: a name holding '"',
+// ',', '[' or a control character (CR, LF ...) could end the field or start another command,
+// so it is refused. An empty name is refused too.
+bool IsValidProfileName(std::string_view name);
+// "[PROFILE]SAVEAS,\"<name>\"\r\n": stores what was loaded under the name.
+std::string BuildSaveAsCommand(std::string_view name);
+
+// The profile file being written by a Save. Every write and the close are checked: a disk that
+// fills up or a file that goes away is reported, never a "complete" file that is not.
+class CProfileFileWriter {
+ public:
+  CProfileFileWriter() = default;
+  ~CProfileFileWriter();
+  CProfileFileWriter(const CProfileFileWriter&) = delete;
+  CProfileFileWriter& operator=(const CProfileFileWriter&) = delete;
+
+  // Creates or truncates the file; false when it cannot be opened for writing.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return m_pFile != nullptr; }
+  // Appends one line of the listing (its CR LF replaced by LF). With removeCrc, a line holding
+  // '*' is cut before its last '*'. False when no file is open or the write failed.
+  bool WriteLine(std::string_view text, bool removeCrc);
+  // Closes the file; false when it was not open, or when a write or the close itself failed.
+  bool Close();
+  // Lines written since Open.
+  int LinesWritten() const { return m_nLines; }
+  const std::string& Path() const { return m_strPath; }
+
+ private:
+  std::FILE* m_pFile = nullptr;
+  std::string m_strPath;
+  bool m_bFailed = false;
+  int m_nLines = 0;
+};
+
+// How a file is cut into commands.
+enum class EProfileLineRule {
+  // A command begins at each '[' (text before the first '[' is one of its own); CR, LF and
+  // blanks are dropped anywhere. The user profile files.
+  Brackets,
+  // A command ends at each LF; CR and blanks are dropped. The wizard's stock files.
+  Lines,
+};
+
+struct SProfileCommand {
+  std::string strText;
+  // Brackets rule: this command precedes a 50th '[', after which the sender pauses when the
+  // link is the network.
+  bool bPauseAfter = false;
+};
+
+// Cuts file bytes into commands; a byte 0xFF ends the text as the end of the file does.
+std::vector<SProfileCommand> SplitProfileCommands(std::string_view bytes, EProfileLineRule rule);
+// Reads a file and cuts it; false (strError says why) when it cannot be opened or read.
+bool ReadProfileCommands(const std::string& path, EProfileLineRule rule, std::vector<SProfileCommand>& commands,
+                         std::string& strError);
+
+// Whether a command is a "[PORT]" line for the receiver port the PC is connected through: the
+// identifier after "[PORT]" equals the one after "[PING]" in the receiver's last probe reply
+// (normalised). An empty reply matches nothing, and so does a "[PIOPING]" reply.
+bool IsPortCommandForConnectedPort(std::string_view command, std::string_view pingReply);
+// The baud field of a "[PORT]" line (after the identifier and its comma, up to the next comma),
+// trimmed; empty when the line has none.
+std::string GetPortCommandBaudText(std::string_view command);
+// That baud as one of g_anProfilePortBauds, 0 when it is none of them.
+int GetPortCommandBaud(std::string_view command);
+
+// What the sender needs of its dialog. send gets each command with its CR LF and answers
+// whether it went out; the others may be left empty (no pause, no waiting, no baud change).
+struct SProfileSendHooks {
+  std::function<bool(const std::string& line)> send;
+  // Whether the network link is open: then the sender pauses 500 ms after each 50th command.
+  std::function<bool()> isEthernetOpen;
+  std::function<void(int ms)> wait;
+  // The PC's port follows a "[PORT]" line to its new rate; false when the port could not.
+  std::function<bool(int baud)> reopenPortAtBaud;
+  // Tells the port dialog the new rate.
+  std::function<void(int baud)> setConnectionBaudRate;
+};
+
+struct SProfileSendOptions {
+  // The receiver's last "[PING]" reply, normalised.
+  std::string strPingReply;
+  // A "[PORT]" line for the connected port whose rate is none of g_anProfilePortBauds: 0 leaves
+  // it out (and reports it); any other value sends it and follows at that rate.
+  int nUnsupportedBaud = 0;
+};
+
+struct SProfileSendResult {
+  // Every command went out and every baud change was followed.
+  bool bOk = true;
+  int nSent = 0;
+  // The command whose send failed; the sending stopped there.
+  std::string strFailedCommand;
+  // "[PORT]" lines for the connected port that were left out: a rate the PC cannot set, or an
+  // identifier that did not match on the second look.
+  std::vector<std::string> astrSkippedPortLines;
+  // The last rate the PC's port was set to, 0 when none.
+  int nFollowedBaud = 0;
+  // A rate the PC's port could not be set to (the send stopped there), 0 when none.
+  int nReopenFailedBaud = 0;
+};
+
+// Sends the commands in order, each with "\r\n", stopping at the first failed send. A "[PORT]"
+// line for the connected port is sent, then the sender waits six times 100 ms and moves the PC's
+// port to the new rate. The closing SAVEAS is the caller's: it must not go out after a failure.
+SProfileSendResult SendProfileCommands(const std::vector<SProfileCommand>& commands,
+                                       const SProfileSendOptions& options, const SProfileSendHooks& hooks);

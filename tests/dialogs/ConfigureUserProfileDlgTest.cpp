@@ -1,0 +1,479 @@
+// The user-profile dialog against the simulated receiver's profile store on a pseudo-terminal:
+// save and load round trips, what stays out of a saved file, a silent receiver, refused and
+// failing lines, a "[PORT]" line the PC's port follows, bad names, unwritable files, the editor,
+// and a screenshot.
+#include "dialogs/ConfigureUserProfileDlg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+#include "tests/dialogs/DialogLook.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimProfileStore.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "tests/toolkit/QtPump.h"
+#include "toolkit/Controls.h"
+
+// Stands in for the desktop's opener: records the documents it was asked to open.
+class DocumentOpener : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Dlg = CConfigureUserProfileDlg;
+
+constexpr int kWaitMs = 15000;
+
+std::vector<std::string> FileLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(TempDir::ReadFile(path));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string WithoutCheck(const std::string& line) { return line.substr(0, line.rfind('*')); }
+
+class ProfileDlgTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    RegisterVeviROPortDevices();
+    manager = CTVXVeviROConfigurator::GetInstance();
+    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
+    store = std::make_unique<CSimProfileStore>(*sim);
+    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+    g_strComPort = QString::fromStdString(sim->DevicePath());
+    g_strComParity = "N";
+    dialog = std::make_unique<Dlg>(nullptr);
+  }
+  void TearDown() override {
+    dialog.reset();
+    store.reset();
+    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
+    RunQtUntil([] { return false; }, 20);
+    sim.reset();
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+
+  // Shows the dialog and runs its probe to the end, ticking it rather than waiting for its timer.
+  void ShowAndProbe() {
+    dialog->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
+    while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, Dlg::PROBE_TIMER_ID, 0);
+    ASSERT_TRUE(dialog->GetProbe().IsAnswered());
+    // The receiver's acknowledgements of the probe's requests pass before a test starts.
+    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; }, kWaitMs));
+    RunQtUntil([] { return false; }, 100);
+  }
+
+  void Click(UINT id) {
+    auto* button = dialog->GetDlgItemAs<CButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->IsWindowEnabled()) << id;
+    button->Click();
+  }
+  void SetCheck(UINT id, bool checked) { dialog->CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED); }
+  // Waits for the nth box since the test began and answers its text.
+  std::string WaitBox(std::size_t n) {
+    EXPECT_TRUE(RunQtUntil([&] { return boxes.Count() >= n; }, kWaitMs)) << "box " << n << " never came";
+    return boxes.Count() >= n ? boxes.Boxes()[n - 1].text : std::string();
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  void Save(const std::filesystem::path& file, bool current = true, const QString& name = {}) {
+    Click(Dlg::IDC_OP_SAVE);
+    dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
+    dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, name);
+    SetCheck(Dlg::IDC_SAVE_CURRENT, current);
+    Click(Dlg::IDC_BTN_SAVE);
+  }
+  void Load(const std::filesystem::path& file, bool reset) {
+    Click(Dlg::IDC_OP_LOAD);
+    dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
+    SetCheck(Dlg::IDC_LOAD_NO_RESET, !reset);
+    Click(Dlg::IDC_BTN_LOAD);
+  }
+  // The profile commands the receiver heard (the probe's lines left out).
+  std::vector<std::string> ProfileCommands() const {
+    std::vector<std::string> commands;
+    for (const std::string& line : store->Received())
+      if (line.rfind("[OUTPUT]", 0) != 0) commands.push_back(line);
+    return commands;
+  }
+
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+  CTVXVeviROConfigurator* manager = nullptr;
+  std::unique_ptr<CSimReceiver> sim;
+  std::unique_ptr<CSimProfileStore> store;
+  std::unique_ptr<Dlg> dialog;
+};
+
+TEST_F(ProfileDlgTest, SaveKeepsOnlyTheListingsLinesAndLoadPutsThemBackLineByLine) {
+  // Noise in the middle of the listing: an NMEA sentence, acknowledgements, a probe answer and
+  // a binary message.
+  store->SetListingNoise({"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n", "[OK]OUTPUT\r\n",
+                          "[??]FOO\r\n", "[PING]1\r\n", CSimReceiver::BuildMessage("PVT1B", 1)});
+  ShowAndProbe();
+  const std::vector<std::string> original = store->CurrentSettings();
+  const auto file = tempDir.File("RoundTrip.tpt");
+  Save(file);
+  EXPECT_EQ(WaitBox(1), "Save Complete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5) << "ALL stays subscribed";
+  const std::string bytes = TempDir::ReadFile(file);
+  EXPECT_EQ(bytes.find('\r'), std::string::npos);
+  const std::vector<std::string> lines = FileLines(file);
+  ASSERT_EQ(lines.size(), original.size()) << bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NE(lines[i].find('*'), std::string::npos) << "the check stays unless asked: " << lines[i];
+    EXPECT_EQ(WithoutCheck(lines[i]), original[i]);
+  }
+
+  // The receiver goes back to its defaults; the file brings the settings back and stores them.
+  store->SetCurrentSettings(CSimProfileStore::DefaultSettings());
+  Load(file, /*reset=*/true);
+  EXPECT_EQ(WaitBox(2), "Load completed!");
+  EXPECT_EQ(store->CurrentSettings(), original);
+  EXPECT_EQ(store->Profile("ROUNDTRIP"), original);
+  const std::vector<std::string> commands = ProfileCommands();
+  ASSERT_GE(commands.size(), 3U);
+  EXPECT_EQ(commands.front(), "[PROFILE]OUTPUT");
+  EXPECT_EQ(commands[1], "[USEPROFILE]\"NONE\"");
+  EXPECT_THAT(commands, Contains("[PROFILE]SAVEAS,\"ROUNDTRIP\""));
+  // The completed load asks for the list, which now holds the new profile.
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME)->GetCount() == 1; }));
+  EXPECT_EQ(dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME)->GetLBText(0), "ROUNDTRIP");
+  EXPECT_EQ(boxes.Count(), 2U) << ::testing::PrintToString(BoxTexts());
+}
+
+TEST_F(ProfileDlgTest, SaveOfANamedProfileCanDropTheChecks) {
+  store->StoreProfile("ROVER", {"[NAVELEVMASK]15", "[DYNAMICS]AIR"});
+  ShowAndProbe();
+  const auto file = tempDir.File("rover");  // no extension: the profile type's is added
+  SetCheck(Dlg::IDC_REMOVE_CRC, true);
+  Save(file, /*current=*/false, "ROVER");
+  EXPECT_EQ(WaitBox(1), "Save Complete.");
+  EXPECT_THAT(FileLines(tempDir.File("rover.tpt")), ElementsAre("[NAVELEVMASK]15", "[DYNAMICS]AIR"));
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("rover.tpt").string());
+}
+
+TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
+  ShowAndProbe();
+  store->SetSilent(true);
+  const auto file = tempDir.File("silent.tpt");
+  Save(file);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 6);
+  dialog->SendMessage(WM_TIMER, Dlg::IDD, 0);  // the response timer runs out
+  EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Save operation"));
+  EXPECT_THAT(boxes.Last().text, HasSubstr("silent.tpt is incomplete"));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5) << "ALL is dropped";
+
+  // A load whose SAVEAS is never answered stays pending until its time-out says so.
+  const auto profile = tempDir.WriteFile("quiet.tpt", "[NAVELEVMASK]11\n");
+  Load(profile, /*reset=*/false);
+  ASSERT_TRUE(sim->WaitReceived("[PROFILE]SAVEAS,\"QUIET\"", kWaitMs));
+  RunQtUntil([] { return false; }, 100);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD);
+  dialog->SendMessage(WM_TIMER, Dlg::IDD, 0);
+  EXPECT_THAT(WaitBox(2), HasSubstr("did not answer the Load operation"));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
+TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
+  ShowAndProbe();
+  store->SetSilent(true);
+  Save(tempDir.File("busy.tpt"));
+  boxes.Answer(IDYES);
+  Click(Dlg::IDC_OP_USE);
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "BASE");
+  Click(Dlg::IDC_BTN_USE);
+  EXPECT_EQ(boxes.Last().text,
+            "Waiting for Save operation to complete...\r\nPress YES to keep waiting, NO to start over...");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+  boxes.Answer(IDNO);
+  Click(Dlg::IDC_OP_SAVE);
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(boxes.Last().text,
+            "Waiting for Save operation to complete...\r\nPress YES to keep waiting, NO to cancel it...");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+  EXPECT_EQ(boxes.Count(), 2U);
+  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }, kWaitMs));
+  EXPECT_THAT(ProfileCommands(), ElementsAre("[PROFILE]OUTPUT"));
+}
+
+TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
+  ShowAndProbe();
+  store->SetSilent(true);
+  const auto file = tempDir.File("cut.tpt");
+  Save(file);
+  Click(Dlg::IDC_BTN_SHOW_LIST);  // replaces the pending Save without a question
+  EXPECT_EQ(WaitBox(1), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_RETRIEVE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+  boxes.Answer(IDNO);  // gives the pending Retrieve up
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  Click(Dlg::IDC_BTN_SAVE);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+  dialog->ShowWindow(SW_HIDE);
+  EXPECT_EQ(WaitBox(3), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+}
+
+TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
+  store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
+  dialog->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
+  ASSERT_TRUE(dialog->GetProbe().IsProbing());
+  Click(Dlg::IDC_OP_USE);
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "BASE");
+  Click(Dlg::IDC_BTN_USE);
+  // The probe ends (its ticks driven by hand, no reply handled meanwhile) while Use waits.
+  while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, Dlg::PROBE_TIMER_ID, 0);
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_USE);
+  EXPECT_EQ(WaitBox(1), "Use Profile Complete.");
+  EXPECT_EQ(store->InUse(), "BASE");
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE) == "BASE"; }, kWaitMs));
+}
+
+TEST_F(ProfileDlgTest, RefusedLinesAreCountedAndReported) {
+  store->SetRefusedKeywords({"DYNAMICS", "GGAMODE"});
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Refused.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n[GGAMODE]NORMAL\r\n");
+  Load(file, /*reset=*/false);
+  EXPECT_EQ(WaitBox(1), "Load completed, but the receiver refused 2 of the profile's lines: DYNAMICS, GGAMODE");
+  EXPECT_EQ(store->Profile("REFUSED"), (std::vector<std::string>{"[NAVELEVMASK]9", "[TRACKELEVMASK]5",
+                                                                  "[DYNAMICS]LAND", "[REFNAME]\"BASE_1\"",
+                                                                  "[OUTPUT]GPGGA,1.0,2", "[OUTPUT]GPRMC,5.0,2",
+                                                                  "[PORT]2,38400,N,8,1,NMEA", "[GGAMODE]HIGHPRECISION",
+                                                                  "[OUTPUT]OK,ONCHANGE", "[OUTPUT]??,ONCHANGE"}));
+}
+
+TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
+  ShowAndProbe();
+  // The receiver goes away; the port notices at its next write.
+  sim->Unplug();
+  ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }, kWaitMs));
+  const auto file = tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n");
+  Load(file, /*reset=*/false);
+  EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("Unable to Load Parameter [NAVELEVMASK]9"),
+                                      HasSubstr("Unable to load the profile")));
+  EXPECT_THAT(boxes.Boxes()[0].text, HasSubstr("not stored in the receiver"));
+  EXPECT_THAT(BoxTexts(), Not(Contains(HasSubstr("SAVEAS"))));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
+TEST_F(ProfileDlgTest, APortLineForTheConnectedPortMovesBothEnds) {
+  ShowAndProbe();
+  const auto file =
+      tempDir.WriteFile("Fast.tpt", "[NAVELEVMASK]12\r\n[PORT]1,57600,N,8,1,KIVO\r\n[DYNAMICS]SEA\r\n");
+  Load(file, /*reset=*/false);
+  EXPECT_EQ(WaitBox(1), "Load completed!");
+  EXPECT_EQ(sim->GetBaud(), 57600);
+  EXPECT_EQ(sim->LineBaud(), 57600);
+  EXPECT_THAT(shell.Calls(), Contains("SetConnectionBaudRate(57600)"));
+  // The line after the change reached the receiver at the new rate, and so did SAVEAS.
+  const auto stored = store->Profile("FAST");
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_THAT(*stored, Contains("[DYNAMICS]SEA"));
+  EXPECT_THAT(*stored, Contains("[PORT]1,57600,N,8,1,KIVO"));
+}
+
+TEST_F(ProfileDlgTest, APortLineAtARateThePcCannotSetIsLeftOutAndTold) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Odd.tpt", "[PORT]1,14400,N,8,1\r\n[NAVELEVMASK]12\r\n");
+  Load(file, /*reset=*/false);
+  EXPECT_THAT(WaitBox(1), HasSubstr("[PORT]1,14400,N,8,1"));
+  EXPECT_THAT(boxes.Boxes()[0].text, HasSubstr("cannot set their baud rate"));
+  EXPECT_EQ(WaitBox(2), "Load completed!");
+  EXPECT_EQ(sim->GetBaud(), 115200);
+  EXPECT_THAT(ProfileCommands(), Not(Contains(HasSubstr("[PORT]"))));
+  EXPECT_THAT(shell.Calls(), Not(Contains(HasSubstr("SetConnectionBaudRate"))));
+}
+
+TEST_F(ProfileDlgTest, RepliesThatComeWhileABoxIsOpenStillEndTheLoad) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Slow.tpt", "[PORT]1,14400,N,8,1\r\n[NAVELEVMASK]12\r\n");
+  std::vector<std::string> texts;
+  // The user takes a while over the first box; the receiver's replies are handled meanwhile.
+  const MessageBoxHandler previous = SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
+    texts.push_back(text);
+    if (texts.size() == 1) RunQtUntil([&] { return texts.size() >= 2; }, 5000);
+    return IDOK;
+  });
+  Load(file, /*reset=*/false);
+  SetMessageBoxHandler(previous);
+  EXPECT_THAT(texts, ElementsAre(HasSubstr("[PORT]1,14400,N,8,1"), "Load completed!"));
+}
+
+TEST_F(ProfileDlgTest, NamesThatCouldBreakOutOfTheirQuotesAreRefused) {
+  ShowAndProbe();
+  const auto file = tempDir.File("x.tpt");
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"save", [&] { Save(file, false, "A\",\"B"); }},
+      {"use",
+       [&] {
+         Click(Dlg::IDC_OP_USE);
+         dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "X\"[PROFILE]DELETE");
+         Click(Dlg::IDC_BTN_USE);
+       }},
+      {"delete",
+       [&] {
+         Click(Dlg::IDC_OP_DELETE);
+         SetCheck(Dlg::IDC_DELETE_ALL, false);
+         dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "A[B");
+         Click(Dlg::IDC_BTN_DELETE);
+       }},
+      {"load", [&] { Load(tempDir.WriteFile("a,b.tpt", "[NAVELEVMASK]1\n"), false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    c.act();
+    EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("cannot be used")));
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  }
+  RunQtUntil([] { return false; }, 100);
+  EXPECT_THAT(ProfileCommands(), ::testing::IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ProfileDlgTest, AFileThatCannotBeWrittenIsReportedNotCompleted) {
+  ShowAndProbe();
+  Save(tempDir.File("missing") / "p.tpt");
+  EXPECT_THAT(WaitBox(1), HasSubstr("Unable to Open File"));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+
+  // A disk that is full: every write fails.
+  const auto full = tempDir.File("full.tpt");
+  std::filesystem::create_symlink("/dev/full", full);
+  Save(full);
+  EXPECT_THAT(WaitBox(2), HasSubstr("file write incomplete"));
+  RunQtUntil([] { return false; }, 200);
+  EXPECT_THAT(BoxTexts(), Not(Contains("Save Complete.")));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+}
+
+TEST_F(ProfileDlgTest, DeleteRefreshesTheListAndTheProfileInUse) {
+  store->StoreProfile("ALPHA", {"[NAVELEVMASK]1"});
+  store->StoreProfile("BRAVO", {"[NAVELEVMASK]2"});
+  ShowAndProbe();
+  Click(Dlg::IDC_BTN_SHOW_LIST);
+  auto* names = dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME);
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 2; }, kWaitMs));
+  EXPECT_EQ(names->GetWindowText(), "ALPHA");
+  Click(Dlg::IDC_OP_DELETE);
+  Click(Dlg::IDC_BTN_DELETE);
+  EXPECT_EQ(WaitBox(1), "Delete Succeeded");
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 1 && dialog->GetOperation() == PROFILE_OP_NONE; }, kWaitMs));
+  EXPECT_EQ(names->GetLBText(0), "BRAVO");
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE), "NONE");
+  EXPECT_THAT(store->ProfileNames(), ElementsAre("BRAVO"));
+}
+
+TEST_F(ProfileDlgTest, EditOpensTheFileThroughTheDesktopOpener) {
+  DocumentOpener opener;
+  QDesktopServices::setUrlHandler("file", &opener, "Open");
+  const auto file = tempDir.WriteFile("my profile;rm -rf x.tpt", "[A]1\n");
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
+  Click(Dlg::IDC_BTN_EDIT_FILE);
+  QDesktopServices::unsetUrlHandler("file");
+  ASSERT_EQ(opener.opened.size(), 1U);
+  EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), file.string());
+
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(tempDir.File("none.tpt").string()));
+  Click(Dlg::IDC_BTN_EDIT_FILE);
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString((tempDir.File("nowhere") / "a.tpt").string()));
+  Click(Dlg::IDC_BTN_EDIT_FILE);
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, "");
+  Click(Dlg::IDC_BTN_EDIT_FILE);
+  EXPECT_THAT(BoxTexts(), ElementsAre("File " + tempDir.File("none.tpt").string() + " was not found.",
+                                      "The specified path for " + (tempDir.File("nowhere") / "a.tpt").string() +
+                                          " was not found.",
+                                      "The Profile File Name is empty. Please choose a file and try again"));
+}
+
+TEST_F(ProfileDlgTest, TheFrameOpensAProfileFileInTheDialog) {
+  const auto file = tempDir.WriteFile("Base.tpt", "[A]1\n");
+  EXPECT_EQ(dialog->LoadProfileFromFile(tempDir.File("none.tpt").string()), 0);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  EXPECT_EQ(dialog->LoadProfileFromFile(file.string()), 1);
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), file.string());
+  EXPECT_EQ(dialog->IsDlgButtonChecked(Dlg::IDC_OP_LOAD), BST_CHECKED);
+  EXPECT_TRUE(dialog->GetDlgItem(Dlg::IDC_BTN_LOAD)->IsWindowEnabled());
+  EXPECT_FALSE(dialog->GetDlgItem(Dlg::IDC_BTN_SAVE)->IsWindowEnabled());
+}
+
+TEST_F(ProfileDlgTest, ScreenshotWithAListing) {
+  store->StoreProfile("BASE_NORTH", {"[NAVELEVMASK]1"});
+  store->StoreProfile("ROVER_FIELD", {"[NAVELEVMASK]2"});
+  store->StoreProfile("SURVEY_2", {"[NAVELEVMASK]3"});
+  store->Answer("[USEPROFILE]\"SURVEY_2\"");
+  ShowAndProbe();
+  Click(Dlg::IDC_BTN_SHOW_LIST);
+  auto* names = dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME);
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 3 && dialog->GetOperation() == PROFILE_OP_NONE; }));
+  Click(Dlg::IDC_BTN_REFRESH_IN_USE);
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }));
+  Click(Dlg::IDC_OP_SAVE);
+  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, "/home/operator/profiles/BASE_NORTH.tpt");
+  EXPECT_EQ(names->GetLBText(0), "BASE_NORTH");
+  EXPECT_EQ(names->GetLBText(2), "SURVEY_2");
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE), "SURVEY_2");
+
+  QWidget* widget = dialog->GetWidget();
+  EXPECT_EQ(widget->windowTitle(), "Save/ Load/ Delete User Profile");
+  EXPECT_TRUE(ClippedCaptions(widget).isEmpty()) << ClippedCaptions(widget).join(", ").toStdString();
+  const QPixmap shot = widget->grab();
+  EXPECT_EQ(shot.size(), dialog->MapDialogRect(QRect(0, 0, 316, 230)).size());
+  ASSERT_TRUE(shot.save(ScreenshotPath("user_profile_dialog.png")));
+  const QImage image = shot.toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+  EXPECT_GT(colours.size(), 4U);
+  EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+}  // namespace
+
+#include "ConfigureUserProfileDlgTest.moc"

@@ -1,0 +1,38 @@
+#include "tests/dialogs/DialogLook.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QWidget>
+
+#include <cstdlib>
+
+QString ScreenshotPath(const QString& name) {
+  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  QDir out(dir ? dir : QDir::tempPath());
+  out.mkpath("screenshots");
+  return out.filePath("screenshots/" + name);
+}
+
+QStringList ClippedCaptions(QWidget* dialog) {
+  QStringList clipped;
+  for (QWidget* child : dialog->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    if (!dialog->rect().contains(child->geometry().translated(child->parentWidget()->mapTo(dialog, QPoint(0, 0))))) {
+      clipped << "outside: " + child->objectName() + " " + child->metaObject()->className();
+    }
+    QString text;
+    int room = child->width();
+    if (auto* button = qobject_cast<QAbstractButton*>(child)) {
+      text = button->text().remove('&');
+      // Check boxes and radios give part of their width to the indicator.
+      if (button->isCheckable()) room -= 20;
+      else room -= 8;
+    } else if (auto* label = qobject_cast<QLabel*>(child)) {
+      text = label->text();
+    }
+    if (!text.isEmpty() && QFontMetrics(child->font()).horizontalAdvance(text) > room) clipped << text;
+  }
+  return clipped;
+}

@@ -1,0 +1,297 @@
+// Profile files without a window: cutting files into commands, writing the listing, the "[PORT]"
+// rule and the sender's order of sends, waits and baud changes; and the profile probe.
+#include "dialogs/ProfileFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dialogs/ProfileProbe.h"
+#include "tests/common/TempDir.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> Texts(const std::vector<SProfileCommand>& commands) {
+  std::vector<std::string> texts;
+  for (const SProfileCommand& command : commands) texts.push_back(command.strText);
+  return texts;
+}
+
+struct SplitCase {
+  const char* name;
+  std::string bytes;
+  EProfileLineRule rule;
+  std::vector<std::string> expected;
+};
+
+class ProfileSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(ProfileSplit, CutsCommands) {
+  EXPECT_EQ(Texts(SplitProfileCommands(GetParam().bytes, GetParam().rule)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileSplit,
+    ::testing::Values(
+        SplitCase{"Lf", "[A]1\n[B]2,3\n", EProfileLineRule::Brackets, {"[A]1", "[B]2,3"}},
+        SplitCase{"CrLf", "[A]1\r\n[B]2,3\r\n", EProfileLineRule::Brackets, {"[A]1", "[B]2,3"}},
+        SplitCase{"CrCrLf", "[A]1\r\r\n[B]2,3\r\r\n", EProfileLineRule::Brackets, {"[A]1", "[B]2,3"}},
+        SplitCase{"Empty", "", EProfileLineRule::Brackets, {}},
+        SplitCase{"NoBracket", "AB C\r\nD E\r\n", EProfileLineRule::Brackets, {"ABCDE"}},
+        SplitCase{"TextBeforeFirstBracket", "xy[A]1", EProfileLineRule::Brackets, {"xy", "[A]1"}},
+        SplitCase{"BlanksRemoved", "[NAVELEVMASK]10, 20,  30\n", EProfileLineRule::Brackets, {"[NAVELEVMASK]10,20,30"}},
+        SplitCase{"SeveralOnALine", "[A]1[B]2\n", EProfileLineRule::Brackets, {"[A]1", "[B]2"}},
+        SplitCase{"OneOverSeveralLines", "[A]1,\n2\n", EProfileLineRule::Brackets, {"[A]1,2"}},
+        SplitCase{"FfEndsTheFile", std::string("[A]1\n[B]2\xff[C]3\n"), EProfileLineRule::Brackets, {"[A]1", "[B]2"}},
+        SplitCase{"LinesRuleKeepsALine", "[A]1[B]2\r\n\r\n[C] 3\n[D]4", EProfileLineRule::Lines,
+                  {"[A]1[B]2", "[C]3", "[D]4"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProfileSplit, MarksThePauseBeforeEachFiftiethBracket) {
+  std::string file;
+  for (int i = 1; i <= 120; ++i) file += "[C" + std::to_string(i) + "]\r\n";
+  const auto commands = SplitProfileCommands(file, EProfileLineRule::Brackets);
+  ASSERT_EQ(commands.size(), 120U);
+  std::vector<int> pauses;
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    if (commands[i].bPauseAfter) pauses.push_back(static_cast<int>(i) + 1);
+  EXPECT_THAT(pauses, ElementsAre(49, 99));
+  EXPECT_THAT(SplitProfileCommands(file, EProfileLineRule::Lines),
+              ::testing::Each(::testing::Field(&SProfileCommand::bPauseAfter, false)));
+}
+
+TEST(ProfileRead, ReadsAFileAndReportsAMissingOne) {
+  TempDir temp;
+  std::vector<SProfileCommand> commands;
+  std::string error;
+  ASSERT_TRUE(ReadProfileCommands(temp.WriteFile("a.tpt", "[A]1\r\n[B]2\n").string(), EProfileLineRule::Brackets,
+                                  commands, error));
+  EXPECT_THAT(Texts(commands), ElementsAre("[A]1", "[B]2"));
+  EXPECT_FALSE(ReadProfileCommands(temp.File("none.tpt").string(), EProfileLineRule::Brackets, commands, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_THAT(commands, IsEmpty());
+}
+
+TEST(ProfileReplies, NormaliseAndKeepOnlyTheListingsOwnLines) {
+  EXPECT_EQ(NormalizeProfileReply("[RefName] my base\r\n"), "[REFNAME]MYBASE\r\n");
+  struct Case {
+    const char* name;
+    const char* text;
+    bool listing;
+  } cases[] = {
+      {"[NAVELEVMASK]", "[NAVELEVMASK]10\r\n", true},
+      {"[PORT]", "[PORT]A,115200,N,8,1\r\n", true},
+      {"[2DNAVMODE]", "[2DNAVMODE]ON\r\n", true},
+      {"[REF_NAME]", "[REF_NAME]X\r\n", true},
+      {"[PVT1B]", "[PVT1B]....", false},
+      {"[pvt1b]", "[PVT1B]....", false},
+      {"$GPGGA", "$GPGGA,1,2*3F\r\n", false},
+      {"[OK]", "[OK]PROFILE\r\n", false},
+      {"[??]", "[??]PROFILE\r\n", false},
+      {"[PING]", "[PING]A\r\n", false},
+      {"[PIOPING]", "[PIOPING]A\r\n", false},
+      {"00", "garbage", false},
+      {"[NAVELEVMASK]", "NAVELEVMASK10\r\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsProfileListingLine(c.name, c.text), c.listing) << c.name;
+}
+
+TEST(ProfileNames, RefuseWhatCouldEndTheFieldOrStartACommand) {
+  for (const char* good : {"BASE", "My Profile 2", "A-B_C.1"}) EXPECT_TRUE(IsValidProfileName(good)) << good;
+  for (const char* bad : {"", "A\"B", "A,B", "A[B", "A\rB", "A\nB", "A\tB"})
+    EXPECT_FALSE(IsValidProfileName(bad)) << bad;
+  EXPECT_EQ(BuildSaveAsCommand("ROVER"), "[PROFILE]SAVEAS,\"ROVER\"\r\n");
+}
+
+TEST(ProfileWriter, WritesLfLinesAndCutsTheCrcOnRequest) {
+  TempDir temp;
+  const std::string path = temp.File("p.tpt").string();
+  CProfileFileWriter writer;
+  EXPECT_FALSE(writer.WriteLine("[A]1\r\n", false));
+  ASSERT_TRUE(writer.Open(path));
+  EXPECT_TRUE(writer.WriteLine("[A]1*3F\r\n", false));
+  EXPECT_TRUE(writer.WriteLine("[B]2*X*7E\r\n", true));
+  EXPECT_TRUE(writer.WriteLine("[C]100%\r\n", true));
+  EXPECT_EQ(writer.LinesWritten(), 3);
+  EXPECT_TRUE(writer.Close());
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_EQ(TempDir::ReadFile(path), "[A]1*3F\n[B]2*X\n[C]100%\n");
+  // A second Open truncates.
+  ASSERT_TRUE(writer.Open(path));
+  EXPECT_TRUE(writer.Close());
+  EXPECT_EQ(TempDir::ReadFile(path), "");
+}
+
+TEST(ProfileWriter, ReportsAFolderItCannotOpenAndAFullDisk) {
+  TempDir temp;
+  CProfileFileWriter writer;
+  EXPECT_FALSE(writer.Open((temp.Path() / "missing" / "p.tpt").string()));
+  EXPECT_FALSE(writer.Close());
+  ASSERT_TRUE(writer.Open("/dev/full"));
+  EXPECT_FALSE(writer.WriteLine("[A]1\r\n", false));
+  EXPECT_FALSE(writer.Close());
+}
+
+TEST(ProfilePortLine, MatchesTheConnectedPortAndReadsTheBaud) {
+  struct Case {
+    const char* command;
+    const char* ping;
+    bool connected;
+  } cases[] = {
+      {"[PORT]A,57600,N", "[PING]A\r\n", true},
+      {"[PORT] A,57600", "[PING] A\r\n", true},
+      {"[PORT]B,57600,N", "[PING]A\r\n", false},
+      {"[PORT]A,57600,N", "", false},
+      {"[PORT]A,57600,N", "[PIOPING]A\r\n", false},
+      {"[OUTPUT]A,57600", "[PING]A\r\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsPortCommandForConnectedPort(c.command, c.ping), c.connected) << c.command;
+  EXPECT_EQ(GetPortCommandBaudText("[PORT]A, 57600 ,N,8"), "57600");
+  EXPECT_EQ(GetPortCommandBaud("[PORT]A,57600,N,8"), 57600);
+  EXPECT_EQ(GetPortCommandBaud("[PORT]A,115200"), 115200);
+  EXPECT_EQ(GetPortCommandBaud("[PORT]A,14400,N"), 0);
+  EXPECT_EQ(GetPortCommandBaud("[PORT]A"), 0);
+}
+
+// Records the sender's steps in order.
+struct SenderLog {
+  std::vector<std::string> steps;
+  std::string failOn;
+  bool reopenWorks = true;
+  bool ethernet = false;
+
+  SProfileSendHooks Hooks() {
+    SProfileSendHooks hooks;
+    hooks.send = [this](const std::string& line) {
+      steps.push_back("send " + line.substr(0, line.size() - 2) + (line.ends_with("\r\n") ? "" : " (no CR LF)"));
+      return line.find(failOn) == std::string::npos || failOn.empty();
+    };
+    hooks.wait = [this](int ms) { steps.push_back("wait " + std::to_string(ms)); };
+    hooks.isEthernetOpen = [this] { return ethernet; };
+    hooks.reopenPortAtBaud = [this](int baud) {
+      steps.push_back("reopen " + std::to_string(baud));
+      return reopenWorks;
+    };
+    hooks.setConnectionBaudRate = [this](int baud) { steps.push_back("frame " + std::to_string(baud)); };
+    return hooks;
+  }
+};
+
+std::vector<SProfileCommand> Commands(std::initializer_list<const char*> texts) {
+  std::vector<SProfileCommand> commands;
+  for (const char* text : texts) commands.push_back({text, false});
+  return commands;
+}
+
+TEST(ProfileSender, FollowsAPortLineForTheConnectedPortAndLeavesAnUnsettableRateOut) {
+  SenderLog log;
+  const SProfileSendResult result =
+      SendProfileCommands(Commands({"[A]1", "[PORT]B,9600,N", "[PORT]A,14400,N", "[PORT]A,57600,N", "[C]3"}),
+                          {.strPingReply = "[PING]A\r\n"}, log.Hooks());
+  EXPECT_TRUE(result.bOk);
+  EXPECT_EQ(result.nSent, 4);
+  EXPECT_EQ(result.nFollowedBaud, 57600);
+  EXPECT_THAT(result.astrSkippedPortLines, ElementsAre("[PORT]A,14400,N"));
+  EXPECT_THAT(log.steps, ElementsAre("send [A]1", "send [PORT]B,9600,N", "send [PORT]A,57600,N", "wait 100", "wait 100",
+                                     "wait 100", "wait 100", "wait 100", "wait 100", "reopen 57600", "frame 57600",
+                                     "send [C]3"));
+}
+
+TEST(ProfileSender, AnUnsettableRateMayFallBackToAChosenOne) {
+  SenderLog log;
+  const SProfileSendResult result = SendProfileCommands(
+      Commands({"[PORT]A,14400,N"}), {.strPingReply = "[PING]A\r\n", .nUnsupportedBaud = 57600}, log.Hooks());
+  EXPECT_TRUE(result.bOk);
+  EXPECT_THAT(result.astrSkippedPortLines, IsEmpty());
+  EXPECT_EQ(log.steps.front(), "send [PORT]A,14400,N");
+  EXPECT_EQ(log.steps.back(), "frame 57600");
+}
+
+TEST(ProfileSender, StopsAtAFailedSendOrAFailedBaudChange) {
+  SenderLog log;
+  log.failOn = "[B]";
+  SProfileSendResult result = SendProfileCommands(Commands({"[A]1", "[B]2", "[C]3"}), {}, log.Hooks());
+  EXPECT_FALSE(result.bOk);
+  EXPECT_EQ(result.strFailedCommand, "[B]2");
+  EXPECT_EQ(result.nSent, 1);
+  EXPECT_THAT(log.steps, ElementsAre("send [A]1", "send [B]2"));
+
+  SenderLog reopen;
+  reopen.reopenWorks = false;
+  result = SendProfileCommands(Commands({"[PORT]A,38400", "[C]3"}), {.strPingReply = "[PING]A"}, reopen.Hooks());
+  EXPECT_FALSE(result.bOk);
+  EXPECT_EQ(result.nReopenFailedBaud, 38400);
+  EXPECT_EQ(result.nFollowedBaud, 0);
+  EXPECT_EQ(reopen.steps.back(), "reopen 38400");
+}
+
+TEST(ProfileSender, PausesOnlyOnTheNetwork) {
+  std::string file;
+  for (int i = 1; i <= 120; ++i) file += "[C" + std::to_string(i) + "]\n";
+  const auto commands = SplitProfileCommands(file, EProfileLineRule::Brackets);
+  for (const bool ethernet : {false, true}) {
+    SenderLog log;
+    log.ethernet = ethernet;
+    EXPECT_TRUE(SendProfileCommands(commands, {}, log.Hooks()).bOk);
+    std::vector<std::size_t> pauses;
+    for (std::size_t i = 0; i < log.steps.size(); ++i)
+      if (log.steps[i] == "wait 500") pauses.push_back(i);
+    if (ethernet) {
+      // After the 49th and the 99th send (steps count the sends and the first pause).
+      EXPECT_THAT(pauses, ElementsAre(49U, 100U));
+    } else {
+      EXPECT_THAT(pauses, IsEmpty());
+    }
+  }
+}
+
+TEST(ProfileProbe, PingsUntilAnsweredThenAsksForAcknowledgements) {
+  CProfileProbe probe;
+  std::vector<std::string> sent;
+  const auto send = [&](const std::string& line) {
+    sent.push_back(line);
+    return true;
+  };
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::NotProbing);
+  ASSERT_TRUE(probe.Start());
+  EXPECT_FALSE(probe.Start());
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);  // ping 1
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);  // no reply yet
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);  // ping 2
+  probe.OnReply("[PING]", "[PING]A\r\n");
+  probe.OnReply("[VERSION]", "[VERSION]X\r\n");
+  EXPECT_EQ(probe.GetPingReply(), "[PING]A\r\n");
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);  // answered
+  EXPECT_TRUE(probe.IsAnswered());
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);  // ONCHANGE requests
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);
+  EXPECT_EQ(probe.GetState(), PROBE_IDLE);
+  EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Ended);
+  EXPECT_FALSE(probe.IsProbing());
+  EXPECT_THAT(sent, ElementsAre("[PING]\r\n", "[PING]\r\n", "[OUTPUT]OK,ONCHANGE\r\n", "[OUTPUT]??,ONCHANGE\r\n"));
+  probe.Reset();
+  EXPECT_EQ(probe.GetPingReply(), "");
+}
+
+TEST(ProfileProbe, GivesUpAfterSixPingsOrAFailedSend) {
+  CProfileProbe probe;
+  int pings = 0;
+  probe.Start();
+  int ticks = 0;
+  while (probe.Tick([&](const std::string&) { return ++pings > 0; }) != CProfileProbe::ETick::Ended) ++ticks;
+  EXPECT_EQ(pings, 6);
+  EXPECT_EQ(ticks, 13);
+  EXPECT_FALSE(probe.IsAnswered());
+
+  probe.Start();
+  EXPECT_EQ(probe.Tick([](const std::string&) { return false; }), CProfileProbe::ETick::Stepped);
+  EXPECT_EQ(probe.GetState(), PROBE_IDLE);
+  EXPECT_EQ(probe.Tick(nullptr), CProfileProbe::ETick::Ended);
+}
+
+}  // namespace

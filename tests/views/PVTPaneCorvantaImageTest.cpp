@@ -1,0 +1,105 @@
+// The coverage-map pane: which map each satellite shows, and that the map is what the pane draws;
+// the dashboard's PVT pane; painting failures of both.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <stdexcept>
+
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/views/ViewTestSupport.h"
+#include "toolkit/Resources.h"
+#include "views/DashBoardPanes.h"
+#include "views/PVTPaneCorvantaImage.h"
+
+namespace {
+
+struct MapCase {
+  int satellite;
+  const char* resource;
+};
+
+}  // namespace
+
+TEST(PVTPaneCorvantaImage, EachSatelliteShowsItsOwnMapAndOthersTheEmptyOne) {
+  const MapCase cases[] = {{358, "IDR_CORVANTAMAP358"}, {402, "IDR_CORVANTAMAP402"}, {484, "IDR_CORVANTAMAP484"},
+                           {525, "IDR_CORVANTAMAP525"}, {609, "IDR_CORVANTAMAP609"}, {643, "IDR_CORVANTAMAP643"},
+                           {0, "IDR_CORVANTAMAPNONE"},  {400, "IDR_CORVANTAMAPNONE"}, {-1, "IDR_CORVANTAMAPNONE"},
+                           {644, "IDR_CORVANTAMAPNONE"}};
+  CPVTPaneCorvantaImage pane;
+  EXPECT_EQ(pane.GetChannel(), 0);
+  EXPECT_TRUE(pane.FormatMarkup().contains("res://IDR_CORVANTAMAPNONE"));
+  for (const MapCase& c : cases) {
+    SCOPED_TRACE(c.satellite);
+    EXPECT_EQ(CPVTPaneCorvantaImage::MapResourceName(c.satellite), c.resource);
+    pane.SetChannel(c.satellite);
+    EXPECT_TRUE(pane.FormatMarkup().contains(QString("res://") + c.resource));
+    // Every map exists at the size the pane is laid out for.
+    EXPECT_EQ(toolkit::LoadImageResource(c.resource).size(), QSize(456, 186));
+  }
+}
+
+TEST(PVTPaneCorvantaImage, PaintsTheMapCentredAndSwitchesAtOnce) {
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 300), false));
+  CPVTPaneCorvantaImage pane;
+  ASSERT_TRUE(pane.CreatePane(&host));
+  pane.MoveWindow(0, 0, 600, 300);
+
+  // The map's centre pixel lands on the pane's centre.
+  const auto centrePixel = [&](const char* resource) {
+    return toolkit::LoadImageResource(resource).convertToFormat(QImage::Format_RGB32).pixel(228, 93);
+  };
+  ASSERT_NE(centrePixel("IDR_CORVANTAMAP484"), centrePixel("IDR_CORVANTAMAPNONE"));
+  QImage shot = pane.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.pixel(300, 150), centrePixel("IDR_CORVANTAMAPNONE"));
+
+  pane.SetChannel(484);
+  shot = pane.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shot.pixel(300, 150), centrePixel("IDR_CORVANTAMAP484"));
+  // Outside the map: the button face.
+  EXPECT_EQ(shot.pixel(5, 150), ColorFromRef(GetSysColor(COLOR_BTNFACE)).rgb());
+}
+
+namespace {
+
+template <typename Pane>
+class CThrowingPane : public Pane {
+ public:
+  QString FormatMarkup() override { throw std::runtime_error("no markup"); }
+};
+
+template <typename Pane>
+std::vector<std::string> PaintFailureCaptions() {
+  ScriptedMessageBoxes boxes;
+  CWnd host;
+  EXPECT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 300, 200), false));
+  CThrowingPane<Pane> pane;
+  EXPECT_TRUE(pane.CreatePane(&host));
+  pane.GetWidget()->grab();
+  pane.GetWidget()->grab();  // still painting: each failure is told
+  std::vector<std::string> captions;
+  for (const auto& box : boxes.Boxes()) captions.push_back(box.caption + "|" + box.text);
+  return captions;
+}
+
+}  // namespace
+
+TEST(DashBoardPanes, PaintFailuresNameTheirPaneAndThePaneStaysUsable) {
+  EXPECT_THAT(PaintFailureCaptions<CPVTPaneCorvantaImage>(),
+              testing::ElementsAre("CPVTPaneCorvantaImage::OnPaint()|last chance exception\n",
+                                   "CPVTPaneCorvantaImage::OnPaint()|last chance exception\n"));
+  EXPECT_THAT(PaintFailureCaptions<CPanePVT1B>(),
+              testing::ElementsAre("CPanePVT1B::OnPaint()|last chance exception\n", "CPanePVT1B::OnPaint()|last chance exception\n"));
+}
+
+TEST(DashBoardPanes, ThePvtPaneShowsItsPlaceholdersAndTheValuesItIsGiven) {
+  CPanePVT1B pane;
+  EXPECT_EQ(PaneTexts(pane), QStringList({"LAT:", QString::fromUtf8("XX°XX'XX.XXXX\""), "LON:", QString::fromUtf8("XX°XX'XX.XXXX\""),
+                                          "HT:", "XX.XX m", "ALT:", "XX.XX m", "DATUM:", "n/a", "GEOID:", "n/a"}));
+  // Altitude comes before height in the setter.
+  pane.SetValues("a", "b", "alt", "ht", "WGS 84", "<geoid & more>");
+  EXPECT_EQ(PaneTexts(pane), QStringList({"LAT:", "a", "LON:", "b", "HT:", "ht m", "ALT:", "alt m", "DATUM:", "WGS 84", "GEOID:",
+                                          "<geoid & more>"}));
+}

@@ -1,0 +1,73 @@
+#include "views/DashBoardGaugeWnd.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <stdexcept>
+
+#include "platform/MessageBox.h"
+#include "toolkit/Draw.h"
+#include "toolkit/Resources.h"
+#include "views/ViewGuard.h"
+
+namespace {
+
+QImage LoadGaugeImage(const QString& name) {
+  QImage image = toolkit::LoadImageResource(name);
+  if (image.isNull()) throw std::runtime_error("gauge image " + name.toStdString() + " not found");
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+CDashBoardGaugeWnd::CDashBoardGaugeWnd(const QString& faceImage, const QString& armImage, double offset)
+    : m_strFace(faceImage), m_strArm(armImage), m_dOffset(offset) {}
+
+CDashBoardGaugeWnd::~CDashBoardGaugeWnd() { DestroyWindow(); }
+
+void CDashBoardGaugeWnd::SetValue(double value) {
+  m_dValue = value;
+  if (!IsWindow()) return;
+  Render();
+  Invalidate(FALSE);
+}
+
+void CDashBoardGaugeWnd::DrawInto(QImage& buffer) const {
+  QPainter painter(&buffer);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QImage face = LoadGaugeImage(m_strFace);
+  painter.drawImage(QPoint(0, 0), face);
+  const QImage arm = LoadGaugeImage(m_strArm);
+  // About the arm's own centre: to the origin, turned (clockwise on screen), and back.
+  const double cx = arm.width() / 2.0, cy = arm.height() / 2.0;
+  QTransform turn;
+  turn.translate(cx, cy);
+  turn.rotate(GetArmAngle());
+  turn.translate(-cx, -cy);
+  painter.setTransform(turn);
+  painter.drawImage(QPoint(0, 0), arm);
+}
+
+// The faults a gauge can meet (a missing image, a failed allocation) must not end the program:
+// the first is reported, later ones only leave the plain face colour.
+void CDashBoardGaugeWnd::Render() {
+  const QSize size = IsWindow() ? GetClientRect().size() : QSize();
+  QImage buffer(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_ARGB32_Premultiplied);
+  buffer.fill(ColorFromRef(GetSysColor(COLOR_BTNFACE)));
+  try {
+    DrawInto(buffer);
+  } catch (...) {
+    buffer.fill(ColorFromRef(GetSysColor(COLOR_BTNFACE)));
+    if (!m_bFailureShown) {
+      m_bFailureShown = true;
+      MessageBox(GetSafeHwnd(), LAST_CHANCE_TEXT, "CDashBoardGaugeWnd::Render", MB_OK | MB_ICONWARNING);
+    }
+  }
+  m_buffer = buffer;
+}
+
+void CDashBoardGaugeWnd::OnPaint(QPainter& painter) {
+  if (m_buffer.isNull() || m_buffer.size() != GetClientRect().size()) Render();
+  painter.drawImage(GetClientRect(), m_buffer);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// A sky plot: three elevation rings (horizon, 30 and 60 degrees) and two axes, and one coloured,
+// labelled disc per satellite at its azimuth (clockwise from north, up) and elevation, with a
+// tooltip of id, elevation and azimuth. GPS discs are green, GLONASS teal, SBAS orange and
+// correction-service (Corvanta) satellites blue; each group can be switched off.
+//
+// What the plot shows lives in one table for the whole program (SkyPlotSatellites), so every sky
+// plot shows the same satellites: the tracked ones of the last "[CHNLSTATUS1B]" and, once the
+// receiver knows its position ("[PVT1B]"), the correction satellites of the last "[CVSATLIST1B]",
+// whose azimuth is worked out from the receiver's position and the satellite's longitude. The
+// scene is markup, rebuilt by BuildScene and painted over a white-to-grey gradient.
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "toolkit/Markup.h"
+#include "toolkit/Wnd.h"
+
+class CTVXVeviROPacket;
+
+// One satellite of the sky plot.
+struct SkyPlotSatellite {
+  int nId = 0;         // GPS and GLONASS below 120, SBAS 120..319, correction satellites 320..680
+  int nElevation = 0;  // degrees
+  int nAzimuth = 0;    // degrees clockwise from north
+  int nCode = 0;       // signal code of the last channel; 0 for correction satellites
+};
+
+inline constexpr int SKYPLOT_MAX_SATELLITES = 80;
+
+// The program-wide table: the tracked run first, the correction-satellite run after it; together
+// never more than SKYPLOT_MAX_SATELLITES entries.
+struct SkyPlotSatellites {
+  std::array<SkyPlotSatellite, SKYPLOT_MAX_SATELLITES> aEntries{};
+  int nTracked = 0;
+  int nCorvanta = 0;
+};
+SkyPlotSatellites& GetSkyPlotSatellites();
+
+class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
+ public:
+  // The scene's size while the window has no height yet.
+  static constexpr unsigned DEFAULT_SIZE = 160;
+  static constexpr unsigned MARKER_SIZE = 20;
+
+  CSkyPlotPaneSatelliteLocations();
+  ~CSkyPlotPaneSatelliteLocations() override;
+
+  // Creates the window as a visible child of the parent, with an empty rectangle.
+  BOOL CreatePane(CWnd* parent);
+
+  // Updates the shared table (or the receiver position) from one "[CHNLSTATUS1B]", "[PVT1B]" or
+  // "[CVSATLIST1B]"; other packets change nothing. A channel status with satellites rebuilds the
+  // scene.
+  void BuildSkyPlot(const CTVXVeviROPacket& packet);
+  // Rebuilds the scene from the shared table and the show flags, and repaints.
+  void BuildScene();
+
+  void SetShowGps(bool show) { m_bShowGps = show; }
+  void SetShowGlonass(bool show) { m_bShowGlonass = show; }
+  void SetShowSbas(bool show) { m_bShowSbas = show; }
+  void SetShowCorvanta(bool show) { m_bShowCorvanta = show; }
+
+  // Where a marker's top-left corner goes in a scene of the given size; false (nothing placed)
+  // when the satellite's place cannot be worked out.
+  static bool PlaceMarker(int elevation, int azimuth, unsigned size, int& left, int& top);
+  // The azimuth (0..359) of a correction satellite over the equator at satelliteLongitude, seen
+  // from the receiver's latitude and longitude (degrees); false when any of them is not finite.
+  static bool CorvantaAzimuth(double latitude, double longitude, double satelliteLongitude, int& azimuth);
+
+  // State, for the views and tests.
+  bool IsPositionKnown() const { return m_bPositionKnown; }
+  const QString& GetSceneMarkup() const { return m_strScene; }
+  markup::Element* GetScene() const { return m_pScene.get(); }
+  // The scene's size the last BuildScene used.
+  unsigned GetSceneSize() const { return m_nSceneSize; }
+
+  void OnPaint(QPainter& painter) override;
+
+ private:
+  void OnChannelStatus(const CTVXVeviROPacket& packet);
+  void OnPosition(const CTVXVeviROPacket& packet);
+  void OnCorvantaSatellites(const CTVXVeviROPacket& packet);
+
+  bool m_bShowGps = true;
+  bool m_bShowGlonass = true;
+  bool m_bShowSbas = true;
+  bool m_bShowCorvanta = true;
+  bool m_bPositionKnown = false;
+  double m_dLatitude = 0;
+  double m_dLongitude = 0;
+  std::unique_ptr<markup::Element> m_pScene;
+  QString m_strScene;
+  unsigned m_nSceneSize = DEFAULT_SIZE;
+};
