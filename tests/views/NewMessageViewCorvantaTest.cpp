@@ -42,20 +42,6 @@ void PrintTo(const Row& r, std::ostream* os) {
       << r.hasBox << '|' << r.checked << '}';
 }
 
-// The texts of a markup pane, in reading order.
-QStringList PaneTexts(CMarkupPane& pane) {
-  markup::Context context;
-  const std::unique_ptr<markup::Element> root = context.Parse(pane.FormatMarkup());
-  if (!root) return {"parse error: " + context.LastError()};
-  QStringList texts;
-  std::function<void(const markup::Element&)> walk = [&](const markup::Element& e) {
-    if (e.Type() == "TextBlock") texts << e.Text();
-    for (const auto& child : e.Children()) walk(*child);
-  };
-  walk(*root);
-  return texts;
-}
-
 std::vector<Satellite> Blocks(int count, std::uint16_t firstId = 330) {
   std::vector<Satellite> blocks;
   for (int i = 0; i < count; ++i)

@@ -25,20 +25,6 @@ namespace {
 
 using Upload = CReceiverOptionsPaneFileUpload;
 
-// The texts the Firmware Info pane shows, in reading order.
-QStringList PaneTexts(CMarkupPane& pane) {
-  markup::Context context;
-  const std::unique_ptr<markup::Element> root = context.Parse(pane.FormatMarkup());
-  if (!root) return {"parse error: " + context.LastError()};
-  QStringList texts;
-  std::function<void(const markup::Element&)> walk = [&](const markup::Element& e) {
-    if (e.Type() == "TextBlock") texts << e.Text();
-    for (const auto& child : e.Children()) walk(*child);
-  };
-  walk(*root);
-  return texts;
-}
-
 class ReceiverOptionsViewTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -202,7 +188,6 @@ TEST_F(ReceiverOptionsViewTest, TheUploadChoicesOpenTheirLoaders) {
   EXPECT_TRUE(m_view->m_dlgLoadGGM02.IsWindowVisible());
 
   // The unified loader needs a file name; switching away keeps the name but greys the box.
-  const std::size_t boxes = m_boxes.Count();
   pane.SendCommand(Upload::IDC_RADIO_UNIFIED_FILE_LOADER);
   EXPECT_FALSE(enabled(Upload::IDC_BTN_UPLOAD));
   EXPECT_TRUE(enabled(Upload::IDC_EDIT_FILE_NAME));
@@ -211,9 +196,7 @@ TEST_F(ReceiverOptionsViewTest, TheUploadChoicesOpenTheirLoaders) {
   pane.SetDlgItemText(Upload::IDC_EDIT_FILE_NAME, "");
   EXPECT_FALSE(enabled(Upload::IDC_BTN_UPLOAD));
   pane.SetDlgItemText(Upload::IDC_EDIT_FILE_NAME, "/tmp/multi.S19");
-  pane.SendCommand(Upload::IDC_BTN_UPLOAD);
-  ASSERT_EQ(m_boxes.Count(), boxes + 1);
-  EXPECT_EQ(m_boxes.Last().caption, "Not Available");
+  EXPECT_TRUE(enabled(Upload::IDC_BTN_UPLOAD));  // Upload runs the identification: ReceiverOptionsUnifiedUploadTest
   pane.SendCommand(Upload::IDC_RADIO_LOAD_GGM02);
   EXPECT_FALSE(enabled(Upload::IDC_EDIT_FILE_NAME));
   EXPECT_EQ(pane.GetDlgItemText(Upload::IDC_EDIT_FILE_NAME), "/tmp/multi.S19");

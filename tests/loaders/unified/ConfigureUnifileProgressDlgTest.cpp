@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -16,6 +15,7 @@
 #include "app/shell/MainFrameServices.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/protocol/BootLoaderFrame.h"
+#include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/loaders/unified/UnifiedDialogFixture.h"
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Controls.h"
@@ -43,7 +43,7 @@ void PressEscape(Dlg& dialog) {
 }
 
 // What the eye checks of a picture of the dialog: its whole size, more than a blank face, and
-// every row's text within its control.
+// every caption and row whole in its control.
 void ExpectLooksWhole(Dlg& dialog, const QImage& image) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), dialog.GetWidget()->size() * image.devicePixelRatio());
@@ -51,21 +51,13 @@ void ExpectLooksWhole(Dlg& dialog, const QImage& image) {
   for (int y = 0; y < image.height(); y += 3)
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 8u);
-  for (const UINT id : Dlg::kDiskIds) {
-    CWnd* row = dialog.GetDlgItem(id);
-    const QString text = dialog.GetDlgItemText(id);
-    EXPECT_LE(QFontMetrics(row->GetWidget()->font()).horizontalAdvance(text) + 20, row->GetWidget()->width())
-        << text.toStdString();
-  }
+  EXPECT_THAT(ClippedCaptions(dialog.GetWidget()), ::testing::IsEmpty());
 }
 
 // Whether the progress bar in the picture is filled at that fraction of its width.
 bool FilledAt(Dlg& dialog, const QImage& image, double fraction) {
   QWidget* bar = dialog.GetDlgItem(Dlg::IDC_PROGRESS)->GetWidget();
-  const QRect box(bar->mapTo(dialog.GetWidget(), QPoint(0, 0)), bar->size());
-  const QColor colour = image.pixelColor(box.left() + static_cast<int>(box.width() * fraction), box.center().y());
-  // The fill is the highlight's blue; the empty groove is grey or white.
-  return colour.blue() > colour.red() + 60;
+  return BarFilledAt(image, QRect(bar->mapTo(dialog.GetWidget(), QPoint(0, 0)), bar->size()), fraction);
 }
 
 }  // namespace

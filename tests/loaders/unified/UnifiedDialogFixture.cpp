@@ -1,17 +1,15 @@
 #include "tests/loaders/unified/UnifiedDialogFixture.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdlib>
-
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Controls.h"
 
@@ -109,10 +107,7 @@ void UnifiedDialogTest::Click(CDialog& dialog, UINT id) {
 }
 
 QImage UnifiedDialogTest::Screenshot(CDialog& dialog, const QString& name) {
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  out.mkpath("screenshots");
   const QImage image = dialog.GetWidget()->grab().toImage();
-  image.save(out.filePath("screenshots/" + name));
+  EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name.toStdString())))) << name.toStdString();
   return image;
 }

@@ -56,6 +56,7 @@ TEST(UnifileOptions, DefaultsRestoreAndTheFileEntryFollowsTheCopyBox) {
     // Every caption whole in its control; a picture for a look.
     const QImage picture = UnifiedDialogTest::Screenshot(options, "unifile-options.png");
     EXPECT_EQ(picture.size(), options.GetWidget()->size() * picture.devicePixelRatio());
+    // The template's boxes are tight: each caption must fit beside its indicator.
     for (QAbstractButton* button : options.GetWidget()->findChildren<QAbstractButton*>()) {
       const int room = button->width() - (button->isCheckable() ? 20 : 8);
       EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(button->text().remove('&')), room)
