@@ -324,19 +324,33 @@ TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
   EXPECT_FALSE(f.host->loadActive);
 }
 
-TEST(UnifiedLoader, MainBoardImageOverTcp) {
-  const std::vector<std::uint8_t> image = PatternBytes(4000, 4);
-  CTempSRecordFile file(Image("CALDERIX NAV APP", image, 0x00400000));
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
-  CSimBootLoader boot(*sim);
+// One image offered in the first row, the simulated receiver on a TCP port of this host.
+struct TcpFixture {
+  TcpFixture(const std::string& product, const std::vector<std::uint8_t>& image, std::uint32_t address, int kind)
+      : file(Image(product, image, address)) {
+    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
+    const auto rows = parsed.OfferImages(kind, {});
+    host = std::make_unique<UnifiedHost>(sim->Port());
+    EXPECT_TRUE(sim->WaitPeer(10000));
+    host->rows[0] = rows[0].strText;
+    host->checked[0] = rows[0].bChecked;
+  }
+
+  CTempSRecordFile file;
+  std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  CSimBootLoader boot{*sim};
   Lines trace;
   CMultiImageFile parsed;
-  ASSERT_TRUE(parsed.Parse(file.Path(), trace.log));
-  const auto rows = parsed.OfferImages(1, {});
-  UnifiedHost host(sim->Port());
-  ASSERT_TRUE(sim->WaitPeer(10000));
-  host.rows[0] = rows[0].strText;
-  host.checked[0] = rows[0].bChecked;
+  std::unique_ptr<UnifiedHost> host;
+};
+
+TEST(UnifiedLoader, MainBoardImageOverTcp) {
+  const std::vector<std::uint8_t> image = PatternBytes(4000, 4);
+  TcpFixture f("CALDERIX NAV APP", image, 0x00400000, 1);
+  UnifiedHost& host = *f.host;
+  CSimBootLoader& boot = f.boot;
+  Lines& trace = f.trace;
+  CMultiImageFile& parsed = f.parsed;
   // A CALDERIX image is the main board's: the PIO board is reset after it, over the link that
   // stays open (the simulator's TCP link is not dropped around the reset).
   CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
@@ -352,24 +366,16 @@ TEST(UnifiedLoader, MainBoardImageOverTcp) {
 
 TEST(UnifiedLoader, EthernetLinkIsClosedOnceForThePioResetWhateverTheTicks) {
   const std::vector<std::uint8_t> image = PatternBytes(2500, 5);
-  CTempSRecordFile file(Image("VERILON PIO APP", image, 0x00200000));
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
-  CSimBootLoader boot(*sim);
-  Lines trace;
-  CMultiImageFile parsed;
-  ASSERT_TRUE(parsed.Parse(file.Path(), trace.log));
-  const auto rows = parsed.OfferImages(2, {});
-  UnifiedHost host(sim->Port());
-  ASSERT_TRUE(sim->WaitPeer(10000));
-  host.rows[0] = rows[0].strText;
-  host.checked[0] = rows[0].bChecked;
+  TcpFixture f("VERILON PIO APP", image, 0x00200000, 2);
+  UnifiedHost& host = *f.host;
+  Lines& trace = f.trace;
   // A busy host ticks late: its ticks see 0, 2, 4, 6 ... seconds of the close wait, never 5.
   host.stepMs = 2000;
-  CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
+  CUnifiedLoader loader(host, trace.log, f.parsed, {10, 115200, 4});
   loader.Start();
   host.Run(loader, 3600);
   ASSERT_TRUE(loader.Finished()) << trace.lines.back();
   EXPECT_EQ(host.ethernetClosed, 1);
   EXPECT_TRUE(trace.Has("Closing the Ethernet port. ...Please Stand By"));
-  EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00200000));
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00200000));
 }
