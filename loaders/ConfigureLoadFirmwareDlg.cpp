@@ -1,10 +1,10 @@
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
-#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderGuards.h"
@@ -72,8 +72,6 @@ CConfigureLoadFirmwareDlg::~CConfigureLoadFirmwareDlg() { DestroyWindow(); }
 
 BOOL CConfigureLoadFirmwareDlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
-  // Ready for a load without a receiver's answer only once the ping timed out.
-  m_bResponseTimeoutEnabled = false;
   if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_EDIT_FILE))
     file->SetFilter("S-record files (*.S19 *.s19 *.S28 *.s28 *.S37 *.s37 *.srec *.mot);;All files (*)");
   if (auto* baud = GetDlgItemAs<CComboBox>(IDC_COMBO_BAUD)) {

@@ -5,11 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QPainter>
-#include <QSet>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -123,27 +119,10 @@ TEST_F(ReceiverOptionsViewTest, RefreshAsksTheReceiverOnceAndItsAnswerFillsThePa
   EXPECT_TRUE(info.m_strBluetooth.isEmpty());
 
   // The view as the eye sees it, put together from its panes' windows.
-  QWidget* widget = m_view->GetWidget();
-  QImage shot(widget->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  {
-    QPainter painter(&shot);
-    for (const UINT id : {CNewMessageViewReceiverOptions::IDP_FILE_UPLOAD, CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO}) {
-      QWidget* content = Pane(id)->GetChild()->GetWidget();
-      const QImage part = content->grab().toImage();
-      EXPECT_GE(part.width(), 300) << id;
-      EXPECT_GE(part.height(), 100) << id;
-      painter.drawImage(content->mapTo(widget, QPoint(0, 0)), part);
-    }
-  }
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const QString file = QString::fromStdString((folder / "receiver_options_view.png").string());
-  ASSERT_TRUE(shot.save(file));
-  const QImage saved(file);
-  EXPECT_EQ(saved.size(), QSize(900, 600));
+  const QImage shot = PhotographPanes(*m_view, m_view->GetPaneManager(),
+                                      {CNewMessageViewReceiverOptions::IDP_FILE_UPLOAD, CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO},
+                                      "receiver_options_view.png", QSize(300, 100));
+  EXPECT_EQ(shot.size(), QSize(900, 600));
   // The version texts are drawn in their dark grey (the labels are lighter).
   const QImage info2 = info.GetWidget()->grab().toImage();
   int dark = 0;
@@ -214,4 +193,19 @@ TEST_F(ReceiverOptionsViewTest, TheUploadChoicesOpenTheirLoaders) {
   // Escape does nothing to the pane.
   pane.SendCommand(IDCANCEL);
   EXPECT_TRUE(pane.IsWindowVisible());
+}
+
+TEST(ReceiverOptionsWizardMode, ThePaneOffersOnlyTheUploadButton) {
+  CFakeShell shell;
+  shell.m_nMode = 3;  // the RTK wizard
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 400), false));
+  CNewMessageViewReceiverOptions view(&host);
+  Upload& pane = view.GetFileUploadPane();
+  for (const UINT id : {Upload::IDC_EDIT_FILE_NAME, Upload::IDC_RADIO_LOAD_GGM02, Upload::IDC_RADIO_GEOID_HEIGHT_MAP,
+                        Upload::IDC_RADIO_RECEIVER_FIRMWARE, Upload::IDC_RADIO_UNIFIED_FILE_LOADER}) {
+    EXPECT_FALSE(pane.GetDlgItem(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(pane.GetDlgItem(id)->GetWidget()->isHidden()) << id;
+  }
+  EXPECT_FALSE(pane.GetDlgItem(Upload::IDC_BTN_UPLOAD)->GetWidget()->isHidden());
 }

@@ -170,6 +170,46 @@ TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
   EXPECT_EQ(status, "Downloading data 1 of 1 bytes...");
 }
 
+TEST_F(FirmwareDialogTest, APioImageOverUsbClosesAndReopensThePortAroundTheReset) {
+  m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, "USB1"});
+  g_strComPort = QString::fromStdString(m_sim->DevicePath());
+  g_strComParity = "N";
+  g_nComBaud = 57600;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_sim->DevicePath() + ",57600,N,KIVO,0,0", true,
+                                                              RECEIVER_PORT_INDEX));
+  CSimBootLoader boot(*m_sim);
+  SSwInfoFields info;
+  info.product = "CALDERIX PIO APP";
+  const std::vector<std::uint8_t> image = PatternBytes(3000, 4);
+  const std::string path = WriteFile("pio.s19", SwInfoRecords(info) + SRecordsOf(image, 0x00300000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "PIO");
+  ShowAnswered(dialog);
+  EXPECT_EQ(dialog.GetPortKind(), 7);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  std::int64_t now = 1000;
+  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  bool closed = false;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    // The port stays closed for 20 s after the flash is written, then the receiver gets 2 s.
+    const ESingleState state = progress.GetLoader().State();
+    if (state == SingleWaitUSBPortClose) {
+      closed = closed || !CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX);
+      now += 21;
+    } else if (state == SingleWaitUSBPortOpen) {
+      now += 3;
+    }
+  });
+  ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX));
+  EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00300000));
+  m_log = m_boxes.Boxes().back().progressLog;
+  for (const char* line : {"Closing the USB COM port now, ...Please Stand By", "Open USB COM port", "Sent Ping Port"})
+    EXPECT_TRUE(m_log.contains(line)) << line << "\n" << m_log.toStdString();
+  EXPECT_FALSE(m_log.contains("Set Baudrate"));
+}
+
 TEST_F(FirmwareDialogTest, ALostFrameIsSentAgainAndARefusalEndsTheLoadInTheLog) {
   Connect(57600);
   CSimBootLoader boot(*m_sim);
@@ -301,6 +341,25 @@ TEST_F(FirmwareDialogTest, ASilentReceiverIsOfferedTheForceLoadAndEarlyLoadsAreR
   m_boxes.Answer(IDNO);
   dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
   EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+TEST_F(FirmwareDialogTest, AnImageOfTheWrongKindIsRefusedAndTheDialogsClose) {
+  Connect(57600);
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "GNSS");
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
+                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(64), 0x00100000))));
+  const std::size_t received = m_sim->Received().size();
+  const int result = Load(dialog);
+  EXPECT_EQ(result, IDOK);
+  ASSERT_FALSE(m_boxes.Boxes().empty());
+  EXPECT_EQ(m_boxes.Boxes().back().text, "Image file has wrong software type or corrupted!");
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
+  RunQtUntil([] { return false; }, 100);
+  EXPECT_EQ(m_sim->Received().size(), received);
 }
 
 TEST_F(FirmwareDialogTest, NoLoadStartsWhileALogPlaysBack) {

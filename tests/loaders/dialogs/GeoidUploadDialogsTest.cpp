@@ -68,8 +68,9 @@ class GeoidDialogTest : public LoaderDialogTest {
       clock.start();
       QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!progress.IsWindow()) return;
-        m_log = progress.GetLogText();
         if (watch) watch(progress);
+        if (!progress.IsWindow()) return;
+        m_log = progress.GetLogText();
         // A failed upload waits for the user: the test is the user.
         if (progress.IsWindow() && (progress.GetUpload().State() == CBulkUpload::EState::Failed ||
                                     clock.elapsed() > kUploadLimitMs))
@@ -188,7 +189,7 @@ TEST_F(GeoidDialogTest, ARejectionAndASilentReceiverEndTheUploadInTheLog) {
 
   // A receiver that stops answering: three resends 8 s apart (the timer's ticks sent here), then
   // the upload gives up.
-  bulk.DropAck(3, 10);
+  bulk.DropAck(3, 4);  // the frame and its three resends
   int ticks = 0;
   cancelled = false;
   Watch([&](CConfigureLoadGGM02ProgressDlg& progress) {
@@ -205,6 +206,20 @@ TEST_F(GeoidDialogTest, ARejectionAndASilentReceiverEndTheUploadInTheLog) {
   EXPECT_EQ(m_result, IDCANCEL);
   EXPECT_TRUE(cancelled) << m_log.toStdString();
   EXPECT_EQ(m_log.count("Send [LOADBULKB]Data - retry"), 3);
+
+  // A Data_End that is never answered is reported once its wait is over.
+  bulk.IgnoreDataEnd(true);
+  bool ticked = false;
+  Watch([&](CConfigureLoadGGM02ProgressDlg& progress) {
+    if (!ticked && progress.GetUpload().State() == CBulkUpload::EState::WaitDataEnd) {
+      ticked = true;
+      progress.SendMessage(WM_TIMER, CLoaderProgressDlg::IDD, 0);
+    }
+  });
+  dialog.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING);
+  EXPECT_EQ(m_result, IDCANCEL);
+  EXPECT_TRUE(m_log.contains("Error: No response from receiver to Data_End command")) << m_log.toStdString();
+  EXPECT_FALSE(bulk.Complete());
 }
 
 TEST_F(GeoidDialogTest, NoUploadStartsWhileALogPlaysBack) {
