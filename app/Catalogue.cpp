@@ -19,7 +19,9 @@
 #include "views/NewMessageViewMeas1b.h"
 #include "views/NewMessageViewNmea.h"
 #include "views/NewMessageViewPvt1b.h"
+#include "views/NewMessageViewRTK.h"
 #include "views/NewMessageViewReceiverOptions.h"
+#include "views/NewMessageViewWizard.h"
 #include "views/NewMessageViewSkyPlot.h"
 
 const std::vector<CatalogueRow>& Catalogue() {
@@ -36,9 +38,15 @@ const std::vector<CatalogueRow>& Catalogue() {
       ViewRow<CNewMessageViewCorvanta>({.id = IDS_VIEW_CORVANTA, .command = ID_VIEW_CORVANTA, .group = kViews,
                                         .item = ID_TASKITEM_CORVANTA, .image = 1}),
       ViewRow<CNewMessageViewChannelStatus>({.id = IDS_VIEW_CHANNEL_STATUS, .command = ID_VIEW_CHANNEL_STATUS,
-                                             .group = kViews, .item = ID_TASKITEM_CHANNEL_STATUS, .image = 2}),
+                                             .group = kViews, .item = ID_TASKITEM_CHANNEL_STATUS, .image = 2,
+                                             .controls = {CNewMessageViewChannelStatus::IDC_GPS_LIST,
+                                                          CNewMessageViewChannelStatus::IDC_GLONASS_LIST,
+                                                          CNewMessageViewChannelStatus::IDC_SBAS_LIST}}),
       ViewRow<CNewMessageViewMeas1b>({.id = IDS_VIEW_MEAS1B, .command = ID_VIEW_MEASUREMENTS, .group = kViews,
-                                      .item = ID_TASKITEM_MEASUREMENTS, .image = 3}),
+                                      .item = ID_TASKITEM_MEASUREMENTS, .image = 3,
+                                      .controls = {CNewMessageViewMeas1b::IDC_GPS_LIST,
+                                                   CNewMessageViewMeas1b::IDC_GLONASS_LIST,
+                                                   CNewMessageViewMeas1b::IDC_SBAS_LIST}}),
       ViewRow<CNewMessageViewReceiverOptions>({.id = IDS_VIEW_RECEIVER_OPTIONS, .command = ID_VIEW_RECEIVER_OPTIONS,
                                                .group = kViews, .item = ID_TASKITEM_RECEIVER_OPTIONS, .image = 4}),
       ViewRow<CNewMessageViewSkyPlot>({.id = IDS_VIEW_SKYPLOT, .command = ID_VIEW_SKYPLOT, .group = kViews,
@@ -47,6 +55,12 @@ const std::vector<CatalogueRow>& Catalogue() {
           {.id = IDS_VIEW_NMEA, .command = ID_VIEW_NMEA, .group = kViews, .item = ID_TASKITEM_NMEA, .image = 6}),
       ViewRow<MessageViewRawData>({.id = IDS_VIEW_RAW_DATA, .command = ID_VIEW_RAW_DATA, .group = kViews,
                                    .item = ID_TASKITEM_RAW_DATA, .image = 7}),
+      // The RTK wizard mode's views: reached through their tabs, which are open from the start,
+      // the wizard's in front.
+      ViewRow<CNewMessageViewRTK>({.id = IDS_VIEW_RTK,
+                                   .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START}),
+      ViewRow<CNewMessageViewWizard>({.id = IDS_VIEW_WIZARD,
+                                      .flags = CATALOGUE_WIZARD_MODE_ONLY | CATALOGUE_ACTIVATE_AT_START}),
       // Tool dialogs.
       ToolRow<DumpKivo>({.id = IDS_TOOL_DATA_PARSING, .command = ID_TOOLS_DATA_PARSING, .group = kPost,
                          .item = ID_TASKITEM_DATA_PARSING, .image = 8, .toolImage = 214}),
@@ -64,6 +78,10 @@ const std::vector<CatalogueRow>& Catalogue() {
                                          .item = ID_TASKITEM_BATTERIES, .image = 13, .toolImage = 210}),
   };
   return rows;
+}
+
+bool CatalogueRow::InMode(int mode) const {
+  return !(flags & CATALOGUE_WIZARD_MODE_ONLY) || mode == FRAME_MODE_RTK_WIZARD;
 }
 
 const std::vector<UINT>& CatalogueGroups() {

@@ -16,6 +16,8 @@ class CConfigureBaseDlg;
 // Row flags.
 // The view is activated (subscribed, its tab shown) as soon as the frame has created it.
 inline constexpr int CATALOGUE_ACTIVATE_AT_START = 0x1;
+// Made only by a frame in the RTK wizard mode; an advanced frame leaves the row out.
+inline constexpr int CATALOGUE_WIZARD_MODE_ONLY = 0x2;
 
 struct CatalogueRow {
   // The view or tool id; also its string ("tool tip\ntab title" for a view, the title for a tool).
@@ -42,6 +44,8 @@ struct CatalogueRow {
   std::unique_ptr<CConfigureBaseDlg> (*createTool)(CWnd* frame) = nullptr;
 
   bool IsView() const { return createView != nullptr; }
+  // Whether a frame of that mode makes the row.
+  bool InMode(int mode) const;
 };
 
 // A row for the view class View (its template is View::IDD).

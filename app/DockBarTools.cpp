@@ -6,6 +6,7 @@
 #include "app/Resource.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ConfigureCOMPortRtkWizardDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "platform/MessageBox.h"
@@ -47,7 +48,7 @@ CDockBarTools::~CDockBarTools() {
   DestroyWindow();
 }
 
-BOOL CDockBarTools::Create(CWnd* frame, UINT id) {
+BOOL CDockBarTools::Create(CWnd* frame, UINT id, int mode) {
   if (!CWnd::Create(frame, id)) return FALSE;
   // The strip spans the frame's whole width at a fixed height.
   GetWidget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,10 +57,18 @@ BOOL CDockBarTools::Create(CWnd* frame, UINT id) {
   CreateToolBar();
   m_pProfileDlg = std::make_unique<CConfigureUserProfileDlg>(frame);
   m_pLoggingDlg = std::make_unique<CConfigureLoggingDlg>(frame);
-  m_pPortDlg = std::make_unique<CConfigureCOMPortDlg>(frame);
+  if (mode == FRAME_MODE_RTK_WIZARD) {
+    m_pPortDlg = std::make_unique<CConfigureCOMPortRtkWizardDlg>(frame);
+  } else {
+    m_pPortDlg = std::make_unique<CConfigureCOMPortDlg>(frame);
+  }
   const QRect client = GetClientRect();
   RepositionChildren(client.width(), client.height());
   return TRUE;
+}
+
+CConfigureCOMPortRtkWizardDlg* CDockBarTools::GetWizardPortDialog() const {
+  return dynamic_cast<CConfigureCOMPortRtkWizardDlg*>(m_pPortDlg.get());
 }
 
 void CDockBarTools::CreateToolBar() {

@@ -43,8 +43,8 @@ QPixmap StatusIcon(UINT paneId) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::move(catalogue)) {
-  SetMode(FRAME_MODE_ADVANCED);
+CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue, int mode) : m_catalogue(std::move(catalogue)) {
+  SetMode(mode == FRAME_MODE_RTK_WIZARD ? FRAME_MODE_RTK_WIZARD : FRAME_MODE_ADVANCED);
   // The skin is loaded before anything of the window exists, so every part is made in its look.
   ApplySkin(FRAME_SKIN);
   SetFirmwareLoadActive(false);
@@ -88,7 +88,7 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue) : m_catalogue(std::m
 
   OnCommand(ID_APP_EXIT, [this] { PostMessage(WM_CLOSE); });
   for (const CatalogueRow& row : m_catalogue) {
-    if (!row.command) continue;
+    if (!row.command || !row.InMode(m_nMode)) continue;
     if (row.IsView()) {
       OnCommand(row.command, [this, id = row.id] { ShowView(id); });
     } else {
@@ -175,7 +175,7 @@ BOOL CMainFrame::CreateStatusBar() {
 }
 
 void CMainFrame::CreateDockBarTools() {
-  if (m_wndDockBarTools.Create(this, AFX_IDW_DOCKBAR_TOP)) AddTopBand(&m_wndDockBarTools, DOCKBAR_TOOLS_HEIGHT);
+  if (m_wndDockBarTools.Create(this, AFX_IDW_DOCKBAR_TOP, m_nMode)) AddTopBand(&m_wndDockBarTools, DOCKBAR_TOOLS_HEIGHT);
 }
 
 void CMainFrame::CreateDockingPanes() {
@@ -202,7 +202,7 @@ void CMainFrame::CreateDockingPanes() {
   for (UINT group : CatalogueGroups()) {
     m_wndTaskPanel.AddGroup(group, toolkit::LoadString(group));
     for (const CatalogueRow& row : m_catalogue) {
-      if (row.group != group || !row.item) continue;
+      if (row.group != group || !row.item || !row.InMode(m_nMode)) continue;
       m_wndTaskPanel.AddItem(group, row.item, toolkit::LoadString(row.item));
       if (row.image < 0) continue;
       if (icons.size() <= static_cast<std::size_t>(row.image)) icons.resize(static_cast<std::size_t>(row.image) + 1);
@@ -228,7 +228,7 @@ BOOL CMainFrame::CreateMenuBar() {
     for (UINT group : CatalogueGroups()) {
       if (QString(popup.text).remove('&') != toolkit::LoadString(group)) continue;
       for (const CatalogueRow& row : m_catalogue) {
-        if (row.group != group || !row.command) continue;
+        if (row.group != group || !row.command || !row.InMode(m_nMode)) continue;
         MenuNode item;
         item.id = row.command;
         item.text = toolkit::LoadString(row.item);

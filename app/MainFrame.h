@@ -23,6 +23,7 @@
 #include "app/TaskPanelWnd.h"
 #include "app/TerminalWnd.h"
 #include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
 #include "toolkit/FrameWnd.h"
 
 class CConfigureBaseDlg;
@@ -40,14 +41,21 @@ struct CDynamicToolbarItem {
 class CMainFrame : public CFrameWnd, public IMainFrameServices {
  public:
   // The frame makes the catalogue's views and tool dialogs (tests may pass one with more rows).
-  explicit CMainFrame(std::vector<CatalogueRow> catalogue = Catalogue());
+  explicit CMainFrame(std::vector<CatalogueRow> catalogue = Catalogue(), int mode = FRAME_MODE_ADVANCED);
+  // A frame of that mode (FRAME_MODE_ADVANCED or FRAME_MODE_RTK_WIZARD) with the program's catalogue.
+  explicit CMainFrame(int mode) : CMainFrame(Catalogue(), mode) {}
   ~CMainFrame() override;
 
   // Creates the window and everything in it; FALSE when a required part could not be made.
   BOOL LoadFrame(UINT resourceId);
 
-  int GetMode() const override { return m_nMode; }
+ private:
+  // The mode is the constructor's: everything the frame makes depends on it.
   void SetMode(int mode) { m_nMode = mode; }
+
+ public:
+
+  int GetMode() const override { return m_nMode; }
 
   // Views and tool dialogs.
   BOOL AddView(int viewId, CMessageViewBase* view);

@@ -21,7 +21,7 @@ void CMainFrame::CreateViewsAndTools() {
 void CMainFrame::CreateViews() {
   CMessageTab* tab = &m_wndView.GetMessageTab();
   for (const CatalogueRow& row : m_catalogue) {
-    if (!row.IsView()) continue;
+    if (!row.IsView() || !row.InMode(m_nMode)) continue;
     CMessageViewBase* view = row.createView(tab).release();
     AddView(row.id, view);
     // A view that stays subscribed (the dashboard) becomes the first tab.
@@ -31,7 +31,7 @@ void CMainFrame::CreateViews() {
 
 void CMainFrame::CreateTools() {
   for (const CatalogueRow& row : m_catalogue) {
-    if (row.createTool) AddToolDialog(row.id, row.createTool(this).release(), row.toolImage);
+    if (row.createTool && row.InMode(m_nMode)) AddToolDialog(row.id, row.createTool(this).release(), row.toolImage);
   }
 }
 
@@ -118,7 +118,7 @@ LRESULT CMainFrame::OnTaskPanelNotify(WPARAM code, LPARAM item) {
   if (code == 2) return 1;
   if (code != 1) return 0;
   for (const CatalogueRow& row : m_catalogue) {
-    if (!row.item || row.item != static_cast<UINT>(item)) continue;
+    if (!row.item || row.item != static_cast<UINT>(item) || !row.InMode(m_nMode)) continue;
     if (row.IsView()) {
       ShowView(row.id);
     } else {

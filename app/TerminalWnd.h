@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/CommandScript.h"
+#include "app/shell/ReceiverCommands.h"
 #include "app/controls/ImageListEx.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialog.h"
@@ -39,10 +40,6 @@ inline constexpr UINT IDC_INPUT_FILE = 1006;
 // The terminal keeps this many lines beyond which each new one first drops the oldest.
 inline constexpr int TERMINAL_MAX_LINES = 500;
 inline constexpr int TERMINAL_MAX_HISTORY = 25;
-
-// The profile keywords the terminal subscribes when a connection opens ("[OUTPUT]" and "[PORT]"
-// stand twice; the registry refuses the second subscription of each).
-extern const std::array<const char*, 60> g_pszReceiverCommands;
 
 // The path the "Input By File" dialog confirmed last.
 extern QString g_strInputFilePath;

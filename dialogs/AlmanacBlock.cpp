@@ -1,5 +1,6 @@
 #include "dialogs/AlmanacBlock.h"
 
+#include <algorithm>
 
 #include "messages/ByteCodec.h"
 #include "messages/KivoMessageBase.h"
@@ -8,6 +9,8 @@ namespace {
 
 constexpr char kName[] = "[ALM1B]";
 constexpr std::size_t kNameSize = sizeof kName - 1;
+// Name and length field.
+constexpr std::size_t kLengthEnd = kNameSize + 2;
 
 int HexDigit(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -16,52 +19,88 @@ int HexDigit(std::uint8_t c) {
   return -1;
 }
 
+// Whether a whole frame carries its "*" and the CRC-16 of its L bytes from the length field on.
+bool FrameIsSound(const std::vector<std::uint8_t>& frame, std::size_t length) {
+  if (length < KIVO_HEADER_SIZE) return false;
+  const std::uint8_t* star = frame.data() + kNameSize + length;
+  int crc = 0;
+  for (int d = 1; d <= 4; ++d) {
+    const int digit = HexDigit(star[d]);
+    if (digit < 0) return false;
+    crc = crc * 16 + digit;
+  }
+  return star[0] == '*' && ComputeCrc16(frame.data() + kNameSize, length) == crc;
+}
+
 }  // namespace
 
-AlmanacBlock FindAlmanacBlock(const std::vector<std::uint8_t>& file) {
-  AlmanacBlock found;
-  const std::size_t size = file.size();
-  std::size_t i = 0;
-  while (i < size) {
-    if (file[i] != '[') {
-      ++i;
-      continue;
-    }
-    // Collect the name up to its ']'; one that does not end within the buffer is dropped.
-    std::size_t close = i + 1;
-    while (close < size && file[close] != ']' && close - i < ALMANAC_BLOCK_SIZE) ++close;
-    if (close >= size || file[close] != ']') {
-      i = close;
-      continue;
-    }
-    const std::size_t nameSize = close - i + 1;
-    if (nameSize != kNameSize || std::string(file.begin() + i, file.begin() + close + 1) != kName) {
-      i = close + 1;
-      continue;
-    }
-    const std::size_t lengthAt = i + kNameSize;
-    if (lengthAt + 2 > size) return {AlmanacBlockResult::Truncated, {}};
-    const std::size_t length = file[lengthAt] | (file[lengthAt + 1] << 8);
-    const std::size_t frameSize = kNameSize + length + 5;
-    if (frameSize + 2 > ALMANAC_BLOCK_SIZE) return {AlmanacBlockResult::TooLong, {}};
-    if (i + frameSize > size) return {AlmanacBlockResult::Truncated, {}};
-    if (length < KIVO_HEADER_SIZE) return {AlmanacBlockResult::Damaged, {}};
-    const std::uint8_t* star = file.data() + lengthAt + length;
-    int crc = 0;
-    for (int d = 1; d <= 4; ++d) {
-      const int digit = HexDigit(star[d]);
-      if (digit < 0) return {AlmanacBlockResult::Damaged, {}};
-      crc = crc * 16 + digit;
-    }
-    if (star[0] != '*' || ComputeCrc16(file.data() + lengthAt, length) != crc)
-      return {AlmanacBlockResult::Damaged, {}};
-    found.result = AlmanacBlockResult::Found;
-    found.block.assign(file.begin() + i, file.begin() + i + frameSize);
-    found.block.push_back('\r');
-    found.block.push_back('\n');
-    return found;
+bool CAlmanacScanner::Feed(const std::uint8_t* bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count && m_state != State::Decided; ++i) {
+    // A byte that ends an over-long name is looked at again outside it.
+    if (!Take(bytes[i])) Take(bytes[i]);
   }
-  return found;
+  return m_state == State::Decided;
+}
+
+bool CAlmanacScanner::Take(std::uint8_t byte) {
+  switch (m_state) {
+    case State::Outside:
+      if (byte == '[') {
+        m_state = State::Name;
+        m_bytes.assign(1, byte);
+      }
+      return true;
+    case State::Name:
+      if (byte != ']' && m_bytes.size() >= ALMANAC_BLOCK_SIZE) {
+        m_state = State::Outside;
+        return false;
+      }
+      m_bytes.push_back(byte);
+      if (byte == ']') {
+        const bool almanac = m_bytes.size() == kNameSize && std::equal(m_bytes.begin(), m_bytes.end(), kName);
+        m_state = almanac ? State::Frame : State::Outside;
+      }
+      return true;
+    case State::Frame:
+      m_bytes.push_back(byte);
+      if (m_bytes.size() == kLengthEnd) {
+        const std::size_t length = m_bytes[kNameSize] | (m_bytes[kNameSize + 1] << 8);
+        m_nFrameSize = kNameSize + length + 5;
+        if (m_nFrameSize + 2 > ALMANAC_BLOCK_SIZE) Decide(AlmanacBlockResult::TooLong);
+      } else if (m_bytes.size() > kLengthEnd && m_bytes.size() == m_nFrameSize) {
+        if (!FrameIsSound(m_bytes, m_nFrameSize - kNameSize - 5)) {
+          Decide(AlmanacBlockResult::Damaged);
+        } else {
+          m_bytes.push_back('\r');
+          m_bytes.push_back('\n');
+          m_result.block = std::move(m_bytes);
+          Decide(AlmanacBlockResult::Found);
+        }
+      }
+      return true;
+    case State::Decided:
+      return true;
+  }
+  return true;
+}
+
+void CAlmanacScanner::Decide(AlmanacBlockResult result) {
+  m_state = State::Decided;
+  m_result.result = result;
+  if (result != AlmanacBlockResult::Found) m_result.block.clear();
+  m_bytes.clear();
+}
+
+AlmanacBlock CAlmanacScanner::Finish() {
+  if (m_state == State::Frame) Decide(AlmanacBlockResult::Truncated);
+  else if (m_state != State::Decided) Decide(AlmanacBlockResult::NotFound);
+  return m_result;
+}
+
+AlmanacBlock FindAlmanacBlock(const std::vector<std::uint8_t>& file) {
+  CAlmanacScanner scanner;
+  scanner.Feed(file.data(), file.size());
+  return scanner.Finish();
 }
 
 std::string AlmanacBlockProblem(AlmanacBlockResult result) {

@@ -23,9 +23,29 @@ struct AlmanacBlock {
   std::vector<std::uint8_t> block;
 };
 
-// Scans the file's bytes: a '[' starts a name, a ']' ends it; other names are skipped (as are
-// names that do not end within the block buffer). After "[ALM1B]" the 16-bit length L (low byte
-// first) gives the frame: 7 + L + 5 bytes from the '[' through "*" and the four CRC digits.
+// Scans a file's bytes as they are read, so that a large file is read only up to its first
+// almanac: a '[' starts a name, a ']' ends it; other names are skipped (as are names that do not
+// end within the block buffer). After "[ALM1B]" the 16-bit length L (low byte first) gives the
+// frame: 7 + L + 5 bytes from the '[' through "*" and the four CRC digits.
+class CAlmanacScanner {
+ public:
+  // Scans more bytes; true once the outcome is known (nothing more needs reading).
+  bool Feed(const std::uint8_t* bytes, std::size_t count);
+  // The outcome, the end of the file taken as reached.
+  AlmanacBlock Finish();
+
+ private:
+  enum class State { Outside, Name, Frame, Decided };
+  bool Take(std::uint8_t byte);
+  void Decide(AlmanacBlockResult result);
+
+  State m_state = State::Outside;
+  std::vector<std::uint8_t> m_bytes;  // the name being collected, then the frame
+  std::size_t m_nFrameSize = 0;       // known once the length field is in
+  AlmanacBlock m_result;
+};
+
+// The whole file at once.
 AlmanacBlock FindAlmanacBlock(const std::vector<std::uint8_t>& file);
 
 // The message box text for a block that cannot be injected (empty for Found).

@@ -80,7 +80,10 @@ void CConfigureCOMPortDlg::SetSerialPortSources(const SSerialPortSources& source
 
 void CConfigureCOMPortDlg::SetStateClock(std::function<std::int64_t()> clock) { StateClock() = std::move(clock); }
 
-CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureCOMPortDlg(IDD, parent, false) {}
+
+CConfigureCOMPortDlg::CConfigureCOMPortDlg(UINT templateId, CWnd* parent, bool comOnly)
+    : CConfigureBaseDlg(templateId, parent), m_bComOnly(comOnly) {
   OnCommand(IDC_RADIO_COM, [this] {
     SelectComKind();
     FillPortList();
@@ -103,7 +106,7 @@ CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureBaseDlg(IDD
   OnCommand(IDC_BTN_AUTO_BAUD, [this] { OnBtnAutoBaud(); });
   OnCommand(IDC_BTN_CLOSE, [this] { OnBtnClose(); });
   OnMessage(WM_DEVICECHANGE, [this](WPARAM event, LPARAM data) { return OnDeviceChange(event, data); });
-  CreateModeless(IDD, parent);
+  CreateModeless(templateId, parent);
 }
 
 CConfigureCOMPortDlg::~CConfigureCOMPortDlg() {
@@ -229,7 +232,8 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     for (int i = 0; i < 10; ++i) settings[i] = QString::fromStdString(frame->GetConnectionSetting(i));
   }
-  const QString& kind = settings[0];
+  // A serial-only dialog reads the kind setting but always offers the serial port.
+  const QString& kind = m_bComOnly ? QString("COM") : settings[0];
   if (kind == "USB") SelectUsbKind();
   else if (kind == "ETHERNET") SelectEthernetKind();
   else if (kind == "BLUETOOTH") SelectBluetoothKind();
@@ -243,6 +247,12 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
     if (CComboBox* parity = ParityList(); parity && !settings[3].isEmpty()) parity->SelectString(-1, settings[3]);
     CheckDlgButton(IDC_CHECK_RTS, settings[4] == "CHECKED" ? 1 : 0);
     CheckDlgButton(IDC_CHECK_DTR, settings[5] == "CHECKED" ? 1 : 0);
+  }
+  if (m_bComOnly) {
+    CheckDlgButton(IDC_CHECK_CLOSE_ON_CONNECT, settings[9] == "CHECKED" ? 1 : 0);
+    SetButtons(true, false);
+    m_bConnected = false;
+    return TRUE;
   }
 
   const QStringList fields = settings[6].split('.');
@@ -304,7 +314,10 @@ void CConfigureCOMPortDlg::OnBtnClose() {
                              GetDlgItemText(IDC_EDIT_ETH_PORT),
                              socket};
   if (IMainFrameServices* frame = GetMainFrameServices()) {
-    for (const int index : {0, 1, 2, 3, 4, 5, 7, 6, 8}) frame->SetConnectionSetting(index, values[index].toStdString());
+    // A serial-only dialog leaves the Ethernet settings as they are stored.
+    static constexpr int kAll[] = {0, 1, 2, 3, 4, 5, 7, 6, 8};
+    const std::size_t count = m_bComOnly ? 6 : std::size(kAll);
+    for (std::size_t i = 0; i < count; ++i) frame->SetConnectionSetting(kAll[i], values[kAll[i]].toStdString());
     frame->SaveConnectionSettings();
   }
   CConfigureBaseDlg::OnBtnClose();
@@ -696,7 +709,7 @@ void CConfigureCOMPortDlg::OnTimer(UINT_PTR id) {
     WatchLink();
     return;
   }
-  if (id != IDD) {
+  if (id != GetTemplateId()) {
     CConfigureBaseDlg::OnTimer(id);
     return;
   }

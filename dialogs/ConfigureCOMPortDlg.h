@@ -110,6 +110,10 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   static void SetStateClock(std::function<std::int64_t()> clock);
 
  protected:
+  // A dialog of another template on the same engine; comOnly: the serial-port kind alone, and
+  // only the serial settings (0 to 5, and 9 read) are restored and stored.
+  CConfigureCOMPortDlg(UINT templateId, CWnd* parent, bool comOnly);
+
   void OnTimer(UINT_PTR id) override;
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam) override;
 
@@ -177,6 +181,7 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   CComboBox* ParityList() const;
   CIPAddressCtrl* IpAddress() const;
 
+  const bool m_bComOnly;
   int m_nPortKind = PORT_KIND_COM;
   bool m_bConnected = false;
   int m_nBaudIndex = 6;

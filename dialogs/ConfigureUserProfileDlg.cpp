@@ -9,6 +9,8 @@
 
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ReceiverPortBaud.h"
+#include "dialogs/ReplyText.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
@@ -348,14 +350,7 @@ bool CConfigureUserProfileDlg::IsPortCommandForConnectedPort(const QString& comm
   return ::IsPortCommandForConnectedPort(command.toStdString(), m_probe.GetPingReply());
 }
 
-bool CConfigureUserProfileDlg::ReopenPortAtBaud(int baud) {
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  // Over the network alone there is no serial line whose rate could follow.
-  if (!manager || !manager->IsPortOpen(RECEIVER_PORT_INDEX)) return true;
-  const QString parity = g_strComParity.isEmpty() ? QString("N") : g_strComParity.left(1).toUpper();
-  const QString settings = QStringList{g_strComPort, QString::number(baud), parity, "KIVO", "0", "0"}.join(m_strSeparator);
-  return manager->ReconfigurePort(settings.toStdString(), RECEIVER_PORT_INDEX);
-}
+bool CConfigureUserProfileDlg::ReopenPortAtBaud(int baud) { return ReopenReceiverPortAtBaud(baud); }
 
 bool CConfigureUserProfileDlg::SendProfileFile() {
   const QString path = GetDlgItemText(IDC_PROFILE_FILE);
@@ -481,7 +476,7 @@ void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
   const std::string rawName = packet->GetMessageName();
   const std::string raw(packet->GetText(), packet->GetLength());
-  const std::string normalised = NormalizeProfileReply(raw);
+  const std::string normalised = CompactReplyText(raw);
   // While "ALL" is subscribed, a message bearing one of the dialog's tags arrives twice in a
   // row: by its name and through "ALL". The second copy is the same message.
   const bool tagged = std::any_of(std::begin(kReplyTags), std::end(kReplyTags),

@@ -4,16 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "dialogs/ReplyText.h"
 #include "messages/ByteCodec.h"
 
 namespace {
-
-std::string Normalised(const std::string& text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ' && c != '\0') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  return out;
-}
 
 void EraseFirst(std::string& text, const std::string& word) {
   const std::size_t at = text.find(word);
@@ -60,16 +54,16 @@ std::string BuildRadioCommand(const RadioCommand& command) {
 
 RadioReport ParseRadioReport(const std::string& text) {
   RadioReport report;
-  const std::string first = Normalised(GetAsciiField(text, 0));
-  if (first == Normalised("Radio off")) {
+  const std::string first = CompactReplyText(GetAsciiField(text, 0));
+  if (first == CompactReplyText("Radio off")) {
     report.kind = RadioReportKind::Off;
     return report;
   }
-  if (first == Normalised("No response from radio")) {
+  if (first == CompactReplyText("No response from radio")) {
     report.kind = RadioReportKind::NoResponse;
     return report;
   }
-  std::string values = Normalised(text);
+  std::string values = CompactReplyText(text);
   EraseFirst(values, "DBM");
   EraseFirst(values, "MHZ");
   EraseFirst(values, "MW");

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "dialogs/ReplyText.h"
+
 namespace {
 
 // Pause after the command that precedes every 50th '[' when the link is the network, which
@@ -41,18 +43,8 @@ char IdentifierAfterBracket(std::string_view text) {
 
 }  // namespace
 
-std::string NormalizeProfileReply(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == ' ') continue;
-    out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  }
-  return out;
-}
-
 bool IsProfileListingLine(std::string_view name, std::string_view text) {
-  const std::string upperName = NormalizeProfileReply(name);
+  const std::string upperName = CompactReplyText(name);
   if (upperName.size() < 3 || upperName.front() != '[' || upperName.back() != ']') return false;
   if (upperName[upperName.size() - 2] == 'B') return false;  // a binary message
   const std::string_view keyword = std::string_view(upperName).substr(1, upperName.size() - 2);

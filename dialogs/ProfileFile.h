@@ -17,9 +17,6 @@
 // The baud rates a "[PORT]" line may set for the PC's own link, in the order they are tested.
 inline constexpr std::array<int, 8> g_anProfilePortBauds{115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
 
-// A received reply as the profile dialogs compare it: upper case, every blank removed.
-std::string NormalizeProfileReply(std::string_view text);
-
 // Whether a received message is one of the listing's own command lines and belongs in the file:
 // a bracketed receiver keyword ("[NAVELEVMASK]10"), not a binary message (name ending "B]"),
 // not an NMEA sentence, an acknowledgement ("[OK]", "[??]") nor the answer to a probe ("[PING]",

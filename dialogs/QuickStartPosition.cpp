@@ -6,18 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "dialogs/ReplyText.h"
 #include "messages/ByteCodec.h"
 
 namespace {
-
-// The text with every blank removed, upper-cased: how every reply is read.
-std::string Normalised(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  return out;
-}
 
 // The leading decimal number of a field, 0 when it has none.
 double LeadingDouble(const std::string& field) {
@@ -72,12 +64,12 @@ std::string FormatQuickStartCommand(double latitude, double longitude, double he
 SetPositionReply ParseSetPositionReply(const std::string& text) {
   static constexpr std::size_t kNameLength = 13;  // "[SETPOSITION]"
   constexpr std::size_t kFields = 7;
-  const std::string upper = Normalised(text);
+  const std::string upper = CompactReplyText(text);
   std::string fields[kFields];
   std::size_t field = 0;
   for (std::size_t i = kNameLength; i < upper.size(); ++i) {
     const char c = upper[i];
-    if (c == '\r' || c == '\n' || c == '\0') break;
+    if (c == '\r' || c == '\n') break;
     if (c == ',') {
       if (++field >= kFields) break;
       continue;
@@ -92,13 +84,12 @@ SetPositionReply ParseSetPositionReply(const std::string& text) {
 }
 
 QuickStartStatusReply ParseQuickStartStatus(const std::string& text) {
-  const std::string upper = Normalised(text);
+  const std::string upper = CompactReplyText(text);
   const std::size_t close = upper.find(']');
   std::vector<std::string> fields;
   std::string current;
   for (std::size_t i = close == std::string::npos ? upper.size() : close + 1; i < upper.size(); ++i) {
     const char c = upper[i];
-    if (c == '\0') break;
     if (c == ',' || c == '\r' || c == '\n') {
       fields.push_back(current);
       current.clear();

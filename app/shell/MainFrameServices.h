@@ -16,7 +16,7 @@ class IMainFrameServices {
  public:
   virtual ~IMainFrameServices() = default;
 
-  // FRAME_MODE_ADVANCED.
+  // FRAME_MODE_ADVANCED or FRAME_MODE_RTK_WIZARD, fixed when the frame is made.
   virtual int GetMode() const = 0;
 
   // Status panes and title. A pane that does not exist is skipped.

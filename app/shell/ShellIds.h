@@ -11,6 +11,8 @@
 
 // Frame modes, as the frame's GetMode answers.
 inline constexpr int FRAME_MODE_ADVANCED = 1;
+// The RTK set-up mode: the frame adds the wizard port dialog, the RTK view and the RTK wizard view.
+inline constexpr int FRAME_MODE_RTK_WIZARD = 3;
 
 // Status bar panes the dialogs and views write through the frame.
 inline constexpr int ID_INDICATOR_CONTROL_PORT = 173;
@@ -49,6 +51,9 @@ inline constexpr int IDS_VIEW_RECEIVER_OPTIONS = 50134;
 inline constexpr int IDS_VIEW_SKYPLOT = 50135;
 inline constexpr int IDS_VIEW_NMEA = 50115;
 inline constexpr int IDS_VIEW_RAW_DATA = 50136;
+// Views of the RTK wizard mode only.
+inline constexpr int IDS_VIEW_WIZARD = 4016;
+inline constexpr int IDS_VIEW_RTK = 4017;
 
 // Tool dialogs: each id is also the string of the dialog's title.
 inline constexpr int IDS_TOOL_DATA_PARSING = 51010;

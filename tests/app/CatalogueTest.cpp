@@ -68,6 +68,12 @@ std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
   const std::set<UINT> groups(CatalogueGroups().begin(), CatalogueGroups().end());
   for (const CatalogueRow& row : rows) {
     const std::string name = Name(row);
+    // A row of another mode is left out by the frame: it must not be there at all.
+    if (!row.InMode(frame.GetMode())) {
+      const bool made = row.IsView() ? frame.FindView(row.id) != nullptr : frame.FindToolDialog(row.id) != nullptr;
+      if (made) problems.push_back(name + "made in a mode it does not belong to");
+      continue;
+    }
     if (!ids.insert(row.id).second) problems.push_back(name + "id used twice");
     if (row.command && !commands.insert(row.command).second) problems.push_back(name + "command used twice");
     if (row.item && !items.insert(row.item).second) problems.push_back(name + "navigator item used twice");
@@ -147,9 +153,9 @@ std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
 
 class CatalogueTest : public ::testing::Test {
  protected:
-  void Build(std::vector<CatalogueRow> rows) {
+  void Build(std::vector<CatalogueRow> rows, int mode = FRAME_MODE_ADVANCED) {
     theApp.SetRegistryKey(SETTINGS_APP_KEY);
-    frame = std::make_unique<CMainFrame>(std::move(rows));
+    frame = std::make_unique<CMainFrame>(std::move(rows), mode);
     theApp.m_pMainWnd = frame.get();
     ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
     frame->ShowWindow(SW_SHOW);
@@ -171,6 +177,11 @@ TEST_F(CatalogueTest, TheProgramsRowsAgreeWithResourcesMenusNavigatorAndHandlers
   Build(Catalogue());
   EXPECT_EQ(CatalogueProblems(*frame), std::vector<std::string>{});
   EXPECT_EQ(GetMainFrameServices(), frame.get());
+}
+
+TEST_F(CatalogueTest, TheWizardModesRowsAgreeToo) {
+  Build(Catalogue(), FRAME_MODE_RTK_WIZARD);
+  EXPECT_EQ(CatalogueProblems(*frame), std::vector<std::string>{});
 }
 
 TEST_F(CatalogueTest, AStandInViewNeedsOnlyItsRowAndItsOwnFiles) {

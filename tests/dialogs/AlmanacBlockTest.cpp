@@ -52,6 +52,12 @@ TEST(AlmanacBlockScan, RefusesWhatMayNotBeInjected) {
   for (const Case& c : cases) {
     const AlmanacBlock found = FindAlmanacBlock(Bytes(c.file));
     EXPECT_EQ(found.result, c.result) << c.file.size();
+    // Read a byte at a time, as from a slow file, the outcome is the same.
+    CAlmanacScanner scanner;
+    for (char byte : c.file) scanner.Feed(reinterpret_cast<const std::uint8_t*>(&byte), 1);
+    const AlmanacBlock piecewise = scanner.Finish();
+    EXPECT_EQ(piecewise.result, c.result) << c.file.size();
+    EXPECT_EQ(piecewise.block, found.block);
     if (c.result != AlmanacBlockResult::Found) {
       EXPECT_TRUE(found.block.empty());
       EXPECT_FALSE(AlmanacBlockProblem(c.result).empty());
@@ -63,8 +69,10 @@ TEST(AlmanacBlockScan, RefusesWhatMayNotBeInjected) {
 
 TEST(AlmanacBlockScan, SkipsAnOverlongName) {
   const std::string almanac = Almanac(20);
-  const std::string file = "[" + std::string(2000, 'x') + almanac;
-  const AlmanacBlock found = FindAlmanacBlock(Bytes(file));
-  ASSERT_EQ(found.result, AlmanacBlockResult::Found);
-  EXPECT_EQ(std::string(found.block.begin(), found.block.end()), almanac);
+  // The byte that makes a name too long is looked at again: here the almanac's own '['.
+  for (const std::string& file : {"[" + std::string(2000, 'x') + almanac, "[" + std::string(1023, 'x') + almanac}) {
+    const AlmanacBlock found = FindAlmanacBlock(Bytes(file));
+    ASSERT_EQ(found.result, AlmanacBlockResult::Found);
+    EXPECT_EQ(std::string(found.block.begin(), found.block.end()), almanac);
+  }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/ProfileProbe.h"
+#include "dialogs/ReplyText.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(ProfileRead, ReadsAFileAndReportsAMissingOne) {
 }
 
 TEST(ProfileReplies, NormaliseAndKeepOnlyTheListingsOwnLines) {
-  EXPECT_EQ(NormalizeProfileReply("[RefName] my base\r\n"), "[REFNAME]MYBASE\r\n");
+  EXPECT_EQ(CompactReplyText("[RefName] my base\r\n"), "[REFNAME]MYBASE\r\n");
   struct Case {
     const char* name;
     const char* text;

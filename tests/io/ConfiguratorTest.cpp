@@ -205,17 +205,18 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
   EXPECT_EQ(DeliveredPackets(window).back().bytes, "[OK]" + std::to_string(before + 2) + "\r\n");
 
   // Back 4096 bytes from 2048 is the start. The rewind releases one wait: the packet already taken
-  // from the chunk, or (when the thread was between two packets) the read of the first chunk.
+  // from the chunk, or (when the thread waited to read) the first chunk and its first message.
+  const std::size_t beforeRewind = window.Count(WM_TVX_RX_PACKET);
   ASSERT_TRUE(cfg->ControlFileDevice("REWIND", nullptr, 0));
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == before + 4 || Position() == "2048"; }));
-  // Stepping on replays the file from its start.
-  for (int step = 0; step < 3 && DeliveredPackets(window).back().bytes != "[OK]0\r\n"; ++step) {
-    const std::size_t count = window.Count(WM_TVX_RX_PACKET);
-    const std::string position = Position();
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == beforeRewind + 1; }));
+  // Stepping on replays the file from its start, one message a step.
+  if (DeliveredPackets(window).back().bytes != "[OK]0\r\n") {
     ASSERT_TRUE(cfg->ControlFileDevice("FORWARD", nullptr, 0));
-    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) != count || Position() != position; }));
+    ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == beforeRewind + 2; }));
   }
   EXPECT_EQ(DeliveredPackets(window).back().bytes, "[OK]0\r\n");
+  PumpUntil([] { return false; }, 100);
+  EXPECT_LE(window.Count(WM_TVX_RX_PACKET), beforeRewind + 2);
 
   ASSERT_TRUE(cfg->ControlFileDevice("RESUME", nullptr, 0));
   ASSERT_TRUE(PumpUntil([&] { return DeliveredPackets(window).back().bytes == kEof; }, 10000));

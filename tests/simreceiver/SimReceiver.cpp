@@ -519,6 +519,10 @@ void CSimReceiver::HandleCommand(const std::string& line) {
     Output(std::move(*answer));
     return;
   }
+  if (auto answer = m_rtk->Answer(line)) {
+    if (!answer->empty()) Output(std::move(*answer));
+    return;
+  }
   std::string keyword = line;
   std::string args;
   if (line.front() == '[') {

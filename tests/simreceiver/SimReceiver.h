@@ -15,6 +15,7 @@
 //                            ("ON,0.0.0.0,0" at first)
 //   "[ETHVCOM]<target>"   -> "[OK]\r\n", the target kept
 //   "[OUTPUT]<name>,ONCE" -> the binary message <name> once
+//   RTK commands          -> answered by Rtk() (SimRtk.h lists them)
 //   set-up commands       -> answered by Setup() (SimSetupCommands.h lists them); an
 //                            "[ALM1B]" frame from the host is read whole, as binary
 //   anything else         -> "[??]<keyword>\r\n", the keyword being the bracketed name without
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/simreceiver/SimRtk.h"
 #include "tests/simreceiver/SimSetupCommands.h"
 
 struct SSimReceiverOptions {
@@ -130,6 +132,8 @@ class CSimReceiver {
 
   // The set-up commands' state: what the receiver reports and what the host set.
   CSimSetupCommands& Setup() { return *m_setup; }
+  // The RTK commands' state: reference locations, survey, RTK mode, radio (SimRtk.h).
+  CSimRtk& Rtk() { return *m_rtk; }
 
  private:
   struct State;
@@ -149,4 +153,5 @@ class CSimReceiver {
   std::uint16_t m_nPort = 0;
   std::unique_ptr<State> m_state;
   std::unique_ptr<CSimSetupCommands> m_setup = std::make_unique<CSimSetupCommands>();
+  std::unique_ptr<CSimRtk> m_rtk = std::make_unique<CSimRtk>();
 };

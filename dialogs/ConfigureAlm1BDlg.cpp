@@ -1,0 +1,157 @@
+#include "dialogs/ConfigureAlm1BDlg.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "dialogs/AlmanacBlock.h"
+#include "dialogs/ReplyText.h"
+#include "io/TVXVeviROPacket.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kCaption = "Zelvior";
+constexpr const char* kFilter = "Data Files (*.dat);;Text Files (*.txt);;All Files (*)";
+// The file is read this much at a time, up to its first almanac.
+constexpr std::size_t kReadChunk = 4096;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+CConfigureAlm1BDlg::CConfigureAlm1BDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+  OnCommand(IDC_BTN_INJECT, [this] { OnBtnInject(); });
+  OnCommand(IDC_BTN_SAVE, [this] { OnBtnSave(); });
+  OnCommand(IDC_RADIO_SAVE, [this] { EnableButtons(); });
+  OnCommand(IDC_RADIO_INJECT, [this] { EnableButtons(); });
+  AddResponseTag("[ALM1B]");
+  AddResponseTag("[OK]");
+  AddResponseTag("[??]");
+  CreateModeless(IDD, parent);
+}
+
+BOOL CConfigureAlm1BDlg::OnInitDialog() {
+  CConfigureBaseDlg::OnInitDialog();
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_FILENAME)) file->SetFilter(kFilter);
+  m_nState = ALM_IDLE;
+  CheckRadioButton(IDC_RADIO_SAVE, IDC_RADIO_INJECT, IDC_RADIO_SAVE);
+  EnableButtons();
+  CheckDlgButton(IDC_CLOSE_WHEN_COMPLETED, BST_CHECKED);
+  return TRUE;
+}
+
+void CConfigureAlm1BDlg::EnableButtons() {
+  const bool save = IsDlgButtonChecked(IDC_RADIO_SAVE) == BST_CHECKED;
+  const bool inject = IsDlgButtonChecked(IDC_RADIO_INJECT) == BST_CHECKED;
+  if (CWnd* button = GetDlgItem(IDC_BTN_SAVE)) button->EnableWindow(save ? TRUE : FALSE);
+  if (CWnd* button = GetDlgItem(IDC_BTN_INJECT)) button->EnableWindow(inject ? TRUE : FALSE);
+  // Saving names a file that may not exist yet; injecting reads one that does.
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_FILENAME))
+    file->SetPickerKind(inject ? PickerRequest::Kind::OpenFile : PickerRequest::Kind::SaveFile);
+}
+
+void CConfigureAlm1BDlg::OnBtnSave() {
+  m_strFile = GetDlgItemText(IDC_FILENAME);
+  if (m_strFile.isEmpty()) {
+    MessageBox(GetSafeHwnd(), "Please choose file name.", kCaption, MB_OK);
+    return;
+  }
+  if (std::ifstream(m_strFile.toStdString(), std::ios::binary).is_open() &&
+      MessageBox(GetSafeHwnd(), "File already exists. Do you want to overwrite it?", kCaption,
+                 MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    return;
+  }
+  if (SendCommand("[OUTPUT]ALM1B,ONCE\r\n")) m_nState = ALM_SAVING;
+  else MessageBox(GetSafeHwnd(), "Please check connection.", kCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void CConfigureAlm1BDlg::OnBtnInject() {
+  m_strFile = GetDlgItemText(IDC_FILENAME);
+  if (m_strFile.isEmpty()) {
+    MessageBox(GetSafeHwnd(), "Please choose file name.", kCaption, MB_OK);
+    return;
+  }
+  const std::string path = m_strFile.toStdString();
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    MessageBox(GetSafeHwnd(), "Could not open " + path + ": " + std::strerror(errno), kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  CAlmanacScanner scanner;
+  std::uint8_t chunk[kReadChunk];
+  bool decided = false;
+  while (!decided) {
+    const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
+    decided = scanner.Feed(chunk, count);
+    if (count < sizeof chunk) break;
+  }
+  if (!decided && std::ferror(file.get())) {
+    MessageBox(GetSafeHwnd(), "Could not read " + path + ".", kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  const AlmanacBlock found = scanner.Finish();
+  if (found.result != AlmanacBlockResult::Found) {
+    MessageBox(GetSafeHwnd(), AlmanacBlockProblem(found.result), kCaption, MB_OK);
+    return;
+  }
+  m_nState = ALM_INJECTING;
+  if (!SendBinary(found.block.data(), static_cast<int>(found.block.size())))
+    MessageBox(GetSafeHwnd(), "Please check connection.", kCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet) return;
+  const std::string received(packet->GetText(), packet->GetLength());
+  if (m_nState == ALM_INJECTING) {
+    const std::string text = CompactReplyText(received);
+    if (text.starts_with("[OK]ALM1B")) {
+      m_nState = ALM_IDLE;
+      MessageBox(GetSafeHwnd(), "Injecting GPS Almanac data completed!", kCaption, MB_OK | MB_ICONINFORMATION);
+      CloseWhenCompleted();
+    } else if (text.starts_with("[??]")) {
+      m_nState = ALM_IDLE;
+      MessageBox(GetSafeHwnd(), "Injecting GPS Alamanac data failed: " + WithoutLineEnd(received), kCaption, MB_OK);
+    }
+    return;
+  }
+  if (m_nState != ALM_SAVING || packet->GetMessageName() != "[ALM1B]") return;
+  m_nState = ALM_IDLE;
+  std::string error;
+  if (!WriteAlmanacFile(received.data(), received.size(), error)) {
+    MessageBox(GetSafeHwnd(), "Saving GPS Almanac data failed: " + error, kCaption, MB_OK | MB_ICONERROR);
+    return;
+  }
+  MessageBox(GetSafeHwnd(), "Saving GPS Almanac data completed!", kCaption, MB_OK | MB_ICONINFORMATION);
+  CloseWhenCompleted();
+}
+
+bool CConfigureAlm1BDlg::WriteAlmanacFile(const char* bytes, std::size_t count, std::string& error) const {
+  const std::string path = m_strFile.toStdString();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = "could not open " + path + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  const bool written = std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0;
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = "could not write " + path + " (" + std::strerror(written ? errno : writeErrno) + ")";
+    return false;
+  }
+  return true;
+}
+
+void CConfigureAlm1BDlg::CloseWhenCompleted() {
+  if (IsDlgButtonChecked(IDC_CLOSE_WHEN_COMPLETED) == BST_CHECKED) ShowWindow(SW_HIDE);
+}

@@ -1,0 +1,3 @@
+#include "dialogs/ConfigureCOMPortRtkWizardDlg.h"
+
+CConfigureCOMPortRtkWizardDlg::CConfigureCOMPortRtkWizardDlg(CWnd* parent) : CConfigureCOMPortDlg(IDD, parent, true) {}

@@ -1,0 +1,263 @@
+#include "dialogs/ConfigureWizardProfileDlg.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <thread>
+
+#include "app/shell/MainFrameServices.h"
+#include "app/shell/ReceiverCommands.h"
+#include "dialogs/ProfileFile.h"
+#include "dialogs/ReceiverPortBaud.h"
+#include "dialogs/ReferenceLocation.h"
+#include "dialogs/ReplyText.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "messages/ByteCodec.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kCaption = "Zelvior";
+constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
+constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
+
+const char* RtkModeLine(int operationMode) {
+  switch (operationMode) {
+    case WIZARD_MODE_LINEAR_CORNER: return "[RTKMODE]ROVER,NORMAL\r\n";
+    case WIZARD_MODE_REPEATER: return "[RTKMODE]ROVER,ROVERREPEATER\r\n";
+    case WIZARD_MODE_GPS_REFERENCE: return "[RTKMODE]ABSOLUTEBASE,NORMAL\r\n";
+    default: return nullptr;
+  }
+}
+
+QString Format(const char* format, const QString& argument) {
+  return QString::fromStdString(FormatString(format, argument.toStdString().c_str()));
+}
+
+}  // namespace
+
+const char* CConfigureWizardProfileDlg::StockFileName(int operationMode) {
+  switch (operationMode) {
+    case WIZARD_MODE_LINEAR_CORNER: return "RTK_Wizard_Linear.tpt";
+    case WIZARD_MODE_REPEATER: return "RTK_Wizard_Repeater.tpt";
+    case WIZARD_MODE_GPS_REFERENCE: return "RTK_Wizard_Reference.tpt";
+    default: return "";
+  }
+}
+
+CConfigureWizardProfileDlg::CConfigureWizardProfileDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
+  // This dialog resets itself on every show and hide.
+  OnMessage(WM_SHOWWINDOW, [this](WPARAM show, LPARAM) {
+    OnShowWindow(show != 0);
+    return 0;
+  });
+  // The receiver's setting keywords between the listing's markers, then the profile replies.
+  bool inside = false;
+  for (const char* keyword : g_pszReceiverCommands) {
+    const std::string_view word(keyword);
+    if (word == "[PROFILE_BEGIN]") inside = true;
+    else if (word == "[PROFILE_END]") inside = false;
+    else if (inside) AddResponseTag(keyword);
+  }
+  for (const char* tag : {"[PROFILE]", "[USEPROFILE]", "[OK]", "[??]", "[PING]"}) AddResponseTag(tag);
+  CreateModeless(IDD, parent);
+}
+
+BOOL CConfigureWizardProfileDlg::OnInitDialog() {
+  m_bResponseTimeoutEnabled = false;
+  CConfigureBaseDlg::OnInitDialog();
+  SetOperation(PROFILE_OP_NONE);
+  return TRUE;
+}
+
+void CConfigureWizardProfileDlg::DoDataExchange(CDataExchange* pDX) { DDX_Text(pDX, IDC_STATUS, m_strStatus); }
+
+void CConfigureWizardProfileDlg::ShowStatus(const QString& text) {
+  m_strStatus = text;
+  UpdateData(FALSE);
+  if (CWnd* ok = GetDlgItem(IDOK)) ok->EnableWindow(TRUE);
+}
+
+void CConfigureWizardProfileDlg::SetOperation(int operation) {
+  m_nOperation = operation;
+  if (operation == PROFILE_OP_NONE) StopResponseTimer();
+  else StartResponseTimer(m_nLoadTimeoutMs);
+}
+
+void CConfigureWizardProfileDlg::OnShowWindow(bool show) {
+  StopResponseTimer();
+  KillTimer(PROBE_TIMER_ID);
+  SetOperation(PROFILE_OP_NONE);
+  m_probe.Reset();
+  m_bLoadAfterProbe = false;
+  if (!show) {
+    UnsubscribeAll();
+    return;
+  }
+  SubscribeAll();
+  ProbeConnection();
+}
+
+void CConfigureWizardProfileDlg::ProbeConnection() {
+  if (!m_probe.Start()) return;
+  SetTimer(PROBE_TIMER_ID, CProfileProbe::kTickMs);
+  OnTimer(PROBE_TIMER_ID);
+}
+
+void CConfigureWizardProfileDlg::OnTimer(UINT_PTR id) {
+  if (id == PROBE_TIMER_ID) {
+    const CProfileProbe::ETick tick =
+        m_probe.Tick([this](const std::string& line) { return SendCommand(QString::fromStdString(line)); });
+    if (tick == CProfileProbe::ETick::Stepped) return;
+    KillTimer(PROBE_TIMER_ID);
+    const bool load = m_bLoadAfterProbe;
+    m_bLoadAfterProbe = false;
+    if (tick == CProfileProbe::ETick::Ended && !m_probe.IsAnswered()) {
+      ShowStatus("The program was unable to find an I/O Port.\r\nPlease check the connection and try again.");
+    } else if (load) {
+      StartWizardLoad();
+    }
+    return;
+  }
+  if (id != IDD) {
+    CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  // The reply the load waits for never came.
+  StopResponseTimer();
+  if (m_nOperation == PROFILE_OP_NONE) return;
+  SetOperation(PROFILE_OP_NONE);
+  ShowStatus(QString("The receiver did not answer the Load operation in time.") +
+             "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + kCheckCables);
+}
+
+void CConfigureWizardProfileDlg::LoadWizardProfile() {
+  const int mode = m_pWizardView ? m_pWizardView->GetOperationMode() : -1;
+  std::filesystem::path folder = m_programFolder;
+  if (folder.empty()) {
+    const QString program = QCoreApplication::applicationDirPath();
+    if (program.isEmpty()) return;
+    folder = program.toStdString();
+  }
+  if (*StockFileName(mode)) m_strWizardProfilePath = QString::fromStdString((folder / StockFileName(mode)).string());
+  if (m_probe.IsProbing()) {
+    m_strStatus = "Loading Settings to Device...\r\nPlease Wait";
+    UpdateData(FALSE);
+    m_bLoadAfterProbe = true;
+    return;
+  }
+  StartWizardLoad();
+}
+
+void CConfigureWizardProfileDlg::StartWizardLoad() {
+  m_strStatus = "Loading Settings to Device...\r\nPlease Wait";
+  UpdateData(FALSE);
+  if (m_nOperation != PROFILE_OP_NONE) {
+    const std::string text =
+        FormatString("Waiting for %s operation to complete...\r\nPress YES to keep waiting, NO to start over...",
+                     GetProfileOperationName(m_nOperation));
+    if (MessageBox(GetSafeHwnd(), text, kCaption, MB_YESNO | MB_ICONQUESTION) == IDNO) SetOperation(PROFILE_OP_NONE);
+    return;
+  }
+  m_strWizardProfileName = WIZARD_PROFILE_NAME;
+  if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
+    SetOperation(PROFILE_OP_NONE);
+    ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
+    return;
+  }
+  SetOperation(PROFILE_OP_LOAD);
+}
+
+void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet) return;
+  const std::string name = packet->GetMessageName();
+  const std::string text = CompactReplyText(std::string_view(packet->GetText(), packet->GetLength()));
+  m_probe.OnReply(name, text);
+  if (m_nOperation != PROFILE_OP_LOAD) return;
+  const auto holds = [&text](const char* part) { return text.find(part) != std::string::npos; };
+  if (holds("[OK]USEPROFILE")) {
+    // The SAVEAS's acknowledgement ends the load; its time-out counts from now.
+    if (SendWizardProfile()) SetOperation(PROFILE_OP_LOAD);
+  } else if (holds("[??]USEPROFILE")) {
+    SetOperation(PROFILE_OP_NONE);
+    ShowStatus("The [PROFILE] NONE command failed!");
+  } else if (holds("[??]PROFILE")) {
+    SetOperation(PROFILE_OP_NONE);
+    ShowStatus("Load Failed ");
+  } else if (holds("[OK]PROFILE")) {
+    SetOperation(PROFILE_OP_NONE);
+    ShowStatus("Load completed!");
+  }
+}
+
+bool CConfigureWizardProfileDlg::Fail(const QString& text) {
+  SetOperation(PROFILE_OP_NONE);
+  ShowStatus(text + kNotStored);
+  return false;
+}
+
+bool CConfigureWizardProfileDlg::SendWizardProfile() {
+  if (!m_pWizardView) return Fail("The wizard's choices are not known.");
+  const int mode = m_pWizardView->GetOperationMode();
+  const char* modeLine = RtkModeLine(mode);
+  if (!modeLine) return Fail(QString::fromStdString(FormatString("The wizard's operation mode %d is not known.", mode)));
+
+  // 1. The stock file, one command per line.
+  std::vector<SProfileCommand> commands;
+  std::string error;
+  if (!ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, commands, error)) {
+    return Fail(Format("Unable to open profile file %s ", m_strWizardProfilePath));
+  }
+  SProfileSendHooks hooks;
+  hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
+  hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  hooks.reopenPortAtBaud = ReopenReceiverPortAtBaud;
+  hooks.setConnectionBaudRate = [](int baud) {
+    if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
+  };
+  // A "[PORT]" line whose rate the PC cannot follow is not sent: the link would be lost.
+  const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
+  if (!result.strFailedCommand.empty()) {
+    return Fail(Format("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + kCheckCables);
+  }
+  if (result.nReopenFailedBaud != 0) {
+    return Fail(QString::fromStdString(FormatString(
+        "The receiver was told to change its port to %d baud, but the PC's port could not follow.",
+        result.nReopenFailedBaud)));
+  }
+  if (!result.astrSkippedPortLines.empty()) {
+    return Fail(Format("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
+                       QString::fromStdString(result.astrSkippedPortLines.front())));
+  }
+
+  // 2. The RTK mode of the operation mode.
+  if (!SendCommand(modeLine)) return Fail(QString("Unable to Load Parameter RTKMODE") + kCheckCables);
+
+  // 3. The radio's network and channel: only the 900-MHz radio takes them.
+  if (m_pWizardView->GetRadioType() != WIZARD_RADIO_FREEWAVE_900) {
+    return Fail("RADIOS BESIDES FREEWAVE900 NOT YET SUPPORTED!!\r\nRADIO CHANNEL AND NETWORK SETTINGS NOT SAVED");
+  }
+  const std::string radio =
+      FormatString("[FREEWAVECONFIG]%d,%d\r\n", m_pWizardView->GetNetworkId(), m_pWizardView->GetRadioChannel());
+  if (!SendCommand(QString::fromStdString(radio))) {
+    return Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + kCheckCables);
+  }
+
+  // 4. A reference station: its position as base location 1, in use.
+  if (mode == WIZARD_MODE_GPS_REFERENCE) {
+    const std::string base = FormatBaseTableAdd(1, m_pWizardView->GetReferenceLatitude(),
+                                                m_pWizardView->GetReferenceLongitude(),
+                                                m_pWizardView->GetReferenceAltitude(), 5, 8) +
+                             "[BASETABLE]SET,1\r\n";
+    if (!SendCommand(QString::fromStdString(base))) {
+      return Fail(QString("Unable to Load Parameter BASETABLE") + kCheckCables);
+    }
+  }
+
+  // 5. Everything went out: store it.
+  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
+    return Fail(Format("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + kCheckCables);
+  }
+  return true;
+}

@@ -1,0 +1,13 @@
+#include "dialogs/ReplyText.h"
+
+#include <cctype>
+
+std::string CompactReplyText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '\0') break;
+    if (c != ' ') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return out;
+}

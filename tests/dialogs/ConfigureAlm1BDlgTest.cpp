@@ -1,0 +1,198 @@
+// The almanac dialog against the simulated receiver on a pseudo-terminal: saving writes the
+// receiver's frame exactly, injecting it gives the receiver the identical frame back; damaged,
+// over-long and truncated files are refused before anything is sent; the write is checked; the
+// picker saves for Save and opens for Inject.
+#include "dialogs/ConfigureAlm1BDlg.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/common/PumpUntil.h"
+#include "tests/dialogs/SimReceiverPortTest.h"
+
+namespace {
+
+using Dlg = CConfigureAlm1BDlg;
+constexpr int kWaitMs = 10000;
+
+class AlmanacDlgTest : public SimReceiverPortTest {
+ protected:
+  void SetUp() override {
+    SimReceiverPortTest::SetUp();
+    dialog = std::make_unique<Dlg>(nullptr);
+    dialog->ShowWindow(SW_SHOW);
+  }
+  void TearDown() override {
+    dialog.reset();
+    SimReceiverPortTest::TearDown();
+  }
+
+  void Choose(UINT radio) {
+    dialog->CheckRadioButton(Dlg::IDC_RADIO_SAVE, Dlg::IDC_RADIO_INJECT, radio);
+    dialog->SendMessage(WM_COMMAND, radio, 0);
+  }
+  void Press(UINT button, const std::string& file) {
+    dialog->SetDlgItemText(Dlg::IDC_FILENAME, QString::fromStdString(file));
+    dialog->SendMessage(WM_COMMAND, button, 0);
+  }
+  bool WaitForBox(std::size_t count) { return PumpUntil([&] { return boxes.Count() >= count; }, kWaitMs); }
+
+  std::unique_ptr<Dlg> dialog;
+};
+
+}  // namespace
+
+TEST_F(AlmanacDlgTest, SavingThenInjectingGivesTheReceiverTheIdenticalFrame) {
+  const std::string original = sim->Setup().Almanac();  // the frame and its CR LF
+  const std::string file = tempDir.File("almanac.dat").string();
+  Press(Dlg::IDC_BTN_SAVE, file);
+  EXPECT_EQ(dialog->GetState(), ALM_SAVING);
+  ASSERT_TRUE(WaitForBox(1));
+  EXPECT_EQ(boxes.Last().text, "Saving GPS Almanac data completed!");
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  EXPECT_EQ(sim->Commands(), std::vector<std::string>{"[OUTPUT]ALM1B,ONCE"});
+  const std::string saved = TempDir::ReadFile(file);
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved, original) << "the file holds the frame as received";
+
+  // The receiver forgets it; the file brings it back.
+  sim->Setup().SetAlmanac(CSimSetupCommands::BuildAlmanac(20));
+  dialog->ShowWindow(SW_SHOW);
+  Choose(Dlg::IDC_RADIO_INJECT);
+  const std::size_t before = sim->Received().size();
+  Press(Dlg::IDC_BTN_INJECT, file);
+  EXPECT_EQ(dialog->GetState(), ALM_INJECTING);
+  ASSERT_TRUE(WaitForBox(2));
+  EXPECT_EQ(boxes.Last().text, "Injecting GPS Almanac data completed!");
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  EXPECT_EQ(sim->Received().substr(before), original);
+  EXPECT_EQ(sim->Setup().Almanac(), original);
+  EXPECT_EQ(sim->Setup().InjectedAlmanacs(), 1);
+}
+
+TEST_F(AlmanacDlgTest, FilesThatMayNotBeInjectedAreRefusedBeforeAnythingIsSent) {
+  const std::string good = CSimSetupCommands::BuildAlmanac(100);
+  std::string damaged = good;
+  damaged[30] = static_cast<char>(damaged[30] ^ 0x40);
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* text;
+  } cases[] = {
+      {"damaged.dat", damaged, "The GPS Almanac data in the file is damaged: its check sum does not match."},
+      {"long.dat", CSimSetupCommands::BuildAlmanac(1100),
+       "The GPS Almanac data in the file is too long to inject (more than 1024 bytes)."},
+      {"cut.dat", good.substr(0, good.size() - 10),
+       "The GPS Almanac data in the file is incomplete: the file ends inside it."},
+      {"other.dat", CSimReceiver::BuildMessage("PVT1B", 1) + "[OK]OUTPUT\r\n", "Could not find valid GPS Almanac data"},
+      {"empty.dat", "", "Could not find valid GPS Almanac data"},
+  };
+  Choose(Dlg::IDC_RADIO_INJECT);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Press(Dlg::IDC_BTN_INJECT, tempDir.WriteFile(c.name, c.content).string());
+    EXPECT_EQ(boxes.Last().text, c.text);
+    EXPECT_EQ(boxes.Last().type & MB_TYPEMASK, MB_OK);
+    EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  }
+  Press(Dlg::IDC_BTN_INJECT, "");
+  EXPECT_EQ(boxes.Last().text, "Please choose file name.");
+  Press(Dlg::IDC_BTN_INJECT, tempDir.File("missing.dat").string());
+  EXPECT_EQ(boxes.Last().text, "Could not open " + tempDir.File("missing.dat").string() + ": No such file or directory");
+  EXPECT_EQ(boxes.Count(), 7u);
+  PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(sim->Received().empty());
+  EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+TEST_F(AlmanacDlgTest, TheAlmanacBehindOtherMessagesInALargeFileIsFound) {
+  std::string log;
+  for (std::uint32_t i = 0; log.size() < 200000; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
+  const std::string almanac = CSimSetupCommands::BuildAlmanac(300);
+  const std::string file = tempDir.WriteFile("log.dat", log + almanac + log).string();
+  Choose(Dlg::IDC_RADIO_INJECT);
+  Press(Dlg::IDC_BTN_INJECT, file);
+  ASSERT_TRUE(WaitForBox(1));
+  EXPECT_EQ(boxes.Last().text, "Injecting GPS Almanac data completed!");
+  EXPECT_EQ(sim->Received(), almanac);
+}
+
+TEST_F(AlmanacDlgTest, ARefusedInjectionIsReportedAndTheDialogStays) {
+  sim->SetFrameHandler({"[ALM1B]"}, [](const std::string&) { return CSimReceiver::FrameAnswer{"[??] alm1b\r\n", {}}; });
+  dialog->CheckDlgButton(Dlg::IDC_CLOSE_WHEN_COMPLETED, BST_UNCHECKED);
+  Choose(Dlg::IDC_RADIO_INJECT);
+  Press(Dlg::IDC_BTN_INJECT, tempDir.WriteFile("a.dat", CSimSetupCommands::BuildAlmanac(40)).string());
+  ASSERT_TRUE(WaitForBox(1));
+  EXPECT_EQ(boxes.Last().text, "Injecting GPS Alamanac data failed: [??] alm1b");
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
+  const std::string existing = tempDir.WriteFile("old.dat", "keep").string();
+  Press(Dlg::IDC_BTN_SAVE, "");
+  EXPECT_EQ(boxes.Last().text, "Please choose file name.");
+  boxes.Answer(IDNO);
+  Press(Dlg::IDC_BTN_SAVE, existing);
+  EXPECT_EQ(boxes.Last().text, "File already exists. Do you want to overwrite it?");
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  EXPECT_EQ(TempDir::ReadFile(existing), "keep");
+
+  // A folder that is not there, and a device that is full: the failure is told, the dialog stays.
+  struct Case {
+    std::string path;
+    std::string text;
+  } cases[] = {
+      {tempDir.File("none/alm.dat").string(),
+       "Saving GPS Almanac data failed: could not open " + tempDir.File("none/alm.dat").string() +
+           " (No such file or directory)"},
+      {"/dev/full", "Saving GPS Almanac data failed: could not write /dev/full (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    boxes.Clear();
+    boxes.Answer(IDYES);
+    Press(Dlg::IDC_BTN_SAVE, c.path);
+    EXPECT_EQ(dialog->GetState(), ALM_SAVING);
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; }, kWaitMs));
+    EXPECT_EQ(boxes.Last().text, c.text);
+    EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONERROR);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+  }
+
+  // Without a link the request cannot go out and the state stays.
+  manager->ClosePort(RECEIVER_PORT_INDEX);
+  Press(Dlg::IDC_BTN_SAVE, tempDir.File("new.dat").string());
+  EXPECT_EQ(boxes.Last().text, "Please check connection.");
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+}
+
+TEST_F(AlmanacDlgTest, TheChoiceEnablesItsButtonAndPicksThePickerKind) {
+  std::vector<PickerRequest> requests;
+  const PickerFunction previous = SetPickerFunction([&](const PickerRequest& request) -> std::optional<QString> {
+    requests.push_back(request);
+    return QString("/tmp/picked.dat");
+  });
+  auto* browse = dialog->GetDlgItemAs<CBrowseEdit>(Dlg::IDC_FILENAME);
+  ASSERT_TRUE(browse);
+  EXPECT_EQ(dialog->IsDlgButtonChecked(Dlg::IDC_RADIO_SAVE), BST_CHECKED);
+  EXPECT_EQ(dialog->IsDlgButtonChecked(Dlg::IDC_CLOSE_WHEN_COMPLETED), BST_CHECKED);
+  EXPECT_TRUE(dialog->GetDlgItem(Dlg::IDC_BTN_SAVE)->IsWindowEnabled());
+  EXPECT_FALSE(dialog->GetDlgItem(Dlg::IDC_BTN_INJECT)->IsWindowEnabled());
+  browse->Browse();
+  Choose(Dlg::IDC_RADIO_INJECT);
+  EXPECT_FALSE(dialog->GetDlgItem(Dlg::IDC_BTN_SAVE)->IsWindowEnabled());
+  EXPECT_TRUE(dialog->GetDlgItem(Dlg::IDC_BTN_INJECT)->IsWindowEnabled());
+  browse->Browse();
+  SetPickerFunction(previous);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].kind, PickerRequest::Kind::SaveFile);
+  EXPECT_EQ(requests[1].kind, PickerRequest::Kind::OpenFile);
+  EXPECT_EQ(requests[0].filter, "Data Files (*.dat);;Text Files (*.txt);;All Files (*)");
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_FILENAME), "/tmp/picked.dat");
+  // Cancel hides the dialog, which stays for the next use.
+  dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  EXPECT_TRUE(dialog->IsWindow());
+}

@@ -1,0 +1,162 @@
+// The reference location editor: its fields' checks, and the one "[BASETABLE]ADD" line OK sends
+// to a simulated receiver.
+#include <gtest/gtest.h>
+
+#include "dialogs/ConfigureBasetableDlg.h"
+#include "dialogs/ReferenceLocation.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "tests/toolkit/QtPump.h"
+
+namespace {
+
+using Dlg = CConfigureBasetableDlg;
+
+class BasetableEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterVeviROPortDevices(); }
+  void TearDown() override { CTVXVeviROConfigurator::DestroyInstance(); }
+  // The editor as a window of its own (the pane runs it modally; its handlers are the same).
+  std::unique_ptr<Dlg> Open(const QString& location = {}, const QString& latitude = {}, const QString& longitude = {},
+                            const QString& altitude = {}) {
+    auto dialog = std::make_unique<Dlg>(nullptr, location, latitude, longitude, altitude);
+    EXPECT_TRUE(dialog->Create(Dlg::IDD, nullptr));
+    return dialog;
+  }
+  static void Type(Dlg& dialog, const QString& location, const QString& latitude, const QString& longitude,
+                   const QString& altitude) {
+    dialog.SetDlgItemText(Dlg::IDC_EDIT_LOCATION, location);
+    dialog.SetDlgItemText(Dlg::IDC_EDIT_LATITUDE, latitude);
+    dialog.SetDlgItemText(Dlg::IDC_EDIT_LONGITUDE, longitude);
+    dialog.SetDlgItemText(Dlg::IDC_EDIT_ALTITUDE, altitude);
+  }
+  static bool OkEnabled(Dlg& dialog) { return dialog.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }
+  std::unique_ptr<CSimReceiver> Connect() {
+    auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    EXPECT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true,
+                                                               RECEIVER_PORT_INDEX));
+    return sim;
+  }
+
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+};
+
+}  // namespace
+
+TEST(ReferenceLocationText, NumbersAreReadWholeOrNotAtAll) {
+  EXPECT_EQ(ParseDecimalText("45.7"), 45.7);
+  EXPECT_EQ(ParseDecimalText(" -1.25 "), -1.25);
+  EXPECT_EQ(ParseDecimalText("+3"), 3.0);
+  EXPECT_EQ(ParseDecimalText("-0.5"), -0.5);
+  for (const char* bad : {"", " ", "abc", "12abc", "1.2.3", "-", ".", "1e5", "nan", "inf", "--1"}) {
+    EXPECT_FALSE(ParseDecimalText(bad)) << bad;
+  }
+  EXPECT_EQ(ParseWholeText(" 12"), 12);
+  EXPECT_FALSE(ParseWholeText("12.5"));
+  EXPECT_FALSE(ParseWholeText("x"));
+}
+
+TEST(ReferenceLocationText, TheAddLineCarriesTheSignOfSmallNegativeCoordinates) {
+  EXPECT_EQ(FormatBaseTableAdd(7, 51.5, -1.25, 80, 4, 4), "[BASETABLE]ADD,7,51,30,0.0000,-1,15,0.0000,80.0000\r\n");
+  EXPECT_EQ(FormatBaseTableAdd(1, -0.5, -0.25, -12.5, 5, 8),
+            "[BASETABLE]ADD,1,-0,30,0.00000,-0,15,0.00000,-12.50000000\r\n");
+  EXPECT_EQ(FormatBaseTableAdd(2, -33.5, 0.0, 0, 5, 8), "[BASETABLE]ADD,2,-33,30,0.00000,0,0,0.00000,0.00000000\r\n");
+}
+
+TEST_F(BasetableEditorTest, OkIsEnabledOnlyOnceEveryFieldWasEditedIntoAValidValue) {
+  auto dialog = Open();
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_STATIC_LOCATION), "Location: (1 to 200)");
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_STATIC_ALTITUDE), "Altitude: (1 to 8 digits)");
+  EXPECT_FALSE(OkEnabled(*dialog));
+  Type(*dialog, "12", "51.5", "-1.25", "-100");
+  EXPECT_TRUE(OkEnabled(*dialog));
+  // Each bad value disables OK again: out of range, not a number, too long.
+  const struct {
+    UINT id;
+    const char* text;
+  } bad[] = {{Dlg::IDC_EDIT_LOCATION, "0"},         {Dlg::IDC_EDIT_LOCATION, "201"},
+             {Dlg::IDC_EDIT_LOCATION, "12.5"},      {Dlg::IDC_EDIT_LATITUDE, "90.9"},
+             {Dlg::IDC_EDIT_LATITUDE, "abc"},       {Dlg::IDC_EDIT_LATITUDE, ""},
+             {Dlg::IDC_EDIT_LONGITUDE, "-180.01"},  {Dlg::IDC_EDIT_LONGITUDE, "1x"},
+             {Dlg::IDC_EDIT_ALTITUDE, "123456789"}, {Dlg::IDC_EDIT_ALTITUDE, "abc"}};
+  for (const auto& field : bad) {
+    const QString good = dialog->GetDlgItemText(field.id);
+    dialog->SetDlgItemText(field.id, field.text);
+    EXPECT_FALSE(OkEnabled(*dialog)) << field.id << " " << field.text;
+    dialog->SetDlgItemText(field.id, good);
+    EXPECT_TRUE(OkEnabled(*dialog)) << field.id;
+  }
+}
+
+TEST_F(BasetableEditorTest, APresetEntryWaitsForEveryFieldToBeEdited) {
+  auto dialog = Open("12", " 51.5", "-1.25", "80");
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_EDIT_LATITUDE), " 51.5");
+  EXPECT_FALSE(OkEnabled(*dialog));
+  dialog->SetDlgItemText(Dlg::IDC_EDIT_LOCATION, "13");
+  dialog->SetDlgItemText(Dlg::IDC_EDIT_LATITUDE, "51.5");
+  dialog->SetDlgItemText(Dlg::IDC_EDIT_LONGITUDE, "-1.5");
+  EXPECT_FALSE(OkEnabled(*dialog));
+  dialog->SetDlgItemText(Dlg::IDC_EDIT_ALTITUDE, "81");
+  EXPECT_TRUE(OkEnabled(*dialog));
+}
+
+// OK checks every field again (the Enter key reaches it whatever the button's state) and refuses
+// with the field's message; nothing is sent and the editor stays open.
+TEST_F(BasetableEditorTest, OkRefusesBadValuesWithTheirMessages) {
+  auto sim = Connect();
+  const struct {
+    const char *location, *latitude, *longitude, *altitude, *message;
+  } cases[] = {
+      {"0", "10", "10", "5", "Please enter a storage location between 1 and 200."},
+      {"x", "10", "10", "5", "Please enter a storage location between 1 and 200."},
+      {"1", "90.9", "10", "5", "Please enter a latitude between -90 and 90."},
+      {"1", "abc", "10", "5", "Please enter a latitude between -90 and 90."},
+      {"1", "", "10", "5", "Please enter a latitude between -90 and 90."},
+      {"1", "10", "180.5", "5", "Please enter a longitude between -180 and 180."},
+      {"1", "10", "10", "", "Please enter a value for Altitude."},
+      {"1", "10", "10", "45.7.1", "Please enter a value for Altitude."},
+  };
+  for (const auto& c : cases) {
+    auto dialog = Open();
+    dialog->ShowWindow(SW_SHOW);
+    Type(*dialog, c.location, c.latitude, c.longitude, c.altitude);
+    boxes.Clear();
+    dialog->OnOK();
+    ASSERT_EQ(boxes.Count(), 1u) << c.message;
+    EXPECT_EQ(boxes.Last().text, c.message);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_TRUE(dialog->GetSentCommand().empty());
+  }
+  EXPECT_FALSE(sim->WaitReceived("BASETABLE", 300));
+}
+
+TEST_F(BasetableEditorTest, OkWithoutAReceiverSaysSoAndStaysOpen) {
+  auto dialog = Open();
+  dialog->ShowWindow(SW_SHOW);
+  Type(*dialog, "3", "45", "7", "12");
+  dialog->OnOK();
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Last().text.find("not connected"), std::string::npos);
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  EXPECT_NE(dialog->GetResult(), IDOK);
+}
+
+TEST_F(BasetableEditorTest, OkSendsTheLocationWithDecimalsAndTheReceiverKeepsIt) {
+  auto sim = Connect();
+  auto dialog = Open();
+  dialog->ShowWindow(SW_SHOW);
+  Type(*dialog, "12", "51.5", "-0.25", "45.7");
+  dialog->OnOK();
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(dialog->GetResult(), IDOK);
+  EXPECT_FALSE(dialog->IsWindowVisible());
+  ASSERT_TRUE(sim->WaitReceived("\r\n", 5000));
+  EXPECT_EQ(sim->Received(), "[BASETABLE]ADD,12,51,30,0.0000,-0,15,0.0000,45.7000\r\n");
+  ASSERT_TRUE(RunQtUntil([&] { return sim->Rtk().Locations().count(12) == 1; }, 5000));
+  EXPECT_DOUBLE_EQ(sim->Rtk().Locations()[12].dLongitude, -0.25);
+  EXPECT_DOUBLE_EQ(sim->Rtk().Locations()[12].dHeight, 45.7);
+}
