@@ -4,14 +4,12 @@
 
 #include "app/controls/ReportTheme.h"
 #include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "toolkit/Menu.h"
 #include "views/ViewGuard.h"
 
 namespace {
-
-// The shell's RTK wizard mode, as the frame's GetMode answers it.
-constexpr int kWizardFrameMode = 3;
 
 struct RateChoice {
   const char* text;
@@ -142,7 +140,7 @@ BOOL CNewMessageViewNmea::OnInitDialog() {
         m_wndReport.AddColumn(new CXTPReportColumn(COLUMN_CONTENTS, "Sentence Contents", 400));
 
         const IMainFrameServices* frame = GetMainFrameServices();
-        const bool wizard = frame && frame->GetMode() == kWizardFrameMode;
+        const bool wizard = frame && frame->GetMode() == FRAME_MODE_RTK_WIZARD;
         for (const Sentence& sentence : kSentences) {
           if (sentence.wizardOnly && !wizard) continue;
           m_astrCommandNames.emplace_back(sentence.outputName);

@@ -9,9 +9,6 @@
 
 namespace {
 
-// The frame's wizard mode, in which the pane offers no choices.
-constexpr int kFrameModeRtkWizard = 3;
-
 constexpr UINT kChoices[] = {CReceiverOptionsPaneFileUpload::IDC_RADIO_RECEIVER_FIRMWARE,
                              CReceiverOptionsPaneFileUpload::IDC_RADIO_UNIFIED_FILE_LOADER,
                              CReceiverOptionsPaneFileUpload::IDC_RADIO_LOAD_GGM02,
@@ -37,7 +34,7 @@ BOOL CReceiverOptionsPaneFileUpload::OnInitDialog() {
   if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_EDIT_FILE_NAME)) file->SetFilter("All Files (*)");
   ResetChoices();
   IMainFrameServices* frame = GetMainFrameServices();
-  if (frame && frame->GetMode() == kFrameModeRtkWizard) {
+  if (frame && frame->GetMode() == FRAME_MODE_RTK_WIZARD) {
     for (const UINT id : {IDC_EDIT_FILE_NAME, IDC_RADIO_LOAD_GGM02, IDC_RADIO_GEOID_HEIGHT_MAP,
                           IDC_RADIO_RECEIVER_FIRMWARE, IDC_RADIO_UNIFIED_FILE_LOADER}) {
       if (CWnd* control = GetDlgItem(id)) {
