@@ -3,6 +3,7 @@
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "loaders/ConfigureUnifileDlg.h"
 #include "views/NewMessageViewReceiverOptions.h"
 #include "views/ViewGuard.h"
 
@@ -110,8 +111,9 @@ void CReceiverOptionsPaneFileUpload::Dispatch() {
   } else if (IsChecked(IDC_RADIO_RECEIVER_FIRMWARE)) {
     m_pOwnerView->m_dlgLoadFirmware.ShowWindow(SW_SHOW);
   } else if (IsChecked(IDC_RADIO_UNIFIED_FILE_LOADER)) {
-    MessageBox(GetSafeHwnd(), "The Unified File Loader is not available in this version.", "Not Available",
-               MB_OK | MB_ICONWARNING);
+    // The identification runs modally and hands over to the loader itself.
+    CConfigureUnifileDlg unified(GetDlgItemText(IDC_EDIT_FILE_NAME), this);
+    unified.DoModal();
   } else {
     MessageBox(GetSafeHwnd(), "No Action Selected! Push a Radio Button and Try Again.", "Nothing Selected",
                MB_OK | MB_ICONWARNING);

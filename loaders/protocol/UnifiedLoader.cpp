@@ -69,7 +69,19 @@ CUnifiedLoader::CUnifiedLoader(IUnifiedLoaderHost& host, CLoaderLog& log, CMulti
     default: m_nlpPortType = PPT_COM; break;
   }
   m_nLoadBaudRate = m_nBaudRate = options.nBaudRate;
-  m_nPackets = std::clamp(options.nPackets, 1, 7);
+  m_nPackets = m_nNextPackets = std::clamp(options.nPackets, 1, 7);
+}
+
+void CUnifiedLoader::SetPackets(int packets) {
+  m_nNextPackets = std::clamp(packets, 1, 7);
+  TakeNextPackets();
+}
+
+void CUnifiedLoader::TakeNextPackets() {
+  // More slots can be used at once; fewer only once the slots given up hold no frame in flight.
+  for (int slot = m_nNextPackets; slot < m_nPackets; ++slot)
+    if (!m_aResendSlots[slot].bFree) return;
+  m_nPackets = m_nNextPackets;
 }
 
 void CUnifiedLoader::Start() {
@@ -237,6 +249,7 @@ void CUnifiedLoader::RunStateMachine(EUnifiedEvent event) {
         if (!m_host.DisconnectUsbComPort()) m_log.LogError("Disconnect USB Com Port returned failure status");
       } else if (IsEthernet()) {
         m_log.LogUser("We must close and re-open the Ethernet port to be able to maintain the connection");
+        m_bEthernetClosed = false;
       } else {
         // A link that cannot be closed and reopened cannot go on.
         LoadError(FormatString("During Close, we were considering this a USB (%d) or Ethernet port (%d,%d), but found %d",
@@ -410,8 +423,11 @@ void CUnifiedLoader::InitializeStateMachine() {
 }
 
 void CUnifiedLoader::SendKivoDownload() {
+  TakeNextPackets();
   bool sent = false;
-  for (int slot = 0; slot < m_nPackets && !m_bDataEnded; ++slot) {
+  // Slots being given up are not refilled; their frames in flight are still waited for.
+  const int fill = std::min(m_nPackets, m_nNextPackets);
+  for (int slot = 0; slot < fill && !m_bDataEnded; ++slot) {
     if (!m_aResendSlots[slot].bFree) continue;
     SRecordChunk chunk;
     const SRecordResult result = ReadNextChunk(m_file.File(), chunk);
@@ -793,7 +809,10 @@ void CUnifiedLoader::TickUsbOrEthernet(int t) {
       } else if (t <= 4) {
         m_log.LogUser("Notifying the Ethernet Link of Pending Close, Please Stand By...");
         if (!m_host.SendEthernetCommand("[ETHVCOM]ON,0.0.0.0,0\r\n")) m_log.LogError("send ETHVCOM message returned FALSE\n");
-      } else if (t == 5) {
+      } else if (!m_bEthernetClosed) {
+        // Once, at the first tick after the notice: a late tick must not skip it, nor a second
+        // tick in the same second repeat it.
+        m_bEthernetClosed = true;
         m_host.UnsubscribeEthernetAll();
         m_log.LogUser("Closing the Ethernet port. ...Please Stand By");
         if (!m_host.DisconnectEthernetPort()) m_log.LogError("Disconnect Ethernet Port returned failure status");

@@ -119,6 +119,9 @@ class CUnifiedLoader {
   // A reply packet: its name and its bytes from the first.
   void OnReply(std::string_view name, const std::uint8_t* bytes, std::size_t size);
   void OnTimer();
+  // Load Data frames per round, 1 to 7, from the next round on: frames of the round in flight
+  // are still answered in the slots they went out in.
+  void SetPackets(int packets);
   // Stops the whole load with the error in the log; the dialog stays open.
   void LoadError(const std::string& text);
 
@@ -140,6 +143,7 @@ class CUnifiedLoader {
   void RecoverFromError();
   void SetProtocolError(bool set);
   void SetChunkSizeForBuffer();
+  void TakeNextPackets();
   bool IsComPort() const { return m_nlpPortType == PPT_COM || m_nlpPortType == PPT_COM_FIXEDBAUD; }
   bool IsEthernet() const { return m_nlpPortType == PPT_ETHERNET || m_nlpPortType == PPT_ETHERNET_TCP; }
   void SetPcBaud(int baud);
@@ -187,6 +191,7 @@ class CUnifiedLoader {
   std::uint8_t m_nPass = 0;
   CResendSlots m_aResendSlots;
   int m_nPackets = 4;
+  int m_nNextPackets = 4;
   int m_nLoadDataRetries = 0;
   std::uint32_t m_nImageBytes = 0;
   std::uint32_t m_nTotalBytes = 0;
@@ -194,6 +199,7 @@ class CUnifiedLoader {
   int m_nRetryCount = kRetries;
   bool m_bProtocolError = false;
   bool m_bRetryInProgress = false;
+  bool m_bEthernetClosed = false;  // the link was closed for the PIO board's reset
   bool m_bSendFinalPioReset = false;
   bool m_bFinalPioReset = false;  // the reset in work is the final one, not an image's
   bool m_bDataEnded = false;

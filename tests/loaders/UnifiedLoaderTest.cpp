@@ -19,7 +19,13 @@ struct UnifiedHost : IUnifiedLoaderHost {
   UnifiedHost(const std::string& path, int baud) : line(path, baud) {}
   explicit UnifiedHost(std::uint16_t tcpPort) : line(tcpPort) {}
 
-  void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
+  void SendBinary(const std::vector<std::uint8_t>& bytes) override {
+    const std::string_view name = "[BOOTLOADB]";
+    if (bytes.size() > name.size() + 2 && std::equal(name.begin(), name.end(), bytes.begin()) &&
+        bytes[name.size() + 2] == KB_LoadDataCmd)
+      ++loadDataSent;
+    line.Write(bytes);
+  }
   void SendCommand(const std::string& text) override { line.Write(text); }
   bool SendEthernetCommand(const std::string&) override { return false; }
   void SetTimerPeriod(int ms) override { timerMs = ms; }
@@ -38,7 +44,10 @@ struct UnifiedHost : IUnifiedLoaderHost {
   }
   bool DisconnectUsbComPort() override { return true; }
   bool ConnectEthernetPort() override { return true; }
-  bool DisconnectEthernetPort() override { return true; }
+  bool DisconnectEthernetPort() override {
+    ++ethernetClosed;
+    return true;
+  }
   void UnsubscribeEthernetAll() override {}
   void AddStandardMessageListeners() override {}
   void RemoveStandardMessageListeners() override {}
@@ -54,7 +63,7 @@ struct UnifiedHost : IUnifiedLoaderHost {
       if (!packet.empty()) {
         loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
       } else if (timerMs > 0) {
-        nowMs += timerMs;
+        nowMs += stepMs > 0 ? stepMs : timerMs;
         loader.OnTimer();
       }
     }
@@ -70,6 +79,10 @@ struct UnifiedHost : IUnifiedLoaderHost {
   std::array<bool, 5> checked{};
   int reopened = 0;
   bool reopenWorks = true;
+  int loadDataSent = 0;
+  int ethernetClosed = 0;
+  // The clock's step on a quiet line; 0: one timer period.
+  int stepMs = 0;
   std::array<std::string, 5> rows;
 };
 
@@ -106,8 +119,10 @@ struct UnifiedFixture {
   CMultiImageFile parsed;
   std::unique_ptr<UnifiedHost> host;
 
-  explicit UnifiedFixture(int hostBaud = 57600, const std::string& family = "PENTREL", int product = 3)
-      : file(Image(family + " NAV APP", first, 0x00100000) + Image(family + " PIO APP", second, 0x00200000)) {
+  explicit UnifiedFixture(int hostBaud = 57600, const std::string& family = "PENTREL", int product = 3,
+                          std::size_t firstSize = 3000)
+      : first(PatternBytes(firstSize, 1)),
+        file(Image(family + " NAV APP", first, 0x00100000) + Image(family + " PIO APP", second, 0x00200000)) {
     EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
     const auto rows = parsed.OfferImages(product, {});
     host = std::make_unique<UnifiedHost>(sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
@@ -203,6 +218,55 @@ TEST(UnifiedLoader, DroppedFramesAreResentBeforeTheCheck) {
   EXPECT_FALSE(f.trace.Has("Error :"));
 }
 
+TEST(UnifiedLoader, PacketCountChangedDuringTheDataActsFromTheNextRound) {
+  UnifiedFixture f(57600, "PENTREL", 3, 60000);
+  f.host->checked = {true, false, false, false, false};
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 2});
+  loader.Start();
+  // Frames of the main board's data sent but not yet answered, at most, in each phase.
+  int answered = 0, mostInFlight = 0, mostAfterShrink = 0, sentAtOne = 0;
+  enum { Two, Seven, Shrinking, One } phase = Two;
+  while (!loader.Finished() && !loader.Failed() && f.host->nowMs / 1000 < 3600) {
+    const std::string packet = f.host->line.Read(kQuietMs);
+    if (packet.empty()) {
+      f.host->nowMs += f.host->timerMs;
+      loader.OnTimer();
+      continue;
+    }
+    SBootLoaderReply reply;
+    const std::string name = PacketName(packet);
+    if (name == "[BOOTLOADB]" &&
+        DecodeBootLoaderReply(reinterpret_cast<const std::uint8_t*>(packet.data()) + name.size(), packet.size() - name.size(), reply) &&
+        reply.nFunction == KB_LoadDataRep)
+      ++answered;
+    loader.OnReply(name, reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+    const int inFlight = f.host->loadDataSent - answered;
+    if (phase == Two && answered == 2) {
+      loader.SetPackets(7);  // more at once: from the next frame on
+      phase = Seven;
+    } else if (phase == Seven) {
+      mostInFlight = std::max(mostInFlight, inFlight);
+      if (answered == 12) {
+        loader.SetPackets(1);  // fewer: the frames in flight are still waited for
+        phase = Shrinking;
+      }
+    } else if (phase == Shrinking && inFlight <= 1) {
+      phase = One;
+      sentAtOne = f.host->loadDataSent;
+    } else if (phase == One) {
+      mostAfterShrink = std::max(mostAfterShrink, inFlight);
+    }
+  }
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_EQ(mostInFlight, 7);
+  EXPECT_EQ(phase, One);
+  // The window closed while data remained, and the rest went one frame at a time.
+  EXPECT_GE(f.host->loadDataSent - sentAtOne, 5);
+  EXPECT_LE(mostAfterShrink, 1);
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+  EXPECT_FALSE(f.trace.Has("Re-Sending"));
+}
+
 TEST(UnifiedLoader, UsbLinkIsReopenedAroundThePioReset) {
   UnifiedFixture f(57600, "VERILON", 2);
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
@@ -260,19 +324,33 @@ TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
   EXPECT_FALSE(f.host->loadActive);
 }
 
-TEST(UnifiedLoader, MainBoardImageOverTcp) {
-  const std::vector<std::uint8_t> image = PatternBytes(4000, 4);
-  CTempSRecordFile file(Image("CALDERIX NAV APP", image, 0x00400000));
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
-  CSimBootLoader boot(*sim);
+// One image offered in the first row, the simulated receiver on a TCP port of this host.
+struct TcpFixture {
+  TcpFixture(const std::string& product, const std::vector<std::uint8_t>& image, std::uint32_t address, int kind)
+      : file(Image(product, image, address)) {
+    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
+    const auto rows = parsed.OfferImages(kind, {});
+    host = std::make_unique<UnifiedHost>(sim->Port());
+    EXPECT_TRUE(sim->WaitPeer(10000));
+    host->rows[0] = rows[0].strText;
+    host->checked[0] = rows[0].bChecked;
+  }
+
+  CTempSRecordFile file;
+  std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  CSimBootLoader boot{*sim};
   Lines trace;
   CMultiImageFile parsed;
-  ASSERT_TRUE(parsed.Parse(file.Path(), trace.log));
-  const auto rows = parsed.OfferImages(1, {});
-  UnifiedHost host(sim->Port());
-  ASSERT_TRUE(sim->WaitPeer(10000));
-  host.rows[0] = rows[0].strText;
-  host.checked[0] = rows[0].bChecked;
+  std::unique_ptr<UnifiedHost> host;
+};
+
+TEST(UnifiedLoader, MainBoardImageOverTcp) {
+  const std::vector<std::uint8_t> image = PatternBytes(4000, 4);
+  TcpFixture f("CALDERIX NAV APP", image, 0x00400000, 1);
+  UnifiedHost& host = *f.host;
+  CSimBootLoader& boot = f.boot;
+  Lines& trace = f.trace;
+  CMultiImageFile& parsed = f.parsed;
   // A CALDERIX image is the main board's: the PIO board is reset after it, over the link that
   // stays open (the simulator's TCP link is not dropped around the reset).
   CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
@@ -284,4 +362,20 @@ TEST(UnifiedLoader, MainBoardImageOverTcp) {
   EXPECT_TRUE(trace.Has("PIO Board Not Loaded, Sending [PIORESET]"));
   EXPECT_TRUE(trace.Has("...Received return PING; the Ethernet TCP Port is Open."));
   EXPECT_EQ(loader.TotalBytes(), 4000u);
+}
+
+TEST(UnifiedLoader, EthernetLinkIsClosedOnceForThePioResetWhateverTheTicks) {
+  const std::vector<std::uint8_t> image = PatternBytes(2500, 5);
+  TcpFixture f("VERILON PIO APP", image, 0x00200000, 2);
+  UnifiedHost& host = *f.host;
+  Lines& trace = f.trace;
+  // A busy host ticks late: its ticks see 0, 2, 4, 6 ... seconds of the close wait, never 5.
+  host.stepMs = 2000;
+  CUnifiedLoader loader(host, trace.log, f.parsed, {10, 115200, 4});
+  loader.Start();
+  host.Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << trace.lines.back();
+  EXPECT_EQ(host.ethernetClosed, 1);
+  EXPECT_TRUE(trace.Has("Closing the Ethernet port. ...Please Stand By"));
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00200000));
 }

@@ -167,7 +167,6 @@ TEST_F(ReceiverOptionsViewTest, TheUploadChoicesOpenTheirLoaders) {
   EXPECT_TRUE(m_view->m_dlgLoadGGM02.IsWindowVisible());
 
   // The unified loader needs a file name; switching away keeps the name but greys the box.
-  const std::size_t boxes = m_boxes.Count();
   pane.SendCommand(Upload::IDC_RADIO_UNIFIED_FILE_LOADER);
   EXPECT_FALSE(enabled(Upload::IDC_BTN_UPLOAD));
   EXPECT_TRUE(enabled(Upload::IDC_EDIT_FILE_NAME));
@@ -176,9 +175,7 @@ TEST_F(ReceiverOptionsViewTest, TheUploadChoicesOpenTheirLoaders) {
   pane.SetDlgItemText(Upload::IDC_EDIT_FILE_NAME, "");
   EXPECT_FALSE(enabled(Upload::IDC_BTN_UPLOAD));
   pane.SetDlgItemText(Upload::IDC_EDIT_FILE_NAME, "/tmp/multi.S19");
-  pane.SendCommand(Upload::IDC_BTN_UPLOAD);
-  ASSERT_EQ(m_boxes.Count(), boxes + 1);
-  EXPECT_EQ(m_boxes.Last().caption, "Not Available");
+  EXPECT_TRUE(enabled(Upload::IDC_BTN_UPLOAD));  // Upload runs the identification: ReceiverOptionsUnifiedUploadTest
   pane.SendCommand(Upload::IDC_RADIO_LOAD_GGM02);
   EXPECT_FALSE(enabled(Upload::IDC_EDIT_FILE_NAME));
   EXPECT_EQ(pane.GetDlgItemText(Upload::IDC_EDIT_FILE_NAME), "/tmp/multi.S19");

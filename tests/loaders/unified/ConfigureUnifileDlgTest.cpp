@@ -1,0 +1,116 @@
+// The identification before a unified load, end to end: the probe's pings and questions reach the
+// simulated receiver through the connection manager, and what it learns reaches the loader.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "loaders/ConfigureUnifileDlg.h"
+#include "tests/loaders/unified/UnifiedDialogFixture.h"
+#include "tests/toolkit/QtPump.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string ProbeLog(CConfigureUnifileDlg& dialog) {
+  return dialog.GetDlgItemText(CConfigureUnifileDlg::IDC_LOG).toStdString();
+}
+
+// Ticks the probe (its own one-second timer runs as well) until the condition holds.
+bool TickUntil(CConfigureUnifileDlg& dialog, const std::function<bool()>& condition) {
+  return RunQtUntil(
+      [&] {
+        if (condition()) return true;
+        dialog.SendMessage(WM_TIMER, CConfigureUnifileDlg::IDD, 0);
+        return RunQtUntil(condition, 100);
+      },
+      20000);
+}
+
+}  // namespace
+
+TEST_F(UnifiedDialogTest, IdentifiedReceiverIsHandedToTheLoader) {
+  SSimBootVersions versions;
+  versions.strProductInfo = "PENTREL,10500";
+  Connect(versions);
+  WriteImageFile(Image("PENTREL NAV APP", PatternBytes(500, 30), 0x00100000));
+  CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
+  std::array<QString, 5> nvram;
+  QString portRow;
+  EUnifiedPortType portType = PPT_COM_FIXEDBAUD;
+  // The loader runs modally on top of the probe: this looks at it and closes it.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    CConfigureUnifileProgressDlg* loader = probe.LoaderDialog();
+    if (!loader || !loader->GetWidget() || !loader->GetWidget()->isVisible()) return;
+    watch.stop();
+    for (std::size_t row = 0; row < nvram.size(); ++row) nvram[row] = loader->GetDlgItemText(CConfigureUnifileProgressDlg::kNvramIds[row]);
+    portType = loader->PortType();
+    loader->SendCommand(CConfigureUnifileProgressDlg::IDC_BTN_CLOSE);
+  });
+  watch.start(20);
+  const int result = RunModal(probe, [&] {
+    EXPECT_EQ(probe.GetWindowText().toStdString(), "Unifile Loader: " + m_file->Path());
+    ASSERT_TRUE(TickUntil(probe, [&] { return probe.Probe().State() == PROBE_IDLE && !watch.isActive(); }));
+    // Back from the loader: the probe shows again, its button reads "Close".
+    EXPECT_TRUE(probe.GetWidget()->isVisible());
+    EXPECT_EQ(probe.GetDlgItemText(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH), "Close");
+    const std::string log = ProbeLog(probe);
+    EXPECT_THAT(log, HasSubstr(" : Send PING\n"));
+    EXPECT_THAT(log, HasSubstr("Received PING for Serial Port : 1"));
+    EXPECT_THAT(log, HasSubstr("...at 57600 baud"));
+    EXPECT_THAT(log, HasSubstr("Received : [PRODUCTINFO] PENTREL, 10500"));
+    EXPECT_THAT(log, HasSubstr("Images found in the receiver, starting download..."));
+    const QImage picture = Screenshot(probe, "unifile-identification.png");
+    EXPECT_EQ(picture.size(), probe.GetWidget()->size() * picture.devicePixelRatio());
+    probe.SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(portType, PPT_COM);
+  EXPECT_EQ(nvram[0].toStdString(), "BOOT1, 1.1.5,");
+  EXPECT_THAT(nvram[2].toStdString(), HasSubstr("NAV"));
+  EXPECT_THAT(m_sim->Received(), HasSubstr("[VERSION]\r\n[PIOVERSION]\r\n[PRODUCTINFO]\r\n"));
+}
+
+TEST_F(UnifiedDialogTest, SilentReceiverIsOfferedABlindStartAndNoEndsTheSearch) {
+  Connect();
+  m_boot->SetSilent(true);
+  g_nComBaud = -1;  // no serial port answered before: no baud search, the question instead
+  WriteImageFile(Image("PENTREL NAV APP", PatternBytes(500, 31), 0x00100000));
+  CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
+  m_boxes.Answer(IDNO);
+  const int result = RunModal(probe, [&] {
+    ASSERT_TRUE(TickUntil(probe, [&] { return m_boxes.Count() == 1; }));
+    EXPECT_THAT(ProbeLog(probe), HasSubstr("No response to PIOPING after 4 tries, sending PING"));
+    RunQtUntil([&] { return !probe.GetWidget()->isVisible(); });
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(m_boxes.Count(), 1u);
+  EXPECT_THAT(m_boxes.Last().text, HasSubstr("it appears not to have responded with a PING."));
+}
+
+TEST_F(UnifiedDialogTest, NoIdentificationWhileALogPlaysBack) {
+  WriteImageFile(Image("PENTREL NAV APP", PatternBytes(200, 32), 0x00100000));
+  CTempSRecordFile log("[PING]1\r\n");
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(log.Path() + ",0,r,b,KIVO,0"));
+  CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
+  const int result = RunModal(probe, [&] {
+    RunQtUntil([] { return false; }, 300);
+    EXPECT_EQ(probe.Probe().State(), PROBE_IDLE);
+    EXPECT_EQ(probe.GetDlgItemText(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH), "Close");
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Last().caption, "Not Ready");
+    EXPECT_THAT(m_boxes.Last().text, HasSubstr("A log file is playing back."));
+    // Escape ends the dialog as the framework does, without the button's result.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(probe.GetWidget(), &press);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+}

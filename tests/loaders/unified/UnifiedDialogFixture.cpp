@@ -1,0 +1,113 @@
+#include "tests/loaders/unified/UnifiedDialogFixture.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/shell/MainFrameServices.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "tests/loaders/dialogs/LoaderDialogFixture.h"
+#include "tests/toolkit/QtPump.h"
+#include "toolkit/Controls.h"
+
+namespace {
+
+// A receiver line quiet this long lets a loader's wait move on by kClockStep seconds: long enough
+// that a receiver slowed by a loaded machine answers before its wait runs out.
+constexpr int kQuietMs = 100;
+constexpr int kClockStep = 2;
+
+}  // namespace
+
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+  std::map<std::uint32_t, std::uint8_t> memory;
+  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
+  return memory;
+}
+
+void UnifiedDialogTest::SetUp() {
+  RegisterVeviROPortDevices();
+  CConfigureUnifileProgressDlg::SetStateClock([this] { return m_nNow; });
+}
+
+void UnifiedDialogTest::TearDown() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
+  if (manager->IsFileDeviceOpen()) manager->CloseFileDevice();
+  if (manager->IsEthernetOpen()) manager->CloseEthernet();
+  RunQtUntil([] { return false; }, 20);
+  CConfigureUnifileProgressDlg::SetStateClock(nullptr);
+  IMainFrameServices::SetFirmwareLoadActive(false);
+  m_boot.reset();
+  m_sim.reset();
+}
+
+void UnifiedDialogTest::Connect(const SSimBootVersions& versions) {
+  m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, ""});
+  m_boot = std::make_unique<CSimBootLoader>(*m_sim, versions);
+  m_boot->SetResetMs(300);
+  g_strComPort = QString::fromStdString(m_sim->DevicePath());
+  g_strComParity = "N";
+  g_nComBaud = 57600;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_sim->DevicePath() + ",57600,N,KIVO,0,0", true,
+                                                               RECEIVER_PORT_INDEX));
+}
+
+void UnifiedDialogTest::ConnectTcp() {
+  m_sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  m_boot = std::make_unique<CSimBootLoader>(*m_sim);
+  m_boot->SetResetMs(300);
+  const std::string settings = "127.0.0.1," + std::to_string(m_sim->Port()) + ",1";
+  m_shell.SetEthernetConnection(settings);
+  m_shell.SetEthernetTcp(true);
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenEthernet(settings));
+  ASSERT_TRUE(m_sim->WaitPeer(10000));
+}
+
+void UnifiedDialogTest::WriteImageFile(const std::string& text) { m_file = std::make_unique<CTempSRecordFile>(text); }
+
+std::string UnifiedDialogTest::Image(const std::string& product, const std::vector<std::uint8_t>& bytes,
+                                     std::uint32_t address, std::uint8_t third) {
+  SSwInfoFields fields;
+  fields.product = product;
+  fields.version[2] = third;
+  return SwInfoRecords(fields) + SRecordsOf(bytes, address, 32);
+}
+
+int UnifiedDialogTest::RunModal(CDialog& dialog, const std::function<void()>& script) {
+  QTimer::singleShot(0, [&dialog, script] {
+    script();
+    if (dialog.IsWindow() && dialog.GetWidget()->isVisible()) dialog.EndDialog(kScriptEnded);
+  });
+  return dialog.DoModal();
+}
+
+bool UnifiedDialogTest::RunLoad(CConfigureUnifileProgressDlg& dialog, const std::function<bool()>& condition,
+                                int limitSeconds) {
+  const std::int64_t start = m_nNow;
+  while (!condition()) {
+    if (m_nNow - start > limitSeconds) return false;
+    const std::size_t heard = m_sim ? m_sim->SentSize() : 0;
+    if (RunQtUntil(condition, kQuietMs)) return true;
+    if (m_sim && m_sim->SentSize() != heard) continue;
+    m_nNow += kClockStep;
+    dialog.SendMessage(WM_TIMER, CConfigureUnifileProgressDlg::IDD, 0);
+  }
+  return true;
+}
+
+void UnifiedDialogTest::Click(CDialog& dialog, UINT id) {
+  CButton* button = dialog.GetDlgItemAs<CButton>(id);
+  ASSERT_NE(button, nullptr) << id;
+  ASSERT_TRUE(button->IsWindowEnabled()) << id;
+  button->Click();
+}
+
+QImage UnifiedDialogTest::Screenshot(CDialog& dialog, const QString& name) {
+  const QImage image = dialog.GetWidget()->grab().toImage();
+  EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name.toStdString())))) << name.toStdString();
+  return image;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The unified loader's dialogs under test: the receiver port opened through the connection
+// manager on a pseudo-terminal whose far end is the simulated receiver with its boot loaders, a
+// fake main frame, scripted message boxes, and the loader's clock in the test's hand.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loaders/ConfigureUnifileProgressDlg.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/loaders/LoaderTestSupport.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimBootLoader.h"
+
+class UnifiedDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the simulated receiver and opens the receiver port to it at the boot loader's baud.
+  void Connect(const SSimBootVersions& versions = SSimBootVersions());
+  // Starts the simulated receiver on a TCP port and opens the Ethernet link to it; the frame
+  // keeps the link's open text, as the port dialog leaves it.
+  void ConnectTcp();
+  // A multi-image file of these S-record images in the temporary folder.
+  void WriteImageFile(const std::string& text);
+
+  // An image: its information records (product text, version) and its data as S3 records.
+  static std::string Image(const std::string& product, const std::vector<std::uint8_t>& bytes, std::uint32_t address,
+                           std::uint8_t third = 3);
+
+  // What DoModal answers when the script left the dialog open and the test closed it.
+  static constexpr int kScriptEnded = 99;
+  // Runs the dialog modally; the script runs inside its modal loop and the dialog is closed
+  // after it, whatever the script did. Answers DoModal's result.
+  static int RunModal(CDialog& dialog, const std::function<void()>& script);
+  // Lets the load run until the condition holds: while the receiver's line is quiet the loader's
+  // clock moves on and the loader's timer ticks, so waits of many seconds pass in moments.
+  bool RunLoad(CConfigureUnifileProgressDlg& dialog, const std::function<bool()>& condition, int limitSeconds = 3600);
+  static void Click(CDialog& dialog, UINT id);
+
+ public:
+  // The dialog's picture as a PNG under the build tree's screenshots folder.
+  static QImage Screenshot(CDialog& dialog, const QString& name);
+
+ protected:
+
+  ScriptedMessageBoxes m_boxes;
+  CFakeShell m_shell;
+  std::unique_ptr<CSimReceiver> m_sim;
+  std::unique_ptr<CSimBootLoader> m_boot;
+  std::unique_ptr<CTempSRecordFile> m_file;
+  std::int64_t m_nNow = 1000000;
+};
+
+// The loaded bytes as the simulated flash holds them.
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at);

@@ -1,0 +1,56 @@
+// The File Upload pane's unified choice: Upload runs the receiver's identification modally with
+// the file box's path, against a receiver connected on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "loaders/ConfigureUnifileDlg.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "tests/toolkit/QtPump.h"
+#include "toolkit/Controls.h"
+#include "views/NewMessageViewReceiverOptions.h"
+
+using Pane = CReceiverOptionsPaneFileUpload;
+
+TEST(ReceiverOptionsUnifiedUpload, UploadRunsTheIdentificationWithTheFilesPath) {
+  CFakeShell shell;
+  ScriptedMessageBoxes boxes;
+  RegisterVeviROPortDevices();
+  std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {115200, ""});
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+  {
+    CNewMessageViewReceiverOptions view(nullptr);
+    Pane& pane = view.GetFileUploadPane();
+    pane.SetDlgItemText(Pane::IDC_EDIT_FILE_NAME, "/tmp/receiver-images.hex");
+    pane.GetDlgItemAs<CButton>(Pane::IDC_RADIO_UNIFIED_FILE_LOADER)->Click();
+    ASSERT_TRUE(pane.GetDlgItem(Pane::IDC_BTN_UPLOAD)->IsWindowEnabled());
+    // The identification is modal: this looks at it once it is up and presses its button.
+    QString caption;
+    bool pinged = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* probe = dynamic_cast<CConfigureUnifileDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+      if (!probe) return;
+      watch.stop();
+      caption = probe->GetWindowText();
+      pinged = RunQtUntil([&] { return sim->Received().find("[PING]\r\n") != std::string::npos; }, 10000);
+      probe->SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
+    });
+    watch.start(20);
+    pane.GetDlgItemAs<CButton>(Pane::IDC_BTN_UPLOAD)->Click();
+    EXPECT_FALSE(watch.isActive());
+    EXPECT_EQ(caption, "Unifile Loader: /tmp/receiver-images.hex");
+    EXPECT_TRUE(pinged);
+    EXPECT_EQ(boxes.Count(), 0u);
+  }
+  manager->ClosePort(RECEIVER_PORT_INDEX);
+  RunQtUntil([] { return false; }, 20);
+}
