@@ -10,6 +10,7 @@
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReferenceLocation.h"
+#include "dialogs/ReplyText.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
@@ -171,7 +172,7 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
 void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
   const std::string name = packet->GetMessageName();
-  const std::string text = NormalizeProfileReply(std::string_view(packet->GetText(), packet->GetLength()));
+  const std::string text = CompactReplyText(std::string_view(packet->GetText(), packet->GetLength()));
   m_probe.OnReply(name, text);
   if (m_nOperation != PROFILE_OP_LOAD) return;
   const auto holds = [&text](const char* part) { return text.find(part) != std::string::npos; };
