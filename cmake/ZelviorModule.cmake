@@ -13,6 +13,34 @@ if(ZELVIOR_TSAN)
   target_link_options(zelvior_options INTERFACE -fsanitize=thread)
 endif()
 
+# Precompiled headers: most of a build's time went into parsing the same standard, Qt and
+# GoogleTest headers for every source. Each target precompiles the ones its sources use most.
+option(ZELVIOR_PCH "Precompile the most used headers" ON)
+set(ZELVIOR_PCH_STD <algorithm> <array> <cstdint> <cstdio> <cstring> <functional> <map> <memory>
+    <mutex> <optional> <string> <string_view> <vector>)
+set(ZELVIOR_PCH_QT <QApplication> <QColor> <QImage> <QPainter> <QPixmap> <QString> <QWidget>)
+set(ZELVIOR_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <filesystem>)
+
+# zelvior_precompile(TARGET [QT] [TEST])
+function(zelvior_precompile target)
+  if(NOT ZELVIOR_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "QT;TEST" "" "" ${ARGN})
+  set(headers ${ZELVIOR_PCH_STD})
+  if(ARG_QT)
+    list(APPEND headers ${ZELVIOR_PCH_QT})
+  endif()
+  if(ARG_TEST)
+    list(APPEND headers ${ZELVIOR_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without its time stamp a precompiled header is the same file each time, so it can be cached.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
+endfunction()
+
 # Every test program, so that the sanitizer passes build the tests and what they link, no more.
 add_custom_target(zelvior_tests)
 
@@ -28,6 +56,9 @@ function(zelvior_folder_library name)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
+    zelvior_precompile(${name} QT)
+  else()
+    zelvior_precompile(${name})
   endif()
 endfunction()
 
@@ -55,6 +86,9 @@ function(zelvior_test_program name)
   endif()
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+    zelvior_precompile(${name} QT TEST)
+  else()
+    zelvior_precompile(${name} TEST)
   endif()
   add_dependencies(zelvior_tests ${name})
   # Each case is labelled with its program, so that a pass can pick programs (ctest -L).

@@ -80,6 +80,9 @@ class CConfigureBaseDlg : public CDialog {
   virtual LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
   // The response timer ran out; nothing in the base.
   virtual LRESULT OnResponseTimeout(WPARAM wParam, LPARAM lParam);
+  // Shown: centred over the parent and every listed tag subscribed; hidden: unsubscribed.
+  // A dialog that does more on showing calls this first.
+  virtual void OnShowWindow(bool show);
 
   // The log stream of the receiver port, closed when it is open.
   void CloseReceiverLogStream();
@@ -96,7 +99,6 @@ class CConfigureBaseDlg : public CDialog {
  private:
   // Subscribes or unsubscribes every listed tag on each device that is open.
   void WalkOpenDevices(bool subscribe);
-  void OnShowWindow(bool show);
   LRESULT OnRxTVXMessage(LPARAM lParam);
   void OnBtnTimedRequest();
 

@@ -19,25 +19,6 @@ constexpr COLORREF kIconMask = RGB(255, 0, 255);
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
-// The report's look: the dark variant of the program's report theme, which shades alternate rows.
-class CCorvantaReportPaintManager : public CXTPReportPaintManager {
- public:
-  CCorvantaReportPaintManager() { CCorvantaReportPaintManager::RefreshMetrics(); }
-  void RefreshMetrics() override {
-    CXTPReportPaintManager::RefreshMetrics();
-    const ReportTheme theme = m_theme.RefreshMetrics();
-    m_clrControlBack = theme.background;
-    m_clrHighlight = theme.selectedBack;
-    m_clrHighlightText = theme.selectedText;
-  }
-  void DrawRowBackground(QPainter& painter, const QRect& rect, int row) override {
-    painter.fillRect(rect, ColorFromRef(m_theme.RowBackground(row)));
-  }
-
- private:
-  CReportTheme m_theme{FALSE};
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -58,7 +39,7 @@ void CCorvantaPaneLocation::DoDataExchange(CDataExchange* pDX) {
 BOOL CCorvantaPaneLocation::OnInitDialog() {
   CDialog::OnInitDialog();
   RunGuarded(this, "CCorvantaPaneLocation::OnInitDialog", [&] {
-    m_wndReport.SetPaintManager(new CCorvantaReportPaintManager);
+    m_wndReport.SetPaintManager(new CReportThemePaintManager(FALSE));
     m_icons = CImageList(QString("IDB_REPORTSTATUS_ICONS"), 13, 13, kIconMask);
     m_wndReport.SetImageList(&m_icons);
     struct Column {

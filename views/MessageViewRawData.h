@@ -1,11 +1,29 @@
 #pragma once
-// The raw data view: the received bytes in hexadecimal or ASCII.
+// The raw data view: every packet of the receiver port, the playback file and the Ethernet link
+// ("ALL") while the view is active, handed to the raw data monitor page in its one pane.
 
+#include "app/controls/DockingPaneWnd.h"
+#include "dialogs/ConfigureViewDataDlg.h"
 #include "views/MessageViewBase.h"
 
 class MessageViewRawData : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 102;
-  // Creates the view's page inside the parent (the message tab), not visible.
+  static constexpr UINT IDP_DATA_VIEW = 22212;
+
   explicit MessageViewRawData(CWnd* parent);
+  ~MessageViewRawData() override;
+
+  BOOL OnInitDialog() override;
+  void ProcRxMessage(CTVXVeviROPacket* packet) override;
+  void LayoutView() override;
+
+  CConfigureViewDataDlg& GetPage() { return m_dlgData; }
+  CDockingPaneWnd& GetPaneManager() { return m_panes; }
+
+ private:
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
+
+  CConfigureViewDataDlg m_dlgData;
+  CDockingPaneWnd m_panes;
 };

@@ -1,11 +1,108 @@
 #pragma once
-// The NMEA view: sentences and their output rates.
+// The NMEA view: one report row per sentence type the receiver can output, with its output rate
+// (chosen in place from a drop-down list, sent to the receiver at once), a pause mark and the most
+// recent sentence of that type. The receiver's "[OUTPUT]" listing, asked for whenever the view's
+// tab is selected and on Refresh, fills in the rates it has set. Pausing is the display's alone.
 
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "app/controls/DockingPaneWnd.h"
+#include "toolkit/ReportControl.h"
 #include "views/MessageViewBase.h"
+
+class CNewMessageViewNmea;
+
+// Output rates: the value a rate cell holds. RATE_UNKNOWN is shown "??" and never sent.
+inline constexpr int RATE_UNKNOWN = 0;
+inline constexpr int RATE_ONCE = 1;
+inline constexpr int RATE_OFF = 2;
+inline constexpr int RATE_1HZ = 3;
+inline constexpr int RATE_5HZ = 4;
+inline constexpr int RATE_10HZ = 5;
+
+// The report cell that holds and edits a row's output rate.
+class CTaskItemRate : public CXTPReportRecordItem {
+ public:
+  explicit CTaskItemRate(int rate) : m_nRate(rate) {}
+
+  void SetRate(int rate) { m_nRate = rate; }
+  int GetRate() const { return m_nRate; }
+  void SetOwner(CNewMessageViewNmea* view) { m_pView = view; }
+
+  // The caption follows the rate: the text of its choice, "??" for no known rate.
+  QString GetCaption(CXTPReportColumn* column) const override;
+  QString GetRateText(CXTPReportColumn* column) const;
+  BOOL OnEditRequested(XTP_REPORTRECORDITEM_ARGS* args) override;
+  void OnEditEnded(XTP_REPORTRECORDITEM_ARGS* args) override;
+  // A rate was chosen: kept and sent at once.
+  void OnEditChanged(XTP_REPORTRECORDITEM_ARGS* args, const QString& text) override;
+  void OnRateEdited(XTP_REPORTRECORDITEM_ARGS* args, const QString& text);
+
+ private:
+  int m_nRate;
+  CNewMessageViewNmea* m_pView = nullptr;
+};
 
 class CNewMessageViewNmea : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 102;
-  // Creates the view's page inside the parent (the message tab), not visible.
+  static constexpr UINT IDP_SENTENCES = 7782;
+  static constexpr UINT IDR_NMEA_MENU = 169;
+  static constexpr UINT ID_NMEA_CLEAR_ALL = 32814;
+  static constexpr UINT ID_NMEA_ALL_1HZ = 32815;
+  static constexpr UINT ID_NMEA_STOP_ALL = 32816;
+  static constexpr UINT ID_NMEA_PAUSE_ALL = 32817;
+  static constexpr UINT ID_NMEA_UNPAUSE_ALL = 32818;
+  // Report columns.
+  static constexpr int COLUMN_ID = 0;
+  static constexpr int COLUMN_RATE = 1;
+  static constexpr int COLUMN_PAUSED = 2;
+  static constexpr int COLUMN_CONTENTS = 3;
+  static constexpr const char* LISTING_REQUEST = "[OUTPUT]\r\n";
+
   explicit CNewMessageViewNmea(CWnd* parent);
+  ~CNewMessageViewNmea() override;
+
+  BOOL OnInitDialog() override;
+  void ProcRxMessage(CTVXVeviROPacket* packet) override;
+  void OnTabSelected() override;
+  void LayoutView() override;
+
+  // Sends "[OUTPUT]" + the row's output name + the rate's suffix; nothing for a rate without one.
+  void SendRateCommand(int row, int rate);
+  void OnClearAllSentences();
+  void OnSetAllRatesTo1Hz();
+  void OnStopAllSentences();
+  void OnPauseAllSentences();
+  void OnUnpauseAllSentences();
+
+  // Set while a rate cell is edited in place: arriving sentences then leave the report alone.
+  void SetEditingRate(bool editing) { m_bEditingRate = editing; }
+  bool IsEditingRate() const { return m_bEditingRate; }
+
+  CXTPReportControl& GetReport() { return m_wndReport; }
+  CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
+  const std::vector<std::string>& GetCommandNames() const { return m_astrCommandNames; }
+  int GetRowCount() const { return m_wndReport.GetRecordCount(); }
+  int GetRate(int row) const;
+  bool IsPaused(int row) const;
+  QString GetSentence(int row) const;
+  QString GetSentenceId(int row) const;
+
+ private:
+  void CreatePanes();
+  LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
+  void OnSentence(const CTVXVeviROPacket& packet);
+  void OnOutputListing(const CTVXVeviROPacket& packet);
+  CTaskItemRate* RateItem(int row) const;
+  CXTPReportRecordItem* Item(int row, int column) const;
+  void SetRate(int row, int rate);
+
+  bool m_bEditingRate = false;
+  std::vector<std::string> m_astrCommandNames;
+  CDockingPaneWnd m_paneManager;
+  CXTPReportControl m_wndReport;
 };

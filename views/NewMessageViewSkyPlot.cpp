@@ -6,24 +6,6 @@
 
 namespace {
 
-// The report's colours from the program's light report theme: shaded odd rows, pale-yellow selection.
-class CConstellationPaintManager : public CXTPReportPaintManager {
- public:
-  void RefreshMetrics() override {
-    CXTPReportPaintManager::RefreshMetrics();
-    const ReportTheme metrics = m_theme.RefreshMetrics();
-    m_clrControlBack = metrics.background;
-    m_clrHighlight = metrics.selectedBack;
-    m_clrHighlightText = metrics.selectedText;
-  }
-  void DrawRowBackground(QPainter& painter, const QRect& rect, int row) override {
-    painter.fillRect(rect, ColorFromRef(m_theme.RowBackground(row)));
-  }
-
- private:
-  CReportTheme m_theme{TRUE};
-};
-
 struct ConstellationRowText {
   const char* text;
   int icon;
@@ -59,7 +41,7 @@ BOOL CNewMessageViewSkyPlot::OnInitDialog() {
 }
 
 void CNewMessageViewSkyPlot::FillConstellation() {
-  m_wndConstellation.SetPaintManager(new CConstellationPaintManager);
+  m_wndConstellation.SetPaintManager(new CReportThemePaintManager(TRUE));
   m_statusIcons = CImageList(QStringLiteral("IDB_REPORTSTATUS_ICONS"), 13, 13, RGB(255, 0, 255));
   m_wndConstellation.SetImageList(&m_statusIcons);
   m_wndConstellation.AddColumn(new CXTPReportColumn(0, "Visible", 60));

@@ -2,7 +2,9 @@
 // The docking-pane manager of the frame and of every view: the layer's manager with the
 // program's theme installed, dark for the frame, light for the views.
 
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "toolkit/DockingPane.h"
 
@@ -31,6 +33,15 @@ class CDockingPaneWnd : public CDockingPaneManager {
 
   // Installs the theme; the manager owns it from now on and drops the previous one.
   void SetCustomTheme(CDockingPaneWndTheme* theme);
+
+  // A view's pane layout: installed in the view with no area left over beside the panes ...
+  BOOL InstallViewPanes(CWnd* view);
+  // ... and, once its panes exist, what every view's panes share: the light theme, no tabbing
+  // by dragging, panes that neither close, hide nor float.
+  void ApplyViewSettings();
+  // On DOCKPANE_NOTIFY_SHOWWINDOW: gives a pane that shows no window yet the window listed for its
+  // id. Answers whether the pane now shows one.
+  static bool AttachContent(CDockingPane* pane, std::initializer_list<std::pair<UINT, CWnd*>> contents);
   const CDockingPaneWndTheme& GetCustomTheme() const { return *m_pTheme; }
 
  private:

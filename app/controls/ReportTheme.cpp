@@ -1,7 +1,10 @@
 #include "app/controls/ReportTheme.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+
+#include "toolkit/Draw.h"
 
 ReportTheme CReportTheme::RefreshMetrics() const {
   ReportTheme theme;
@@ -15,4 +18,20 @@ ReportTheme CReportTheme::RefreshMetrics() const {
 
 COLORREF CReportTheme::RowBackground(int row) const {
   return row % 2 == 1 ? *RefreshMetrics().oddRowBack : RefreshMetrics().background;
+}
+
+CReportThemePaintManager::CReportThemePaintManager(BOOL bLight) : m_theme(bLight) {
+  CReportThemePaintManager::RefreshMetrics();
+}
+
+void CReportThemePaintManager::RefreshMetrics() {
+  CXTPReportPaintManager::RefreshMetrics();
+  const ReportTheme theme = m_theme.RefreshMetrics();
+  m_clrControlBack = theme.background;
+  m_clrHighlight = theme.selectedBack;
+  m_clrHighlightText = theme.selectedText;
+}
+
+void CReportThemePaintManager::DrawRowBackground(QPainter& painter, const QRect& rect, int row) {
+  painter.fillRect(rect, ColorFromRef(m_theme.RowBackground(row)));
 }

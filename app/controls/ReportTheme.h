@@ -4,6 +4,7 @@
 // background and light shading; dark: a button-face background and darker shading.
 
 #include "toolkit/Controls.h"
+#include "toolkit/ReportControl.h"
 
 class CReportTheme {
  public:
@@ -16,4 +17,18 @@ class CReportTheme {
   void Apply(CListCtrl& list) const { list.SetReportTheme(RefreshMetrics()); }
 
   BOOL m_bLight;
+};
+
+// The theme as the paint manager of a record-based report (the report control owns it): its
+// colours, and odd rows shaded.
+class CReportThemePaintManager : public CXTPReportPaintManager {
+ public:
+  explicit CReportThemePaintManager(BOOL bLight);
+
+  void RefreshMetrics() override;
+  void DrawRowBackground(QPainter& painter, const QRect& rect, int row) override;
+  const CReportTheme& GetTheme() const { return m_theme; }
+
+ private:
+  CReportTheme m_theme;
 };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTableWidget>
 
@@ -110,6 +112,24 @@ TEST(ReportThemeTest, OddRowsShaded) {
   EXPECT_NE(light.RowBackground(0), RGB(237, 237, 237));
   EXPECT_EQ(light.RefreshMetrics().selectedBack, RGB(255, 255, 203));
   EXPECT_EQ(dark.RefreshMetrics().selectedText, RGB(0, 0, 0));
+}
+
+TEST(ReportThemeTest, PaintsARecordReport) {
+  CXTPReportControl report;
+  ASSERT_TRUE(report.Create(nullptr, 0, QRect(0, 0, 200, 100)));
+  report.SetPaintManager(new CReportThemePaintManager(TRUE));
+  CXTPReportPaintManager* paint = report.GetPaintManager();
+  EXPECT_EQ(paint->m_clrHighlight, RGB(255, 255, 203));
+  EXPECT_EQ(paint->m_clrHighlightText, RGB(0, 0, 0));
+  // Rows 1 and 3 shaded, row 0 on the report's background.
+  QImage rows(10, 4, QImage::Format_RGB32);
+  QPainter painter(&rows);
+  for (int row = 0; row < 4; ++row) paint->DrawRowBackground(painter, QRect(0, row, 10, 1), row);
+  painter.end();
+  EXPECT_EQ(rows.pixelColor(5, 1), QColor(237, 237, 237));
+  EXPECT_EQ(rows.pixelColor(5, 3), QColor(237, 237, 237));
+  EXPECT_EQ(RGB(rows.pixelColor(5, 0).red(), rows.pixelColor(5, 0).green(), rows.pixelColor(5, 0).blue()),
+            paint->m_clrControlBack);
 }
 
 }  // namespace

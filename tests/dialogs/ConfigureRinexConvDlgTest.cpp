@@ -1,8 +1,5 @@
 // The RINEX dialog driven through its controls, offscreen: the entries' checks and boxes, and
 // conversions of generated logs on the dialog's worker with progress, cancel and close.
-// First: its satellites' signals would meet Qt's keyword macro.
-#include "tests/rinex/RinexLogBuilder.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +15,7 @@
 #include "dialogs/ConfigureRinexConvDlg.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/rinex/RinexLogBuilder.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
 

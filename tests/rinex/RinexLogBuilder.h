@@ -278,7 +278,7 @@ struct Signal {
 };
 struct SatSignals {
   int id = 1;  // 1..37 GPS PRN, 38..61 GLONASS slot + 37, 120..138 SBAS
-  std::vector<Signal> signals;
+  std::vector<Signal> bands;
 };
 
 // The range as the compact layout carries it (coarse 100 m steps and 1 cm).
@@ -291,10 +291,10 @@ inline void AppendMeasurements(FrameBuilder& f, const std::vector<SatSignals>& s
   f.U8(static_cast<std::uint8_t>(sats.size()));
   for (const SatSignals& s : sats) {
     f.U8(static_cast<std::uint8_t>(s.id));
-    const double base = s.signals.empty() ? 0 : s.signals[0].range;
+    const double base = s.bands.empty() ? 0 : s.bands[0].range;
     const auto coarse = static_cast<std::uint32_t>(std::floor(base / 100.0));
-    f.U32((static_cast<std::uint32_t>(s.signals.size()) << 28) | ((coarse & 0x7FFFF) << 9));
-    for (const Signal& g : s.signals) {
+    f.U32((static_cast<std::uint32_t>(s.bands.size()) << 28) | ((coarse & 0x7FFFF) << 9));
+    for (const Signal& g : s.bands) {
       f.U16(static_cast<std::uint16_t>((g.band << 13) | (g.code << 10) | ((g.cn0 & 0x3F) << 4) | (g.slip & 0xF)));
       const long fine = std::lround((g.range - coarse * 100.0) / 0.01);
       f.U16(g.rangeValid ? static_cast<std::uint16_t>(fine) : std::uint16_t{0x8000});

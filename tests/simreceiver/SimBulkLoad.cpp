@@ -12,13 +12,18 @@ using namespace sim_frames;
 const std::string kName = "[LOADBULKB]";
 constexpr std::uint8_t kAck = 16;
 constexpr std::uint8_t kNak = 32;
+// The host's framer takes a binary frame only when its length field (which counts itself) is 8
+// or more: shorter replies are padded with zero bytes, which no reader looks at.
+constexpr std::size_t kMinReplyBody = 6;
 
 std::string Reply(std::uint8_t code, std::uint8_t subId, std::uint8_t dataId, const std::string& tail) {
   std::string body;
   body += static_cast<char>(code);
   body += static_cast<char>(subId);
   body += static_cast<char>(dataId);
-  return Frame(kName, body + tail);
+  body += tail;
+  if (body.size() < kMinReplyBody) body.resize(kMinReplyBody, '\0');
+  return Frame(kName, body);
 }
 
 std::string U32Bytes(std::uint32_t v) {

@@ -1,0 +1,155 @@
+#include "loaders/ConfigureLoadProgressDlg.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/shell/MainFrameServices.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+
+namespace {
+
+// Posted to itself: an image refused while the dialog initialised ends the modal run once it runs.
+constexpr UINT WM_TVX_END_REFUSED_LOAD = WM_USER + 310;
+// The baud of the receiver's boot loader after a USB reset.
+constexpr int kUsbReopenBaud = 57600;
+
+std::function<std::int64_t()>& StateClock() {
+  static std::function<std::int64_t()> clock;
+  return clock;
+}
+
+}  // namespace
+
+QString SerialSettingsText(int baud, const QString& separator) {
+  return g_strComPort + separator + QString::number(baud) + separator + g_strComParity.left(1).toUpper() + separator +
+         "KIVO" + separator + "0" + separator + "0";
+}
+
+void CConfigureLoadProgressDlg::SetStateClock(std::function<std::int64_t()> clock) { StateClock() = std::move(clock); }
+
+CConfigureLoadProgressDlg::CConfigureLoadProgressDlg(const QString& imagePath, const QString& target, std::uint8_t portKind,
+                                                     int loadBaud, int bufferChoice, int bootLoaderChoice, int windowSize,
+                                                     CWnd* parent, bool forceLoad)
+    : CLoaderProgressDlg(parent) {
+  SSingleLoadOptions options;
+  options.strImagePath = imagePath.toStdString();
+  options.strTarget = target.toStdString();
+  options.nPortKind = portKind;
+  options.nLoadBaud = loadBaud;
+  options.nBufferChoice = bufferChoice;
+  options.nBootLoaderChoice = bootLoaderChoice;
+  options.nWindowSize = windowSize;
+  options.bForceLoad = forceLoad;
+  m_loader = std::make_unique<CSingleImageLoader>(static_cast<ISingleLoaderHost&>(*this), std::move(options));
+  OnCommand(IDC_CANCEL, [this] { OnCancel(); });
+  OnMessage(WM_TVX_END_REFUSED_LOAD, [this](WPARAM, LPARAM) {
+    ShowWindow(SW_HIDE);
+    Finish(IDOK);
+    return 0;
+  });
+  // Listed, so that it is subscribed again when the port reopens after a USB reset.
+  AddResponseTag("[PIOPING]");
+}
+
+// The loader stops (and puts the port's baud back) while this dialog can still host it.
+CConfigureLoadProgressDlg::~CConfigureLoadProgressDlg() {
+  m_loader.reset();
+  IMainFrameServices::SetFirmwareLoadActive(false);
+}
+
+std::vector<std::string> CConfigureLoadProgressDlg::StandardReplies() const {
+  return {"[BOOTLOADA]", "[VERSION]", "[??]", "[PING]", "[PIOPING]", "[OK]",
+          m_loader->Target() == LOAD_TARGET_PIO ? "[BOOTLOADPIOB]" : "[BOOTLOADB]"};
+}
+
+BOOL CConfigureLoadProgressDlg::OnInitDialog() {
+  CLoaderProgressDlg::OnInitDialog();
+  IMainFrameServices::SetFirmwareLoadActive(true);
+  SubscribeReplies(StandardReplies(), true);
+  if (!m_loader->Start()) {
+    MessageBox(GetSafeHwnd(), CSingleImageLoader::kImageRefused, "Zelvior", MB_OK | MB_ICONERROR);
+    PostMessage(WM_TVX_END_REFUSED_LOAD);
+  }
+  return TRUE;
+}
+
+void CConfigureLoadProgressDlg::Finish(int result) {
+  if (!m_bFinished) {
+    m_bFinished = true;
+    SubscribeReplies(StandardReplies(), false);
+    IMainFrameServices::SetFirmwareLoadActive(false);
+  }
+  EndDialog(result);
+}
+
+void CConfigureLoadProgressDlg::OnCancel() { m_loader->Cancel(); }
+
+void CConfigureLoadProgressDlg::OnLoaderTick() { m_loader->OnTimer(); }
+
+void CConfigureLoadProgressDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet || m_bFinished) return;
+  m_loader->OnReply(packet->GetMessageName(), packet->GetDataPtr(), packet->GetLength());
+}
+
+void CConfigureLoadProgressDlg::SendBinary(const std::vector<std::uint8_t>& bytes) {
+  CConfigureBaseDlg::SendBinary(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void CConfigureLoadProgressDlg::SendCommand(const std::string& text) {
+  CConfigureBaseDlg::SendCommand(QString::fromStdString(text));
+}
+
+void CConfigureLoadProgressDlg::SetTimerPeriod(int ms) {
+  if (ms <= 0) {
+    StopResponseTimer();
+  } else if (IsWindow()) {
+    StartResponseTimer(ms);
+  }
+}
+
+std::int64_t CConfigureLoadProgressDlg::Now() {
+  if (StateClock()) return StateClock()();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void CConfigureLoadProgressDlg::LogText(const std::string& text) { AppendStampedLog(QString::fromStdString(text)); }
+
+// A reply shown as it came: its own line end ends the line.
+void CConfigureLoadProgressDlg::LogRaw(const std::string& text) {
+  if (m_logWindow.IsWindow()) m_logWindow.AppendText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), true);
+}
+
+void CConfigureLoadProgressDlg::SetStatus(const std::string& text) { SetStatusLine(QString::fromStdString(text)); }
+
+void CConfigureLoadProgressDlg::SetProgress(int percent) { SetProgressPos(percent); }
+
+int CConfigureLoadProgressDlg::PortBaud() { return g_nComBaud; }
+
+void CConfigureLoadProgressDlg::SetPortBaud(int baud) {
+  g_nComBaud = baud;
+  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance())
+    manager->ReconfigurePort(SerialSettingsText(baud, m_strSeparator).toStdString(), RECEIVER_PORT_INDEX);
+}
+
+bool CConfigureLoadProgressDlg::ClosePort() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager && manager->ClosePort(RECEIVER_PORT_INDEX);
+}
+
+bool CConfigureLoadProgressDlg::ReopenPort() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager &&
+         manager->OpenPort(SerialSettingsText(kUsbReopenBaud, m_strSeparator).toStdString(), true, RECEIVER_PORT_INDEX);
+}
+
+void CConfigureLoadProgressDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void CConfigureLoadProgressDlg::LoadSucceeded() {
+  MessageBox(GetSafeHwnd(), "Load successfully!", "Zelvior", MB_OK | MB_ICONINFORMATION);
+  ShowWindow(SW_HIDE);
+  Finish(IDOK);
+}
+
+void CConfigureLoadProgressDlg::EndWithCancel() { Finish(IDCANCEL); }

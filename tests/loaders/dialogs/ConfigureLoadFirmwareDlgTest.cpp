@@ -1,0 +1,382 @@
+// The firmware-load dialog and its progress dialog: pinging on show, the force-load question, the
+// checks before a load, and whole loads through the real connection manager into the simulated
+// receiver's boot loader on a pseudo-terminal, with a baud change, a lost frame, a refusal and a
+// silent receiver.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+
+#include "app/shell/MainFrameServices.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/VeviROStatus.h"
+#include "loaders/ConfigureLoadFirmwareDlg.h"
+#include "loaders/ConfigureLoadProgressDlg.h"
+#include "loaders/protocol/BootLoaderFrame.h"
+#include "tests/loaders/LoaderTestSupport.h"
+#include "tests/loaders/dialogs/LoaderDialogFixture.h"
+#include "tests/simreceiver/SimBootLoader.h"
+#include "tests/toolkit/QtPump.h"
+
+namespace {
+
+constexpr int kLoadLimitMs = 90000;
+
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+  std::map<std::uint32_t, std::uint8_t> memory;
+  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
+  return memory;
+}
+
+void Select(CConfigureLoadFirmwareDlg& dialog, UINT id, const QString& text) {
+  auto* combo = dialog.GetDlgItemAs<CComboBox>(id);
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GE(combo->SelectString(-1, text), 0) << text.toStdString();
+  dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), 0);
+}
+
+bool Enabled(CWnd& dialog, UINT id) {
+  CWnd* control = dialog.GetDlgItem(id);
+  return control && control->IsWindowEnabled();
+}
+
+class FirmwareDialogTest : public LoaderDialogTest {
+ protected:
+  void TearDown() override {
+    CConfigureLoadFirmwareDlg::SetProgressRunner(nullptr);
+    CConfigureLoadFirmwareDlg::SetPingClock(nullptr);
+    CConfigureLoadProgressDlg::SetStateClock(nullptr);
+    LoaderDialogTest::TearDown();
+  }
+
+  // Shows the dialog and waits for the receiver's answer to its ping.
+  void ShowAnswered(CConfigureLoadFirmwareDlg& dialog) {
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsWaitingForPing(); }, 10000));
+  }
+
+  // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
+  int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {}) {
+    int result = -2;
+    CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg& progress) {
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!progress.IsWindow()) return;
+        m_log = progress.GetLogText();
+        if (watch) watch(progress);
+      });
+      timer.start(20);
+      result = progress.DoModal();
+      return result;
+    });
+    dialog.SendCommand(CConfigureLoadFirmwareDlg::IDC_BTN_LOAD);
+    return result;
+  }
+
+  QString m_log;
+};
+
+}  // namespace
+
+TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(300);
+  // The first data frame is lost: the load waits two seconds for it, long enough to be seen.
+  boot.DropFrames(KB_LoadDataCmd, 1);
+  const std::vector<std::uint8_t> image = PatternBytes(4000, 7);
+  const std::string path = WriteFile("nav.s19", SRecordsOf(image, 0x00100000, 32));
+
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  EXPECT_EQ(dialog.GetPortKind(), 1);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  // The dialog itself, every caption whole.
+  const QImage form = dialog.GetWidget()->grab().toImage();
+  ASSERT_TRUE(form.save(QString::fromStdString(ScreenshotPath("firmware_dialog.png"))));
+  EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
+
+  // The dialog while the data goes out, as the user sees it.
+  QImage during;
+  QRect bar;
+  int progressSeen = 0;
+  bool flagged = false;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    // The frame refuses to close while the load runs.
+    flagged = flagged || IMainFrameServices::IsFirmwareLoadActive();
+    const int pos = progress.GetProgressPos();
+    if (during.isNull() && pos >= 30 && pos < 100 && progress.GetStatusText().startsWith("Downloading data")) {
+      progressSeen = pos;
+      during = progress.GetWidget()->grab().toImage();
+      bar = progress.GetDlgItem(CLoaderProgressDlg::IDC_PROGRESS)->GetWidget()->geometry();
+    }
+  });
+  ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_TRUE(flagged);
+  EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
+  EXPECT_TRUE(m_boxes.Shown("Load successfully!"));
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
+  // The whole log, as the success box found it.
+  m_log = m_boxes.Boxes().back().progressLog;
+  // The load ran at 115200 and the port went back to its own baud afterwards.
+  EXPECT_EQ(m_sim->GetBaud(), 115200);
+  EXPECT_EQ(g_nComBaud, 57600);
+  for (const char* line : {"Process input hex file: ", "Input covers 0x00100000 to 0x00100F9F", "Sent KIVO data: retry", "Sent VERSION",
+                           ">[VERSION]BOOT1, 1.1.5,", "Sent KIVO ping BOOT1", "Set Baudrate to 115200", "Sent KIVO baud",
+                           "Sent KIVO setup", "Now loading...", "Sent KIVO check CRC", "Sent KIVO Program Flash",
+                           "Sent KIVO Reset"})
+    EXPECT_TRUE(m_log.contains(line)) << line << "\n" << m_log.toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d: Process input hex file: ").match(m_log).hasMatch());
+
+  ASSERT_FALSE(during.isNull());
+  EXPECT_GE(progressSeen, 30);
+  const QImage saved = SaveProgressScreenshot(during, "firmware_load.png");
+  // The bar is filled about as far as the status line says, and no further.
+  EXPECT_TRUE(BarFilledAt(saved, bar, 0.2));
+  EXPECT_FALSE(BarFilledAt(saved, bar, 0.8));
+}
+
+TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(300);
+  // Its one frame is lost once, so the load stays a while where the progress shows.
+  boot.DropFrames(KB_LoadDataCmd, 1);
+  const std::string path = WriteFile("one.s19", SRecordsOf({0x5A}, 0x00200000));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD, "57600");
+  int highest = 0;
+  QString status;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    if (progress.GetProgressPos() > highest) {
+      highest = progress.GetProgressPos();
+      status = progress.GetStatusText();
+    }
+  });
+  ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), (std::map<std::uint32_t, std::uint8_t>{{0x00200000, 0x5A}}));
+  // The address range is empty: the progress is whole once its byte went out, never a division by 0.
+  EXPECT_EQ(highest, 100);
+  EXPECT_EQ(status, "Downloading data 1 of 1 bytes...");
+}
+
+TEST_F(FirmwareDialogTest, APioImageOverUsbClosesAndReopensThePortAroundTheReset) {
+  m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, "USB1"});
+  g_strComPort = QString::fromStdString(m_sim->DevicePath());
+  g_strComParity = "N";
+  g_nComBaud = 57600;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_sim->DevicePath() + ",57600,N,KIVO,0,0", true,
+                                                              RECEIVER_PORT_INDEX));
+  CSimBootLoader boot(*m_sim);
+  SSwInfoFields info;
+  info.product = "CALDERIX PIO APP";
+  const std::vector<std::uint8_t> image = PatternBytes(3000, 4);
+  const std::string path = WriteFile("pio.s19", SwInfoRecords(info) + SRecordsOf(image, 0x00300000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "PIO");
+  ShowAnswered(dialog);
+  EXPECT_EQ(dialog.GetPortKind(), 7);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  std::int64_t now = 1000;
+  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  bool closed = false;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    // The port stays closed for 20 s after the flash is written, then the receiver gets 2 s.
+    const ESingleState state = progress.GetLoader().State();
+    if (state == SingleWaitUSBPortClose) {
+      closed = closed || !CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX);
+      now += 21;
+    } else if (state == SingleWaitUSBPortOpen) {
+      now += 3;
+    }
+  });
+  ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX));
+  EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00300000));
+  m_log = m_boxes.Boxes().back().progressLog;
+  for (const char* line : {"Closing the USB COM port now, ...Please Stand By", "Open USB COM port", "Sent Ping Port"})
+    EXPECT_TRUE(m_log.contains(line)) << line << "\n" << m_log.toStdString();
+  EXPECT_FALSE(m_log.contains("Set Baudrate"));
+}
+
+TEST_F(FirmwareDialogTest, ALostFrameIsSentAgainAndARefusalEndsTheLoadInTheLog) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(300);
+  boot.DropFrames(KB_LoadDataCmd, 1);
+  boot.RefuseNext(KB_ChkCrcCmd, 5);
+  const std::string path = WriteFile("nav.s19", SRecordsOf(PatternBytes(3000, 1), 0x00100000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD, "57600");
+  bool cancelled = false;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    // The refused check ends the load; the dialog waits with its log until the user cancels.
+    if (!cancelled && progress.GetLogText().contains("Error: Bad CRC")) {
+      cancelled = true;
+      EXPECT_EQ(progress.GetLoader().State(), SingleIdle);
+      EXPECT_TRUE(progress.IsWindowVisible());
+      progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+    }
+  });
+  EXPECT_EQ(result, IDCANCEL) << m_log.toStdString();
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(m_log.contains("Sent KIVO data: retry"));
+  EXPECT_FALSE(m_log.contains("Set Baudrate to 115200"));
+  // A cancelled load leaves the firmware dialog shown.
+  EXPECT_TRUE(dialog.IsWindowVisible());
+}
+
+TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  boot.SetSilent(true);
+  std::int64_t now = 1000;
+  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
+                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(100), 0x00100000))));
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BUFFER_SIZE, "Long");
+  bool cancelled = false;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    const CSingleImageLoader& loader = progress.GetLoader();
+    // No hand-over within 3 s of the first text ping, then no boot loader within 180 s.
+    if (loader.State() == SingleWaitPingBootloadA && progress.GetLogText().contains("Sent KIVO ping ASCII")) now = 1004;
+    if (loader.State() == SingleWaitPingBootloadB) now = 1004 + 181;
+    if (!cancelled && progress.GetLogText().contains("Error: Did not receive ping from bootloader")) {
+      cancelled = true;
+      progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+    }
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(cancelled) << m_log.toStdString();
+  EXPECT_TRUE(m_log.contains("Sent KIVO ping ASCII to BOOT1"));
+  EXPECT_TRUE(m_log.contains("Sent KIVO ping BOOT1"));
+}
+
+TEST_F(FirmwareDialogTest, APingReplyNamesThePortAndDecidesTheBaudList) {
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  struct Case {
+    const char* target;
+    const char* reply;
+    int kind;
+    bool baudEnabled;
+  };
+  for (const Case& c : {Case{"GNSS", "[PING]3\r\n", 3, true}, Case{"GNSS", "[PING]2\r\n", 2, false},
+                        Case{"PIO", "[PIOPING]4\r\n", 4, true}, Case{"GEN5", "[PING]2\r\n", 2, true},
+                        Case{"GEN5", "[PING]ETH1\r\n", 9, true}, Case{"GEN5", "[PING]USB1\r\n", 7, true},
+                        Case{"GEN5", "[PING]BT\r\n", 8, true}, Case{"GNSS", "[PING]\r\n", 2, false}}) {
+    Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, c.target);
+    dialog.ProcRxMessage(MakeTextPacket(c.reply).get());
+    EXPECT_EQ(dialog.GetPortKind(), c.kind) << c.reply;
+    EXPECT_EQ(Enabled(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD), c.baudEnabled) << c.target << " " << c.reply;
+  }
+  // A GNSS or PIO target asks for the long buffer.
+  auto* buffer = dialog.GetDlgItemAs<CComboBox>(CConfigureLoadFirmwareDlg::IDC_COMBO_BUFFER_SIZE);
+  EXPECT_EQ(buffer->GetLBText(buffer->GetCurSel()), "Long");
+}
+
+TEST_F(FirmwareDialogTest, ASilentReceiverIsOfferedTheForceLoadAndEarlyLoadsAreRefused) {
+  std::int64_t now = 5000;
+  CConfigureLoadFirmwareDlg::SetPingClock([&] { return now; });
+  int runs = 0;
+  CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg&) {
+    ++runs;
+    return IDCANCEL;
+  });
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  EXPECT_EQ(dialog.GetPortKind(), CConfigureLoadFirmwareDlg::PORT_KIND_OTHER);
+  dialog.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(dialog.IsWaitingForPing());
+
+  // Nothing chosen: the missing file is named and nothing starts.
+  dialog.SendCommand(CConfigureLoadFirmwareDlg::IDC_BTN_LOAD);
+  ASSERT_EQ(m_boxes.Boxes().size(), 1u);
+  EXPECT_EQ(m_boxes.Boxes().back().text, "Please select loading software\n");
+  EXPECT_EQ(m_boxes.Boxes().back().caption, "Warning");
+  // A file, but the ping is still unanswered: the port kind is not known yet.
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, "/tmp/image.s19");
+  dialog.SendCommand(CConfigureLoadFirmwareDlg::IDC_BTN_LOAD);
+  ASSERT_EQ(m_boxes.Boxes().size(), 2u);
+  EXPECT_EQ(m_boxes.Boxes().back().caption, "Warning");
+  EXPECT_EQ(runs, 0);
+
+  // Within the second nothing is asked; after it the force-load question comes once.
+  dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
+  EXPECT_EQ(m_boxes.Boxes().size(), 2u);
+  now += 1000;
+  m_boxes.Answer(IDYES);
+  dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
+  dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
+  ASSERT_EQ(m_boxes.Boxes().size(), 3u);
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_TYPEMASK, MB_YESNO);
+  EXPECT_TRUE(m_boxes.Boxes().back().text.starts_with("The COM Port seems to have been correctly connected"));
+  EXPECT_TRUE(dialog.IsForceLoad());
+  EXPECT_EQ(dialog.IsDlgButtonChecked(CConfigureLoadFirmwareDlg::IDC_CHECK_FORCE_LOAD), BST_CHECKED);
+  EXPECT_FALSE(Enabled(dialog, CConfigureLoadFirmwareDlg::IDC_CHECK_FORCE_LOAD));
+  EXPECT_TRUE(dialog.IsWindowVisible());
+
+  // Now the load starts, with the port kind of a silent receiver.
+  dialog.SendCommand(CConfigureLoadFirmwareDlg::IDC_BTN_LOAD);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(m_boxes.Boxes().size(), 3u);
+
+  // Answering No closes the dialog.
+  dialog.ShowWindow(SW_HIDE);
+  dialog.ShowWindow(SW_SHOW);
+  now += 1000;
+  m_boxes.Answer(IDNO);
+  dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+TEST_F(FirmwareDialogTest, AnImageOfTheWrongKindIsRefusedAndTheDialogsClose) {
+  Connect(57600);
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "GNSS");
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
+                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(64), 0x00100000))));
+  const std::size_t received = m_sim->Received().size();
+  const int result = Load(dialog);
+  EXPECT_EQ(result, IDOK);
+  ASSERT_FALSE(m_boxes.Boxes().empty());
+  EXPECT_EQ(m_boxes.Boxes().back().text, "Image file has wrong software type or corrupted!");
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
+  RunQtUntil([] { return false; }, 100);
+  EXPECT_EQ(m_sim->Received().size(), received);
+}
+
+TEST_F(FirmwareDialogTest, NoLoadStartsWhileALogPlaysBack) {
+  const std::string log = WriteFile("replay.log", "[PING]1\r\n");
+  std::string settings;
+  ASSERT_EQ(BuildPlaybackSettingsText(log, 0, settings), VEVIRO_OK);
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(settings));
+  int runs = 0;
+  CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg&) {
+    ++runs;
+    return IDCANCEL;
+  });
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  dialog.ProcRxMessage(MakeTextPacket("[PING]1\r\n").get());
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, "/tmp/image.s19");
+  dialog.SendCommand(CConfigureLoadFirmwareDlg::IDC_BTN_LOAD);
+  EXPECT_EQ(runs, 0);
+  ASSERT_FALSE(m_boxes.Boxes().empty());
+  EXPECT_EQ(m_boxes.Boxes().back().caption, "Not Ready");
+}

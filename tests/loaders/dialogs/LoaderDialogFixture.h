@@ -1,0 +1,83 @@
+#pragma once
+// The loaders' dialogs under test: a fake main frame, the simulated receiver on a pseudo-terminal
+// opened as the receiver port through the real connection manager (with the port globals set as
+// the port dialog sets them), and message boxes answered and recorded. A box shown by a progress
+// dialog also records that dialog's log and, when asked, a picture of it.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "tests/common/TempDir.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
+
+class CTVXVeviROPacket;
+class QWidget;
+
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+// Message boxes answered (the default button, or the next scripted answer) and recorded.
+class CRecordedBoxes {
+ public:
+  struct Box {
+    std::string text;
+    std::string caption;
+    UINT type = 0;
+    QString progressLog;  // the log of the progress dialog that owned the box
+    QImage picture;       // that dialog, when pictures were asked for
+    QRect progressBar;    // where its progress bar is in the picture
+  };
+  CRecordedBoxes();
+  ~CRecordedBoxes();
+  void Answer(int button) { m_answers.push_back(button); }
+  void TakePictures(bool take) { m_bPictures = take; }
+  const std::vector<Box>& Boxes() const { return m_boxes; }
+  bool Shown(const std::string& text) const;
+
+ private:
+  std::vector<Box> m_boxes;
+  std::vector<int> m_answers;
+  bool m_bPictures = false;
+  MessageBoxHandler m_previous;
+};
+
+class LoaderDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Makes the simulated receiver at the baud and opens it as the receiver port at the same baud.
+  void Connect(int baud);
+  // A file in the test's folder.
+  std::string WriteFile(const std::string& name, const std::string& bytes);
+
+  TempDir m_temp;
+  CFakeShell m_shell;
+  CRecordedBoxes m_boxes;
+  std::unique_ptr<CSimReceiver> m_sim;
+};
+
+// A packet as the dispatcher delivers it.
+std::unique_ptr<CTVXVeviROPacket> MakeTextPacket(const std::string& text);
+
+// Whether a picture's progress bar is filled at the fraction of its width (the fill's colour, not
+// the empty groove's, in the bar's middle row).
+bool BarFilledAt(const QImage& picture, const QRect& bar, double fraction);
+
+// The texts of the labels, buttons and check boxes under the widget that their widgets cut short.
+std::vector<std::string> ClippedCaptions(const QWidget* widget);
+
+// The folder the screenshots go to (made when missing).
+std::string ScreenshotPath(const std::string& name);
+// Saves a picture of a progress dialog there and answers it as read back, checked to be whole
+// (the template's size) and drawn (log text, status, bar: several colours).
+QImage SaveProgressScreenshot(const QImage& picture, const std::string& name);

@@ -1,0 +1,301 @@
+// The NMEA view: its rows in both frame modes, which sentences reach which row (mixed talkers,
+// proprietary sentences, near-miss names), pausing, the receiver's rate listing, the rate chosen
+// in place, the menu commands, and the exact command bytes the simulated receiver gets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include "app/shell/ShellIds.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPortDevices.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimOutputRates.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "tests/toolkit/QtPump.h"
+#include "tests/views/ViewTestSupport.h"
+#include "views/NewMessageViewNmea.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+std::unique_ptr<CTVXVeviROPacket> Nmea(const std::string& sentence) {
+  return std::make_unique<CTVXVeviROPacket>(sentence.data(), sentence.size(), PACKET_KIND_NMEA, 0);
+}
+
+class NmeaViewTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 900, 600), false)); }
+
+  void Sentence(const std::string& text) { m_view->ProcRxMessage(Nmea(text).get()); }
+  void Reply(const std::string& text) { m_view->ProcRxMessage(MakePacket(text).get()); }
+  int Row(const char* id) {
+    for (int row = 0; row < m_view->GetRowCount(); ++row)
+      if (m_view->GetSentenceId(row) == id) return row;
+    ADD_FAILURE() << "no row " << id;
+    return 0;
+  }
+  // The rows whose contents are not empty, as "id=contents".
+  std::vector<std::string> Filled() {
+    std::vector<std::string> filled;
+    for (int row = 0; row < m_view->GetRowCount(); ++row)
+      if (!m_view->GetSentence(row).isEmpty())
+        filled.push_back((m_view->GetSentenceId(row) + "=" + m_view->GetSentence(row)).toStdString());
+    return filled;
+  }
+  QString RateText(int row) {
+    return m_view->GetReport().GetItem(row, CNewMessageViewNmea::COLUMN_RATE)->GetCaption(
+        m_view->GetReport().GetColumn(CNewMessageViewNmea::COLUMN_RATE));
+  }
+  void Pause(int row) { m_view->GetReport().GetItem(row, CNewMessageViewNmea::COLUMN_PAUSED)->SetChecked(TRUE); }
+
+  // A simulated receiver on the receiver port; Sent() then reads what it received.
+  void Connect() {
+    RegisterVeviROPortDevices();
+    m_receiver = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_receiver->DevicePath() + ",115200,N,KIVO,0,0", true,
+                                                                RECEIVER_PORT_INDEX));
+  }
+  std::string ReceivedAfter(const std::string& last) {
+    EXPECT_TRUE(m_receiver->WaitReceived(last, 5000)) << last;
+    PumpUntil([] { return false; }, 100);
+    return m_receiver->Received();
+  }
+  void TearDown() override {
+    if (m_receiver) {
+      CTVXVeviROConfigurator::GetInstance()->ClosePort(RECEIVER_PORT_INDEX);
+      PumpUntil([] { return false; }, 50);
+    }
+  }
+
+  CFakeShell m_shell;
+  CWnd m_host;
+  std::unique_ptr<CNewMessageViewNmea> m_view = std::make_unique<CNewMessageViewNmea>(&m_host);
+  std::unique_ptr<CSimReceiver> m_receiver;
+};
+
+}  // namespace
+
+TEST_F(NmeaViewTest, RowsColumnsAndInitialRatesInAdvancedMode) {
+  ASSERT_EQ(m_view->GetRowCount(), 21);
+  QStringList ids;
+  for (int row = 0; row < 21; ++row) ids << m_view->GetSentenceId(row);
+  EXPECT_EQ(ids, QStringList({"$GPALM", "$GPDTM", "$GPGBS", "$GPGGA", "$GPGLL", "$GPGRS", "$GPGSA", "$GPGST", "$GPGSV",
+                              "$GPHDT", "$GPMLA", "$GPRMC", "$GPROT", "$GPRRE", "$GPVTG", "$GPZDA", "$PTVXDTM",
+                              "$PTVXGGA", "$PTVXGST", "$PTVXMDE", "$PTVXSET"}));
+  EXPECT_EQ(m_view->GetCommandNames()[10], "NMEAMLA");
+  CXTPReportControl& report = m_view->GetReport();
+  ASSERT_EQ(report.GetColumnCount(), 4);
+  const char* titles[] = {"Sentence ID", "Rate", "Paused", "Sentence Contents"};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(report.GetColumn(c)->GetCaption(), titles[c]);
+  QStringList choices;
+  for (const auto& c : report.GetColumn(1)->GetEditOptions()->GetConstraints())
+    choices << c.m_strConstraint + "=" + QString::number(c.m_dwData);
+  EXPECT_EQ(choices, QStringList({"Off=2", "Once=1", "1 Hz=3", "5 Hz=4", "10 Hz=5"}));
+  EXPECT_TRUE(report.GetColumn(1)->GetEditOptions()->m_bConstraintEdit);
+  for (int row = 0; row < 21; ++row) {
+    EXPECT_EQ(RateText(row), "Off");
+    EXPECT_TRUE(report.GetItem(row, 2)->GetHasCheckbox());
+    EXPECT_FALSE(m_view->IsPaused(row));
+  }
+}
+
+TEST(NmeaViewWizard, TheWizardModeAddsThreeRows) {
+  CFakeShell shell;
+  shell.m_nMode = 3;  // the RTK wizard mode
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 900, 600), false));
+  CNewMessageViewNmea view(&host);
+  ASSERT_EQ(view.GetRowCount(), 24);
+  EXPECT_EQ(view.GetSentenceId(10), "$PTVXIMU");
+  EXPECT_EQ(view.GetCommandNames()[10], "NMEAPTVXIMU");
+  EXPECT_EQ(view.GetCommandNames()[11], "NMEAPTVXINS");
+  EXPECT_EQ(view.GetSentenceId(22), "$PTVXRBS");
+}
+
+TEST_F(NmeaViewTest, SentencesReachTheirRowWhateverTheTalker) {
+  struct Case {
+    const char* sentence;
+    const char* row;  // null: no row
+  };
+  const Case cases[] = {
+      {"$GPGGA,1,2*00\r\n", "$GPGGA"},   {"$GNGGA,3*11\r\n", "$GPGGA"},     {"$GLGGA,4\r\n", "$GPGGA"},
+      {"$GPGSA,5\r\n", "$GPGSA"},        {"$GAGSV,6\r\n", "$GPGSV"},        {"$PTVXGGA,7\r\n", "$PTVXGGA"},
+      {"$PTVXGGAX,8\r\n", nullptr},      {"$PTVXGG,9\r\n", nullptr},        {"$PTVXSET\r\n", nullptr},
+      {"$GPGG\r\n", nullptr},            {"$GPXYZ,1\r\n", nullptr},         {"$PTVXDTM,10\r\n", "$PTVXDTM"},
+      {"$GNZDA,11\r\n", "$GPZDA"},       {"$GPMLA,12\r\n", "$GPMLA"},
+  };
+  for (const Case& c : cases) {
+    m_view->OnClearAllSentences();
+    Sentence(c.sentence);
+    std::string text = c.sentence;
+    text.erase(text.size() - 2);
+    if (c.row) EXPECT_THAT(Filled(), ElementsAre(std::string(c.row) + "=" + text)) << c.sentence;
+    else EXPECT_THAT(Filled(), ElementsAre()) << c.sentence;
+  }
+  // The latest sentence of a type replaces the one before.
+  m_view->OnClearAllSentences();
+  Sentence("$GPGGA,a\r\n");
+  Sentence("$GNGGA,b\r\n");
+  EXPECT_THAT(Filled(), ElementsAre("$GPGGA=$GNGGA,b"));
+}
+
+TEST_F(NmeaViewTest, APausedRowKeepsItsSentenceAndPassesNoneOn) {
+  Sentence("$GPGGA,old\r\n");
+  Pause(Row("$GPGGA"));
+  Sentence("$GPGGA,new\r\n");
+  EXPECT_EQ(m_view->GetSentence(Row("$GPGGA")), "$GPGGA,old");
+  // Clearing spares the paused row.
+  Sentence("$GPRMC,x\r\n");
+  m_view->SendMessage(WM_COMMAND, CNewMessageViewNmea::ID_NMEA_CLEAR_ALL, 0);
+  EXPECT_THAT(Filled(), ElementsAre("$GPGGA=$GPGGA,old"));
+  // While a rate is edited in place, sentences leave the report alone; a listing still lands.
+  ASSERT_TRUE(m_view->GetReport().EditItem(Row("$GPRMC"), CNewMessageViewNmea::COLUMN_RATE));
+  EXPECT_TRUE(m_view->IsEditingRate());
+  Sentence("$GPRMC,y\r\n");
+  Reply("[OUTPUT]NMEARMC,ONCE\r\n");
+  EXPECT_EQ(m_view->GetSentence(Row("$GPRMC")), "");
+  EXPECT_EQ(RateText(Row("$GPRMC")), "Once");
+  m_view->GetReport().CancelEdit();
+  EXPECT_FALSE(m_view->IsEditingRate());
+  Sentence("$GPRMC,z\r\n");
+  EXPECT_EQ(m_view->GetSentence(Row("$GPRMC")), "$GPRMC,z");
+}
+
+TEST_F(NmeaViewTest, TheRateListingSetsTheRowsItNames) {
+  struct Case {
+    const char* reply;
+    const char* row;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {"[OUTPUT]NMEAGGA,ONTIME,0.10,PORT1\r\n", "$GPGGA", "10 Hz"},
+      {"[OUTPUT]NMEAGGA,ONTIME,0.50,PORT1\r\n", "$GPGGA", "??"},
+      {"[OUTPUT]NMEAGSV,ONTIME,0.20,A\r\n", "$GPGSV", "5 Hz"},
+      {"[OUTPUT]NMEAGSV,,ONTIME,,1,X\r\n", "$GPGSV", "1 Hz"},
+      {"[OUTPUT]NMEAALM,ONCE,0,B\r\n", "$GPALM", "Once"},
+      {"[OUTPUT]NMEAPTVXGGA,OFF,1\r\n", "$PTVXGGA", "??"},
+      // A line that ends right after its period or its mode: the line end is no part of the field.
+      {"[OUTPUT]NMEAGLL,ONTIME,1\r\n", "$GPGLL", "1 Hz"},
+      {"[OUTPUT]NMEAZDA,ONTIME,0.10\r\n", "$GPZDA", "10 Hz"},
+      {"[OUTPUT]NMEAVTG,ONCE\r\n", "$GPVTG", "Once"},
+      {"[OUTPUT] NMEAHDT , ONTIME , 0.20 \r\n", "$GPHDT", "5 Hz"},
+  };
+  for (const Case& c : cases) {
+    Reply(c.reply);
+    EXPECT_EQ(RateText(Row(c.row)), c.rate) << c.reply;
+  }
+  // Names no row has, and other replies, change nothing.
+  Reply("[OUTPUT]PVT1B,ONTIME,1\r\n");
+  Reply("[OUTPUT]\r\n");
+  Reply("[OK]NMEAGGA,ONCE\r\n");
+  EXPECT_EQ(RateText(Row("$GPGGA")), "??");
+  EXPECT_EQ(RateText(Row("$GPRMC")), "Off");
+}
+
+TEST_F(NmeaViewTest, AChosenRateIsSentAtOnce) {
+  Connect();
+  const int gsv = Row("$GPGSV");
+  ASSERT_TRUE(m_view->GetReport().EditItem(gsv, CNewMessageViewNmea::COLUMN_RATE));
+  auto* list = qobject_cast<QComboBox*>(m_view->GetReport().GetInplaceEditor());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 5);
+  EXPECT_EQ(list->currentText(), "Off");
+  emit list->activated(list->findText("5 Hz"));
+  EXPECT_FALSE(m_view->IsEditingRate());
+  EXPECT_EQ(RateText(gsv), "5 Hz");
+  EXPECT_EQ(m_view->GetReport().GetInplaceEditor(), nullptr);
+  EXPECT_EQ(ReceivedAfter("\r\n"), "[OUTPUT]NMEAGSV,ONTIME,.2\r\n");
+  // Every choice with its suffix.
+  for (int rate : {RATE_OFF, RATE_ONCE, RATE_1HZ, RATE_10HZ, RATE_UNKNOWN}) m_view->SendRateCommand(Row("$PTVXSET"), rate);
+  EXPECT_EQ(ReceivedAfter("ONTIME,.1\r\n"),
+            "[OUTPUT]NMEAGSV,ONTIME,.2\r\n[OUTPUT]NMEAPTVXSET,OFF\r\n[OUTPUT]NMEAPTVXSET,ONCE\r\n"
+            "[OUTPUT]NMEAPTVXSET,ONTIME,1\r\n[OUTPUT]NMEAPTVXSET,ONTIME,.1\r\n");
+}
+
+TEST_F(NmeaViewTest, MenuCommandsSendRatesForUnpausedRowsOnly) {
+  Connect();
+  const int gga = Row("$GPGGA"), rmc = Row("$GPRMC");
+  Sentence("$GPGGA,kept\r\n");
+  Pause(gga);
+  Reply("[OUTPUT]NMEAGGA,ONTIME,0.10\r\n");
+  Sentence("$GPVTG,gone\r\n");
+  m_view->SendMessage(WM_COMMAND, CNewMessageViewNmea::ID_NMEA_ALL_1HZ, 0);
+  std::string expected;
+  for (const std::string& name : m_view->GetCommandNames()) {
+    if (name == "NMEAGGA") continue;
+    expected += "[OUTPUT]" + name + (name == "NMEAALM" || name == "NMEAMLA" ? ",ONCE\r\n" : ",ONTIME,1\r\n");
+  }
+  EXPECT_EQ(ReceivedAfter("[OUTPUT]NMEAPTVXSET,ONTIME,1\r\n"), expected);
+  EXPECT_EQ(RateText(gga), "10 Hz");
+  EXPECT_EQ(RateText(rmc), "1 Hz");
+  EXPECT_EQ(RateText(Row("$GPMLA")), "Once");
+  EXPECT_THAT(Filled(), ElementsAre("$GPGGA=$GPGGA,kept"));
+
+  m_view->SendMessage(WM_COMMAND, CNewMessageViewNmea::ID_NMEA_STOP_ALL, 0);
+  std::string stops;
+  for (const std::string& name : m_view->GetCommandNames())
+    if (name != "NMEAGGA") stops += "[OUTPUT]" + name + ",OFF\r\n";
+  EXPECT_EQ(ReceivedAfter("[OUTPUT]NMEAPTVXSET,OFF\r\n"), expected + stops);
+  EXPECT_EQ(RateText(rmc), "Off");
+
+  // Pause all, then un-pause all: the marks come and go, nothing more is sent (pausing never
+  // spoke to the receiver, so un-pausing does not either).
+  m_view->SendMessage(WM_COMMAND, CNewMessageViewNmea::ID_NMEA_PAUSE_ALL, 0);
+  for (int row = 0; row < m_view->GetRowCount(); ++row) EXPECT_TRUE(m_view->IsPaused(row)) << row;
+  m_view->SendMessage(WM_COMMAND, CNewMessageViewNmea::ID_NMEA_UNPAUSE_ALL, 0);
+  for (int row = 0; row < m_view->GetRowCount(); ++row) EXPECT_FALSE(m_view->IsPaused(row)) << row;
+  EXPECT_EQ(RateText(rmc), "Off");
+  EXPECT_EQ(RateText(gga), "10 Hz");
+  EXPECT_THAT(Filled(), ElementsAre());
+  // The listing request marks the end of what was sent.
+  m_view->OnTabSelected();
+  EXPECT_EQ(ReceivedAfter("[OUTPUT]\r\n"), expected + stops + "[OUTPUT]\r\n");
+}
+
+TEST_F(NmeaViewTest, RefreshClearsSetsAllRatesOffAndAsksForTheListing) {
+  Connect();
+  Reply("[OUTPUT]NMEAGGA,ONCE\r\n");
+  Sentence("$GPGGA,x\r\n");
+  CDockingPane* pane = m_view->GetPaneManager().FindPane(CNewMessageViewNmea::IDP_SENTENCES);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(pane->GetTitle(), "Show the most recent NMEA Sentences");
+  EXPECT_EQ(pane->GetOptions(), 0x1010u);
+  ASSERT_TRUE(pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+  EXPECT_EQ(ReceivedAfter("\r\n"), "[OUTPUT]\r\n");
+  EXPECT_EQ(RateText(Row("$GPGGA")), "Off");
+  EXPECT_THAT(Filled(), ElementsAre());
+}
+
+TEST_F(NmeaViewTest, RatesRoundTripWithTheReceiver) {
+  Connect();
+  CSimOutputRates rates;
+  rates.Handle("[OUTPUT]NMEAGGA,ONTIME,1");
+  rates.Handle("[OUTPUT]NMEAZDA,ONCE");
+  m_receiver->SetCommandHandler([&](const std::string& line) { return rates.Handle(line); });
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  ASSERT_TRUE(PumpUntil([&] { return !SubscribedDevices("ALL", m_view->GetSafeHwnd()).empty(); }));
+
+  // Selecting the tab asks for the listing; the receiver's answer sets the rows it names.
+  m_view->OnTabSelected();
+  ASSERT_TRUE(PumpUntil([&] { return RateText(Row("$GPZDA")) == "Once" && RateText(Row("$GPGGA")) == "1 Hz"; }));
+  EXPECT_EQ(RateText(Row("$GPRMC")), "Off");
+
+  // A rate chosen in place reaches the receiver; Refresh reads it back.
+  ASSERT_TRUE(m_view->GetReport().EditItem(Row("$GPRMC"), CNewMessageViewNmea::COLUMN_RATE));
+  auto* list = qobject_cast<QComboBox*>(m_view->GetReport().GetInplaceEditor());
+  ASSERT_NE(list, nullptr);
+  emit list->activated(list->findText("5 Hz"));
+  ASSERT_TRUE(PumpUntil([&] { return rates.RateOf("NMEARMC") == "ONTIME,0.20"; }));
+  CDockingPane* pane = m_view->GetPaneManager().FindPane(CNewMessageViewNmea::IDP_SENTENCES);
+  ASSERT_TRUE(pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+  ASSERT_TRUE(PumpUntil([&] { return RateText(Row("$GPRMC")) == "5 Hz" && RateText(Row("$GPZDA")) == "Once"; }));
+
+  // Sentences from the receiver fill their rows.
+  m_receiver->Send("$GNRMC,1,A*25\r\n$PTVXGGA,2*00\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return !m_view->GetSentence(Row("$GPRMC")).isEmpty(); }));
+  EXPECT_EQ(m_view->GetSentence(Row("$GPRMC")), "$GNRMC,1,A*25");
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
+}
