@@ -5,6 +5,7 @@
 #include "app/Catalogue.h"
 
 #include "app/shell/ShellIds.h"
+#include "dialogs/ConfigureAlm1BDlg.h"
 #include "dialogs/ConfigureNavModeDlg.h"
 #include "dialogs/ConfigurePentrelBattery.h"
 #include "dialogs/ConfigurePentrelRadio.h"
@@ -76,6 +77,8 @@ const std::vector<CatalogueRow>& Catalogue() {
                                        .item = ID_TASKITEM_RADIO, .image = 14, .toolImage = 209}),
       ToolRow<CConfigurePentrelBattery>({.id = IDS_TOOL_BATTERIES, .command = ID_SETUP_BATTERIES, .group = kSetup,
                                          .item = ID_TASKITEM_BATTERIES, .image = 13, .toolImage = 210}),
+      ToolRow<CConfigureAlm1BDlg>({.id = IDS_TOOL_ALMANAC, .command = ID_SETUP_ALMANAC, .group = kSetup,
+                                   .item = ID_TASKITEM_ALMANAC, .image = 17, .toolImage = 211}),
   };
   return rows;
 }

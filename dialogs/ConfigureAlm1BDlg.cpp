@@ -42,7 +42,10 @@ CConfigureAlm1BDlg::CConfigureAlm1BDlg(CWnd* parent) : CConfigureBaseDlg(IDD, pa
 
 BOOL CConfigureAlm1BDlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
-  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_FILENAME)) file->SetFilter(kFilter);
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_FILENAME)) {
+    file->SetFilter(kFilter);
+    file->SetDefaultSuffix("txt");
+  }
   m_nState = ALM_IDLE;
   CheckRadioButton(IDC_RADIO_SAVE, IDC_RADIO_INJECT, IDC_RADIO_SAVE);
   EnableButtons();

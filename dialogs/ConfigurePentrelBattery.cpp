@@ -1,7 +1,5 @@
 #include "dialogs/ConfigurePentrelBattery.h"
 
-#include <QPlainTextEdit>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -41,12 +39,6 @@ BOOL CConfigurePentrelBattery::OnInitDialog() {
       bar->SetRange(0, 100);
       bar->SetPos(0);
     }
-  }
-  // The state texts wrap onto a second line instead of scrolling sideways.
-  for (UINT id : {IDC_BATTERY1_STATE, IDC_BATTERY2_STATE}) {
-    const CWnd* edit = GetDlgItem(id);
-    if (auto* text = edit ? qobject_cast<QPlainTextEdit*>(edit->GetWidget()) : nullptr)
-      text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
   return TRUE;
 }

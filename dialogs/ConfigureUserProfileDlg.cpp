@@ -24,7 +24,7 @@ constexpr const char* kCaption = "Zelvior";
 constexpr const char* kAllTag = "ALL";
 constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
-constexpr const char* kProfileExtension = ".tpt";
+constexpr const char* kProfileSuffix = "tpt";
 constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s is incomplete.";
 
 // The reply tags the dialog subscribes while it is shown.
@@ -70,7 +70,10 @@ CConfigureUserProfileDlg::~CConfigureUserProfileDlg() { CloseProfileFile(); }
 BOOL CConfigureUserProfileDlg::OnInitDialog() {
   m_bResponseTimeoutEnabled = false;
   CConfigureBaseDlg::OnInitDialog();
-  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_PROFILE_FILE)) file->SetFilter(kProfileFilter);
+  if (auto* file = GetDlgItemAs<CBrowseEdit>(IDC_PROFILE_FILE)) {
+    file->SetFilter(kProfileFilter);
+    file->SetDefaultSuffix(kProfileSuffix);
+  }
   SetOperation(PROFILE_OP_NONE);
   CloseProfileFile();
   if (auto* names = GetDlgItemAs<CComboBox>(IDC_PROFILE_NAME)) names->ResetContent();
@@ -179,10 +182,10 @@ void CConfigureUserProfileDlg::OnBtnSave() {
     Box("The File Name edit box is empty. Please choose a file name and try again");
     return;
   }
-  // The file takes the profile type's extension when it has none, as the file dialog would give
-  // it, so that a later Load finds a profile name in it.
-  if (std::filesystem::path(file.toStdString()).extension().empty()) {
-    file += kProfileExtension;
+  // A typed name without an extension takes the profile type's, as the save picker gives it, so
+  // that a later Load finds a profile name in it.
+  if (const QString suffixed = WithDefaultSuffix(file, kProfileSuffix); suffixed != file) {
+    file = suffixed;
     SetDlgItemText(IDC_PROFILE_FILE, file);
   }
   const bool current = IsDlgButtonChecked(IDC_SAVE_CURRENT) == BST_CHECKED;

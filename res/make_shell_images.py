@@ -132,6 +132,11 @@ def raw():
             (line(6, 16, 17, 16, 1.5), GOLD)]
 
 
+def almanac():
+    return [(rect(4, 3, 20, 21), NAVY), (rect(5.5, 4.5, 18.5, 19.5), WHITE), (ring(12, 12, 5, 6), SKY),
+            (circle(12, 12, 2), BLUE), (circle(16.5, 8.5, 1.8), GOLD)]
+
+
 def clock():
     return [(circle(12, 12, 10), NAVY), (circle(12, 12, 8.5), WHITE), (line(12, 12, 12, 6, 1.5), NAVY),
             (line(12, 12, 16, 14, 1.5), NAVY)]
@@ -153,9 +158,10 @@ def main():
     # Tool strip: User Guide, Input Terminal, View/Edit Profile, Data Logging, Connections, Preferences.
     w, h, px = strip(24, [book(), terminal(), profile(), logging(), plug(), gear()])
     write_png("7502.png", w, h, px)
-    # Navigator: 7612 .. 7619, 7620, 7621, 7623, 7631, 7622, 7633, 7632, 4004, 4009.
+    # Navigator: 7612 .. 7619, 7620, 7621, 7623, 7631, 7622, 7633, 7632, 4004, 4009, 7634.
     w, h, px = strip(24, [satellite(), globe(), bars(BLUE), bars(GREEN), flag(), sky(), table(), raw(),
-                          table(), play(), clock(), gear(), book(), battery(GREEN), radio(), globe(), sky()])
+                          table(), play(), clock(), gear(), book(), battery(GREEN), radio(), globe(), sky(),
+                          almanac()])
     write_png("7501.png", w, h, px)
     # Status panes: 173, 176, 178, 180, 182, 187, 186, 184.
     w, h, px = strip(16, [plug(), logging(), battery(GREEN), battery(ORANGE), battery(RED), clock(),

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,24 +143,37 @@ PickerFunction& Picker() {
 // ---------------------------------------------------------------------------------------------
 
 std::optional<QString> PickPath(const PickerRequest& request) {
-  if (Picker()) return Picker()(request);
+  const auto answer = [&request](const QString& path) -> std::optional<QString> {
+    if (path.isEmpty()) return std::nullopt;
+    return request.kind == PickerRequest::Kind::SaveFile ? WithDefaultSuffix(path, request.defaultSuffix) : path;
+  };
+  if (Picker()) return answer(Picker()(request).value_or(QString()));
   QString path;
   switch (request.kind) {
     case PickerRequest::Kind::OpenFile:
       path = QFileDialog::getOpenFileName(request.parent, request.title, request.initialPath, request.filter);
       break;
-    case PickerRequest::Kind::SaveFile:
-      path = QFileDialog::getSaveFileName(request.parent, request.title, request.initialPath, request.filter);
+    case PickerRequest::Kind::SaveFile: {
+      // The dialog adds the suffix itself, so its overwrite question names the file to be written.
+      QFileDialog dialog(request.parent, request.title, request.initialPath, request.filter);
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setDefaultSuffix(request.defaultSuffix);
+      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().front();
       break;
+    }
     case PickerRequest::Kind::Folder:
       path = QFileDialog::getExistingDirectory(request.parent, request.title, request.initialPath);
       break;
   }
-  if (path.isEmpty()) return std::nullopt;
-  return path;
+  return answer(path);
 }
 
 PickerFunction SetPickerFunction(PickerFunction picker) { return std::exchange(Picker(), std::move(picker)); }
+
+QString WithDefaultSuffix(const QString& path, const QString& suffix) {
+  if (suffix.isEmpty() || QFileInfo(path).fileName().contains(u'.')) return path;
+  return path + u'.' + suffix;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -223,7 +237,10 @@ BOOL CEdit::Create(CWnd* parent, UINT id, const QRect& rect, const QString& text
     auto* edit = new QPlainTextEdit(p);
     edit->setPlainText(text);
     edit->setReadOnly(options.contains("readonly"));
-    edit->setLineWrapMode(options.contains("hscroll") ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    // Without "hscroll" the lines wrap at the edit's width, so there is nothing to scroll sideways.
+    const bool wrap = !options.contains("hscroll");
+    edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    if (wrap) edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setVerticalScrollBarPolicy(options.contains("vscroll") ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] { NotifyCommand(edit, EN_CHANGE); });
     widget = edit;
@@ -1011,6 +1028,7 @@ void CBrowseEdit::Browse() {
   request.kind = m_kind;
   request.initialPath = GetWindowText();
   request.filter = m_filter;
+  request.defaultSuffix = m_defaultSuffix;
   request.parent = GetWidget() ? GetWidget()->window() : nullptr;
   if (const auto path = PickPath(request)) SetWindowText(*path);
 }

@@ -291,6 +291,9 @@ struct PickerRequest {
   QString title;
   QString initialPath;
   QString filter;  // Qt filter text, for example "Log files (*.DAT);;All files (*)"
+  // Save pickers only: the extension (without its dot) a chosen name without one receives;
+  // empty leaves the name as chosen.
+  QString defaultSuffix;
   QWidget* parent = nullptr;
 };
 // Every file and folder picker of the program goes through this one function; answers the
@@ -299,6 +302,9 @@ using PickerFunction = std::function<std::optional<QString>(const PickerRequest&
 std::optional<QString> PickPath(const PickerRequest& request);
 // Installs the picker (null: the desktop's dialogs) and answers the previous one.
 PickerFunction SetPickerFunction(PickerFunction picker);
+// The path with ".<suffix>" added when its file name has no '.' of its own, as a save picker
+// with that default suffix answers; the path unchanged when the suffix is empty.
+QString WithDefaultSuffix(const QString& path, const QString& suffix);
 
 // A line edit with a button that opens a file or folder picker; the choice goes into the edit.
 class CBrowseEdit : public CWnd {
@@ -306,6 +312,8 @@ class CBrowseEdit : public CWnd {
   BOOL Create(CWnd* parent, UINT id, const QRect& rect, PickerRequest::Kind kind = PickerRequest::Kind::OpenFile);
   void SetPickerKind(PickerRequest::Kind kind) { m_kind = kind; }
   void SetFilter(const QString& filter) { m_filter = filter; }
+  // The extension a save picker adds to a chosen name without one (empty: none, the default).
+  void SetDefaultSuffix(const QString& suffix) { m_defaultSuffix = suffix; }
   void SetWindowText(const QString& text) override;
   QString GetWindowText() const override;
   // Opens the picker as the button does.
@@ -316,4 +324,5 @@ class CBrowseEdit : public CWnd {
   friend std::unique_ptr<CWnd> CreateControl(const DialogControl&, CWnd*, const QRect&);
   PickerRequest::Kind m_kind = PickerRequest::Kind::OpenFile;
   QString m_filter;
+  QString m_defaultSuffix;
 };

@@ -19,8 +19,6 @@
 
 namespace {
 
-// The frame's RTK set-up wizard mode, in which the dashboard has no coverage map.
-constexpr int kFrameModeRtkWizard = 3;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
@@ -116,7 +114,7 @@ void CMessageViewDashBoard::LayoutView() {
 void CMessageViewDashBoard::CreatePanes() {
   m_paneManager.InstallDockingPanes(this);
   IMainFrameServices* frame = GetMainFrameServices();
-  const bool wizard = frame && frame->GetMode() == kFrameModeRtkWizard;
+  const bool wizard = frame && frame->GetMode() == FRAME_MODE_RTK_WIZARD;
   CDockingPane* top = nullptr;
   if (!wizard) {
     top = m_paneManager.CreatePane(IDP_CORVANTA, QRect(0, 0, 600, 600), DOCK_TOP);

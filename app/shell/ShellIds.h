@@ -63,6 +63,7 @@ inline constexpr int IDS_TOOL_QUICKSTART = 51011;
 inline constexpr int IDS_TOOL_NAV_MODES = 51012;
 inline constexpr int IDS_TOOL_RADIO = 51013;
 inline constexpr int IDS_TOOL_BATTERIES = 51014;
+inline constexpr int IDS_TOOL_ALMANAC = 51015;
 
 // Menu commands that show a view or a tool dialog.
 inline constexpr UINT ID_VIEW_PVT = 32880;
@@ -80,6 +81,7 @@ inline constexpr UINT ID_SETUP_QUICKSTART = 32822;
 inline constexpr UINT ID_SETUP_NAV_MODES = 32823;
 inline constexpr UINT ID_SETUP_RADIO = 32824;
 inline constexpr UINT ID_SETUP_BATTERIES = 32825;
+inline constexpr UINT ID_SETUP_ALMANAC = 32826;
 
 // The views navigator: its groups (each also a menu popup of the same caption) and items (each
 // id is also the string of the item's caption, which its menu command shows too).
@@ -101,3 +103,4 @@ inline constexpr UINT ID_TASKITEM_QUICKSTART = 7623;
 inline constexpr UINT ID_TASKITEM_NAV_MODES = 7631;
 inline constexpr UINT ID_TASKITEM_RADIO = 7632;
 inline constexpr UINT ID_TASKITEM_BATTERIES = 7633;
+inline constexpr UINT ID_TASKITEM_ALMANAC = 7634;

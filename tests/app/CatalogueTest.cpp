@@ -90,10 +90,17 @@ std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
     // The template loads and has the controls the class reaches.
     if (!LoadDialogTemplate(row.templateId)) problems.push_back(name + "template does not load");
     std::vector<UINT> controls = row.controls;
-    // A tool closes from its Close button, or from an Exit button that asks first (the RINEX
-    // converter's, 2034, which confirms a running conversion).
+    // A tool closes from its Close button, from an Exit button that asks first (the RINEX
+    // converter's, 2034, which confirms a running conversion), or, with neither, from its Cancel
+    // button (the almanac dialog's).
     constexpr UINT kExitButton = 2034;
-    if (!row.IsView()) controls.push_back(TemplateHasControl(row.templateId, kExitButton) ? kExitButton : IDC_BTN_CLOSE);
+    if (!row.IsView()) {
+      UINT closer = IDC_BTN_CLOSE;
+      if (TemplateHasControl(row.templateId, kExitButton)) closer = kExitButton;
+      else if (!TemplateHasControl(row.templateId, IDC_BTN_CLOSE) && TemplateHasControl(row.templateId, IDCANCEL))
+        closer = IDCANCEL;
+      controls.push_back(closer);
+    }
     const CDialog* window = row.IsView() ? static_cast<const CDialog*>(frame.FindView(row.id))
                                          : frame.FindToolDialog(row.id);
     if (!window || !window->IsWindow()) {

@@ -35,7 +35,7 @@ constexpr int kViewOrder[] = {IDS_VIEW_DASHBOARD, IDS_VIEW_PVT,       IDS_VIEW_C
                               IDS_VIEW_CHANNEL_STATUS, IDS_VIEW_MEAS1B, IDS_VIEW_RECEIVER_OPTIONS,
                               IDS_VIEW_SKYPLOT,   IDS_VIEW_NMEA,      IDS_VIEW_RAW_DATA};
 constexpr int kToolOrder[] = {IDS_TOOL_DATA_PARSING, IDS_TOOL_SIMULATION, IDS_TOOL_RINEX, IDS_TOOL_QUICKSTART,
-                              IDS_TOOL_NAV_MODES,    IDS_TOOL_RADIO,      IDS_TOOL_BATTERIES};
+                              IDS_TOOL_NAV_MODES,    IDS_TOOL_RADIO,      IDS_TOOL_BATTERIES, IDS_TOOL_ALMANAC};
 
 class MainFrameTest : public ::testing::Test {
  protected:

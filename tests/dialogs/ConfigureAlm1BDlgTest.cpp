@@ -190,7 +190,14 @@ TEST_F(AlmanacDlgTest, TheChoiceEnablesItsButtonAndPicksThePickerKind) {
   EXPECT_EQ(requests[0].kind, PickerRequest::Kind::SaveFile);
   EXPECT_EQ(requests[1].kind, PickerRequest::Kind::OpenFile);
   EXPECT_EQ(requests[0].filter, "Data Files (*.dat);;Text Files (*.txt);;All Files (*)");
+  EXPECT_EQ(requests[0].defaultSuffix, "txt");
   EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_FILENAME), "/tmp/picked.dat");
+  // A name picked for saving without an extension is saved as text.
+  Choose(Dlg::IDC_RADIO_SAVE);
+  SetPickerFunction([](const PickerRequest&) -> std::optional<QString> { return QString("/tmp/almanac"); });
+  browse->Browse();
+  SetPickerFunction(previous);
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_FILENAME), "/tmp/almanac.txt");
   // Cancel hides the dialog, which stays for the next use.
   dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(dialog->IsWindowVisible());

@@ -188,6 +188,33 @@ TEST_F(ProfileDlgTest, SaveOfANamedProfileCanDropTheChecks) {
   EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("rover.tpt").string());
 }
 
+// The browse button asks a save picker for Save and an open picker for Load; a name picked for
+// saving without an extension takes the profile type's, as a typed one does.
+TEST_F(ProfileDlgTest, TheBrowseButtonPicksByTheOperationAndSavesAsAProfileFile) {
+  std::vector<PickerRequest> requests;
+  const PickerFunction previous = SetPickerFunction([&](const PickerRequest& request) -> std::optional<QString> {
+    requests.push_back(request);
+    return QString::fromStdString(tempDir.File("base").string());
+  });
+  auto* browse = dialog->GetDlgItemAs<CBrowseEdit>(Dlg::IDC_PROFILE_FILE);
+  ASSERT_NE(browse, nullptr);
+  Click(Dlg::IDC_OP_SAVE);
+  browse->Browse();
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("base.tpt").string());
+  Click(Dlg::IDC_OP_LOAD);
+  browse->Browse();
+  SetPickerFunction(previous);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].kind, PickerRequest::Kind::SaveFile);
+  EXPECT_EQ(requests[1].kind, PickerRequest::Kind::OpenFile);
+  for (const PickerRequest& request : requests) {
+    EXPECT_EQ(request.defaultSuffix, "tpt");
+    EXPECT_EQ(request.filter, "Talvex Profile Type (*.tpt)");
+  }
+  // An open picker answers the file as it is.
+  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("base").string());
+}
+
 TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   ShowAndProbe();
   store->SetSilent(true);

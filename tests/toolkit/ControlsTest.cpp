@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -158,6 +160,36 @@ TEST(Button, PushButtonIconsSwapAtRunTime) {
   auto* templated = dynamic_cast<CButton*>(made.get());
   ASSERT_NE(templated, nullptr);
   EXPECT_NE(templated->GetIconKey(), 0);
+}
+
+// A multi-line edit that wraps its lines never shows a horizontal scroll bar; one made with
+// "hscroll" keeps its lines whole and scrolls sideways.
+TEST(Edit, WrappingMultiLineEditsHaveNoHorizontalScrollBar) {
+  CWnd owner;
+  ASSERT_TRUE(owner.Create(nullptr, 0, QRect(0, 0, 300, 200), false));
+  const auto dialogTemplate = ParseDialogTemplate(
+      "dialog 1 \"x\" 100 60\n"
+      "edit 10 1 1 60 20 \"\" multiline readonly\n"
+      "edit 11 1 30 60 20 \"\" multiline readonly hscroll");
+  ASSERT_TRUE(dialogTemplate);
+  const QString longLine = QString("Charging from the external source, ").repeated(6);
+  std::vector<std::unique_ptr<CWnd>> edits;
+  for (const DialogControl& control : dialogTemplate->controls) {
+    const int top = control.id == 10 ? 5 : 70;
+    edits.push_back(CreateControl(control, &owner, QRect(5, top, 120, 60)));
+    edits.back()->SetWindowText(longLine);
+  }
+  owner.ShowWindow(SW_SHOW);
+  auto* wrapping = qobject_cast<QPlainTextEdit*>(edits[0]->GetWidget());
+  auto* scrolling = qobject_cast<QPlainTextEdit*>(edits[1]->GetWidget());
+  ASSERT_TRUE(wrapping && scrolling);
+  // The scrolling edit shows its bar once laid out; by then the wrapping one has had its chance.
+  ASSERT_TRUE(RunQtUntil([&] { return scrolling->horizontalScrollBar()->isVisible(); }));
+  EXPECT_EQ(wrapping->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(wrapping->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(wrapping->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(scrolling->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(scrolling->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 }  // namespace

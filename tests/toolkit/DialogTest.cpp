@@ -174,6 +174,48 @@ TEST(Dialog, BrowseEditsAskTheReplaceablePicker) {
   SetPickerFunction(previous);
 }
 
+// A save picker's default suffix goes onto a chosen name that has no extension; open and folder
+// pickers, and browse edits without a suffix, keep the choice as it is.
+TEST(Dialog, SavePickersAddTheirDefaultSuffixToANameWithoutOne) {
+  CDialog dlg;
+  dlg.SetTemplate(*ParseDialogTemplate("dialog 7 \"x\" 100 40\nbrowse 20 5 5 90 12 \"\" save"));
+  ASSERT_TRUE(dlg.Create());
+  auto* browse = dlg.GetDlgItemAs<CBrowseEdit>(20);
+  ASSERT_NE(browse, nullptr);
+  QString answer;
+  PickerRequest seen;
+  auto previous = SetPickerFunction([&](const PickerRequest& r) -> std::optional<QString> {
+    seen = r;
+    return answer;
+  });
+  answer = "/tmp/plain";  // no suffix until one is set
+  browse->Browse();
+  EXPECT_TRUE(seen.defaultSuffix.isEmpty());
+  EXPECT_EQ(dlg.GetDlgItemText(20), "/tmp/plain");
+  struct Case {
+    PickerRequest::Kind kind;
+    QString suffix, chosen, expected;
+  };
+  const Case cases[] = {
+      {PickerRequest::Kind::SaveFile, "txt", "/tmp/almanac", "/tmp/almanac.txt"},
+      {PickerRequest::Kind::SaveFile, "txt", "/tmp/almanac.dat", "/tmp/almanac.dat"},
+      {PickerRequest::Kind::SaveFile, "txt", "/tmp/v1.2/almanac", "/tmp/v1.2/almanac.txt"},
+      {PickerRequest::Kind::SaveFile, "txt", "/tmp/almanac.", "/tmp/almanac."},
+      {PickerRequest::Kind::SaveFile, "", "/tmp/almanac", "/tmp/almanac"},
+      {PickerRequest::Kind::OpenFile, "txt", "/tmp/almanac", "/tmp/almanac"},
+      {PickerRequest::Kind::Folder, "txt", "/tmp/logs", "/tmp/logs"},
+  };
+  for (const Case& c : cases) {
+    browse->SetPickerKind(c.kind);
+    browse->SetDefaultSuffix(c.suffix);
+    answer = c.chosen;
+    browse->Browse();
+    EXPECT_EQ(seen.defaultSuffix, c.suffix);
+    EXPECT_EQ(dlg.GetDlgItemText(20), c.expected) << c.chosen.toStdString();
+  }
+  SetPickerFunction(previous);
+}
+
 // Dialogs and message boxes are framed with a title, at most a close box, and never minimise or
 // maximise buttons; the window manager is told exactly that.
 TEST(DialogFrame, DialogsAndMessageBoxesHaveNoMinimiseOrMaximiseButtons) {
