@@ -585,11 +585,12 @@ void CConfigureCOMPortDlg::ReportConnectFailure() {
 }
 
 bool CConfigureCOMPortDlg::AskNoPingAnswer() {
-  const std::string text = std::string("This Port is correctly connected, but did not respond with a PING.\r\n") +
-                           "\r\nIf it is a baud rate mis-match, answer NO, change the baud rate, and try again...\r\n" +
-                           "\r\nIf your task is to load firmware into a non-responseive unit, \r\n" +
-                           "answer YES, then bring up the 'receiver firmware' loader to accomplish that.\r\n" +
-                           "\r\nIf you are not loading a non-responsive unit, answer NO and bring ths receiver online.\r\n";
+  const char* const text =
+      "This Port is correctly connected, but did not respond with a PING.\r\n"
+      "\r\nIf it is a baud rate mis-match, answer NO, change the baud rate, and try again...\r\n"
+      "\r\nIf your task is to load firmware into a non-responseive unit, \r\n"
+      "answer YES, then bring up the 'receiver firmware' loader to accomplish that.\r\n"
+      "\r\nIf you are not loading a non-responsive unit, answer NO and bring ths receiver online.\r\n";
   return MessageBox(GetSafeHwnd(), text, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
