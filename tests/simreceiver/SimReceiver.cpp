@@ -460,7 +460,11 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
         std::string line = s.lineBuffer.substr(0, end);
         s.lineBuffer.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) items.emplace_back(false, std::move(line));
+        if (line.empty()) continue;
+        // Listed with the bytes that carried it, so a test that saw the bytes arrive sees the
+        // command too.
+        s.commands.push_back(line);
+        items.emplace_back(false, std::move(line));
       }
     }
     s.cv.notify_all();
@@ -505,7 +509,6 @@ void CSimReceiver::HandleCommand(const std::string& line) {
   CommandHandler handler;
   {
     std::lock_guard lock(s.mtx);
-    s.commands.push_back(line);
     handler = s.handler;
   }
   if (handler) {
