@@ -440,7 +440,8 @@ TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
   TestWindow window;
   ASSERT_TRUE(cfg->OpenStream("/dev/full,0,w,b,KIVO,0", RECEIVER_PORT_INDEX));
   const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  // The message waits out its interval, so the window subscribes before anything is delivered.
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "300")));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   // The log got its copy of each packet before the window did; it waits in the stdio buffer.
   ASSERT_TRUE(PumpUntil([&] {
