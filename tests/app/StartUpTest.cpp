@@ -33,11 +33,12 @@ class StartUpTest : public ::testing::Test {
     theApp.m_pMainWnd = nullptr;
   }
 
+  static std::string SettingsKey() { return std::string(SETTINGS_APP_KEY).append("\\").append(APPLICATION_NAME); }
   void StoreSetting(const char* name, const char* value) {
-    CSettingsStore(std::string(SETTINGS_APP_KEY) + "\\" + APPLICATION_NAME).WriteProfileString("Settings", name, value);
+    CSettingsStore(SettingsKey()).WriteProfileString("Settings", name, value);
   }
   std::string ReadSetting(const char* name) {
-    return CSettingsStore(std::string(SETTINGS_APP_KEY) + "\\" + APPLICATION_NAME).GetProfileString("Settings", name, "<absent>");
+    return CSettingsStore(SettingsKey()).GetProfileString("Settings", name, "<absent>");
   }
 
   ScopedConfigHome home;
