@@ -27,7 +27,7 @@ DumpOutput Dump(const Bytes& log, bool matlab = false) {
 
 TEST(DumpPvt1bTest, HeaderWithAndWithoutMatlab) {
   EXPECT_EQ(Dump({}).main, kPvtHeader);
-  EXPECT_EQ(Dump({}, true).main, std::string("%") + kPvtHeader);
+  EXPECT_EQ(Dump({}, true).main, std::string("%").append(kPvtHeader));
 }
 
 TEST(DumpPvt1bTest, RowsOfBothLayouts) {
