@@ -256,6 +256,8 @@ TEST_F(RtkViewTest, TheSurveyStateDrivesItsControlsAndStartIsChecked) {
   Base().SetDlgItemText(CRTKPaneConfigBase::IDC_EDIT_SURVEY_LOCATION, "9");
   Base().SendCommand(CRTKPaneConfigBase::IDC_BTN_START_SURVEY);
   ASSERT_TRUE(sim->WaitReceived("[SELFSURVEY]START,9,86400\r\n", 5000));
+  // The receiver has taken the start once it has answered it; only then is its state ours to set.
+  ASSERT_TRUE(PumpUntil([&] { return sim->Sent().find("[OK]SELFSURVEY\r\n") != std::string::npos; }));
 
   // The pane's Refresh asks for the radio status and the survey state in one text.
   sim->Rtk().SetSurvey(true, 9, 3725);
