@@ -9,8 +9,13 @@ all: build
 deps:
 	@scripts/install-deps
 
+# The program and the tests build with clang and link with lld: measured cold, g++ took about 2.4
+# times the CPU time for the same tree (its precompiled headers are hundreds of megabytes each).
+# The ThreadSanitizer tree builds with g++, so both compilers' warnings are seen.
+RELEASE_CXX ?= clang++
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

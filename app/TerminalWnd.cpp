@@ -38,7 +38,7 @@ constexpr int IMAGE_PLAY = 16;
 
 constexpr int LINE_KIND_ROLE = Qt::UserRole + 1;
 
-const char* const kCaption = "Input Terminal";
+const char* const kTerminalCaption = "Input Terminal";
 
 int DeviceOf(WPARAM wParam) { return static_cast<int>(static_cast<std::uint32_t>(wParam)); }
 
@@ -380,7 +380,7 @@ void CTerminalWnd::OnClear() {
 
 void CTerminalWnd::OnFromFile() {
   if (IsScriptRunning()) {
-    MessageBox(GetSafeHwnd(), "A command script is still running. Please wait until it has ended.", kCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "A command script is still running. Please wait until it has ended.", kTerminalCaption, MB_OK);
     return;
   }
   CInputByFile dialog(this);
@@ -391,14 +391,14 @@ void CTerminalWnd::OnFromFile() {
 BOOL CTerminalWnd::RunScriptFile(const QString& path) {
   if (IsScriptRunning()) return FALSE;
   if (path.isEmpty()) {
-    MessageBox(GetSafeHwnd(), "Could not find a file name. Please enter a file name and try again.", kCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "Could not find a file name. Please enter a file name and try again.", kTerminalCaption, MB_OK);
     return FALSE;
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     MessageBox(GetSafeHwnd(),
                "Could not open file " + path.toStdString() + ". Please select another file name and try again.",
-               kCaption, MB_OK);
+               kTerminalCaption, MB_OK);
     return FALSE;
   }
   const QByteArray bytes = file.readAll();
@@ -407,7 +407,7 @@ BOOL CTerminalWnd::RunScriptFile(const QString& path) {
     MessageBox(GetSafeHwnd(),
                "Line " + std::to_string(*script.tooLongLine) + " of " + path.toStdString() + " is longer than " +
                    std::to_string(SCRIPT_LINE_LIMIT) + " characters. No command of the file was sent.",
-               kCaption, MB_OK);
+               kTerminalCaption, MB_OK);
     return FALSE;
   }
   m_script.emplace(std::move(script));

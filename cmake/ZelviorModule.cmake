@@ -41,6 +41,20 @@ function(zelvior_precompile target)
   endif()
 endfunction()
 
+# Unity builds: each library and test program compiles its sources in batches of eight, one
+# translation unit per batch, so the headers are parsed and the inline code shared by a folder's
+# sources is generated once per batch instead of once per source (measured, about half the CPU
+# time of compiling the tests). The price is that a name at namespace scope in one source, even in
+# an anonymous namespace, must not clash with another of the same folder. A batch size of 0 puts a
+# whole folder in one unit, which shows every clash at once.
+option(ZELVIOR_UNITY "Compile each folder's sources in batches" ON)
+set(ZELVIOR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: the whole folder)")
+function(zelvior_batch target)
+  if(ZELVIOR_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZELVIOR_UNITY_BATCH})
+  endif()
+endfunction()
+
 # Every test program, so that the sanitizer passes build the tests and what they link, no more.
 add_custom_target(zelvior_tests)
 
@@ -53,6 +67,7 @@ function(zelvior_folder_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC zelvior_options ${ARG_DEPS})
+  zelvior_batch(${name})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
@@ -80,6 +95,7 @@ function(zelvior_test_program name)
     endforeach()
   endif()
   add_executable(${name} ${sources})
+  zelvior_batch(${name})
   target_link_libraries(${name} PRIVATE zelvior_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zelvior";
+constexpr const char* kBasetableCaption = "Zelvior";
 enum { kLocation, kLatitude, kLongitude, kAltitude };
 
 std::optional<double> Number(const QString& text) { return ParseDecimalText(text.toStdString()); }
@@ -90,7 +90,7 @@ void CConfigureBasetableDlg::UpdateOkButton() {
 }
 
 void CConfigureBasetableDlg::Refuse(const QString& text) {
-  MessageBox(GetSafeHwnd(), text.toStdString(), kCaption, MB_OK);
+  MessageBox(GetSafeHwnd(), text.toStdString(), kBasetableCaption, MB_OK);
 }
 
 void CConfigureBasetableDlg::OnClickedOk() {

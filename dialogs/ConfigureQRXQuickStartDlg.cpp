@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zelvior";
+constexpr const char* kQuickStartCaption = "Zelvior";
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void CConfigureQRXQuickStartDlg::OnBtnStart() {
   const double height = m_ctrlLatLon.GetHeight();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (!manager || (!manager->IsPortOpen(RECEIVER_PORT_INDEX) && !manager->IsEthernetOpen())) {
-    MessageBox(GetSafeHwnd(), "Port is not open!", kCaption, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Port is not open!", kQuickStartCaption, MB_OK | MB_ICONERROR);
     return;
   }
   CConfigureQRXQuickStartStatusDlg status(latitude, longitude, height, this);

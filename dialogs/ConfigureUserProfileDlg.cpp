@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zelvior";
+constexpr const char* kProfileCaption = "Zelvior";
 constexpr const char* kAllTag = "ALL";
 constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
@@ -99,7 +99,7 @@ int CConfigureUserProfileDlg::LoadProfileFromFile(const std::string& path) {
 }
 
 int CConfigureUserProfileDlg::Box(const QString& text, UINT type) {
-  return MessageBox(GetSafeHwnd(), text.toStdString(), kCaption, type);
+  return MessageBox(GetSafeHwnd(), text.toStdString(), kProfileCaption, type);
 }
 
 void CConfigureUserProfileDlg::UpdateOperationControls() {

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zelvior";
-constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
+constexpr const char* kWizardProfileCaption = "Zelvior";
+constexpr const char* kCheckCablesHint = "\r\nPlease check power and cables and try again";
 constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
 
 const char* RtkModeLine(int operationMode) {
@@ -31,7 +31,7 @@ const char* RtkModeLine(int operationMode) {
   }
 }
 
-QString Format(const char* format, const QString& argument) {
+QString FormatWithArgument(const char* format, const QString& argument) {
   return QString::fromStdString(FormatString(format, argument.toStdString().c_str()));
 }
 
@@ -125,7 +125,7 @@ void CConfigureWizardProfileDlg::OnTimer(UINT_PTR id) {
   if (m_nOperation == PROFILE_OP_NONE) return;
   SetOperation(PROFILE_OP_NONE);
   ShowStatus(QString("The receiver did not answer the Load operation in time.") +
-             "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + kCheckCables);
+             "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + kCheckCablesHint);
 }
 
 void CConfigureWizardProfileDlg::LoadWizardProfile() {
@@ -153,13 +153,13 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
     const std::string text =
         FormatString("Waiting for %s operation to complete...\r\nPress YES to keep waiting, NO to start over...",
                      GetProfileOperationName(m_nOperation));
-    if (MessageBox(GetSafeHwnd(), text, kCaption, MB_YESNO | MB_ICONQUESTION) == IDNO) SetOperation(PROFILE_OP_NONE);
+    if (MessageBox(GetSafeHwnd(), text, kWizardProfileCaption, MB_YESNO | MB_ICONQUESTION) == IDNO) SetOperation(PROFILE_OP_NONE);
     return;
   }
   m_strWizardProfileName = WIZARD_PROFILE_NAME;
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
-    ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
+    ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCablesHint);
     return;
   }
   SetOperation(PROFILE_OP_LOAD);
@@ -203,7 +203,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   std::vector<SProfileCommand> commands;
   std::string error;
   if (!ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, commands, error)) {
-    return Fail(Format("Unable to open profile file %s ", m_strWizardProfilePath));
+    return Fail(FormatWithArgument("Unable to open profile file %s ", m_strWizardProfilePath));
   }
   SProfileSendHooks hooks;
   hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
@@ -215,7 +215,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   // A "[PORT]" line whose rate the PC cannot follow is not sent: the link would be lost.
   const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
   if (!result.strFailedCommand.empty()) {
-    return Fail(Format("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + kCheckCables);
+    return Fail(FormatWithArgument("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + kCheckCablesHint);
   }
   if (result.nReopenFailedBaud != 0) {
     return Fail(QString::fromStdString(FormatString(
@@ -223,12 +223,12 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
         result.nReopenFailedBaud)));
   }
   if (!result.astrSkippedPortLines.empty()) {
-    return Fail(Format("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
+    return Fail(FormatWithArgument("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
                        QString::fromStdString(result.astrSkippedPortLines.front())));
   }
 
   // 2. The RTK mode of the operation mode.
-  if (!SendCommand(modeLine)) return Fail(QString("Unable to Load Parameter RTKMODE") + kCheckCables);
+  if (!SendCommand(modeLine)) return Fail(QString("Unable to Load Parameter RTKMODE") + kCheckCablesHint);
 
   // 3. The radio's network and channel: only the 900-MHz radio takes them.
   if (m_pWizardView->GetRadioType() != WIZARD_RADIO_FREEWAVE_900) {
@@ -237,7 +237,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   const std::string radio =
       FormatString("[FREEWAVECONFIG]%d,%d\r\n", m_pWizardView->GetNetworkId(), m_pWizardView->GetRadioChannel());
   if (!SendCommand(QString::fromStdString(radio))) {
-    return Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + kCheckCables);
+    return Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + kCheckCablesHint);
   }
 
   // 4. A reference station: its position as base location 1, in use.
@@ -247,13 +247,13 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
                                                 m_pWizardView->GetReferenceAltitude(), 5, 8) +
                              "[BASETABLE]SET,1\r\n";
     if (!SendCommand(QString::fromStdString(base))) {
-      return Fail(QString("Unable to Load Parameter BASETABLE") + kCheckCables);
+      return Fail(QString("Unable to Load Parameter BASETABLE") + kCheckCablesHint);
     }
   }
 
   // 5. Everything went out: store it.
   if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
-    return Fail(Format("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + kCheckCables);
+    return Fail(FormatWithArgument("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + kCheckCablesHint);
   }
   return true;
 }

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr int kMsPerDay = 86400000;
-constexpr int kMsPerWeek = 604800000;
+constexpr int kRolloverMsPerWeek = 604800000;
 
 }  // namespace
 
@@ -81,7 +81,7 @@ CGpsRollover::Action CGpsRollover::Sample(int week, int towMs, bool waiting, con
   Action action = Action::None;
   if (m_nPrevTowMs >= 0) {
     m_nPvtIntervalMs = towMs - m_nPrevTowMs;
-    if (m_nPvtIntervalMs < 0) m_nPvtIntervalMs += kMsPerWeek;
+    if (m_nPvtIntervalMs < 0) m_nPvtIntervalMs += kRolloverMsPerWeek;
     m_memory.bGpsFolderChanged = false;
     if (static_cast<long long>(towMs) + m_nPvtIntervalMs >= nextMidnight) {
       action = Action::SwitchPredicted;

@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
-enum EProfileProbeState { PROBE_SEND_PING, PROBE_WAIT_REPLY, PROBE_ANSWERED, PROBE_ONCHANGE_SENT, PROBE_IDLE };
-
 class CProfileProbe {
  public:
+  // Inside the class: the firmware loaders' probe has states of the same names.
+  enum EProfileProbeState { PROBE_SEND_PING, PROBE_WAIT_REPLY, PROBE_ANSWERED, PROBE_ONCHANGE_SENT, PROBE_IDLE };
+
   // The period of the probe's ticks.
   static constexpr int kTickMs = 1000;
   static constexpr int kMaxPings = 6;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 
 #include "io/TVXErrorCounters.h"
@@ -17,12 +16,6 @@ constexpr int kSendBudgetMs = 500;
 
 // The internal-failure number of a failed wait on the socket in the device thread.
 constexpr int kFailureWait = 105;
-
-int LeadingNumber(const std::string& text) {
-  int value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 }  // namespace
 

@@ -6,16 +6,11 @@
 
 #include "io/VeviROStatus.h"
 
-namespace {
-
-// The leading decimal number of a field, 0 when it has none.
 int LeadingNumber(const std::string& text) {
   int value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
 }
-
-}  // namespace
 
 SSerialPortSettings ReadSerialPortSettings(const std::vector<CTVXVeviRODataBlock>& fields) {
   SSerialPortSettings settings;

@@ -24,6 +24,9 @@ struct SSerialPortSettings {
   bool bRts = false;
 };
 
+// The leading decimal number of a settings field, 0 when it has none.
+int LeadingNumber(const std::string& text);
+
 // Reads the fields of a good parse (six of them).
 SSerialPortSettings ReadSerialPortSettings(const std::vector<CTVXVeviRODataBlock>& fields);
 

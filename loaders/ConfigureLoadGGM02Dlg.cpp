@@ -6,17 +6,17 @@
 
 namespace {
 
-GeoidProgressRunner& Runner() {
+GeoidProgressRunner& GeoidRunner() {
   static GeoidProgressRunner runner;
   return runner;
 }
 
 }  // namespace
 
-void SetGeoidProgressRunner(GeoidProgressRunner runner) { Runner() = std::move(runner); }
+void SetGeoidProgressRunner(GeoidProgressRunner runner) { GeoidRunner() = std::move(runner); }
 
 int RunGeoidProgress(CConfigureLoadGGM02ProgressDlg& progress) {
-  return Runner() ? Runner()(progress) : progress.DoModal();
+  return GeoidRunner() ? GeoidRunner()(progress) : progress.DoModal();
 }
 
 CConfigureLoadGGM02Dlg::CConfigureLoadGGM02Dlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {

@@ -20,14 +20,14 @@ constexpr UINT WM_UNIFILE_END = WM_USER + 109;
 constexpr const char* kStandardMessages[] = {"[BOOTLOADA]", "[VERSION]", "[PING]", "[PIOPING]", "[BOOTLOADPIOB]", "[BOOTLOADB]"};
 constexpr int kUsbBaud = 57600;
 
-std::function<std::int64_t()>& StateClock() {
+std::function<std::int64_t()>& UnifileStateClock() {
   static std::function<std::int64_t()> clock;
   return clock;
 }
 
 }  // namespace
 
-void CConfigureUnifileProgressDlg::SetStateClock(std::function<std::int64_t()> clock) { StateClock() = std::move(clock); }
+void CConfigureUnifileProgressDlg::SetStateClock(std::function<std::int64_t()> clock) { UnifileStateClock() = std::move(clock); }
 
 CConfigureUnifileProgressDlg::CConfigureUnifileProgressDlg(const QString& imagePath, std::uint8_t rxPort,
                                                            std::uint8_t product, const std::array<std::string, 5>& versions,
@@ -235,7 +235,7 @@ void CConfigureUnifileProgressDlg::SetTimerPeriod(int ms) {
 }
 
 std::int64_t CConfigureUnifileProgressDlg::Now() {
-  if (StateClock()) return StateClock()();
+  if (UnifileStateClock()) return UnifileStateClock()();
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 

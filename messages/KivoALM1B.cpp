@@ -10,6 +10,7 @@
 
 using navbits::Bit;
 using navbits::Bits;
+using navbits::Scale;
 using navbits::SignExtend;
 using navbits::SignMagnitude;
 
@@ -31,12 +32,10 @@ constexpr std::size_t SBAS_RECORD_SIZE = 22;
 
 constexpr double GPS_MU = 3.986005e14;  // m^3/s^2
 constexpr double EARTH_RATE = 7.2921151467e-5;  // rad/s
-constexpr double GPS_PI = std::numbers::pi;
+constexpr double GPS_ALMANAC_PI = std::numbers::pi;
 constexpr double GLONASS_PI = 3.1415926535898;
 constexpr double GLONASS_MEAN_INCLINATION = 1.0995574287564276;  // 63 degrees, rad
 constexpr double GLONASS_MEAN_PERIOD = 43200.0;  // s
-
-double Scale(double value, int power2) { return std::ldexp(value, power2); }
 
 GlonassString ReadGlonassString(CKivoCursor& body) {
   GlonassString w{};
@@ -232,17 +231,17 @@ void CKivoALM1B::DecodeGpsAlmanacSv(int sv, const Page& words) {
     return;
   }
 
-  record.I0 = Scale(static_cast<std::int16_t>(Bits(w4, 15, 0)), -19) * GPS_PI + 0.3 * GPS_PI;
-  record.AlmOmegaDot = Scale(static_cast<std::int16_t>(Bits(w5, 23, 8)), -38) * GPS_PI;
+  record.I0 = Scale(static_cast<std::int16_t>(Bits(w4, 15, 0)), -19) * GPS_ALMANAC_PI + 0.3 * GPS_ALMANAC_PI;
+  record.AlmOmegaDot = Scale(static_cast<std::int16_t>(Bits(w5, 23, 8)), -38) * GPS_ALMANAC_PI;
   record.AlmSqrt = Scale(w6 & 0xFFFFFFu, -11);
   if (record.AlmSqrt < 5000.0 || record.AlmSqrt > 5300.0) {
     record.PRN = 0;
     return;
   }
 
-  record.AlmOmega0 = Scale(SignExtend(w7, 24), -23) * GPS_PI;
-  record.ArgPerigee = Scale(SignExtend(w8, 24), -23) * GPS_PI;
-  record.M0 = Scale(SignExtend(w9, 24), -23) * GPS_PI;
+  record.AlmOmega0 = Scale(SignExtend(w7, 24), -23) * GPS_ALMANAC_PI;
+  record.ArgPerigee = Scale(SignExtend(w8, 24), -23) * GPS_ALMANAC_PI;
+  record.M0 = Scale(SignExtend(w9, 24), -23) * GPS_ALMANAC_PI;
   record.AF0 = Scale(SignExtend((Bits(w10, 23, 16) << 3) | Bits(w10, 4, 2), 11), -20);
   record.AF1 = Scale(SignExtend((Bits(w10, 15, 8) << 3) | Bits(w10, 7, 5), 11), -38);
   record.health = IsAlmanacHealthBad(static_cast<std::uint8_t>(Bits(w5, 7, 0)));

@@ -5,8 +5,8 @@
 namespace {
 
 constexpr int SIZE_TEST_BYTES = 35;  // the size test for either layout
-constexpr int COMPACT_BLOCK_SIZE = 25;
-constexpr int FULL_BLOCK_SIZE = 27;
+constexpr int CODE_COMPACT_BLOCK_SIZE = 25;
+constexpr int CODE_FULL_BLOCK_SIZE = 27;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ bool CKivoCODENAVSTATUS1B::Decode(const std::uint8_t* data, int length) {
     // refused rather than read on into the frame's trailer.
     if (!body.Ok()) return false;
 
-    const int blockSize = IsCompact() ? COMPACT_BLOCK_SIZE : FULL_BLOCK_SIZE;
+    const int blockSize = IsCompact() ? CODE_COMPACT_BLOCK_SIZE : CODE_FULL_BLOCK_SIZE;
     const int blockBytes = blockSize * m_d.m_byNumSats;
     if (L - 44 < blockBytes || body.Remaining() < static_cast<std::size_t>(blockBytes)) return false;
 

@@ -4,6 +4,7 @@
 
 using navbits::Bit;
 using navbits::Bits;
+using navbits::Scale;
 using navbits::SignExtend;
 using navbits::SignMagnitude;
 
@@ -19,8 +20,6 @@ constexpr double GPS_PI = 3.1415926535898;
 // F_T accuracy code 0..15, metres.
 constexpr float GLONASS_ACCURACY[16] = {1.0f, 2.0f, 2.5f, 4.0f, 5.0f, 7.0f, 10.0f, 12.0f,
                                         14.0f, 16.0f, 32.0f, 64.0f, 128.0f, 256.0f, 512.0f, 516.0f};
-
-double Scale(double value, int power2) { return std::ldexp(value, power2); }
 
 // 32-bit two's-complement field made of the low 8 bits of one word and the whole next word.
 std::int32_t Join8And24(std::uint32_t high, std::uint32_t low) {

@@ -6,8 +6,8 @@ namespace {
 
 constexpr int COMPACT_HEADER_SIZE = 66;
 constexpr int FULL_HEADER_SIZE = 67;
-constexpr std::size_t COMPACT_BLOCK_SIZE = 21;
-constexpr std::size_t FULL_BLOCK_SIZE = 23;
+constexpr std::size_t PHASE_COMPACT_BLOCK_SIZE = 21;
+constexpr std::size_t PHASE_FULL_BLOCK_SIZE = 23;
 
 }  // namespace
 
@@ -73,7 +73,7 @@ bool CKivoPHASENAVSTATUS1B::Decode(const std::uint8_t* data, int length) {
 
     // The blocks are bounded by the body like the header: announced blocks that are not all there
     // refuse the message.
-    const std::size_t blockSize = IsCompact() ? COMPACT_BLOCK_SIZE : FULL_BLOCK_SIZE;
+    const std::size_t blockSize = IsCompact() ? PHASE_COMPACT_BLOCK_SIZE : PHASE_FULL_BLOCK_SIZE;
     if (!body.Ok() || body.Remaining() < blockSize * m_d.m_byNumSatBlocks) return false;
 
     m_d.m_aSatBlocks.assign(m_d.m_byNumSatBlocks, CPhaseNavSatStatus{});

@@ -6,8 +6,8 @@ namespace {
 
 constexpr int COMPACT_HEADER_TEST = 55;
 constexpr int FULL_HEADER_TEST = 33;  // counts 33 of the full header's 35 bytes
-constexpr int COMPACT_BLOCK_SIZE = 21;
-constexpr int FULL_BLOCK_SIZE = 22;
+constexpr int RTK2_COMPACT_BLOCK_SIZE = 21;
+constexpr int RTK2_FULL_BLOCK_SIZE = 22;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ bool CKivoRTKSTATUS2B::Decode(const std::uint8_t* data, int length) {
     // refused rather than read on into the frame's trailer.
     if (!body.Ok()) return false;
 
-    const int blockSize = m_d.m_byCompact ? COMPACT_BLOCK_SIZE : FULL_BLOCK_SIZE;
+    const int blockSize = m_d.m_byCompact ? RTK2_COMPACT_BLOCK_SIZE : RTK2_FULL_BLOCK_SIZE;
     const int blockBytes = blockSize * m_d.m_byNumSat;
     if ((m_d.m_byCompact ? L - 64 : L - 42) < blockBytes) return false;
     if (body.Remaining() < static_cast<std::size_t>(blockBytes)) return false;

@@ -3,6 +3,7 @@
 // (GPS words of 24 bits, GLONASS strings of three 32-bit words).
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "messages/KivoMessageBase.h"
@@ -29,6 +30,9 @@ constexpr std::int32_t SignExtend(std::uint32_t value, int bits) {
   if (bits < 32 && (v & (1u << (bits - 1)))) return static_cast<std::int32_t>(static_cast<std::int64_t>(v) - (std::int64_t{1} << bits));
   return static_cast<std::int32_t>(v);
 }
+
+// value * 2^power2, the scale of every navigation field.
+inline double Scale(double value, int power2) { return std::ldexp(value, power2); }
 
 // A sign-and-magnitude field: the magnitude, negated when the sign bit is set.
 constexpr double SignMagnitude(std::uint32_t magnitude, std::uint32_t sign) {

@@ -1,4 +1,5 @@
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 
 #include <charconv>
 #include <clocale>
@@ -6,13 +7,6 @@
 #include <system_error>
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 // from_chars takes no '+'; a sign after '+' is not a number.
 bool StripPlus(std::string_view& text) {
@@ -42,7 +36,7 @@ std::string FormatDouble(double value) {
 }
 
 std::optional<double> ParseDouble(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!StripPlus(text) || text.empty()) return std::nullopt;
   double value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -57,7 +51,7 @@ bool ParseDouble(std::string_view text, double& value) {
 }
 
 std::optional<std::int64_t> ParseInt64(std::string_view text, int base) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!StripPlus(text) || text.empty()) return std::nullopt;
   bool negative = false;
   if (text.front() == '-') {

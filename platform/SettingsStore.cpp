@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
 
 namespace {
@@ -44,12 +45,6 @@ std::filesystem::path KeyFolder(const std::string& key) {
   }
   flush();
   return folder.empty() ? std::filesystem::path("Zelvior") : folder;
-}
-
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // Values may hold anything; line ends and backslashes are escaped, and surrounding spaces are
@@ -98,7 +93,7 @@ bool UnescapeValue(std::string_view text, std::string& value) {
 }
 
 bool ValidName(const std::string& name) {
-  return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && Trim(name) == name;
+  return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && TrimBlanks(name) == name;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -178,19 +173,19 @@ CSettingsStore::LoadResult CSettingsStore::Load(Content& content) const {
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string_view text = Trim(line);
+    const std::string_view text = TrimBlanks(line);
     if (text.empty() || text.front() == ';' || text.front() == '#') continue;
     if (text.find('\0') != std::string_view::npos) return damaged();
     if (text.front() == '[') {
       if (text.back() != ']' || text.size() < 3) return damaged();
-      section = &content[std::string(Trim(text.substr(1, text.size() - 2)))];
+      section = &content[std::string(TrimBlanks(text.substr(1, text.size() - 2)))];
       continue;
     }
     const auto equals = text.find('=');
     if (equals == std::string_view::npos || equals == 0 || !section) return damaged();
     std::string value;
-    if (!UnescapeValue(Trim(text.substr(equals + 1)), value)) return damaged();
-    (*section)[std::string(Trim(text.substr(0, equals)))] = std::move(value);
+    if (!UnescapeValue(TrimBlanks(text.substr(equals + 1)), value)) return damaged();
+    (*section)[std::string(TrimBlanks(text.substr(0, equals)))] = std::move(value);
   }
   return LoadResult::Loaded;
 }

@@ -59,3 +59,9 @@ bool IsValidUtf8(std::string_view bytes) {
   }
   return true;
 }
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}

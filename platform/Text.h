@@ -11,5 +11,8 @@
 std::string BytesToDisplayText(const char* bytes, std::size_t count);
 inline std::string BytesToDisplayText(std::string_view bytes) { return BytesToDisplayText(bytes.data(), bytes.size()); }
 
+// The text without the spaces and tabs around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

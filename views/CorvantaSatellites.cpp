@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zelvior";
+constexpr const char* kCorvantaCaption = "Zelvior";
 constexpr COLORREF kIconMask = RGB(255, 0, 255);
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
@@ -184,7 +184,7 @@ LRESULT CCorvantaPaneDefineSatellite::WindowProc(UINT message, WPARAM wParam, LP
   return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CCorvantaPaneDefineSatellite::Refuse(const std::string& text) { MessageBox(GetSafeHwnd(), text, kCaption, MB_OK); }
+void CCorvantaPaneDefineSatellite::Refuse(const std::string& text) { MessageBox(GetSafeHwnd(), text, kCorvantaCaption, MB_OK); }
 
 int CCorvantaPaneDefineSatellite::TypedSatId() {
   m_strSatId = GetDlgItemText(IDC_SAT_ID);

@@ -242,3 +242,5 @@ void CMessageViewBase::OnHScroll(UINT code, int position) {
   SetScrollPos(SB_HORZ, m_nScrollX);
   ScrollWindow(-step, 0);
 }
+
+std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }

@@ -27,6 +27,9 @@
 
 class CTVXVeviROPacket;
 
+// A text packet's bytes, as long as its length says.
+std::string PacketText(const CTVXVeviROPacket& packet);
+
 // Window styles a view is created with (kept for the view's own use; the window is a child page).
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;

@@ -23,7 +23,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
-std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }
 
 // "N  45° 07' 24.4441\"": the positive hemisphere's letter only above 0.
 QString AngleText(double degrees, char positive, char negative) {

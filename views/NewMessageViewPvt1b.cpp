@@ -17,9 +17,6 @@ namespace {
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
-// The packet's bytes as 8-bit text (a reply ends in CR LF).
-std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }
-
 const char* CorrectionKindText(int kind) {
   switch (kind) {
     case CORRECTION_KIND_RTCM: return "RTCM ";

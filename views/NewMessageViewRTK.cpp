@@ -9,9 +9,6 @@
 
 namespace {
 
-// The packet's bytes as 8-bit text (a reply ends in CR LF).
-std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }
-
 const char* BaseStatusText(int code) {
   static constexpr const char* kTexts[] = {"No Status",
                                            "OK",

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Zelvior";
+constexpr const char* kRtkCaption = "Zelvior";
 
 // The operating modes of the Radio Config pane, in list order, and the line each sets.
 struct OperatingMode {
@@ -31,7 +31,7 @@ void SendToReceiver(const std::string& text, HWND window) {
   if (manager->IsEthernetOpen()) manager->SendEthernetCommand(text, window);
 }
 
-void Warn(HWND owner, const QString& text) { MessageBox(owner, text.toStdString(), kCaption, MB_OK); }
+void Warn(HWND owner, const QString& text) { MessageBox(owner, text.toStdString(), kRtkCaption, MB_OK); }
 
 // The leading whole number of a text, 0 when it has none.
 int LeadingInt(const QString& text) { return StringToInt(text.toStdString()); }

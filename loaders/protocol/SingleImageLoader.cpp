@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kBootLoaderNames[] = {"BOOT1", "BOOT2", "NAV_PROG"};
 constexpr int kMaxLoadRetries = 5;
 // The reply texts are scanned this far at most.
-constexpr std::size_t kVersionScan = 1450;
+constexpr std::size_t kSingleImageVersionScan = 1450;
 
 int SoftwareTypeOf(std::uint32_t address) {
   if (address == 0xFFF00000) return ST_Bootblock1;
@@ -359,7 +359,7 @@ void CSingleImageLoader::OnReply(std::string_view name, const std::uint8_t* byte
 void CSingleImageLoader::DecodeVERSION(std::string_view text) {
   if (m_nState != SingleWaitVersion) return;
   m_host.LogRaw(">[VERSION]" + std::string(text));
-  m_bLongBuffer = IsLongBufferVersion(DecodeBootVersion(text, kVersionScan));
+  m_bLongBuffer = IsLongBufferVersion(DecodeBootVersion(text, kSingleImageVersionScan));
   EnterState(SingleWaitPingBootloadA);
 }
 

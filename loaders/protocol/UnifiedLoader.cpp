@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kBootLoaderBaud = 57600;
 constexpr int kMaxLoadDataRetries = 10;
-constexpr std::size_t kVersionScan = 2000;
+constexpr std::size_t kUnifiedVersionScan = 2000;
 
 struct StateNames {
   const char* moveTo;
@@ -54,7 +54,7 @@ constexpr const char* kEventNames[] = {
     "KivoEraseReply",    "KivoWriteReply",    "KivoGotVersion",    "KivoGotEOF",
 };
 
-bool Contains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+bool TextContains(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
 }  // namespace
 
@@ -349,13 +349,13 @@ void CUnifiedLoader::InitializeStateMachine() {
     m_log.LogStateMachine(FormatString("InitializeStateMachine %d images found in the file", m_file.ImageCount()));
     const std::string description = entry.LoadDescription();
     const std::string row = m_host.RowText(chosen);
-    m_host.SetRowText(chosen, row + (Contains(row, " - working... ") ? " -retry. " : " - working... "));
+    m_host.SetRowText(chosen, row + (TextContains(row, " - working... ") ? " -retry. " : " - working... "));
     m_log.LogUser("Starting Download for image " + description);
     m_host.SetCaption("Downline Loading image " + description);
-    if (Contains(description, "PIO")) {
+    if (TextContains(description, "PIO")) {
       m_nTarget = TARGET_PIO;
       m_bSendFinalPioReset = false;
-    } else if (Contains(description, "VERILON") || Contains(description, "CALDERIX")) {
+    } else if (TextContains(description, "VERILON") || TextContains(description, "CALDERIX")) {
       m_nTarget = TARGET_KIVO;
       m_bSendFinalPioReset = true;
     } else {
@@ -592,7 +592,7 @@ void CUnifiedLoader::DecodeBOOTLOADA(std::string_view text) {
 void CUnifiedLoader::DecodeVERSION(std::string_view text) {
   if (m_eState != KivoWaitVersion) return;
   m_log.LogStateMachine("Decode VERSION KivoWaitVersion:");
-  m_bLargeBuffer = IsLongBufferVersion(DecodeBootVersion(text, kVersionScan));
+  m_bLargeBuffer = IsLongBufferVersion(DecodeBootVersion(text, kUnifiedVersionScan));
   m_log.LogStateMachine("Decode VERSION going to KivoWaitPingBootloadA");
   Enter(KivoWaitPingBootloadA, KivoGotVersion);
 }

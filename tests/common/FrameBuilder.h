@@ -60,3 +60,9 @@ class FrameBuilder {
   std::optional<std::uint16_t> m_length;
   bool m_lowerHex = false;
 };
+
+// Decodes a built frame into a message of any kind, as the views hand it over.
+template <typename Message>
+bool DecodeInto(Message& message, const std::vector<std::uint8_t>& frame) {
+  return message.Decode(frame.data(), static_cast<int>(frame.size()));
+}

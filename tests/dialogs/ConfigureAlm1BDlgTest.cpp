@@ -11,14 +11,14 @@
 
 namespace {
 
-using Dlg = CConfigureAlm1BDlg;
-constexpr int kWaitMs = 10000;
+using AlmanacDlg = CConfigureAlm1BDlg;
+constexpr int kAlmanacWaitMs = 10000;
 
 class AlmanacDlgTest : public SimReceiverPortTest {
  protected:
   void SetUp() override {
     SimReceiverPortTest::SetUp();
-    dialog = std::make_unique<Dlg>(nullptr);
+    dialog = std::make_unique<AlmanacDlg>(nullptr);
     dialog->ShowWindow(SW_SHOW);
   }
   void TearDown() override {
@@ -27,16 +27,16 @@ class AlmanacDlgTest : public SimReceiverPortTest {
   }
 
   void Choose(UINT radio) {
-    dialog->CheckRadioButton(Dlg::IDC_RADIO_SAVE, Dlg::IDC_RADIO_INJECT, radio);
+    dialog->CheckRadioButton(AlmanacDlg::IDC_RADIO_SAVE, AlmanacDlg::IDC_RADIO_INJECT, radio);
     dialog->SendMessage(WM_COMMAND, radio, 0);
   }
   void Press(UINT button, const std::string& file) {
-    dialog->SetDlgItemText(Dlg::IDC_FILENAME, QString::fromStdString(file));
+    dialog->SetDlgItemText(AlmanacDlg::IDC_FILENAME, QString::fromStdString(file));
     dialog->SendMessage(WM_COMMAND, button, 0);
   }
-  bool WaitForBox(std::size_t count) { return PumpUntil([&] { return boxes.Count() >= count; }, kWaitMs); }
+  bool WaitForBox(std::size_t count) { return PumpUntil([&] { return boxes.Count() >= count; }, kAlmanacWaitMs); }
 
-  std::unique_ptr<Dlg> dialog;
+  std::unique_ptr<AlmanacDlg> dialog;
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ class AlmanacDlgTest : public SimReceiverPortTest {
 TEST_F(AlmanacDlgTest, SavingThenInjectingGivesTheReceiverTheIdenticalFrame) {
   const std::string original = sim->Setup().Almanac();  // the frame and its CR LF
   const std::string file = tempDir.File("almanac.dat").string();
-  Press(Dlg::IDC_BTN_SAVE, file);
+  Press(AlmanacDlg::IDC_BTN_SAVE, file);
   EXPECT_EQ(dialog->GetState(), ALM_SAVING);
   ASSERT_TRUE(WaitForBox(1));
   EXPECT_EQ(boxes.Last().text, "Saving GPS Almanac data completed!");
@@ -58,9 +58,9 @@ TEST_F(AlmanacDlgTest, SavingThenInjectingGivesTheReceiverTheIdenticalFrame) {
   // The receiver forgets it; the file brings it back.
   sim->Setup().SetAlmanac(CSimSetupCommands::BuildAlmanac(20));
   dialog->ShowWindow(SW_SHOW);
-  Choose(Dlg::IDC_RADIO_INJECT);
+  Choose(AlmanacDlg::IDC_RADIO_INJECT);
   const std::size_t before = sim->Received().size();
-  Press(Dlg::IDC_BTN_INJECT, file);
+  Press(AlmanacDlg::IDC_BTN_INJECT, file);
   EXPECT_EQ(dialog->GetState(), ALM_INJECTING);
   ASSERT_TRUE(WaitForBox(2));
   EXPECT_EQ(boxes.Last().text, "Injecting GPS Almanac data completed!");
@@ -88,17 +88,17 @@ TEST_F(AlmanacDlgTest, FilesThatMayNotBeInjectedAreRefusedBeforeAnythingIsSent) 
       {"other.dat", CSimReceiver::BuildMessage("PVT1B", 1) + "[OK]OUTPUT\r\n", "Could not find valid GPS Almanac data"},
       {"empty.dat", "", "Could not find valid GPS Almanac data"},
   };
-  Choose(Dlg::IDC_RADIO_INJECT);
+  Choose(AlmanacDlg::IDC_RADIO_INJECT);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Press(Dlg::IDC_BTN_INJECT, tempDir.WriteFile(c.name, c.content).string());
+    Press(AlmanacDlg::IDC_BTN_INJECT, tempDir.WriteFile(c.name, c.content).string());
     EXPECT_EQ(boxes.Last().text, c.text);
     EXPECT_EQ(boxes.Last().type & MB_TYPEMASK, MB_OK);
     EXPECT_EQ(dialog->GetState(), ALM_IDLE);
   }
-  Press(Dlg::IDC_BTN_INJECT, "");
+  Press(AlmanacDlg::IDC_BTN_INJECT, "");
   EXPECT_EQ(boxes.Last().text, "Please choose file name.");
-  Press(Dlg::IDC_BTN_INJECT, tempDir.File("missing.dat").string());
+  Press(AlmanacDlg::IDC_BTN_INJECT, tempDir.File("missing.dat").string());
   EXPECT_EQ(boxes.Last().text, "Could not open " + tempDir.File("missing.dat").string() + ": No such file or directory");
   EXPECT_EQ(boxes.Count(), 7u);
   PumpUntil([] { return false; }, 300);
@@ -111,8 +111,8 @@ TEST_F(AlmanacDlgTest, TheAlmanacBehindOtherMessagesInALargeFileIsFound) {
   for (std::uint32_t i = 0; log.size() < 200000; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
   const std::string almanac = CSimSetupCommands::BuildAlmanac(300);
   const std::string file = tempDir.WriteFile("log.dat", log + almanac + log).string();
-  Choose(Dlg::IDC_RADIO_INJECT);
-  Press(Dlg::IDC_BTN_INJECT, file);
+  Choose(AlmanacDlg::IDC_RADIO_INJECT);
+  Press(AlmanacDlg::IDC_BTN_INJECT, file);
   ASSERT_TRUE(WaitForBox(1));
   EXPECT_EQ(boxes.Last().text, "Injecting GPS Almanac data completed!");
   EXPECT_EQ(sim->Received(), almanac);
@@ -120,9 +120,9 @@ TEST_F(AlmanacDlgTest, TheAlmanacBehindOtherMessagesInALargeFileIsFound) {
 
 TEST_F(AlmanacDlgTest, ARefusedInjectionIsReportedAndTheDialogStays) {
   sim->SetFrameHandler({"[ALM1B]"}, [](const std::string&) { return CSimReceiver::FrameAnswer{"[??] alm1b\r\n", {}}; });
-  dialog->CheckDlgButton(Dlg::IDC_CLOSE_WHEN_COMPLETED, BST_UNCHECKED);
-  Choose(Dlg::IDC_RADIO_INJECT);
-  Press(Dlg::IDC_BTN_INJECT, tempDir.WriteFile("a.dat", CSimSetupCommands::BuildAlmanac(40)).string());
+  dialog->CheckDlgButton(AlmanacDlg::IDC_CLOSE_WHEN_COMPLETED, BST_UNCHECKED);
+  Choose(AlmanacDlg::IDC_RADIO_INJECT);
+  Press(AlmanacDlg::IDC_BTN_INJECT, tempDir.WriteFile("a.dat", CSimSetupCommands::BuildAlmanac(40)).string());
   ASSERT_TRUE(WaitForBox(1));
   EXPECT_EQ(boxes.Last().text, "Injecting GPS Alamanac data failed: [??] alm1b");
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
@@ -131,10 +131,10 @@ TEST_F(AlmanacDlgTest, ARefusedInjectionIsReportedAndTheDialogStays) {
 
 TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
   const std::string existing = tempDir.WriteFile("old.dat", "keep").string();
-  Press(Dlg::IDC_BTN_SAVE, "");
+  Press(AlmanacDlg::IDC_BTN_SAVE, "");
   EXPECT_EQ(boxes.Last().text, "Please choose file name.");
   boxes.Answer(IDNO);
-  Press(Dlg::IDC_BTN_SAVE, existing);
+  Press(AlmanacDlg::IDC_BTN_SAVE, existing);
   EXPECT_EQ(boxes.Last().text, "File already exists. Do you want to overwrite it?");
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
   EXPECT_EQ(TempDir::ReadFile(existing), "keep");
@@ -153,9 +153,9 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
     SCOPED_TRACE(c.path);
     boxes.Clear();
     boxes.Answer(IDYES);
-    Press(Dlg::IDC_BTN_SAVE, c.path);
+    Press(AlmanacDlg::IDC_BTN_SAVE, c.path);
     EXPECT_EQ(dialog->GetState(), ALM_SAVING);
-    ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; }, kAlmanacWaitMs));
     EXPECT_EQ(boxes.Last().text, c.text);
     EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(dialog->IsWindowVisible());
@@ -163,7 +163,7 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
 
   // Without a link the request cannot go out and the state stays.
   manager->ClosePort(RECEIVER_PORT_INDEX);
-  Press(Dlg::IDC_BTN_SAVE, tempDir.File("new.dat").string());
+  Press(AlmanacDlg::IDC_BTN_SAVE, tempDir.File("new.dat").string());
   EXPECT_EQ(boxes.Last().text, "Please check connection.");
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
 }
@@ -174,16 +174,16 @@ TEST_F(AlmanacDlgTest, TheChoiceEnablesItsButtonAndPicksThePickerKind) {
     requests.push_back(request);
     return QString("/tmp/picked.dat");
   });
-  auto* browse = dialog->GetDlgItemAs<CBrowseEdit>(Dlg::IDC_FILENAME);
+  auto* browse = dialog->GetDlgItemAs<CBrowseEdit>(AlmanacDlg::IDC_FILENAME);
   ASSERT_TRUE(browse);
-  EXPECT_EQ(dialog->IsDlgButtonChecked(Dlg::IDC_RADIO_SAVE), BST_CHECKED);
-  EXPECT_EQ(dialog->IsDlgButtonChecked(Dlg::IDC_CLOSE_WHEN_COMPLETED), BST_CHECKED);
-  EXPECT_TRUE(dialog->GetDlgItem(Dlg::IDC_BTN_SAVE)->IsWindowEnabled());
-  EXPECT_FALSE(dialog->GetDlgItem(Dlg::IDC_BTN_INJECT)->IsWindowEnabled());
+  EXPECT_EQ(dialog->IsDlgButtonChecked(AlmanacDlg::IDC_RADIO_SAVE), BST_CHECKED);
+  EXPECT_EQ(dialog->IsDlgButtonChecked(AlmanacDlg::IDC_CLOSE_WHEN_COMPLETED), BST_CHECKED);
+  EXPECT_TRUE(dialog->GetDlgItem(AlmanacDlg::IDC_BTN_SAVE)->IsWindowEnabled());
+  EXPECT_FALSE(dialog->GetDlgItem(AlmanacDlg::IDC_BTN_INJECT)->IsWindowEnabled());
   browse->Browse();
-  Choose(Dlg::IDC_RADIO_INJECT);
-  EXPECT_FALSE(dialog->GetDlgItem(Dlg::IDC_BTN_SAVE)->IsWindowEnabled());
-  EXPECT_TRUE(dialog->GetDlgItem(Dlg::IDC_BTN_INJECT)->IsWindowEnabled());
+  Choose(AlmanacDlg::IDC_RADIO_INJECT);
+  EXPECT_FALSE(dialog->GetDlgItem(AlmanacDlg::IDC_BTN_SAVE)->IsWindowEnabled());
+  EXPECT_TRUE(dialog->GetDlgItem(AlmanacDlg::IDC_BTN_INJECT)->IsWindowEnabled());
   browse->Browse();
   SetPickerFunction(previous);
   ASSERT_EQ(requests.size(), 2u);
@@ -191,13 +191,13 @@ TEST_F(AlmanacDlgTest, TheChoiceEnablesItsButtonAndPicksThePickerKind) {
   EXPECT_EQ(requests[1].kind, PickerRequest::Kind::OpenFile);
   EXPECT_EQ(requests[0].filter, "Data Files (*.dat);;Text Files (*.txt);;All Files (*)");
   EXPECT_EQ(requests[0].defaultSuffix, "txt");
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_FILENAME), "/tmp/picked.dat");
+  EXPECT_EQ(dialog->GetDlgItemText(AlmanacDlg::IDC_FILENAME), "/tmp/picked.dat");
   // A name picked for saving without an extension is saved as text.
-  Choose(Dlg::IDC_RADIO_SAVE);
+  Choose(AlmanacDlg::IDC_RADIO_SAVE);
   SetPickerFunction([](const PickerRequest&) -> std::optional<QString> { return QString("/tmp/almanac"); });
   browse->Browse();
   SetPickerFunction(previous);
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_FILENAME), "/tmp/almanac.txt");
+  EXPECT_EQ(dialog->GetDlgItemText(AlmanacDlg::IDC_FILENAME), "/tmp/almanac.txt");
   // Cancel hides the dialog, which stays for the next use.
   dialog->SendMessage(WM_COMMAND, IDCANCEL, 0);
   EXPECT_FALSE(dialog->IsWindowVisible());

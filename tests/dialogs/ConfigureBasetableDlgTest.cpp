@@ -13,27 +13,27 @@
 
 namespace {
 
-using Dlg = CConfigureBasetableDlg;
+using BasetableDlg = CConfigureBasetableDlg;
 
 class BasetableEditorTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterVeviROPortDevices(); }
   void TearDown() override { CTVXVeviROConfigurator::DestroyInstance(); }
   // The editor as a window of its own (the pane runs it modally; its handlers are the same).
-  std::unique_ptr<Dlg> Open(const QString& location = {}, const QString& latitude = {}, const QString& longitude = {},
+  std::unique_ptr<BasetableDlg> Open(const QString& location = {}, const QString& latitude = {}, const QString& longitude = {},
                             const QString& altitude = {}) {
-    auto dialog = std::make_unique<Dlg>(nullptr, location, latitude, longitude, altitude);
-    EXPECT_TRUE(dialog->Create(Dlg::IDD, nullptr));
+    auto dialog = std::make_unique<BasetableDlg>(nullptr, location, latitude, longitude, altitude);
+    EXPECT_TRUE(dialog->Create(BasetableDlg::IDD, nullptr));
     return dialog;
   }
-  static void Type(Dlg& dialog, const QString& location, const QString& latitude, const QString& longitude,
+  static void Type(BasetableDlg& dialog, const QString& location, const QString& latitude, const QString& longitude,
                    const QString& altitude) {
-    dialog.SetDlgItemText(Dlg::IDC_EDIT_LOCATION, location);
-    dialog.SetDlgItemText(Dlg::IDC_EDIT_LATITUDE, latitude);
-    dialog.SetDlgItemText(Dlg::IDC_EDIT_LONGITUDE, longitude);
-    dialog.SetDlgItemText(Dlg::IDC_EDIT_ALTITUDE, altitude);
+    dialog.SetDlgItemText(BasetableDlg::IDC_EDIT_LOCATION, location);
+    dialog.SetDlgItemText(BasetableDlg::IDC_EDIT_LATITUDE, latitude);
+    dialog.SetDlgItemText(BasetableDlg::IDC_EDIT_LONGITUDE, longitude);
+    dialog.SetDlgItemText(BasetableDlg::IDC_EDIT_ALTITUDE, altitude);
   }
-  static bool OkEnabled(Dlg& dialog) { return dialog.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }
+  static bool OkEnabled(BasetableDlg& dialog) { return dialog.GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }
   std::unique_ptr<CSimReceiver> Connect() {
     auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
     EXPECT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true,
@@ -69,8 +69,8 @@ TEST(ReferenceLocationText, TheAddLineCarriesTheSignOfSmallNegativeCoordinates) 
 
 TEST_F(BasetableEditorTest, OkIsEnabledOnlyOnceEveryFieldWasEditedIntoAValidValue) {
   auto dialog = Open();
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_STATIC_LOCATION), "Location: (1 to 200)");
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_STATIC_ALTITUDE), "Altitude: (1 to 8 digits)");
+  EXPECT_EQ(dialog->GetDlgItemText(BasetableDlg::IDC_STATIC_LOCATION), "Location: (1 to 200)");
+  EXPECT_EQ(dialog->GetDlgItemText(BasetableDlg::IDC_STATIC_ALTITUDE), "Altitude: (1 to 8 digits)");
   EXPECT_FALSE(OkEnabled(*dialog));
   Type(*dialog, "12", "51.5", "-1.25", "-100");
   EXPECT_TRUE(OkEnabled(*dialog));
@@ -78,11 +78,11 @@ TEST_F(BasetableEditorTest, OkIsEnabledOnlyOnceEveryFieldWasEditedIntoAValidValu
   const struct {
     UINT id;
     const char* text;
-  } bad[] = {{Dlg::IDC_EDIT_LOCATION, "0"},         {Dlg::IDC_EDIT_LOCATION, "201"},
-             {Dlg::IDC_EDIT_LOCATION, "12.5"},      {Dlg::IDC_EDIT_LATITUDE, "90.9"},
-             {Dlg::IDC_EDIT_LATITUDE, "abc"},       {Dlg::IDC_EDIT_LATITUDE, ""},
-             {Dlg::IDC_EDIT_LONGITUDE, "-180.01"},  {Dlg::IDC_EDIT_LONGITUDE, "1x"},
-             {Dlg::IDC_EDIT_ALTITUDE, "123456789"}, {Dlg::IDC_EDIT_ALTITUDE, "abc"}};
+  } bad[] = {{BasetableDlg::IDC_EDIT_LOCATION, "0"},         {BasetableDlg::IDC_EDIT_LOCATION, "201"},
+             {BasetableDlg::IDC_EDIT_LOCATION, "12.5"},      {BasetableDlg::IDC_EDIT_LATITUDE, "90.9"},
+             {BasetableDlg::IDC_EDIT_LATITUDE, "abc"},       {BasetableDlg::IDC_EDIT_LATITUDE, ""},
+             {BasetableDlg::IDC_EDIT_LONGITUDE, "-180.01"},  {BasetableDlg::IDC_EDIT_LONGITUDE, "1x"},
+             {BasetableDlg::IDC_EDIT_ALTITUDE, "123456789"}, {BasetableDlg::IDC_EDIT_ALTITUDE, "abc"}};
   for (const auto& field : bad) {
     const QString good = dialog->GetDlgItemText(field.id);
     dialog->SetDlgItemText(field.id, field.text);
@@ -94,13 +94,13 @@ TEST_F(BasetableEditorTest, OkIsEnabledOnlyOnceEveryFieldWasEditedIntoAValidValu
 
 TEST_F(BasetableEditorTest, APresetEntryWaitsForEveryFieldToBeEdited) {
   auto dialog = Open("12", " 51.5", "-1.25", "80");
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_EDIT_LATITUDE), " 51.5");
+  EXPECT_EQ(dialog->GetDlgItemText(BasetableDlg::IDC_EDIT_LATITUDE), " 51.5");
   EXPECT_FALSE(OkEnabled(*dialog));
-  dialog->SetDlgItemText(Dlg::IDC_EDIT_LOCATION, "13");
-  dialog->SetDlgItemText(Dlg::IDC_EDIT_LATITUDE, "51.5");
-  dialog->SetDlgItemText(Dlg::IDC_EDIT_LONGITUDE, "-1.5");
+  dialog->SetDlgItemText(BasetableDlg::IDC_EDIT_LOCATION, "13");
+  dialog->SetDlgItemText(BasetableDlg::IDC_EDIT_LATITUDE, "51.5");
+  dialog->SetDlgItemText(BasetableDlg::IDC_EDIT_LONGITUDE, "-1.5");
   EXPECT_FALSE(OkEnabled(*dialog));
-  dialog->SetDlgItemText(Dlg::IDC_EDIT_ALTITUDE, "81");
+  dialog->SetDlgItemText(BasetableDlg::IDC_EDIT_ALTITUDE, "81");
   EXPECT_TRUE(OkEnabled(*dialog));
 }
 

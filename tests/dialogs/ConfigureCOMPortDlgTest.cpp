@@ -21,11 +21,11 @@
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using Dlg = CConfigureCOMPortDlg;
+using PortDlg = CConfigureCOMPortDlg;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kPortWaitMs = 15000;
 constexpr const char* kNotConnected = "Connected Port: Not Connected";
 
 CTVXVeviROConfigurator* Manager() { return CTVXVeviROConfigurator::GetInstance(); }
@@ -34,14 +34,14 @@ int Count(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
-QStringList Items(Dlg& dialog, UINT listId) {
+QStringList Items(PortDlg& dialog, UINT listId) {
   QStringList items;
   CComboBox* list = dialog.GetDlgItemAs<CComboBox>(listId);
   for (int i = 0; list && i < list->GetCount(); ++i) items << list->GetLBText(i);
   return items;
 }
 
-QString Selected(Dlg& dialog, UINT listId) {
+QString Selected(PortDlg& dialog, UINT listId) {
   CComboBox* list = dialog.GetDlgItemAs<CComboBox>(listId);
   return list && list->GetCurSel() >= 0 ? list->GetLBText(list->GetCurSel()) : QString();
 }
@@ -53,18 +53,18 @@ std::string PortPane(CFakeShell& shell) { return shell.GetStatusPaneText(ID_INDI
 TEST_F(PortDialogTest, ConnectsOnASerialPortOnceTheReceiverAnswersPing) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
   const std::string port = AddPort("ttyS4", sim->DevicePath());
-  Dlg dialog(nullptr);
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_BAUD, "115200"));
-  SetCheck(dialog, Dlg::IDC_CHECK_CLOSE_ON_CONNECT, true);
+  PortDlg dialog(nullptr);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "115200"));
+  SetCheck(dialog, PortDlg::IDC_CHECK_CLOSE_ON_CONNECT, true);
   dialog.ShowWindow(SW_SHOW);
   m_shell.ClearCalls();
 
-  Click(dialog, Dlg::IDC_BTN_CONNECT);
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
   // The port is open and probed; it counts as connected only on the answer.
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
-  EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_RADIO_ETHERNET));
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWaitMs));
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_RADIO_ETHERNET));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
   EXPECT_EQ(sim->Commands().front(), "[PING]");
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
   EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
@@ -73,24 +73,24 @@ TEST_F(PortDialogTest, ConnectsOnASerialPortOnceTheReceiverAnswersPing) {
   EXPECT_EQ(g_strComPort.toStdString(), port);
   EXPECT_EQ(g_nComBaud, 115200);
   EXPECT_EQ(g_strComParity, "N");
-  EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_DISCONNECT));
-  EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_COMBO_PORT));
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_DISCONNECT));
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_COMBO_PORT));
   // Close-on-connect stored the settings and hid the dialog.
   EXPECT_FALSE(dialog.IsWindowVisible());
   EXPECT_THAT(m_shell.Calls(), Contains("SaveConnectionSettings()"));
 
   // The link carries the receiver's traffic both ways.
   EXPECT_TRUE(dialog.SendCommand("[OUTPUT]PVT1B,ONCE\r\n"));
-  EXPECT_TRUE(sim->WaitReceived("[OUTPUT]PVT1B,ONCE\r\n", kWaitMs));
+  EXPECT_TRUE(sim->WaitReceived("[OUTPUT]PVT1B,ONCE\r\n", kPortWaitMs));
 
-  Click(dialog, Dlg::IDC_BTN_DISCONNECT);
+  Click(dialog, PortDlg::IDC_BTN_DISCONNECT);
   EXPECT_FALSE(dialog.IsConnected());
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
   EXPECT_FALSE(m_shell.IsPortActive());
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_RADIO_ETHERNET));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_RADIO_ETHERNET));
 }
 
 TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
@@ -98,12 +98,12 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
     SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
     Pty silent;
     const std::string port = AddPort(answer == IDYES ? "ttyS1" : "ttyS2", silent.SlavePath());
-    Dlg dialog(nullptr);
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+    PortDlg dialog(nullptr);
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
     m_boxes.Clear();
     m_boxes.Answer(answer);
-    Click(dialog, Dlg::IDC_BTN_CONNECT);
-    ASSERT_TRUE(RunQtUntil([&] { return m_boxes.Count() == 1; }, kWaitMs));
+    Click(dialog, PortDlg::IDC_BTN_CONNECT);
+    ASSERT_TRUE(RunQtUntil([&] { return m_boxes.Count() == 1; }, kPortWaitMs));
     const ScriptedMessageBoxes::Box box = m_boxes.Last();
     EXPECT_EQ(box.type & MB_TYPEMASK, MB_YESNO);
     EXPECT_EQ(box.text,
@@ -124,8 +124,8 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
       EXPECT_FALSE(dialog.IsConnected());
       EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
       EXPECT_EQ(PortPane(m_shell), kNotConnected);
-      EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
-      EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_BTN_DISCONNECT));
+      EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
+      EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_DISCONNECT));
     }
     // No further probes once the question was answered.
     RunQtUntil([] { return false; }, 1500);
@@ -138,19 +138,19 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
 TEST_F(PortDialogTest, TheBaudSearchFindsTheReceiversRateInItsOrder) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 2400, .strPortName = ""});
   const std::string port = AddPort("ttyS3", sim->DevicePath());
-  Dlg dialog(nullptr);
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_BAUD, "9600"));
+  PortDlg dialog(nullptr);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "9600"));
 
-  Click(dialog, Dlg::IDC_BTN_AUTO_BAUD);
+  Click(dialog, PortDlg::IDC_BTN_AUTO_BAUD);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_AUTO_BAUD);
-  EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_BAUD), "57600");
-  EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_BTN_AUTO_BAUD));
-  EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "57600");
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
   ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, 30000));
 
   EXPECT_THAT(sim->LineBauds(), ElementsAre(57600, 115200, 1200, 2400));
-  EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_BAUD), "2400");
+  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "2400");
   EXPECT_EQ(g_nComBaud, 2400);
   EXPECT_EQ(dialog.GetBaudRate(), 2400);
   // Found by "[VERSION]", then connected by the "[PING]" probing at that rate.
@@ -164,17 +164,17 @@ TEST_F(PortDialogTest, TheBaudSearchFindsTheReceiversRateInItsOrder) {
 TEST_F(PortDialogTest, ABaudSearchWithoutAnswerEndsClosedAndSaysSo) {
   Pty silent;
   const std::string port = AddPort("ttyS5", silent.SlavePath());
-  Dlg dialog(nullptr);
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-  Click(dialog, Dlg::IDC_BTN_AUTO_BAUD);
+  PortDlg dialog(nullptr);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  Click(dialog, PortDlg::IDC_BTN_AUTO_BAUD);
   // Three probes at each of the eight rates: 24 ticks, the last one ends the search.
   ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }, 30000));
   EXPECT_THAT(m_boxes.Last().text, HasSubstr("No receiver answered at any baud rate"));
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
-  EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_BAUD), "57600");
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_AUTO_BAUD));
+  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "57600");
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
   const std::string sent = silent.DrainMaster();
   std::size_t probes = 0;
   for (std::size_t at = sent.find("[VERSION]\r\n"); at != std::string::npos; at = sent.find("[VERSION]\r\n", at + 1)) ++probes;
@@ -184,19 +184,19 @@ TEST_F(PortDialogTest, ABaudSearchWithoutAnswerEndsClosedAndSaysSo) {
 TEST_F(PortDialogTest, ABaudSearchStopsWhenThePortCannotTakeTheNextRate) {
   Pty silent;
   const std::string port = AddPort("ttyS6", silent.SlavePath());
-  Dlg dialog(nullptr);
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-  Click(dialog, Dlg::IDC_BTN_AUTO_BAUD);
-  dialog.SendMessage(WM_TIMER, Dlg::IDD, 0);
-  dialog.SendMessage(WM_TIMER, Dlg::IDD, 0);
+  PortDlg dialog(nullptr);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  Click(dialog, PortDlg::IDC_BTN_AUTO_BAUD);
+  dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
+  dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
   // The manager lost the port before the next rate: nothing is left to probe.
   Manager()->ClosePort(RECEIVER_PORT_INDEX);
-  dialog.SendMessage(WM_TIMER, Dlg::IDD, 0);
+  dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
   ASSERT_EQ(m_boxes.Count(), 1u);
   EXPECT_THAT(m_boxes.Last().text, HasSubstr("could not be set to 115200 baud"));
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
   EXPECT_FALSE(dialog.IsConnected());
-  dialog.SendMessage(WM_TIMER, Dlg::IDD, 0);
+  dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
   RunQtUntil([] { return false; }, 100);
   EXPECT_EQ(m_boxes.Count(), 1u) << "the search does not go on";
 }
@@ -206,42 +206,42 @@ TEST_F(PortDialogTest, EthernetConnectsOverUdpAndTcpAndReleasesBeforeClosing) {
     const bool tcp = link == CSimReceiver::Link::Tcp;
     SCOPED_TRACE(tcp ? "TCP" : "UDP");
     auto sim = CSimReceiver::Create(link);
-    Dlg dialog(nullptr);
-    Click(dialog, Dlg::IDC_RADIO_ETHERNET);
+    PortDlg dialog(nullptr);
+    Click(dialog, PortDlg::IDC_RADIO_ETHERNET);
     EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_ETHERNET);
-    EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_COMBO_PORT));
-    EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_IPADDRESS));
+    EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_COMBO_PORT));
+    EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_IPADDRESS));
     // A blank address connects nothing.
-    dialog.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->ClearAddress();
-    Click(dialog, Dlg::IDC_BTN_CONNECT);
+    dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->ClearAddress();
+    Click(dialog, PortDlg::IDC_BTN_CONNECT);
     EXPECT_FALSE(Manager()->IsEthernetOpen());
 
-    dialog.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
-    dialog.SetDlgItemText(Dlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
-    Click(dialog, tcp ? Dlg::IDC_RADIO_TCP1 : Dlg::IDC_RADIO_UDP1);
+    dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
+    dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
+    Click(dialog, tcp ? PortDlg::IDC_RADIO_TCP1 : PortDlg::IDC_RADIO_UDP1);
     m_shell.ClearCalls();
-    Click(dialog, Dlg::IDC_BTN_CONNECT);
+    Click(dialog, PortDlg::IDC_BTN_CONNECT);
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_PINGING);
     const std::string settings = "127.0.0.1," + std::to_string(sim->Port()) + (tcp ? ",1" : ",2");
     EXPECT_THAT(m_shell.Calls(), Contains("SetEthernetConnection(" + settings + ")"));
     EXPECT_THAT(m_shell.Calls(), Contains(std::string("SetEthernetTcp(") + (tcp ? "true" : "false") + ")"));
 
-    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_CONNECTED);
     EXPECT_EQ(PortPane(m_shell), "Connected Port: ETH 127.0.0.1 ");
     // The receiver's parameters for the port the ping reached ("ETH1").
     ASSERT_TRUE(RunQtUntil(
-        [&] { return dialog.GetDlgItemText(Dlg::IDC_STATIC_REMOTE) == "Remote Ethernet Connection Parameters: ON, 0.0.0.0"; },
-        kWaitMs));
+        [&] { return dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE) == "Remote Ethernet Connection Parameters: ON, 0.0.0.0"; },
+        kPortWaitMs));
 
-    Click(dialog, Dlg::IDC_BTN_DISCONNECT);
+    Click(dialog, PortDlg::IDC_BTN_DISCONNECT);
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_RELEASING);
-    ASSERT_TRUE(RunQtUntil([&] { return !Manager()->IsEthernetOpen(); }, kWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return !Manager()->IsEthernetOpen(); }, kPortWaitMs));
     EXPECT_THAT(sim->Commands(), ElementsAre("[PING]", "[ETHVCOM]", "[ETHVCOM]ON,0.0.0.0,0"));
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_IDLE);
     EXPECT_FALSE(dialog.IsConnected());
     EXPECT_EQ(PortPane(m_shell), kNotConnected);
-    EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_STATIC_REMOTE), "");
+    EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE), "");
   }
 }
 
@@ -249,19 +249,19 @@ TEST_F(PortDialogTest, EthernetConnectsOverUdpAndTcpAndReleasesBeforeClosing) {
 TEST_F(PortDialogTest, ASilentEthernetReceiverIsReleasedAndClosedWithoutAWord) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
   sim->SetCommandHandler([](const std::string&) { return std::optional<std::string>(""); });
-  Dlg dialog(nullptr);
-  Click(dialog, Dlg::IDC_RADIO_ETHERNET);
-  dialog.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
-  dialog.SetDlgItemText(Dlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
-  Click(dialog, Dlg::IDC_BTN_CONNECT);
-  ASSERT_TRUE(TickUntil(dialog, [&] { return !Manager()->IsEthernetOpen(); }, kWaitMs));
-  ASSERT_TRUE(RunQtUntil([&] { return sim->Commands().size() == 8; }, kWaitMs));
+  PortDlg dialog(nullptr);
+  Click(dialog, PortDlg::IDC_RADIO_ETHERNET);
+  dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
+  dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
+  ASSERT_TRUE(TickUntil(dialog, [&] { return !Manager()->IsEthernetOpen(); }, kPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return sim->Commands().size() == 8; }, kPortWaitMs));
   const std::vector<std::string> commands = sim->Commands();
   EXPECT_EQ(Count(commands, "[PING]"), 4);
   EXPECT_EQ(Count(commands, "[ETHVCOM]ON,0.0.0.0,0"), 4);
   EXPECT_EQ(commands[4], "[ETHVCOM]ON,0.0.0.0,0");
   EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_IDLE);
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
   EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -276,13 +276,13 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   });
   AddPort("ttyS0", "/dev/null");
   const std::string port = AddPort("rfcomm0", sim->DevicePath());
-  Dlg dialog(nullptr);
-  Click(dialog, Dlg::IDC_RADIO_BLUETOOTH);
+  PortDlg dialog(nullptr);
+  Click(dialog, PortDlg::IDC_RADIO_BLUETOOTH);
   EXPECT_TRUE(Manager()->IsBluetoothLink());
-  EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_PORT), QStringList{QString::fromStdString(port)});
-  EXPECT_FALSE(IsEnabled(dialog, Dlg::IDC_COMBO_BAUD));
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_BAUD, "57600"));
-  Click(dialog, Dlg::IDC_BTN_CONNECT);
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), QStringList{QString::fromStdString(port)});
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_COMBO_BAUD));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "57600"));
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
   ASSERT_TRUE(Manager()->IsBluetoothPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(dialog.GetBluetoothState(), BLUETOOTH_STATE_OPENED);
   EXPECT_FALSE(dialog.IsConnected());
@@ -291,7 +291,7 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   TickUntil(dialog, [] { return false; }, 100);
   EXPECT_TRUE(sim->Commands().empty());
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, kWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, kPortWaitMs));
   EXPECT_THAT(sim->Commands(), ElementsAre("[PIOPING]"));
   EXPECT_EQ(dialog.GetBluetoothState(), BLUETOOTH_STATE_OPENED);
   EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
@@ -299,49 +299,49 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   // The receiver falls silent: probed, closed six seconds later and shown as lost.
   silent = true;
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_PROBED; }, kWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_PROBED; }, kPortWaitMs));
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kPortWaitMs));
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
   EXPECT_FALSE(m_shell.IsPortActive());
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_DISCONNECT)) << "the user can still stop the cycle";
-  EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_STATIC_REMOTE), "The receiver stopped answering. Reopening...");
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_DISCONNECT)) << "the user can still stop the cycle";
+  EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE), "The receiver stopped answering. Reopening...");
 
   // Eleven seconds later the port reopens at 57600; the receiver is back and the link with it.
   silent = false;
   m_nNow += 11;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_OPENED; }, kWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_OPENED; }, kPortWaitMs));
   EXPECT_TRUE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, kWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, kPortWaitMs));
   EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
-  EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_STATIC_REMOTE), "");
+  EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE), "");
 
   // Unplugged: the hang-up closes the port at once; the reopen fails and says so.
   sim->Unplug();
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kPortWaitMs));
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
   // The adapter's node goes with it. Left in place, the link would point at a freed terminal
   // number that another program (a test running beside this one) may have been given since.
   sim.reset();
   std::filesystem::remove(port);
   m_nNow += 11;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }, kWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }, kPortWaitMs));
   EXPECT_THAT(m_boxes.Last().text, HasSubstr("could not be reopened"));
   EXPECT_EQ(dialog.GetBluetoothState(), BLUETOOTH_STATE_IDLE);
   EXPECT_FALSE(dialog.IsConnected());
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_BLUETOOTH);
 }
 
 TEST_F(PortDialogTest, AUsbLinkCountsAtOnceAndItsRemovalDisconnectsAndShowsTheDialog) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
   const std::string port = AddPort("ttyUSB0", sim->DevicePath());
-  Dlg dialog(nullptr);
-  Click(dialog, Dlg::IDC_RADIO_USB);
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-  Click(dialog, Dlg::IDC_BTN_CONNECT);
+  PortDlg dialog(nullptr);
+  Click(dialog, PortDlg::IDC_RADIO_USB);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
   EXPECT_TRUE(dialog.IsConnected());
   EXPECT_TRUE(sim->Commands().empty()) << "no probe on USB";
   EXPECT_FALSE(dialog.IsWindowVisible());
@@ -356,8 +356,8 @@ TEST_F(PortDialogTest, AUsbLinkCountsAtOnceAndItsRemovalDisconnectsAndShowsTheDi
   const std::string second = AddPort("ttyACM0", "/dev/null");
   DEV_BROADCAST_PORT arrived{DBT_DEVTYP_PORT, second};
   dialog.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrived));
-  EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_PORT), (QStringList{QString::fromStdString(port), QString::fromStdString(second)}));
-  EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_PORT).toStdString(), port);
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), (QStringList{QString::fromStdString(port), QString::fromStdString(second)}));
+  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_PORT).toStdString(), port);
 
   // The connected adapter goes: disconnected, and the dialog comes up.
   DEV_BROADCAST_PORT removed{DBT_DEVTYP_PORT, port};
@@ -366,7 +366,7 @@ TEST_F(PortDialogTest, AUsbLinkCountsAtOnceAndItsRemovalDisconnectsAndShowsTheDi
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_TRUE(dialog.IsWindowVisible());
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
-  EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
 }
 
 TEST(DeviceChangeMonitor, KernelEventsBecomePortNotices) {
@@ -395,11 +395,11 @@ TEST_F(PortDialogTest, ALinkThatVanishesOrIsClosedElsewhereShowsAsLost) {
     SCOPED_TRACE(hangUp ? "hang-up" : "closed elsewhere");
     auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
     const std::string port = AddPort(hangUp ? "ttyS7" : "ttyS8", sim->DevicePath());
-    Dlg dialog(nullptr);
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_BAUD, "115200"));
-    Click(dialog, Dlg::IDC_BTN_CONNECT);
-    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWaitMs));
+    PortDlg dialog(nullptr);
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "115200"));
+    Click(dialog, PortDlg::IDC_BTN_CONNECT);
+    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
     ASSERT_TRUE(m_shell.IsPortActive());
     if (hangUp) {
       sim->Unplug();
@@ -409,13 +409,13 @@ TEST_F(PortDialogTest, ALinkThatVanishesOrIsClosedElsewhereShowsAsLost) {
       EXPECT_TRUE(dialog.IsConnected()) << "reopened elsewhere";
       Manager()->ClosePort(RECEIVER_PORT_INDEX);
     }
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kPortWaitMs));
     EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
     EXPECT_EQ(PortPane(m_shell), kNotConnected);
     EXPECT_FALSE(m_shell.IsPortActive());
-    EXPECT_TRUE(dialog.GetDlgItemText(Dlg::IDC_STATIC_REMOTE).startsWith("Connection lost: " + QString::fromStdString(port)));
+    EXPECT_TRUE(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE).startsWith("Connection lost: " + QString::fromStdString(port)));
     EXPECT_TRUE(dialog.IsWindowVisible()) << "brought up to connect again";
-    EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+    EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
     EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
   }
 }
@@ -424,16 +424,16 @@ TEST_F(PortDialogTest, AFailedOpenSaysSoAndReturnsToTheComKind) {
   // Not a terminal: the serial device refuses it.
   const std::string usb = AddPort("ttyUSB3", "/dev/null");
   const std::string plain = AddPort("ttyS9", "/dev/null");
-  Dlg dialog(nullptr);
-  Click(dialog, Dlg::IDC_RADIO_USB);
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, QString::fromStdString(usb)));
-  Click(dialog, Dlg::IDC_BTN_CONNECT);
+  PortDlg dialog(nullptr);
+  Click(dialog, PortDlg::IDC_RADIO_USB);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(usb)));
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
   ASSERT_EQ(m_boxes.Count(), 1u);
   EXPECT_EQ(m_boxes.Last().text, "Unable to Connect to port, please consider trying another port.");
   EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONINFORMATION);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
-  EXPECT_EQ(dialog.GetCheckedRadioButton(Dlg::IDC_RADIO_COM, Dlg::IDC_RADIO_USB), Dlg::IDC_RADIO_COM);
-  EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_PORT), QStringList{QString::fromStdString(plain)});
+  EXPECT_EQ(dialog.GetCheckedRadioButton(PortDlg::IDC_RADIO_COM, PortDlg::IDC_RADIO_USB), PortDlg::IDC_RADIO_COM);
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), QStringList{QString::fromStdString(plain)});
   EXPECT_FALSE(dialog.IsConnected());
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
 }
@@ -444,33 +444,33 @@ TEST_F(PortDialogTest, EachKindListsItsOwnPorts) {
   const QString usb = QString::fromStdString(AddPort("ttyUSB0", "/dev/null"));
   const QString acm = QString::fromStdString(AddPort("ttyACM0", "/dev/null"));
   const QString bluetooth = QString::fromStdString(AddPort("rfcomm0", "/dev/null"));
-  Dlg dialog(nullptr);
+  PortDlg dialog(nullptr);
   struct Case {
     UINT radio;
     bool showAll;
     QStringList items;
   };
   const std::vector<Case> cases = {
-      {Dlg::IDC_RADIO_COM, false, {plain}},
-      {Dlg::IDC_RADIO_USB, false, {usb, acm}},
-      {Dlg::IDC_RADIO_BLUETOOTH, false, {bluetooth}},
-      {Dlg::IDC_RADIO_BLUETOOTH, true, {plain, usb, acm, bluetooth}},
-      {Dlg::IDC_RADIO_COM, true, {plain, usb, acm, bluetooth}},
+      {PortDlg::IDC_RADIO_COM, false, {plain}},
+      {PortDlg::IDC_RADIO_USB, false, {usb, acm}},
+      {PortDlg::IDC_RADIO_BLUETOOTH, false, {bluetooth}},
+      {PortDlg::IDC_RADIO_BLUETOOTH, true, {plain, usb, acm, bluetooth}},
+      {PortDlg::IDC_RADIO_COM, true, {plain, usb, acm, bluetooth}},
   };
   for (const Case& c : cases) {
-    SetCheck(dialog, Dlg::IDC_CHECK_SHOW_ALL, c.showAll);
+    SetCheck(dialog, PortDlg::IDC_CHECK_SHOW_ALL, c.showAll);
     Click(dialog, c.radio);
-    EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_PORT), c.items) << c.radio << " " << c.showAll;
+    EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), c.items) << c.radio << " " << c.showAll;
   }
   // The selection survives a refill when its port is still listed.
-  ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, acm));
-  Click(dialog, Dlg::IDC_RADIO_USB);
-  Click(dialog, Dlg::IDC_CHECK_SHOW_ALL);
-  EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_PORT), (QStringList{usb, acm}));
-  EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_PORT), acm);
-  EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_BAUD),
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, acm));
+  Click(dialog, PortDlg::IDC_RADIO_USB);
+  Click(dialog, PortDlg::IDC_CHECK_SHOW_ALL);
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), (QStringList{usb, acm}));
+  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_PORT), acm);
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_BAUD),
             (QStringList{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
-  EXPECT_EQ(Items(dialog, Dlg::IDC_COMBO_PARITY), (QStringList{"None", "Even", "Odd"}));
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PARITY), (QStringList{"None", "Even", "Odd"}));
 }
 
 TEST_F(PortDialogTest, TheSettingsAreStoredOnCloseAndRestoredInANewDialog) {
@@ -478,26 +478,26 @@ TEST_F(PortDialogTest, TheSettingsAreStoredOnCloseAndRestoredInANewDialog) {
   const QString usb = QString::fromStdString(AddPort("ttyUSB0", "/dev/null"));
   m_shell.SetConnectionSetting(9, "CHECKED");
   {
-    Dlg dialog(nullptr);
-    EXPECT_TRUE(dialog.IsDlgButtonChecked(Dlg::IDC_CHECK_CLOSE_ON_CONNECT));
+    PortDlg dialog(nullptr);
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(PortDlg::IDC_CHECK_CLOSE_ON_CONNECT));
     // A first start: nothing stored matches, the list keeps its own choice and 57600.
-    EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_PORT), plain);
-    EXPECT_EQ(Selected(dialog, Dlg::IDC_COMBO_BAUD), "57600");
-    EXPECT_EQ(dialog.GetCheckedRadioButton(Dlg::IDC_RADIO_UDP1, Dlg::IDC_RADIO_TCP2), Dlg::IDC_RADIO_UDP2);
+    EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_PORT), plain);
+    EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "57600");
+    EXPECT_EQ(dialog.GetCheckedRadioButton(PortDlg::IDC_RADIO_UDP1, PortDlg::IDC_RADIO_TCP2), PortDlg::IDC_RADIO_UDP2);
 
-    Click(dialog, Dlg::IDC_RADIO_USB);
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, usb));
-    Click(dialog, Dlg::IDC_RADIO_COM);
-    SetCheck(dialog, Dlg::IDC_CHECK_SHOW_ALL, true);
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PORT, usb));
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_BAUD, "19200"));
-    ASSERT_TRUE(Pick(dialog, Dlg::IDC_COMBO_PARITY, "Even"));
-    SetCheck(dialog, Dlg::IDC_CHECK_RTS, true);
-    dialog.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->SetAddress(10, 1, 2, 3);
-    dialog.SetDlgItemText(Dlg::IDC_EDIT_ETH_PORT, "5017");
-    Click(dialog, Dlg::IDC_RADIO_ETHERNET);
-    Click(dialog, Dlg::IDC_RADIO_TCP2);
-    SetCheck(dialog, Dlg::IDC_CHECK_CLOSE_ON_CONNECT, false);
+    Click(dialog, PortDlg::IDC_RADIO_USB);
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, usb));
+    Click(dialog, PortDlg::IDC_RADIO_COM);
+    SetCheck(dialog, PortDlg::IDC_CHECK_SHOW_ALL, true);
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, usb));
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "19200"));
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PARITY, "Even"));
+    SetCheck(dialog, PortDlg::IDC_CHECK_RTS, true);
+    dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(10, 1, 2, 3);
+    dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, "5017");
+    Click(dialog, PortDlg::IDC_RADIO_ETHERNET);
+    Click(dialog, PortDlg::IDC_RADIO_TCP2);
+    SetCheck(dialog, PortDlg::IDC_CHECK_CLOSE_ON_CONNECT, false);
     dialog.ShowWindow(SW_SHOW);
     m_shell.ClearCalls();
     Click(dialog, IDC_BTN_CLOSE);
@@ -509,35 +509,35 @@ TEST_F(PortDialogTest, TheSettingsAreStoredOnCloseAndRestoredInANewDialog) {
                             "SetConnectionSetting(7, 5017)", "SetConnectionSetting(6, 10.1.2.3)",
                             "SetConnectionSetting(8, TCP2)", "SaveConnectionSettings()"));
   }
-  Dlg restored(nullptr);
+  PortDlg restored(nullptr);
   EXPECT_EQ(restored.GetPortKind(), PORT_KIND_ETHERNET);
-  EXPECT_EQ(restored.GetCheckedRadioButton(Dlg::IDC_RADIO_COM, Dlg::IDC_RADIO_USB), Dlg::IDC_RADIO_ETHERNET);
+  EXPECT_EQ(restored.GetCheckedRadioButton(PortDlg::IDC_RADIO_COM, PortDlg::IDC_RADIO_USB), PortDlg::IDC_RADIO_ETHERNET);
   std::uint32_t address = 0;
-  EXPECT_EQ(restored.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->GetAddress(address), 4);
+  EXPECT_EQ(restored.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->GetAddress(address), 4);
   EXPECT_EQ(address, 0x0A010203u);
-  EXPECT_EQ(restored.GetDlgItemText(Dlg::IDC_EDIT_ETH_PORT), "5017");
-  EXPECT_EQ(restored.GetCheckedRadioButton(Dlg::IDC_RADIO_UDP1, Dlg::IDC_RADIO_TCP2), Dlg::IDC_RADIO_TCP2);
+  EXPECT_EQ(restored.GetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT), "5017");
+  EXPECT_EQ(restored.GetCheckedRadioButton(PortDlg::IDC_RADIO_UDP1, PortDlg::IDC_RADIO_TCP2), PortDlg::IDC_RADIO_TCP2);
   // Close-on-connect is read, never stored: it keeps its stored value.
-  EXPECT_TRUE(restored.IsDlgButtonChecked(Dlg::IDC_CHECK_CLOSE_ON_CONNECT));
+  EXPECT_TRUE(restored.IsDlgButtonChecked(PortDlg::IDC_CHECK_CLOSE_ON_CONNECT));
   // The Ethernet kind lists its ports with the COM filter; the stored USB port is not among them,
   // so the serial line's settings stay as they were.
-  EXPECT_EQ(Selected(restored, Dlg::IDC_COMBO_PORT), plain);
-  EXPECT_EQ(Selected(restored, Dlg::IDC_COMBO_BAUD), "57600");
+  EXPECT_EQ(Selected(restored, PortDlg::IDC_COMBO_PORT), plain);
+  EXPECT_EQ(Selected(restored, PortDlg::IDC_COMBO_BAUD), "57600");
 
   // With the stored port listed, its line settings come back too.
   m_shell.SetConnectionSetting(0, "COM");
   m_shell.SetConnectionSetting(1, plain.toStdString());
-  Dlg serial(nullptr);
+  PortDlg serial(nullptr);
   EXPECT_EQ(serial.GetPortKind(), PORT_KIND_COM);
-  EXPECT_EQ(Selected(serial, Dlg::IDC_COMBO_PORT), plain);
-  EXPECT_EQ(Selected(serial, Dlg::IDC_COMBO_BAUD), "19200");
+  EXPECT_EQ(Selected(serial, PortDlg::IDC_COMBO_PORT), plain);
+  EXPECT_EQ(Selected(serial, PortDlg::IDC_COMBO_BAUD), "19200");
   EXPECT_EQ(serial.GetBaudRate(), 19200);
-  EXPECT_EQ(Selected(serial, Dlg::IDC_COMBO_PARITY), "Even");
-  EXPECT_TRUE(serial.IsDlgButtonChecked(Dlg::IDC_CHECK_RTS));
-  EXPECT_FALSE(serial.IsDlgButtonChecked(Dlg::IDC_CHECK_DTR));
+  EXPECT_EQ(Selected(serial, PortDlg::IDC_COMBO_PARITY), "Even");
+  EXPECT_TRUE(serial.IsDlgButtonChecked(PortDlg::IDC_CHECK_RTS));
+  EXPECT_FALSE(serial.IsDlgButtonChecked(PortDlg::IDC_CHECK_DTR));
   // The frame's baud reaches the list when it is one of the eight.
   serial.SetBaudRate(4800);
-  EXPECT_EQ(Selected(serial, Dlg::IDC_COMBO_BAUD), "4800");
+  EXPECT_EQ(Selected(serial, PortDlg::IDC_COMBO_BAUD), "4800");
   EXPECT_EQ(g_nComBaud, 4800);
   serial.SetBaudRate(250000);
   EXPECT_EQ(serial.GetBaudRate(), 4800);

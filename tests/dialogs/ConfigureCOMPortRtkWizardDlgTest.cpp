@@ -16,9 +16,9 @@ using Wizard = CConfigureCOMPortRtkWizardDlg;
 
 namespace {
 
-constexpr int kWaitMs = 15000;
+constexpr int kWizardPortWaitMs = 15000;
 
-QString Selected(CConfigureCOMPortDlg& dialog, UINT listId) {
+QString SelectedEntry(CConfigureCOMPortDlg& dialog, UINT listId) {
   CComboBox* list = dialog.GetDlgItemAs<CComboBox>(listId);
   return list && list->GetCurSel() >= 0 ? list->GetLBText(list->GetCurSel()) : QString();
 }
@@ -41,7 +41,7 @@ TEST_F(PortDialogTest, TheWizardPortDialogConnectsProbesAndDisconnectsASerialPor
 
   Click(dialog, Wizard::IDC_BTN_CONNECT);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWizardPortWaitMs));
   EXPECT_EQ(sim->Commands().front(), "[PING]");
   EXPECT_EQ(m_shell.GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString(), "Connected Port: " + port + " ");
   EXPECT_THAT(m_shell.Calls(), Contains("SetConnectedPort(" + port + ")"));
@@ -92,8 +92,8 @@ TEST_F(PortDialogTest, TheWizardPortDialogStoresTheSerialSettingsOnly) {
   }
   Wizard dialog(nullptr);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
-  EXPECT_EQ(Selected(dialog, Wizard::IDC_COMBO_BAUD), "19200");
-  EXPECT_EQ(Selected(dialog, Wizard::IDC_COMBO_PARITY), "Odd");
+  EXPECT_EQ(SelectedEntry(dialog, Wizard::IDC_COMBO_BAUD), "19200");
+  EXPECT_EQ(SelectedEntry(dialog, Wizard::IDC_COMBO_PARITY), "Odd");
   EXPECT_TRUE(dialog.IsDlgButtonChecked(Wizard::IDC_CHECK_RTS));
   EXPECT_FALSE(dialog.IsDlgButtonChecked(Wizard::IDC_CHECK_DTR));
   EXPECT_TRUE(dialog.IsDlgButtonChecked(Wizard::IDC_CHECK_CLOSE_ON_CONNECT));

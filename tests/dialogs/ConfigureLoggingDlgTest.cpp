@@ -28,7 +28,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr int kWaitMs = 10000;
+constexpr int kLoggingWaitMs = 10000;
 
 constexpr auto Local = LocalTimeOf;
 
@@ -64,7 +64,7 @@ class LoggingDlgTest : public TempDirTest {
   void Tick() { dialog->SendMessage(WM_TIMER, CConfigureLoggingDlg::IDD, 0); }
   void StopAndWait() {
     dialog->StopLogging();
-    EXPECT_TRUE(PumpUntil([this] { return !dialog->IsLoggingActive() && !dialog->IsShuttingDown(); }, kWaitMs));
+    EXPECT_TRUE(PumpUntil([this] { return !dialog->IsLoggingActive() && !dialog->IsShuttingDown(); }, kLoggingWaitMs));
   }
   QString LogBox() const { return dialog->GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_BOX); }
   bool Enabled(UINT id) const { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
@@ -146,7 +146,7 @@ TEST_F(LoggingDlgTest, RecordsWhatTheReceiverSendsAfterTheStartRequests) {
     Start(folder, "data.DAT", Mode::None);
     ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
     paths.push_back(dialog->GetLogFilePath());
-    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kLoggingWaitMs));
     if (run == 0) {
       EXPECT_FALSE(dialog->IsWindowVisible());  // "Close this window when logging begins"
       EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
@@ -157,7 +157,7 @@ TEST_F(LoggingDlgTest, RecordsWhatTheReceiverSendsAfterTheStartRequests) {
                                                "[OUTPUT]NAVCONFIG1B,ONCE", "[PROFILE]OUTPUT", "[OUTPUT]ALM1B,ONCE",
                                                "[OUTPUT]EPHEM1B,ONCE"));
       sim->Stream({"PVT1B", "MEAS1B"}, 20, 10);
-      ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 10; }, kWaitMs));
+      ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 10; }, kLoggingWaitMs));
     }
     StopAndWait();
     EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
@@ -265,8 +265,8 @@ TEST_P(LoggingGpsTest, SwitchesAtGpsMidnightOnTheReceiversStream) {
   // One PVT per GPS second, four before midnight; far enough apart in real time for the dialog to
   // have switched before the next one is recorded.
   sim->Stream({"PVT1B"}, 300, 8);
-  ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 8; }, kWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return LogBox().contains("Skipping over [PVT1B] - the"); }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 8; }, kLoggingWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return LogBox().contains("Skipping over [PVT1B] - the"); }, kLoggingWaitMs));
   PumpUntil([] { return false; }, 300);
   const std::string first = (folder / firstFolder / "data.DAT").string();
   const std::string next = (folder / nextFolder / "data.DAT").string();

@@ -21,7 +21,7 @@
 
 using testing::ElementsAre;
 using testing::StartsWith;
-using Dlg = CConfigureRinexConvDlg;
+using RinexDlg = CConfigureRinexConvDlg;
 
 namespace {
 
@@ -32,11 +32,11 @@ std::string GpsLog(int epochs) { return rinextest::OneSecondGpsLog(epochs, kWeek
 
 class RinexDlgTest : public TempDirTest {
  protected:
-  RinexDlgTest() : dialog(std::make_unique<Dlg>(nullptr)) {
+  RinexDlgTest() : dialog(std::make_unique<RinexDlg>(nullptr)) {
     QObject::connect(Bar(), &QProgressBar::valueChanged, Bar(), [this](int v) { progress.push_back(v); });
   }
 
-  QProgressBar* Bar() { return dialog->GetDlgItemAs<CProgressCtrl>(Dlg::IDC_PROGRESS)->Bar(); }
+  QProgressBar* Bar() { return dialog->GetDlgItemAs<CProgressCtrl>(RinexDlg::IDC_PROGRESS)->Bar(); }
   void Set(UINT id, const std::string& text) { dialog->SetDlgItemText(id, QString::fromStdString(text)); }
   std::string Text(UINT id) { return dialog->GetDlgItemText(id).toStdString(); }
   void Check(UINT id, bool on) {
@@ -51,8 +51,8 @@ class RinexDlgTest : public TempDirTest {
   }
   // A log and the temporary folder as input and output.
   void UseLog(int epochs) {
-    Set(Dlg::IDC_BROWSE_INPUT, tempDir.WriteFile("RUN.LOG", GpsLog(epochs)).string());
-    Set(Dlg::IDC_BROWSE_OUTPUT, tempDir.Path().string());
+    Set(RinexDlg::IDC_BROWSE_INPUT, tempDir.WriteFile("RUN.LOG", GpsLog(epochs)).string());
+    Set(RinexDlg::IDC_BROWSE_OUTPUT, tempDir.Path().string());
   }
   void WaitIdle() {
     ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsRunning(); }, 120000));
@@ -60,30 +60,30 @@ class RinexDlgTest : public TempDirTest {
 
   CFakeShell shell;
   ScriptedMessageBoxes boxes;
-  std::unique_ptr<Dlg> dialog;
+  std::unique_ptr<RinexDlg> dialog;
   std::vector<int> progress;
 };
 
 TEST_F(RinexDlgTest, StartsWithItsDefaults) {
   EXPECT_EQ(dialog->GetWindowText(), "RINEX Utility Version 3.0");
-  EXPECT_EQ(Text(Dlg::IDC_EDIT_MARKER_NAME), "TVX");
-  EXPECT_EQ(Text(Dlg::IDC_EDIT_ANTENNA_HEIGHT), "0.750");
-  EXPECT_EQ(Text(Dlg::IDC_EDIT_LEAP_SECONDS), "15");
-  EXPECT_EQ(Text(Dlg::IDC_STATIC_STATUS), "Progress:");
-  auto* antenna = dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_ANTENNA);
+  EXPECT_EQ(Text(RinexDlg::IDC_EDIT_MARKER_NAME), "TVX");
+  EXPECT_EQ(Text(RinexDlg::IDC_EDIT_ANTENNA_HEIGHT), "0.750");
+  EXPECT_EQ(Text(RinexDlg::IDC_EDIT_LEAP_SECONDS), "15");
+  EXPECT_EQ(Text(RinexDlg::IDC_STATIC_STATUS), "Progress:");
+  auto* antenna = dialog->GetDlgItemAs<CComboBox>(RinexDlg::IDC_COMBO_ANTENNA);
   EXPECT_EQ(antenna->GetCount(), 173);
   EXPECT_EQ(antenna->GetCurSel(), -1);
-  EXPECT_EQ(dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_INTERVAL)->GetCount(), 7);
-  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
-  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_CANCEL));
-  EXPECT_FALSE(Enabled(Dlg::IDC_EDIT_LAT_DEGREES));
-  EXPECT_FALSE(Enabled(Dlg::IDC_EDIT_START_WEEK));
-  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
-  Check(Dlg::IDC_CHECK_END_TIME, true);
-  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_LAT_DEGREES));
-  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_HEIGHT));
-  EXPECT_FALSE(Enabled(Dlg::IDC_EDIT_START_WEEK));
-  EXPECT_TRUE(Enabled(Dlg::IDC_EDIT_END_TOW));
+  EXPECT_EQ(dialog->GetDlgItemAs<CComboBox>(RinexDlg::IDC_COMBO_INTERVAL)->GetCount(), 7);
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_BTN_CANCEL));
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_EDIT_LAT_DEGREES));
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_EDIT_START_WEEK));
+  Check(RinexDlg::IDC_CHECK_MARKER_POSITION, true);
+  Check(RinexDlg::IDC_CHECK_END_TIME, true);
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_EDIT_LAT_DEGREES));
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_EDIT_HEIGHT));
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_EDIT_START_WEEK));
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_EDIT_END_TOW));
 }
 
 TEST_F(RinexDlgTest, BadEntriesShowOneBoxEachInOrderAndStartNothing) {
@@ -91,37 +91,37 @@ TEST_F(RinexDlgTest, BadEntriesShowOneBoxEachInOrderAndStartNothing) {
     std::vector<std::pair<UINT, std::string>> entries;
     std::vector<std::string> boxes;
   } cases[] = {
-      {{{Dlg::IDC_EDIT_LON_MINUTES, "75"}},
+      {{{RinexDlg::IDC_EDIT_LON_MINUTES, "75"}},
        {"Please specify the longitude minutes value as a number from 0 to 59"}},
-      {{{Dlg::IDC_EDIT_START_WEEK, "abc"}}, {"Please specify the starting week as a number from 0 to 9999"}},
-      {{{Dlg::IDC_EDIT_LAT_DEGREES, "12x"}, {Dlg::IDC_EDIT_LAT_SECONDS, "60"}, {Dlg::IDC_EDIT_END_TOW, "604801"}},
+      {{{RinexDlg::IDC_EDIT_START_WEEK, "abc"}}, {"Please specify the starting week as a number from 0 to 9999"}},
+      {{{RinexDlg::IDC_EDIT_LAT_DEGREES, "12x"}, {RinexDlg::IDC_EDIT_LAT_SECONDS, "60"}, {RinexDlg::IDC_EDIT_END_TOW, "604801"}},
        {"Please specify the latitude seconds value as a number from 0.000000 to 59.999999",
         "Please specify the latitude degrees value as a number from -90 to 90",
         "Please specify the ending Time Of Week as a number from 0 to 604800"}},
-      {{{Dlg::IDC_EDIT_ANTENNA_HEIGHT, "1234.567"}}, {"Please specify the Antenna Height as a number from 0 to 999"}},
-      {{{Dlg::IDC_EDIT_LEAP_SECONDS, "-1"}}, {"Please specify the Leap Seconds as a number from 0 to 9999"}},
-      {{{Dlg::IDC_EDIT_MARKER_NAME, std::string(61, 'M')}},
+      {{{RinexDlg::IDC_EDIT_ANTENNA_HEIGHT, "1234.567"}}, {"Please specify the Antenna Height as a number from 0 to 999"}},
+      {{{RinexDlg::IDC_EDIT_LEAP_SECONDS, "-1"}}, {"Please specify the Leap Seconds as a number from 0 to 9999"}},
+      {{{RinexDlg::IDC_EDIT_MARKER_NAME, std::string(61, 'M')}},
        {"Marker name length is 61, but it must be no greater than 60, Please enter a new value"}},
   };
   UseLog(5);
-  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
-  Check(Dlg::IDC_CHECK_START_TIME, true);
-  Check(Dlg::IDC_CHECK_END_TIME, true);
+  Check(RinexDlg::IDC_CHECK_MARKER_POSITION, true);
+  Check(RinexDlg::IDC_CHECK_START_TIME, true);
+  Check(RinexDlg::IDC_CHECK_END_TIME, true);
   const std::pair<UINT, std::string> good[] = {
-      {Dlg::IDC_EDIT_LAT_DEGREES, "48"},  {Dlg::IDC_EDIT_LAT_MINUTES, "6"},    {Dlg::IDC_EDIT_LAT_SECONDS, "0"},
-      {Dlg::IDC_EDIT_LON_DEGREES, "11"},  {Dlg::IDC_EDIT_LON_MINUTES, "36"},   {Dlg::IDC_EDIT_LON_SECONDS, "0"},
-      {Dlg::IDC_EDIT_HEIGHT, "520"},      {Dlg::IDC_EDIT_START_WEEK, "2300"},  {Dlg::IDC_EDIT_START_TOW, "0"},
-      {Dlg::IDC_EDIT_END_WEEK, "2301"},   {Dlg::IDC_EDIT_END_TOW, "0"},        {Dlg::IDC_EDIT_ANTENNA_HEIGHT, "0.750"},
-      {Dlg::IDC_EDIT_LEAP_SECONDS, "18"}, {Dlg::IDC_EDIT_MARKER_NAME, "TVX"},
+      {RinexDlg::IDC_EDIT_LAT_DEGREES, "48"},  {RinexDlg::IDC_EDIT_LAT_MINUTES, "6"},    {RinexDlg::IDC_EDIT_LAT_SECONDS, "0"},
+      {RinexDlg::IDC_EDIT_LON_DEGREES, "11"},  {RinexDlg::IDC_EDIT_LON_MINUTES, "36"},   {RinexDlg::IDC_EDIT_LON_SECONDS, "0"},
+      {RinexDlg::IDC_EDIT_HEIGHT, "520"},      {RinexDlg::IDC_EDIT_START_WEEK, "2300"},  {RinexDlg::IDC_EDIT_START_TOW, "0"},
+      {RinexDlg::IDC_EDIT_END_WEEK, "2301"},   {RinexDlg::IDC_EDIT_END_TOW, "0"},        {RinexDlg::IDC_EDIT_ANTENNA_HEIGHT, "0.750"},
+      {RinexDlg::IDC_EDIT_LEAP_SECONDS, "18"}, {RinexDlg::IDC_EDIT_MARKER_NAME, "TVX"},
   };
   for (const Case& c : cases) {
     for (const auto& [id, text] : good) Set(id, text);
     for (const auto& [id, text] : c.entries) Set(id, text);
     boxes.Clear();
-    Click(Dlg::IDC_BTN_START);
+    Click(RinexDlg::IDC_BTN_START);
     EXPECT_EQ(BoxTexts(), c.boxes);
     EXPECT_FALSE(dialog->IsRunning());
-    EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+    EXPECT_TRUE(Enabled(RinexDlg::IDC_BTN_START));
   }
 }
 
@@ -140,9 +140,9 @@ TEST_F(RinexDlgTest, MissingInputAndOutputAreRefused) {
   };
   for (const Case& c : cases) {
     boxes.Clear();
-    Set(Dlg::IDC_BROWSE_INPUT, c.input);
-    Set(Dlg::IDC_BROWSE_OUTPUT, c.output);
-    Click(Dlg::IDC_BTN_START);
+    Set(RinexDlg::IDC_BROWSE_INPUT, c.input);
+    Set(RinexDlg::IDC_BROWSE_OUTPUT, c.output);
+    Click(RinexDlg::IDC_BTN_START);
     EXPECT_THAT(BoxTexts(), ElementsAre(c.box));
     EXPECT_FALSE(dialog->IsRunning());
   }
@@ -150,30 +150,30 @@ TEST_F(RinexDlgTest, MissingInputAndOutputAreRefused) {
 
 TEST_F(RinexDlgTest, RunGoesToDoneWithTheEntriesInTheOptions) {
   UseLog(300);
-  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
-  Set(Dlg::IDC_EDIT_LAT_DEGREES, "-0");  // just south of the equator: the sign stays
-  Set(Dlg::IDC_EDIT_LAT_MINUTES, "30");
-  Set(Dlg::IDC_EDIT_LAT_SECONDS, "15.5");
-  Set(Dlg::IDC_EDIT_LON_DEGREES, "-122");
-  Set(Dlg::IDC_EDIT_LON_MINUTES, "5");
-  Set(Dlg::IDC_EDIT_LON_SECONDS, "0");
-  Set(Dlg::IDC_EDIT_HEIGHT, "12.5");
-  Check(Dlg::IDC_CHECK_START_TIME, true);
-  Set(Dlg::IDC_EDIT_START_WEEK, "2300");  // a current week
-  Set(Dlg::IDC_EDIT_START_TOW, "0");
-  Set(Dlg::IDC_EDIT_ANTENNA_HEIGHT, "100.5");  // seven characters, within the range
-  Check(Dlg::IDC_CHECK_RINEX211, true);
-  dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_INTERVAL)->SetCurSel(0);  // "1"
-  dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_COMBO_ANTENNA)->SetCurSel(4);  // TALRK7010S
+  Check(RinexDlg::IDC_CHECK_MARKER_POSITION, true);
+  Set(RinexDlg::IDC_EDIT_LAT_DEGREES, "-0");  // just south of the equator: the sign stays
+  Set(RinexDlg::IDC_EDIT_LAT_MINUTES, "30");
+  Set(RinexDlg::IDC_EDIT_LAT_SECONDS, "15.5");
+  Set(RinexDlg::IDC_EDIT_LON_DEGREES, "-122");
+  Set(RinexDlg::IDC_EDIT_LON_MINUTES, "5");
+  Set(RinexDlg::IDC_EDIT_LON_SECONDS, "0");
+  Set(RinexDlg::IDC_EDIT_HEIGHT, "12.5");
+  Check(RinexDlg::IDC_CHECK_START_TIME, true);
+  Set(RinexDlg::IDC_EDIT_START_WEEK, "2300");  // a current week
+  Set(RinexDlg::IDC_EDIT_START_TOW, "0");
+  Set(RinexDlg::IDC_EDIT_ANTENNA_HEIGHT, "100.5");  // seven characters, within the range
+  Check(RinexDlg::IDC_CHECK_RINEX211, true);
+  dialog->GetDlgItemAs<CComboBox>(RinexDlg::IDC_COMBO_INTERVAL)->SetCurSel(0);  // "1"
+  dialog->GetDlgItemAs<CComboBox>(RinexDlg::IDC_COMBO_ANTENNA)->SetCurSel(4);  // TALRK7010S
 
-  Click(Dlg::IDC_BTN_START);
+  Click(RinexDlg::IDC_BTN_START);
   EXPECT_EQ(boxes.Count(), 0u);
   ASSERT_TRUE(dialog->IsRunning());
-  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_START));
-  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_CANCEL));
-  EXPECT_EQ(Text(Dlg::IDC_EDIT_LAT_DEGREES), "-0");
-  EXPECT_EQ(Text(Dlg::IDC_EDIT_LAT_SECONDS), "15.500000");
-  EXPECT_EQ(Text(Dlg::IDC_EDIT_LON_MINUTES), " 5");
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_BTN_START));
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_BTN_CANCEL));
+  EXPECT_EQ(Text(RinexDlg::IDC_EDIT_LAT_DEGREES), "-0");
+  EXPECT_EQ(Text(RinexDlg::IDC_EDIT_LAT_SECONDS), "15.500000");
+  EXPECT_EQ(Text(RinexDlg::IDC_EDIT_LON_MINUTES), " 5");
   const RinexOptions& options = dialog->GetOptions();
   EXPECT_TRUE(options.positionSet);
   EXPECT_DOUBLE_EQ(options.latitude, -3015.5);
@@ -194,12 +194,12 @@ TEST_F(RinexDlgTest, RunGoesToDoneWithTheEntriesInTheOptions) {
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Last().text, "Rinex output completed.");
   EXPECT_EQ(boxes.Last().caption, "Information");
-  EXPECT_EQ(Text(Dlg::IDC_STATIC_STATUS), "Progress");
+  EXPECT_EQ(Text(RinexDlg::IDC_STATIC_STATUS), "Progress");
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(*std::max_element(progress.begin(), progress.end()), 1000);
   EXPECT_EQ(Bar()->value(), 0);
-  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
-  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_CANCEL));
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_BTN_CANCEL));
   EXPECT_TRUE(std::filesystem::exists(tempDir.File("RUN_0390.24O")));
 }
 
@@ -208,26 +208,26 @@ TEST_F(RinexDlgTest, CancelAnsweredNoGoesOnAndYesEndsTheRun) {
   boxes.Answer(IDNO);
   // Each Cancel below comes before this thread takes the worker's first status, so the run is
   // still going.
-  Click(Dlg::IDC_BTN_START);
-  Click(Dlg::IDC_BTN_CANCEL);
+  Click(RinexDlg::IDC_BTN_START);
+  Click(RinexDlg::IDC_BTN_CANCEL);
   WaitIdle();
   EXPECT_THAT(BoxTexts(), ElementsAre("Are you sure you want to cancel operation?", "Rinex output completed."));
 
   boxes.Clear();
   boxes.Answer(IDYES);
-  Click(Dlg::IDC_BTN_START);
+  Click(RinexDlg::IDC_BTN_START);
   ASSERT_TRUE(dialog->IsRunning());
-  Click(Dlg::IDC_BTN_CANCEL);
+  Click(RinexDlg::IDC_BTN_CANCEL);
   WaitIdle();
   EXPECT_THAT(BoxTexts(), ElementsAre("Are you sure you want to cancel operation?", "Rinex output canceled by user."));
-  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
-  EXPECT_FALSE(Enabled(Dlg::IDC_BTN_CANCEL));
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_BTN_START));
+  EXPECT_FALSE(Enabled(RinexDlg::IDC_BTN_CANCEL));
 }
 
 TEST_F(RinexDlgTest, ClosingDuringARunCancelsThenClosesOnce) {
   UseLog(300);
   dialog->ShowWindow(SW_SHOW);
-  Click(Dlg::IDC_BTN_START);
+  Click(RinexDlg::IDC_BTN_START);
   // Until this thread takes the worker's first status, the run waits for it: still running here.
   boxes.Answer(IDNO);
   dialog->SendMessage(WM_CLOSE);
@@ -246,16 +246,16 @@ TEST_F(RinexDlgTest, ClosingDuringARunCancelsThenClosesOnce) {
   // A later run does not close the dialog at its end; idle, Exit simply closes it.
   dialog->ShowWindow(SW_SHOW);
   UseLog(20);
-  Click(Dlg::IDC_BTN_START);
+  Click(RinexDlg::IDC_BTN_START);
   WaitIdle();
   EXPECT_TRUE(dialog->IsWindowVisible());
-  Click(Dlg::IDC_BTN_EXIT);
+  Click(RinexDlg::IDC_BTN_EXIT);
   ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsWindowVisible(); }, 10000));
 }
 
 TEST_F(RinexDlgTest, ProgramClosingDuringARunJoinsTheWorker) {
   UseLog(300);
-  Click(Dlg::IDC_BTN_START);
+  Click(RinexDlg::IDC_BTN_START);
   ASSERT_TRUE(dialog->IsRunning());
   dialog.reset();  // the worker is cancelled and joined; nothing is left running
   RunQtUntil([] { return false; }, 100);
@@ -266,26 +266,26 @@ TEST_F(RinexDlgTest, UnwritableOutputFolderSaysWhy) {
   UseLog(20);
   // A file where the folder should be: nothing can be created inside it, whoever runs the test.
   const std::string notAFolder = tempDir.WriteFile("plain", "x").string();
-  Set(Dlg::IDC_BROWSE_OUTPUT, notAFolder);
-  Click(Dlg::IDC_BTN_START);
+  Set(RinexDlg::IDC_BROWSE_OUTPUT, notAFolder);
+  Click(RinexDlg::IDC_BTN_START);
   WaitIdle();
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_THAT(boxes.Last().text, StartsWith("Rinex output failed.\nUnable to open Observation file: " + notAFolder + "/RUN_"));
-  EXPECT_TRUE(Enabled(Dlg::IDC_BTN_START));
+  EXPECT_TRUE(Enabled(RinexDlg::IDC_BTN_START));
 }
 
 TEST_F(RinexDlgTest, Screenshot) {
-  Set(Dlg::IDC_BROWSE_INPUT, "/home/operator/logs/RUN.LOG");
-  Set(Dlg::IDC_BROWSE_OUTPUT, "/home/operator/rinex");
-  Check(Dlg::IDC_CHECK_MARKER_POSITION, true);
-  Set(Dlg::IDC_EDIT_LAT_DEGREES, "48");
-  Set(Dlg::IDC_EDIT_LAT_MINUTES, " 6");
-  Set(Dlg::IDC_EDIT_LAT_SECONDS, "0.000000");
+  Set(RinexDlg::IDC_BROWSE_INPUT, "/home/operator/logs/RUN.LOG");
+  Set(RinexDlg::IDC_BROWSE_OUTPUT, "/home/operator/rinex");
+  Check(RinexDlg::IDC_CHECK_MARKER_POSITION, true);
+  Set(RinexDlg::IDC_EDIT_LAT_DEGREES, "48");
+  Set(RinexDlg::IDC_EDIT_LAT_MINUTES, " 6");
+  Set(RinexDlg::IDC_EDIT_LAT_SECONDS, "0.000000");
   dialog->ShowWindow(SW_SHOW);
   RunQtUntil([] { return false; }, 100);
   const QPixmap shot = dialog->GetWidget()->grab();
-  for (UINT id : {Dlg::IDC_BTN_EXIT, Dlg::IDC_PROGRESS, Dlg::IDC_BROWSE_OUTPUT, Dlg::IDC_COMBO_ANTENNA,
-                  Dlg::IDC_CHECK_RINEX211, Dlg::IDC_EDIT_END_TOW}) {
+  for (UINT id : {RinexDlg::IDC_BTN_EXIT, RinexDlg::IDC_PROGRESS, RinexDlg::IDC_BROWSE_OUTPUT, RinexDlg::IDC_COMBO_ANTENNA,
+                  RinexDlg::IDC_CHECK_RINEX211, RinexDlg::IDC_EDIT_END_TOW}) {
     EXPECT_TRUE(shot.rect().contains(dialog->GetDlgItem(id)->GetWidget()->geometry())) << id;
   }
   const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");

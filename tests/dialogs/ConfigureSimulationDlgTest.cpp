@@ -25,7 +25,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr int kWaitMs = 10000;
+constexpr int kPlaybackWaitMs = 10000;
 constexpr int kDefaultThrottle = 95;
 
 class PlaybackDlgTest : public TempDirTest {
@@ -116,11 +116,11 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
     logging.OnBtnStart();
     ASSERT_TRUE(logging.IsLoggingActive());
     recorded = logging.GetLogFilePath();
-    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kPlaybackWaitMs));
     sim->Stream({"PVT1B", "CHNLSTATUS1B", "MEAS1B"}, 20, 20);
-    ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 20; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 20; }, kPlaybackWaitMs));
     logging.StopLogging();
-    ASSERT_TRUE(PumpUntil([&] { return !logging.IsLoggingActive(); }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !logging.IsLoggingActive(); }, kPlaybackWaitMs));
   }
   const std::string sent = sim->Sent();
   ASSERT_EQ(TempDir::ReadFile(recorded), sent);
@@ -135,9 +135,9 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
   ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_FILE));
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
   // The window's copy of the end packet follows the dialog's.
-  ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }, kPlaybackWaitMs));
   EXPECT_EQ(Received(), sent);
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
   EXPECT_FALSE(manager->IsFileDeviceOpen());
@@ -154,7 +154,7 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_NE(PlayIcon(), playIcon);  // the pause picture
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > 0; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > 0; }, kPlaybackWaitMs));
 
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
   EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
@@ -170,12 +170,12 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   const std::int64_t before = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
   EXPECT_EQ(DevicePosition(), std::min(before + 2048, size));
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > paused; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > paused; }, kPlaybackWaitMs));
   // Rewind steps 4096 bytes back and lets one packet go.
   const std::size_t stepped = PacketsSoFar();
   const std::int64_t ahead = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > stepped; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > stepped; }, kPlaybackWaitMs));
   EXPECT_LE(DevicePosition(), std::max<std::int64_t>(ahead - 4096, 0) + 2048);
 
   // The slider: dragged to 50 % and let go, as the track bar tells it.
@@ -200,7 +200,7 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   // Play again: resumes to the end, without repeat the dialog stops there.
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
   EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
   EXPECT_EQ(Ends(), 1);
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
 }
@@ -217,7 +217,7 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
         manager->SubscribeFileDevice("ALL", window.Handle());
         return Received().size() >= 2 * m_strLog.size();
       },
-      kWaitMs));
+      kPlaybackWaitMs));
   EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   Press(IDC_BTN_CLOSE);
@@ -239,7 +239,7 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   // A comma in the path travels as '*' and the file still plays.
   const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
   Play(file, "300");
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
   EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
 }
 
@@ -247,7 +247,7 @@ TEST_F(PlaybackDlgTest, ScreenshotWhilePlaying) {
   const auto file = WriteLog(200);
   dialog->ShowWindow(SW_SHOW);
   Play(file, "20");
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetBytesRead() > 0; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetBytesRead() > 0; }, kPlaybackWaitMs));
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);  // paused, so the picture holds still
   const QPixmap shot = dialog->GetWidget()->grab();
   EXPECT_GE(shot.width(), 400);

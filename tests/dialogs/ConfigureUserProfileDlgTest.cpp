@@ -47,9 +47,9 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using Dlg = CConfigureUserProfileDlg;
+using ProfileDlg = CConfigureUserProfileDlg;
 
-constexpr int kWaitMs = 15000;
+constexpr int kProfileWaitMs = 15000;
 
 std::vector<std::string> FileLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
@@ -70,7 +70,7 @@ class ProfileDlgTest : public TempDirTest {
     ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
     g_strComPort = QString::fromStdString(sim->DevicePath());
     g_strComParity = "N";
-    dialog = std::make_unique<Dlg>(nullptr);
+    dialog = std::make_unique<ProfileDlg>(nullptr);
   }
   void TearDown() override {
     dialog.reset();
@@ -84,11 +84,11 @@ class ProfileDlgTest : public TempDirTest {
   // Shows the dialog and runs its probe to the end, ticking it rather than waiting for its timer.
   void ShowAndProbe() {
     dialog->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
-    while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, Dlg::PROBE_TIMER_ID, 0);
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kProfileWaitMs));
+    while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, ProfileDlg::PROBE_TIMER_ID, 0);
     ASSERT_TRUE(dialog->GetProbe().IsAnswered());
     // The receiver's acknowledgements of the probe's requests pass before a test starts.
-    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; }, kWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; }, kProfileWaitMs));
     RunQtUntil([] { return false; }, 100);
   }
 
@@ -101,7 +101,7 @@ class ProfileDlgTest : public TempDirTest {
   void SetCheck(UINT id, bool checked) { dialog->CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED); }
   // Waits for the nth box since the test began and answers its text.
   std::string WaitBox(std::size_t n) {
-    EXPECT_TRUE(RunQtUntil([&] { return boxes.Count() >= n; }, kWaitMs)) << "box " << n << " never came";
+    EXPECT_TRUE(RunQtUntil([&] { return boxes.Count() >= n; }, kProfileWaitMs)) << "box " << n << " never came";
     return boxes.Count() >= n ? boxes.Boxes()[n - 1].text : std::string();
   }
   std::vector<std::string> BoxTexts() const {
@@ -111,17 +111,17 @@ class ProfileDlgTest : public TempDirTest {
   }
 
   void Save(const std::filesystem::path& file, bool current = true, const QString& name = {}) {
-    Click(Dlg::IDC_OP_SAVE);
-    dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
-    dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, name);
-    SetCheck(Dlg::IDC_SAVE_CURRENT, current);
-    Click(Dlg::IDC_BTN_SAVE);
+    Click(ProfileDlg::IDC_OP_SAVE);
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, name);
+    SetCheck(ProfileDlg::IDC_SAVE_CURRENT, current);
+    Click(ProfileDlg::IDC_BTN_SAVE);
   }
   void Load(const std::filesystem::path& file, bool reset) {
-    Click(Dlg::IDC_OP_LOAD);
-    dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
-    SetCheck(Dlg::IDC_LOAD_NO_RESET, !reset);
-    Click(Dlg::IDC_BTN_LOAD);
+    Click(ProfileDlg::IDC_OP_LOAD);
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
+    SetCheck(ProfileDlg::IDC_LOAD_NO_RESET, !reset);
+    Click(ProfileDlg::IDC_BTN_LOAD);
   }
   // The profile commands the receiver heard (the probe's lines left out).
   std::vector<std::string> ProfileCommands() const {
@@ -136,7 +136,7 @@ class ProfileDlgTest : public TempDirTest {
   CTVXVeviROConfigurator* manager = nullptr;
   std::unique_ptr<CSimReceiver> sim;
   std::unique_ptr<CSimProfileStore> store;
-  std::unique_ptr<Dlg> dialog;
+  std::unique_ptr<ProfileDlg> dialog;
 };
 
 TEST_F(ProfileDlgTest, SaveKeepsOnlyTheListingsLinesAndLoadPutsThemBackLineByLine) {
@@ -172,8 +172,8 @@ TEST_F(ProfileDlgTest, SaveKeepsOnlyTheListingsLinesAndLoadPutsThemBackLineByLin
   EXPECT_EQ(commands[1], "[USEPROFILE]\"NONE\"");
   EXPECT_THAT(commands, Contains("[PROFILE]SAVEAS,\"ROUNDTRIP\""));
   // The completed load asks for the list, which now holds the new profile.
-  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME)->GetCount() == 1; }));
-  EXPECT_EQ(dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME)->GetLBText(0), "ROUNDTRIP");
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemAs<CComboBox>(ProfileDlg::IDC_PROFILE_NAME)->GetCount() == 1; }));
+  EXPECT_EQ(dialog->GetDlgItemAs<CComboBox>(ProfileDlg::IDC_PROFILE_NAME)->GetLBText(0), "ROUNDTRIP");
   EXPECT_EQ(boxes.Count(), 2U) << ::testing::PrintToString(BoxTexts());
 }
 
@@ -181,11 +181,11 @@ TEST_F(ProfileDlgTest, SaveOfANamedProfileCanDropTheChecks) {
   store->StoreProfile("ROVER", {"[NAVELEVMASK]15", "[DYNAMICS]AIR"});
   ShowAndProbe();
   const auto file = tempDir.File("rover");  // no extension: the profile type's is added
-  SetCheck(Dlg::IDC_REMOVE_CRC, true);
+  SetCheck(ProfileDlg::IDC_REMOVE_CRC, true);
   Save(file, /*current=*/false, "ROVER");
   EXPECT_EQ(WaitBox(1), "Save Complete.");
   EXPECT_THAT(FileLines(tempDir.File("rover.tpt")), ElementsAre("[NAVELEVMASK]15", "[DYNAMICS]AIR"));
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("rover.tpt").string());
+  EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("rover.tpt").string());
 }
 
 // The browse button asks a save picker for Save and an open picker for Load; a name picked for
@@ -196,12 +196,12 @@ TEST_F(ProfileDlgTest, TheBrowseButtonPicksByTheOperationAndSavesAsAProfileFile)
     requests.push_back(request);
     return QString::fromStdString(tempDir.File("base").string());
   });
-  auto* browse = dialog->GetDlgItemAs<CBrowseEdit>(Dlg::IDC_PROFILE_FILE);
+  auto* browse = dialog->GetDlgItemAs<CBrowseEdit>(ProfileDlg::IDC_PROFILE_FILE);
   ASSERT_NE(browse, nullptr);
-  Click(Dlg::IDC_OP_SAVE);
+  Click(ProfileDlg::IDC_OP_SAVE);
   browse->Browse();
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("base.tpt").string());
-  Click(Dlg::IDC_OP_LOAD);
+  EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("base.tpt").string());
+  Click(ProfileDlg::IDC_OP_LOAD);
   browse->Browse();
   SetPickerFunction(previous);
   ASSERT_EQ(requests.size(), 2u);
@@ -212,7 +212,7 @@ TEST_F(ProfileDlgTest, TheBrowseButtonPicksByTheOperationAndSavesAsAProfileFile)
     EXPECT_EQ(request.filter, "Talvex Profile Type (*.tpt)");
   }
   // An open picker answers the file as it is.
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("base").string());
+  EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_FILE).toStdString(), tempDir.File("base").string());
 }
 
 TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
@@ -222,7 +222,7 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   Save(file);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 6);
-  dialog->SendMessage(WM_TIMER, Dlg::IDD, 0);  // the response timer runs out
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the response timer runs out
   EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Save operation"));
   EXPECT_THAT(boxes.Last().text, HasSubstr("silent.tpt is incomplete"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
@@ -231,10 +231,10 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   // A load whose SAVEAS is never answered stays pending until its time-out says so.
   const auto profile = tempDir.WriteFile("quiet.tpt", "[NAVELEVMASK]11\n");
   Load(profile, /*reset=*/false);
-  ASSERT_TRUE(sim->WaitReceived("[PROFILE]SAVEAS,\"QUIET\"", kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[PROFILE]SAVEAS,\"QUIET\"", kProfileWaitMs));
   RunQtUntil([] { return false; }, 100);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD);
-  dialog->SendMessage(WM_TIMER, Dlg::IDD, 0);
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);
   EXPECT_THAT(WaitBox(2), HasSubstr("did not answer the Load operation"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
@@ -244,21 +244,21 @@ TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   store->SetSilent(true);
   Save(tempDir.File("busy.tpt"));
   boxes.Answer(IDYES);
-  Click(Dlg::IDC_OP_USE);
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "BASE");
-  Click(Dlg::IDC_BTN_USE);
+  Click(ProfileDlg::IDC_OP_USE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
+  Click(ProfileDlg::IDC_BTN_USE);
   EXPECT_EQ(boxes.Last().text,
             "Waiting for Save operation to complete...\r\nPress YES to keep waiting, NO to start over...");
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
   boxes.Answer(IDNO);
-  Click(Dlg::IDC_OP_SAVE);
-  Click(Dlg::IDC_BTN_SAVE);
+  Click(ProfileDlg::IDC_OP_SAVE);
+  Click(ProfileDlg::IDC_BTN_SAVE);
   EXPECT_EQ(boxes.Last().text,
             "Waiting for Save operation to complete...\r\nPress YES to keep waiting, NO to cancel it...");
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
   EXPECT_EQ(boxes.Count(), 2U);
-  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }, kProfileWaitMs));
   EXPECT_THAT(ProfileCommands(), ElementsAre("[PROFILE]OUTPUT"));
 }
 
@@ -267,14 +267,14 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
   store->SetSilent(true);
   const auto file = tempDir.File("cut.tpt");
   Save(file);
-  Click(Dlg::IDC_BTN_SHOW_LIST);  // replaces the pending Save without a question
+  Click(ProfileDlg::IDC_BTN_SHOW_LIST);  // replaces the pending Save without a question
   EXPECT_EQ(WaitBox(1), "The Save was interrupted; the file " + file.string() + " is incomplete.");
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_RETRIEVE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
   boxes.Answer(IDNO);  // gives the pending Retrieve up
-  Click(Dlg::IDC_BTN_SAVE);
+  Click(ProfileDlg::IDC_BTN_SAVE);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
-  Click(Dlg::IDC_BTN_SAVE);
+  Click(ProfileDlg::IDC_BTN_SAVE);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
   dialog->ShowWindow(SW_HIDE);
   EXPECT_EQ(WaitBox(3), "The Save was interrupted; the file " + file.string() + " is incomplete.");
@@ -285,17 +285,17 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
 TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
   dialog->ShowWindow(SW_SHOW);
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kProfileWaitMs));
   ASSERT_TRUE(dialog->GetProbe().IsProbing());
-  Click(Dlg::IDC_OP_USE);
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "BASE");
-  Click(Dlg::IDC_BTN_USE);
+  Click(ProfileDlg::IDC_OP_USE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
+  Click(ProfileDlg::IDC_BTN_USE);
   // The probe ends (its ticks driven by hand, no reply handled meanwhile) while Use waits.
-  while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, Dlg::PROBE_TIMER_ID, 0);
+  while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, ProfileDlg::PROBE_TIMER_ID, 0);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_USE);
   EXPECT_EQ(WaitBox(1), "Use Profile Complete.");
   EXPECT_EQ(store->InUse(), "BASE");
-  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE) == "BASE"; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_IN_USE) == "BASE"; }, kProfileWaitMs));
 }
 
 TEST_F(ProfileDlgTest, RefusedLinesAreCountedAndReported) {
@@ -315,7 +315,7 @@ TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
   ShowAndProbe();
   // The receiver goes away; the port notices at its next write.
   sim->Unplug();
-  ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }, kProfileWaitMs));
   const auto file = tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
   EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("Unable to Load Parameter [NAVELEVMASK]9"),
@@ -378,16 +378,16 @@ TEST_F(ProfileDlgTest, NamesThatCouldBreakOutOfTheirQuotesAreRefused) {
       {"save", [&] { Save(file, false, "A\",\"B"); }},
       {"use",
        [&] {
-         Click(Dlg::IDC_OP_USE);
-         dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "X\"[PROFILE]DELETE");
-         Click(Dlg::IDC_BTN_USE);
+         Click(ProfileDlg::IDC_OP_USE);
+         dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "X\"[PROFILE]DELETE");
+         Click(ProfileDlg::IDC_BTN_USE);
        }},
       {"delete",
        [&] {
-         Click(Dlg::IDC_OP_DELETE);
-         SetCheck(Dlg::IDC_DELETE_ALL, false);
-         dialog->SetDlgItemText(Dlg::IDC_PROFILE_NAME, "A[B");
-         Click(Dlg::IDC_BTN_DELETE);
+         Click(ProfileDlg::IDC_OP_DELETE);
+         SetCheck(ProfileDlg::IDC_DELETE_ALL, false);
+         dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "A[B");
+         Click(ProfileDlg::IDC_BTN_DELETE);
        }},
       {"load", [&] { Load(tempDir.WriteFile("a,b.tpt", "[NAVELEVMASK]1\n"), false); }},
   };
@@ -424,16 +424,16 @@ TEST_F(ProfileDlgTest, DeleteRefreshesTheListAndTheProfileInUse) {
   store->StoreProfile("ALPHA", {"[NAVELEVMASK]1"});
   store->StoreProfile("BRAVO", {"[NAVELEVMASK]2"});
   ShowAndProbe();
-  Click(Dlg::IDC_BTN_SHOW_LIST);
-  auto* names = dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME);
-  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 2; }, kWaitMs));
+  Click(ProfileDlg::IDC_BTN_SHOW_LIST);
+  auto* names = dialog->GetDlgItemAs<CComboBox>(ProfileDlg::IDC_PROFILE_NAME);
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 2; }, kProfileWaitMs));
   EXPECT_EQ(names->GetWindowText(), "ALPHA");
-  Click(Dlg::IDC_OP_DELETE);
-  Click(Dlg::IDC_BTN_DELETE);
+  Click(ProfileDlg::IDC_OP_DELETE);
+  Click(ProfileDlg::IDC_BTN_DELETE);
   EXPECT_EQ(WaitBox(1), "Delete Succeeded");
-  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 1 && dialog->GetOperation() == PROFILE_OP_NONE; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 1 && dialog->GetOperation() == PROFILE_OP_NONE; }, kProfileWaitMs));
   EXPECT_EQ(names->GetLBText(0), "BRAVO");
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE), "NONE");
+  EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_IN_USE), "NONE");
   EXPECT_THAT(store->ProfileNames(), ElementsAre("BRAVO"));
 }
 
@@ -441,18 +441,18 @@ TEST_F(ProfileDlgTest, EditOpensTheFileThroughTheDesktopOpener) {
   DocumentOpener opener;
   QDesktopServices::setUrlHandler("file", &opener, "Open");
   const auto file = tempDir.WriteFile("my profile;rm -rf x.tpt", "[A]1\n");
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
-  Click(Dlg::IDC_BTN_EDIT_FILE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
+  Click(ProfileDlg::IDC_BTN_EDIT_FILE);
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(opener.opened.size(), 1U);
   EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), file.string());
 
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString(tempDir.File("none.tpt").string()));
-  Click(Dlg::IDC_BTN_EDIT_FILE);
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, QString::fromStdString((tempDir.File("nowhere") / "a.tpt").string()));
-  Click(Dlg::IDC_BTN_EDIT_FILE);
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, "");
-  Click(Dlg::IDC_BTN_EDIT_FILE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(tempDir.File("none.tpt").string()));
+  Click(ProfileDlg::IDC_BTN_EDIT_FILE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString((tempDir.File("nowhere") / "a.tpt").string()));
+  Click(ProfileDlg::IDC_BTN_EDIT_FILE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, "");
+  Click(ProfileDlg::IDC_BTN_EDIT_FILE);
   EXPECT_THAT(BoxTexts(), ElementsAre("File " + tempDir.File("none.tpt").string() + " was not found.",
                                       "The specified path for " + (tempDir.File("nowhere") / "a.tpt").string() +
                                           " was not found.",
@@ -464,10 +464,10 @@ TEST_F(ProfileDlgTest, TheFrameOpensAProfileFileInTheDialog) {
   EXPECT_EQ(dialog->LoadProfileFromFile(tempDir.File("none.tpt").string()), 0);
   EXPECT_TRUE(dialog->IsWindowVisible());
   EXPECT_EQ(dialog->LoadProfileFromFile(file.string()), 1);
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_FILE).toStdString(), file.string());
-  EXPECT_EQ(dialog->IsDlgButtonChecked(Dlg::IDC_OP_LOAD), BST_CHECKED);
-  EXPECT_TRUE(dialog->GetDlgItem(Dlg::IDC_BTN_LOAD)->IsWindowEnabled());
-  EXPECT_FALSE(dialog->GetDlgItem(Dlg::IDC_BTN_SAVE)->IsWindowEnabled());
+  EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_FILE).toStdString(), file.string());
+  EXPECT_EQ(dialog->IsDlgButtonChecked(ProfileDlg::IDC_OP_LOAD), BST_CHECKED);
+  EXPECT_TRUE(dialog->GetDlgItem(ProfileDlg::IDC_BTN_LOAD)->IsWindowEnabled());
+  EXPECT_FALSE(dialog->GetDlgItem(ProfileDlg::IDC_BTN_SAVE)->IsWindowEnabled());
 }
 
 TEST_F(ProfileDlgTest, ScreenshotWithAListing) {
@@ -476,16 +476,16 @@ TEST_F(ProfileDlgTest, ScreenshotWithAListing) {
   store->StoreProfile("SURVEY_2", {"[NAVELEVMASK]3"});
   store->Answer("[USEPROFILE]\"SURVEY_2\"");
   ShowAndProbe();
-  Click(Dlg::IDC_BTN_SHOW_LIST);
-  auto* names = dialog->GetDlgItemAs<CComboBox>(Dlg::IDC_PROFILE_NAME);
+  Click(ProfileDlg::IDC_BTN_SHOW_LIST);
+  auto* names = dialog->GetDlgItemAs<CComboBox>(ProfileDlg::IDC_PROFILE_NAME);
   ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 3 && dialog->GetOperation() == PROFILE_OP_NONE; }));
-  Click(Dlg::IDC_BTN_REFRESH_IN_USE);
+  Click(ProfileDlg::IDC_BTN_REFRESH_IN_USE);
   ASSERT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }));
-  Click(Dlg::IDC_OP_SAVE);
-  dialog->SetDlgItemText(Dlg::IDC_PROFILE_FILE, "/home/operator/profiles/BASE_NORTH.tpt");
+  Click(ProfileDlg::IDC_OP_SAVE);
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, "/home/operator/profiles/BASE_NORTH.tpt");
   EXPECT_EQ(names->GetLBText(0), "BASE_NORTH");
   EXPECT_EQ(names->GetLBText(2), "SURVEY_2");
-  EXPECT_EQ(dialog->GetDlgItemText(Dlg::IDC_PROFILE_IN_USE), "SURVEY_2");
+  EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_IN_USE), "SURVEY_2");
 
   QWidget* widget = dialog->GetWidget();
   EXPECT_EQ(widget->windowTitle(), "Save/ Load/ Delete User Profile");

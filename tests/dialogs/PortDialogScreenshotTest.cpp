@@ -11,15 +11,15 @@
 #include "tests/dialogs/PortDialogFixture.h"
 #include "toolkit/Controls.h"
 
-using Dlg = CConfigureCOMPortDlg;
+using PortDlg = CConfigureCOMPortDlg;
 
 TEST_F(PortDialogTest, EachKindLooksWholeAndEnablesItsOwnControls) {
   AddPort("ttyS0", "/dev/null");
   AddPort("ttyUSB0", "/dev/null");
   AddPort("rfcomm0", "/dev/null");
-  Dlg dialog(nullptr);
-  dialog.GetDlgItemAs<CIPAddressCtrl>(Dlg::IDC_IPADDRESS)->SetAddress(192, 168, 0, 20);
-  dialog.SetDlgItemText(Dlg::IDC_EDIT_ETH_PORT, "4361");
+  PortDlg dialog(nullptr);
+  dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(192, 168, 0, 20);
+  dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, "4361");
   dialog.ShowWindow(SW_SHOW);
   struct Kind {
     UINT radio;
@@ -27,19 +27,19 @@ TEST_F(PortDialogTest, EachKindLooksWholeAndEnablesItsOwnControls) {
     bool serialLine, ethernet, autoBaud;
   };
   std::set<QByteArray> looks;
-  for (const Kind& kind : {Kind{Dlg::IDC_RADIO_COM, "com", true, false, true},
-                           Kind{Dlg::IDC_RADIO_BLUETOOTH, "bluetooth", false, false, false},
-                           Kind{Dlg::IDC_RADIO_ETHERNET, "ethernet", false, true, false},
-                           Kind{Dlg::IDC_RADIO_USB, "usb", false, false, false}}) {
+  for (const Kind& kind : {Kind{PortDlg::IDC_RADIO_COM, "com", true, false, true},
+                           Kind{PortDlg::IDC_RADIO_BLUETOOTH, "bluetooth", false, false, false},
+                           Kind{PortDlg::IDC_RADIO_ETHERNET, "ethernet", false, true, false},
+                           Kind{PortDlg::IDC_RADIO_USB, "usb", false, false, false}}) {
     SCOPED_TRACE(kind.name);
     Click(dialog, kind.radio);
-    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_COMBO_BAUD), kind.serialLine);
-    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_CHECK_DTR), kind.serialLine);
-    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_IPADDRESS), kind.ethernet);
-    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_RADIO_TCP2), kind.ethernet);
-    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_COMBO_PORT), !kind.ethernet);
-    EXPECT_EQ(IsEnabled(dialog, Dlg::IDC_BTN_AUTO_BAUD), kind.autoBaud);
-    EXPECT_TRUE(IsEnabled(dialog, Dlg::IDC_BTN_CONNECT));
+    EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_COMBO_BAUD), kind.serialLine);
+    EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_CHECK_DTR), kind.serialLine);
+    EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_IPADDRESS), kind.ethernet);
+    EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_RADIO_TCP2), kind.ethernet);
+    EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_COMBO_PORT), !kind.ethernet);
+    EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD), kind.autoBaud);
+    EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
 
     QWidget* widget = dialog.GetWidget();
     EXPECT_EQ(widget->windowTitle(), "Port Configuration");

@@ -271,7 +271,7 @@ TEST(ProfileProbe, PingsUntilAnsweredThenAsksForAcknowledgements) {
   EXPECT_TRUE(probe.IsAnswered());
   EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);  // ONCHANGE requests
   EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Stepped);
-  EXPECT_EQ(probe.GetState(), PROBE_IDLE);
+  EXPECT_EQ(probe.GetState(), CProfileProbe::PROBE_IDLE);
   EXPECT_EQ(probe.Tick(send), CProfileProbe::ETick::Ended);
   EXPECT_FALSE(probe.IsProbing());
   EXPECT_THAT(sent, ElementsAre("[PING]\r\n", "[PING]\r\n", "[OUTPUT]OK,ONCHANGE\r\n", "[OUTPUT]??,ONCHANGE\r\n"));
@@ -291,7 +291,7 @@ TEST(ProfileProbe, GivesUpAfterSixPingsOrAFailedSend) {
 
   probe.Start();
   EXPECT_EQ(probe.Tick([](const std::string&) { return false; }), CProfileProbe::ETick::Stepped);
-  EXPECT_EQ(probe.GetState(), PROBE_IDLE);
+  EXPECT_EQ(probe.GetState(), CProfileProbe::PROBE_IDLE);
   EXPECT_EQ(probe.Tick(nullptr), CProfileProbe::ETick::Ended);
 }
 

@@ -22,7 +22,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-constexpr int kWaitMs = 30000;
+constexpr int kQuickStartWaitMs = 30000;
 constexpr const char* kPoll = "[QRXQUICKSTART]";
 
 class QuickStartTest : public SimReceiverPortTest {
@@ -31,7 +31,7 @@ class QuickStartTest : public SimReceiverPortTest {
   // Runs start (which runs the status dialog modally) while script is handed the open status
   // dialog every 20 ms. A dialog still open at the deadline is ended with -2 and fails the test.
   void RunScripted(const std::function<void()>& start, const std::function<void(Status&)>& script) {
-    const std::uint64_t deadline = GetTickCount64() + kWaitMs;
+    const std::uint64_t deadline = GetTickCount64() + kQuickStartWaitMs;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       auto* dialog = dynamic_cast<Status*>(CWnd::FromWidget(QApplication::activeModalWidget()));
@@ -251,9 +251,9 @@ TEST_F(QuickStartTest, TheEntryDialogReadsTheCurrentSolutionAndStartsFromTheCont
     control.SetLatitude(99);
     const std::size_t sent = sim->Received().size();
     entry.SendMessage(WM_COMMAND, CConfigureQRXQuickStartDlg::IDC_BTN_USE_CURRENT_SOLUTION, 0);
-    ASSERT_TRUE(PumpUntil([&] { return sim->Received().size() >= sent + 15; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().size() >= sent + 15; }, kQuickStartWaitMs));
     EXPECT_EQ(sim->Received().substr(sent), "[SETPOSITION]\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return control.GetLatitude() != 90; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return control.GetLatitude() != 90; }, kQuickStartWaitMs));
     EXPECT_NEAR(control.GetLatitude(), c.lat, 1e-8);
     EXPECT_NEAR(control.GetLongitude(), c.lon, 1e-8);
     EXPECT_NEAR(control.GetHeight(), c.height, 1e-8);

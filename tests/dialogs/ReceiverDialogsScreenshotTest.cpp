@@ -34,7 +34,7 @@ int CountColours(const QImage& image) {
   return static_cast<int>(colours.size());
 }
 
-void Deliver(CConfigureBaseDlg& dialog, const std::string& text) {
+void DeliverText(CConfigureBaseDlg& dialog, const std::string& text) {
   CTVXVeviROPacket packet(text.data(), text.size(), PACKET_KIND_KIVO, 1);
   dialog.ProcRxMessage(&packet);
 }
@@ -75,7 +75,7 @@ QImage Shoot(CDialog& dialog, const QString& caption, const QString& name) {
 TEST(ReceiverDialogsScreenshot, QuickStartEntryAndStatus) {
   CFakeShell shell;
   CConfigureQRXQuickStartDlg entry(nullptr);
-  Deliver(entry, "[SETPOSITION]51,30,0.000000,-2,15,0.000000,45.500000\r\n");
+  DeliverText(entry, "[SETPOSITION]51,30,0.000000,-2,15,0.000000,45.500000\r\n");
   Shoot(entry, "Corvanta QuickStart", "quickstart_entry.png");
   CTVXLatLonControl& control = entry.LatLonControl();
   const int format = control.FormatList().GetCurSel();
@@ -89,7 +89,7 @@ TEST(ReceiverDialogsScreenshot, QuickStartEntryAndStatus) {
 
   CConfigureQRXQuickStartStatusDlg status(51.5, -2.25, 45.5, nullptr);
   ASSERT_TRUE(status.Create(CConfigureQRXQuickStartStatusDlg::IDD, nullptr));
-  Deliver(status, "[QRXQUICKSTART]2,40,10,0,0\r\n");
+  DeliverText(status, "[QRXQUICKSTART]2,40,10,0,0\r\n");
   const QImage image = Shoot(status, "QRX QuickStart Status", "quickstart_status.png");
   EXPECT_EQ(status.GetDlgItemText(CConfigureQRXQuickStartStatusDlg::IDC_STATUS), "Quick start in progress...");
   EXPECT_FALSE(status.GetDlgItem(CConfigureQRXQuickStartStatusDlg::IDC_BTN_CLOSE_STATUS)->IsWindowEnabled());
@@ -111,7 +111,7 @@ TEST(ReceiverDialogsScreenshot, NavigationModes) {
   CFakeShell shell;
   CConfigureNavModeDlg dialog(nullptr);
   for (const char* reply : {"[PRDGPSMODE]RTCM1,OFF\r\n", "[PRDGPSMODE]WAASEGNOS,ON\r\n", "[PRDGPSMODE]CVQRX,ON\r\n"})
-    Deliver(dialog, reply);
+    DeliverText(dialog, reply);
   Shoot(dialog, "Set Navigation Modes", "navigation_modes.png");
   EXPECT_EQ(dialog.IsDlgButtonChecked(CConfigureNavModeDlg::IDC_CVQRX_ON), BST_CHECKED);
 }
@@ -119,8 +119,8 @@ TEST(ReceiverDialogsScreenshot, NavigationModes) {
 TEST(ReceiverDialogsScreenshot, Battery) {
   CFakeShell shell;
   CConfigurePentrelBattery dialog(nullptr);
-  Deliver(dialog, "[BATSTAT]BAT1,1,12.6,8.1,20.9,GOOD,7.2,-30,LOW\r\n");
-  Deliver(dialog, "[PWALARMLVL]1,7.0,7.2,7.4\r\n");
+  DeliverText(dialog, "[BATSTAT]BAT1,1,12.6,8.1,20.9,GOOD,7.2,-30,LOW\r\n");
+  DeliverText(dialog, "[PWALARMLVL]1,7.0,7.2,7.4\r\n");
   const QImage image = Shoot(dialog, dialog.GetWidget()->windowTitle(), "battery.png");
   auto* bar1 = dialog.GetDlgItemAs<CProgressCtrl>(CConfigurePentrelBattery::IDC_BATTERY1_THERMOMETER);
   auto* bar2 = dialog.GetDlgItemAs<CProgressCtrl>(CConfigurePentrelBattery::IDC_BATTERY2_THERMOMETER);
@@ -139,7 +139,7 @@ TEST(ReceiverDialogsScreenshot, Battery) {
 TEST(ReceiverDialogsScreenshot, Radio) {
   CFakeShell shell;
   CConfigurePentrelRadio dialog(nullptr);
-  Deliver(dialog, "[RADIOSTAT]-95 dBm,450.1250 MHz,500 mW,-110 dBm,12,V2.10,SN40321,12.5 kHz,2\r\n");
+  DeliverText(dialog, "[RADIOSTAT]-95 dBm,450.1250 MHz,500 mW,-110 dBm,12,V2.10,SN40321,12.5 kHz,2\r\n");
   Shoot(dialog, "CV-7140 Radio Configuration And Status", "radio.png");
   EXPECT_EQ(dialog.GetDlgItemText(CConfigurePentrelRadio::IDC_SERIAL_NUMBER), "SN40321");
   EXPECT_TRUE(dialog.GetDlgItem(CConfigurePentrelRadio::IDC_BTN_SEND)->IsWindowEnabled());

@@ -26,13 +26,13 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kDeviceWaitMs = 5000;
 
 // Every packet any device delivered, in order.
-class Delivered {
+class DeviceDeliveries {
  public:
-  static Delivered& Instance() {
-    static Delivered instance;
+  static DeviceDeliveries& Instance() {
+    static DeviceDeliveries instance;
     return instance;
   }
   static int Callback(int, CTVXVeviROPacketBatch& batch) {
@@ -57,7 +57,7 @@ class Delivered {
     for (const auto& p : m_packets) n += p.GetMessageName() == name ? 1 : 0;
     return n;
   }
-  bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kWaitMs) const {
+  bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeviceWaitMs) const {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
       lock.unlock();
@@ -66,7 +66,7 @@ class Delivered {
       return met;
     });
   }
-  bool WaitNamed(const std::string& name, std::size_t count = 1, int timeoutMs = kWaitMs) const {
+  bool WaitNamed(const std::string& name, std::size_t count = 1, int timeoutMs = kDeviceWaitMs) const {
     return WaitFor([&] { return CountNamed(name) >= count; }, timeoutMs);
   }
   std::string Text(const std::string& name) const {
@@ -90,7 +90,7 @@ class Delivered {
 };
 
 // Polls a condition that no delivery signals (a device status) until it holds or time runs out.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = kWaitMs) {
+bool Eventually(const std::function<bool()>& condition, int timeoutMs = kDeviceWaitMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -99,7 +99,7 @@ bool Eventually(const std::function<bool()>& condition, int timeoutMs = kWaitMs)
   return true;
 }
 
-std::string SerialSettings(const std::string& path, int baud, const std::string& parser = "KIVO") {
+std::string DeviceSettingsText(const std::string& path, int baud, const std::string& parser = "KIVO") {
   return path + "," + std::to_string(baud) + ",N," + parser + ",0,0";
 }
 
@@ -107,7 +107,7 @@ template <typename Device>
 std::unique_ptr<Device> StartDevice(int handle) {
   auto device = std::make_unique<Device>();
   device->SetDeviceHandle(handle);
-  device->SetReceiveCallback(&Delivered::Callback);
+  device->SetReceiveCallback(&DeviceDeliveries::Callback);
   EXPECT_TRUE(device->CreateThread(ThreadPriority::Normal));
   return device;
 }
@@ -115,7 +115,7 @@ std::unique_ptr<Device> StartDevice(int handle) {
 class SerialPortDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    Delivered::Instance().Clear();
+    DeviceDeliveries::Instance().Clear();
     sim_ = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
   }
   std::unique_ptr<CSimReceiver> sim_;
@@ -123,20 +123,20 @@ class SerialPortDevice : public ::testing::Test {
 
 TEST_F(SerialPortDevice, PingReplyAndStreamedFramesArriveByName) {
   auto port = StartDevice<CTVXVeviRODeviceCOMPort>(7);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   EXPECT_EQ(sim_->LineBaud(), 115200);
 
   int written = -1;
   ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, &written), VEVIRO_OK);
   EXPECT_EQ(written, 8);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
-  EXPECT_EQ(Delivered::Instance().Text("[PING]"), "[PING]1\r\n");
-  EXPECT_TRUE(sim_->WaitReceived("[PING]\r\n", kWaitMs));
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
+  EXPECT_EQ(DeviceDeliveries::Instance().Text("[PING]"), "[PING]1\r\n");
+  EXPECT_TRUE(sim_->WaitReceived("[PING]\r\n", kDeviceWaitMs));
 
   sim_->Stream({"PVT1B"}, 20, 5);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PVT1B]", 5));
-  for (const auto& packet : Delivered::Instance().Packets()) {
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PVT1B]", 5));
+  for (const auto& packet : DeviceDeliveries::Instance().Packets()) {
     EXPECT_EQ(packet.GetSourceHandle(), 7);
     EXPECT_EQ(packet.GetKind(), PACKET_KIND_KIVO);
   }
@@ -147,23 +147,23 @@ TEST_F(SerialPortDevice, PingReplyAndStreamedFramesArriveByName) {
 TEST_F(SerialPortDevice, ReconfiguringTheRateTakesEffectOnTheOpenPort) {
   sim_->SetBaud(57600);
   auto port = StartDevice<CTVXVeviRODeviceCOMPort>(8);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   // At the wrong rate the receiver hears noise and answers nothing.
   ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(sim_->WaitReceived("[PING]", kWaitMs));
+  ASSERT_TRUE(sim_->WaitReceived("[PING]", kDeviceWaitMs));
   EXPECT_TRUE(sim_->Commands().empty());
 
-  EXPECT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 57600).c_str(), true), VEVIRO_CONFIGURED);
+  EXPECT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 57600).c_str(), true), VEVIRO_CONFIGURED);
   EXPECT_EQ(sim_->LineBaud(), 57600);
   EXPECT_EQ(port->GetBaudRate(), 57600);
   ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  EXPECT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  EXPECT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
 }
 
 TEST_F(SerialPortDevice, WritesAreRefusedWhileClosedAndAfterTheLineIsGone) {
   auto port = StartDevice<CTVXVeviRODeviceCOMPort>(9);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   int written = -1;
   EXPECT_EQ(port->WriteRaw("[PING]\r\n", 8, &written), VEVIRO_ERROR);
   EXPECT_EQ(written, 0);
@@ -183,13 +183,13 @@ TEST_F(SerialPortDevice, WritesAreRefusedWhileClosedAndAfterTheLineIsGone) {
 
 TEST_F(SerialPortDevice, ClosedPortOpensAgainAndReadsAgain) {
   auto port = StartDevice<CTVXVeviRODeviceCOMPort>(10);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   port->Close();
   ASSERT_EQ(port->GetStatus(), VEVIRO_CLOSED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  EXPECT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  EXPECT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
 }
 
 TEST(SerialPortSettings, TextsAreCheckedByFieldCountAndParserType) {
@@ -244,7 +244,7 @@ class PolledPortDevice : public SerialPortDevice {};
 
 TEST_F(PolledPortDevice, FullPacketsAndBatchesReachTheReceiverInOrder) {
   auto port = StartDevice<CTVXVeviRODevicePollingPort>(11);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
 
   // A packet of the full 2048 bytes goes out alone; three of 1000 go in two batches.
@@ -266,19 +266,19 @@ TEST_F(PolledPortDevice, FullPacketsAndBatchesReachTheReceiverInOrder) {
 
 TEST_F(PolledPortDevice, AnswersArriveAndClosedPortRefusesWrites) {
   auto port = StartDevice<CTVXVeviRODevicePollingPort>(12);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   int written = -1;
   EXPECT_EQ(port->WriteRaw("[PIOPING]\r\n", 11, &written), VEVIRO_ERROR);
   EXPECT_EQ(written, 0);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   ASSERT_EQ(port->WriteRaw("[PIOPING]\r\n", 11, &written), VEVIRO_OK);
   EXPECT_EQ(written, 11);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PIOPING]"));
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PIOPING]"));
 
   // A reconfiguration with a wrong field count is refused and leaves the port running.
   EXPECT_EQ(port->Configure("x,1,N,KIVO,0", true), VEVIRO_BAD_SETTINGS);
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
-  EXPECT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), true), VEVIRO_CONFIGURED);
+  EXPECT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), true), VEVIRO_CONFIGURED);
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
 
   sim_->Unplug();
@@ -321,7 +321,7 @@ TEST(SerialPortSettings, PortPathsMayBeAsLongAsAnyPath) {
 template <typename Device>
 void ExpectRefusedReconfigureKeepsThePort(CSimReceiver& sim, int handle) {
   auto port = StartDevice<Device>(handle);
-  const std::string good = SerialSettings(sim.DevicePath(), 115200);
+  const std::string good = DeviceSettingsText(sim.DevicePath(), 115200);
   ASSERT_EQ(port->Configure(good.c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   for (const std::string& refused : {sim.DevicePath() + ",fast,N,KIVO,0,0", sim.DevicePath() + ",57600,N,FOO,0,0"}) {
@@ -334,9 +334,9 @@ void ExpectRefusedReconfigureKeepsThePort(CSimReceiver& sim, int handle) {
     EXPECT_EQ(port->GetSettings(buffer.data(), static_cast<unsigned>(buffer.size())), VEVIRO_OPEN);
     EXPECT_EQ(std::string(buffer.data()), good);
   }
-  Delivered::Instance().Clear();
+  DeviceDeliveries::Instance().Clear();
   ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  EXPECT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  EXPECT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
 }
 
 TEST_F(SerialPortDevice, ARefusedReconfigureLeavesThePortWorkingWithItsOldSettings) {
@@ -349,11 +349,11 @@ TEST_F(PolledPortDevice, ARefusedReconfigureLeavesThePortWorkingWithItsOldSettin
 
 TEST_F(SerialPortDevice, SetBaudRateIsTheRateTheDeviceKeeps) {
   auto port = StartDevice<CTVXVeviRODeviceCOMPort>(16);
-  ASSERT_EQ(port->Configure(SerialSettings(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  ASSERT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   ASSERT_TRUE(port->SetBaudRate(57600));
   EXPECT_EQ(sim_->LineBaud(), 57600);
-  const std::string expected = SerialSettings(sim_->DevicePath(), 57600);
+  const std::string expected = DeviceSettingsText(sim_->DevicePath(), 57600);
   std::vector<char> buffer(expected.size() + 8);
   EXPECT_EQ(port->GetSettings(buffer.data(), static_cast<unsigned>(buffer.size())), VEVIRO_OPEN);
   EXPECT_EQ(std::string(buffer.data()), expected);
@@ -365,7 +365,7 @@ TEST_F(SerialPortDevice, SetBaudRateIsTheRateTheDeviceKeeps) {
 template <typename Device>
 std::unique_ptr<Device> OpenOnSim(CSimReceiver& sim, int handle) {
   auto port = StartDevice<Device>(handle);
-  EXPECT_EQ(port->Configure(SerialSettings(sim.DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(port->Configure(DeviceSettingsText(sim.DevicePath(), 115200).c_str(), false), VEVIRO_CONFIGURED);
   EXPECT_EQ(port->Open(), VEVIRO_OPEN);
   return port;
 }
@@ -444,7 +444,7 @@ TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
 class EthernetDevice : public ::testing::TestWithParam<CSimReceiver::Link> {
  protected:
   void SetUp() override {
-    Delivered::Instance().Clear();
+    DeviceDeliveries::Instance().Clear();
     sim_ = CSimReceiver::Create(GetParam(), {});
     device_ = StartDevice<CTVXVeviRODeviceEthernet>(20);
     const std::string settings = "127.0.0.1," + std::to_string(sim_->Port()) + "," +
@@ -458,14 +458,14 @@ class EthernetDevice : public ::testing::TestWithParam<CSimReceiver::Link> {
 
 TEST_P(EthernetDevice, PingReplyAndStreamedFramesArrive) {
   ASSERT_EQ(device_->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
-  EXPECT_EQ(Delivered::Instance().Text("[PING]"), "[PING]ETH1\r\n");
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
+  EXPECT_EQ(DeviceDeliveries::Instance().Text("[PING]"), "[PING]ETH1\r\n");
   EXPECT_EQ(device_->GetStatus(), VEVIRO_OK);
 
   // Datagrams that arrive back to back are all parsed, none overwritten by the next.
   sim_->Stream({"PVT1B", "CHNLSTATUS1B"}, 1, 20);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[CHNLSTATUS1B]", 20));
-  EXPECT_EQ(Delivered::Instance().CountNamed("[PVT1B]"), 20u);
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[CHNLSTATUS1B]", 20));
+  EXPECT_EQ(DeviceDeliveries::Instance().CountNamed("[PVT1B]"), 20u);
 
   device_->Close();
   EXPECT_EQ(device_->GetStatus(), VEVIRO_CLOSED);
@@ -474,7 +474,7 @@ TEST_P(EthernetDevice, PingReplyAndStreamedFramesArrive) {
 
 TEST_P(EthernetDevice, UnpluggedReceiverIsReportedWithoutHanging) {
   ASSERT_EQ(device_->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
   sim_->Unplug();
   // TCP sees the connection end; UDP learns of the closed port from the next send's answer.
   EXPECT_TRUE(Eventually([&] {
@@ -489,25 +489,25 @@ INSTANTIATE_TEST_SUITE_P(UdpAndTcp, EthernetDevice,
                          [](const auto& info) { return info.param == CSimReceiver::Link::Udp ? "Udp" : "Tcp"; });
 
 TEST(EthernetUdp, DatagramsFromAnotherLocalPortAreIgnored) {
-  Delivered::Instance().Clear();
+  DeviceDeliveries::Instance().Clear();
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp, {});
   auto device = StartDevice<CTVXVeviRODeviceEthernet>(21);
   const std::string settings = "127.0.0.1," + std::to_string(sim->Port()) + ",2";
   ASSERT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(device->Open(), VEVIRO_OPEN);
   ASSERT_EQ(device->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
   ASSERT_EQ(sim->PeerPort(), device->GetLocalPort());
 
   ASSERT_TRUE(sim->SendFromOtherPort(CSimReceiver::BuildMessage("EPHEM1B", 1)));
   // The receiver's own answer after the stranger's datagram arrives; the stranger's never does.
   ASSERT_EQ(device->WriteRaw("[OUTPUT]PVT1B,ONCE\r\n", 20, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PVT1B]"));
-  EXPECT_EQ(Delivered::Instance().CountNamed("[EPHEM1B]"), 0u);
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PVT1B]"));
+  EXPECT_EQ(DeviceDeliveries::Instance().CountNamed("[EPHEM1B]"), 0u);
 }
 
 TEST(EthernetUdp, DatagramsStoredBeforeTheThreadWakesAreAllParsed) {
-  Delivered::Instance().Clear();
+  DeviceDeliveries::Instance().Clear();
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp, {});
   auto device = StartDevice<CTVXVeviRODeviceEthernet>(22);
   ASSERT_EQ(device->Configure(("127.0.0.1," + std::to_string(sim->Port()) + ",2").c_str(), false), VEVIRO_CONFIGURED);
@@ -517,9 +517,9 @@ TEST(EthernetUdp, DatagramsStoredBeforeTheThreadWakesAreAllParsed) {
     ASSERT_EQ(device->OnDatagram(datagram, 7), VEVIRO_OK);
   }
   ASSERT_EQ(device->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(Delivered::Instance().WaitNamed("[PING]"));
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
   std::vector<std::string> texts;
-  for (const auto& packet : Delivered::Instance().Packets()) texts.emplace_back(packet.GetText(), packet.GetLength());
+  for (const auto& packet : DeviceDeliveries::Instance().Packets()) texts.emplace_back(packet.GetText(), packet.GetLength());
   const std::vector<std::string> expected{"[OK]1\r\n", "[OK]2\r\n", "[OK]3\r\n", "[PING]ETH1\r\n"};
   EXPECT_EQ(texts, expected);
 }
@@ -531,7 +531,7 @@ TEST(EthernetUdp, ABlockLongerThanOnePacketLeavesAsOneDatagram) {
   ASSERT_EQ(device.Open(), VEVIRO_OPEN);
   const std::string frame(2079, 'L');
   ASSERT_EQ(device.WriteRaw(frame.data(), static_cast<int>(frame.size()), nullptr), VEVIRO_OK);
-  ASSERT_TRUE(sim->WaitReceived(frame, kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived(frame, kDeviceWaitMs));
   EXPECT_EQ(sim->Received(), frame);
   device.Close();
 }

@@ -200,3 +200,9 @@ bool CLoaderLine::Cut(std::string& packet) {
 }
 
 std::string PacketName(const std::string& packet) { return packet.substr(0, packet.find(']') + 1); }
+
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
+  std::map<std::uint32_t, std::uint8_t> memory;
+  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
+  return memory;
+}

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
+
+// The bytes as a simulated flash holds them: one entry per address from `at`.
+std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at);
 
 // Bytes 0, 1, 2, ... of the given length (mod 251, so runs don't repeat at 256).
 std::vector<std::uint8_t> PatternBytes(std::size_t count, std::uint8_t seed = 0);

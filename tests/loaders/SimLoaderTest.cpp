@@ -90,12 +90,6 @@ void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_
   EXPECT_EQ(crc.nStatus, 1);
 }
 
-std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
-  std::map<std::uint32_t, std::uint8_t> memory;
-  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
-  return memory;
-}
-
 }  // namespace
 
 TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {

@@ -13,7 +13,7 @@
 namespace {
 
 // Records what the loader asks of its dialog; the clock moves only when the test says so.
-struct FakeHost : ISingleLoaderHost {
+struct FakeSingleHost : ISingleLoaderHost {
   std::vector<std::vector<std::uint8_t>> binary;
   std::vector<std::string> commands;
   std::vector<std::string> log;
@@ -75,7 +75,7 @@ SSingleLoadOptions Options(const std::string& path, int buffer = 1) {
 
 TEST(SingleImageLoader, NoVersionReplyGoesOnWithTheShortBuffer) {
   CTempSRecordFile file(SRecordsOf(PatternBytes(100), 0x1000));
-  FakeHost host;
+  FakeSingleHost host;
   CSingleImageLoader loader(host, Options(file.Path(), 0));
   ASSERT_TRUE(loader.Start());
   EXPECT_EQ(loader.State(), SingleWaitVersion);
@@ -92,7 +92,7 @@ TEST(SingleImageLoader, NoVersionReplyGoesOnWithTheShortBuffer) {
 
 TEST(SingleImageLoader, VersionReplyWithFewNumbersReadsTheRestAsZero) {
   CTempSRecordFile file(SRecordsOf(PatternBytes(100), 0xFFF00000));
-  FakeHost host;
+  FakeSingleHost host;
   CSingleImageLoader loader(host, Options(file.Path(), 0));
   ASSERT_TRUE(loader.Start());
   EXPECT_EQ(host.commands.back(), "[VERSION]BOOT2\r\n");  // a boot block 1 image is loaded by BOOT2
@@ -104,7 +104,7 @@ TEST(SingleImageLoader, VersionReplyWithFewNumbersReadsTheRestAsZero) {
 TEST(SingleImageLoader, PingTimeoutsAndRefusals) {
   CTempSRecordFile file(SRecordsOf(PatternBytes(100), 0x1000));
   {
-    FakeHost host;
+    FakeSingleHost host;
     CSingleImageLoader loader(host, Options(file.Path()));
     ASSERT_TRUE(loader.Start());
     Reply(loader, "[BOOTLOADA]PING,NAV_PROG\r\n");
@@ -118,7 +118,7 @@ TEST(SingleImageLoader, PingTimeoutsAndRefusals) {
     EXPECT_EQ(loader.State(), SingleIdle);
   }
   {
-    FakeHost host;
+    FakeSingleHost host;
     CSingleImageLoader loader(host, Options(file.Path()));
     ASSERT_TRUE(loader.Start());
     Reply(loader, "[BOOTLOADA]PING,NAV_PROG\r\n");
@@ -135,7 +135,7 @@ TEST(SingleImageLoader, PingTimeoutsAndRefusals) {
     EXPECT_TRUE(host.Logged("Error: SubID Error"));
   }
   {
-    FakeHost host;
+    FakeSingleHost host;
     CSingleImageLoader loader(host, Options(file.Path()));
     ASSERT_TRUE(loader.Start());
     Reply(loader, "[PING]BT\r\n");
@@ -148,7 +148,7 @@ TEST(SingleImageLoader, LastFramesInFlightAreWaitedForBeforeTheCheck) {
   info.product = "CALDERIX GNSS APP";
   const std::vector<std::uint8_t> image = PatternBytes(1000);
   CTempSRecordFile file(SwInfoRecords(info) + SRecordsOf(image, 0x1000));
-  FakeHost host;
+  FakeSingleHost host;
   SSingleLoadOptions options = Options(file.Path(), 2);
   options.strTarget = "GNSS";
   options.nWindowSize = 3;
@@ -189,7 +189,7 @@ TEST(SingleImageLoader, LastFramesInFlightAreWaitedForBeforeTheCheck) {
 
 TEST(SingleImageLoader, OneByteImageProgressAndRefusedImage) {
   CTempSRecordFile one(SRecordsOf({0x42}, 0x2000));
-  FakeHost host;
+  FakeSingleHost host;
   CSingleImageLoader loader(host, Options(one.Path()));
   ASSERT_TRUE(loader.Start());
   Reply(loader, "[BOOTLOADA]PING,NAV_PROG\r\n");
@@ -201,13 +201,13 @@ TEST(SingleImageLoader, OneByteImageProgressAndRefusedImage) {
   // A GNSS target refuses an image that does not say GNSS; a damaged image is refused with its line.
   SSingleLoadOptions gnss = Options(one.Path());
   gnss.strTarget = "GNSS";
-  FakeHost refusedHost;
+  FakeSingleHost refusedHost;
   CSingleImageLoader refused(refusedHost, gnss);
   EXPECT_FALSE(refused.Start());
   std::string text = SRecordsOf(PatternBytes(64), 0x2000);
   text[90] = '#';
   CTempSRecordFile damaged(text);
-  FakeHost damagedHost;
+  FakeSingleHost damagedHost;
   CSingleImageLoader bad(damagedHost, Options(damaged.Path()));
   EXPECT_FALSE(bad.Start());
   EXPECT_EQ(bad.Error(), "Illegal character in input (line 2)");
@@ -217,7 +217,7 @@ namespace {
 
 // A host over a pseudo-terminal to the simulated receiver: real time, real bytes. The line starts
 // at the boot loader's 57600.
-struct PtyLoaderHost : FakeHost {
+struct PtyLoaderHost : FakeSingleHost {
   explicit PtyLoaderHost(const std::string& path) : line(path, 57600) {}
   void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
   void SendCommand(const std::string& text) override { line.Write(text); }
@@ -245,12 +245,6 @@ struct PtyLoaderHost : FakeHost {
 
   CLoaderLine line;
 };
-
-std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
-  std::map<std::uint32_t, std::uint8_t> memory;
-  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
-  return memory;
-}
 
 }  // namespace
 

@@ -100,12 +100,6 @@ std::string Image(const std::string& product, const std::vector<std::uint8_t>& b
   return SwInfoRecords(fields) + SRecordsOf(bytes, address, 32);
 }
 
-std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
-  std::map<std::uint32_t, std::uint8_t> memory;
-  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
-  return memory;
-}
-
 struct UnifiedFixture {
   // A navigation image for the main board and an image for the PIO board. Under the name PENTREL
   // the first is a GEN5 image (it asks its boot block's version and needs no final PIO reset);

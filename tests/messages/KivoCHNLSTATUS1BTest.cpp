@@ -11,8 +11,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool DecodeInto(CKivoCHNLSTATUS1B& m, const Bytes& frame) { return m.Decode(frame.data(), static_cast<int>(frame.size())); }
-
 FrameBuilder FullHeader(std::uint8_t numBlk) {
   FrameBuilder f("[CHNLSTATUS1B]");
   f.Version(0).U8(numBlk).U8(1).U32(0xA5A5A5A5).U8(44).U8(3).U32(1234);

@@ -9,21 +9,21 @@
 
 namespace {
 
-void AppendCompactHeader(FrameBuilder& f, std::uint8_t numSats, std::int32_t lat = 0, std::int32_t lon = 0,
+void AppendCodeCompactHeader(FrameBuilder& f, std::uint8_t numSats, std::int32_t lat = 0, std::int32_t lon = 0,
                          std::uint8_t fraction = 0, std::int32_t height = 0) {
   f.U8(0x11).U8(0x22).I32(lat).I32(lon).U8(fraction).I32(height);
   f.U32(0xA1).U32(0xA2).U32(0xA3).U32(0xB1).U32(0xB2).U32(0xB3).U8(numSats);
 }
 
-void AppendFullHeader(FrameBuilder& f, std::uint8_t numSats) {
+void AppendCodeFullHeader(FrameBuilder& f, std::uint8_t numSats) {
   f.U8(0x11).U8(0x22).Double(45.5).Double(-73.25).Double(120.75).U32(0xA1).U32(0xB1).U8(numSats);
 }
 
-void AppendCompactBlock(FrameBuilder& f, std::uint8_t satByte) {
+void AppendCodeCompactBlock(FrameBuilder& f, std::uint8_t satByte) {
   f.U8(satByte).U32(0xDEADBEEF).U8(90).U8(45).U32(1234).I16(-250).I16(75).U16(9).I16(-1).I16(2).I16(-3).U16(35);
 }
 
-void AppendFullBlock(FrameBuilder& f, std::uint8_t prn) {
+void AppendCodeFullBlock(FrameBuilder& f, std::uint8_t prn) {
   f.U8(prn).U32(0xDEADBEEF).U16(359).U16(88).U32(1234).I16(-250).I16(75).U16(9).I16(-1).I16(2).I16(-3).U16(35);
 }
 
@@ -57,9 +57,9 @@ TEST(KivoCODENAVSTATUS1BTest, SizeTests) {
     FrameBuilder f("[CODENAVSTATUS1B]");
     f.Version(static_cast<std::uint8_t>(c.version));
     if (c.version == 1) {
-      AppendCompactHeader(f, c.numSats);
+      AppendCodeCompactHeader(f, c.numSats);
     } else {
-      AppendFullHeader(f, c.numSats);
+      AppendCodeFullHeader(f, c.numSats);
     }
     f.Zeros(c.numSats * 27);
     f.Length(static_cast<std::uint16_t>(9 + c.bodyBytes));
@@ -75,7 +75,7 @@ TEST(KivoCODENAVSTATUS1BTest, CompactHeaderIsBoundedByBody) {
     SCOPED_TRACE(bodyBytes);
     FrameBuilder full("[CODENAVSTATUS1B]");
     full.Version(1);
-    AppendCompactHeader(full, 0);
+    AppendCodeCompactHeader(full, 0);
     FrameBuilder f("[CODENAVSTATUS1B]");
     f.Version(1).Bytes(std::vector<std::uint8_t>(full.Body().begin(), full.Body().begin() + static_cast<std::ptrdiff_t>(bodyBytes)));
     CKivoCODENAVSTATUS1B m;
@@ -84,7 +84,7 @@ TEST(KivoCODENAVSTATUS1BTest, CompactHeaderIsBoundedByBody) {
   // A block that would end in the trailer: the block test counts from byte 35.
   FrameBuilder f("[CODENAVSTATUS1B]");
   f.Version(1);
-  AppendCompactHeader(f, 1);
+  AppendCodeCompactHeader(f, 1);
   f.Zeros(20);
   CKivoCODENAVSTATUS1B m;
   EXPECT_FALSE(Decode(m, f));
@@ -93,10 +93,10 @@ TEST(KivoCODENAVSTATUS1BTest, CompactHeaderIsBoundedByBody) {
 TEST(KivoCODENAVSTATUS1BTest, CompactLayout) {
   FrameBuilder f("[CODENAVSTATUS1B]");
   f.Version(1);
-  AppendCompactHeader(f, 3, -2048 * 3600, 2048 * 3600 * 2, 0x08, -12345);
-  AppendCompactBlock(f, 0x65);
-  AppendCompactBlock(f, 0x25);
-  AppendCompactBlock(f, 0x5F);
+  AppendCodeCompactHeader(f, 3, -2048 * 3600, 2048 * 3600 * 2, 0x08, -12345);
+  AppendCodeCompactBlock(f, 0x65);
+  AppendCodeCompactBlock(f, 0x25);
+  AppendCodeCompactBlock(f, 0x5F);
   CKivoCODENAVSTATUS1B m;
   ASSERT_TRUE(Decode(m, f));
   EXPECT_TRUE(m.IsCompact());
@@ -141,8 +141,8 @@ TEST(KivoCODENAVSTATUS1BTest, CompactLayout) {
 TEST(KivoCODENAVSTATUS1BTest, FullLayout) {
   FrameBuilder f("[CODENAVSTATUS1B]");
   f.Version(0);
-  AppendFullHeader(f, 1);
-  AppendFullBlock(f, 0x65);
+  AppendCodeFullHeader(f, 1);
+  AppendCodeFullBlock(f, 0x65);
   CKivoCODENAVSTATUS1B m;
   ASSERT_TRUE(Decode(m, f));
   EXPECT_FALSE(m.IsCompact());
@@ -165,12 +165,12 @@ TEST(KivoCODENAVSTATUS1BTest, CompactFlagIsSticky) {
   CKivoCODENAVSTATUS1B m;
   FrameBuilder compact("[CODENAVSTATUS1B]");
   compact.Version(1);
-  AppendCompactHeader(compact, 0, 2048 * 3600);
+  AppendCodeCompactHeader(compact, 0, 2048 * 3600);
   ASSERT_TRUE(Decode(m, compact));
   // A version-0 message decoded into the same object is read with the compact layout.
   FrameBuilder next("[CODENAVSTATUS1B]");
   next.Version(0);
-  AppendCompactHeader(next, 0, 2048 * 7200);
+  AppendCodeCompactHeader(next, 0, 2048 * 7200);
   ASSERT_TRUE(Decode(m, next));
   EXPECT_TRUE(m.IsCompact());
   EXPECT_DOUBLE_EQ(m.GetLatitude(), 2.0);

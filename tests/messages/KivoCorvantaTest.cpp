@@ -11,11 +11,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <typename Message>
-bool DecodeInto(Message& m, const Bytes& frame) {
-  return m.Decode(frame.data(), static_cast<int>(frame.size()));
-}
-
 FrameBuilder Status(std::uint8_t version, std::uint32_t word) {
   FrameBuilder f("[CVSTATUS1B]");
   f.Version(version).U32(word).U8(2).U8(5).Float(160.0).Float(-3.5).Float(1000).Float(20).U32(7).Float(-12.25);

@@ -9,8 +9,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool DecodeInto(CKivoECHODGPSB& m, const Bytes& frame) { return m.Decode(frame.data(), static_cast<int>(frame.size())); }
-
 Bytes Counting(std::size_t count, int start = 1) {
   Bytes bytes(count);
   for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(start + i);

@@ -11,11 +11,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <typename Message>
-bool DecodeInto(Message& m, const Bytes& frame) {
-  return m.Decode(frame.data(), static_cast<int>(frame.size()));
-}
-
 // Compact satellite record: id, then M, coarse range (100 m) and coarse Doppler (9 bits, 10 m/s).
 void Satellite(FrameBuilder& f, std::uint8_t id, int m, std::uint32_t coarseRange, std::uint32_t coarseDoppler) {
   f.U8(id).U32((static_cast<std::uint32_t>(m) << 28) | ((coarseRange & 0x7FFFF) << 9) | (coarseDoppler & 0x1FF));

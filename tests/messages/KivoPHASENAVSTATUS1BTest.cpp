@@ -9,7 +9,7 @@
 namespace {
 
 // 66 bytes.
-void AppendCompactHeader(FrameBuilder& f, std::uint8_t numBlocks) {
+void AppendPhaseCompactHeader(FrameBuilder& f, std::uint8_t numBlocks) {
   f.I32(-2048 * 3600).I32(2048 * 1800).U8(0x80).I32(2500);
   f.U16(1024).U16(512).U16(2048).U16(77);
   f.U8(1).U8(2).U8(3).U8(4);
@@ -22,7 +22,7 @@ void AppendCompactHeader(FrameBuilder& f, std::uint8_t numBlocks) {
 }
 
 // 67 bytes.
-void AppendFullHeader(FrameBuilder& f, std::uint8_t numBlocks) {
+void AppendPhaseFullHeader(FrameBuilder& f, std::uint8_t numBlocks) {
   f.Double(45.5).Double(-73.25).Double(120.75);
   f.Float(0.5).Float(0.25).Float(1.5).U16(77);
   f.U8(1).U8(2).U8(3).U8(4);
@@ -34,11 +34,11 @@ void AppendFullHeader(FrameBuilder& f, std::uint8_t numBlocks) {
   f.U8(numBlocks);
 }
 
-void AppendCompactBlock(FrameBuilder& f, std::uint8_t satByte) {
+void AppendPhaseCompactBlock(FrameBuilder& f, std::uint8_t satByte) {
   f.U8(satByte).U32(0xCAFE).U8(100).U8(30).I16(-1).I16(2).I16(-3).U16(4).I16(-5).I16(6).U16(7);
 }
 
-void AppendFullBlock(FrameBuilder& f, std::uint8_t prn) {
+void AppendPhaseFullBlock(FrameBuilder& f, std::uint8_t prn) {
   f.U8(prn).U32(0xCAFE).U16(300).U16(30).I16(-1).I16(2).I16(-3).U16(4).I16(-5).I16(6).U16(7);
 }
 
@@ -67,9 +67,9 @@ TEST(KivoPHASENAVSTATUS1BTest, HeaderSizeTests) {
 TEST(KivoPHASENAVSTATUS1BTest, CompactLayout) {
   FrameBuilder f("[PHASENAVSTATUS1B]");
   f.Version(1);
-  AppendCompactHeader(f, 2);
-  AppendCompactBlock(f, 0x62);
-  AppendCompactBlock(f, 0x07);
+  AppendPhaseCompactHeader(f, 2);
+  AppendPhaseCompactBlock(f, 0x62);
+  AppendPhaseCompactBlock(f, 0x07);
   CKivoPHASENAVSTATUS1B m;
   ASSERT_TRUE(Decode(m, f));
   EXPECT_TRUE(m.IsCompact());
@@ -118,8 +118,8 @@ TEST(KivoPHASENAVSTATUS1BTest, CompactLayout) {
 TEST(KivoPHASENAVSTATUS1BTest, FullLayout) {
   FrameBuilder f("[PHASENAVSTATUS1B]");
   f.Version(0);
-  AppendFullHeader(f, 1);
-  AppendFullBlock(f, 0x62);
+  AppendPhaseFullHeader(f, 1);
+  AppendPhaseFullBlock(f, 0x62);
   CKivoPHASENAVSTATUS1B m;
   ASSERT_TRUE(Decode(m, f));
   EXPECT_FALSE(m.IsCompact());
@@ -167,15 +167,15 @@ TEST(KivoPHASENAVSTATUS1BTest, BlocksAreBoundedByBody) {
     FrameBuilder f("[PHASENAVSTATUS1B]");
     f.Version(static_cast<std::uint8_t>(c.version));
     if (c.version == 1) {
-      AppendCompactHeader(f, c.announced);
+      AppendPhaseCompactHeader(f, c.announced);
     } else {
-      AppendFullHeader(f, c.announced);
+      AppendPhaseFullHeader(f, c.announced);
     }
     for (int i = 0; i < c.present; ++i) {
       if (c.version == 1) {
-        AppendCompactBlock(f, 1);
+        AppendPhaseCompactBlock(f, 1);
       } else {
-        AppendFullBlock(f, 1);
+        AppendPhaseFullBlock(f, 1);
       }
     }
     f.Zeros(c.extraBytes);

@@ -10,8 +10,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool DecodeInto(CKivoPVT1B& pvt, const Bytes& frame) { return pvt.Decode(frame.data(), static_cast<int>(frame.size())); }
-
 struct FullValues {
   std::uint8_t navStatus = 1;
   double lat = 45.123456789, lon = -122.5;

@@ -9,23 +9,23 @@
 namespace {
 
 // 55 bytes.
-void AppendCompactHeader(FrameBuilder& f, std::uint8_t numSat) {
+void AppendRtk2CompactHeader(FrameBuilder& f, std::uint8_t numSat) {
   f.U8(0x8E);
   for (std::uint32_t system = 1; system <= 3; ++system) f.U32(system * 0x100 + 1).U32(system * 0x100 + 2).U32(system * 0x100 + 3);
   f.U16(1250).U32(0xC0).U32(0xE0).U8(1).U8(2).U8(3).U8(4).U16(500).U8(6).U8(numSat);
 }
 
 // 35 bytes.
-void AppendFullHeader(FrameBuilder& f, std::uint8_t numSat) {
+void AppendRtk2FullHeader(FrameBuilder& f, std::uint8_t numSat) {
   f.U8(0x01).U32(0x101).U32(0x102).U32(0x103).U16(25).U16(350).U16(1250);
   f.U32(0xC0).U32(0xE0).U8(1).U8(2).U8(3).U8(4).U16(500).U8(6).U8(numSat);
 }
 
-void AppendCompactBlock(FrameBuilder& f, std::uint8_t satByte) {
+void AppendRtk2CompactBlock(FrameBuilder& f, std::uint8_t satByte) {
   f.U8(satByte).U32(0xF00D).U8(170).U8(60).I16(-250).I16(100).I16(512).I16(-100).I16(-512).I16(1024).I16(256);
 }
 
-void AppendFullBlock(FrameBuilder& f, std::uint8_t prn) {
+void AppendRtk2FullBlock(FrameBuilder& f, std::uint8_t prn) {
   f.U8(prn).U32(0xF00D).U16(340).U8(60).I16(-250).I16(100).I16(512).I16(-100).I16(-512).I16(1024).I16(256);
 }
 
@@ -51,9 +51,9 @@ void ExpectBlockValues(const CRTKSatStatus* b) {
 TEST(KivoRTKSTATUS2BTest, CompactLayout) {
   FrameBuilder f("[RTKSTATUS2B]");
   f.Version(1);
-  AppendCompactHeader(f, 2);
-  AppendCompactBlock(f, 0x6A);
-  AppendCompactBlock(f, 0x0C);
+  AppendRtk2CompactHeader(f, 2);
+  AppendRtk2CompactBlock(f, 0x6A);
+  AppendRtk2CompactBlock(f, 0x0C);
   CKivoRTKSTATUS2B m;
   ASSERT_TRUE(Decode(m, f));
   EXPECT_EQ(m.IsCompact(), 1);
@@ -92,8 +92,8 @@ TEST(KivoRTKSTATUS2BTest, CompactLayout) {
 TEST(KivoRTKSTATUS2BTest, FullLayout) {
   FrameBuilder f("[RTKSTATUS2B]");
   f.Version(0);
-  AppendFullHeader(f, 1);
-  AppendFullBlock(f, 0x6A);
+  AppendRtk2FullHeader(f, 1);
+  AppendRtk2FullBlock(f, 0x6A);
   CKivoRTKSTATUS2B m;
   ASSERT_TRUE(Decode(m, f));
   EXPECT_EQ(m.IsCompact(), 0);
@@ -137,9 +137,9 @@ TEST(KivoRTKSTATUS2BTest, SizeTests) {
     FrameBuilder f("[RTKSTATUS2B]");
     f.Version(static_cast<std::uint8_t>(c.version));
     if (c.version == 1) {
-      AppendCompactHeader(f, c.numSat);
+      AppendRtk2CompactHeader(f, c.numSat);
     } else {
-      AppendFullHeader(f, c.numSat);
+      AppendRtk2FullHeader(f, c.numSat);
     }
     f.Zeros(static_cast<std::size_t>(c.numSat) * 22);
     f.Length(static_cast<std::uint16_t>(c.length));
@@ -160,7 +160,7 @@ TEST(KivoRTKSTATUS2BTest, FullLayoutIsBoundedByBody) {
     SCOPED_TRACE(c.length);
     FrameBuilder f("[RTKSTATUS2B]");
     f.Version(0);
-    AppendFullHeader(f, c.numSat);
+    AppendRtk2FullHeader(f, c.numSat);
     f.Zeros(static_cast<std::size_t>(c.numSat) * 22);
     f.Length(static_cast<std::uint16_t>(c.length));
     CKivoRTKSTATUS2B m;
@@ -172,12 +172,12 @@ TEST(KivoRTKSTATUS2BTest, CompactFlagIsSticky) {
   CKivoRTKSTATUS2B m;
   FrameBuilder compact("[RTKSTATUS2B]");
   compact.Version(1);
-  AppendCompactHeader(compact, 0);
+  AppendRtk2CompactHeader(compact, 0);
   ASSERT_TRUE(Decode(m, compact));
   FrameBuilder next("[RTKSTATUS2B]");
   next.Version(0);
-  AppendCompactHeader(next, 1);
-  AppendCompactBlock(next, 0x65);
+  AppendRtk2CompactHeader(next, 1);
+  AppendRtk2CompactBlock(next, 0x65);
   ASSERT_TRUE(Decode(m, next));
   EXPECT_EQ(m.IsCompact(), 1);
   EXPECT_EQ(m.GetSatStatus(0)->GetPrn(), 125);

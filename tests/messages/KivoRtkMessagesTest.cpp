@@ -15,11 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-template <typename Message>
-bool DecodeInto(Message& m, const Bytes& frame) {
-  return m.Decode(frame.data(), static_cast<int>(frame.size()));
-}
-
 FrameBuilder Radio(std::uint8_t version) {
   FrameBuilder f("[RTKRADIOSTATUS1B]");
   f.Version(version).U8(2).U8(3).U16(4321).U8(17).U16(87).U32(0xFFFFFFFF).U8(0xFF).U8(9).U16(0xFFFF);

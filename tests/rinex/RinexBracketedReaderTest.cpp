@@ -14,8 +14,6 @@ using namespace rinextest;
 
 namespace {
 
-constexpr int kWeek = 2300;
-
 class RinexBracketedReaderTest : public TempDirTest {
  protected:
   std::FILE* Open(const std::string& content) {

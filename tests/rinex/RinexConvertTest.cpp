@@ -24,8 +24,6 @@ using namespace rinextest;
 
 namespace {
 
-constexpr int kWeek = 2300;
-constexpr double kT0 = 345600.0;  // Thursday 8 February 2024, 00:00 GPS
 constexpr double kLat = 48.1, kLon = 11.6, kHeight = 520.0;
 constexpr int kEpochs = 20;
 constexpr double kStep = 30.0;

@@ -15,9 +15,6 @@ using namespace rinextest;
 
 namespace {
 
-constexpr int kWeek = 2300;
-constexpr double kT0 = 345600.0;
-
 std::string Block(std::uint8_t id, const std::vector<std::uint8_t>& payload) {
   const auto length = static_cast<std::uint16_t>(payload.size() + 4);
   std::string b = {'\x02', '\x99', '\x66', static_cast<char>(id), static_cast<char>(length & 0xFF),

@@ -16,6 +16,10 @@
 
 namespace rinextest {
 
+// The week and time of week the test logs start at: Thursday 8 February 2024, 00:00 GPS.
+inline constexpr int kWeek = 2300;
+inline constexpr double kT0 = 345600.0;
+
 inline constexpr double kGpsPi = 3.1415926535898;
 inline constexpr double kMu = 3.986005e14;
 inline constexpr double kOmegaE = 7.2921151467e-5;

@@ -16,9 +16,6 @@ using namespace rinextest;
 
 namespace {
 
-constexpr int kWeek = 2300;
-constexpr double kT0 = 345600.0;
-
 std::string LongLog(int epochs) { return OneSecondGpsLog(epochs, kWeek, kT0); }
 
 // The dialog's side: a window on the test thread that records the run's messages and may act on

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& text) {
+std::vector<std::string> CommaFields(const std::string& text) {
   std::vector<std::string> fields;
   std::size_t from = 0;
   while (from <= text.size()) {
@@ -39,7 +39,7 @@ std::optional<std::string> CSimOutputRates::Handle(const std::string& line) {
     for (const auto& [name, rate] : m_rates) listing += keyword + name + "," + rate + "\r\n";
     return listing + keyword + "END\r\n";
   }
-  const std::vector<std::string> fields = Fields(rest);
+  const std::vector<std::string> fields = CommaFields(rest);
   if (fields[0].rfind("NMEA", 0) != 0 || fields.size() < 2) return std::nullopt;
   if (fields[1] == "OFF") m_rates.erase(fields[0]);
   else if (fields[1] == "ONTIME" && fields.size() > 2) m_rates[fields[0]] = "ONTIME," + PeriodText(fields[2]);

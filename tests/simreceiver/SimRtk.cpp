@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& text) {
+std::vector<std::string> RtkFields(const std::string& text) {
   std::vector<std::string> fields;
   std::string field;
   std::istringstream in(text);
@@ -18,7 +18,7 @@ std::vector<std::string> Fields(const std::string& text) {
   return fields;
 }
 
-std::optional<double> Number(const std::string& text) {
+std::optional<double> RtkNumber(const std::string& text) {
   double value = 0;
   const char* begin = text.data();
   const char* end = begin + text.size();
@@ -29,7 +29,7 @@ std::optional<double> Number(const std::string& text) {
 
 // Degrees, minutes and seconds as the host writes them; the sign rides on the degrees text.
 std::optional<double> Angle(const std::string& d, const std::string& m, const std::string& s) {
-  const auto degrees = Number(d), minutes = Number(m), seconds = Number(s);
+  const auto degrees = RtkNumber(d), minutes = RtkNumber(m), seconds = RtkNumber(s);
   if (!degrees || !minutes || !seconds) return std::nullopt;
   const double magnitude = std::abs(*degrees) + *minutes / 60.0 + *seconds / 3600.0;
   return !d.empty() && d.front() == '-' ? -magnitude : magnitude;
@@ -57,9 +57,9 @@ std::optional<std::string> CSimRtk::Answer(const std::string& line) {
     return std::string("[OK]RTKMODE\r\n");
   }
   if (keyword == "[FREEWAVECONFIG]") {
-    const std::vector<std::string> fields = Fields(args);
-    const auto id = fields.size() == 2 ? Number(fields[0]) : std::nullopt;
-    const auto channel = fields.size() == 2 ? Number(fields[1]) : std::nullopt;
+    const std::vector<std::string> fields = RtkFields(args);
+    const auto id = fields.size() == 2 ? RtkNumber(fields[0]) : std::nullopt;
+    const auto channel = fields.size() == 2 ? RtkNumber(fields[1]) : std::nullopt;
     if (m_nRadioKind != RADIO_FREEWAVE_900 || !id || !channel) return std::string("[??]FREEWAVECONFIG\r\n");
     m_nNetworkId = static_cast<int>(*id);
     m_nChannel = static_cast<int>(*channel);
@@ -84,17 +84,17 @@ std::optional<std::string> CSimRtk::Answer(const std::string& line) {
 }
 
 std::string CSimRtk::AnswerBaseTable(const std::string& args) {
-  const std::vector<std::string> fields = Fields(args);
+  const std::vector<std::string> fields = RtkFields(args);
   const std::string verb = fields.empty() ? std::string() : fields[0];
   const auto slot = [&]() -> std::optional<int> {
-    const auto n = fields.size() > 1 ? Number(fields[1]) : std::nullopt;
+    const auto n = fields.size() > 1 ? RtkNumber(fields[1]) : std::nullopt;
     if (!n || *n < 1 || *n > 200 || *n != std::floor(*n)) return std::nullopt;
     return static_cast<int>(*n);
   }();
   if (verb == "ADD" && fields.size() == 9 && slot) {
     const auto latitude = Angle(fields[2], fields[3], fields[4]);
     const auto longitude = Angle(fields[5], fields[6], fields[7]);
-    const auto height = Number(fields[8]);
+    const auto height = RtkNumber(fields[8]);
     if (!latitude || !longitude || !height) return "[??]BASETABLE\r\n";
     m_locations[*slot] = {*latitude, *longitude, *height};
     return "[OK]BASETABLE\r\n";
@@ -122,13 +122,13 @@ std::string CSimRtk::AnswerBaseTable(const std::string& args) {
 }
 
 std::string CSimRtk::AnswerSurvey(const std::string& args) {
-  const std::vector<std::string> fields = Fields(args);
+  const std::vector<std::string> fields = RtkFields(args);
   if (args.empty()) {
     if (!m_bSurveyOn) return "[SELFSURVEY]OFF\r\n";
     return "[SELFSURVEY]ON," + std::to_string(m_nSurveyLocation) + ",0," + std::to_string(m_nSurveySeconds) + "\r\n";
   }
   if (fields[0] == "START" && fields.size() == 3) {
-    const auto location = Number(fields[1]), seconds = Number(fields[2]);
+    const auto location = RtkNumber(fields[1]), seconds = RtkNumber(fields[2]);
     if (!location || !seconds || *location < 1 || *location > 200) return "[??]SELFSURVEY\r\n";
     m_bSurveyOn = true;
     m_nSurveyLocation = static_cast<int>(*location);

@@ -36,7 +36,7 @@ std::string Frame(const FrameBuilder& f) {
 
 // Six seconds of a receiver moving 50 m/s north-east by north at 45.5 N 122.25 W, with its
 // satellites, the correction satellites it hears, two alerts and a battery report.
-std::string PlaybackLog() {
+std::string DashboardLog() {
   std::string log = "[BATSTAT]EXT,1,12.6,8.1,21.5,GOOD,7.2,35.0,LOW\r\n[DBA]Antenna current low\r\n";
   for (int i = 0; i < 6; ++i) {
     const auto tow = 100000 + 1100 * static_cast<std::uint32_t>(i);
@@ -79,7 +79,7 @@ void PlayBack(CMessageViewBase& view, const std::function<bool()>& done) {
   const std::string path = (dir.Path() / "dashboard.log").string();
   {
     std::ofstream out(path, std::ios::binary);
-    out << PlaybackLog();
+    out << DashboardLog();
   }
   view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
   std::string settings;

@@ -28,7 +28,7 @@ namespace {
 
 // Five epochs 1.1 s apart: channel status of GPS, GLONASS and SBAS satellites in various states,
 // their measurements, NMEA sentences and the receiver's rate listing.
-std::string PlaybackLog() {
+std::string ListViewsLog() {
   std::string log = "[OUTPUT]NMEAGGA,ONTIME,1\r\n[OUTPUT]NMEARMC,ONTIME,0.20\r\n[OUTPUT]NMEAGSV,ONCE\r\n";
   for (std::uint32_t epoch = 0; epoch < 5; ++epoch) {
     const std::uint32_t tow = 200000 + 1100 * epoch;
@@ -77,7 +77,7 @@ class ListViewsScreenshot : public testing::Test {
  protected:
   void SetUp() override {
     const std::string path = (m_dir.Path() / "views.log").string();
-    std::ofstream(path, std::ios::binary) << PlaybackLog();
+    std::ofstream(path, std::ios::binary) << ListViewsLog();
     ASSERT_EQ(BuildPlaybackSettingsText(path, 20, m_settings), VEVIRO_OK);
     ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, kWidth, kHeight), true));
   }

@@ -22,7 +22,7 @@
 
 namespace {
 
-using View = CNewMessageViewRTK;
+using RtkView = CNewMessageViewRTK;
 using Status = CSimRtk::RadioStatus;
 
 std::string Frame(const Status& status, std::uint8_t version = 1) { return CSimRtk::BuildRadioStatus(status, version); }
@@ -43,7 +43,7 @@ class RtkViewTest : public testing::Test {
   void SetUp() override {
     RegisterVeviROPortDevices();
     ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 1000, 700), false));
-    m_view = std::make_unique<View>(&m_host);
+    m_view = std::make_unique<RtkView>(&m_host);
   }
   void TearDown() override {
     m_view.reset();
@@ -65,7 +65,7 @@ class RtkViewTest : public testing::Test {
   CFakeShell m_shell;
   ScriptedMessageBoxes m_boxes;
   CWnd m_host;
-  std::unique_ptr<View> m_view;
+  std::unique_ptr<RtkView> m_view;
 };
 
 }  // namespace
@@ -261,7 +261,7 @@ TEST_F(RtkViewTest, TheSurveyStateDrivesItsControlsAndStartIsChecked) {
 
   // The pane's Refresh asks for the radio status and the survey state in one text.
   sim->Rtk().SetSurvey(true, 9, 3725);
-  ASSERT_TRUE(m_view->GetPaneManager().FindPane(View::IDP_BASE_STATUS)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+  ASSERT_TRUE(m_view->GetPaneManager().FindPane(RtkView::IDP_BASE_STATUS)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ASSERT_TRUE(sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n[SELFSURVEY]\r\n", 5000));
   ASSERT_TRUE(PumpUntil([&] { return Base().GetDlgItemText(CRTKPaneConfigBase::IDC_STATIC_SURVEY_TIME) == "1:02:05"; }));
   EXPECT_FALSE(enabled(CRTKPaneConfigBase::IDC_BTN_START_SURVEY));
@@ -304,8 +304,8 @@ TEST(RtkViewScreenshot, TheFourPanesShowTheirContent) {
   RunQtUntil([] { return false; }, 300);
 
   const QImage shot = PhotographPanes(view, view.GetPaneManager(),
-                                      {View::IDP_RADIO_DATA, View::IDP_RADIO_CONFIG, View::IDP_BASE_CONFIG,
-                                       View::IDP_BASE_STATUS},
+                                      {RtkView::IDP_RADIO_DATA, RtkView::IDP_RADIO_CONFIG, RtkView::IDP_BASE_CONFIG,
+                                       RtkView::IDP_BASE_STATUS},
                                       "rtk_view.png");
   EXPECT_EQ(shot.size(), QSize(1000, 720));
   // Every button of the two dialog panes lies whole inside its pane.

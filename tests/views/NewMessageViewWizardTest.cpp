@@ -28,8 +28,8 @@ using testing::ElementsAreArray;
 
 namespace {
 
-using View = CNewMessageViewWizard;
-constexpr int kWaitMs = 15000;
+using WizardView = CNewMessageViewWizard;
+constexpr int kWizardWaitMs = 15000;
 
 // The stock profiles as the build puts them beside the program.
 std::filesystem::path StockFolder() {
@@ -59,7 +59,7 @@ class WizardTest : public testing::Test {
     m_sim.reset();
     CTVXVeviROConfigurator::DestroyInstance();
     RegisterVeviROPortDevices();
-    m_view = std::make_unique<View>(&m_host);
+    m_view = std::make_unique<WizardView>(&m_host);
     m_view->MoveWindow(0, 0, 900, 700);
     m_view->ShowWindow(SW_SHOW);
     m_view->GetProfileDialog()->SetProgramFolder(StockFolder());
@@ -85,8 +85,8 @@ class WizardTest : public testing::Test {
   // The one step shown.
   UINT ShownStep() {
     UINT shown = 0;
-    for (UINT id : {View::IDP_OPERATION_MODE, View::IDP_NETWORK, View::IDP_REFERENCE, View::IDP_OVERVIEW,
-                    View::IDP_SELECT_RADIO}) {
+    for (UINT id : {WizardView::IDP_OPERATION_MODE, WizardView::IDP_NETWORK, WizardView::IDP_REFERENCE, WizardView::IDP_OVERVIEW,
+                    WizardView::IDP_SELECT_RADIO}) {
       if (Shown(id)) shown = shown ? 1 : id;
     }
     return shown;
@@ -131,7 +131,7 @@ class WizardTest : public testing::Test {
   CFakeShell m_shell;
   ScriptedMessageBoxes m_boxes;
   CWnd m_host;
-  std::unique_ptr<View> m_view;
+  std::unique_ptr<WizardView> m_view;
   std::unique_ptr<CSimReceiver> m_sim;
   std::unique_ptr<CSimProfileStore> m_store;
 };
@@ -140,7 +140,7 @@ class WizardTest : public testing::Test {
 
 TEST_F(WizardTest, TheStepsShowTheReceiversSettingsAndCheckTheNetworkId) {
   EXPECT_EQ(m_view->GetMessages(), (std::vector<std::string>{"[RTKRADIOSTATUS1B]", "[PVT1B]", "[RADIOVERSION]"}));
-  EXPECT_EQ(ShownStep(), View::IDP_OPERATION_MODE);
+  EXPECT_EQ(ShownStep(), WizardView::IDP_OPERATION_MODE);
   CSimRtk::RadioStatus status;
   status.radioMode = 5;
   status.channel = 3;
@@ -155,9 +155,9 @@ TEST_F(WizardTest, TheStepsShowTheReceiversSettingsAndCheckTheNetworkId) {
   EXPECT_TRUE(m_view->IsWaitingForRadio());
   EXPECT_EQ(ShownStep(), 0u);
   ASSERT_TRUE(RunQtUntil([&] { return !m_view->IsWaitingForRadio(); }, 5000));
-  EXPECT_EQ(ShownStep(), View::IDP_SELECT_RADIO);
+  EXPECT_EQ(ShownStep(), WizardView::IDP_SELECT_RADIO);
   m_view->GetSelectRadio().OnOK();
-  EXPECT_EQ(ShownStep(), View::IDP_NETWORK);
+  EXPECT_EQ(ShownStep(), WizardView::IDP_NETWORK);
   EXPECT_EQ(m_view->GetRadioType(), WIZARD_RADIO_FREEWAVE_900);
   EXPECT_EQ(m_view->GetOperationMode(), WIZARD_MODE_REPEATER);
   EXPECT_EQ(m_view->GetStep2().GetDlgItemText(CWizardPaneWizard2::IDC_EDIT_NETWORK_ID), "1");
@@ -168,14 +168,14 @@ TEST_F(WizardTest, TheStepsShowTheReceiversSettingsAndCheckTheNetworkId) {
     ASSERT_EQ(m_boxes.Count(), 1u) << refused;
     EXPECT_EQ(m_boxes.Last().text,
               "The Network ID must be between 0 and 4090.  Please recheck the Network ID and try again.");
-    EXPECT_EQ(ShownStep(), View::IDP_NETWORK) << refused;
+    EXPECT_EQ(ShownStep(), WizardView::IDP_NETWORK) << refused;
   }
   for (const char* accepted : {"0", "254", "256", "4090"}) {
     ChooseNetwork(14, accepted);
-    EXPECT_EQ(ShownStep(), View::IDP_OVERVIEW) << accepted;
+    EXPECT_EQ(ShownStep(), WizardView::IDP_OVERVIEW) << accepted;
     EXPECT_EQ(m_view->GetNetworkId(), QString(accepted).toInt());
     m_view->GetStep4().OnCancel();
-    EXPECT_EQ(ShownStep(), View::IDP_NETWORK);
+    EXPECT_EQ(ShownStep(), WizardView::IDP_NETWORK);
   }
   EXPECT_EQ(m_view->GetRadioChannel(), 14);
   ChooseNetwork(6, "77");
@@ -187,15 +187,15 @@ TEST_F(WizardTest, TheStepsShowTheReceiversSettingsAndCheckTheNetworkId) {
   EXPECT_FALSE(overview.GetDlgItem(CWizardPaneWizard4::IDC_GROUP_REFERENCE)->IsWindowVisible());
   m_view->GetStep4().OnCancel();
   m_view->GetStep2().OnCancel();
-  EXPECT_EQ(ShownStep(), View::IDP_OPERATION_MODE);
+  EXPECT_EQ(ShownStep(), WizardView::IDP_OPERATION_MODE);
 }
 
 // Step 3 takes only real coordinates: "Use Current Position" waits for a valid solution, and Next
 // refuses empty, non-numeric and out-of-range texts.
 TEST_F(WizardTest, TheReferenceStepTakesOnlyRealCoordinates) {
   m_view->SetOperationMode(WIZARD_MODE_GPS_REFERENCE);
-  m_view->GetPaneManager().ShowPane(View::IDP_REFERENCE);
-  m_view->GetPaneManager().ClosePane(View::IDP_OPERATION_MODE);
+  m_view->GetPaneManager().ShowPane(WizardView::IDP_REFERENCE);
+  m_view->GetPaneManager().ClosePane(WizardView::IDP_OPERATION_MODE);
   CWizardPaneWizard3& step = m_view->GetStep3();
   const auto useEnabled = [&] { return step.GetDlgItem(CWizardPaneWizard3::IDC_BTN_USE_CURRENT)->IsWindowEnabled() != FALSE; };
   EXPECT_EQ(step.GetDlgItemText(CWizardPaneWizard3::IDC_STATIC_LATITUDE), "41.5");
@@ -242,10 +242,10 @@ TEST_F(WizardTest, TheReferenceStepTakesOnlyRealCoordinates) {
     EnterReference(c.latitude, c.longitude, c.altitude);
     ASSERT_EQ(m_boxes.Count(), 1u) << c.message;
     EXPECT_EQ(m_boxes.Last().text, c.message);
-    EXPECT_EQ(ShownStep(), View::IDP_REFERENCE);
+    EXPECT_EQ(ShownStep(), WizardView::IDP_REFERENCE);
   }
   EnterReference("-33.5", "-0.25", "12.5");
-  EXPECT_EQ(ShownStep(), View::IDP_OVERVIEW);
+  EXPECT_EQ(ShownStep(), WizardView::IDP_OVERVIEW);
   CWizardPaneWizard4& overview = m_view->GetStep4();
   EXPECT_EQ(overview.GetDlgItemText(CWizardPaneWizard4::IDC_STATIC_MODE), "GPS Reference");
   EXPECT_TRUE(overview.GetDlgItem(CWizardPaneWizard4::IDC_GROUP_REFERENCE)->IsWindowVisible());
@@ -253,18 +253,18 @@ TEST_F(WizardTest, TheReferenceStepTakesOnlyRealCoordinates) {
   EXPECT_EQ(overview.GetDlgItemText(CWizardPaneWizard4::IDC_STATIC_LONGITUDE), "-0.25000");
   EXPECT_EQ(overview.GetDlgItemText(CWizardPaneWizard4::IDC_STATIC_ALTITUDE), "12.50000");
   overview.OnCancel();
-  EXPECT_EQ(ShownStep(), View::IDP_REFERENCE);
+  EXPECT_EQ(ShownStep(), WizardView::IDP_REFERENCE);
 }
 
 TEST_F(WizardTest, TheRadioDetectionTakesTheReceiversRadio) {
   Connect();
   m_sim->Rtk().SetRadioKind(CSimRtk::RADIO_SATEL_869);
   ChooseMode(0);
-  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
   EXPECT_FALSE(m_view->IsWaitingForRadio());
   EXPECT_EQ(m_view->GetRadioType(), WIZARD_RADIO_SATEL_869);
   // A Refresh asks for the status once.
-  ASSERT_TRUE(m_view->GetPaneManager().FindPane(View::IDP_NETWORK)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+  ASSERT_TRUE(m_view->GetPaneManager().FindPane(WizardView::IDP_NETWORK)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ASSERT_TRUE(m_sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n", 5000));
 }
 
@@ -284,10 +284,10 @@ TEST_F(WizardTest, EachPathStoresItsRtkWizardProfile) {
     MakeView();
     Connect();
     ChooseMode(path.mode);
-    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
     ChooseNetwork(3, "100");
     if (path.mode == 2) EnterReference("-0.5", "-122.25", "123.456");
-    ASSERT_EQ(ShownStep(), View::IDP_OVERVIEW);
+    ASSERT_EQ(ShownStep(), WizardView::IDP_OVERVIEW);
     EXPECT_EQ(ApplyAndWait(), "Load completed!");
     EXPECT_FALSE(m_view->IsActive());
     EXPECT_TRUE(m_view->GetProfileDialog()->IsWindowVisible());
@@ -324,15 +324,15 @@ TEST_F(WizardTest, AFailedStepStoresNothingAndSaysWhy) {
   TempDir folder;
   const struct {
     const char* name;
-    std::function<void(View&)> arrange;
+    std::function<void(WizardView&)> arrange;
     const char* status;
   } cases[] = {
-      {"satel radio", [](View& view) { view.SetRadioType(WIZARD_RADIO_SATEL_869); },
+      {"satel radio", [](WizardView& view) { view.SetRadioType(WIZARD_RADIO_SATEL_869); },
        "RADIOS BESIDES FREEWAVE900 NOT YET SUPPORTED!!\r\nRADIO CHANNEL AND NETWORK SETTINGS NOT SAVED"},
-      {"missing file", [&](View& view) { view.GetProfileDialog()->SetProgramFolder(folder.Path()); },
+      {"missing file", [&](WizardView& view) { view.GetProfileDialog()->SetProgramFolder(folder.Path()); },
        "Unable to open profile file "},
       {"port line at a rate the PC cannot use",
-       [&](View& view) {
+       [&](WizardView& view) {
          std::ofstream(folder.Path() / "RTK_Wizard_Linear.tpt") << "[NAVELEVMASK]12\n[PORT]1,12345,N,8,1,KIVO\n";
          view.GetProfileDialog()->SetProgramFolder(folder.Path());
        },
@@ -343,7 +343,7 @@ TEST_F(WizardTest, AFailedStepStoresNothingAndSaysWhy) {
     MakeView();
     Connect();
     ChooseMode(0);
-    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
     ChooseNetwork(3, "100");
     c.arrange(*m_view);
     const QString status = ApplyAndWait();
@@ -367,7 +367,7 @@ TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
   Connect();
   m_view->GetProfileDialog()->SetProgramFolder(folder.Path());
   ChooseMode(0);
-  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
   ChooseNetwork(3, "100");
   EXPECT_EQ(ApplyAndWait(), "Load completed!");
   EXPECT_EQ(m_sim->GetBaud(), 57600);
@@ -391,7 +391,7 @@ TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
       return store->Answer(line);
     });
     ChooseMode(0);
-    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
     ChooseNetwork(3, "100");
     EXPECT_EQ(ApplyAndWait(), status);
     EXPECT_EQ(m_view->GetProfileDialog()->GetOperation(), PROFILE_OP_NONE);
@@ -402,7 +402,7 @@ TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
 TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   Connect();
   ChooseMode(0);
-  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == View::IDP_NETWORK; }, 5000));
+  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
   ChooseNetwork(3, "100");
   m_view->GetProfileDialog()->SetLoadTimeout(1500);
   // The receiver answers the probe, then nothing of the profile commands.
@@ -411,7 +411,7 @@ TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   EXPECT_EQ(profile->GetStatus(), "Loading Settings to Device...\r\nPlease Wait");
   EXPECT_FALSE(profile->GetDlgItem(IDOK)->IsWindowEnabled());
   // The load starts once the probe has ended, a tick after the receiver answered it.
-  ASSERT_TRUE(RunQtUntil([&] { return profile->GetProbe().IsAnswered(); }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return profile->GetProbe().IsAnswered(); }, kWizardWaitMs));
   m_store->SetSilent(true);
   ASSERT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }, 30000));
   EXPECT_THAT(m_sim->Commands(), testing::Contains("[USEPROFILE]\"NONE\""));
@@ -429,12 +429,12 @@ TEST_F(WizardTest, ScreenshotsOfTheSteps) {
     UINT pane;
     CDialog* step;
     const char* file;
-  } steps[] = {{View::IDP_OPERATION_MODE, &m_view->GetStep1(), "wizard_step1.png"},
-               {View::IDP_NETWORK, &m_view->GetStep2(), "wizard_step2.png"},
-               {View::IDP_REFERENCE, &m_view->GetStep3(), "wizard_step3.png"},
-               {View::IDP_OVERVIEW, &m_view->GetStep4(), "wizard_step4.png"},
-               {View::IDP_SELECT_RADIO, &m_view->GetSelectRadio(), "wizard_select_radio.png"}};
-  UINT current = View::IDP_OPERATION_MODE;
+  } steps[] = {{WizardView::IDP_OPERATION_MODE, &m_view->GetStep1(), "wizard_step1.png"},
+               {WizardView::IDP_NETWORK, &m_view->GetStep2(), "wizard_step2.png"},
+               {WizardView::IDP_REFERENCE, &m_view->GetStep3(), "wizard_step3.png"},
+               {WizardView::IDP_OVERVIEW, &m_view->GetStep4(), "wizard_step4.png"},
+               {WizardView::IDP_SELECT_RADIO, &m_view->GetSelectRadio(), "wizard_select_radio.png"}};
+  UINT current = WizardView::IDP_OPERATION_MODE;
   for (const auto& s : steps) {
     if (s.pane != current) {
       m_view->GetPaneManager().ShowPane(s.pane);

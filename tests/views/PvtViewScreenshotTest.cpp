@@ -21,7 +21,7 @@ namespace {
 
 // Twenty solutions 1.1 s apart wandering a metre around 45.5 N 122.25 W, with the replies to a
 // refresh in between.
-std::string PlaybackLog() {
+std::string PvtLog() {
   std::string log = "[PROCESSRATE]1,10\r\n[ANTENNAHEIGHT]ON,1234,-5,60\r\n[CORVANTAMODE]GNSS\r\n";
   for (int i = 0; i < 20; ++i) {
     PvtValues v;
@@ -62,7 +62,7 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
   const std::string path = (dir.Path() / "pvt.log").string();
   {
     std::ofstream out(path, std::ios::binary);
-    out << PlaybackLog();
+    out << PvtLog();
   }
   CWnd host;
   ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 1000, 720), true));

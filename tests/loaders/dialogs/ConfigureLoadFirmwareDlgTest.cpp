@@ -27,12 +27,6 @@
 
 namespace {
 
-std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at) {
-  std::map<std::uint32_t, std::uint8_t> memory;
-  for (std::size_t i = 0; i < bytes.size(); ++i) memory[at + static_cast<std::uint32_t>(i)] = bytes[i];
-  return memory;
-}
-
 void Select(CConfigureLoadFirmwareDlg& dialog, UINT id, const QString& text) {
   auto* combo = dialog.GetDlgItemAs<CComboBox>(id);
   ASSERT_NE(combo, nullptr);

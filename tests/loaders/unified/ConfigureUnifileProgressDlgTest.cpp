@@ -20,7 +20,7 @@
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Controls.h"
 
-using Dlg = CConfigureUnifileProgressDlg;
+using ProgressDlg = CConfigureUnifileProgressDlg;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
@@ -30,21 +30,21 @@ constexpr std::uint32_t kNavAddress = 0x00100000;
 constexpr std::uint32_t kPioAddress = 0x00200000;
 const std::array<std::string, 5> kNoVersions{};
 
-std::string LogText(Dlg& dialog) { return dialog.GetDlgItemText(Dlg::IDC_LOG).toStdString(); }
-std::string RowText(Dlg& dialog, int row) { return dialog.GetDlgItemText(Dlg::kDiskIds[static_cast<std::size_t>(row)]).toStdString(); }
-int Progress(Dlg& dialog) { return dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_PROGRESS)->GetPos(); }
-bool Offered(Dlg& dialog) {
-  CWnd* start = dialog.GetDlgItem(Dlg::IDC_BTN_START);
+std::string LogText(ProgressDlg& dialog) { return dialog.GetDlgItemText(ProgressDlg::IDC_LOG).toStdString(); }
+std::string RowText(ProgressDlg& dialog, int row) { return dialog.GetDlgItemText(ProgressDlg::kDiskIds[static_cast<std::size_t>(row)]).toStdString(); }
+int Progress(ProgressDlg& dialog) { return dialog.GetDlgItemAs<CProgressCtrl>(ProgressDlg::IDC_PROGRESS)->GetPos(); }
+bool Offered(ProgressDlg& dialog) {
+  CWnd* start = dialog.GetDlgItem(ProgressDlg::IDC_BTN_START);
   return start && start->IsWindowEnabled();
 }
-void PressEscape(Dlg& dialog) {
+void PressEscape(ProgressDlg& dialog) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(dialog.GetWidget(), &press);
 }
 
 // What the eye checks of a picture of the dialog: its whole size, more than a blank face, and
 // every caption and row whole in its control.
-void ExpectLooksWhole(Dlg& dialog, const QImage& image) {
+void ExpectLooksWhole(ProgressDlg& dialog, const QImage& image) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), dialog.GetWidget()->size() * image.devicePixelRatio());
   std::set<QRgb> colours;
@@ -55,8 +55,8 @@ void ExpectLooksWhole(Dlg& dialog, const QImage& image) {
 }
 
 // Whether the progress bar in the picture is filled at that fraction of its width.
-bool FilledAt(Dlg& dialog, const QImage& image, double fraction) {
-  QWidget* bar = dialog.GetDlgItem(Dlg::IDC_PROGRESS)->GetWidget();
+bool FilledAt(ProgressDlg& dialog, const QImage& image, double fraction) {
+  QWidget* bar = dialog.GetDlgItem(ProgressDlg::IDC_PROGRESS)->GetWidget();
   return BarFilledAt(image, QRect(bar->mapTo(dialog.GetWidget(), QPoint(0, 0)), bar->size()), fraction);
 }
 
@@ -70,22 +70,22 @@ TEST_F(UnifiedDialogTest, TwoBoardLoadArrivesByteForByteWithItsStatistics) {
   // The first data frame goes unanswered: the load waits for it in mid-transfer, for the picture.
   m_boot->DropFrames(KB_LoadDataCmd, 1);
   const std::array<std::string, 5> versions{"BOOT1, 1.1.5,", "BOOT2, 0.7.3,", "NAV, PENTREL, 01.02.02.09", "", ""};
-  Dlg dialog(QString::fromStdString(m_file->Path()), 1, 3, versions, 57600, false, -1, nullptr);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, versions, 57600, false, -1, nullptr);
   bool activeDuring = false;
   const int result = RunModal(dialog, [&] {
     ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
-    EXPECT_TRUE(dialog.IsDlgButtonChecked(Dlg::kDiskIds[0]));
-    EXPECT_TRUE(dialog.IsDlgButtonChecked(Dlg::kDiskIds[1]));
-    EXPECT_FALSE(dialog.GetDlgItem(Dlg::kDiskIds[2])->IsWindowEnabled());
-    Click(dialog, Dlg::IDC_BTN_START);
-    EXPECT_FALSE(dialog.GetDlgItem(Dlg::kDiskIds[0])->IsWindowEnabled());
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(ProgressDlg::kDiskIds[0]));
+    EXPECT_TRUE(dialog.IsDlgButtonChecked(ProgressDlg::kDiskIds[1]));
+    EXPECT_FALSE(dialog.GetDlgItem(ProgressDlg::kDiskIds[2])->IsWindowEnabled());
+    Click(dialog, ProgressDlg::IDC_BTN_START);
+    EXPECT_FALSE(dialog.GetDlgItem(ProgressDlg::kDiskIds[0])->IsWindowEnabled());
     ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->State() == KivoWaitLoadData && Progress(dialog) > 0; }));
     activeDuring = IMainFrameServices::IsFirmwareLoadActive();
     EXPECT_THAT(dialog.GetWindowText().toStdString(), HasSubstr("Downline Loading image PENTREL  NAV APP, 01.02.03 Jan 02 2024"));
     const QImage during = Screenshot(dialog, "unifile-loading.png");
     ExpectLooksWhole(dialog, during);
     EXPECT_TRUE(FilledAt(dialog, during, 0.02));
-    EXPECT_THAT(dialog.GetDlgItemText(Dlg::IDC_STATUS).toStdString(), HasSubstr("Downloading data "));
+    EXPECT_THAT(dialog.GetDlgItemText(ProgressDlg::IDC_STATUS).toStdString(), HasSubstr("Downloading data "));
     ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Finished() || dialog.Loader()->Failed(); }));
     const QImage after = Screenshot(dialog, "unifile-finished.png");
     ExpectLooksWhole(dialog, after);
@@ -101,7 +101,7 @@ TEST_F(UnifiedDialogTest, TwoBoardLoadArrivesByteForByteWithItsStatistics) {
     EXPECT_THAT(log, HasSubstr("Total Time Elapsed: 00:"));
     EXPECT_THAT(log, HasSubstr(" Bytes Per Second"));
     EXPECT_THAT(log, HasSubstr("Finished All Downloads -- You may now push the Close button"));
-    Click(dialog, Dlg::IDC_BTN_CLOSE);
+    Click(dialog, ProgressDlg::IDC_BTN_CLOSE);
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_TRUE(activeDuring);
@@ -127,15 +127,15 @@ TEST_F(UnifiedDialogTest, LinkIsReopenedAroundThePioBoardsReset) {
     const std::vector<std::uint8_t> nav = PatternBytes(3000, 14);
     const std::vector<std::uint8_t> pio = PatternBytes(2500, 15);
     WriteImageFile(Image("VERILON NAV APP", nav, kNavAddress) + Image("VERILON PIO APP", pio, kPioAddress));
-    Dlg dialog(QString::fromStdString(m_file->Path()), c.port, 2, kNoVersions, 57600, false, -1, nullptr);
+    ProgressDlg dialog(QString::fromStdString(m_file->Path()), c.port, 2, kNoVersions, 57600, false, -1, nullptr);
     RunModal(dialog, [&] {
       ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
-      Click(dialog, Dlg::IDC_BTN_START);
+      Click(dialog, ProgressDlg::IDC_BTN_START);
       ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Finished() || dialog.Loader()->Failed(); }));
       EXPECT_TRUE(dialog.Loader()->Finished()) << LogText(dialog);
       EXPECT_THAT(LogText(dialog), HasSubstr("Total Bytes Downloaded: 5500"));
       EXPECT_THAT(LogText(dialog), HasSubstr(c.reopened));
-      Click(dialog, Dlg::IDC_BTN_CLOSE);
+      Click(dialog, ProgressDlg::IDC_BTN_CLOSE);
     });
     EXPECT_EQ(m_boot->Flash(CSimBootLoader::MainBoard), AsMemory(nav, kNavAddress));
     EXPECT_EQ(m_boot->Flash(CSimBootLoader::PioBoard), AsMemory(pio, kPioAddress));
@@ -151,11 +151,11 @@ TEST_F(UnifiedDialogTest, RefusedStepIsRetriedAndTheImageLoadedAgain) {
   const std::vector<std::uint8_t> nav = PatternBytes(3000, 3);
   WriteImageFile(Image("PENTREL NAV APP", nav, kNavAddress) + Image("PENTREL PIO APP", PatternBytes(900, 4), kPioAddress));
   m_boot->RefuseNext(KB_SetupCmd, 2);
-  Dlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
   RunModal(dialog, [&] {
     ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
-    Click(dialog, Dlg::kDiskIds[1]);  // the main board's image only
-    Click(dialog, Dlg::IDC_BTN_START);
+    Click(dialog, ProgressDlg::kDiskIds[1]);  // the main board's image only
+    Click(dialog, ProgressDlg::IDC_BTN_START);
     ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Finished() || dialog.Loader()->Failed(); }));
     EXPECT_TRUE(dialog.Loader()->Finished()) << LogText(dialog);
     EXPECT_THAT(LogText(dialog), HasSubstr("'Set up address range error'"));
@@ -172,10 +172,10 @@ TEST_F(UnifiedDialogTest, SilentBoardIsReportedAndTheLoadEnds) {
   m_boot->SetSilent(true);
   WriteImageFile(Image("PENTREL NAV APP", PatternBytes(1000, 5), kNavAddress));
   // The receiver's serial port 3: a failure there is never retried.
-  Dlg dialog(QString::fromStdString(m_file->Path()), 3, 3, kNoVersions, 57600, false, -1, nullptr);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 3, 3, kNoVersions, 57600, false, -1, nullptr);
   const int result = RunModal(dialog, [&] {
     ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
-    Click(dialog, Dlg::IDC_BTN_START);
+    Click(dialog, ProgressDlg::IDC_BTN_START);
     EXPECT_TRUE(IMainFrameServices::IsFirmwareLoadActive());
     ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Failed(); }));
     const std::string log = LogText(dialog);
@@ -197,10 +197,10 @@ TEST_F(UnifiedDialogTest, EscapeOrTheCloseBoxDuringALoadAskAndThenCleanUp) {
   Connect();
   m_boot->SetSilent(true);
   WriteImageFile(Image("PENTREL NAV APP", PatternBytes(1000, 6), kNavAddress));
-  Dlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
   const int result = RunModal(dialog, [&] {
     ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
-    Click(dialog, Dlg::IDC_BTN_START);
+    Click(dialog, ProgressDlg::IDC_BTN_START);
     ASSERT_TRUE(dialog.IsLoading());
     m_boxes.Answer(IDNO);
     PressEscape(dialog);
@@ -234,7 +234,7 @@ TEST_F(UnifiedDialogTest, FilesThatCannotBeLoadedAreRefusedWithTheirReason) {
     SCOPED_TRACE(c.reason);
     m_boxes.Clear();
     WriteImageFile(c.text);
-    Dlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
+    ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
     const int result =
         RunModal(dialog, [&] { RunQtUntil([&] { return !dialog.GetWidget()->isVisible(); }, 10000); });
     EXPECT_EQ(result, IDCANCEL);
@@ -250,7 +250,7 @@ TEST_F(UnifiedDialogTest, NoLoadWhileALogPlaysBack) {
   WriteImageFile(Image("PENTREL NAV APP", PatternBytes(200, 10), kNavAddress));
   CTempSRecordFile log("[PING]1\r\n[PING]1\r\n");
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(log.Path() + ",0,r,b,KIVO,0"));
-  Dlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
   const int result = RunModal(dialog, [&] { RunQtUntil([&] { return !dialog.GetWidget()->isVisible(); }, 10000); });
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(m_boxes.Count(), 1u);
@@ -266,7 +266,7 @@ TEST_F(UnifiedDialogTest, PioImagesThatDoNotSuitTheHardwareAreWarnedOf) {
   WriteImageFile(Image("VERILON NAV APP", PatternBytes(200, 11), kNavAddress) +
                  Image("VERILON PIO BOOT", PatternBytes(200, 12), kPioAddress, 4));
   const std::array<std::string, 5> versions{"BOOT1, 1.1.5,", "BOOT2, 0.7.3,", "NAV, VERILON, 01.02.03.04", "", ""};
-  Dlg dialog(QString::fromStdString(m_file->Path()), 1, 2, versions, 57600, true, 11000, nullptr);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 2, versions, 57600, true, 11000, nullptr);
   RunModal(dialog, [&] {
     ASSERT_TRUE(RunQtUntil([&] { return m_boxes.Count() == 1; }));
     EXPECT_EQ(m_boxes.Last().caption, "Download Image Hardware Version Mis-Match!");
@@ -276,7 +276,7 @@ TEST_F(UnifiedDialogTest, PioImagesThatDoNotSuitTheHardwareAreWarnedOf) {
     // The rows stay as they were: the user decides.
     EXPECT_TRUE(Offered(dialog));
     for (std::size_t row = 0; row < 5; ++row)
-      EXPECT_EQ(dialog.GetDlgItemText(Dlg::kNvramIds[row]).toStdString(), versions[row]);
+      EXPECT_EQ(dialog.GetDlgItemText(ProgressDlg::kNvramIds[row]).toStdString(), versions[row]);
   });
 }
 
@@ -289,11 +289,11 @@ TEST_F(UnifiedDialogTest, PortKindsNameTheLinkAndAnUnknownOneLoadsNothing) {
   };
   for (const Case& c : {Case{1, PPT_COM}, Case{6, PPT_COM}, Case{7, PPT_USB}, Case{8, PPT_BLUETOOTH},
                         Case{9, PPT_ETHERNET}, Case{10, PPT_ETHERNET_TCP}}) {
-    Dlg dialog(QString::fromStdString(m_file->Path()), c.port, 3, kNoVersions, 57600, false, -1, nullptr);
+    ProgressDlg dialog(QString::fromStdString(m_file->Path()), c.port, 3, kNoVersions, 57600, false, -1, nullptr);
     EXPECT_EQ(dialog.PortType(), c.type) << int(c.port);
   }
   EXPECT_EQ(m_boxes.Count(), 0u);
-  Dlg unknown(QString::fromStdString(m_file->Path()), 0, 3, kNoVersions, 57600, false, -1, nullptr);
+  ProgressDlg unknown(QString::fromStdString(m_file->Path()), 0, 3, kNoVersions, 57600, false, -1, nullptr);
   ASSERT_EQ(m_boxes.Count(), 1u);
   EXPECT_EQ(m_boxes.Last().caption, "Unsupported Port");
   EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);

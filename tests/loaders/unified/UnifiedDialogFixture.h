@@ -59,6 +59,3 @@ class UnifiedDialogTest : public ::testing::Test {
   std::unique_ptr<CTempSRecordFile> m_file;
   std::int64_t m_nNow = 1000000;
 };
-
-// The loaded bytes as the simulated flash holds them.
-std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at);
