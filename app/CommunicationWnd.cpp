@@ -13,18 +13,9 @@
 #include "platform/Text.h"
 #include "platform/Time.h"
 #include "toolkit/Resources.h"
+#include "app/StripImages.h"
 
 namespace {
-
-constexpr int IMAGE_RECEIVED_SELECTED = 0;
-constexpr int IMAGE_SENT_SELECTED = 1;
-constexpr int IMAGE_RECEIVED = 2;
-constexpr int IMAGE_SENT = 3;
-constexpr int IMAGE_CLEAR = 10;
-constexpr int IMAGE_PAUSE = 15;
-constexpr int IMAGE_PLAY = 16;
-
-int DeviceOf(WPARAM wParam) { return static_cast<int>(static_cast<std::uint32_t>(wParam)); }
 
 QString ShownText(const char* bytes, std::size_t count) {
   return QString::fromStdString(BytesToDisplayText(bytes, strnlen(bytes, count)));
@@ -199,7 +190,7 @@ LRESULT CCommunicationWnd::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
       // Drop the subscription of the device that closed, by the handle the event carries: its slot
       // already reads -1, which the registry takes for every device, and going through it would
       // also silence the link that is still open.
-      const int device = DeviceOf(wParam);
+      const int device = ConnectionDevice(wParam);
       if (device > 0) manager->UnsubscribeDevice("ALL", GetSafeHwnd(), device);
       break;
     }

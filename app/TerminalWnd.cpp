@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Text.h"
 #include "toolkit/Desktop.h"
+#include "app/StripImages.h"
 
 QString g_strInputFilePath;
 
@@ -25,22 +26,9 @@ constexpr UINT_PTR TIMER_SCRIPT = 1;
 // Commands a script sends in one go before it lets the window handle its other messages.
 constexpr int SCRIPT_BURST = 50;
 
-// Images of the strip.
-constexpr int IMAGE_RECEIVED_SELECTED = 0;
-constexpr int IMAGE_SENT_SELECTED = 1;
-constexpr int IMAGE_RECEIVED = 2;
-constexpr int IMAGE_SENT = 3;
-constexpr int IMAGE_FROM_FILE = 6;
-constexpr int IMAGE_CLEAR = 10;
-constexpr int IMAGE_NOT_SENT = 14;
-constexpr int IMAGE_PAUSE = 15;
-constexpr int IMAGE_PLAY = 16;
-
 constexpr int LINE_KIND_ROLE = Qt::UserRole + 1;
 
 const char* const kTerminalCaption = "Input Terminal";
-
-int DeviceOf(WPARAM wParam) { return static_cast<int>(static_cast<std::uint32_t>(wParam)); }
 
 class TerminalKeyFilter : public QObject {
  public:
@@ -352,7 +340,7 @@ LRESULT CTerminalWnd::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
   switch (lParam) {
     case CONNECTION_PORT_CLOSED:
     case CONNECTION_ETHERNET_CLOSED:
-      UnsubscribeReplies(DeviceOf(wParam));
+      UnsubscribeReplies(ConnectionDevice(wParam));
       m_arrResponseTags.clear();
       break;
     case CONNECTION_PORT_OPENED: SubscribeKeywords(true, true); break;

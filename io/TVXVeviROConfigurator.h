@@ -23,6 +23,8 @@ inline constexpr UINT WM_TVX_TX_ECHO = WM_USER + 101;
 // Posted to each listener after a slot changed: wParam the slot's device handle as an unsigned
 // 32-bit value, lParam one of the codes below.
 inline constexpr UINT WM_TVX_CONNECTION_CHANGED = WM_USER + 1000;
+// The device handle a connection notice carries.
+inline int ConnectionDevice(WPARAM wParam) { return static_cast<int>(static_cast<std::uint32_t>(wParam)); }
 
 inline constexpr LPARAM CONNECTION_PORT_CLOSED = 0;
 inline constexpr LPARAM CONNECTION_PORT_OPENED = 1;

@@ -11,13 +11,12 @@
 #include "messages/KivoCVSATLIST1B.h"
 #include "toolkit/Draw.h"
 #include "views/ViewGuard.h"
+#include "views/ViewText.h"
 
 namespace {
 
 constexpr const char* kCorvantaCaption = "Zelvior";
 constexpr COLORREF kIconMask = RGB(255, 0, 255);
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -99,8 +98,8 @@ int CCorvantaPaneLocation::RebuildList(const CKivoCVSATLIST1B& list, unsigned st
     int icon = ICON_NOT_IN_USE;
     if (j == selected) icon = ICON_SELECTED;
     else if (j == tracked && selected < 0) icon = ICON_TRACKED;
-    AddRow(new CCorvantaSatRecord(CCorvantaSatRecord::Kind::Listed, block->GetSatId()), Text(FormatString("%3d", block->GetSatId())),
-           Text("<" + FormatString("%3d", block->GetLook())), Text(FormatString("%4.1f", block->GetLongitude())), icon,
+    AddRow(new CCorvantaSatRecord(CCorvantaSatRecord::Kind::Listed, block->GetSatId()), ViewText(FormatString("%3d", block->GetSatId())),
+           ViewText("<" + FormatString("%3d", block->GetLook())), ViewText(FormatString("%4.1f", block->GetLongitude())), icon,
            icon != ICON_NOT_IN_USE);
   }
   for (int row = count; row < CORVANTA_SAT_ROW_COUNT; ++row) {
@@ -250,8 +249,8 @@ void CCorvantaPaneDefineSatellite::OnDefineReply(const std::string& text) {
   std::transform(action.begin(), action.end(), action.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   const std::string id = GetAsciiField(text, 1), frequency = GetAsciiField(text, 2);
   if (action == "DEFINE" && !id.empty() && !frequency.empty()) {
-    SetDlgItemText(IDC_SAT_ID, Text(id));
-    SetDlgItemText(IDC_FREQUENCY, Text(frequency));
+    SetDlgItemText(IDC_SAT_ID, ViewText(id));
+    SetDlgItemText(IDC_FREQUENCY, ViewText(frequency));
     m_ids.m_nDefinedSatId = StringToInt(id);
   } else if ((action == "DELETE" || action == "NONE") && id.empty() && frequency.empty()) {
     SetDlgItemText(IDC_SAT_ID, QString());

@@ -16,21 +16,11 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Menu.h"
 #include "toolkit/Resources.h"
+#include "views/ViewText.h"
 
 namespace {
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
-
-QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
-
-
-// "N  45° 07' 24.4441\"": the positive hemisphere's letter only above 0.
-QString AngleText(double degrees, char positive, char negative) {
-  int d = 0, m = 0;
-  double s = 0;
-  DegreesToDms(degrees, &d, &m, &s);
-  return Text(FormatString("%c %3d\xC2\xB0 %02d' %.4f\"", degrees > 0 ? positive : negative, d, m, s));
-}
 
 const char* CorrectionFormatText(int type) {
   switch (type) {
@@ -263,8 +253,8 @@ void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
     longitude = pvt.GetLongitude();
     height = pvt.GetHeight();
     separation = pvt.GetGeoidSeparation();
-    datum = Text(pvt.GetDatumText());
-    geoid = Text(pvt.GetGeoidText());
+    datum = ViewText(pvt.GetDatumText());
+    geoid = ViewText(pvt.GetGeoidText());
   }
   const QString latitudeText = AngleText(latitude, 'N', 'S');
   const QString longitudeText = AngleText(longitude, 'E', 'W');
@@ -277,11 +267,11 @@ void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
   if (valid && pvt.IsCompact()) {
     const std::uint8_t sts = pvt.GetNavSts();
     if (sts & 0x01) {
-      navText = Text(FormatNavSolutionText(pvt.GetNavModeByte()));
+      navText = ViewText(FormatNavSolutionText(pvt.GetNavModeByte()));
       statusText = QString("Nav valid") + ((sts & 0x04) ? ": 3D" : ": 2D") + ((sts & 0x08) ? ": Dual freq" : ": Single freq");
     }
   } else if (valid) {
-    navText = Text(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
+    navText = ViewText(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
     statusText = "No Advanced Summary Status Available (refer to the ICD)";
   }
 
@@ -337,7 +327,7 @@ void CMessageViewDashBoard::OnRtkMode(const std::string& text) {
     role = field;
   }
   if (!m_bRoleSeen) return;
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRtkRole(base, Text(role));
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRtkRole(base, ViewText(role));
 }
 
 void CMessageViewDashBoard::OnRadioStatus(const CTVXVeviROPacket& packet) {

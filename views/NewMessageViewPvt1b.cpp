@@ -12,10 +12,9 @@
 #include "messages/KivoAntenna.h"
 #include "messages/KivoPVT1B.h"
 #include "toolkit/Menu.h"
+#include "views/ViewText.h"
 
 namespace {
-
-QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
 const char* CorrectionKindText(int kind) {
   switch (kind) {
@@ -41,14 +40,6 @@ int CorrectionKindOf(std::uint8_t modeByte) {
     case 3: case 4: case 5: case 6: case 7: return CORRECTION_KIND_RTK;
     default: return CORRECTION_KIND_NONE;
   }
-}
-
-// "N  45° 07' 24.4441\"": hemisphere letter (the positive one only above 0), degrees, minutes, seconds.
-QString AngleText(double degrees, char positive, char negative) {
-  int d = 0, m = 0;
-  double s = 0;
-  DegreesToDms(degrees, &d, &m, &s);
-  return Text(FormatString("%c %3d\xC2\xB0 %02d' %0.4f\"", degrees > 0 ? positive : negative, d, m, s));
 }
 
 }  // namespace
@@ -189,8 +180,8 @@ void CNewMessageViewPvt1b::OnProcessRate(const std::string& text) {
   }
   if (!token.empty()) tokens.push_back(token);
   if (tokens.size() >= 2) {
-    m_panePvt.m_strNavRate = Text(tokens[0]);
-    m_panePvt.m_strMeasRate = Text(tokens[1]);
+    m_panePvt.m_strNavRate = ViewText(tokens[0]);
+    m_panePvt.m_strMeasRate = ViewText(tokens[1]);
   }
   m_panePvt.Invalidate(FALSE);
 }
@@ -200,8 +191,8 @@ void CNewMessageViewPvt1b::OnSolution(const CTVXVeviROPacket& packet) {
   if (pvt.Decode(packet.GetDataPtr(), packet.GetLength())) {
     if (pvt.IsNavValid()) m_paneSolutionPlot.AddPosition(pvt.GetLatitude(), pvt.GetLongitude(), pvt.GetHeight());
     m_paneSolutionPlot.BuildScene();
-    m_panePvt.m_strDatum = Text(pvt.GetDatumText());
-    m_panePvt.m_strGeoid = Text(pvt.GetGeoidText());
+    m_panePvt.m_strDatum = ViewText(pvt.GetDatumText());
+    m_panePvt.m_strGeoid = ViewText(pvt.GetGeoidText());
     if (pvt.IsNavValid()) {
       ShowValidSolution(pvt);
     } else {
@@ -222,10 +213,10 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
     }
     m_strNavSummary += pvt.IsDopplerUsed() ? "/Doppler used" : "/No Doppler";
     modeByte = pvt.GetNavModeByte();
-    m_strNavMode = Text(FormatNavSolutionText(modeByte)) + m_strNavMode;
+    m_strNavMode = ViewText(FormatNavSolutionText(modeByte)) + m_strNavMode;
   } else {
     m_strNavSummary = "No Advanced Summary Status Available (refer to the ICD)";
-    m_strNavMode = Text(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
+    m_strNavMode = ViewText(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
   }
   m_nCorrectionKind = CorrectionKindOf(modeByte);
   m_paneNavigationStatus.m_strCorrectionKind = CorrectionKindText(m_nCorrectionKind);
@@ -233,31 +224,31 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
   const double height = pvt.GetHeight();
   m_panePvt.m_strLatitude = AngleText(pvt.GetLatitude(), 'N', 'S');
   m_panePvt.m_strLongitude = AngleText(pvt.GetLongitude(), 'E', 'W');
-  m_panePvt.m_strHeight = Text(FormatString("%.4f", height));
-  m_panePvt.m_strAltitude = Text(FormatString("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation())));
-  m_paneVelocity.m_strNorth = Text(FormatString("%.4f", static_cast<double>(pvt.GetNVel())));
-  m_paneVelocity.m_strEast = Text(FormatString("%.4f", static_cast<double>(pvt.GetEVel())));
-  m_paneVelocity.m_strUp = Text(FormatString("%.4f", static_cast<double>(pvt.GetUVel())));
-  m_paneVelocity.m_strGroundSpeed = Text(FormatString("%.4f", static_cast<double>(pvt.GetSpeed())));
-  m_paneVelocity.m_strGroundTrack = Text(FormatString("%.4f", static_cast<double>(pvt.GetCourse())));
-  m_paneErrorEstimate.m_strHdop = Text(FormatString("%.1f", static_cast<double>(pvt.GetHdop())));
-  m_paneErrorEstimate.m_strVdop = Text(FormatString("%.1f", static_cast<double>(pvt.GetVdop())));
-  m_paneErrorEstimate.m_strPdop = Text(FormatString("%.1f", static_cast<double>(pvt.GetPdop())));
-  m_paneErrorEstimate.m_strTimeFom = Text(FormatString("%3d", pvt.GetTimeQuality()));
-  m_paneErrorEstimate.m_strPositionFom = Text(FormatString("%d", pvt.GetFom()));
-  m_paneErrorEstimate.m_strSigmaNorth = Text(FormatString("%.3f", static_cast<double>(pvt.GetLatDev())));
-  m_paneErrorEstimate.m_strSigmaEast = Text(FormatString("%.3f", static_cast<double>(pvt.GetLonDev())));
-  m_paneErrorEstimate.m_strSigmaUp = Text(FormatString("%.3f", static_cast<double>(pvt.GetHtDev())));
+  m_panePvt.m_strHeight = ViewText(FormatString("%.4f", height));
+  m_panePvt.m_strAltitude = ViewText(FormatString("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation())));
+  m_paneVelocity.m_strNorth = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetNVel())));
+  m_paneVelocity.m_strEast = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetEVel())));
+  m_paneVelocity.m_strUp = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetUVel())));
+  m_paneVelocity.m_strGroundSpeed = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetSpeed())));
+  m_paneVelocity.m_strGroundTrack = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetCourse())));
+  m_paneErrorEstimate.m_strHdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetHdop())));
+  m_paneErrorEstimate.m_strVdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetVdop())));
+  m_paneErrorEstimate.m_strPdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetPdop())));
+  m_paneErrorEstimate.m_strTimeFom = ViewText(FormatString("%3d", pvt.GetTimeQuality()));
+  m_paneErrorEstimate.m_strPositionFom = ViewText(FormatString("%d", pvt.GetFom()));
+  m_paneErrorEstimate.m_strSigmaNorth = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetLatDev())));
+  m_paneErrorEstimate.m_strSigmaEast = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetLonDev())));
+  m_paneErrorEstimate.m_strSigmaUp = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetHtDev())));
   m_paneNavigationStatus.m_strSummary = m_strNavSummary;
   m_paneNavigationStatus.m_strNavMode = m_strNavMode;
   QString constellation = pvt.IsGpsUsed() ? "GPS" : "";
   if (pvt.IsGlonassUsed()) constellation += "/GLONASS";
   m_paneNavigationStatus.m_strConstellation = constellation;
-  m_paneNavigationStatus.m_strCorrectionAge = Text(FormatString("%.1f", static_cast<double>(pvt.GetCorrAge())));
+  m_paneNavigationStatus.m_strCorrectionAge = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetCorrAge())));
   if (pvt.IsSetCorrApplied()) {
     // Rounded to the millimetre: a compact message carries whole millimetres, which the float in
     // metres holds only approximately (1234 mm reads as 1.23399997 m).
-    auto millimetres = [](float metres) { return Text(FormatString("%3d mm", static_cast<int>(std::lround(metres * 1000.0)))); };
+    auto millimetres = [](float metres) { return ViewText(FormatString("%3d mm", static_cast<int>(std::lround(metres * 1000.0)))); };
     m_paneSolidEarth.m_strNorth = millimetres(pvt.GetNSetCorr());
     m_paneSolidEarth.m_strEast = millimetres(pvt.GetESetCorr());
     m_paneSolidEarth.m_strUp = millimetres(pvt.GetUSetCorr());
@@ -296,9 +287,9 @@ void CNewMessageViewPvt1b::OnAntennaHeight(const CTVXVeviROPacket& packet) {
   KivoAntenna antenna;
   if (!antenna.Decode(packet.GetDataPtr(), packet.GetLength())) return;
   if (antenna.IsOn()) {
-    m_paneAntenna.m_strPhaseCenter = Text(FormatString("%4d mm", antenna.GetPhaseCenterHeight()));
-    m_paneAntenna.m_strSlantRange = Text(FormatString("%4d mm", antenna.GetSlantRange()));
-    m_paneAntenna.m_strRadius = Text(FormatString("%4d mm", antenna.GetAntennaRadius()));
+    m_paneAntenna.m_strPhaseCenter = ViewText(FormatString("%4d mm", antenna.GetPhaseCenterHeight()));
+    m_paneAntenna.m_strSlantRange = ViewText(FormatString("%4d mm", antenna.GetSlantRange()));
+    m_paneAntenna.m_strRadius = ViewText(FormatString("%4d mm", antenna.GetAntennaRadius()));
   } else {
     m_paneAntenna.m_strPhaseCenter = m_paneAntenna.m_strSlantRange = m_paneAntenna.m_strRadius = "Not Applied";
   }
@@ -325,7 +316,7 @@ void CNewMessageViewPvt1b::OnCorvantaMode(const std::string& text) {
 
 void CNewMessageViewPvt1b::OnRtkTimeout(const std::string& text) {
   if (m_nCorrectionKind != CORRECTION_KIND_RTK) return;
-  m_paneNavigationStatus.m_strAgeLimit = Text(GetAsciiField(text, 0));
+  m_paneNavigationStatus.m_strAgeLimit = ViewText(GetAsciiField(text, 0));
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
 }
 
@@ -336,6 +327,6 @@ void CNewMessageViewPvt1b::OnPrdGpsTimeout(const std::string& text) {
                      : m_nCorrectionKind == CORRECTION_KIND_RTCM ? "RTCM1"
                                                                  : nullptr;
   if (!type || GetAsciiField(text, 0) != type) return;
-  m_paneNavigationStatus.m_strAgeLimit = Text(GetAsciiField(text, 1));
+  m_paneNavigationStatus.m_strAgeLimit = ViewText(GetAsciiField(text, 1));
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kSkyDegreesPerRadian = 57.29577951308232;
 constexpr const char* kSupportText =
     "Error; please capture this message and send it to Talvex Technical Support for analysis.\n";
 
@@ -128,14 +128,14 @@ void CSkyPlotPaneSatelliteLocations::OnCorvantaSatellites(const CTVXVeviROPacket
 bool CSkyPlotPaneSatelliteLocations::CorvantaAzimuth(double latitude, double longitude, double satelliteLongitude,
                                                      int& azimuth) {
   if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(satelliteLongitude)) return false;
-  const double dl = (longitude - satelliteLongitude) / kDegreesPerRadian;
-  const double sinLat = std::sin(latitude / kDegreesPerRadian);
+  const double dl = (longitude - satelliteLongitude) / kSkyDegreesPerRadian;
+  const double sinLat = std::sin(latitude / kSkyDegreesPerRadian);
   const double tanDl = std::tan(dl);
   double a = 0;
   if (sinLat == 0.0) {
     a = tanDl > 0 ? 270.0 : tanDl < 0 ? 90.0 : 180.0;
   } else {
-    a = 180.0 + kDegreesPerRadian * std::atan(tanDl / sinLat);
+    a = 180.0 + kSkyDegreesPerRadian * std::atan(tanDl / sinLat);
     if (latitude < 0) a -= 180.0;
     if (a < 0) a += 360.0;
   }

@@ -10,13 +10,12 @@
 #include "views/MessageViewPlotOrigin.h"
 #include "views/MessageViewPlotRadius.h"
 #include "views/ViewGuard.h"
+#include "views/ViewText.h"
 
 namespace {
 
 constexpr const char* kSceneFailureText =
     "Internal Error; please capture this message and send it to Talvex Technical Support for analysis.\n";
-
-QString Text(const std::string& s) { return QString::fromUtf8(s.c_str()); }
 
 }  // namespace
 
@@ -138,7 +137,7 @@ void CSolutionPlotPaneSatelliteLocations::BuildScene() {
         }
         text += "</Canvas ></Grid>";
 
-        m_strScene = Text(text);
+        m_strScene = ViewText(text);
         m_pScene.reset();
         m_pScene = Parse(m_strScene);
         Invalidate(FALSE);

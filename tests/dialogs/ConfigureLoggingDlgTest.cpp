@@ -30,7 +30,6 @@ using ::testing::HasSubstr;
 
 constexpr int kLoggingWaitMs = 10000;
 
-constexpr auto Local = LocalTimeOf;
 
 class LoggingDlgTest : public TempDirTest {
  protected:
@@ -80,7 +79,7 @@ class LoggingDlgTest : public TempDirTest {
   ScriptedMessageBoxes boxes;
   CTVXVeviROConfigurator* manager = nullptr;
   std::unique_ptr<CConfigureLoggingDlg> dialog;
-  std::time_t now = Local(2026, 3, 1, 10, 0, 0);
+  std::time_t now = LocalTimeOf(2026, 3, 1, 10, 0, 0);
 };
 
 TEST_F(LoggingDlgTest, StartChecksFolderAndNameFirst) {
@@ -193,18 +192,18 @@ TEST_F(LoggingDlgTest, StopTakesThreeTicksAndASecondStopIsRefused) {
 
 TEST_F(LoggingDlgTest, LocalRolloverSwitchesOnALateTickIntoTheNewDate) {
   const std::filesystem::path folder = tempDir.Path();
-  now = Local(2026, 3, 1, 23, 59, 58);
+  now = LocalTimeOf(2026, 3, 1, 23, 59, 58);
   Start(folder.string(), "data.DAT", Mode::Local);
   ASSERT_TRUE(dialog->IsLoggingActive());
   EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
-  now = Local(2026, 3, 1, 23, 59, 59);
+  now = LocalTimeOf(2026, 3, 1, 23, 59, 59);
   Tick();
   EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
   // The tick that should have come at midnight is three seconds late.
-  now = Local(2026, 3, 2, 0, 0, 3);
+  now = LocalTimeOf(2026, 3, 2, 0, 0, 3);
   Tick();
   EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260302" / "data.DAT").string());
-  now = Local(2026, 3, 2, 0, 0, 4);
+  now = LocalTimeOf(2026, 3, 2, 0, 0, 4);
   Tick();
   EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260302" / "data.DAT").string());
   EXPECT_TRUE(std::filesystem::exists(folder / "260302" / "data.DAT"));
@@ -215,11 +214,11 @@ TEST_F(LoggingDlgTest, LocalRolloverSwitchesOnALateTickIntoTheNewDate) {
 
 TEST_F(LoggingDlgTest, AFolderThatCannotBeMadeKeepsTheOldFile) {
   const std::filesystem::path folder = tempDir.Path();
-  now = Local(2026, 3, 1, 23, 59, 58);
+  now = LocalTimeOf(2026, 3, 1, 23, 59, 58);
   Start(folder.string(), "data.DAT", Mode::Local);
   ASSERT_TRUE(dialog->IsLoggingActive());
   tempDir.WriteFile("260302", "a file in the day folder's place");
-  now = Local(2026, 3, 2, 0, 0, 1);
+  now = LocalTimeOf(2026, 3, 2, 0, 0, 1);
   Tick();
   EXPECT_TRUE(dialog->IsLoggingActive());
   EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
@@ -237,10 +236,10 @@ TEST_F(LoggingDlgTest, ASwitchThatFailsEndsLoggingAndSaysSo) {
   ASSERT_EQ(folder.native().size(), target);
   std::filesystem::create_directories(folder / "260302");
   std::ofstream(folder / "260302" / "data.DAT") << "taken";
-  now = Local(2026, 3, 1, 23, 59, 58);
+  now = LocalTimeOf(2026, 3, 1, 23, 59, 58);
   Start(folder.string(), "data.DAT", Mode::Local);
   ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
-  now = Local(2026, 3, 2, 0, 0, 1);
+  now = LocalTimeOf(2026, 3, 2, 0, 0, 1);
   Tick();
   EXPECT_FALSE(dialog->IsLoggingActive());
   EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));

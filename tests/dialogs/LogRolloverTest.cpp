@@ -10,7 +10,6 @@ namespace {
 using ::testing::ElementsAre;
 using Action = CGpsRollover::Action;
 
-constexpr auto Local = LocalTimeOf;
 
 TEST(LocalRollover, SwitchesOnceWhenMidnightLiesBetweenTwoTicks) {
   const struct {
@@ -19,12 +18,12 @@ TEST(LocalRollover, SwitchesOnceWhenMidnightLiesBetweenTwoTicks) {
     std::time_t now;
     bool due;
   } cases[] = {
-      {"tick on midnight", Local(2026, 3, 1, 23, 59, 59), Local(2026, 3, 2, 0, 0, 0), true},
-      {"late tick", Local(2026, 3, 1, 23, 59, 59), Local(2026, 3, 2, 0, 0, 2), true},
-      {"tick skipped for a minute", Local(2026, 3, 1, 23, 59, 30), Local(2026, 3, 2, 0, 1, 0), true},
-      {"before midnight", Local(2026, 3, 1, 23, 59, 58), Local(2026, 3, 1, 23, 59, 59), false},
-      {"right after midnight", Local(2026, 3, 2, 0, 0, 0), Local(2026, 3, 2, 0, 0, 1), false},
-      {"clock went back over midnight", Local(2026, 3, 2, 0, 0, 5), Local(2026, 3, 1, 23, 59, 0), false},
+      {"tick on midnight", LocalTimeOf(2026, 3, 1, 23, 59, 59), LocalTimeOf(2026, 3, 2, 0, 0, 0), true},
+      {"late tick", LocalTimeOf(2026, 3, 1, 23, 59, 59), LocalTimeOf(2026, 3, 2, 0, 0, 2), true},
+      {"tick skipped for a minute", LocalTimeOf(2026, 3, 1, 23, 59, 30), LocalTimeOf(2026, 3, 2, 0, 1, 0), true},
+      {"before midnight", LocalTimeOf(2026, 3, 1, 23, 59, 58), LocalTimeOf(2026, 3, 1, 23, 59, 59), false},
+      {"right after midnight", LocalTimeOf(2026, 3, 2, 0, 0, 0), LocalTimeOf(2026, 3, 2, 0, 0, 1), false},
+      {"clock went back over midnight", LocalTimeOf(2026, 3, 2, 0, 0, 5), LocalTimeOf(2026, 3, 1, 23, 59, 0), false},
   };
   for (const auto& c : cases) {
     CLocalRollover rollover;
@@ -35,13 +34,13 @@ TEST(LocalRollover, SwitchesOnceWhenMidnightLiesBetweenTwoTicks) {
 
 TEST(LocalRollover, EveryDayAtTheChosenTime) {
   CLocalRollover rollover;
-  rollover.Start(Local(2026, 3, 1, 9, 0, 0), 12 * 3600);
+  rollover.Start(LocalTimeOf(2026, 3, 1, 9, 0, 0), 12 * 3600);
   int switches = 0;
   // Ticks every 7 s for two days: noon is passed twice.
-  for (std::time_t t = Local(2026, 3, 1, 9, 0, 7); t < Local(2026, 3, 3, 9, 0, 0); t += 7) switches += rollover.Tick(t);
+  for (std::time_t t = LocalTimeOf(2026, 3, 1, 9, 0, 7); t < LocalTimeOf(2026, 3, 3, 9, 0, 0); t += 7) switches += rollover.Tick(t);
   EXPECT_EQ(switches, 2);
-  EXPECT_EQ(rollover.NextRolloverAfter(Local(2026, 3, 1, 12, 0, 0)), Local(2026, 3, 2, 12, 0, 0));
-  EXPECT_EQ(rollover.NextRolloverAfter(Local(2026, 3, 1, 11, 59, 59)), Local(2026, 3, 1, 12, 0, 0));
+  EXPECT_EQ(rollover.NextRolloverAfter(LocalTimeOf(2026, 3, 1, 12, 0, 0)), LocalTimeOf(2026, 3, 2, 12, 0, 0));
+  EXPECT_EQ(rollover.NextRolloverAfter(LocalTimeOf(2026, 3, 1, 11, 59, 59)), LocalTimeOf(2026, 3, 1, 12, 0, 0));
 }
 
 // Feeds 1-Hz samples from (week, tow) on and collects what each one asks for.

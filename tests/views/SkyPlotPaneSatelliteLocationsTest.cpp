@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Satellite {
+struct PlacedSatellite {
   int prn;
   int type;
   int azimuth;
@@ -21,10 +21,10 @@ struct Satellite {
   int code;  // of its one channel; -1: no channel
 };
 
-std::vector<std::uint8_t> ChannelStatus(const std::vector<Satellite>& satellites, std::uint32_t towMs = 1000) {
+std::vector<std::uint8_t> ChannelStatus(const std::vector<PlacedSatellite>& satellites, std::uint32_t towMs = 1000) {
   FrameBuilder g("[CHNLSTATUS1B]");
   g.Version(0).Week(2300).TowMs(towMs).U8(static_cast<std::uint8_t>(satellites.size())).U8(1).U32(0).U8(44).U8(3).U32(1234);
-  for (const Satellite& s : satellites) {
+  for (const PlacedSatellite& s : satellites) {
     g.U8(static_cast<std::uint8_t>(s.prn)).U8(static_cast<std::uint8_t>(s.type)).U16(static_cast<std::uint16_t>(s.azimuth));
     g.U8(static_cast<std::uint8_t>(s.elevation)).U8(0).U8(s.code < 0 ? 0 : 2);
     if (s.code >= 0) {
@@ -217,7 +217,7 @@ TEST_F(SkyPlotPaneTest, OnTheEquatorCorrectionSatellitesArePlacedNotLost) {
 }
 
 TEST_F(SkyPlotPaneTest, EightyTrackedSatellitesLeaveNoRoomForCorrectionSatellites) {
-  std::vector<Satellite> many;
+  std::vector<PlacedSatellite> many;
   for (int i = 0; i < 85; ++i) many.push_back({1 + i % 119, 0, i * 4, 10 + i % 80, 1});
   Feed(Position(45, -100));
   Feed(CorvantaList({{609, -98.0, 35}}));
