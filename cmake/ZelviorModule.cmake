@@ -52,6 +52,9 @@ set(ZELVIOR_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: the whole fo
 function(zelvior_batch target)
   if(ZELVIOR_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZELVIOR_UNITY_BATCH})
+    # g++ takes the sources a batch includes for headers, and so warns of every test fixture in an
+    # anonymous namespace; they are sources all the same.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 

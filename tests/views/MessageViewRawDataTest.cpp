@@ -63,7 +63,8 @@ TEST(RawDataView, APlayedBackLogShowsAsALiveReceiversTraffic) {
   ASSERT_TRUE(manager->ControlFileDevice("PAUSE", nullptr, 0));
   ASSERT_TRUE(RunQtUntil([&] { return !SubscribedDevices("ALL", view.GetSafeHwnd()).empty(); }));
   ASSERT_TRUE(manager->ControlFileDevice("RESUME", nullptr, 0));
-  ASSERT_TRUE(RunQtUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("[OUTPUT]"); }, 20000));
+  // The end of the file comes last: closing the playback before it is shown would lose it.
+  ASSERT_TRUE(RunQtUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("Len4 : EOF."); }, 20000));
   manager->CloseFileDevice();
   RunQtUntil([] { return false; }, 100);
 
