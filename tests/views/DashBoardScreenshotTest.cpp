@@ -84,10 +84,7 @@ void PlayBack(CMessageViewBase& view, const std::function<bool()>& done) {
   view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(path, 20, settings), VEVIRO_OK);
-  ASSERT_TRUE(manager->OpenFileDevice(settings));
-  ASSERT_TRUE(manager->ControlFileDevice("PAUSE", nullptr, 0));
-  ASSERT_TRUE(RunQtUntil([&] { return !SubscribedDevices("[PVT1B]", view.GetSafeHwnd()).empty(); }));
-  ASSERT_TRUE(manager->ControlFileDevice("RESUME", nullptr, 0));
+  ASSERT_TRUE(PlayOnceSubscribed(settings, "[PVT1B]", view.GetSafeHwnd()));
   ASSERT_TRUE(RunQtUntil(done, 20000));
   manager->CloseFileDevice();
   RunQtUntil([] { return false; }, 300);

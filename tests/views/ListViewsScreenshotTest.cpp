@@ -88,10 +88,7 @@ class ListViewsScreenshot : public testing::Test {
     view.MoveWindow(0, 0, kWidth, kHeight);
     view.ShowWindow(SW_SHOW);
     view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
-    ASSERT_TRUE(manager->OpenFileDevice(m_settings));
-    ASSERT_TRUE(manager->ControlFileDevice("PAUSE", nullptr, 0));
-    ASSERT_TRUE(RunQtUntil([&] { return !SubscribedDevices(keyword, view.GetSafeHwnd()).empty(); }));
-    ASSERT_TRUE(manager->ControlFileDevice("RESUME", nullptr, 0));
+    ASSERT_TRUE(PlayOnceSubscribed(m_settings, keyword, view.GetSafeHwnd()));
     EXPECT_TRUE(RunQtUntil(done, 20000));
     manager->CloseFileDevice();
     RunQtUntil([] { return false; }, 200);

@@ -59,10 +59,7 @@ TEST(RawDataView, APlayedBackLogShowsAsALiveReceiversTraffic) {
   view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(path, 20, settings), VEVIRO_OK);
-  ASSERT_TRUE(manager->OpenFileDevice(settings));
-  ASSERT_TRUE(manager->ControlFileDevice("PAUSE", nullptr, 0));
-  ASSERT_TRUE(RunQtUntil([&] { return !SubscribedDevices("ALL", view.GetSafeHwnd()).empty(); }));
-  ASSERT_TRUE(manager->ControlFileDevice("RESUME", nullptr, 0));
+  ASSERT_TRUE(PlayOnceSubscribed(settings, "ALL", view.GetSafeHwnd()));
   // The end of the file comes last: closing the playback before it is shown would lose it.
   ASSERT_TRUE(RunQtUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("Len4 : EOF."); }, 20000));
   manager->CloseFileDevice();

@@ -75,10 +75,7 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
   // The file waits 30 ms before each message; paused at once, it starts once the view listens.
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(path, 30, settings), VEVIRO_OK);
-  ASSERT_TRUE(manager->OpenFileDevice(settings));
-  ASSERT_TRUE(manager->ControlFileDevice("PAUSE", nullptr, 0));
-  ASSERT_TRUE(RunQtUntil([&] { return !SubscribedDevices("[PVT1B]", view.GetSafeHwnd()).empty(); }));
-  ASSERT_TRUE(manager->ControlFileDevice("RESUME", nullptr, 0));
+  ASSERT_TRUE(PlayOnceSubscribed(settings, "[PVT1B]", view.GetSafeHwnd()));
   // The first solution only sets the throttle's stamp, the second is the plot's origin.
   ASSERT_TRUE(RunQtUntil([&] { return view.GetSolutionPlot().GetCount() == 18; }, 20000));
   manager->CloseFileDevice();

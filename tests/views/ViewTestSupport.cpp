@@ -16,6 +16,7 @@
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/toolkit/QtPump.h"
 
 FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v, const char* keyword, std::uint8_t version) {
   FrameBuilder f(keyword);
@@ -100,6 +101,13 @@ std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window) {
   for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(keyword))
     if (entry.GetWindow() == window) devices.insert(entry.GetDevice());
   return devices;
+}
+
+bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword, HWND window) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager->OpenFileDevice(settings) && manager->ControlFileDevice("PAUSE", nullptr, 0) &&
+         RunQtUntil([&] { return !SubscribedDevices(keyword, window).empty(); }) &&
+         manager->ControlFileDevice("RESUME", nullptr, 0);
 }
 
 QStringList PaneTexts(CMarkupPane& pane) {

@@ -90,6 +90,11 @@ std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name
 // The devices on which the window is subscribed to the keyword (as the registry holds them).
 std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window);
 
+// Opens the playback described by the settings text paused, waits until the window listens to
+// the keyword on it, then lets it play: the first message cannot pass before the window listens.
+// False when a step failed.
+bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword, HWND window);
+
 // The texts a markup pane shows, in reading order: every TextBlock of its markup.
 QStringList PaneTexts(CMarkupPane& pane);
 
