@@ -12,6 +12,7 @@
 #include "app/Resource.h"
 #include "app/StatusPaneLook.h"
 #include "app/ZelviorApp.h"
+#include "app/shell/ShellIds.h"
 #include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
 constexpr int kCloseWaitMs = 5000;
-constexpr const char* kFrameCaption = "Zelvior";
 constexpr const char* FRAME_SKIN = "NormalTalvex.INI";
 constexpr int TOOLTIP_MARGIN = 2;
 constexpr int TOOLTIP_MAX_WIDTH = 180;
@@ -277,18 +277,18 @@ void CMainFrame::OnClose() {
   if (m_bClosing) return;
   const HWND self = GetSafeHwnd();
   if (IsFirmwareLoadActive()) {
-    MessageBox(self, "A Firmware Downline Load is in progress.\nPlease Stop It Before Exiting", kFrameCaption, MB_OK);
+    MessageBox(self, "A Firmware Downline Load is in progress.\nPlease Stop It Before Exiting", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   // Every question is asked before anything is stopped, so a No leaves everything as it was.
   const bool stopLogging = m_bLogging;
   const bool disconnect = m_bPortActive;
   if (stopLogging &&
-      MessageBox(self, "Logging is in progress.\nAre you sure you want to exit?", kFrameCaption, MB_YESNO) != IDYES) {
+      MessageBox(self, "Logging is in progress.\nAre you sure you want to exit?", MESSAGE_BOX_CAPTION, MB_YESNO) != IDYES) {
     return;
   }
   if (disconnect &&
-      MessageBox(self, "The data communications port is active.\nAre you sure you want to exit?", kFrameCaption,
+      MessageBox(self, "The data communications port is active.\nAre you sure you want to exit?", MESSAGE_BOX_CAPTION,
                  MB_YESNO) != IDYES) {
     return;
   }

@@ -11,6 +11,7 @@
 #include "app/ReceiverLink.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
+#include "app/shell/ShellIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"
@@ -23,8 +24,6 @@ CZelviorApp theApp;
 CMainFrame* GetMainFrame() { return theApp.m_pMainWnd; }
 
 namespace {
-
-constexpr const char* kMessageCaption = "Zelvior";
 
 QPixmap ProgramIcon() {
   return QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON)));
@@ -90,18 +89,18 @@ void CZelviorApp::OpenManual(const std::string& partNumber) {
   const std::filesystem::path manual = FindManual(folder, partNumber);
   const HWND owner = m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : NULL_HWND;
   if (manual.empty()) {
-    MessageBox(owner, "Unable to find PDF file starting with " + partNumber, kMessageCaption, MB_ICONWARNING | MB_OK);
+    MessageBox(owner, "Unable to find PDF file starting with " + partNumber, MESSAGE_BOX_CAPTION, MB_ICONWARNING | MB_OK);
     return;
   }
   if (!ManualIsReadable(manual)) {
-    MessageBox(owner, "Unable to open the manual " + manual.string() + "\nThe file cannot be read.", kMessageCaption,
+    MessageBox(owner, "Unable to open the manual " + manual.string() + "\nThe file cannot be read.", MESSAGE_BOX_CAPTION,
                MB_ICONWARNING | MB_OK);
     return;
   }
   if (!toolkit::StartProgram(QString::fromStdString(m_strDocumentViewer), {QString::fromStdString(manual.string())})) {
     MessageBox(owner,
                "Unable to start the PDF viewer (" + m_strDocumentViewer + ") to open the manual " + manual.string(),
-               kMessageCaption, MB_ICONWARNING | MB_OK);
+               MESSAGE_BOX_CAPTION, MB_ICONWARNING | MB_OK);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/shell/ShellIds.h"
 #include "dialogs/AlmanacBlock.h"
 #include "dialogs/ReplyText.h"
 #include "io/TVXVeviROPacket.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kAlmanacCaption = "Zelvior";
 constexpr const char* kFilter = "Data Files (*.dat);;Text Files (*.txt);;All Files (*)";
 // The file is read this much at a time, up to its first almanac.
 constexpr std::size_t kReadChunk = 4096;
@@ -66,28 +66,28 @@ void CConfigureAlm1BDlg::EnableButtons() {
 void CConfigureAlm1BDlg::OnBtnSave() {
   m_strFile = GetDlgItemText(IDC_FILENAME);
   if (m_strFile.isEmpty()) {
-    MessageBox(GetSafeHwnd(), "Please choose file name.", kAlmanacCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "Please choose file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   if (std::ifstream(m_strFile.toStdString(), std::ios::binary).is_open() &&
-      MessageBox(GetSafeHwnd(), "File already exists. Do you want to overwrite it?", kAlmanacCaption,
+      MessageBox(GetSafeHwnd(), "File already exists. Do you want to overwrite it?", MESSAGE_BOX_CAPTION,
                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
   }
   if (SendCommand("[OUTPUT]ALM1B,ONCE\r\n")) m_nState = ALM_SAVING;
-  else MessageBox(GetSafeHwnd(), "Please check connection.", kAlmanacCaption, MB_OK | MB_ICONINFORMATION);
+  else MessageBox(GetSafeHwnd(), "Please check connection.", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
 void CConfigureAlm1BDlg::OnBtnInject() {
   m_strFile = GetDlgItemText(IDC_FILENAME);
   if (m_strFile.isEmpty()) {
-    MessageBox(GetSafeHwnd(), "Please choose file name.", kAlmanacCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "Please choose file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   const std::string path = m_strFile.toStdString();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) {
-    MessageBox(GetSafeHwnd(), "Could not open " + path + ": " + std::strerror(errno), kAlmanacCaption, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Could not open " + path + ": " + std::strerror(errno), MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
   CAlmanacScanner scanner;
@@ -99,17 +99,17 @@ void CConfigureAlm1BDlg::OnBtnInject() {
     if (count < sizeof chunk) break;
   }
   if (!decided && std::ferror(file.get())) {
-    MessageBox(GetSafeHwnd(), "Could not read " + path + ".", kAlmanacCaption, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Could not read " + path + ".", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
   const AlmanacBlock found = scanner.Finish();
   if (found.result != AlmanacBlockResult::Found) {
-    MessageBox(GetSafeHwnd(), AlmanacBlockProblem(found.result), kAlmanacCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), AlmanacBlockProblem(found.result), MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   m_nState = ALM_INJECTING;
   if (!SendBinary(found.block.data(), static_cast<int>(found.block.size())))
-    MessageBox(GetSafeHwnd(), "Please check connection.", kAlmanacCaption, MB_OK | MB_ICONINFORMATION);
+    MessageBox(GetSafeHwnd(), "Please check connection.", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
 void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
@@ -119,11 +119,11 @@ void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
     const std::string text = CompactReplyText(received);
     if (text.starts_with("[OK]ALM1B")) {
       m_nState = ALM_IDLE;
-      MessageBox(GetSafeHwnd(), "Injecting GPS Almanac data completed!", kAlmanacCaption, MB_OK | MB_ICONINFORMATION);
+      MessageBox(GetSafeHwnd(), "Injecting GPS Almanac data completed!", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
       CloseWhenCompleted();
     } else if (text.starts_with("[??]")) {
       m_nState = ALM_IDLE;
-      MessageBox(GetSafeHwnd(), "Injecting GPS Alamanac data failed: " + WithoutLineEnd(received), kAlmanacCaption, MB_OK);
+      MessageBox(GetSafeHwnd(), "Injecting GPS Alamanac data failed: " + WithoutLineEnd(received), MESSAGE_BOX_CAPTION, MB_OK);
     }
     return;
   }
@@ -131,10 +131,10 @@ void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   m_nState = ALM_IDLE;
   std::string error;
   if (!WriteAlmanacFile(received.data(), received.size(), error)) {
-    MessageBox(GetSafeHwnd(), "Saving GPS Almanac data failed: " + error, kAlmanacCaption, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Saving GPS Almanac data failed: " + error, MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
-  MessageBox(GetSafeHwnd(), "Saving GPS Almanac data completed!", kAlmanacCaption, MB_OK | MB_ICONINFORMATION);
+  MessageBox(GetSafeHwnd(), "Saving GPS Almanac data completed!", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
   CloseWhenCompleted();
 }
 

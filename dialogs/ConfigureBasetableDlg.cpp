@@ -1,12 +1,12 @@
 #include "dialogs/ConfigureBasetableDlg.h"
 
+#include "app/shell/ShellIds.h"
 #include "dialogs/ReferenceLocation.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
 
 namespace {
 
-constexpr const char* kBasetableCaption = "Zelvior";
 enum { kLocation, kLatitude, kLongitude, kAltitude };
 
 std::optional<double> Number(const QString& text) { return ParseDecimalText(text.toStdString()); }
@@ -90,7 +90,7 @@ void CConfigureBasetableDlg::UpdateOkButton() {
 }
 
 void CConfigureBasetableDlg::Refuse(const QString& text) {
-  MessageBox(GetSafeHwnd(), text.toStdString(), kBasetableCaption, MB_OK);
+  MessageBox(GetSafeHwnd(), text.toStdString(), MESSAGE_BOX_CAPTION, MB_OK);
 }
 
 void CConfigureBasetableDlg::OnClickedOk() {

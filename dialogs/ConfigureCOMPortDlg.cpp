@@ -26,7 +26,6 @@ constexpr int kSearchStartIndex = 6;
 constexpr std::int64_t kBluetoothProbeSeconds = 5;
 constexpr std::int64_t kBluetoothReopenSeconds = 10;
 
-constexpr const char* kPortCaption = "Zelvior";
 constexpr const char* kPingTag = "[PING]";
 constexpr const char* kPioPingTag = "[PIOPING]";
 constexpr const char* kVersionTag = "[VERSION]";
@@ -574,7 +573,7 @@ void CConfigureCOMPortDlg::ShowLinkLost(const QString& why) {
 }
 
 void CConfigureCOMPortDlg::Inform(const QString& text) {
-  MessageBox(GetSafeHwnd(), text.toStdString(), kPortCaption, MB_OK | MB_ICONINFORMATION);
+  MessageBox(GetSafeHwnd(), text.toStdString(), MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
 void CConfigureCOMPortDlg::ReportConnectFailure() {
@@ -591,7 +590,7 @@ bool CConfigureCOMPortDlg::AskNoPingAnswer() {
       "\r\nIf your task is to load firmware into a non-responseive unit, \r\n"
       "answer YES, then bring up the 'receiver firmware' loader to accomplish that.\r\n"
       "\r\nIf you are not loading a non-responsive unit, answer NO and bring ths receiver online.\r\n";
-  return MessageBox(GetSafeHwnd(), text, kPortCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  return MessageBox(GetSafeHwnd(), text, MESSAGE_BOX_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // ---------------------------------------------------------------------------------------------

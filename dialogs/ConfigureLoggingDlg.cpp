@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kLoggingCaption = "Zelvior";
 constexpr std::size_t kMaxPathLength = 4095;
 
 // The day of the last used PVT and whether a GPS day folder was entered since: the whole process
@@ -100,16 +99,16 @@ void CConfigureLoggingDlg::OnBtnStart() {
   const QString typedDirectory = GetDlgItemText(IDC_LOG_DIRECTORY);
   QString name = GetDlgItemText(IDC_LOG_NAME);
   if (typedDirectory.isEmpty()) {
-    MessageBox(self, "Please enter a path name, or press the [...] button to browse.", kLoggingCaption, MB_OK);
+    MessageBox(self, "Please enter a path name, or press the [...] button to browse.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   if (name.isEmpty()) {
-    MessageBox(self, "Please enter a file name.", kLoggingCaption, MB_OK);
+    MessageBox(self, "Please enter a file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   const QString upper = name.toUpper();
   if (!upper.contains(".DAT") &&
-      MessageBox(self, "The Data Parsing tools expect the file name to end in .DAT\r\nWould you like to add that?", kLoggingCaption,
+      MessageBox(self, "The Data Parsing tools expect the file name to end in .DAT\r\nWould you like to add that?", MESSAGE_BOX_CAPTION,
                  MB_YESNO) == IDYES) {
     SetDlgItemText(IDC_LOG_NAME, upper + ".DAT");
     return;
@@ -120,19 +119,19 @@ void CConfigureLoggingDlg::OnBtnStart() {
     MessageBox(self,
                FormatString("Unable to Parse Path Name %s\r\nPlease enter another path name, or select one using [...]",
                             typed.c_str()),
-               kLoggingCaption, MB_OK);
+               MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   if (!std::filesystem::path(typed).is_absolute() &&
       MessageBox(self,
                  FormatString("Path Name %s specifies a subdirectory of the program path\r\nWould you like to use it anyway?",
                               typed.c_str()),
-                 kLoggingCaption, MB_YESNO) != IDYES) {
+                 MESSAGE_BOX_CAPTION, MB_YESNO) != IDYES) {
     return;
   }
   const std::string full = directory.string();
   if (!IsUsableFolder(directory)) {
-    if (MessageBox(self, FormatString("Unable to Locate Path Name %s\r\nWould you like to create it?", full.c_str()), kLoggingCaption,
+    if (MessageBox(self, FormatString("Unable to Locate Path Name %s\r\nWould you like to create it?", full.c_str()), MESSAGE_BOX_CAPTION,
                    MB_YESNO) != IDYES) {
       return;
     }
@@ -142,14 +141,14 @@ void CConfigureLoggingDlg::OnBtnStart() {
       MessageBox(self,
                  FormatString("Unable to Create Path Name %s\r\nPlease enter another path name, or select one using [...]",
                               full.c_str()),
-                 kLoggingCaption, MB_OK);
+                 MESSAGE_BOX_CAPTION, MB_OK);
       return;
     }
     if (!IsUsableFolder(directory)) {
       MessageBox(self,
                  FormatString("Unable to Locate Path Name %s\r\n, Please enter another path name, or select one using [...]",
                               full.c_str()),
-                 kLoggingCaption, MB_OK);
+                 MESSAGE_BOX_CAPTION, MB_OK);
       return;
     }
   }
@@ -171,7 +170,7 @@ void CConfigureLoggingDlg::OnBtnStart() {
     if (!ChangeDayFolder(directory, DAYFOLDER_LOCAL)) {
       m_nRolloverMode = ROLLOVER_NONE;
       SubscribeLoggingNames(false);
-      MessageBox(self, FormatString("Could not create folder %s.", full.c_str()), kLoggingCaption, MB_OK);
+      MessageBox(self, FormatString("Could not create folder %s.", full.c_str()), MESSAGE_BOX_CAPTION, MB_OK);
       return;
     }
     const auto* hour = GetDlgItemAs<CComboBox>(IDC_ROLLOVER_HOUR);
@@ -183,7 +182,7 @@ void CConfigureLoggingDlg::OnBtnStart() {
     if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) {
       m_nRolloverMode = ROLLOVER_NONE;
       SubscribeLoggingNames(false);
-      MessageBox(self, "Please select a local time.", kLoggingCaption, MB_OK);
+      MessageBox(self, "Please select a local time.", MESSAGE_BOX_CAPTION, MB_OK);
       return;
     }
     m_nLocalRolloverSec = h * 3600 + m * 60 + s;
@@ -267,7 +266,7 @@ void CConfigureLoggingDlg::OnPvt(CTVXVeviROPacket* packet, const std::string& na
 
 void CConfigureLoggingDlg::StopLogging() {
   if (m_bShuttingDown) {
-    MessageBox(GetSafeHwnd(), "Logging Is Shutting Down - Please Wait a Few Moments...", kLoggingCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "Logging Is Shutting Down - Please Wait a Few Moments...", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   SubscribeLoggingNames(false);
@@ -488,7 +487,7 @@ void CConfigureLoggingDlg::AbandonLogging(const QString& reason) {
   m_bShuttingDown = false;
   m_strLogFilePath.clear();
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
-  MessageBox(GetSafeHwnd(), reason.trimmed().toStdString() + "\r\nPlease check the log folder and start again.", kLoggingCaption,
+  MessageBox(GetSafeHwnd(), reason.trimmed().toStdString() + "\r\nPlease check the log folder and start again.", MESSAGE_BOX_CAPTION,
              MB_OK | MB_ICONERROR);
 }
 

@@ -1,16 +1,11 @@
 #include "dialogs/ConfigureQRXQuickStartDlg.h"
 
+#include "app/shell/ShellIds.h"
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
 #include "dialogs/QuickStartPosition.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
-
-namespace {
-
-constexpr const char* kQuickStartCaption = "Zelvior";
-
-}  // namespace
 
 CConfigureQRXQuickStartDlg::CConfigureQRXQuickStartDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
   OnCommand(IDC_BTN_START, [this] { OnBtnStart(); });
@@ -37,7 +32,7 @@ void CConfigureQRXQuickStartDlg::OnBtnStart() {
   const double height = m_ctrlLatLon.GetHeight();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (!manager || (!manager->IsPortOpen(RECEIVER_PORT_INDEX) && !manager->IsEthernetOpen())) {
-    MessageBox(GetSafeHwnd(), "Port is not open!", kQuickStartCaption, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Port is not open!", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
   CConfigureQRXQuickStartStatusDlg status(latitude, longitude, height, this);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "app/shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kPlaybackCaption = "Zelvior";
 constexpr std::size_t kPositionBufferSize = 2048;
 constexpr std::int64_t kSkipBytes = 2048;
 
@@ -102,7 +102,7 @@ void CConfigureSimulationDlg::OnBtnPlay() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (!manager) return;
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) {
-    MessageBox(GetSafeHwnd(), "Please close the port before running a simulation!", kPlaybackCaption, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Please close the port before running a simulation!", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
     return;
   }
   if (manager->IsFileDeviceOpen()) {
@@ -112,13 +112,13 @@ void CConfigureSimulationDlg::OnBtnPlay() {
   }
   const QString file = GetDlgItemText(IDC_FILE);
   if (file.isEmpty()) {
-    MessageBox(GetSafeHwnd(), "Please choose a file name.", kPlaybackCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "Please choose a file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   QString interval = GetDlgItemText(IDC_INTERVAL);
   if (StringToInt(interval.toStdString()) <= 0) interval = "1";
   if (!OpenPlayback(file, interval)) {
-    MessageBox(GetSafeHwnd(), "Cannot open input file.", kPlaybackCaption, MB_OK);
+    MessageBox(GetSafeHwnd(), "Cannot open input file.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   EnableSetupControls(FALSE);

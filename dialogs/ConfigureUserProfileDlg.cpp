@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReplyText.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kProfileCaption = "Zelvior";
 constexpr const char* kAllTag = "ALL";
 constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
@@ -99,7 +99,7 @@ int CConfigureUserProfileDlg::LoadProfileFromFile(const std::string& path) {
 }
 
 int CConfigureUserProfileDlg::Box(const QString& text, UINT type) {
-  return MessageBox(GetSafeHwnd(), text.toStdString(), kProfileCaption, type);
+  return MessageBox(GetSafeHwnd(), text.toStdString(), MESSAGE_BOX_CAPTION, type);
 }
 
 void CConfigureUserProfileDlg::UpdateOperationControls() {

@@ -7,6 +7,7 @@
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ReceiverCommands.h"
+#include "app/shell/ShellIds.h"
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReferenceLocation.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kWizardProfileCaption = "Zelvior";
 constexpr const char* kCheckCablesHint = "\r\nPlease check power and cables and try again";
 constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
 
@@ -153,7 +153,7 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
     const std::string text =
         FormatString("Waiting for %s operation to complete...\r\nPress YES to keep waiting, NO to start over...",
                      GetProfileOperationName(m_nOperation));
-    if (MessageBox(GetSafeHwnd(), text, kWizardProfileCaption, MB_YESNO | MB_ICONQUESTION) == IDNO) SetOperation(PROFILE_OP_NONE);
+    if (MessageBox(GetSafeHwnd(), text, MESSAGE_BOX_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDNO) SetOperation(PROFILE_OP_NONE);
     return;
   }
   m_strWizardProfileName = WIZARD_PROFILE_NAME;

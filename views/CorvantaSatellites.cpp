@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "app/controls/ReportTheme.h"
+#include "app/shell/ShellIds.h"
 #include "messages/ByteCodec.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "toolkit/Draw.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kCorvantaCaption = "Zelvior";
 constexpr COLORREF kIconMask = RGB(255, 0, 255);
 
 }  // namespace
@@ -183,7 +183,7 @@ LRESULT CCorvantaPaneDefineSatellite::WindowProc(UINT message, WPARAM wParam, LP
   return CDialog::WindowProc(message, wParam, lParam);
 }
 
-void CCorvantaPaneDefineSatellite::Refuse(const std::string& text) { MessageBox(GetSafeHwnd(), text, kCorvantaCaption, MB_OK); }
+void CCorvantaPaneDefineSatellite::Refuse(const std::string& text) { MessageBox(GetSafeHwnd(), text, MESSAGE_BOX_CAPTION, MB_OK); }
 
 int CCorvantaPaneDefineSatellite::TypedSatId() {
   m_strSatId = GetDlgItemText(IDC_SAT_ID);

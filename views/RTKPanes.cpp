@@ -1,5 +1,6 @@
 #include "views/RTKPanes.h"
 
+#include "app/shell/ShellIds.h"
 #include "dialogs/ConfigureBasetableDlg.h"
 #include "dialogs/ReferenceLocation.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -7,8 +8,6 @@
 #include "platform/MessageBox.h"
 
 namespace {
-
-constexpr const char* kRtkCaption = "Zelvior";
 
 // The operating modes of the Radio Config pane, in list order, and the line each sets.
 struct OperatingMode {
@@ -31,7 +30,7 @@ void SendToReceiver(const std::string& text, HWND window) {
   if (manager->IsEthernetOpen()) manager->SendEthernetCommand(text, window);
 }
 
-void Warn(HWND owner, const QString& text) { MessageBox(owner, text.toStdString(), kRtkCaption, MB_OK); }
+void Warn(HWND owner, const QString& text) { MessageBox(owner, text.toStdString(), MESSAGE_BOX_CAPTION, MB_OK); }
 
 // The leading whole number of a text, 0 when it has none.
 int LeadingInt(const QString& text) { return StringToInt(text.toStdString()); }

@@ -8,14 +8,13 @@
 
 namespace {
 
-constexpr const char* kWizardCaption = "Zelvior";
 constexpr int kMaxNetworkId = 4090;
 // A network id the radios reserve.
 constexpr int kReservedNetworkId = 255;
 constexpr double kMinAltitude = -1000.0;
 constexpr double kMaxAltitude = 100000.0;
 
-void Warn(CWnd* owner, const QString& text) { MessageBox(owner->GetSafeHwnd(), text.toStdString(), kWizardCaption, MB_OK); }
+void Warn(CWnd* owner, const QString& text) { MessageBox(owner->GetSafeHwnd(), text.toStdString(), MESSAGE_BOX_CAPTION, MB_OK); }
 
 }  // namespace
 

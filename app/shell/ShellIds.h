@@ -9,6 +9,9 @@
 
 #include "platform/Window.h"
 
+// The caption of the program's message boxes.
+inline constexpr const char* MESSAGE_BOX_CAPTION = "Zelvior";
+
 // Frame modes, as the frame's GetMode answers.
 inline constexpr int FRAME_MODE_ADVANCED = 1;
 // The RTK set-up mode: the frame adds the wizard port dialog, the RTK view and the RTK wizard view.
