@@ -1,6 +1,7 @@
 #include "messages/KivoMEAS1B.h"
 
 #include "messages/GlonassFrequencyPlan.h"
+#include "messages/NavDataBits.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,12 +11,6 @@ namespace {
 constexpr int kFullBlockSize = 15;
 constexpr int kMeas2BlockSize = 20;
 constexpr std::size_t kCompactListSize = 100;
-
-// Two's complement of the low `bits` bits.
-std::int32_t TwosComplement(std::uint32_t value, int bits) {
-  const std::uint32_t sign = 1u << (bits - 1);
-  return static_cast<std::int32_t>(value ^ sign) - static_cast<std::int32_t>(sign);
-}
 
 }  // namespace
 
@@ -93,7 +88,7 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body, Fields& f) const {
     const std::uint32_t word = body.ReadU32();
     const int m = static_cast<int>(word >> 28);
     const double coarseRange = ((word >> 9) & 0x7FFFF) * 100.0;
-    const double coarseDoppler = TwosComplement(word & 0x1FF, 9) * 10.0;
+    const double coarseDoppler = navbits::SignExtend(word & 0x1FF, 9) * 10.0;
 
     std::uint8_t satType = 0, prn = 0;
     bool skipped = false;
@@ -163,12 +158,12 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body, Fields& f) const {
       const std::uint32_t dopplerBits = phaseWord & 0xFFF;
       const bool cpValid = phaseBits != 0x80000;
       const bool dpValid = dopplerBits != 0x800;
-      const double pseudorange = prValid ? coarseRange + TwosComplement(fineRange, 16) * 0.01 : 0.0;
+      const double pseudorange = prValid ? coarseRange + navbits::SignExtend(fineRange, 16) * 0.01 : 0.0;
       double carrierPhase = 0.0;
       double doppler = 0.0;
       if (lambda > 0.0) {
-        if (prValid && cpValid) carrierPhase = TwosComplement(phaseBits, 20) / 256.0 + pseudorange / lambda;
-        if (dpValid) doppler = (TwosComplement(dopplerBits, 12) * 0.005 + coarseDoppler) / lambda;
+        if (prValid && cpValid) carrierPhase = navbits::SignExtend(phaseBits, 20) / 256.0 + pseudorange / lambda;
+        if (dpValid) doppler = (navbits::SignExtend(dopplerBits, 12) * 0.005 + coarseDoppler) / lambda;
       }
 
       MeasBlock& block = blocks.emplace_back();
