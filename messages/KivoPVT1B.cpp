@@ -1,6 +1,7 @@
 #include "messages/KivoPVT1B.h"
 
 #include "messages/ByteCodec.h"
+#include "messages/ConversionUtils.h"
 
 #include <array>
 #include <atomic>
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kFullBodySize = 91;
 constexpr int kCompactBodySize = 50;
 
@@ -186,7 +186,7 @@ float CKivoPVT1B::GetSpeed() const {
 float CKivoPVT1B::GetCourse() const {
   const float e = GetEVel(), n = GetNVel();
   if (e > -0.01f && e < 0.01f && n > -0.01f && n < 0.01f) return g_fLastCourse.load();
-  const float course = static_cast<float>(std::atan2(e, n) * kDegreesPerRadian);
+  const float course = static_cast<float>(std::atan2(e, n) * DEGREES_PER_RADIAN);
   g_fLastCourse.store(course);
   return course;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "messages/ByteCodec.h"
+#include "messages/ConversionUtils.h"
 #include "messages/GpsTime.h"
 #include "messages/KivoALM1B.h"
 #include "messages/KivoEPHEM1B.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kDegreesToRadians = 0.017453292519943295;
 constexpr double kVersionTolerance = 1.1920928955078125e-07;
 constexpr int kGlonassAlmanacWithTimeLength = 610;
 
@@ -234,7 +234,7 @@ void ScanHeaderPass(RinexEngineState& state) {
       if (verdict == RinexEpochVerdict::Accept) LearnRinexEpoch(state, state.epoch);
     } else if (!state.positionKnown && MatchesName(b, n, "[PVT1B]")) {
       if (Decode(*pvt, b, n) && pvt->IsNavValid())
-        SetRinexMarkerPosition(state, pvt->GetLatitude() * kDegreesToRadians, pvt->GetLongitude() * kDegreesToRadians,
+        SetRinexMarkerPosition(state, pvt->GetLatitude() * RADIANS_PER_DEGREE, pvt->GetLongitude() * RADIANS_PER_DEGREE,
                                pvt->GetHeight());
     } else if (MatchesName(b, n, "[EPHEM1B]")) {
       if (!Decode(*ephem, b, n)) continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "messages/ConversionUtils.h"
 #include "messages/GpsTime.h"
 #include "rinex/RinexReadError.h"
 
@@ -14,7 +15,6 @@ constexpr int kMaxLength = 1023;
 constexpr std::uint32_t kProgressStep = 100000;
 constexpr double kL1Wavelength = 0.19029367279836487;
 constexpr double kL2ToL1Ratio = 0.7792207792207793;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 constexpr int kEphemerisSize = 81;
 constexpr int kIonosphereSize = 25;
@@ -245,7 +245,7 @@ void ScanLegacyFirstPass(RinexEngineState& state) {
         break;
       case 0xB1:
         if (!state.positionKnown && size >= kFixedPositionSize) {
-          const double arcSecond = std::ldexp(1.0, -11) / 3600.0 * kRadiansPerDegree;
+          const double arcSecond = std::ldexp(1.0, -11) / 3600.0 * RADIANS_PER_DEGREE;
           SetRinexMarkerPosition(state, static_cast<std::int32_t>(U32(p + 10)) * arcSecond,
                        static_cast<std::int32_t>(U32(p + 14)) * arcSecond,
                        std::ldexp(static_cast<std::int32_t>(U32(p + 20)), -10));

@@ -9,6 +9,7 @@
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
+#include "messages/ConversionUtils.h"
 #include "messages/KivoCVSTATUS1B.h"
 #include "messages/KivoECHODGPSB.h"
 #include "messages/KivoPVT1B.h"
@@ -19,8 +20,6 @@
 #include "views/ViewText.h"
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 const char* CorrectionFormatText(int type) {
   switch (type) {
@@ -228,7 +227,7 @@ void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
   const double east = pvt.GetEVel(), north = pvt.GetNVel();
   double heading = 0;
   if (!(east > -0.01 && east < 0.01 && north > -0.01 && north < 0.01)) {
-    heading = std::atan2(east, north) * kDegreesPerRadian;
+    heading = std::atan2(east, north) * DEGREES_PER_RADIAN;
     if (heading < 0) heading += 360.0;
   }
   CDashBoardGaugeWnd& speedGauge = m_paneVelocity.GetSpeedGauge();

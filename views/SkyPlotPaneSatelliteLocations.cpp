@@ -8,6 +8,7 @@
 
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
+#include "messages/ConversionUtils.h"
 #include "messages/KivoCHNLSTATUS1B.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoPVT1B.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kSkyDegreesPerRadian = 57.29577951308232;
 constexpr const char* kSupportText =
     "Error; please capture this message and send it to Talvex Technical Support for analysis.\n";
 
@@ -128,14 +128,14 @@ void CSkyPlotPaneSatelliteLocations::OnCorvantaSatellites(const CTVXVeviROPacket
 bool CSkyPlotPaneSatelliteLocations::CorvantaAzimuth(double latitude, double longitude, double satelliteLongitude,
                                                      int& azimuth) {
   if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(satelliteLongitude)) return false;
-  const double dl = (longitude - satelliteLongitude) / kSkyDegreesPerRadian;
-  const double sinLat = std::sin(latitude / kSkyDegreesPerRadian);
+  const double dl = (longitude - satelliteLongitude) / DEGREES_PER_RADIAN;
+  const double sinLat = std::sin(latitude / DEGREES_PER_RADIAN);
   const double tanDl = std::tan(dl);
   double a = 0;
   if (sinLat == 0.0) {
     a = tanDl > 0 ? 270.0 : tanDl < 0 ? 90.0 : 180.0;
   } else {
-    a = 180.0 + kSkyDegreesPerRadian * std::atan(tanDl / sinLat);
+    a = 180.0 + DEGREES_PER_RADIAN * std::atan(tanDl / sinLat);
     if (latitude < 0) a -= 180.0;
     if (a < 0) a += 360.0;
   }
