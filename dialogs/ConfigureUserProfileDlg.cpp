@@ -10,6 +10,7 @@
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReplyText.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr const char* kAllTag = "ALL";
-constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
 constexpr const char* kProfileSuffix = "tpt";
 constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s is incomplete.";
@@ -36,10 +36,6 @@ int TimeoutMs(int operation) {
     case PROFILE_OP_LOAD: return 15000;
     default: return 5000;
   }
-}
-
-QString Format(const char* format, const QString& argument) {
-  return QString::fromStdString(FormatString(format, argument.toStdString().c_str()));
 }
 
 bool Holds(const QString& text, const char* part) { return text.contains(QLatin1String(part)); }
@@ -168,7 +164,7 @@ void CConfigureUserProfileDlg::FailOperation(const QString& text) {
 
 bool CConfigureUserProfileDlg::CheckProfileName(const QString& name) {
   if (IsValidProfileName(name.toStdString())) return true;
-  Box(Format("The profile name \"%s\" cannot be used: a profile name may not hold a double quote, a comma, "
+  Box(FormatProfileText("The profile name \"%s\" cannot be used: a profile name may not hold a double quote, a comma, "
              "a '[' or a line break.\r\nPlease choose another name and try again",
              name));
   return false;
@@ -198,15 +194,15 @@ void CConfigureUserProfileDlg::OnBtnSave() {
   CloseProfileFile();
   if (!m_profileFile.Open(file.toStdString())) {
     SetOperation(PROFILE_OP_NONE);
-    Box(Format("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
+    Box(FormatProfileText("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
     return;
   }
   AddAndSubscribeResponseTag(kAllTag);
   m_strLastTaggedReply.clear();
   const QString command = current ? QString("[PROFILE]OUTPUT\r\n") : "[PROFILE]OUTPUT,\"" + name + "\"\r\n";
   if (!SendCommand(command)) {
-    FailOperation(current ? QString("Unable to send the [PROFILE] OUTPUT") + kCheckCables
-                          : QString("Unable to send the [PROFILE] OUTPUT <name> message") + kCheckCables);
+    FailOperation(current ? QString("Unable to send the [PROFILE] OUTPUT") + PROFILE_CHECK_CABLES
+                          : QString("Unable to send the [PROFILE] OUTPUT <name> message") + PROFILE_CHECK_CABLES);
     return;
   }
   m_bInsideProfile = false;
@@ -238,13 +234,13 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
     m_bProfileSent = true;
     if (!SendProfileFile()) {
       SetOperation(PROFILE_OP_NONE);
-      Box(QString("Unable to load the profile") + kCheckCables);
+      Box(QString("Unable to load the profile") + PROFILE_CHECK_CABLES);
     }
     return;
   }
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
-    Box(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCables);
+    Box(QString("Unable to send the [USEPROFILE] NONE message") + PROFILE_CHECK_CABLES);
     return;
   }
   SetOperation(PROFILE_OP_LOAD);
@@ -264,7 +260,7 @@ void CConfigureUserProfileDlg::OnBtnUse() {
   SetOperation(PROFILE_OP_USE);
   if (!SendCommand(command)) {
     SetOperation(PROFILE_OP_NONE);
-    Box(Format("Unable to send %s, operation failed", command) + kCheckCables);
+    Box(FormatProfileText("Unable to send %s, operation failed", command) + PROFILE_CHECK_CABLES);
   }
 }
 
@@ -275,7 +271,7 @@ void CConfigureUserProfileDlg::OnBtnDelete() {
     SetOperation(PROFILE_OP_DELETE);
     if (!SendCommand("[PROFILE]DELETE,\"ALL\"\r\n")) {
       SetOperation(PROFILE_OP_NONE);
-      Box(QString("Unable to send the [PROFILE]DELETE, ALL message") + kCheckCables);
+      Box(QString("Unable to send the [PROFILE]DELETE, ALL message") + PROFILE_CHECK_CABLES);
     }
     return;
   }
@@ -288,30 +284,30 @@ void CConfigureUserProfileDlg::OnBtnDelete() {
   SetOperation(PROFILE_OP_DELETE);
   if (!SendCommand("[PROFILE]DELETE,\"" + name + "\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
-    Box(QString("Unable to send the [PROFILE]DELETE, message") + kCheckCables);
+    Box(QString("Unable to send the [PROFILE]DELETE, message") + PROFILE_CHECK_CABLES);
   }
 }
 
 void CConfigureUserProfileDlg::OnBtnShowProfileList() {
   // Replaces a pending operation without asking; a Save it interrupts is told, not left open.
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_RETRIEVE);
   m_bListRequested = true;
   if (!SendCommand("[PROFILE]LISTNAME\r\n")) {
     m_bListRequested = false;
     SetOperation(PROFILE_OP_NONE);
-    Box(QString("Unable to send [PROFILE] LISTNAME message.") + kCheckCables);
+    Box(QString("Unable to send [PROFILE] LISTNAME message.") + PROFILE_CHECK_CABLES);
   }
 }
 
 void CConfigureUserProfileDlg::OnBtnRefreshProfileInUse() {
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
   SetOperation(PROFILE_OP_GET_IN_USE);
   if (!SendCommand("[USEPROFILE]\r\n")) {
     SetOperation(PROFILE_OP_NONE);
-    Box(QString("Unable to retrieve the profile in use.") + kCheckCables);
+    Box(QString("Unable to retrieve the profile in use.") + PROFILE_CHECK_CABLES);
   }
 }
 
@@ -326,17 +322,17 @@ void CConfigureUserProfileDlg::OnBtnEditProfileFile() {
   if (!std::filesystem::exists(path, error)) {
     const std::filesystem::path folder = path.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-      Box(Format("The specified path for %s was not found.", file));
+      Box(FormatProfileText("The specified path for %s was not found.", file));
     else
       Box("File " + file + " was not found.");
     return;
   }
   if (::access(path.c_str(), R_OK) != 0) {
-    Box(Format("The operating system denied access to file %s.", file));
+    Box(FormatProfileText("The operating system denied access to file %s.", file));
     return;
   }
   // The desktop's opener gets the path as one argument; nothing goes through a shell.
-  if (!toolkit::OpenDocument(file)) Box(Format("An unexpected error occurred trying to open file %s.", file));
+  if (!toolkit::OpenDocument(file)) Box(FormatProfileText("An unexpected error occurred trying to open file %s.", file));
 }
 
 bool CConfigureUserProfileDlg::WriteProfileLine(const QString& text) {
@@ -357,7 +353,7 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
   std::vector<SProfileCommand> commands;
   std::string error;
   if (!ReadProfileCommands(path.toStdString(), EProfileLineRule::Brackets, commands, error)) {
-    Box(Format("Unable to open %s, please specify another file and try again", path));
+    Box(FormatProfileText("Unable to open %s, please specify another file and try again", path));
     return false;
   }
   SProfileSendHooks hooks;
@@ -374,7 +370,7 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
   const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
   const QString notStored = "\r\nThe profile was not stored in the receiver.";
   if (!result.strFailedCommand.empty()) {
-    Box(Format("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + kCheckCables +
+    Box(FormatProfileText("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + PROFILE_CHECK_CABLES +
         notStored);
     return false;
   }
@@ -387,7 +383,7 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
   }
   bool sent = true;
   if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(name.toStdString())))) {
-    Box(Format("Unable to write the parameters to NVRAM via SAVEAS %s", name) + kCheckCables);
+    Box(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", name) + PROFILE_CHECK_CABLES);
     sent = false;
   }
   if (!result.astrSkippedPortLines.empty()) {
@@ -426,10 +422,10 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   QString text = QString::fromStdString(
       FormatString("The receiver did not answer the %s operation in time.", GetProfileOperationName(m_nOperation)));
   if (m_nOperation == PROFILE_OP_SAVE)
-    text += Format("\r\nThe file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE));
+    text += FormatProfileText("\r\nThe file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE));
   if (m_nOperation == PROFILE_OP_LOAD && m_bProfileSent)
     text += "\r\nIt is not known whether the receiver stored the profile.";
-  FailOperation(text + kCheckCables);
+  FailOperation(text + PROFILE_CHECK_CABLES);
 }
 
 // In place of the base's show handling: this dialog resets itself on every show and hide, and
@@ -446,7 +442,7 @@ void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   m_bListRequested = false;
   if (!show) {
     UnsubscribeAll();
-    if (savePending) Box(Format(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    if (savePending) Box(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
     return;
   }
   SubscribeAll();
@@ -561,13 +557,13 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     if (written)
       Box("Save Complete.", MB_OK | MB_ICONINFORMATION);
     else
-      Box(Format("Unable to save %s, file write incomplete...", GetDlgItemText(IDC_PROFILE_FILE)));
+      Box(FormatProfileText("Unable to save %s, file write incomplete...", GetDlgItemText(IDC_PROFILE_FILE)));
     return;
   }
   if (!m_bInsideProfile || !IsProfileListingLine(name.toStdString(), text.toStdString())) return;
   // The listing goes on: its time-out counts from its latest line.
   StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
-  if (!WriteProfileLine(text)) FailOperation(Format("Unable to save %s, file write incomplete...", text.trimmed()));
+  if (!WriteProfileLine(text)) FailOperation(FormatProfileText("Unable to save %s, file write incomplete...", text.trimmed()));
 }
 
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {

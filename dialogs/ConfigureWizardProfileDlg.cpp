@@ -8,6 +8,7 @@
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ReceiverCommands.h"
 #include "app/shell/ShellIds.h"
+#include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReferenceLocation.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr const char* kCheckCablesHint = "\r\nPlease check power and cables and try again";
 constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
 
 const char* RtkModeLine(int operationMode) {
@@ -29,10 +29,6 @@ const char* RtkModeLine(int operationMode) {
     case WIZARD_MODE_GPS_REFERENCE: return "[RTKMODE]ABSOLUTEBASE,NORMAL\r\n";
     default: return nullptr;
   }
-}
-
-QString FormatWithArgument(const char* format, const QString& argument) {
-  return QString::fromStdString(FormatString(format, argument.toStdString().c_str()));
 }
 
 }  // namespace
@@ -125,7 +121,7 @@ void CConfigureWizardProfileDlg::OnTimer(UINT_PTR id) {
   if (m_nOperation == PROFILE_OP_NONE) return;
   SetOperation(PROFILE_OP_NONE);
   ShowStatus(QString("The receiver did not answer the Load operation in time.") +
-             "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + kCheckCablesHint);
+             "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + PROFILE_CHECK_CABLES);
 }
 
 void CConfigureWizardProfileDlg::LoadWizardProfile() {
@@ -159,7 +155,7 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
   m_strWizardProfileName = WIZARD_PROFILE_NAME;
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
-    ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + kCheckCablesHint);
+    ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + PROFILE_CHECK_CABLES);
     return;
   }
   SetOperation(PROFILE_OP_LOAD);
@@ -203,7 +199,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   std::vector<SProfileCommand> commands;
   std::string error;
   if (!ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, commands, error)) {
-    return Fail(FormatWithArgument("Unable to open profile file %s ", m_strWizardProfilePath));
+    return Fail(FormatProfileText("Unable to open profile file %s ", m_strWizardProfilePath));
   }
   SProfileSendHooks hooks;
   hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
@@ -215,7 +211,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   // A "[PORT]" line whose rate the PC cannot follow is not sent: the link would be lost.
   const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
   if (!result.strFailedCommand.empty()) {
-    return Fail(FormatWithArgument("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + kCheckCablesHint);
+    return Fail(FormatProfileText("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + PROFILE_CHECK_CABLES);
   }
   if (result.nReopenFailedBaud != 0) {
     return Fail(QString::fromStdString(FormatString(
@@ -223,12 +219,12 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
         result.nReopenFailedBaud)));
   }
   if (!result.astrSkippedPortLines.empty()) {
-    return Fail(FormatWithArgument("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
+    return Fail(FormatProfileText("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
                        QString::fromStdString(result.astrSkippedPortLines.front())));
   }
 
   // 2. The RTK mode of the operation mode.
-  if (!SendCommand(modeLine)) return Fail(QString("Unable to Load Parameter RTKMODE") + kCheckCablesHint);
+  if (!SendCommand(modeLine)) return Fail(QString("Unable to Load Parameter RTKMODE") + PROFILE_CHECK_CABLES);
 
   // 3. The radio's network and channel: only the 900-MHz radio takes them.
   if (m_pWizardView->GetRadioType() != WIZARD_RADIO_FREEWAVE_900) {
@@ -237,7 +233,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   const std::string radio =
       FormatString("[FREEWAVECONFIG]%d,%d\r\n", m_pWizardView->GetNetworkId(), m_pWizardView->GetRadioChannel());
   if (!SendCommand(QString::fromStdString(radio))) {
-    return Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + kCheckCablesHint);
+    return Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + PROFILE_CHECK_CABLES);
   }
 
   // 4. A reference station: its position as base location 1, in use.
@@ -247,13 +243,13 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
                                                 m_pWizardView->GetReferenceAltitude(), 5, 8) +
                              "[BASETABLE]SET,1\r\n";
     if (!SendCommand(QString::fromStdString(base))) {
-      return Fail(QString("Unable to Load Parameter BASETABLE") + kCheckCablesHint);
+      return Fail(QString("Unable to Load Parameter BASETABLE") + PROFILE_CHECK_CABLES);
     }
   }
 
   // 5. Everything went out: store it.
   if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
-    return Fail(FormatWithArgument("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + kCheckCablesHint);
+    return Fail(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + PROFILE_CHECK_CABLES);
   }
   return true;
 }
