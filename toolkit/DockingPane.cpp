@@ -155,7 +155,10 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
   if (auto* main = qobject_cast<QMainWindow*>(site->GetWidget())) {
     m_host = main;
   } else {
-    m_host = new QMainWindow(site->GetWidget(), Qt::Widget);
+    m_host = new QMainWindow(site->GetWidget());
+    // QMainWindow makes itself a top-level window whatever its parent; the host is a child that
+    // fills its site and is shown and hidden with it.
+    m_host->setWindowFlags(Qt::Widget);
     m_ownsHost = true;
     m_host->setObjectName("dockHost");
     auto* layout = site->GetWidget()->layout();

@@ -118,6 +118,8 @@ TEST(DockingPanes, ContentStartsBelowThePaintedCaption) {
   a->SetOptions(PANE_OPTION_REFRESH_BUTTON);
   view.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunQtUntil([&] { return a->GetChild() && b->GetChild(); }));
+  // The docks lay out their content once the shown host has processed its layout requests.
+  RunQtUntil([&] { return a->GetChild()->GetWidget()->y() > 0 && b->GetChild()->GetWidget()->y() > 0; });
   for (CDockingPane* pane : {a, b}) {
     QWidget* caption = pane->Dock()->titleBarWidget();
     ASSERT_NE(caption, nullptr);
