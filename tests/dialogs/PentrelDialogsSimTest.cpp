@@ -68,6 +68,16 @@ TEST_F(PentrelSimTest, BatteryReportReachesTheDialogAndTheFramesPanes) {
   EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY2_THERMOMETER)->GetPos(), 41 + 45);
   EXPECT_THAT(shell.Calls(), Contains("SetBattery1Status(2)"));
   EXPECT_THAT(shell.Calls(), Contains("SetBattery2Status(0)"));
+
+  // A reading that is no finite number is an unknown temperature, drawn at 0 C.
+  for (const char* reading : {"NAN", "nan", "INF", "-inf"}) {
+    SCOPED_TRACE(reading);
+    sim->Setup().SetBatteryReport(std::string("EXT,1,12.6,8.1,") + reading + ",GOOD,7.2," + reading + ",LOW");
+    SentBy(dialog, Dlg::IDC_BTN_REQUEST_STATUS, 36);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_BATTERY1_TEMPERATURE) == reading; }, kAccessoryWaitMs));
+    EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY1_THERMOMETER)->GetPos(), 0 + 45);
+    EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY2_THERMOMETER)->GetPos(), 0 + 45);
+  }
 }
 
 TEST_F(PentrelSimTest, RadioReportThenSendGoesOutAsParsedNumbers) {
