@@ -251,6 +251,21 @@ TEST_F(LoggingDlgTest, ASwitchThatFailsEndsLoggingAndSaysSo) {
   EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create file data(1).DAT in folder"));
 }
 
+// What the receiver sent reaches the disk within about a second, long before the stream's buffer
+// fills: a crash loses no more than that.
+TEST_F(LoggingDlgTest, TheLogReachesTheDiskWhileLoggingRuns) {
+  auto sim = OpenReceiver();
+  Start(tempDir.Path().string(), "data.DAT", Mode::None);
+  ASSERT_TRUE(dialog->IsLoggingActive());
+  const std::string path = dialog->GetLogFilePath();
+  ASSERT_TRUE(PumpUntil([&] { return sim->Sent().find("[VERSION]") != std::string::npos; }, kLoggingWaitMs));
+  EXPECT_TRUE(PumpUntil([&] { return TempDir::ReadFile(path).find("[VERSION]ZELVIOR SIM RECEIVER") != std::string::npos; },
+                        kLoggingWaitMs))
+      << "the log file holds " << std::filesystem::file_size(path) << " bytes";
+  EXPECT_TRUE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  StopAndWait();
+}
+
 class LoggingGpsTest : public LoggingDlgTest, public testing::WithParamInterface<std::tuple<std::uint32_t, const char*, const char*, const char*>> {};
 
 TEST_P(LoggingGpsTest, SwitchesAtGpsMidnightOnTheReceiversStream) {
