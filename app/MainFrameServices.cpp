@@ -35,6 +35,7 @@ void CMainFrame::SetLogFile(const std::string& path) {
   if (!bar || !bar->HasPane(ID_INDICATOR_LOG_FILE)) return;
   SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(path));
   m_bLogging = !path.empty();
+  NoteShutdownProgress();
 }
 
 void CMainFrame::SetConnectedPort(const std::string& port) {
@@ -45,6 +46,7 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
     m_bPortActive = true;
   }
+  NoteShutdownProgress();
 }
 
 void CMainFrame::UpdateLocalTimePane() {
