@@ -23,6 +23,7 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/ConfigurePentrelBattery.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -401,6 +402,27 @@ TEST_F(MainFrameTest, ClosingWhileLoggingEndsTheLogFirst) {
     theApp.m_pMainWnd = nullptr;
     CTVXVeviROConfigurator::DestroyInstance();
   }
+}
+
+// The battery panes show the receiver's batteries: they empty when the receiver port closes.
+TEST_F(MainFrameTest, TheBatteryPanesEmptyWhenThePortCloses) {
+  auto receiver = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  ASSERT_TRUE(manager->OpenPort(receiver->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+  frame->SetConnectedPort(receiver->DevicePath());
+  CConfigureBaseDlg* batteries = frame->FindToolDialog(IDS_TOOL_BATTERIES);
+  ASSERT_NE(batteries, nullptr);
+  frame->ShowToolDialog(IDS_TOOL_BATTERIES);
+  batteries->SendMessage(WM_COMMAND, CConfigurePentrelBattery::IDC_BTN_REQUEST_STATUS, 0);
+  ASSERT_TRUE(RunEventsUntil([&] { return !frame->GetStatusPaneText(ID_INDICATOR_BATTERY2).isEmpty(); }, 10000));
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "Battery 1 : Good");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "Battery 2: Starting to Run Down");
+
+  frame->GetDockBarTools().GetPortDialog()->Disconnect();
+  EXPECT_FALSE(manager->IsPortOpen(RECEIVER_PORT_INDEX));
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "");
+  CTVXVeviROConfigurator::DestroyInstance();
 }
 
 TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
