@@ -9,7 +9,6 @@
 #include "app/shell/ReceiverCommands.h"
 #include "app/shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
-#include "dialogs/ProfileFile.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReferenceLocation.h"
 #include "dialogs/ReplyText.h"
@@ -153,12 +152,25 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
     return;
   }
   m_strWizardProfileName = WIZARD_PROFILE_NAME;
+  // The stock file is read whole before anything is sent: a file that cannot be loaded must not
+  // leave the receiver reset to its defaults.
+  if (!ReadStockFile()) return;
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
     ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + PROFILE_CHECK_CABLES);
     return;
   }
   SetOperation(PROFILE_OP_LOAD);
+}
+
+bool CConfigureWizardProfileDlg::ReadStockFile() {
+  std::string problem;
+  switch (ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, m_aStockCommands, problem)) {
+    case EProfileReadError::None: return true;
+    case EProfileReadError::CannotOpen: return Fail(FormatProfileText("Unable to open profile file %s ", m_strWizardProfilePath));
+    case EProfileReadError::NotAProfile: return Fail(NotAProfileText(m_strWizardProfilePath, problem));
+  }
+  return false;
 }
 
 void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
@@ -195,12 +207,9 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   const char* modeLine = RtkModeLine(mode);
   if (!modeLine) return Fail(QString::fromStdString(FormatString("The wizard's operation mode %d is not known.", mode)));
 
-  // 1. The stock file, one command per line.
-  std::vector<SProfileCommand> commands;
-  std::string error;
-  if (!ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, commands, error)) {
-    return Fail(FormatProfileText("Unable to open profile file %s ", m_strWizardProfilePath));
-  }
+  // 1. The stock file's commands, read when the load started.
+  const std::vector<SProfileCommand> commands = std::move(m_aStockCommands);
+  m_aStockCommands.clear();
   SProfileSendHooks hooks;
   hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
   hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };

@@ -13,9 +13,11 @@
 #include <QString>
 
 #include <filesystem>
+#include <vector>
 
 #include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
+#include "dialogs/ProfileFile.h"
 #include "dialogs/ProfileProbe.h"
 
 // The wizard's operation modes and radios.
@@ -79,8 +81,11 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   void ProbeConnection();
   void SetOperation(int operation);
   void StartWizardLoad();
-  // Sends the file and the wizard's lines, then the SAVEAS; false (the status says why) when a
-  // step failed, in which case nothing is stored.
+  // Reads the stock file whole; false (the load ended, the status says why) when it cannot be
+  // read or is no profile.
+  bool ReadStockFile();
+  // Sends the file's commands and the wizard's lines, then the SAVEAS; false (the status says why)
+  // when a step failed, in which case nothing is stored.
   bool SendWizardProfile();
   // The step's failure, shown, and the load ended.
   bool Fail(const QString& text);
@@ -95,4 +100,6 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   CProfileProbe m_probe;
   // A load was asked for while the probe ran: it starts when the probe has ended.
   bool m_bLoadAfterProbe = false;
+  // The stock file's commands, read before the load starts.
+  std::vector<SProfileCommand> m_aStockCommands;
 };

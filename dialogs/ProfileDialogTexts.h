@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include "messages/ByteCodec.h"
 
 // Ends every failure that may come from the link to the receiver.
@@ -11,4 +13,15 @@ inline constexpr const char* PROFILE_CHECK_CABLES = "\r\nPlease check power and 
 // A message from a printf format with one text argument.
 inline QString FormatProfileText(const char* format, const QString& argument) {
   return QString::fromStdString(FormatString(format, argument.toStdString().c_str()));
+}
+
+// A failure the receiver answered: the dialog's text, then the receiver's reply as it wrote it.
+inline QString WithReceiverAnswer(const QString& text, const std::string& reply) {
+  return text + "\r\nThe receiver answered: " + QString::fromStdString(reply);
+}
+
+// A file refused as a profile before anything of it was sent; problem says why.
+inline QString NotAProfileText(const QString& path, const std::string& problem) {
+  return FormatProfileText("The file %s is not a profile file: ", path) + QString::fromStdString(problem) +
+         ".\r\nNothing was sent to the receiver.";
 }
