@@ -1,6 +1,7 @@
 #include "dialogs/ConfigureWizardProfileDlg.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <chrono>
 #include <thread>
@@ -155,11 +156,13 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
   // The stock file is read whole before anything is sent: a file that cannot be loaded must not
   // leave the receiver reset to its defaults.
   if (!ReadStockFile()) return;
+  m_astrRefusedLines.clear();
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
     ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + PROFILE_CHECK_CABLES);
     return;
   }
+  m_eLoadStage = ELoadStage::Reset;
   SetOperation(PROFILE_OP_LOAD);
 }
 
@@ -180,19 +183,54 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   m_probe.OnReply(name, text);
   if (m_nOperation != PROFILE_OP_LOAD) return;
   const auto holds = [&text](const char* part) { return text.find(part) != std::string::npos; };
-  if (holds("[OK]USEPROFILE")) {
-    // The SAVEAS's acknowledgement ends the load; its time-out counts from now.
-    if (SendWizardProfile()) SetOperation(PROFILE_OP_LOAD);
-  } else if (holds("[??]USEPROFILE")) {
-    SetOperation(PROFILE_OP_NONE);
-    ShowStatus("The [PROFILE] NONE command failed!");
-  } else if (holds("[??]PROFILE")) {
-    SetOperation(PROFILE_OP_NONE);
-    ShowStatus("Load Failed ");
-  } else if (holds("[OK]PROFILE")) {
-    SetOperation(PROFILE_OP_NONE);
-    ShowStatus("Load completed!");
+  switch (m_eLoadStage) {
+    case ELoadStage::Reset:
+      if (holds("[OK]USEPROFILE")) {
+        // The answers to the lines are awaited next; their time-out counts from now.
+        if (SendWizardProfile()) {
+          m_eLoadStage = ELoadStage::Lines;
+          SetOperation(PROFILE_OP_LOAD);
+        }
+      } else if (holds("[??]USEPROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        ShowStatus("The [PROFILE] NONE command failed!");
+      }
+      return;
+    case ELoadStage::Lines:
+      if (const std::string refused = RefusedKeyword(text); !refused.empty()) {
+        m_astrRefusedLines.push_back(refused);
+      } else if (name == "[PING]") {
+        OnLinesAnswered();
+      }
+      return;
+    case ELoadStage::SaveAs:
+      if (holds("[??]PROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        ShowStatus("Load Failed ");
+      } else if (holds("[OK]PROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        ShowStatus("Load completed!");
+      }
+      return;
   }
+}
+
+void CConfigureWizardProfileDlg::OnLinesAnswered() {
+  if (!m_astrRefusedLines.empty()) {
+    QStringList keywords;
+    for (const std::string& keyword : m_astrRefusedLines) keywords << QString::fromStdString(keyword);
+    Fail(QString::fromStdString(FormatString("The receiver refused %d of the load's lines: ",
+                                             static_cast<int>(m_astrRefusedLines.size()))) +
+         keywords.join(", "));
+    return;
+  }
+  // Every line was taken: store it. The SAVEAS's acknowledgement ends the load.
+  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
+    Fail(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + PROFILE_CHECK_CABLES);
+    return;
+  }
+  m_eLoadStage = ELoadStage::SaveAs;
+  SetOperation(PROFILE_OP_LOAD);
 }
 
 bool CConfigureWizardProfileDlg::Fail(const QString& text) {
@@ -256,9 +294,8 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
     }
   }
 
-  // 5. Everything went out: store it.
-  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
-    return Fail(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + PROFILE_CHECK_CABLES);
-  }
+  // 5. Everything went out. The receiver answers in order, so its answer to this comes after
+  // its answers to every line: then it is known whether it took them all.
+  if (!SendCommand("[PING]\r\n")) return Fail(QString("Unable to send the [PING] message") + PROFILE_CHECK_CABLES);
   return true;
 }

@@ -1,5 +1,6 @@
 // The wizard's profile dialog against the simulated receiver's profile store on a pseudo-terminal:
-// a stock file that cannot be loaded leaves the receiver as it was.
+// the profile is stored only when the receiver took every line, and a stock file that cannot be
+// loaded leaves the receiver as it was.
 #include "dialogs/ConfigureWizardProfileDlg.h"
 
 #include <gmock/gmock.h>
@@ -21,6 +22,9 @@
 
 namespace {
 
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
 using WizardDlg = CConfigureWizardProfileDlg;
 
 constexpr int kWizardWaitMs = 15000;
@@ -76,6 +80,16 @@ class WizardProfileDlgTest : public TempDirTest {
     EXPECT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }, 30000)) << "the load never ended";
     return dialog->GetStatus();
   }
+  // The receiver refuses every line that begins with one of these.
+  void Refuse(std::vector<std::string> starts) {
+    CSimProfileStore* profiles = store.get();
+    sim->SetCommandHandler([profiles, starts](const std::string& line) -> std::optional<std::string> {
+      for (const std::string& start : starts) {
+        if (line.rfind(start, 0) == 0) return "[??]" + start.substr(1, start.find(']') - 1) + "\r\n";
+      }
+      return profiles->Answer(line);
+    });
+  }
   // The commands of the load as the receiver got them, from the reset on.
   std::vector<std::string> LoadCommands() const {
     std::vector<std::string> load;
@@ -97,6 +111,46 @@ class WizardProfileDlgTest : public TempDirTest {
 };
 
 }  // namespace
+
+// After the lines a "[PING]" goes out; only when its answer has come, after the receiver's answers
+// to every line, is the profile stored.
+TEST_F(WizardProfileDlgTest, TheProfileIsStoredWhenEveryLineWasTaken) {
+  ShowAndProbe();
+  EXPECT_EQ(LoadAndWait(), "Load completed!");
+  EXPECT_THAT(LoadCommands(), ElementsAre("[USEPROFILE]\"NONE\"", "[NAVELEVMASK]12", "[DYNAMICS]LAND",
+                                          "[RTKMODE]ABSOLUTEBASE,NORMAL", "[FREEWAVECONFIG]100,3",
+                                          "[BASETABLE]ADD,1,45,30,0.00000,-122,15,0.00000,12.50000000",
+                                          "[BASETABLE]SET,1", "[PING]", "[PROFILE]SAVEAS,\"RTK_Wizard\""));
+  EXPECT_TRUE(store->Profile("RTK_Wizard").has_value());
+  EXPECT_EQ(sim->Rtk().SelectedLocation(), 1);
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A line the receiver refuses (the reference position, the RTK mode, the radio's network, a line
+// of the stock file) ends the load without storing anything, and the status names the lines.
+TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
+  const struct {
+    const char* name;
+    std::vector<std::string> refused;
+    const char* status;
+  } cases[] = {
+      {"reference position", {"[BASETABLE]"}, "The receiver refused 2 of the load's lines: BASETABLE, BASETABLE"},
+      {"rtk mode", {"[RTKMODE]"}, "The receiver refused 1 of the load's lines: RTKMODE"},
+      {"radio", {"[FREEWAVECONFIG]"}, "The receiver refused 1 of the load's lines: FREEWAVECONFIG"},
+      {"stock line", {"[DYNAMICS]", "[NAVELEVMASK]"}, "The receiver refused 2 of the load's lines: NAVELEVMASK, DYNAMICS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowAndProbe();
+    Refuse(c.refused);
+    EXPECT_EQ(LoadAndWait(), QString(c.status) + kNotStored);
+    EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
+    RunQtUntil([] { return false; }, 200);
+    EXPECT_THAT(sim->Commands(), Not(Contains("[PROFILE]SAVEAS,\"RTK_Wizard\"")));
+    EXPECT_FALSE(store->Profile("RTK_Wizard").has_value());
+    dialog->ShowWindow(SW_HIDE);
+  }
+}
 
 // The stock file is read whole before anything is sent: one that is missing or is no profile
 // leaves the receiver as it was, not reset to its defaults.
