@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
@@ -113,22 +114,15 @@ void CConfigureLoggingDlg::OnBtnStart() {
     SetDlgItemText(IDC_LOG_NAME, upper + ".DAT");
     return;
   }
-  // The log stream's settings text reads a '*' as a comma: such a name would open another file
-  // than the one checked and shown.
-  if (name.contains('*')) {
-    MessageBox(self,
-               FormatString("The file name %s holds a '*', which a log file name cannot hold.\r\nPlease enter another "
-                            "file name.",
-                            name.toStdString().c_str()),
-               MESSAGE_BOX_CAPTION, MB_OK);
-    return;
-  }
-  if (typedDirectory.contains('*')) {
-    MessageBox(self,
-               FormatString("The path name %s holds a '*', which a log folder cannot hold.\r\nPlease enter another path "
-                            "name, or select one using [...]",
-                            typedDirectory.toStdString().c_str()),
-               MESSAGE_BOX_CAPTION, MB_OK);
+  // The log stream's settings text reads a '*' as a comma: such a name or folder would open
+  // another file than the one checked and shown.
+  const std::pair<const QString*, const char*> starred[] = {
+      {&name, "The file name %s holds a '*', which a log file name cannot hold.\r\nPlease enter another file name."},
+      {&typedDirectory, "The path name %s holds a '*', which a log folder cannot hold.\r\nPlease enter another path "
+                        "name, or select one using [...]"}};
+  for (const auto& [text, format] : starred) {
+    if (!text->contains('*')) continue;
+    MessageBox(self, FormatString(format, text->toStdString().c_str()), MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   const std::string typed = typedDirectory.toStdString();

@@ -21,16 +21,9 @@
 #include <sstream>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
-#include "io/TVXVeviROConfigurator.h"
-#include "io/TVXVeviROPortDevices.h"
-#include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/FileSizeLimit.h"
-#include "tests/shellfake/FakeShell.h"
-#include "tests/simreceiver/SimProfileStore.h"
-#include "tests/simreceiver/SimReceiver.h"
-#include "tests/toolkit/QtPump.h"
+#include "tests/dialogs/ProfileStoreFixture.h"
 #include "toolkit/Controls.h"
 
 // Stands in for the desktop's opener: records the documents it was asked to open.
@@ -52,8 +45,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ProfileDlg = CConfigureUserProfileDlg;
 
-constexpr int kProfileWaitMs = 15000;
-
 std::vector<std::string> FileLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
   std::istringstream in(TempDir::ReadFile(path));
@@ -63,37 +54,14 @@ std::vector<std::string> FileLines(const std::filesystem::path& path) {
 
 std::string WithoutCheck(const std::string& line) { return line.substr(0, line.rfind('*')); }
 
-class ProfileDlgTest : public TempDirTest {
+class ProfileDlgTest : public ProfileStoreTest {
  protected:
   void SetUp() override {
-    RegisterVeviROPortDevices();
-    manager = CTVXVeviROConfigurator::GetInstance();
-    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
-    store = std::make_unique<CSimProfileStore>(*sim);
-    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-    g_strComPort = QString::fromStdString(sim->DevicePath());
-    g_strComParity = "N";
+    ProfileStoreTest::SetUp();
     dialog = std::make_unique<ProfileDlg>(nullptr);
   }
-  void TearDown() override {
-    dialog.reset();
-    store.reset();
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
-    RunQtUntil([] { return false; }, 20);
-    sim.reset();
-    CTVXVeviROConfigurator::DestroyInstance();
-  }
-
-  // Shows the dialog and runs its probe to the end, ticking it rather than waiting for its timer.
-  void ShowAndProbe() {
-    dialog->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kProfileWaitMs));
-    while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, ProfileDlg::PROBE_TIMER_ID, 0);
-    ASSERT_TRUE(dialog->GetProbe().IsAnswered());
-    // The receiver's acknowledgements of the probe's requests pass before a test starts.
-    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; }, kProfileWaitMs));
-    RunQtUntil([] { return false; }, 100);
-  }
+  void DropDialog() override { dialog.reset(); }
+  void ShowAndProbe() { ProfileStoreTest::ShowAndProbe(*dialog); }
 
   void Click(UINT id) {
     auto* button = dialog->GetDlgItemAs<CButton>(id);
@@ -134,11 +102,6 @@ class ProfileDlgTest : public TempDirTest {
     return commands;
   }
 
-  CFakeShell shell;
-  ScriptedMessageBoxes boxes;
-  CTVXVeviROConfigurator* manager = nullptr;
-  std::unique_ptr<CSimReceiver> sim;
-  std::unique_ptr<CSimProfileStore> store;
   std::unique_ptr<ProfileDlg> dialog;
 };
 

@@ -10,15 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ConfigureCOMPortDlg.h"
-#include "io/TVXVeviROConfigurator.h"
-#include "io/TVXVeviROPortDevices.h"
-#include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/common/TempDir.h"
-#include "tests/shellfake/FakeShell.h"
-#include "tests/simreceiver/SimProfileStore.h"
-#include "tests/simreceiver/SimReceiver.h"
-#include "tests/toolkit/QtPump.h"
+#include "tests/dialogs/ProfileStoreFixture.h"
 
 namespace {
 
@@ -27,7 +19,6 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 using WizardDlg = CConfigureWizardProfileDlg;
 
-constexpr int kWizardWaitMs = 15000;
 constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
 
 // What the wizard's steps chose: a reference station on channel 3 of network 100.
@@ -42,38 +33,18 @@ struct SChoices : IWizardChoices {
   double GetReferenceAltitude() const override { return 12.5; }
 };
 
-class WizardProfileDlgTest : public TempDirTest {
+class WizardProfileDlgTest : public ProfileStoreTest {
  protected:
   void SetUp() override {
-    RegisterVeviROPortDevices();
-    manager = CTVXVeviROConfigurator::GetInstance();
-    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
-    store = std::make_unique<CSimProfileStore>(*sim);
-    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-    g_strComPort = QString::fromStdString(sim->DevicePath());
+    ProfileStoreTest::SetUp();
     for (int mode : {WIZARD_MODE_LINEAR_CORNER, WIZARD_MODE_GPS_REFERENCE})
       tempDir.WriteFile(WizardDlg::StockFileName(mode), "[NAVELEVMASK]12\n[DYNAMICS]LAND\n");
     dialog = std::make_unique<WizardDlg>(nullptr);
     dialog->SetWizardView(&choices);
     dialog->SetProgramFolder(tempDir.Path());
   }
-  void TearDown() override {
-    dialog.reset();
-    store.reset();
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
-    RunQtUntil([] { return false; }, 20);
-    sim.reset();
-    CTVXVeviROConfigurator::DestroyInstance();
-  }
-
-  // Shows the dialog and runs its probe to the end, ticking it rather than waiting for its timer.
-  void ShowAndProbe() {
-    dialog->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kWizardWaitMs));
-    while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, WizardDlg::PROBE_TIMER_ID, 0);
-    ASSERT_TRUE(dialog->GetProbe().IsAnswered());
-    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; }, kWizardWaitMs));
-  }
+  void DropDialog() override { dialog.reset(); }
+  void ShowAndProbe() { ProfileStoreTest::ShowAndProbe(*dialog); }
   // Starts the load and waits for its result.
   QString LoadAndWait() {
     dialog->LoadWizardProfile();
@@ -101,12 +72,7 @@ class WizardProfileDlgTest : public TempDirTest {
     return load;
   }
 
-  CFakeShell shell;
-  ScriptedMessageBoxes boxes;
   SChoices choices;
-  CTVXVeviROConfigurator* manager = nullptr;
-  std::unique_ptr<CSimReceiver> sim;
-  std::unique_ptr<CSimProfileStore> store;
   std::unique_ptr<WizardDlg> dialog;
 };
 
