@@ -628,12 +628,7 @@ void CConfigureUserProfileDlg::FinishLoad() {
   if (refused.empty()) {
     Box("Load completed!", MB_OK | MB_ICONINFORMATION);
   } else {
-    QStringList keywords;
-    for (const std::string& keyword : refused) keywords << QString::fromStdString(keyword);
-    Box(QString::fromStdString(
-            FormatString("Load completed, but the receiver refused %d of the profile's lines: ",
-                         static_cast<int>(refused.size()))) +
-        keywords.join(", "));
+    Box(RefusedLinesText("Load completed, but the receiver refused %d of the profile's lines: ", refused));
   }
   OnBtnShowProfileList();
 }

@@ -1,7 +1,6 @@
 #include "dialogs/ConfigureWizardProfileDlg.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include <chrono>
 #include <thread>
@@ -217,11 +216,7 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
 
 void CConfigureWizardProfileDlg::OnLinesAnswered() {
   if (!m_astrRefusedLines.empty()) {
-    QStringList keywords;
-    for (const std::string& keyword : m_astrRefusedLines) keywords << QString::fromStdString(keyword);
-    Fail(QString::fromStdString(FormatString("The receiver refused %d of the load's lines: ",
-                                             static_cast<int>(m_astrRefusedLines.size()))) +
-         keywords.join(", "));
+    Fail(RefusedLinesText("The receiver refused %d of the load's lines: ", m_astrRefusedLines));
     return;
   }
   // Every line was taken: store it. The SAVEAS's acknowledgement ends the load.

@@ -2,8 +2,10 @@
 // Texts the user profile dialog and the wizard's profile dialog word alike.
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
+#include <vector>
 
 #include "messages/ByteCodec.h"
 
@@ -24,4 +26,11 @@ inline QString WithReceiverAnswer(const QString& text, const std::string& reply)
 inline QString NotAProfileText(const QString& path, const std::string& problem) {
   return FormatProfileText("The file %s is not a profile file: ", path) + QString::fromStdString(problem) +
          ".\r\nNothing was sent to the receiver.";
+}
+
+// "<format's count> k1, k2, ...": the receiver's refused lines, format holding one %d.
+inline QString RefusedLinesText(const char* format, const std::vector<std::string>& keywords) {
+  QStringList list;
+  for (const std::string& keyword : keywords) list << QString::fromStdString(keyword);
+  return QString::fromStdString(FormatString(format, static_cast<int>(keywords.size()))) + list.join(", ");
 }
