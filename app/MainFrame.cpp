@@ -1,6 +1,5 @@
 #include "app/MainFrame.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QCoreApplication>
 #include <QApplication>
@@ -25,7 +24,6 @@ namespace {
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
-constexpr int kCloseWaitMs = 5000;
 constexpr const char* FRAME_SKIN = "NormalTalvex.INI";
 constexpr int TOOLTIP_MARGIN = 2;
 constexpr int TOOLTIP_MAX_WIDTH = 180;
@@ -293,24 +291,36 @@ void CMainFrame::OnClose() {
     return;
   }
   m_bClosing = true;
-  if (stopLogging) {
-    if (CConfigureLoggingDlg* logging = m_wndDockBarTools.GetLoggingDialog()) logging->StopLogging();
-  }
+  CConfigureLoggingDlg* logging = m_wndDockBarTools.GetLoggingDialog();
+  if (stopLogging && logging) logging->StopLogging();
   if (disconnect) {
     if (CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog()) port->Disconnect();
   }
-  WaitForShutdown(kCloseWaitMs);
+  // Logging ends before the window goes, however late its ticks come on a loaded machine: the
+  // frame waits for its end, and only a dialog that never ends is ended here.
+  if (!WaitForShutdown(m_nCloseWaitLimitMs) && m_bLogging && logging) {
+    const std::string path = logging->GetLogFilePath();
+    logging->FinishLogging();
+    MessageBox(self,
+               "Logging did not finish in time while the program closed.\nThe log file " + path + " may be incomplete.",
+               MESSAGE_BOX_CAPTION, MB_OK | MB_ICONWARNING);
+  }
   if (IsWindow()) KillTimer(TIMER_FRAME_CLOCK);
   DestroyWindow();
 }
 
-void CMainFrame::WaitForShutdown(int limitMs) {
-  // The event loop keeps running, so the logging dialog's timer can finish its shutdown.
-  QElapsedTimer clock;
-  clock.start();
-  while ((m_bLogging || m_bPortActive) && clock.elapsed() < limitMs) {
-    QEventLoop loop;
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+bool CMainFrame::WaitForShutdown(int limitMs) {
+  if (!m_bLogging && !m_bPortActive) return true;
+  // The event loop keeps running, so the logging dialog's timer can finish its shutdown; its end
+  // (SetLogFile with no path) and the disconnect (SetConnectedPort with none) end the wait.
+  QEventLoop loop;
+  m_pShutdownLoop = &loop;
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  m_pShutdownLoop = nullptr;
+  return !m_bLogging && !m_bPortActive;
+}
+
+void CMainFrame::NoteShutdownProgress() {
+  if (m_pShutdownLoop && !m_bLogging && !m_bPortActive) m_pShutdownLoop->quit();
 }

@@ -28,6 +28,7 @@
 
 class CConfigureBaseDlg;
 class CMessageViewBase;
+class QEventLoop;
 
 // One entry of the frame's registries of views and tool dialogs.
 struct CDynamicToolbarItem {
@@ -128,6 +129,10 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Message handlers (public so the message map and the tests reach them alike).
   int OnCreate();
   void OnClose();
+  // How long the close waits for logging to end before it ends it itself (a last resort, for a
+  // logging dialog whose ticks never come); CLOSE_WAIT_LIMIT_MS unless set.
+  void SetCloseWaitLimit(int ms) { m_nCloseWaitLimitMs = ms; }
+  static constexpr int CLOSE_WAIT_LIMIT_MS = 30000;
   void OnTimer(UINT_PTR id);
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM pane);
   LRESULT OnTaskPanelNotify(WPARAM code, LPARAM item);
@@ -142,8 +147,11 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void CreateTools();
   void SetPaneLook(int paneId, const struct StatusPaneLook& look);
   void DeleteViewsAndTools();
-  // Runs the event loop until neither logging nor the port is active, or the limit passed.
-  void WaitForShutdown(int limitMs);
+  // Runs the event loop until neither logging nor the port is active (the logging dialog's end
+  // and the disconnect tell the frame), or the limit passed; true when both ended.
+  bool WaitForShutdown(int limitMs);
+  // The wait is over when both ended.
+  void NoteShutdownProgress();
 
   const std::vector<CatalogueRow> m_catalogue;
   int m_nMode = 0;
@@ -168,4 +176,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   CTaskPanelWnd m_wndTaskPanel;
   CDockBarTools m_wndDockBarTools;
   bool m_bClosing = false;
+  int m_nCloseWaitLimitMs = CLOSE_WAIT_LIMIT_MS;
+  // The loop the close waits in, while it waits.
+  QEventLoop* m_pShutdownLoop = nullptr;
 };

@@ -22,8 +22,11 @@ void CMainFrame::SetPaneLook(int paneId, const StatusPaneLook& look) {
   CStatusBar* bar = GetStatusBar();
   if (!bar || !bar->HasPane(paneId)) return;
   bar->SetPaneText(paneId, QString::fromStdString(look.text));
-  const COLORREF defaultBack = RefFromColor(bar->Bar()->palette().color(QPalette::Window));
-  bar->SetPaneColors(paneId, look.textColor, look.backColor == PANE_COLOR_DEFAULT ? defaultBack : look.backColor);
+  const QPalette& palette = bar->Bar()->palette();
+  const auto colour = [&palette](COLORREF chosen, QPalette::ColorRole role) {
+    return chosen == PANE_COLOR_DEFAULT ? RefFromColor(palette.color(role)) : chosen;
+  };
+  bar->SetPaneColors(paneId, colour(look.textColor, QPalette::WindowText), colour(look.backColor, QPalette::Window));
 }
 
 void CMainFrame::SetBattery1Status(int state) { SetPaneLook(ID_INDICATOR_BATTERY1, BatteryPaneLook(1, state)); }
@@ -35,16 +38,20 @@ void CMainFrame::SetLogFile(const std::string& path) {
   if (!bar || !bar->HasPane(ID_INDICATOR_LOG_FILE)) return;
   SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(path));
   m_bLogging = !path.empty();
+  NoteShutdownProgress();
 }
 
 void CMainFrame::SetConnectedPort(const std::string& port) {
   if (port.empty()) {
     SetWindowText(m_strTitle);
     m_bPortActive = false;
+    // The batteries were the receiver's: without it they are unknown.
+    for (const int pane : {ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2}) SetPaneLook(pane, StatusPaneLook{});
   } else {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
     m_bPortActive = true;
   }
+  NoteShutdownProgress();
 }
 
 void CMainFrame::UpdateLocalTimePane() {

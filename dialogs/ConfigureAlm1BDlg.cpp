@@ -22,11 +22,6 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::string WithoutLineEnd(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0')) text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 CConfigureAlm1BDlg::CConfigureAlm1BDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
@@ -74,8 +69,26 @@ void CConfigureAlm1BDlg::OnBtnSave() {
                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
   }
-  if (SendCommand("[OUTPUT]ALM1B,ONCE\r\n")) m_nState = ALM_SAVING;
-  else MessageBox(GetSafeHwnd(), "Please check connection.", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
+  if (!SendCommand("[OUTPUT]ALM1B,ONCE\r\n")) {
+    MessageBox(GetSafeHwnd(), "Please check connection.", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  m_nState = ALM_SAVING;
+  StartResponseTimer(m_nSaveTimeoutMs);
+}
+
+void CConfigureAlm1BDlg::FailSave(const std::string& text) {
+  StopResponseTimer();
+  m_nState = ALM_IDLE;
+  MessageBox(GetSafeHwnd(), text, MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
+}
+
+LRESULT CConfigureAlm1BDlg::OnResponseTimeout(WPARAM, LPARAM) {
+  if (m_nState == ALM_SAVING) {
+    FailSave("Saving GPS Almanac data failed: the receiver did not send its almanac in time.\r\nThe file " +
+             m_strFile.toStdString() + " was not written.");
+  }
+  return 0;
 }
 
 void CConfigureAlm1BDlg::OnBtnInject() {
@@ -123,11 +136,17 @@ void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
       CloseWhenCompleted();
     } else if (text.starts_with("[??]")) {
       m_nState = ALM_IDLE;
-      MessageBox(GetSafeHwnd(), "Injecting GPS Alamanac data failed: " + WithoutLineEnd(received), MESSAGE_BOX_CAPTION, MB_OK);
+      MessageBox(GetSafeHwnd(), "Injecting GPS Alamanac data failed: " + ReplyWithoutLineEnd(received), MESSAGE_BOX_CAPTION, MB_OK);
     }
     return;
   }
-  if (m_nState != ALM_SAVING || packet->GetMessageName() != "[ALM1B]") return;
+  if (m_nState != ALM_SAVING) return;
+  if (CompactReplyText(received).starts_with("[??]")) {
+    FailSave("Saving GPS Almanac data failed: " + ReplyWithoutLineEnd(received));
+    return;
+  }
+  if (packet->GetMessageName() != "[ALM1B]") return;
+  StopResponseTimer();
   m_nState = ALM_IDLE;
   std::string error;
   if (!WriteAlmanacFile(received.data(), received.size(), error)) {

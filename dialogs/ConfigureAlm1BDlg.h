@@ -2,6 +2,8 @@
 // The almanac dialog: saves the receiver's GPS almanac ("[ALM1B]") into a file exactly as
 // received, or injects the first almanac frame of a file back into the receiver. A frame is
 // injected only whole, with its "*" and CRC-16 right, and only when it fits the block buffer.
+// A Save ends on the almanac, on the receiver's refusal or at its time-out, each told; an almanac
+// that comes later for another reason is not written.
 
 #include <string>
 
@@ -34,6 +36,13 @@ class CConfigureAlm1BDlg : public CConfigureBaseDlg {
   void OnBtnInject();
 
   int GetState() const { return m_nState; }
+  // How long a Save waits for the receiver's almanac (SAVE_TIMEOUT_MS unless set; tests set it).
+  void SetSaveTimeout(int ms) { m_nSaveTimeoutMs = ms; }
+  static constexpr int SAVE_TIMEOUT_MS = 10000;
+
+ protected:
+  // The almanac a Save asked for did not come in time.
+  LRESULT OnResponseTimeout(WPARAM wParam, LPARAM lParam) override;
 
  private:
   // Writes the received frame to m_strFile; false (and errno's text in error) when the file
@@ -42,6 +51,10 @@ class CConfigureAlm1BDlg : public CConfigureBaseDlg {
   // Hides the dialog when the user asked for that.
   void CloseWhenCompleted();
 
+  // Ends a Save that will not complete: the state goes back to idle and the user is told.
+  void FailSave(const std::string& text);
+
   int m_nState = ALM_IDLE;
   QString m_strFile;
+  int m_nSaveTimeoutMs = SAVE_TIMEOUT_MS;
 };

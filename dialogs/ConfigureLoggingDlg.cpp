@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
@@ -111,6 +112,17 @@ void CConfigureLoggingDlg::OnBtnStart() {
       MessageBox(self, "The Data Parsing tools expect the file name to end in .DAT\r\nWould you like to add that?", MESSAGE_BOX_CAPTION,
                  MB_YESNO) == IDYES) {
     SetDlgItemText(IDC_LOG_NAME, upper + ".DAT");
+    return;
+  }
+  // The log stream's settings text reads a '*' as a comma: such a name or folder would open
+  // another file than the one checked and shown.
+  const std::pair<const QString*, const char*> starred[] = {
+      {&name, "The file name %s holds a '*', which a log file name cannot hold.\r\nPlease enter another file name."},
+      {&typedDirectory, "The path name %s holds a '*', which a log folder cannot hold.\r\nPlease enter another path "
+                        "name, or select one using [...]"}};
+  for (const auto& [text, format] : starred) {
+    if (!text->contains('*')) continue;
+    MessageBox(self, FormatString(format, text->toStdString().c_str()), MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   const std::string typed = typedDirectory.toStdString();
@@ -252,7 +264,7 @@ void CConfigureLoggingDlg::OnPvt(CTVXVeviROPacket* packet, const std::string& na
     case CGpsRollover::Action::OpenFirst:
       m_bWaitingForPvt = false;
       if (!ChangeDayFolder(m_logDirectory, DAYFOLDER_GPS)) {
-        m_bWaitingForPvt = true;
+        AbandonFirstDayFolder();
         return;
       }
       StartLoggingToFile(m_strLogName);
@@ -287,16 +299,7 @@ void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
       AddLogLine("Waiting for the logging queues to clear; Please Stand By");
       return;
     }
-    AddLogLine("...done. Finished Logging; you may press Close");
-    m_bShuttingDown = false;
-    StopResponseTimer();
-    CloseReceiverLogStream();
-    EnableControls(TRUE);
-    m_bLoggingActive = false;
-    m_nRolloverMode = ROLLOVER_NONE;
-    m_bWaitingForPvt = false;
-    m_strLogFilePath.clear();
-    if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
+    FinishLogging();
     return;
   }
   if (m_bLoggingActive && !IsStreamWriting()) {
@@ -309,11 +312,33 @@ void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
   }
   if (m_bWaitingForPvt) {
     // No usable PVT within five seconds: the first file goes into the local date's folder.
-    if (ChangeDayFolder(m_logDirectory, DAYFOLDER_LOCAL)) {
-      m_bWaitingForPvt = false;
-      StartLoggingToFile(m_strLogName);
+    m_bWaitingForPvt = false;
+    if (!ChangeDayFolder(m_logDirectory, DAYFOLDER_LOCAL)) {
+      AbandonFirstDayFolder();
+      return;
     }
+    StartLoggingToFile(m_strLogName);
   }
+}
+
+void CConfigureLoggingDlg::FinishLogging() {
+  AddLogLine("...done. Finished Logging; you may press Close");
+  m_bShuttingDown = false;
+  StopResponseTimer();
+  SubscribeLoggingNames(false);
+  CloseReceiverLogStream();
+  EnableControls(TRUE);
+  m_bLoggingActive = false;
+  m_nRolloverMode = ROLLOVER_NONE;
+  m_bWaitingForPvt = false;
+  m_strLogFilePath.clear();
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
+}
+
+void CConfigureLoggingDlg::AbandonFirstDayFolder() {
+  // Retrying at every PVT would only repeat the error while nothing is recorded.
+  AbandonLogging(FromUtf8(FormatString("Logging stopped: the day folder for the first log file could not be made in %s.",
+                                       m_logDirectory.c_str())));
 }
 
 LRESULT CConfigureLoggingDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
@@ -445,6 +470,9 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
     return;
   }
   m_strLogFilePath = full;
+  // The tick watches the stream in every mode: a file that can no longer be written (a full
+  // disk) ends logging within a second, not silently.
+  StartResponseTimer(TICK_MS);
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile(full);
   AddLogLine(FromUtf8(FormatString("Start Logging to %s\n", full.c_str())));
   SendStartRequests();
@@ -487,6 +515,8 @@ void CConfigureLoggingDlg::AbandonLogging(const QString& reason) {
   m_bShuttingDown = false;
   m_strLogFilePath.clear();
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile("");
+  // Shown with its log box, also when it hid itself as logging began.
+  if (!IsWindowVisible()) ShowWindow(SW_SHOW);
   MessageBox(GetSafeHwnd(), reason.trimmed().toStdString() + "\r\nPlease check the log folder and start again.", MESSAGE_BOX_CAPTION,
              MB_OK | MB_ICONERROR);
 }

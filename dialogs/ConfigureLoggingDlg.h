@@ -62,6 +62,8 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   void OnBtnStart();
   // Starts the timed shutdown; the frame hears of the end through SetLogFile with an empty path.
   void StopLogging();
+  // The end of the shutdown, at once: the stream closes, the controls return, the frame is told.
+  void FinishLogging();
   bool IsShuttingDown() const { return m_bShuttingDown; }
   bool IsLoggingActive() const { return m_bLoggingActive; }
   bool IsWaitingForPvt() const { return m_bWaitingForPvt; }
@@ -100,6 +102,8 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   void OnPvt(CTVXVeviROPacket* packet, const std::string& name);
   // The stream is gone or no longer writes: logging ends at once and the user is told why.
   void AbandonLogging(const QString& reason);
+  // The first file's day folder cannot be made: logging ends rather than wait on without a file.
+  void AbandonFirstDayFolder();
   // True while the log stream exists and writes.
   bool IsStreamWriting() const;
   std::time_t Now() const { return m_clock ? m_clock() : std::time(nullptr); }

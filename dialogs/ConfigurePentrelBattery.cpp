@@ -6,6 +6,7 @@
 
 #include "app/shell/BatteryStatus.h"
 #include "app/shell/MainFrameServices.h"
+#include "app/shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
@@ -65,14 +66,16 @@ void CConfigurePentrelBattery::OnBtnRequestStatus() {
     MessageBox(GetSafeHwnd(),
                "Unable to Retrieve Battery Status data from the receiver. Please check the cables and power to make "
                "sure the receiver is powered-on and connected, and try again.",
-               "Zelvior", MB_OK | MB_ICONERROR);
+               MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 int CConfigurePentrelBattery::ThermometerPosition(const std::string& temperature) {
   std::size_t start = 0;
   while (start < temperature.size() && temperature[start] == '+') ++start;
   double value = 0;
-  if (std::from_chars(temperature.data() + start, temperature.data() + temperature.size(), value).ec != std::errc())
+  // A reading that is no number, "NAN" and "INF" among them, is an unknown temperature: 0 C.
+  if (std::from_chars(temperature.data() + start, temperature.data() + temperature.size(), value).ec != std::errc() ||
+      !std::isfinite(value))
     value = 0;
   const double whole = std::trunc(value);
   const int degrees = static_cast<int>(std::clamp(whole, double{THERMOMETER_MIN}, double{THERMOMETER_MAX}));

@@ -1,5 +1,6 @@
 #include "dialogs/ConfigurePentrelRadio.h"
 
+#include "app/shell/ShellIds.h"
 #include "dialogs/PentrelRadioSettings.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
@@ -146,7 +147,7 @@ void CConfigurePentrelRadio::ShowSendFailure() {
   MessageBox(GetSafeHwnd(),
              "Unable to Retrieve Radio Status data from the receiver. Please check the cables and power to make sure "
              "the receiver is powered-on and connected, and try again.",
-             "Zelvior", MB_OK | MB_ICONERROR);
+             MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
 }
 
 bool CConfigurePentrelRadio::RequestReport() {
@@ -156,7 +157,7 @@ bool CConfigurePentrelRadio::RequestReport() {
 
 void CConfigurePentrelRadio::OnBtnSend() {
   if (ItemText(IDC_FREQUENCY).empty()) {
-    MessageBox(GetSafeHwnd(), "Please Enter a Value for Radio Frequency", "Zelvior", MB_OK | MB_ICONWARNING);
+    MessageBox(GetSafeHwnd(), "Please Enter a Value for Radio Frequency", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONWARNING);
     return;
   }
   RadioCommand command;
@@ -172,6 +173,11 @@ void CConfigurePentrelRadio::OnBtnSend() {
                       : IsDlgButtonChecked(IDC_PROTOCOL_2) == BST_CHECKED ? 2
                                                                           : 3;
   const QString line = QString::fromStdString(BuildRadioCommand(command));
+  if (line.isEmpty()) {
+    MessageBox(GetSafeHwnd(), "Please enter the frequency, the RX threshold and the network ID as numbers.", MESSAGE_BOX_CAPTION,
+               MB_OK | MB_ICONWARNING);
+    return;
+  }
   if (!SendCommand(line)) {
     ShowSendFailure();
     return;

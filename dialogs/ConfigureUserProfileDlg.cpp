@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kAllTag = "ALL";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
 constexpr const char* kProfileSuffix = "tpt";
-constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s is incomplete.";
+constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s was left as it was.";
 
 // The reply tags the dialog subscribes while it is shown.
 constexpr const char* kReplyTags[] = {"[PROFILE]", "[USEPROFILE]", "[OK]", "[??]", "[PING]"};
@@ -138,9 +138,7 @@ bool CConfigureUserProfileDlg::BusyCheck(bool save) {
   return false;
 }
 
-void CConfigureUserProfileDlg::CloseProfileFile() {
-  if (m_profileFile.IsOpen()) m_profileFile.Close();
-}
+void CConfigureUserProfileDlg::CloseProfileFile() { m_profileFile.Discard(); }
 
 void CConfigureUserProfileDlg::DropAllTag() {
   if (std::find(m_astrResponseTags.begin(), m_astrResponseTags.end(), kAllTag) == m_astrResponseTags.end()) return;
@@ -226,6 +224,9 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
   }
   if (!CheckProfileName(name)) return;
   SetDlgItemText(IDC_PROFILE_NAME, name.toUpper());
+  // The whole file is read and checked before anything is sent: a file that cannot be loaded
+  // must not leave the receiver reset to its defaults.
+  if (!ReadProfileFile(file)) return;
   m_astrRefusedLines.clear();
   if (IsDlgButtonChecked(IDC_LOAD_NO_RESET) == BST_CHECKED) {
     // Pending before the sending starts: a box the sender shows lets replies in, the SAVEAS's
@@ -345,17 +346,26 @@ bool CConfigureUserProfileDlg::IsPortCommandForConnectedPort(const QString& comm
 
 bool CConfigureUserProfileDlg::ReopenPortAtBaud(int baud) { return ReopenReceiverPortAtBaud(baud); }
 
+bool CConfigureUserProfileDlg::ReadProfileFile(const QString& path) {
+  std::string problem;
+  switch (ReadProfileCommands(path.toStdString(), EProfileLineRule::Brackets, m_aLoadCommands, problem)) {
+    case EProfileReadError::None: return true;
+    case EProfileReadError::CannotOpen:
+      Box(FormatProfileText("Unable to open %s, please specify another file and try again", path));
+      return false;
+    case EProfileReadError::NotAProfile:
+      Box(NotAProfileText(path, problem));
+      return false;
+  }
+  return false;
+}
+
 bool CConfigureUserProfileDlg::SendProfileFile() {
-  const QString path = GetDlgItemText(IDC_PROFILE_FILE);
   const QString name = GetDlgItemText(IDC_PROFILE_NAME);
   if (!CheckProfileName(name)) return false;
   CloseProfileFile();
-  std::vector<SProfileCommand> commands;
-  std::string error;
-  if (!ReadProfileCommands(path.toStdString(), EProfileLineRule::Brackets, commands, error)) {
-    Box(FormatProfileText("Unable to open %s, please specify another file and try again", path));
-    return false;
-  }
+  const std::vector<SProfileCommand> commands = std::move(m_aLoadCommands);
+  m_aLoadCommands.clear();
   SProfileSendHooks hooks;
   hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
   hooks.isEthernetOpen = [] {
@@ -422,7 +432,7 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   QString text = QString::fromStdString(
       FormatString("The receiver did not answer the %s operation in time.", GetProfileOperationName(m_nOperation)));
   if (m_nOperation == PROFILE_OP_SAVE)
-    text += FormatProfileText("\r\nThe file %s is incomplete.", GetDlgItemText(IDC_PROFILE_FILE));
+    text += FormatProfileText("\r\nThe file %s was left as it was.", GetDlgItemText(IDC_PROFILE_FILE));
   if (m_nOperation == PROFILE_OP_LOAD && m_bProfileSent)
     text += "\r\nIt is not known whether the receiver stored the profile.";
   FailOperation(text + PROFILE_CHECK_CABLES);
@@ -487,18 +497,23 @@ void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   m_probe.OnReply(rawName, normalised);
   const QString name = QString::fromStdString(rawName);
   const QString text = QString::fromStdString(normalised);
+  // A refusal is told with the receiver's own words, not taken for silence at the time-out.
+  const std::string said = ReplyWithoutLineEnd(raw);
+  const auto refused = [&](const char* what) {
+    SetOperation(PROFILE_OP_NONE);
+    Box(WithReceiverAnswer(what, said));
+  };
   const auto showInUse = [&] {
     QString inUse = QString::fromStdString(GetAsciiField(normalised, 0));
     inUse.remove('"');
     SetDlgItemText(IDC_PROFILE_IN_USE, inUse);
   };
   switch (m_nOperation) {
-    case PROFILE_OP_SAVE: OnSaveReply(name, text); return;
-    case PROFILE_OP_LOAD: OnLoadReply(text); return;
+    case PROFILE_OP_SAVE: OnSaveReply(name, text, said); return;
+    case PROFILE_OP_LOAD: OnLoadReply(text, said); return;
     case PROFILE_OP_USE:
       if (Holds(text, "[??]USEPROFILE")) {
-        SetOperation(PROFILE_OP_NONE);
-        Box("Load Failed ");
+        refused("Load Failed ");
       } else if (Holds(text, "[OK]USEPROFILE")) {
         SetOperation(PROFILE_OP_NONE);
         Box("Use Profile Complete.", MB_OK | MB_ICONINFORMATION);
@@ -507,8 +522,7 @@ void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
       return;
     case PROFILE_OP_DELETE:
       if (Holds(text, "[??]PROFILE")) {
-        SetOperation(PROFILE_OP_NONE);
-        Box("Delete Failed");
+        refused("Delete Failed");
       } else if (Holds(text, "[OK]PROFILE")) {
         SetOperation(PROFILE_OP_NONE);
         Box("Delete Succeeded", MB_OK | MB_ICONINFORMATION);
@@ -521,9 +535,17 @@ void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
         m_bListRequested = false;
         FillProfileList(text);
         SetOperation(PROFILE_OP_NONE);
+      } else if (Holds(text, "[??]PROFILE")) {
+        m_bListRequested = false;
+        refused("Unable to retrieve the profile list.");
       }
       return;
     case PROFILE_OP_GET_IN_USE:
+      if (Holds(text, "[??]USEPROFILE")) {
+        refused("Unable to retrieve the profile in use.");
+        return;
+      }
+      [[fallthrough]];
     case PROFILE_OP_NONE:
       // A list asked for just before (Delete asks for the list and then the profile in use)
       // still fills the list when it comes.
@@ -539,9 +561,9 @@ void CConfigureUserProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   }
 }
 
-void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& text) {
+void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& text, const std::string& said) {
   if (Holds(text, "[??]PROFILE")) {
-    FailOperation("Save failed");
+    FailOperation(WithReceiverAnswer("Save failed", said));
     return;
   }
   if (name == "[PROFILE_BEGIN]") {
@@ -566,7 +588,7 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
   if (!WriteProfileLine(text)) FailOperation(FormatProfileText("Unable to save %s, file write incomplete...", text.trimmed()));
 }
 
-void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {
+void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::string& said) {
   if (!m_bProfileSent) {
     if (Holds(text, "[OK]USEPROFILE")) {
       m_bProfileSent = true;
@@ -579,13 +601,13 @@ void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {
     }
     if (Holds(text, "[??]USEPROFILE")) {
       SetOperation(PROFILE_OP_NONE);
-      Box("The [PROFILE] NONE command failed!");
+      Box(WithReceiverAnswer("The [PROFILE] NONE command failed!", said));
       return;
     }
   }
   if (Holds(text, "[??]PROFILE")) {
     SetOperation(PROFILE_OP_NONE);
-    Box("Load Failed ");
+    Box(WithReceiverAnswer("Load Failed ", said));
     return;
   }
   if (Holds(text, "[OK]PROFILE")) {
@@ -594,7 +616,7 @@ void CConfigureUserProfileDlg::OnLoadReply(const QString& text) {
   }
   if (m_bProfileSent && text.startsWith("[??]")) {
     // A line the receiver refused: kept for the closing report.
-    m_astrRefusedLines.push_back(text.mid(4).trimmed().toStdString());
+    m_astrRefusedLines.push_back(RefusedKeyword(text.toStdString()));
     StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   }
 }
@@ -606,12 +628,7 @@ void CConfigureUserProfileDlg::FinishLoad() {
   if (refused.empty()) {
     Box("Load completed!", MB_OK | MB_ICONINFORMATION);
   } else {
-    QStringList keywords;
-    for (const std::string& keyword : refused) keywords << QString::fromStdString(keyword);
-    Box(QString::fromStdString(
-            FormatString("Load completed, but the receiver refused %d of the profile's lines: ",
-                         static_cast<int>(refused.size()))) +
-        keywords.join(", "));
+    Box(RefusedLinesText("Load completed, but the receiver refused %d of the profile's lines: ", refused));
   }
   OnBtnShowProfileList();
 }

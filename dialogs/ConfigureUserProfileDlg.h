@@ -75,7 +75,10 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
 
   // Appends one listing line to the open profile file; false when none is open or it failed.
   bool WriteProfileLine(const QString& text);
-  // Sends the file named in the file box, then "[PROFILE]SAVEAS" with the profile name when
+  // Reads the whole profile file and checks that it is one (ReadProfileCommands); false, and the
+  // user told why, when it cannot be loaded. Load does this before it sends anything.
+  bool ReadProfileFile(const QString& path);
+  // Sends the commands ReadProfileFile read, then "[PROFILE]SAVEAS" with the profile name when
   // every line went out; true when all of it did.
   bool SendProfileFile();
   bool IsPortCommandForConnectedPort(const QString& command) const;
@@ -103,8 +106,9 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   void FillProfileList(const QString& text);
   // A name the receiver's commands can carry; otherwise tells the user.
   bool CheckProfileName(const QString& name);
-  void OnSaveReply(const QString& name, const QString& text);
-  void OnLoadReply(const QString& text);
+  // name, the reply's message name; text, its normalised text; said, the reply as received.
+  void OnSaveReply(const QString& name, const QString& text, const std::string& said);
+  void OnLoadReply(const QString& text, const std::string& said);
   void FinishLoad();
   int Box(const QString& text, UINT type = MB_OK | MB_ICONWARNING);
 
@@ -114,6 +118,8 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   bool m_bInsideProfile = false;
   // Load: the file and its SAVEAS went out; the SAVEAS's reply ends the load.
   bool m_bProfileSent = false;
+  // Load: the commands read from the file, sent when the receiver is ready for them.
+  std::vector<SProfileCommand> m_aLoadCommands;
   // Load: lines the receiver refused ("[??]<keyword>").
   std::vector<std::string> m_astrRefusedLines;
   // A profile list was asked for and has not come yet.

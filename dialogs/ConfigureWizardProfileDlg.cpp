@@ -9,7 +9,6 @@
 #include "app/shell/ReceiverCommands.h"
 #include "app/shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
-#include "dialogs/ProfileFile.h"
 #include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReferenceLocation.h"
 #include "dialogs/ReplyText.h"
@@ -153,12 +152,27 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
     return;
   }
   m_strWizardProfileName = WIZARD_PROFILE_NAME;
+  // The stock file is read whole before anything is sent: a file that cannot be loaded must not
+  // leave the receiver reset to its defaults.
+  if (!ReadStockFile()) return;
+  m_astrRefusedLines.clear();
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
     SetOperation(PROFILE_OP_NONE);
     ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + PROFILE_CHECK_CABLES);
     return;
   }
+  m_eLoadStage = ELoadStage::Reset;
   SetOperation(PROFILE_OP_LOAD);
+}
+
+bool CConfigureWizardProfileDlg::ReadStockFile() {
+  std::string problem;
+  switch (ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, m_aStockCommands, problem)) {
+    case EProfileReadError::None: return true;
+    case EProfileReadError::CannotOpen: return Fail(FormatProfileText("Unable to open profile file %s ", m_strWizardProfilePath));
+    case EProfileReadError::NotAProfile: return Fail(NotAProfileText(m_strWizardProfilePath, problem));
+  }
+  return false;
 }
 
 void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
@@ -168,19 +182,50 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   m_probe.OnReply(name, text);
   if (m_nOperation != PROFILE_OP_LOAD) return;
   const auto holds = [&text](const char* part) { return text.find(part) != std::string::npos; };
-  if (holds("[OK]USEPROFILE")) {
-    // The SAVEAS's acknowledgement ends the load; its time-out counts from now.
-    if (SendWizardProfile()) SetOperation(PROFILE_OP_LOAD);
-  } else if (holds("[??]USEPROFILE")) {
-    SetOperation(PROFILE_OP_NONE);
-    ShowStatus("The [PROFILE] NONE command failed!");
-  } else if (holds("[??]PROFILE")) {
-    SetOperation(PROFILE_OP_NONE);
-    ShowStatus("Load Failed ");
-  } else if (holds("[OK]PROFILE")) {
-    SetOperation(PROFILE_OP_NONE);
-    ShowStatus("Load completed!");
+  switch (m_eLoadStage) {
+    case ELoadStage::Reset:
+      if (holds("[OK]USEPROFILE")) {
+        // The answers to the lines are awaited next; their time-out counts from now.
+        if (SendWizardProfile()) {
+          m_eLoadStage = ELoadStage::Lines;
+          SetOperation(PROFILE_OP_LOAD);
+        }
+      } else if (holds("[??]USEPROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        ShowStatus("The [PROFILE] NONE command failed!");
+      }
+      return;
+    case ELoadStage::Lines:
+      if (const std::string refused = RefusedKeyword(text); !refused.empty()) {
+        m_astrRefusedLines.push_back(refused);
+      } else if (name == "[PING]") {
+        OnLinesAnswered();
+      }
+      return;
+    case ELoadStage::SaveAs:
+      if (holds("[??]PROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        ShowStatus("Load Failed ");
+      } else if (holds("[OK]PROFILE")) {
+        SetOperation(PROFILE_OP_NONE);
+        ShowStatus("Load completed!");
+      }
+      return;
   }
+}
+
+void CConfigureWizardProfileDlg::OnLinesAnswered() {
+  if (!m_astrRefusedLines.empty()) {
+    Fail(RefusedLinesText("The receiver refused %d of the load's lines: ", m_astrRefusedLines));
+    return;
+  }
+  // Every line was taken: store it. The SAVEAS's acknowledgement ends the load.
+  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
+    Fail(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + PROFILE_CHECK_CABLES);
+    return;
+  }
+  m_eLoadStage = ELoadStage::SaveAs;
+  SetOperation(PROFILE_OP_LOAD);
 }
 
 bool CConfigureWizardProfileDlg::Fail(const QString& text) {
@@ -195,12 +240,9 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   const char* modeLine = RtkModeLine(mode);
   if (!modeLine) return Fail(QString::fromStdString(FormatString("The wizard's operation mode %d is not known.", mode)));
 
-  // 1. The stock file, one command per line.
-  std::vector<SProfileCommand> commands;
-  std::string error;
-  if (!ReadProfileCommands(m_strWizardProfilePath.toStdString(), EProfileLineRule::Lines, commands, error)) {
-    return Fail(FormatProfileText("Unable to open profile file %s ", m_strWizardProfilePath));
-  }
+  // 1. The stock file's commands, read when the load started.
+  const std::vector<SProfileCommand> commands = std::move(m_aStockCommands);
+  m_aStockCommands.clear();
   SProfileSendHooks hooks;
   hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
   hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -247,9 +289,8 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
     }
   }
 
-  // 5. Everything went out: store it.
-  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strWizardProfileName.toStdString())))) {
-    return Fail(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", m_strWizardProfileName) + PROFILE_CHECK_CABLES);
-  }
+  // 5. Everything went out. The receiver answers in order, so its answer to this comes after
+  // its answers to every line: then it is known whether it took them all.
+  if (!SendCommand("[PING]\r\n")) return Fail(QString("Unable to send the [PING] message") + PROFILE_CHECK_CABLES);
   return true;
 }

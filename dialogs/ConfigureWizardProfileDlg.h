@@ -4,18 +4,24 @@
 // lines that follow from the wizard's choices (RTK mode, radio network and channel, reference
 // position) and stores the result in the receiver as the profile "RTK_Wizard".
 //
-// Every step is checked: a step that fails ends the load before the profile is stored, and the
-// status says what failed; a reply that never comes ends the load after a time-out. Each show
-// probes the link ("[PING]") and asks the receiver to acknowledge every command; a load asked for
-// while the probe runs starts when it has ended, so the receiver's answer names the port a
-// "[PORT]" line of the file may move.
+// Every step is checked: the stock file is read whole before anything is sent, a step that fails
+// ends the load before the profile is stored, and the status says what failed; a reply that never
+// comes ends the load after a time-out. The profile is stored only when the receiver took every
+// line: after the lines a "[PING]" goes out, and its answer, which comes after the receiver's
+// answers to all of them, tells that every refusal ("[??]<keyword>") is in. Each show probes the
+// link ("[PING]") and asks the receiver to acknowledge every command; a load asked for while the
+// probe runs starts when it has ended, so the receiver's answer names the port a "[PORT]" line of
+// the file may move.
 
 #include <QString>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
+#include "dialogs/ProfileFile.h"
 #include "dialogs/ProfileProbe.h"
 
 // The wizard's operation modes and radios.
@@ -79,9 +85,14 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   void ProbeConnection();
   void SetOperation(int operation);
   void StartWizardLoad();
-  // Sends the file and the wizard's lines, then the SAVEAS; false (the status says why) when a
-  // step failed, in which case nothing is stored.
+  // Reads the stock file whole; false (the load ended, the status says why) when it cannot be
+  // read or is no profile.
+  bool ReadStockFile();
+  // Sends the file's commands and the wizard's lines, then the "[PING]" that follows their
+  // answers; false (the status says why) when a step failed, in which case nothing is stored.
   bool SendWizardProfile();
+  // The answers to every line are in: stores the profile unless the receiver refused a line.
+  void OnLinesAnswered();
   // The step's failure, shown, and the load ended.
   bool Fail(const QString& text);
 
@@ -95,4 +106,11 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   CProfileProbe m_probe;
   // A load was asked for while the probe ran: it starts when the probe has ended.
   bool m_bLoadAfterProbe = false;
+  // Where a pending load stands: the reset sent, the lines sent, the SAVEAS sent.
+  enum class ELoadStage { Reset, Lines, SaveAs };
+  ELoadStage m_eLoadStage = ELoadStage::Reset;
+  // The stock file's commands, read before the load starts.
+  std::vector<SProfileCommand> m_aStockCommands;
+  // The keywords of the lines the receiver refused.
+  std::vector<std::string> m_astrRefusedLines;
 };

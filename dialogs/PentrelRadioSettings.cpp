@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <string_view>
 
 #include "dialogs/ReplyText.h"
 #include "messages/ByteCodec.h"
@@ -14,42 +16,62 @@ void EraseFirst(std::string& text, const std::string& word) {
   if (at != std::string::npos) text.erase(at, word.size());
 }
 
-}  // namespace
+// The text without the blanks around it and without one leading '+'.
+std::string_view NumberText(const std::string& text) {
+  std::string_view view(text);
+  while (!view.empty() && std::isspace(static_cast<unsigned char>(view.front()))) view.remove_prefix(1);
+  while (!view.empty() && std::isspace(static_cast<unsigned char>(view.back()))) view.remove_suffix(1);
+  if (!view.empty() && view.front() == '+') view.remove_prefix(1);
+  return view;
+}
 
-double RadioTextToDouble(const std::string& text) {
-  std::size_t start = 0;
-  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-  if (start < text.size() && text[start] == '+') ++start;
-  double value = 0;
-  if (std::from_chars(text.data() + start, text.data() + text.size(), value).ec != std::errc()) return 0;
+template <typename Number>
+std::optional<Number> WholeNumber(const std::string& text) {
+  const std::string_view view = NumberText(text);
+  Number value{};
+  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+  if (view.empty() || error != std::errc() || end != view.data() + view.size()) return std::nullopt;
   return value;
 }
 
-int RadioTextToInt(const std::string& text) { return StringToInt(text); }
+bool InRange(const std::optional<double>& value, double low, double high) {
+  return value && *value >= low && *value <= high;
+}
+
+}  // namespace
+
+std::optional<double> RadioTextToDouble(const std::string& text) {
+  const std::optional<double> value = WholeNumber<double>(text);
+  if (value && !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> RadioTextToInt(const std::string& text) { return WholeNumber<int>(text); }
 
 RadioRangeCheck CheckRadioFrequency(const std::string& text) {
-  const double value = RadioTextToDouble(text);
-  if (value >= RADIO_FREQUENCY_MIN && value <= RADIO_FREQUENCY_MAX) return {true, "Frequency Valid", ""};
+  if (InRange(RadioTextToDouble(text), RADIO_FREQUENCY_MIN, RADIO_FREQUENCY_MAX)) return {true, "Frequency Valid", ""};
   return {false, FormatString("Min %f", RADIO_FREQUENCY_MIN), FormatString("Max %f", RADIO_FREQUENCY_MAX)};
 }
 
 RadioRangeCheck CheckRadioThreshold(const std::string& text) {
-  const double value = RadioTextToDouble(text);
-  if (value >= RADIO_THRESHOLD_MIN && value <= RADIO_THRESHOLD_MAX) return {true, "Threshold Valid", ""};
+  if (InRange(RadioTextToDouble(text), RADIO_THRESHOLD_MIN, RADIO_THRESHOLD_MAX)) return {true, "Threshold Valid", ""};
   return {false, FormatString("Min %f", RADIO_THRESHOLD_MIN), FormatString("Max %f", RADIO_THRESHOLD_MAX)};
 }
 
 RadioRangeCheck CheckRadioNetworkId(const std::string& text) {
-  const int value = RadioTextToInt(text);
-  if (value >= RADIO_NETWORK_ID_MIN && value <= RADIO_NETWORK_ID_MAX) return {true, "Id Valid", ""};
+  const std::optional<int> value = RadioTextToInt(text);
+  if (value && *value >= RADIO_NETWORK_ID_MIN && *value <= RADIO_NETWORK_ID_MAX) return {true, "Id Valid", ""};
   return {false, FormatString("%i to %i", RADIO_NETWORK_ID_MIN, RADIO_NETWORK_ID_MAX), ""};
 }
 
 std::string BuildRadioCommand(const RadioCommand& command) {
-  return FormatString("[RADIO]%s,%f,%s,%f,%d,%s,%d\r\n", command.bOn ? "ON" : "OFF",
-                      RadioTextToDouble(command.strFrequency), command.strPower.c_str(),
-                      RadioTextToDouble(command.strThreshold), RadioTextToInt(command.strNetworkId),
-                      command.bWidth12k5 ? "12.5" : "25.0", command.nProtocol);
+  const std::optional<double> frequency = RadioTextToDouble(command.strFrequency);
+  const std::optional<double> threshold = RadioTextToDouble(command.strThreshold);
+  const std::optional<int> networkId = RadioTextToInt(command.strNetworkId);
+  if (!frequency || !threshold || !networkId) return {};
+  return FormatString("[RADIO]%s,%f,%s,%f,%d,%s,%d\r\n", command.bOn ? "ON" : "OFF", *frequency,
+                      command.strPower.c_str(), *threshold, *networkId, command.bWidth12k5 ? "12.5" : "25.0",
+                      command.nProtocol);
 }
 
 RadioReport ParseRadioReport(const std::string& text) {

@@ -3,6 +3,7 @@
 // values, the "[RADIO]" command built from parsed numbers, and the fields of a "[RADIOSTAT]"
 // report.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,11 @@ inline constexpr double RADIO_THRESHOLD_MAX = -80.0;
 inline constexpr int RADIO_NETWORK_ID_MIN = 1;
 inline constexpr int RADIO_NETWORK_ID_MAX = 4090;
 
-// The leading number of an entered text, 0 when it has none ("403,5" reads 403).
-double RadioTextToDouble(const std::string& text);
-int RadioTextToInt(const std::string& text);
+// The number an entered text holds when the whole text is that number (blanks around it aside);
+// nothing otherwise: "403,5", "-110,5" and "12abc" are no numbers, and neither is an empty text.
+// The network id is a whole decimal number.
+std::optional<double> RadioTextToDouble(const std::string& text);
+std::optional<int> RadioTextToInt(const std::string& text);
 
 // One range check: whether the value lies in its range, and the two texts under the edit
 // ("Frequency Valid" and nothing, or the limits).
@@ -40,7 +43,8 @@ struct RadioCommand {
   int nProtocol = 0;         // 0..3
 };
 // "[RADIO]ON,450.125000,500,-110.000000,12,12.5,1\r\n": the frequency and the threshold as "%f"
-// of their numbers, the id as "%d".
+// of their numbers, the id as "%d". Empty when one of the three texts is not a number: nothing
+// may go out cut to the digits before a typing slip.
 std::string BuildRadioCommand(const RadioCommand& command);
 
 // What a "[RADIOSTAT]" report says.

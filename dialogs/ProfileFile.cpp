@@ -4,11 +4,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+
+#include <unistd.h>
 
 #include "dialogs/ReplyText.h"
+#include "messages/ByteCodec.h"
 
 namespace {
 
@@ -67,15 +70,55 @@ std::string BuildSaveAsCommand(std::string_view name) {
   return "[PROFILE]SAVEAS,\"" + std::string(name) + "\"\r\n";
 }
 
-CProfileFileWriter::~CProfileFileWriter() { Close(); }
+std::string RefusedKeyword(std::string_view text) {
+  if (!text.starts_with("[??]")) return {};
+  text.remove_prefix(4);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
+CProfileFileWriter::~CProfileFileWriter() { Discard(); }
 
 bool CProfileFileWriter::Open(const std::string& path) {
-  Close();
+  Discard();
   m_bFailed = false;
   m_nLines = 0;
   m_strPath = path;
-  m_pFile = std::fopen(path.c_str(), "wb");
-  return m_pFile != nullptr;
+  // (Each look below answers "not found" for a file that does not exist yet, which is no error.)
+  std::error_code ignored;
+  std::filesystem::path target(path);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ignored))) {
+    std::error_code error;
+    target = std::filesystem::weakly_canonical(target, error);
+    if (error) return false;
+  }
+  if (target.filename().empty()) return false;
+  // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
+  // were opened for writing.
+  const std::filesystem::file_status status = std::filesystem::status(target, ignored);
+  if (std::filesystem::exists(status) &&
+      (!std::filesystem::is_regular_file(status) || ::access(target.c_str(), W_OK) != 0))
+    return false;
+  // The new file is made beside the old one, so it can take its place in one step.
+  for (int attempt = 0; attempt < 100 && !m_pFile; ++attempt) {
+    const std::filesystem::path temp =
+        target.parent_path() / ("." + target.filename().string() + "." + std::to_string(attempt) + ".part");
+    m_pFile = std::fopen(temp.c_str(), "wbx");
+    if (m_pFile)
+      m_strTempPath = temp.string();
+    else if (errno != EEXIST)
+      break;
+  }
+  if (!m_pFile) return false;
+  m_strTarget = target.string();
+  return true;
+}
+
+void CProfileFileWriter::Discard() {
+  if (!m_pFile) return;
+  std::fclose(m_pFile);
+  m_pFile = nullptr;
+  std::remove(m_strTempPath.c_str());
 }
 
 bool CProfileFileWriter::WriteLine(std::string_view text, bool removeCrc) {
@@ -97,9 +140,13 @@ bool CProfileFileWriter::WriteLine(std::string_view text, bool removeCrc) {
 
 bool CProfileFileWriter::Close() {
   if (!m_pFile) return false;
-  const bool closed = std::fclose(m_pFile) == 0;
+  // On the disk before it replaces the old file, so a crash leaves one of the two whole.
+  bool written = !m_bFailed && std::fflush(m_pFile) == 0 && ::fsync(::fileno(m_pFile)) == 0;
+  written = std::fclose(m_pFile) == 0 && written;
   m_pFile = nullptr;
-  return closed && !m_bFailed;
+  if (written && std::rename(m_strTempPath.c_str(), m_strTarget.c_str()) == 0) return true;
+  std::remove(m_strTempPath.c_str());
+  return false;
 }
 
 std::vector<SProfileCommand> SplitProfileCommands(std::string_view bytes, EProfileLineRule rule) {
@@ -136,22 +183,45 @@ std::vector<SProfileCommand> SplitProfileCommands(std::string_view bytes, EProfi
   return commands;
 }
 
-bool ReadProfileCommands(const std::string& path, EProfileLineRule rule, std::vector<SProfileCommand>& commands,
-                         std::string& strError) {
+EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule rule,
+                                      std::vector<SProfileCommand>& commands, std::string& strProblem) {
   commands.clear();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    strError = std::strerror(errno);
-    return false;
+    strProblem = std::strerror(errno);
+    return EProfileReadError::CannotOpen;
   }
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
+  // At most one byte more than a profile may hold: a huge file is refused without reading it all.
+  std::string bytes(PROFILE_MAX_FILE_BYTES + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) {
-    strError = "read error";
-    return false;
+    strProblem = "read error";
+    return EProfileReadError::CannotOpen;
   }
-  commands = SplitProfileCommands(bytes.str(), rule);
-  return true;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (bytes.size() > PROFILE_MAX_FILE_BYTES) {
+    strProblem = FormatString("it is longer than a profile can be (%zu bytes)", PROFILE_MAX_FILE_BYTES);
+    return EProfileReadError::NotAProfile;
+  }
+  // What follows a byte 0xFF is not read, as the end of the file.
+  const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\xFF'));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c >= 0x7F) {
+      strProblem = FormatString("it holds a byte 0x%02X at offset %zu, which is not text", c, i);
+      return EProfileReadError::NotAProfile;
+    }
+  }
+  std::vector<SProfileCommand> split = SplitProfileCommands(text, rule);
+  for (const SProfileCommand& command : split) {
+    if (command.strText.size() > PROFILE_MAX_COMMAND_LENGTH) {
+      strProblem = FormatString("it holds a command of %zu characters, longer than any the receiver takes (%zu)",
+                                command.strText.size(), PROFILE_MAX_COMMAND_LENGTH);
+      return EProfileReadError::NotAProfile;
+    }
+  }
+  commands = std::move(split);
+  return EProfileReadError::None;
 }
 
 bool IsPortCommandForConnectedPort(std::string_view command, std::string_view pingReply) {

@@ -23,6 +23,10 @@ inline constexpr std::array<int, 8> g_anProfilePortBauds{115200, 57600, 38400, 1
 // "[PIOPING]"). name is the packet's message name, text its normalised text.
 bool IsProfileListingLine(std::string_view name, std::string_view text);
 
+// The keyword of a refusal ("[??]DYNAMICS\r\n" gives "DYNAMICS"); empty for another reply.
+// text is the normalised reply.
+std::string RefusedKeyword(std::string_view text);
+
 // Profile names travel between double quotes in the receiver's commands: a name holding '"',
 // ',', '[' or a control character (CR, LF ...) could end the field or start another command,
 // so it is refused. An empty name is refused too.
@@ -30,23 +34,31 @@ bool IsValidProfileName(std::string_view name);
 // "[PROFILE]SAVEAS,\"<name>\"\r\n": stores what was loaded under the name.
 std::string BuildSaveAsCommand(std::string_view name);
 
-// The profile file being written by a Save. Every write and the close are checked: a disk that
-// fills up or a file that goes away is reported, never a "complete" file that is not.
+// The profile file being written by a Save. The lines go to a new file beside it, which takes the
+// file's place only when the whole listing is in: a Save that the receiver refuses, that is cut
+// short or that cannot be written leaves the earlier file as it was. Every write and the close
+// are checked: a disk that fills up is reported, never a "complete" file that is not.
 class CProfileFileWriter {
  public:
   CProfileFileWriter() = default;
+  // Discards what an unfinished Save wrote.
   ~CProfileFileWriter();
   CProfileFileWriter(const CProfileFileWriter&) = delete;
   CProfileFileWriter& operator=(const CProfileFileWriter&) = delete;
 
-  // Creates or truncates the file; false when it cannot be opened for writing.
+  // Starts a new file for path (a link is followed to the file it names); false when it cannot
+  // be made, or when path names something other than a regular file, or a file the user may not
+  // write.
   bool Open(const std::string& path);
   bool IsOpen() const { return m_pFile != nullptr; }
   // Appends one line of the listing (its CR LF replaced by LF). With removeCrc, a line holding
   // '*' is cut before its last '*'. False when no file is open or the write failed.
   bool WriteLine(std::string_view text, bool removeCrc);
-  // Closes the file; false when it was not open, or when a write or the close itself failed.
+  // The listing is complete: the new file takes the place of path. False when no file was open,
+  // or a write, the close or the replacement failed (path then stays as it was).
   bool Close();
+  // The Save ends unfinished: the new file goes, path stays as it was.
+  void Discard();
   // Lines written since Open.
   int LinesWritten() const { return m_nLines; }
   const std::string& Path() const { return m_strPath; }
@@ -54,6 +66,9 @@ class CProfileFileWriter {
  private:
   std::FILE* m_pFile = nullptr;
   std::string m_strPath;
+  // The file replaced on Close, and the new file beside it.
+  std::string m_strTarget;
+  std::string m_strTempPath;
   bool m_bFailed = false;
   int m_nLines = 0;
 };
@@ -76,9 +91,25 @@ struct SProfileCommand {
 
 // Cuts file bytes into commands; a byte 0xFF ends the text as the end of the file does.
 std::vector<SProfileCommand> SplitProfileCommands(std::string_view bytes, EProfileLineRule rule);
-// Reads a file and cuts it; false (strError says why) when it cannot be opened or read.
-bool ReadProfileCommands(const std::string& path, EProfileLineRule rule, std::vector<SProfileCommand>& commands,
-                         std::string& strError);
+
+// A profile is a short text: the receiver's setting commands, each far shorter than this. A file
+// longer than PROFILE_MAX_FILE_BYTES or holding a longer command is none.
+inline constexpr std::size_t PROFILE_MAX_FILE_BYTES = 1 << 20;
+inline constexpr std::size_t PROFILE_MAX_COMMAND_LENGTH = 1024;
+
+enum class EProfileReadError {
+  None,
+  // The file cannot be opened or read.
+  CannotOpen,
+  // It is no profile: longer than a profile can be, holding a byte that is not ASCII text (tab,
+  // CR and LF aside) or a command longer than any the receiver takes.
+  NotAProfile,
+};
+// Reads a whole file and cuts it, refusing a file that is no profile before anything could be
+// sent of it. On failure commands is empty and strProblem says why (for NotAProfile a phrase such
+// as "it holds a byte 0x00 at offset 12, which is not text").
+EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule rule,
+                                      std::vector<SProfileCommand>& commands, std::string& strProblem);
 
 // Whether a command is a "[PORT]" line for the receiver port the PC is connected through: the
 // identifier after "[PORT]" equals the one after "[PING]" in the receiver's last probe reply

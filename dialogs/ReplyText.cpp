@@ -11,3 +11,9 @@ std::string CompactReplyText(std::string_view text) {
   }
   return out;
 }
+
+std::string ReplyWithoutLineEnd(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  return std::string(text);
+}

@@ -6,3 +6,7 @@
 #include <string_view>
 
 std::string CompactReplyText(std::string_view text);
+
+// The reply as the receiver wrote it, up to its first NUL, without its line end: what a message
+// quotes of the receiver's answer.
+std::string ReplyWithoutLineEnd(std::string_view text);

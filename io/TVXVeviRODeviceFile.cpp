@@ -145,6 +145,7 @@ int CTVXVeviRODeviceFile::Open() {
   }
   m_bEndPending = false;
   m_bEndAnnounced = false;
+  m_bUnflushed = false;
   if (!std::feof(m_pFile)) {
     m_bOpen = true;
     m_bEndReached = false;
@@ -230,7 +231,20 @@ int CTVXVeviRODeviceFile::WriteToFile(const CTVXVeviROPacket& packet) {
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }
+  m_bUnflushed = m_bUnflushed || nLength > 0;
   return VEVIRO_OK;
+}
+
+void CTVXVeviRODeviceFile::FlushWrites() {
+  CTVXLock stateLock(GetStateLock(), true);
+  CTVXLock fileLock(&m_csFile, true);
+  if (m_pFile == nullptr || !std::exchange(m_bUnflushed, false)) {
+    return;
+  }
+  // A disk that filled up shows here as it would at the next write: in the status.
+  if (std::fflush(m_pFile) != 0) {
+    SetStatus(VEVIRO_ERROR);
+  }
 }
 
 int CTVXVeviRODeviceFile::Pause() {
@@ -468,8 +482,11 @@ void CTVXVeviRODeviceFile::ThreadLoop() {
   const std::array<CEvent*, 5> waitList{&m_evControl, &m_evSpare, &m_evData, &m_evEnded, &m_evStep};
   for (;;) {
     try {
-      const int nWoken = WaitForMultipleEvents(waitList, -1);
-      if (nWoken == 0) {
+      // A log stream wakes once a second to flush; a playback waits for its events alone.
+      const int nWoken = WaitForMultipleEvents(waitList, IsReadMode() ? -1 : FLUSH_INTERVAL_MS);
+      if (nWoken == WAIT_TIMEOUT) {
+        FlushWrites();
+      } else if (nWoken == 0) {
         if (IsStopping()) {
           break;
         }

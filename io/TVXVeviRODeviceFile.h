@@ -29,6 +29,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   // The internal-failure number of a playback read that failed (a removed stick, a network file
   // gone); the playback then ends as at the end of the file.
   static constexpr int ERROR_READ = 104;
+  // A log stream's buffered bytes reach the disk at least this often, so a crash loses no more.
+  static constexpr int FLUSH_INTERVAL_MS = 1000;
   // The end of a playback, delivered as a raw packet of its own: "EOF" and a zero byte.
   static constexpr char END_PACKET[] = "EOF";
   static constexpr std::size_t END_PACKET_SIZE = sizeof END_PACKET;
@@ -61,6 +63,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
 
  private:
   int WriteToFile(const CTVXVeviROPacket& packet);
+  // Write mode: what the stream's buffer holds goes to the disk (the thread's once-a-second tick).
+  void FlushWrites();
   void ReadChunk();
   void DeliverChunk();
   // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
@@ -109,4 +113,6 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   CTVXVeviROPacketBatch m_batch;
   std::uint16_t m_nDelay = 0;
   bool m_bWritePackets = true;
+  // Write mode: bytes were written since the last flush.
+  bool m_bUnflushed = false;
 };

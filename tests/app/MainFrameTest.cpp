@@ -23,9 +23,11 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/ConfigurePentrelBattery.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "views/MessageViewBase.h"
 
@@ -299,20 +301,18 @@ TEST_P(MainFrameCloseTest, ClosePolicy) {
   for (int answer : c.answers) boxes.Answer(answer);
   CConfigureLoggingDlg* logging = frame->GetDockBarTools().GetLoggingDialog();
 
-  QElapsedTimer clock;
-  clock.start();
   frame->SendMessage(WM_CLOSE);
-  const qint64 elapsed = clock.elapsed();
 
   const auto shown = boxes.Boxes();
   ASSERT_EQ(shown.size(), c.questions.size());
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].text, c.questions[i]) << i;
   EXPECT_EQ(!frame->IsWindow(), c.closes);
   if (c.closes) {
-    // The logging dialog's own timer ran while the frame waited, so logging ended cleanly.
+    // The logging dialog's own timer ran while the frame waited, so logging ended cleanly (the
+    // frame ending it itself would have said so in a box of its own).
     EXPECT_FALSE(frame->IsLogging());
     EXPECT_FALSE(frame->IsPortActive());
-    EXPECT_LT(elapsed, 4800);
+    EXPECT_FALSE(logging->IsShuttingDown());
   } else {
     EXPECT_EQ(logging->IsShuttingDown(), false);
     EXPECT_EQ(frame->IsLogging(), c.logging);
@@ -351,6 +351,78 @@ TEST_F(MainFrameTest, ClosingDisconnectsTheOpenReceiverPort) {
   EXPECT_FALSE(frame->IsWindow());
   EXPECT_FALSE(manager->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(boxes.Count(), 1u);
+}
+
+// Closing while a real log is written: the frame waits for the logging dialog's own end, however
+// late its ticks come, so the stream is closed and the file holds everything the receiver sent
+// before the window goes. Only a dialog that never ends is ended by the frame itself, which says
+// the log may be incomplete.
+TEST_F(MainFrameTest, ClosingWhileLoggingEndsTheLogFirst) {
+  for (const bool lastResort : {false, true}) {
+    SCOPED_TRACE(lastResort ? "the frame ends logging itself" : "the dialog ends logging");
+    if (!frame) {
+      frame = new CMainFrame;
+      theApp.m_pMainWnd = frame;
+      ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+      frame->ShowWindow(SW_SHOW);
+    }
+    boxes.Clear();
+    TempDir folder;
+    auto receiver = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+    ASSERT_TRUE(manager->OpenPort(receiver->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+    CConfigureLoggingDlg* logging = frame->GetDockBarTools().GetLoggingDialog();
+    logging->SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(folder.Path().string()));
+    logging->SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, "close.DAT");
+    logging->CheckDlgButton(CConfigureLoggingDlg::IDC_ROLLOVER, BST_UNCHECKED);
+    logging->CheckDlgButton(CConfigureLoggingDlg::IDC_INCLUDE_PROFILE, BST_UNCHECKED);
+    logging->SendMessage(WM_COMMAND, CConfigureLoggingDlg::IDC_BTN_START, 0);
+    ASSERT_TRUE(frame->IsLogging());
+    const std::string path = logging->GetLogFilePath();
+    receiver->Stream({"PVT1B"}, 20, 10);
+    ASSERT_TRUE(RunEventsUntil([&] { return receiver->StreamedEpochs() >= 10; }, 10000));
+    const std::string sent = receiver->Sent();
+    ASSERT_TRUE(RunEventsUntil([&] { return TempDir::ReadFile(path).size() == sent.size(); }, 10000))
+        << "the log holds " << TempDir::ReadFile(path).size() << " of " << sent.size() << " bytes";
+
+    if (lastResort) frame->SetCloseWaitLimit(0);
+    boxes.Answer(IDYES);
+    frame->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(frame->IsWindow());
+    EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+    EXPECT_FALSE(logging->IsLoggingActive());
+    EXPECT_EQ(TempDir::ReadFile(path), sent);
+    ASSERT_EQ(boxes.Count(), lastResort ? 2u : 1u);
+    if (lastResort) {
+      EXPECT_EQ(boxes.Last().text,
+                "Logging did not finish in time while the program closed.\nThe log file " + path + " may be incomplete.");
+    }
+    delete frame;
+    frame = nullptr;
+    theApp.m_pMainWnd = nullptr;
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+}
+
+// The battery panes show the receiver's batteries: they empty when the receiver port closes.
+TEST_F(MainFrameTest, TheBatteryPanesEmptyWhenThePortCloses) {
+  auto receiver = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  ASSERT_TRUE(manager->OpenPort(receiver->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+  frame->SetConnectedPort(receiver->DevicePath());
+  CConfigureBaseDlg* batteries = frame->FindToolDialog(IDS_TOOL_BATTERIES);
+  ASSERT_NE(batteries, nullptr);
+  frame->ShowToolDialog(IDS_TOOL_BATTERIES);
+  batteries->SendMessage(WM_COMMAND, CConfigurePentrelBattery::IDC_BTN_REQUEST_STATUS, 0);
+  ASSERT_TRUE(RunEventsUntil([&] { return !frame->GetStatusPaneText(ID_INDICATOR_BATTERY2).isEmpty(); }, 10000));
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "Battery 1 : Good");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "Battery 2: Starting to Run Down");
+
+  frame->GetDockBarTools().GetPortDialog()->Disconnect();
+  EXPECT_FALSE(manager->IsPortOpen(RECEIVER_PORT_INDEX));
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "");
+  CTVXVeviROConfigurator::DestroyInstance();
 }
 
 TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "tests/common/PumpUntil.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
 
@@ -127,6 +130,42 @@ TEST_F(AlmanacDlgTest, ARefusedInjectionIsReportedAndTheDialogStays) {
   EXPECT_EQ(boxes.Last().text, "Injecting GPS Alamanac data failed: [??] alm1b");
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
   EXPECT_TRUE(dialog->IsWindowVisible());
+}
+
+// A Save the receiver refuses, or whose almanac never comes, ends with its reason; an almanac that
+// comes afterwards for another reason is not written.
+TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten) {
+  dialog->SetSaveTimeout(300);
+  dialog->CheckDlgButton(AlmanacDlg::IDC_CLOSE_WHEN_COMPLETED, BST_UNCHECKED);
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string text;
+  } cases[] = {
+      {"refused", "[??]OUTPUT\r\n", "Saving GPS Almanac data failed: [??]OUTPUT"},
+      {"silent", "",
+       "Saving GPS Almanac data failed: the receiver did not send its almanac in time.\r\nThe file " +
+           tempDir.File("silent.dat").string() + " was not written."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    sim->SetCommandHandler([&](const std::string& line) -> std::optional<std::string> {
+      if (line == "[OUTPUT]ALM1B,ONCE") return c.answer;
+      return std::nullopt;
+    });
+    const auto file = tempDir.File(std::string(c.name) + ".dat");
+    Press(AlmanacDlg::IDC_BTN_SAVE, file.string());
+    ASSERT_TRUE(WaitForBox(1));
+    EXPECT_EQ(boxes.Last().text, c.text);
+    EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+    // The receiver sends its almanac later, asked by someone else.
+    sim->Send(sim->Setup().Almanac());
+    PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(dialog->IsWindowVisible());
+  }
 }
 
 TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {

@@ -20,6 +20,7 @@
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/FileSizeLimit.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 
@@ -249,6 +250,126 @@ TEST_F(LoggingDlgTest, ASwitchThatFailsEndsLoggingAndSaysSo) {
   EXPECT_EQ(LogFileCalls().back(), "SetLogFile()");
   EXPECT_THAT(boxes.Last().text, HasSubstr("Logging stopped"));
   EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create file data(1).DAT in folder"));
+}
+
+// A log file that can no longer be written (a full disk) ends logging visibly in every mode: the
+// dialog comes back with its reason, a box says it, and the frame shows no log file.
+TEST_F(LoggingDlgTest, AFullDiskEndsLoggingVisiblyInEveryMode) {
+  auto sim = OpenReceiver();
+  for (const Mode mode : {Mode::None, Mode::Local}) {
+    SCOPED_TRACE(mode == Mode::None ? "no rollover" : "local rollover");
+    boxes.Clear();
+    shell.ClearCalls();
+    const std::filesystem::path folder = tempDir.Path() / (mode == Mode::None ? "none" : "local");
+    std::filesystem::create_directory(folder);
+    constexpr std::size_t kDiskBytes = 8192;
+    std::string path;
+    {
+      CFileSizeLimit full(kDiskBytes);
+      ASSERT_TRUE(full.IsSet());
+      Start(folder.string(), "data.DAT", mode);
+      ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
+      EXPECT_FALSE(dialog->IsWindowVisible());
+      path = dialog->GetLogFilePath();
+      sim->Stream({"PVT1B", "MEAS1B"}, 10);
+      EXPECT_TRUE(PumpUntil([&] { return !dialog->IsLoggingActive(); }, 30000)) << "logging never noticed the full disk";
+      sim->StopStream();
+    }
+    EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_THAT(boxes.Last().text, HasSubstr("Logging stopped: the log file " + path + " is no longer written"));
+    EXPECT_LE(std::filesystem::file_size(path), kDiskBytes);
+    EXPECT_TRUE(dialog->IsWindowVisible());
+    EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+    EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_STOP));
+    ASSERT_FALSE(LogFileCalls().empty());
+    EXPECT_EQ(LogFileCalls().back(), "SetLogFile()");
+    dialog->ShowWindow(SW_HIDE);
+  }
+}
+
+// What the receiver sent reaches the disk within about a second, long before the stream's buffer
+// fills: a crash loses no more than that.
+TEST_F(LoggingDlgTest, TheLogReachesTheDiskWhileLoggingRuns) {
+  auto sim = OpenReceiver();
+  Start(tempDir.Path().string(), "data.DAT", Mode::None);
+  ASSERT_TRUE(dialog->IsLoggingActive());
+  const std::string path = dialog->GetLogFilePath();
+  ASSERT_TRUE(PumpUntil([&] { return sim->Sent().find("[VERSION]") != std::string::npos; }, kLoggingWaitMs));
+  EXPECT_TRUE(PumpUntil([&] { return TempDir::ReadFile(path).find("[VERSION]ZELVIOR SIM RECEIVER") != std::string::npos; },
+                        kLoggingWaitMs))
+      << "the log file holds " << std::filesystem::file_size(path) << " bytes";
+  EXPECT_TRUE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  StopAndWait();
+}
+
+// The log stream reads a '*' in its settings as a comma: a name or folder holding one is refused
+// before anything is opened, so the file of the other name stays as it was.
+TEST_F(LoggingDlgTest, ANameOrFolderWithAStarIsRefused) {
+  const std::filesystem::path folder = tempDir.Path();
+  const auto other = tempDir.WriteFile("RUN,1.DAT", "keep");
+  std::filesystem::create_directory(folder / "a,b");
+  const struct {
+    std::string directory;
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {folder.string(), "RUN*1.DAT",
+       "The file name RUN*1.DAT holds a '*', which a log file name cannot hold.\r\nPlease enter another file name."},
+      {(folder / "a*b").string(), "data.DAT",
+       "The path name " + (folder / "a*b").string() +
+           " holds a '*', which a log folder cannot hold.\r\nPlease enter another path name, or select one using [...]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.directory, c.name, Mode::None);
+    EXPECT_EQ(boxes.Last().text, c.text);
+    EXPECT_FALSE(dialog->IsLoggingActive());
+    EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  }
+  EXPECT_EQ(TempDir::ReadFile(other), "keep");
+  EXPECT_TRUE(std::filesystem::is_empty(folder / "a,b"));
+  EXPECT_TRUE(LogFileCalls().empty());
+}
+
+// GPS rollover: when the first file's day folder cannot be made (by the first PVT's date, or by
+// the local date after five seconds without one), logging ends and says why instead of waiting on
+// with Stop enabled and nothing recorded.
+TEST_F(LoggingDlgTest, AFirstDayFolderThatCannotBeMadeEndsLogging) {
+  auto sim = OpenReceiver();
+  const struct {
+    const char* name;
+    const char* blocked;
+    bool pvt;
+  } cases[] = {{"first PVT", "220306", true}, {"no PVT in five seconds", "260301", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    const std::filesystem::path folder = tempDir.Path() / c.blocked;
+    std::filesystem::create_directory(folder);
+    tempDir.WriteFile(std::string(c.blocked) + "/" + c.blocked, "a file in the day folder's place");
+    Start(folder.string(), "data.DAT", Mode::Gps);
+    ASSERT_TRUE(dialog->IsWaitingForPvt());
+    if (c.pvt) {
+      sim->SetGpsTime(2200, 86396000);
+      sim->Stream({"PVT1B"}, 200, 3);
+    } else {
+      Tick();
+    }
+    EXPECT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, kLoggingWaitMs));
+    sim->StopStream();
+    EXPECT_THAT(boxes.Last().text,
+                HasSubstr("Logging stopped: the day folder for the first log file could not be made in " + folder.string()));
+    EXPECT_FALSE(dialog->IsWaitingForPvt());
+    EXPECT_FALSE(dialog->IsLoggingActive());
+    EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+    EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+    EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_STOP));
+    EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create the day folder " + std::string(c.blocked)));
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(boxes.Count(), 1u);
+    dialog->ShowWindow(SW_HIDE);
+  }
 }
 
 class LoggingGpsTest : public LoggingDlgTest, public testing::WithParamInterface<std::tuple<std::uint32_t, const char*, const char*, const char*>> {};

@@ -15,19 +15,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
-#include "io/TVXVeviROConfigurator.h"
-#include "io/TVXVeviROPortDevices.h"
-#include "tests/common/ScriptedMessageBoxes.h"
-#include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
-#include "tests/shellfake/FakeShell.h"
-#include "tests/simreceiver/SimProfileStore.h"
-#include "tests/simreceiver/SimReceiver.h"
-#include "tests/toolkit/QtPump.h"
+#include "tests/dialogs/FileSizeLimit.h"
+#include "tests/dialogs/ProfileStoreFixture.h"
 #include "toolkit/Controls.h"
 
 // Stands in for the desktop's opener: records the documents it was asked to open.
@@ -49,8 +45,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ProfileDlg = CConfigureUserProfileDlg;
 
-constexpr int kProfileWaitMs = 15000;
-
 std::vector<std::string> FileLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
   std::istringstream in(TempDir::ReadFile(path));
@@ -60,37 +54,14 @@ std::vector<std::string> FileLines(const std::filesystem::path& path) {
 
 std::string WithoutCheck(const std::string& line) { return line.substr(0, line.rfind('*')); }
 
-class ProfileDlgTest : public TempDirTest {
+class ProfileDlgTest : public ProfileStoreTest {
  protected:
   void SetUp() override {
-    RegisterVeviROPortDevices();
-    manager = CTVXVeviROConfigurator::GetInstance();
-    sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {});
-    store = std::make_unique<CSimProfileStore>(*sim);
-    ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-    g_strComPort = QString::fromStdString(sim->DevicePath());
-    g_strComParity = "N";
+    ProfileStoreTest::SetUp();
     dialog = std::make_unique<ProfileDlg>(nullptr);
   }
-  void TearDown() override {
-    dialog.reset();
-    store.reset();
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
-    RunQtUntil([] { return false; }, 20);
-    sim.reset();
-    CTVXVeviROConfigurator::DestroyInstance();
-  }
-
-  // Shows the dialog and runs its probe to the end, ticking it rather than waiting for its timer.
-  void ShowAndProbe() {
-    dialog->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kProfileWaitMs));
-    while (dialog->GetProbe().IsProbing()) dialog->SendMessage(WM_TIMER, ProfileDlg::PROBE_TIMER_ID, 0);
-    ASSERT_TRUE(dialog->GetProbe().IsAnswered());
-    // The receiver's acknowledgements of the probe's requests pass before a test starts.
-    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; }, kProfileWaitMs));
-    RunQtUntil([] { return false; }, 100);
-  }
+  void DropDialog() override { dialog.reset(); }
+  void ShowAndProbe() { ProfileStoreTest::ShowAndProbe(*dialog); }
 
   void Click(UINT id) {
     auto* button = dialog->GetDlgItemAs<CButton>(id);
@@ -131,11 +102,6 @@ class ProfileDlgTest : public TempDirTest {
     return commands;
   }
 
-  CFakeShell shell;
-  ScriptedMessageBoxes boxes;
-  CTVXVeviROConfigurator* manager = nullptr;
-  std::unique_ptr<CSimReceiver> sim;
-  std::unique_ptr<CSimProfileStore> store;
   std::unique_ptr<ProfileDlg> dialog;
 };
 
@@ -224,7 +190,8 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   EXPECT_EQ(dialog->GetResponseTagCount(), 6);
   dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the response timer runs out
   EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Save operation"));
-  EXPECT_THAT(boxes.Last().text, HasSubstr("silent.tpt is incomplete"));
+  EXPECT_THAT(boxes.Last().text, HasSubstr("silent.tpt was left as it was"));
+  EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5) << "ALL is dropped";
 
@@ -268,7 +235,7 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
   const auto file = tempDir.File("cut.tpt");
   Save(file);
   Click(ProfileDlg::IDC_BTN_SHOW_LIST);  // replaces the pending Save without a question
-  EXPECT_EQ(WaitBox(1), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(WaitBox(1), "The Save was interrupted; the file " + file.string() + " was left as it was.");
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_RETRIEVE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
   boxes.Answer(IDNO);  // gives the pending Retrieve up
@@ -277,7 +244,7 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
   Click(ProfileDlg::IDC_BTN_SAVE);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
   dialog->ShowWindow(SW_HIDE);
-  EXPECT_EQ(WaitBox(3), "The Save was interrupted; the file " + file.string() + " is incomplete.");
+  EXPECT_EQ(WaitBox(3), "The Save was interrupted; the file " + file.string() + " was left as it was.");
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
 }
@@ -409,15 +376,126 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeWrittenIsReportedNotCompleted) {
   EXPECT_THAT(WaitBox(1), HasSubstr("Unable to Open File"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 
-  // A disk that is full: every write fails.
-  const auto full = tempDir.File("full.tpt");
-  std::filesystem::create_symlink("/dev/full", full);
-  Save(full);
-  EXPECT_THAT(WaitBox(2), HasSubstr("file write incomplete"));
+  // A disk that is full: every write fails, and the earlier file stays as it was.
+  const auto full = tempDir.WriteFile("full.tpt", "[NAVELEVMASK]1\n");
+  {
+    CFileSizeLimit disk(8);
+    ASSERT_TRUE(disk.IsSet());
+    Save(full);
+    EXPECT_THAT(WaitBox(2), HasSubstr("file write incomplete"));
+  }
   RunQtUntil([] { return false; }, 200);
   EXPECT_THAT(BoxTexts(), Not(Contains("Save Complete.")));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
+  EXPECT_EQ(TempDir::ReadFile(full), "[NAVELEVMASK]1\n");
+}
+
+// A Save the receiver refuses, or one it never finishes, leaves the earlier file as it was: the
+// new listing replaces it only when the receiver's "[PROFILE_END]" has come.
+TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Base.tpt", "[NAVELEVMASK]7\n[DYNAMICS]SEA\n");
+  Save(file, /*current=*/false, "UNKNOWN");
+  EXPECT_EQ(WaitBox(1), "Save failed\r\nThe receiver answered: [??]PROFILE");
+  EXPECT_EQ(TempDir::ReadFile(file), "[NAVELEVMASK]7\n[DYNAMICS]SEA\n");
+
+  store->SetSilent(true);
+  Save(file);
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the response timer runs out
+  EXPECT_THAT(WaitBox(2), HasSubstr("Base.tpt was left as it was"));
+  EXPECT_EQ(TempDir::ReadFile(file), "[NAVELEVMASK]7\n[DYNAMICS]SEA\n");
+
+  store->SetSilent(false);
+  Save(file);
+  EXPECT_EQ(WaitBox(3), "Save Complete.");
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("Base.tpt"));
+}
+
+// Load reads and checks the whole file before it sends anything: a file that cannot be read or is
+// no profile (binary, huge, a line no receiver takes) leaves the receiver as it was, not reset to
+// its defaults.
+TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
+  ShowAndProbe();
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  const auto missing = tempDir.File("Missing.tpt");
+  const auto bin = tempDir.WriteFile("Binary.tpt", binary);
+  const auto huge = tempDir.WriteFile("Huge.tpt", std::string(8 << 20, '['));
+  const auto longLine = tempDir.WriteFile("Long.tpt", "[NAVELEVMASK]9\n[A]" + std::string(2000, '1') + "\n");
+  const struct {
+    std::filesystem::path file;
+    std::string text;
+  } cases[] = {
+      {missing, "Unable to open " + missing.string() + ", please specify another file and try again"},
+      {bin, "The file " + bin.string() + " is not a profile file: it holds a byte 0x0B at offset 0, which is not "
+            "text.\r\nNothing was sent to the receiver."},
+      {huge, "The file " + huge.string() + " is not a profile file: it is longer than a profile can be (1048576 "
+             "bytes).\r\nNothing was sent to the receiver."},
+      {longLine, "The file " + longLine.string() + " is not a profile file: it holds a command of 2003 characters, "
+                 "longer than any the receiver takes (1024).\r\nNothing was sent to the receiver."},
+  };
+  const std::vector<std::string> settings = store->CurrentSettings();
+  for (const auto& c : cases) {
+    for (const bool reset : {true, false}) {
+      SCOPED_TRACE(c.file.filename().string() + (reset ? " with reset" : " without reset"));
+      boxes.Clear();
+      Load(c.file, reset);
+      EXPECT_THAT(BoxTexts(), ElementsAre(c.text));
+      EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+    }
+  }
+  RunQtUntil([] { return false; }, 200);
+  EXPECT_THAT(ProfileCommands(), ::testing::IsEmpty());
+  EXPECT_EQ(store->CurrentSettings(), settings);
+  EXPECT_EQ(store->InUse(), "NONE");
+}
+
+// Every refusal is told with the receiver's own words, never taken for silence at the time-out.
+TEST_F(ProfileDlgTest, RefusalsSayWhatTheReceiverAnswered) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  const auto file = tempDir.WriteFile("Rover.tpt", "[NAVELEVMASK]9\n");
+  const struct {
+    const char* name;
+    std::string refuse;
+    std::function<void()> act;
+    const char* text;
+  } cases[] = {
+      {"list", "[PROFILE]LISTNAME", [&] { Click(ProfileDlg::IDC_BTN_SHOW_LIST); },
+       "Unable to retrieve the profile list.\r\nThe receiver answered: [??]PROFILE"},
+      {"in use", "[USEPROFILE]", [&] { Click(ProfileDlg::IDC_BTN_REFRESH_IN_USE); },
+       "Unable to retrieve the profile in use.\r\nThe receiver answered: [??]USEPROFILE"},
+      {"load", "[PROFILE]SAVEAS", [&] { Load(file, /*reset=*/false); }, "Load Failed \r\nThe receiver answered: [??]PROFILE"},
+      {"reset", "[USEPROFILE]\"NONE\"", [&] { Load(file, /*reset=*/true); },
+       "The [PROFILE] NONE command failed!\r\nThe receiver answered: [??]USEPROFILE"},
+      {"use", "[USEPROFILE]\"", [&] {
+         Click(ProfileDlg::IDC_OP_USE);
+         dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
+         Click(ProfileDlg::IDC_BTN_USE);
+       }, "Load Failed \r\nThe receiver answered: [??]USEPROFILE"},
+      {"delete", "[PROFILE]DELETE", [&] {
+         Click(ProfileDlg::IDC_OP_DELETE);
+         dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
+         Click(ProfileDlg::IDC_BTN_DELETE);
+       }, "Delete Failed\r\nThe receiver answered: [??]PROFILE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    sim->SetCommandHandler([profiles, refuse = c.refuse](const std::string& line) -> std::optional<std::string> {
+      if (line.rfind(refuse, 0) == 0) return "[??]" + refuse.substr(1, refuse.find(']') - 1) + "\r\n";
+      return profiles->Answer(line);
+    });
+    c.act();
+    EXPECT_EQ(WaitBox(1), c.text);
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+    RunQtUntil([] { return false; }, 100);
+    EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
+  }
 }
 
 TEST_F(ProfileDlgTest, DeleteRefreshesTheListAndTheProfileInUse) {

@@ -68,6 +68,16 @@ TEST_F(PentrelSimTest, BatteryReportReachesTheDialogAndTheFramesPanes) {
   EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY2_THERMOMETER)->GetPos(), 41 + 45);
   EXPECT_THAT(shell.Calls(), Contains("SetBattery1Status(2)"));
   EXPECT_THAT(shell.Calls(), Contains("SetBattery2Status(0)"));
+
+  // A reading that is no finite number is an unknown temperature, drawn at 0 C.
+  for (const char* reading : {"NAN", "nan", "INF", "-inf"}) {
+    SCOPED_TRACE(reading);
+    sim->Setup().SetBatteryReport(std::string("EXT,1,12.6,8.1,") + reading + ",GOOD,7.2," + reading + ",LOW");
+    SentBy(dialog, Dlg::IDC_BTN_REQUEST_STATUS, 36);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_BATTERY1_TEMPERATURE) == reading; }, kAccessoryWaitMs));
+    EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY1_THERMOMETER)->GetPos(), 0 + 45);
+    EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY2_THERMOMETER)->GetPos(), 0 + 45);
+  }
 }
 
 TEST_F(PentrelSimTest, RadioReportThenSendGoesOutAsParsedNumbers) {
@@ -84,14 +94,41 @@ TEST_F(PentrelSimTest, RadioReportThenSendGoesOutAsParsedNumbers) {
   dialog.SetDlgItemText(Dlg::IDC_FREQUENCY, "480");
   EXPECT_FALSE(send->IsWindowEnabled());
   EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_FREQUENCY_TEXT2), "Max 473.000000");
-  // A comma typed into the frequency does not shift the fields after it.
-  dialog.SetDlgItemText(Dlg::IDC_FREQUENCY, "460,5");
+  // A text that is not wholly a number (a decimal comma, a typing slip) is no valid value, and
+  // Send stays off rather than send the digits before the slip.
+  const struct {
+    UINT edit;
+    const char* text;
+    UINT check;
+  } slips[] = {{Dlg::IDC_FREQUENCY, "460,5", Dlg::IDC_FREQUENCY_TEXT1},
+               {Dlg::IDC_THRESHOLD, "-110,5", Dlg::IDC_THRESHOLD_TEXT1},
+               {Dlg::IDC_NETWORK_ID, "12abc", Dlg::IDC_NETWORK_ID_TEXT},
+               {Dlg::IDC_NETWORK_ID, "12.5", Dlg::IDC_NETWORK_ID_TEXT}};
+  dialog.SetDlgItemText(Dlg::IDC_FREQUENCY, "450.125");
+  ASSERT_TRUE(send->IsWindowEnabled());
+  const std::size_t received = sim->Received().size();
+  for (const auto& slip : slips) {
+    SCOPED_TRACE(slip.text);
+    const QString valid = dialog.GetDlgItemText(slip.edit);
+    dialog.SetDlgItemText(slip.edit, slip.text);
+    EXPECT_FALSE(dialog.GetDlgItemText(slip.check).endsWith("Valid"));
+    EXPECT_FALSE(send->IsWindowEnabled());
+    // Sent by hand all the same: nothing goes out.
+    dialog.SendMessage(WM_COMMAND, Dlg::IDC_BTN_SEND, 0);
+    dialog.SetDlgItemText(slip.edit, valid);
+    EXPECT_TRUE(send->IsWindowEnabled());
+  }
+  EXPECT_EQ(boxes.Count(), std::size(slips));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(sim->Received().size(), received);
+
+  dialog.SetDlgItemText(Dlg::IDC_FREQUENCY, " 460.5 ");
   dialog.SetDlgItemText(Dlg::IDC_NETWORK_ID, "77");
   EXPECT_TRUE(send->IsWindowEnabled());
-  const std::string line = "[RADIO]ON,460.000000,500,-110.000000,77,12.5,1\r\n[OUTPUT]RADIOSTAT,ONCE\r\n";
+  const std::string line = "[RADIO]ON,460.500000,500,-110.000000,77,12.5,1\r\n[OUTPUT]RADIOSTAT,ONCE\r\n";
   EXPECT_EQ(SentBy(dialog, Dlg::IDC_BTN_SEND, line.size()), line);
-  EXPECT_EQ(sim->Setup().RadioSettings(), "ON,460.000000,500,-110.000000,77,12.5,1");
-  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_FREQUENCY) == "460.000000"; }, kAccessoryWaitMs));
-  EXPECT_TRUE(dialog.GetStatusText().startsWith("[RADIO]ON,460.000000,500,-110.000000,77,12.5,1"));
-  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(sim->Setup().RadioSettings(), "ON,460.500000,500,-110.000000,77,12.5,1");
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_FREQUENCY) == "460.500000"; }, kAccessoryWaitMs));
+  EXPECT_TRUE(dialog.GetStatusText().startsWith("[RADIO]ON,460.500000,500,-110.000000,77,12.5,1"));
+  EXPECT_EQ(boxes.Count(), std::size(slips));
 }

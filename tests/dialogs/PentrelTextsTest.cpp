@@ -2,6 +2,8 @@
 // and its reports.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/shell/BatteryStatus.h"
 #include "dialogs/PentrelRadioSettings.h"
 
@@ -35,6 +37,13 @@ TEST(RadioRangeChecks, LimitsAndTexts) {
   EXPECT_EQ(CheckRadioFrequency("473").strFirst, "Frequency Valid");
   EXPECT_EQ(CheckRadioFrequency("473").strSecond, "");
   EXPECT_FALSE(CheckRadioFrequency("473.0001").bValid);
+  // Only a text that is wholly a number passes.
+  for (const char* slip : {"450,125", "450.1.2", "450x", "4 50", "inf", "nan"})
+    EXPECT_FALSE(CheckRadioFrequency(slip).bValid) << slip;
+  EXPECT_TRUE(CheckRadioFrequency(" 450.125 ").bValid);
+  EXPECT_FALSE(CheckRadioThreshold("-110,5").bValid);
+  EXPECT_FALSE(CheckRadioNetworkId("12abc").bValid);
+  EXPECT_FALSE(CheckRadioNetworkId("12.5").bValid);
   EXPECT_TRUE(CheckRadioThreshold("-118").bValid);
   EXPECT_TRUE(CheckRadioThreshold("-80").bValid);
   EXPECT_EQ(CheckRadioThreshold("-79").strFirst, "Min -118.000000");
@@ -50,10 +59,18 @@ TEST(RadioCommandLine, SendsParsedNumbers) {
   RadioCommand command{.bOn = true, .strFrequency = "450.125", .strPower = "500", .strThreshold = "-110",
                        .strNetworkId = "12", .bWidth12k5 = true, .nProtocol = 1};
   EXPECT_EQ(BuildRadioCommand(command), "[RADIO]ON,450.125000,500,-110.000000,12,12.5,1\r\n");
-  // A comma typed into the frequency cannot shift the later fields.
-  command = {.bOn = false, .strFrequency = "450,125", .strPower = "Select...", .strThreshold = "x",
-             .strNetworkId = "", .bWidth12k5 = false, .nProtocol = 3};
-  EXPECT_EQ(BuildRadioCommand(command), "[RADIO]OFF,450.000000,Select...,0.000000,0,25.0,3\r\n");
+  command = {.bOn = false, .strFrequency = "+403", .strPower = "Select...", .strThreshold = " -80 ",
+             .strNetworkId = "4090", .bWidth12k5 = false, .nProtocol = 3};
+  EXPECT_EQ(BuildRadioCommand(command), "[RADIO]OFF,403.000000,Select...,-80.000000,4090,25.0,3\r\n");
+  // A text that is not wholly a number sends nothing, rather than the digits before the slip.
+  for (const auto& [frequency, threshold, id] :
+       {std::tuple{"450,125", "-110", "12"}, std::tuple{"450.125", "-110,5", "12"}, std::tuple{"450.125", "-110", "12abc"},
+        std::tuple{"450.125", "-110", "12.0"}, std::tuple{"", "-110", "12"}, std::tuple{"nan", "-110", "12"}}) {
+    command.strFrequency = frequency;
+    command.strThreshold = threshold;
+    command.strNetworkId = id;
+    EXPECT_EQ(BuildRadioCommand(command), "") << frequency << " " << threshold << " " << id;
+  }
 }
 
 TEST(RadioReportText, KindsAndFields) {

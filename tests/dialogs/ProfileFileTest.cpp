@@ -5,12 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dialogs/ProfileProbe.h"
 #include "dialogs/ReplyText.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/FileSizeLimit.h"
 
 namespace {
 
@@ -70,12 +73,57 @@ TEST(ProfileRead, ReadsAFileAndReportsAMissingOne) {
   TempDir temp;
   std::vector<SProfileCommand> commands;
   std::string error;
-  ASSERT_TRUE(ReadProfileCommands(temp.WriteFile("a.tpt", "[A]1\r\n[B]2\n").string(), EProfileLineRule::Brackets,
-                                  commands, error));
-  EXPECT_THAT(Texts(commands), ElementsAre("[A]1", "[B]2"));
-  EXPECT_FALSE(ReadProfileCommands(temp.File("none.tpt").string(), EProfileLineRule::Brackets, commands, error));
+  ASSERT_EQ(ReadProfileCommands(temp.WriteFile("a.tpt", "[A]1\r\n[B]\t2\n").string(), EProfileLineRule::Brackets,
+                                commands, error),
+            EProfileReadError::None);
+  EXPECT_THAT(Texts(commands), ElementsAre("[A]1", "[B]\t2"));
+  EXPECT_EQ(ReadProfileCommands(temp.File("none.tpt").string(), EProfileLineRule::Brackets, commands, error),
+            EProfileReadError::CannotOpen);
   EXPECT_FALSE(error.empty());
   EXPECT_THAT(commands, IsEmpty());
+}
+
+// A file that is no profile (binary, huge, a line no receiver takes) is refused whole, so nothing
+// of it can be sent; what follows a byte 0xFF is not read.
+TEST(ProfileRead, RefusesWhatIsNoProfile) {
+  TempDir temp;
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* problem;  // empty: read
+  } cases[] = {
+      {"binary", binary, "it holds a byte 0x0B at offset 0, which is not text"},
+      {"nul", std::string("[A]1\n[B]\0\n", 9), "it holds a byte 0x00 at offset 8, which is not text"},
+      {"latin1", "[REFNAME]\"K\xF6ln\"\n", "it holds a byte 0xF6 at offset 11, which is not text"},
+      {"huge", std::string(PROFILE_MAX_FILE_BYTES + 1, 'A'), "it is longer than a profile can be (1048576 bytes)"},
+      {"long command", "[A]" + std::string(PROFILE_MAX_COMMAND_LENGTH, '1') + "\n",
+       "it holds a command of 1027 characters, longer than any the receiver takes (1024)"},
+      {"longest command", "[A]" + std::string(PROFILE_MAX_COMMAND_LENGTH - 3, '1') + "\n", ""},
+      {"binary after 0xFF", "[A]1\n\xFF" + binary, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SProfileCommand> commands{{"[OLD]", false}};
+    std::string problem;
+    const EProfileReadError read =
+        ReadProfileCommands(temp.WriteFile("p.tpt", c.bytes).string(), EProfileLineRule::Brackets, commands, problem);
+    if (*c.problem) {
+      EXPECT_EQ(read, EProfileReadError::NotAProfile);
+      EXPECT_EQ(problem, c.problem);
+      EXPECT_THAT(commands, IsEmpty());
+    } else {
+      EXPECT_EQ(read, EProfileReadError::None) << problem;
+      EXPECT_EQ(commands.size(), 1u);
+    }
+  }
+}
+
+TEST(ProfileReplies, NameTheKeywordOfARefusal) {
+  EXPECT_EQ(RefusedKeyword("[??]DYNAMICS\r\n"), "DYNAMICS");
+  EXPECT_EQ(RefusedKeyword("[??]"), "");
+  EXPECT_EQ(RefusedKeyword("[OK]DYNAMICS\r\n"), "");
 }
 
 TEST(ProfileReplies, NormaliseAndKeepOnlyTheListingsOwnLines) {
@@ -122,20 +170,59 @@ TEST(ProfileWriter, WritesLfLinesAndCutsTheCrcOnRequest) {
   EXPECT_TRUE(writer.Close());
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_EQ(TempDir::ReadFile(path), "[A]1*3F\n[B]2*X\n[C]100%\n");
-  // A second Open truncates.
+  // A second Save replaces the file whole.
   ASSERT_TRUE(writer.Open(path));
   EXPECT_TRUE(writer.Close());
   EXPECT_EQ(TempDir::ReadFile(path), "");
 }
 
-TEST(ProfileWriter, ReportsAFolderItCannotOpenAndAFullDisk) {
+// Until the listing is complete the earlier file stays as it was: a Save given up, one whose disk
+// fills up, and a writer that goes away unfinished leave it whole and nothing beside it.
+TEST(ProfileWriter, TheEarlierFileStaysUntilTheNewOneIsComplete) {
+  TempDir temp;
+  const auto path = temp.WriteFile("p.tpt", "[OLD]1\n");
+  {
+    CProfileFileWriter writer;
+    ASSERT_TRUE(writer.Open(path.string()));
+    EXPECT_TRUE(writer.WriteLine("[NEW]1\r\n", false));
+    EXPECT_EQ(TempDir::ReadFile(path), "[OLD]1\n");
+    writer.Discard();
+    EXPECT_FALSE(writer.IsOpen());
+    ASSERT_TRUE(writer.Open(path.string()));
+    EXPECT_TRUE(writer.WriteLine("[NEW]1\r\n", false));
+  }
+  {
+    CProfileFileWriter writer;
+    CFileSizeLimit full(4);
+    ASSERT_TRUE(full.IsSet());
+    ASSERT_TRUE(writer.Open(path.string()));
+    EXPECT_FALSE(writer.WriteLine("[NEW]1\r\n", false));
+    EXPECT_FALSE(writer.Close());
+  }
+  EXPECT_EQ(TempDir::ReadFile(path), "[OLD]1\n");
+  // A link is followed: the file it names is replaced, the link stays.
+  const auto link = temp.File("link.tpt");
+  std::filesystem::create_symlink(path, link);
+  CProfileFileWriter writer;
+  ASSERT_TRUE(writer.Open(link.string()));
+  EXPECT_TRUE(writer.WriteLine("[NEW]2\r\n", false));
+  EXPECT_TRUE(writer.Close());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(TempDir::ReadFile(path), "[NEW]2\n");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ElementsAre("link.tpt", "p.tpt"));
+}
+
+TEST(ProfileWriter, RefusesAFolderItCannotOpenAndWhatIsNoFile) {
   TempDir temp;
   CProfileFileWriter writer;
-  EXPECT_FALSE(writer.Open((temp.Path() / "missing" / "p.tpt").string()));
-  EXPECT_FALSE(writer.Close());
-  ASSERT_TRUE(writer.Open("/dev/full"));
-  EXPECT_FALSE(writer.WriteLine("[A]1\r\n", false));
-  EXPECT_FALSE(writer.Close());
+  for (const std::string& path : {(temp.Path() / "missing" / "p.tpt").string(), temp.Path().string(),
+                                  std::string("/dev/full"), std::string("/dev/null")}) {
+    EXPECT_FALSE(writer.Open(path)) << path;
+    EXPECT_FALSE(writer.Close()) << path;
+  }
 }
 
 TEST(ProfilePortLine, MatchesTheConnectedPortAndReadsTheBaud) {

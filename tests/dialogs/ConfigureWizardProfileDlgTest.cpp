@@ -1,0 +1,149 @@
+// The wizard's profile dialog against the simulated receiver's profile store on a pseudo-terminal:
+// the profile is stored only when the receiver took every line, and a stock file that cannot be
+// loaded leaves the receiver as it was.
+#include "dialogs/ConfigureWizardProfileDlg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/dialogs/ProfileStoreFixture.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+using WizardDlg = CConfigureWizardProfileDlg;
+
+constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
+
+// What the wizard's steps chose: a reference station on channel 3 of network 100.
+struct SChoices : IWizardChoices {
+  int mode = WIZARD_MODE_GPS_REFERENCE;
+  int GetOperationMode() const override { return mode; }
+  int GetRadioType() const override { return WIZARD_RADIO_FREEWAVE_900; }
+  int GetRadioChannel() const override { return 3; }
+  int GetNetworkId() const override { return 100; }
+  double GetReferenceLatitude() const override { return 45.5; }
+  double GetReferenceLongitude() const override { return -122.25; }
+  double GetReferenceAltitude() const override { return 12.5; }
+};
+
+class WizardProfileDlgTest : public ProfileStoreTest {
+ protected:
+  void SetUp() override {
+    ProfileStoreTest::SetUp();
+    for (int mode : {WIZARD_MODE_LINEAR_CORNER, WIZARD_MODE_GPS_REFERENCE})
+      tempDir.WriteFile(WizardDlg::StockFileName(mode), "[NAVELEVMASK]12\n[DYNAMICS]LAND\n");
+    dialog = std::make_unique<WizardDlg>(nullptr);
+    dialog->SetWizardView(&choices);
+    dialog->SetProgramFolder(tempDir.Path());
+  }
+  void DropDialog() override { dialog.reset(); }
+  void ShowAndProbe() { ProfileStoreTest::ShowAndProbe(*dialog); }
+  // Starts the load and waits for its result.
+  QString LoadAndWait() {
+    dialog->LoadWizardProfile();
+    EXPECT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }, 30000)) << "the load never ended";
+    return dialog->GetStatus();
+  }
+  // The receiver refuses every line that begins with one of these.
+  void Refuse(std::vector<std::string> starts) {
+    CSimProfileStore* profiles = store.get();
+    sim->SetCommandHandler([profiles, starts](const std::string& line) -> std::optional<std::string> {
+      for (const std::string& start : starts) {
+        if (line.rfind(start, 0) == 0) return "[??]" + start.substr(1, start.find(']') - 1) + "\r\n";
+      }
+      return profiles->Answer(line);
+    });
+  }
+  // The commands of the load as the receiver got them, from the reset on.
+  std::vector<std::string> LoadCommands() const {
+    std::vector<std::string> load;
+    bool started = false;
+    for (const std::string& line : sim->Commands()) {
+      started = started || line == "[USEPROFILE]\"NONE\"";
+      if (started) load.push_back(line);
+    }
+    return load;
+  }
+
+  SChoices choices;
+  std::unique_ptr<WizardDlg> dialog;
+};
+
+}  // namespace
+
+// After the lines a "[PING]" goes out; only when its answer has come, after the receiver's answers
+// to every line, is the profile stored.
+TEST_F(WizardProfileDlgTest, TheProfileIsStoredWhenEveryLineWasTaken) {
+  ShowAndProbe();
+  EXPECT_EQ(LoadAndWait(), "Load completed!");
+  EXPECT_THAT(LoadCommands(), ElementsAre("[USEPROFILE]\"NONE\"", "[NAVELEVMASK]12", "[DYNAMICS]LAND",
+                                          "[RTKMODE]ABSOLUTEBASE,NORMAL", "[FREEWAVECONFIG]100,3",
+                                          "[BASETABLE]ADD,1,45,30,0.00000,-122,15,0.00000,12.50000000",
+                                          "[BASETABLE]SET,1", "[PING]", "[PROFILE]SAVEAS,\"RTK_Wizard\""));
+  EXPECT_TRUE(store->Profile("RTK_Wizard").has_value());
+  EXPECT_EQ(sim->Rtk().SelectedLocation(), 1);
+  EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A line the receiver refuses (the reference position, the RTK mode, the radio's network, a line
+// of the stock file) ends the load without storing anything, and the status names the lines.
+TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
+  const struct {
+    const char* name;
+    std::vector<std::string> refused;
+    const char* status;
+  } cases[] = {
+      {"reference position", {"[BASETABLE]"}, "The receiver refused 2 of the load's lines: BASETABLE, BASETABLE"},
+      {"rtk mode", {"[RTKMODE]"}, "The receiver refused 1 of the load's lines: RTKMODE"},
+      {"radio", {"[FREEWAVECONFIG]"}, "The receiver refused 1 of the load's lines: FREEWAVECONFIG"},
+      {"stock line", {"[DYNAMICS]", "[NAVELEVMASK]"}, "The receiver refused 2 of the load's lines: NAVELEVMASK, DYNAMICS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowAndProbe();
+    Refuse(c.refused);
+    EXPECT_EQ(LoadAndWait(), QString(c.status) + kNotStored);
+    EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
+    RunQtUntil([] { return false; }, 200);
+    EXPECT_THAT(sim->Commands(), Not(Contains("[PROFILE]SAVEAS,\"RTK_Wizard\"")));
+    EXPECT_FALSE(store->Profile("RTK_Wizard").has_value());
+    dialog->ShowWindow(SW_HIDE);
+  }
+}
+
+// The stock file is read whole before anything is sent: one that is missing or is no profile
+// leaves the receiver as it was, not reset to its defaults.
+TEST_F(WizardProfileDlgTest, AStockFileThatCannotBeLoadedSendsNothing) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  const std::string file = tempDir.File(WizardDlg::StockFileName(WIZARD_MODE_GPS_REFERENCE)).string();
+  const struct {
+    const char* name;
+    std::optional<std::string> content;
+    std::string status;
+  } cases[] = {
+      {"missing", std::nullopt, "Unable to open profile file " + file + " "},
+      {"binary", binary,
+       "The file " + file + " is not a profile file: it holds a byte 0x0B at offset 0, which is not text.\r\n"
+       "Nothing was sent to the receiver."},
+  };
+  ShowAndProbe();
+  const std::vector<std::string> settings = store->CurrentSettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file);
+    if (c.content) tempDir.WriteFile(WizardDlg::StockFileName(WIZARD_MODE_GPS_REFERENCE), *c.content);
+    EXPECT_EQ(LoadAndWait().toStdString(), c.status + kNotStored);
+    EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
+  }
+  RunQtUntil([] { return false; }, 200);
+  EXPECT_THAT(LoadCommands(), ::testing::IsEmpty());
+  EXPECT_EQ(store->CurrentSettings(), settings);
+}
