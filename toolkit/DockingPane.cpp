@@ -44,7 +44,7 @@ class CaptionButton : public QAbstractButton {
 class CDockingPaneTabbedContainer : public QWidget {
  public:
   explicit CDockingPaneTabbedContainer(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(21);
+    setFixedHeight(DOCKPANE_CAPTION_HEIGHT);
     setAttribute(Qt::WA_StyledBackground, true);
     setObjectName("paneCaption");
     auto* layout = new QHBoxLayout(this);
@@ -61,7 +61,7 @@ class CDockingPaneTabbedContainer : public QWidget {
     layout->addWidget(close);
   }
   // The dock lays its content out below the height its caption hints, so the hint is the height
-  // the caption paints (21 px, or nothing when the caption is hidden).
+  // the caption paints (DOCKPANE_CAPTION_HEIGHT, or nothing when the caption is hidden).
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), maximumHeight()}; }
   QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), maximumHeight()}; }
 
@@ -105,7 +105,16 @@ void CDockingPane::UpdateCaption() {
   caption->close->setVisible(!(options & PANE_OPTION_NO_CLOSE));
   const bool captionShown = !(options & PANE_OPTION_NO_CAPTION);
   caption->setVisible(captionShown);
-  caption->setFixedHeight(captionShown ? 21 : 0);
+  caption->setFixedHeight(captionShown ? DOCKPANE_CAPTION_HEIGHT : 0);
+  ApplyTrackSizes();
+}
+
+// The dock's own limits are the content's plus the caption above it.
+void CDockingPane::ApplyTrackSizes() {
+  CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
+  const QSize extra(0, caption ? caption->maximumHeight() : 0);
+  if (m_minTrack.isValid()) m_dock->setMinimumSize(m_minTrack + extra);
+  if (m_maxTrack.isValid()) m_dock->setMaximumSize(m_maxTrack + extra);
 }
 
 void CDockingPane::Attach(CWnd* window) {
@@ -117,8 +126,15 @@ void CDockingPane::Attach(CWnd* window) {
 
 bool CDockingPane::IsHidden() const { return m_dock->isHidden(); }
 bool CDockingPane::IsFloating() const { return m_dock->isFloating(); }
-void CDockingPane::SetMinTrackSize(const QSize& size) { m_dock->setMinimumSize(size); }
-void CDockingPane::SetMaxTrackSize(const QSize& size) { m_dock->setMaximumSize(size); }
+void CDockingPane::SetMinTrackSize(const QSize& size) {
+  m_minTrack = size;
+  ApplyTrackSizes();
+}
+
+void CDockingPane::SetMaxTrackSize(const QSize& size) {
+  m_maxTrack = size;
+  ApplyTrackSizes();
+}
 
 bool CDockingPane::IsCaptionButtonVisible(UINT button) const {
   CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);

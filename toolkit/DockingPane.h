@@ -39,6 +39,9 @@ inline constexpr DWORD PANE_OPTION_NO_CAPTION = 0x0008;
 inline constexpr DWORD PANE_OPTION_MENU_BUTTON = 0x0010;
 inline constexpr DWORD PANE_OPTION_REFRESH_BUTTON = 0x1000;
 
+// The height of a pane's caption, above its content.
+inline constexpr int DOCKPANE_CAPTION_HEIGHT = 21;
+
 inline constexpr UINT DOCKPANE_BUTTON_REFRESH = 4001;
 inline constexpr UINT DOCKPANE_BUTTON_CLOSE = 9457;
 inline constexpr UINT DOCKPANE_BUTTON_MENU = 9460;
@@ -74,6 +77,7 @@ class CDockingPane {
   void Attach(CWnd* window);
   bool IsHidden() const;
   bool IsFloating() const;
+  // The least and the most room the pane's content gets (its caption comes on top).
   void SetMinTrackSize(const QSize& size);
   void SetMaxTrackSize(const QSize& size);
   // Presses a caption button as the user would (DOCKPANE_BUTTON_*); false when it is not shown.
@@ -85,6 +89,7 @@ class CDockingPane {
   friend class CDockingPaneManager;
   CDockingPane(CDockingPaneManager* manager, UINT id, QDockWidget* dock) : m_manager(manager), m_id(id), m_dock(dock) {}
   void UpdateCaption();
+  void ApplyTrackSizes();
 
   CDockingPaneManager* m_manager;
   UINT m_id;
@@ -92,6 +97,7 @@ class CDockingPane {
   QPointer<QDockWidget> m_dock;
   DWORD m_options = 0;
   CWnd* m_child = nullptr;
+  QSize m_minTrack, m_maxTrack;  // of the content; invalid: none set
 };
 
 class CDockingPaneManager {
