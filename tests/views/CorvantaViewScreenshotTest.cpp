@@ -47,7 +47,6 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
   feed("[DEFINECVSAT]DEFINE,512,1545.5350\r\n");
   RunQtUntil([] { return false; }, 300);
 
-  std::vector<QWidget*> panes;
   QImage status, list;
   for (UINT id : {CNewMessageViewCorvanta::IDP_CORVANTA, CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE,
                   CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS}) {
@@ -57,9 +56,8 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
     EXPECT_GE(part.height(), 100) << id;
     if (id == CNewMessageViewCorvanta::IDP_CORVANTA) status = part;
     if (id == CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS) list = part;
-    panes.push_back(content);
   }
-  const QImage shot = ComposeViewShot(view.GetWidget(), panes);
+  const QImage shot = view.GetWidget()->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(1000, 720));
   const std::filesystem::path file = SaveScreenshot(shot, "corvanta_view.png");
   ASSERT_FALSE(file.empty());

@@ -99,7 +99,6 @@ class ListViewsScreenshot : public testing::Test {
   // places; saved under the build tree. Every pane is checked to be on the picture whole.
   QImage Shoot(CMessageViewBase& view, CDockingPaneManager& panes, std::initializer_list<UINT> ids, const char* name) {
     QWidget* widget = view.GetWidget();
-    std::vector<QWidget*> docks;
     for (UINT id : ids) {
       CDockingPane* pane = panes.FindPane(id);
       EXPECT_NE(pane, nullptr) << id;
@@ -111,9 +110,8 @@ class ListViewsScreenshot : public testing::Test {
       EXPECT_TRUE(QRect(QPoint(0, 0), widget->size()).adjusted(0, 0, 2, 2).contains(at))
           << id << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
       EXPECT_GE(at.height(), 60) << id;
-      docks.push_back(dock);
     }
-    const QImage shot = ComposeViewShot(widget, docks);
+    const QImage shot = widget->grab().toImage();
     const std::filesystem::path file = SaveScreenshot(shot, name);
     EXPECT_FALSE(file.empty()) << name;
     EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(kWidth, kHeight));

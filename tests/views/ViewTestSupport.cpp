@@ -124,7 +124,6 @@ QStringList PaneTexts(CMarkupPane& pane) {
 }
 
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file, QSize minimum) {
-  std::vector<QWidget*> contents;
   for (UINT id : ids) {
     CDockingPane* pane = panes.FindPane(id);
     if (!pane || !pane->GetChild()) {
@@ -139,20 +138,11 @@ QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector
     for (int y = 0; y < part.height(); y += 2)
       for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
     EXPECT_GE(colours.size(), 4) << id;
-    contents.push_back(content);
   }
-  const QImage shot = ComposeViewShot(view.GetWidget(), contents);
+  const QImage shot = view.GetWidget()->grab().toImage();
   const std::filesystem::path path = SaveScreenshot(shot, file);
   EXPECT_FALSE(path.empty()) << file;
   EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), shot.size());
-  return shot;
-}
-
-QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes) {
-  QImage shot(view->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  QPainter painter(&shot);
-  for (QWidget* pane : panes) painter.drawImage(pane->mapTo(view, QPoint(0, 0)), pane->grab().toImage());
   return shot;
 }
 

@@ -80,9 +80,6 @@ class CNoticeRecorder : public CWnd {
   std::size_t m_seen = 0;
 };
 
-// A view as the eye sees it, put together from its panes' content windows at their places (the
-// offscreen platform draws the nested dock host itself blank).
-QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes);
 // Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name> and answers
 // the file written, or an empty path when it could not be written.
 std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name);
@@ -98,9 +95,8 @@ bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword,
 // The texts a markup pane shows, in reading order: every TextBlock of its markup.
 QStringList PaneTexts(CMarkupPane& pane);
 
-// A view as the eye sees it, put together from its panes' windows at their places (the offscreen
-// platform draws the nested dock host itself blank), saved as <file> in the screenshots folder
-// of the build tree. Each pane must show a window of at least the minimum size that drew
+// A view as the eye sees it (a grab of the view with its panes in it), saved as <file> in the
+// screenshots folder of the build tree. Each pane must show a window of at least the minimum size that drew
 // something of its own (four colours or more).
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file,
                        QSize minimum = QSize(100, 60));
