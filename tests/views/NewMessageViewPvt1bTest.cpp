@@ -128,7 +128,6 @@ TEST_F(PvtViewTest, ACompactSolutionFillsEveryPane) {
 }
 
 TEST_F(PvtViewTest, AFullLayoutSolutionHasNoAdvancedStatusAndNoCorrectionKind) {
-  Feed(PvtFrame(2300, 5000, Compact()).Build());
   Feed(FullPvtFrame(2300, 6000, 1, -33.5, 151.25, "[PVT2B]").Build());
   const CPVTPaneNavigationStatus& status = m_view->GetPaneNavigationStatus();
   EXPECT_EQ(status.m_strSummary, "No Advanced Summary Status Available (refer to the ICD)");
@@ -138,6 +137,28 @@ TEST_F(PvtViewTest, AFullLayoutSolutionHasNoAdvancedStatusAndNoCorrectionKind) {
   EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8("S  33° 30' 0.0000\""));
   EXPECT_EQ(m_view->GetPanePvt().m_strLongitude, QString::fromUtf8("E 151° 15' 0.0000\""));
   EXPECT_EQ(m_view->GetPaneErrorEstimate().m_strPositionFom, "0");
+}
+
+// A receiver that sends PVT1B (compact) and PVT2B (full) together: the full solution moves the
+// position but leaves what only the compact one carries, so the panes do not flip every second.
+// Once the compact solutions have stopped, a full one shows its own texts again.
+TEST_F(PvtViewTest, AFullSolutionBesideCompactOnesKeepsWhatOnlyTheCompactOnesCarry) {
+  const CPVTPaneNavigationStatus& status = m_view->GetPaneNavigationStatus();
+  const QStringList compactTexts = {"Nav valid/No Doppler", "DGPS:Corvanta GPS: 3D: Dual freq", "QRX ", "GPS/GLONASS", "7", " 12 mm"};
+  const auto texts = [&] {
+    return QStringList{status.m_strSummary,   status.m_strNavMode, status.m_strCorrectionKind, status.m_strConstellation,
+                       m_view->GetPaneErrorEstimate().m_strPositionFom, m_view->GetPaneSolidEarth().m_strNorth};
+  };
+  for (std::uint32_t second = 5; second <= 7; ++second) {
+    Feed(PvtFrame(2300, second * 1000, Compact()).Build());
+    Feed(FullPvtFrame(2300, second * 1000 + 500, 1, -33.5, 151.25, "[PVT2B]").Build());
+    EXPECT_EQ(texts(), compactTexts) << second;
+    EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_QRX);
+    EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8("S  33° 30' 0.0000\""));
+  }
+  Feed(FullPvtFrame(2300, 12000, 1, -33.5, 151.25, "[PVT2B]").Build());
+  EXPECT_EQ(status.m_strSummary, "No Advanced Summary Status Available (refer to the ICD)");
+  EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_NONE);
 }
 
 TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {
