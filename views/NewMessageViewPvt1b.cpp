@@ -223,21 +223,21 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
   const double height = pvt.GetHeight();
   m_panePvt.m_strLatitude = AngleText(pvt.GetLatitude(), 'N', 'S');
   m_panePvt.m_strLongitude = AngleText(pvt.GetLongitude(), 'E', 'W');
-  m_panePvt.m_strHeight = ViewText(FormatString("%.4f", height));
-  m_panePvt.m_strAltitude = ViewText(FormatString("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation())));
-  m_paneVelocity.m_strNorth = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetNVel())));
-  m_paneVelocity.m_strEast = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetEVel())));
-  m_paneVelocity.m_strUp = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetUVel())));
-  m_paneVelocity.m_strGroundSpeed = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetSpeed())));
-  m_paneVelocity.m_strGroundTrack = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetCourse())));
-  m_paneErrorEstimate.m_strHdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetHdop())));
-  m_paneErrorEstimate.m_strVdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetVdop())));
-  m_paneErrorEstimate.m_strPdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetPdop())));
+  m_panePvt.m_strHeight = NumberText("%.4f", height);
+  m_panePvt.m_strAltitude = NumberText("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation()));
+  m_paneVelocity.m_strNorth = NumberText("%.4f", static_cast<double>(pvt.GetNVel()));
+  m_paneVelocity.m_strEast = NumberText("%.4f", static_cast<double>(pvt.GetEVel()));
+  m_paneVelocity.m_strUp = NumberText("%.4f", static_cast<double>(pvt.GetUVel()));
+  m_paneVelocity.m_strGroundSpeed = NumberText("%.4f", static_cast<double>(pvt.GetSpeed()));
+  m_paneVelocity.m_strGroundTrack = NumberText("%.4f", static_cast<double>(pvt.GetCourse()));
+  m_paneErrorEstimate.m_strHdop = NumberText("%.1f", static_cast<double>(pvt.GetHdop()));
+  m_paneErrorEstimate.m_strVdop = NumberText("%.1f", static_cast<double>(pvt.GetVdop()));
+  m_paneErrorEstimate.m_strPdop = NumberText("%.1f", static_cast<double>(pvt.GetPdop()));
   m_paneErrorEstimate.m_strTimeFom = ViewText(FormatString("%3d", pvt.GetTimeQuality()));
-  m_paneErrorEstimate.m_strSigmaNorth = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetLatDev())));
-  m_paneErrorEstimate.m_strSigmaEast = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetLonDev())));
-  m_paneErrorEstimate.m_strSigmaUp = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetHtDev())));
-  m_paneNavigationStatus.m_strCorrectionAge = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetCorrAge())));
+  m_paneErrorEstimate.m_strSigmaNorth = NumberText("%.3f", static_cast<double>(pvt.GetLatDev()));
+  m_paneErrorEstimate.m_strSigmaEast = NumberText("%.3f", static_cast<double>(pvt.GetLonDev()));
+  m_paneErrorEstimate.m_strSigmaUp = NumberText("%.3f", static_cast<double>(pvt.GetHtDev()));
+  m_paneNavigationStatus.m_strCorrectionAge = NumberText("%.1f", static_cast<double>(pvt.GetCorrAge()));
 }
 
 // What only the compact layout carries (a full-layout solution shows that it has none of it).

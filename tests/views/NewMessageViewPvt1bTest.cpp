@@ -161,6 +161,37 @@ TEST_F(PvtViewTest, AFullSolutionBesideCompactOnesKeepsWhatOnlyTheCompactOnesCar
   EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_NONE);
 }
 
+// Shown as printed: seconds that round to 60 carry into the minutes, and a field that is not a
+// finite number shows nothing rather than a plausible value ("S 0° 00' 0.0000\"", "nan").
+TEST_F(PvtViewTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) {
+  struct Case {
+    const char* what;
+    double latitude, longitude;
+    float height;
+    const char *lat, *lon, *metres;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"seconds that round to 60", 10 + 59 / 60.0 + 59.99997 / 3600, -(122 + 59 / 60.0 + 59.99996 / 3600), 5.0f,
+       "N  11° 00' 0.0000\"", "W 123° 00' 0.0000\"", "5.0000"},
+      {"seconds just below", 10 + 59 / 60.0 + 59.99994 / 3600, 0.5, 5.0f, "N  10° 59' 59.9999\"", "E   0° 30' 0.0000\"", "5.0000"},
+      {"no latitude", nan, 20.0, 5.0f, "", "E  20° 00' 0.0000\"", "5.0000"},
+      {"an infinite longitude", 10.0, -INFINITY, 5.0f, "N  10° 00' 0.0000\"", "", "5.0000"},
+      {"no height", 10.0, 20.0, std::nanf(""), "N  10° 00' 0.0000\"", "E  20° 00' 0.0000\"", ""},
+  };
+  std::uint32_t tow = 5000;
+  for (const Case& c : cases) {
+    Feed(FullPvtFrame(2300, tow += 1000, 1, c.latitude, c.longitude, "[PVT1B]", c.height).Build());
+    EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8(c.lat)) << c.what;
+    EXPECT_EQ(m_view->GetPanePvt().m_strLongitude, QString::fromUtf8(c.lon)) << c.what;
+    EXPECT_EQ(m_view->GetPanePvt().m_strHeight, c.metres) << c.what;
+  }
+  EXPECT_EQ(m_view->GetPanePvt().m_strAltitude, "");
+  // The plot took the first finite fix as its origin and left the others out.
+  EXPECT_EQ(m_view->GetSolutionPlot().GetOriginLatitude(), cases[0].latitude);
+  EXPECT_EQ(m_view->GetSolutionPlot().GetCount(), 1);
+}
+
 TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {
   Feed(PvtFrame(2300, 5000, Compact()).Build());
   Feed(std::string("[PROCESSRATE]5, 10\r\n"));

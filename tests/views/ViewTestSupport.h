@@ -50,9 +50,10 @@ struct PvtValues {
 };
 FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v = {}, const char* keyword = "[PVT1B]",
                       std::uint8_t version = 1);
-// A full-layout (version 0) "[PVT1B]" with the navigation status, latitude and longitude given.
+// A full-layout (version 0) "[PVT1B]" with the navigation status, latitude and longitude given
+// (and, when given, the height and the east velocity).
 FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
-                          double longitude, const char* keyword = "[PVT1B]");
+                          double longitude, const char* keyword = "[PVT1B]", float height = 123.25f, float eastVelocity = 4);
 // An empty "[MEAS1B]" and "[CHNLSTATUS1B]" at the given time.
 FrameBuilder MeasFrame(std::uint16_t week, std::uint32_t towMs);
 FrameBuilder ChnlStatusFrame(std::uint16_t week, std::uint32_t towMs);
