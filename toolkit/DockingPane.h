@@ -22,6 +22,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -110,6 +112,9 @@ class CDockingPaneManager {
   // Puts the pane layout into the site: a frame's main window directly, any other window gets a
   // dock host that fills it. The site receives the notifications.
   BOOL InstallDockingPanes(CWnd* site);
+  // In a dock host: from now on the panes share the host's room in proportion to their initial
+  // sizes whenever the host is resized, until the user drags a splitter between them.
+  void ShareRoomByInitialSizes();
   CWnd* GetSite() const { return m_site; }
 
   // Creates a pane with its id, initial size, direction and the pane it docks beside (none: along
@@ -137,13 +142,17 @@ class CDockingPaneManager {
 
  private:
   friend class CDockingPane;
+  friend class HostSizer;
   void Notify(WPARAM code, LPARAM record);
   void ApplyTheme();
+  void ApplyInitialSizes();
 
   CWnd* m_site = nullptr;
   QPointer<QMainWindow> m_host;
   bool m_ownsHost = false;
+  bool m_bSharesRoom = false;
   std::map<UINT, std::unique_ptr<CDockingPane>> m_panes;
+  std::vector<std::pair<UINT, QSize>> m_initialSizes;  // of the panes, in the order they were made
   DWORD m_defaultOptions = 0;
   bool m_light = false;
 };

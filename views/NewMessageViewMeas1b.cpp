@@ -1,5 +1,11 @@
 #include "views/NewMessageViewMeas1b.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include <algorithm>
+
 #include "io/TVXVeviROPacket.h"
 #include "messages/GlonassFrequencyPlan.h"
 #include "messages/KivoMEAS1B.h"
@@ -53,10 +59,15 @@ constexpr Column kGlonassColumns[] = {
 constexpr int kGpsValueColumn[MeasRowField::MEAS_VALUE_COUNT] = {1, 2, 3, 12, 4, 5, 7, 6, 8, 9, 10, 11, 13, 14, 15};
 constexpr int kGlonassValueColumn[GlonassMeasRowField::GLONASS_MEAS_VALUE_COUNT] = {1, 2, 3, 8, 10, 6, 7, 9, 11, 4, 5, 12, 13};
 
+// Each column is at least as wide as its heading in the list's font, so no heading is cut.
 void AddColumns(CListCtrlEx& list, const Column* columns, std::size_t count) {
   list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
-  for (std::size_t c = 0; c < count; ++c)
-    list.InsertColumn(static_cast<int>(c), columns[c].heading, LVCFMT_CENTER, columns[c].width);
+  const QFontMetrics metrics(list.Table()->horizontalHeader()->font());
+  constexpr int kHeadingMargin = 12;
+  for (std::size_t c = 0; c < count; ++c) {
+    const int width = std::max(columns[c].width, metrics.horizontalAdvance(QString::fromUtf8(columns[c].heading)) + kHeadingMargin);
+    list.InsertColumn(static_cast<int>(c), columns[c].heading, LVCFMT_CENTER, width);
+  }
 }
 
 // The measured satellites of a table from the top of its list, in table order.
@@ -119,6 +130,8 @@ void CNewMessageViewMeas1b::CreatePanes() {
   CDockingPane* sbas = m_paneManager.CreatePane(IDP_SBAS, QRect(0, 0, 230, 400), DOCK_BOTTOM, glonass);
   for (CDockingPane* pane : {gps, glonass, sbas}) pane->SetOptions(PANE_OPTION_REFRESH_BUTTON);
   m_paneManager.ApplyViewSettings();
+  // The three lists share the page by their initial heights, none squeezed to a row or two.
+  m_paneManager.ShareRoomByInitialSizes();
   LayoutView();
 }
 

@@ -92,8 +92,8 @@ std::vector<std::string> PageProblems(CMainFrame& frame, const CMessageViewBase&
     }
   }
   QWidget* window = frame.GetWidget();
-  // Docks whose sizes are bounded settle in more than one layout pass.
-  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  // Docks whose sizes are bounded or shared settle in more than one pass of posted events.
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
   const QRect pageRect(page->mapTo(window, QPoint(0, 0)), page->size());
   const QPixmap grab = window->grab();
   const QImage shot = Rgb(grab.toImage());

@@ -2,6 +2,10 @@
 // connection manager, photographed: every pane with its caption, the cells filled and coloured.
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
+
+#include <QHeaderView>
+
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -118,6 +122,12 @@ class ListViewsScreenshot : public testing::Test {
     return shot;
   }
 
+  // No list is squeezed to a row or two: each shows at least five rows.
+  static void ExpectRowsShown(CListCtrlEx& list) {
+    QTableWidget* table = list.Table();
+    EXPECT_GE(table->viewport()->height() / table->verticalHeader()->defaultSectionSize(), 5) << table->viewport()->height();
+  }
+
   static bool HasColour(const QImage& image, QRgb colour) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
@@ -148,6 +158,8 @@ TEST_F(ListViewsScreenshot, ChannelStatus) {
                             {CNewMessageViewChannelStatus::IDP_GPS, CNewMessageViewChannelStatus::IDP_GLONASS,
                              CNewMessageViewChannelStatus::IDP_SBAS},
                             "channel_status_view.png");
+  for (int list : {CNewMessageViewChannelStatus::LIST_GPS, CNewMessageViewChannelStatus::LIST_GLONASS, CNewMessageViewChannelStatus::LIST_SBAS})
+    ExpectRowsShown(view.GetList(list));
   // The state colours as painted: red, green, dark green; and the shaded columns.
   EXPECT_TRUE(HasColour(shot, qRgb(255, 0, 0)));
   EXPECT_TRUE(HasColour(shot, qRgb(0, 255, 0)));
@@ -164,6 +176,7 @@ TEST_F(ListViewsScreenshot, Measurements) {
                             {CNewMessageViewMeas1b::IDP_GPS, CNewMessageViewMeas1b::IDP_GLONASS, CNewMessageViewMeas1b::IDP_SBAS},
                             "measurements_view.png");
   EXPECT_TRUE(HasColour(shot, qRgb(0, 0, 0)));
+  for (CListCtrlEx* list : {&view.GetGpsList(), &view.GetGlonassList(), &view.GetSbasList()}) ExpectRowsShown(*list);
 }
 
 TEST_F(ListViewsScreenshot, Nmea) {
