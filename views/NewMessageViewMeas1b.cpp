@@ -4,8 +4,6 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
-#include <algorithm>
-
 #include "io/TVXVeviROPacket.h"
 #include "messages/GlonassFrequencyPlan.h"
 #include "messages/KivoMEAS1B.h"
@@ -59,14 +57,22 @@ constexpr Column kGlonassColumns[] = {
 constexpr int kGpsValueColumn[MeasRowField::MEAS_VALUE_COUNT] = {1, 2, 3, 12, 4, 5, 7, 6, 8, 9, 10, 11, 13, 14, 15};
 constexpr int kGlonassValueColumn[GlonassMeasRowField::GLONASS_MEAS_VALUE_COUNT] = {1, 2, 3, 8, 10, 6, 7, 9, 11, 4, 5, 12, 13};
 
-// Each column is at least as wide as its heading in the list's font, so no heading is cut.
 void AddColumns(CListCtrlEx& list, const Column* columns, std::size_t count) {
   list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
-  const QFontMetrics metrics(list.Table()->horizontalHeader()->font());
+  for (std::size_t c = 0; c < count; ++c)
+    list.InsertColumn(static_cast<int>(c), columns[c].heading, LVCFMT_CENTER, columns[c].width);
+}
+
+// Widens each column that is narrower than its heading in the font the list shows it in (the
+// pane's, once the list is in its pane), so no heading is cut.
+void FitHeadings(CListCtrlEx& list) {
+  QHeaderView* header = list.Table()->horizontalHeader();
+  const QFontMetrics metrics(header->font());
   constexpr int kHeadingMargin = 12;
-  for (std::size_t c = 0; c < count; ++c) {
-    const int width = std::max(columns[c].width, metrics.horizontalAdvance(QString::fromUtf8(columns[c].heading)) + kHeadingMargin);
-    list.InsertColumn(static_cast<int>(c), columns[c].heading, LVCFMT_CENTER, width);
+  for (int c = 0; c < list.GetColumnCount(); ++c) {
+    const QString heading = list.Table()->horizontalHeaderItem(c)->text();
+    const int needed = metrics.horizontalAdvance(heading) + kHeadingMargin;
+    if (list.GetColumnWidth(c) < needed) list.SetColumnWidth(c, needed);
   }
 }
 
@@ -137,10 +143,12 @@ void CNewMessageViewMeas1b::CreatePanes() {
 
 LRESULT CNewMessageViewMeas1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   switch (code) {
-    case DOCKPANE_NOTIFY_SHOWWINDOW:
-      CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record),
-                                     {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}});
+    case DOCKPANE_NOTIFY_SHOWWINDOW: {
+      auto* pane = reinterpret_cast<CDockingPane*>(record);
+      if (CDockingPaneWnd::AttachContent(pane, {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}}))
+        if (auto* list = dynamic_cast<CListCtrlEx*>(pane->GetChild())) FitHeadings(*list);
       return TRUE;
+    }
     case DOCKPANE_NOTIFY_REFRESH: {
       const CDockingPane* pane = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record)->pPane;
       if (pane && pane->GetChild() && pane->GetID() >= IDP_GPS && pane->GetID() <= IDP_SBAS)

@@ -4,6 +4,7 @@
 
 #include <QTableWidget>
 
+#include <QFontMetrics>
 #include <QHeaderView>
 
 #include <QImage>
@@ -122,6 +123,16 @@ class ListViewsScreenshot : public testing::Test {
     return shot;
   }
 
+  // No heading is cut: each column is wider than its heading in the font the list shows.
+  static void ExpectHeadingsFit(CListCtrlEx& list) {
+    QTableWidget* table = list.Table();
+    const QFontMetrics metrics(table->horizontalHeader()->font());
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+      const QString heading = table->horizontalHeaderItem(c)->text();
+      EXPECT_GT(list.GetColumnWidth(c), metrics.horizontalAdvance(heading) + 6) << heading.toStdString();
+    }
+  }
+
   // No list is squeezed to a row or two: each shows at least five rows.
   static void ExpectRowsShown(CListCtrlEx& list) {
     QTableWidget* table = list.Table();
@@ -176,7 +187,10 @@ TEST_F(ListViewsScreenshot, Measurements) {
                             {CNewMessageViewMeas1b::IDP_GPS, CNewMessageViewMeas1b::IDP_GLONASS, CNewMessageViewMeas1b::IDP_SBAS},
                             "measurements_view.png");
   EXPECT_TRUE(HasColour(shot, qRgb(0, 0, 0)));
-  for (CListCtrlEx* list : {&view.GetGpsList(), &view.GetGlonassList(), &view.GetSbasList()}) ExpectRowsShown(*list);
+  for (CListCtrlEx* list : {&view.GetGpsList(), &view.GetGlonassList(), &view.GetSbasList()}) {
+    ExpectRowsShown(*list);
+    ExpectHeadingsFit(*list);
+  }
 }
 
 TEST_F(ListViewsScreenshot, Nmea) {
