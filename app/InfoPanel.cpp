@@ -233,7 +233,7 @@ CInfoPanel::CInfoPanel() {
   OnMessage(WM_TVX_INFO_NAV_SUMMARY, [this](WPARAM, LPARAM l) {
     if (const auto* texts = reinterpret_cast<const QString*>(l)) {
       for (std::size_t i = 0; i < m_arrNavSummary.size(); ++i) m_arrNavSummary[i] = texts[i];
-      m_strHeight = texts[0] + " m";
+      m_strHeight = texts[0].isEmpty() ? QString() : texts[0] + " m";  // no value, no unit
       m_strLatitude = texts[1];
       m_strLongitude = texts[2];
       m_strSatsPosition = texts[4];

@@ -48,10 +48,25 @@ std::optional<int> ParseWholeText(const std::string& text) {
   return value;
 }
 
+namespace {
+
+// A coordinate as the line writes it: the degrees field with the sign ("-0" between -1 and 0),
+// the minutes, and the seconds rounded to the decimals written, carried so they never read 60.
+// The editor checked the coordinate; one that cannot be split goes out as 0.
+SplitCoordinate SplitForBaseTable(double degrees, int secondsDecimals) {
+  SplitCoordinate split;
+  DegreesToDmsRounded(degrees, secondsDecimals, &split.nDegrees, &split.nMinutes, &split.dSeconds);
+  split.strDegrees = (degrees < 0 ? "-" : "") + std::to_string(split.nDegrees);
+  if (degrees < 0) split.nDegrees = -split.nDegrees;
+  return split;
+}
+
+}  // namespace
+
 std::string FormatBaseTableAdd(int location, double latitude, double longitude, double height, int secondsDecimals,
                                int heightDecimals) {
-  const SplitCoordinate lat = SplitDegrees(latitude);
-  const SplitCoordinate lon = SplitDegrees(longitude);
+  const SplitCoordinate lat = SplitForBaseTable(latitude, secondsDecimals);
+  const SplitCoordinate lon = SplitForBaseTable(longitude, secondsDecimals);
   return FormatString("[BASETABLE]ADD,%d,%s,%d,%1.*f,%s,%d,%1.*f,%1.*f\r\n", location, lat.strDegrees.c_str(),
                       lat.nMinutes, secondsDecimals, lat.dSeconds, lon.strDegrees.c_str(), lon.nMinutes,
                       secondsDecimals, lon.dSeconds, heightDecimals, height);

@@ -23,6 +23,7 @@ inline constexpr double REFERENCE_MAX_LATITUDE = 90.0;
 inline constexpr double REFERENCE_MAX_LONGITUDE = 180.0;
 
 // "[BASETABLE]ADD,<location>,<lat d>,<lat m>,<lat s>,<lon d>,<lon m>,<lon s>,<height>\r\n" with
-// the seconds and the height written with the given numbers of decimals.
+// the seconds and the height written with the given numbers of decimals (the seconds at most 8);
+// seconds that round to 60 at that precision carry into the minutes.
 std::string FormatBaseTableAdd(int location, double latitude, double longitude, double height, int secondsDecimals,
                                int heightDecimals);

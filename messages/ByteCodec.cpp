@@ -224,6 +224,21 @@ bool DegreesToDms(double degrees, int* d, int* m, double* s) {
   return true;
 }
 
+bool DegreesToDmsRounded(double degrees, int decimals, int* d, int* m, double* s) {
+  if (!(degrees > -360.0 && degrees < 360.0) || decimals < 0 || decimals > 8) return false;
+  // Counted in units of the last printed decimal of a second; below 360 degrees with eight
+  // decimals that is under 2^53, so every count is exact.
+  long long unitsPerSecond = 1;
+  for (int i = 0; i < decimals; ++i) unitsPerSecond *= 10;
+  const long long units = std::llround(std::fabs(degrees) * 3600.0 * static_cast<double>(unitsPerSecond));
+  const long long unitsPerMinute = 60 * unitsPerSecond;
+  const long long unitsPerDegree = 60 * unitsPerMinute;
+  *d = static_cast<int>(units / unitsPerDegree);
+  *m = static_cast<int>(units % unitsPerDegree / unitsPerMinute);
+  *s = static_cast<double>(units % unitsPerMinute) / static_cast<double>(unitsPerSecond);
+  return true;
+}
+
 double DmsToDegrees(int d, int m, double s) { return d + std::abs(m) / 60.0 + std::fabs(s) / 3600.0; }
 
 int StringToInt(const std::string& text) {

@@ -68,6 +68,13 @@ std::string GetAsciiField(std::string reply, int index);
 // supplies the hemisphere). False, outputs untouched, unless -360 < degrees < 360.
 bool DegreesToDms(double degrees, int* d, int* m, double* s);
 
+// The same split for printing the seconds with that many decimals (0 to 8): the seconds are
+// rounded to the printed precision first, so that seconds which would print as 60 carry into the
+// minutes and 60 minutes into the degrees (10° 59' 59.99997" prints as 11° 00' 0.0000" with
+// four decimals). False, outputs untouched, for a value that is not finite or not within
+// -360 < degrees < 360, and for another number of decimals.
+bool DegreesToDmsRounded(double degrees, int decimals, int* d, int* m, double* s);
+
 // d + |m|/60 + |s|/3600.
 double DmsToDegrees(int d, int m, double s);
 

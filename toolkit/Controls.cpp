@@ -660,7 +660,8 @@ void CListCtrl::MakeCheckable(int row) {
     item = new QTableWidgetItem;
     t->setItem(row, 0, item);
   }
-  if (item->flags() & Qt::ItemIsUserCheckable) return;
+  // A new item's flags already allow checking; only a check state makes the box show, ticked or not.
+  if (item->data(Qt::CheckStateRole).isValid()) return;
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
 }

@@ -4,12 +4,17 @@
 
 #include <QAbstractButton>
 #include <QDockWidget>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -44,7 +49,7 @@ class CaptionButton : public QAbstractButton {
 class CDockingPaneTabbedContainer : public QWidget {
  public:
   explicit CDockingPaneTabbedContainer(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(21);
+    setFixedHeight(DOCKPANE_CAPTION_HEIGHT);
     setAttribute(Qt::WA_StyledBackground, true);
     setObjectName("paneCaption");
     auto* layout = new QHBoxLayout(this);
@@ -61,7 +66,7 @@ class CDockingPaneTabbedContainer : public QWidget {
     layout->addWidget(close);
   }
   // The dock lays its content out below the height its caption hints, so the hint is the height
-  // the caption paints (21 px, or nothing when the caption is hidden).
+  // the caption paints (DOCKPANE_CAPTION_HEIGHT, or nothing when the caption is hidden).
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), maximumHeight()}; }
   QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), maximumHeight()}; }
 
@@ -70,6 +75,35 @@ class CDockingPaneTabbedContainer : public QWidget {
   CaptionButton* menu;
   CaptionButton* close;
 };
+
+}  // namespace
+
+// Shares the host's room among the panes in proportion to their initial sizes whenever the host
+// is resized (its first real size comes from the page it fills, after a few smaller ones), until
+// the user drags a splitter between the panes: from then on the layout is the user's.
+class HostSizer : public QObject {
+ public:
+  HostSizer(CDockingPaneManager* manager, QMainWindow* host) : QObject(host), m_manager(manager) { host->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* host = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::MouseButtonPress) {
+      host->removeEventFilter(this);
+      deleteLater();
+    } else if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && host->isVisible() &&
+               !host->size().isEmpty()) {
+      // Once the host's layout has taken the new size.
+      QMetaObject::invokeMethod(this, [this] { m_manager->ApplyInitialSizes(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  CDockingPaneManager* m_manager;
+};
+
+namespace {
 
 CDockingPaneTabbedContainer* CaptionOf(QDockWidget* dock) { return dynamic_cast<CDockingPaneTabbedContainer*>(dock->findChild<CDockingPaneTabbedContainer*>("paneCaption")); }
 
@@ -105,7 +139,16 @@ void CDockingPane::UpdateCaption() {
   caption->close->setVisible(!(options & PANE_OPTION_NO_CLOSE));
   const bool captionShown = !(options & PANE_OPTION_NO_CAPTION);
   caption->setVisible(captionShown);
-  caption->setFixedHeight(captionShown ? 21 : 0);
+  caption->setFixedHeight(captionShown ? DOCKPANE_CAPTION_HEIGHT : 0);
+  ApplyTrackSizes();
+}
+
+// The dock's own limits are the content's plus the caption above it.
+void CDockingPane::ApplyTrackSizes() {
+  CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
+  const QSize extra(0, caption ? caption->maximumHeight() : 0);
+  if (m_minTrack.isValid()) m_dock->setMinimumSize(m_minTrack + extra);
+  if (m_maxTrack.isValid()) m_dock->setMaximumSize(m_maxTrack + extra);
 }
 
 void CDockingPane::Attach(CWnd* window) {
@@ -117,8 +160,15 @@ void CDockingPane::Attach(CWnd* window) {
 
 bool CDockingPane::IsHidden() const { return m_dock->isHidden(); }
 bool CDockingPane::IsFloating() const { return m_dock->isFloating(); }
-void CDockingPane::SetMinTrackSize(const QSize& size) { m_dock->setMinimumSize(size); }
-void CDockingPane::SetMaxTrackSize(const QSize& size) { m_dock->setMaximumSize(size); }
+void CDockingPane::SetMinTrackSize(const QSize& size) {
+  m_minTrack = size;
+  ApplyTrackSizes();
+}
+
+void CDockingPane::SetMaxTrackSize(const QSize& size) {
+  m_maxTrack = size;
+  ApplyTrackSizes();
+}
 
 bool CDockingPane::IsCaptionButtonVisible(UINT button) const {
   CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
@@ -211,6 +261,7 @@ CDockingPane* CDockingPaneManager::CreatePane(UINT id, const QRect& rect, DockDi
                                                               : Qt::BottomDockWidgetArea;
     m_host->addDockWidget(area, dock, orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
   }
+  m_initialSizes.emplace_back(id, rect.size());
   if (rect.width() > 0 && (direction == DOCK_LEFT || direction == DOCK_RIGHT)) m_host->resizeDocks({dock}, {rect.width()}, Qt::Horizontal);
   if (rect.height() > 0 && (direction == DOCK_TOP || direction == DOCK_BOTTOM)) m_host->resizeDocks({dock}, {rect.height()}, Qt::Vertical);
   raw->UpdateCaption();
@@ -243,6 +294,48 @@ void CDockingPaneManager::FloatPane(CDockingPane* pane, const QRect& screenRect)
   if (!pane || (pane->GetEffectiveOptions() & PANE_OPTION_NO_FLOAT)) return;
   pane->m_dock->setFloating(true);
   if (!screenRect.isNull()) pane->m_dock->setGeometry(screenRect);
+}
+
+void CDockingPaneManager::ShareRoomByInitialSizes() {
+  if (!m_host || !m_ownsHost || m_bSharesRoom) return;
+  m_bSharesRoom = true;
+  new HostSizer(this, m_host);
+}
+
+// Each orientation at once: the room left over or missing is shared in proportion to the sizes.
+void CDockingPaneManager::ApplyInitialSizes() {
+  if (!m_host) return;
+  // The docks' places decide which panes share a column or a row: lay them out first.
+  if (m_host->layout()) m_host->layout()->activate();
+  std::vector<std::pair<QDockWidget*, QSize>> shown;
+  for (const auto& [id, size] : m_initialSizes) {
+    CDockingPane* pane = FindPane(id);
+    if (pane && pane->m_dock && !pane->m_dock->isHidden() && !pane->IsFloating()) shown.emplace_back(pane->m_dock.data(), size);
+  }
+  const auto overlap = [](std::pair<int, int> a, std::pair<int, int> b) { return std::max(a.first, b.first) < std::min(a.second, b.second); };
+  const auto horizontal = [](QDockWidget* d) { return std::pair{d->geometry().left(), d->geometry().right()}; };
+  const auto vertical = [](QDockWidget* d) { return std::pair{d->geometry().top(), d->geometry().bottom()}; };
+  for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+    // Heights are shared among panes stacked in one column, widths among panes side by side in one
+    // row: a pane counts when another lies across from it, and only the first of the panes lying
+    // along the same stretch (one column's panes for widths, one row's for heights).
+    const auto across = orientation == Qt::Vertical ? horizontal : vertical;
+    const auto along = orientation == Qt::Vertical ? vertical : horizontal;
+    QList<QDockWidget*> docks;
+    QList<int> sizes;
+    for (const auto& [dock, size] : shown) {
+      const int extent = orientation == Qt::Vertical ? size.height() : size.width();
+      QDockWidget* self = dock;
+      const bool stacked = std::any_of(shown.begin(), shown.end(), [&](const auto& other) {
+        return other.first != self && overlap(across(self), across(other.first));
+      });
+      const bool repeated = std::any_of(docks.begin(), docks.end(), [&](QDockWidget* taken) { return overlap(along(self), along(taken)); });
+      if (extent <= 0 || !stacked || repeated) continue;
+      docks << dock;
+      sizes << extent;
+    }
+    if (!docks.isEmpty()) m_host->resizeDocks(docks, sizes, orientation);
+  }
 }
 
 void CDockingPaneManager::AllowDragTabbing(bool allow) {

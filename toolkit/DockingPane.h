@@ -22,6 +22,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QDockWidget>
 #include <QMainWindow>
@@ -38,6 +40,9 @@ inline constexpr DWORD PANE_OPTION_NO_FLOAT = 0x0004;
 inline constexpr DWORD PANE_OPTION_NO_CAPTION = 0x0008;
 inline constexpr DWORD PANE_OPTION_MENU_BUTTON = 0x0010;
 inline constexpr DWORD PANE_OPTION_REFRESH_BUTTON = 0x1000;
+
+// The height of a pane's caption, above its content.
+inline constexpr int DOCKPANE_CAPTION_HEIGHT = 21;
 
 inline constexpr UINT DOCKPANE_BUTTON_REFRESH = 4001;
 inline constexpr UINT DOCKPANE_BUTTON_CLOSE = 9457;
@@ -74,6 +79,7 @@ class CDockingPane {
   void Attach(CWnd* window);
   bool IsHidden() const;
   bool IsFloating() const;
+  // The least and the most room the pane's content gets (its caption comes on top).
   void SetMinTrackSize(const QSize& size);
   void SetMaxTrackSize(const QSize& size);
   // Presses a caption button as the user would (DOCKPANE_BUTTON_*); false when it is not shown.
@@ -85,6 +91,7 @@ class CDockingPane {
   friend class CDockingPaneManager;
   CDockingPane(CDockingPaneManager* manager, UINT id, QDockWidget* dock) : m_manager(manager), m_id(id), m_dock(dock) {}
   void UpdateCaption();
+  void ApplyTrackSizes();
 
   CDockingPaneManager* m_manager;
   UINT m_id;
@@ -92,6 +99,7 @@ class CDockingPane {
   QPointer<QDockWidget> m_dock;
   DWORD m_options = 0;
   CWnd* m_child = nullptr;
+  QSize m_minTrack, m_maxTrack;  // of the content; invalid: none set
 };
 
 class CDockingPaneManager {
@@ -104,6 +112,9 @@ class CDockingPaneManager {
   // Puts the pane layout into the site: a frame's main window directly, any other window gets a
   // dock host that fills it. The site receives the notifications.
   BOOL InstallDockingPanes(CWnd* site);
+  // In a dock host: from now on the panes share the host's room in proportion to their initial
+  // sizes whenever the host is resized, until the user drags a splitter between them.
+  void ShareRoomByInitialSizes();
   CWnd* GetSite() const { return m_site; }
 
   // Creates a pane with its id, initial size, direction and the pane it docks beside (none: along
@@ -131,13 +142,17 @@ class CDockingPaneManager {
 
  private:
   friend class CDockingPane;
+  friend class HostSizer;
   void Notify(WPARAM code, LPARAM record);
   void ApplyTheme();
+  void ApplyInitialSizes();
 
   CWnd* m_site = nullptr;
   QPointer<QMainWindow> m_host;
   bool m_ownsHost = false;
+  bool m_bSharesRoom = false;
   std::map<UINT, std::unique_ptr<CDockingPane>> m_panes;
+  std::vector<std::pair<UINT, QSize>> m_initialSizes;  // of the panes, in the order they were made
   DWORD m_defaultOptions = 0;
   bool m_light = false;
 };

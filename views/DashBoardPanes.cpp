@@ -82,7 +82,9 @@ void CPanePVT1B::SetValues(const QString& latitude, const QString& longitude, co
 }
 
 QString CPanePVT1B::FormatMarkup() {
-  return FillTemplate({m_strLatitude, m_strLongitude, m_strHeight + " m", m_strAltitude + " m", m_strDatum, m_strGeoid});
+  // No value, no unit.
+  const auto metres = [](const QString& value) { return value.isEmpty() ? value : value + " m"; };
+  return FillTemplate({m_strLatitude, m_strLongitude, metres(m_strHeight), metres(m_strAltitude), m_strDatum, m_strGeoid});
 }
 
 std::string CPanePVT1B::PaintCaption() const { return "CPanePVT1B::OnPaint()"; }

@@ -105,37 +105,63 @@ void CMessageViewBase::UnsubscribeAll() {
   }
 }
 
-// At most one message of each throttled keyword passes per period of more than one second of
-// receiver time. The first message of a keyword only sets its stamp. A message of another week or
-// from before the stamp (a week roll-over, a rewound playback, another log) sets the stamp anew,
-// so the view keeps receiving; a message at the stamp's own time is dropped.
-bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
-  const std::string name = packet->GetMessageName();
-  ThrottleStamp* stamp = nullptr;
-  std::int32_t week = 0, towMs = 0;
+namespace {
+
+// The throttled keywords, in the order of their stamps; each has a timer of its own that shows
+// its held-back message after a quiet interval.
+constexpr const char* kThrottledKeywords[] = {"[PVT1B]", "[MEAS1B]", "[CHNLSTATUS1B]", "[PVT2B]"};
+constexpr UINT_PTR kThrottleTimerBase = 0x7E50;
+
+int ThrottledIndex(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kThrottledKeywords); ++i)
+    if (name == kThrottledKeywords[i]) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+ThrottleStamp& CMessageViewBase::StampOf(int index) {
+  switch (index) {
+    case 0: return m_tsPvt1b;
+    case 1: return m_tsMeas1b;
+    case 2: return m_tsChnlStatus1b;
+    default: return m_tsPvt2b;
+  }
+}
+
+// One message of each throttled keyword passes per interval of receiver time: a message passes
+// when it is at least the interval after the last one that passed. The first message of a
+// keyword sets its stamp. A message of another week or from before the stamp (a week roll-over, a
+// rewound playback, another log) sets the stamp anew, so the view keeps receiving. A later
+// message that does not pass is held back as the keyword's newest (see OnRxTVXMessage); one at
+// the stamp's own time is dropped.
+CMessageViewBase::ThrottleVerdict CMessageViewBase::JudgeThrottle(const CTVXVeviROPacket& packet, int& index,
+                                                                  std::int32_t& week, std::int32_t& towMs) {
+  index = ThrottledIndex(packet.GetMessageName());
   bool decoded = false;
-  if (name == "[PVT1B]") {
-    stamp = &m_tsPvt1b;
-    decoded = ReadTime<CKivoPVT1B>(*packet, week, towMs);
-  } else if (name == "[MEAS1B]") {
-    stamp = &m_tsMeas1b;
-    decoded = ReadTime<CKivoMEAS1B>(*packet, week, towMs);
-  } else if (name == "[CHNLSTATUS1B]") {
-    stamp = &m_tsChnlStatus1b;
-    decoded = ReadTime<CKivoCHNLSTATUS1B>(*packet, week, towMs);
-  } else {
-    return true;
+  switch (index) {
+    case 0: case 3: decoded = ReadTime<CKivoPVT1B>(packet, week, towMs); break;
+    case 1: decoded = ReadTime<CKivoMEAS1B>(packet, week, towMs); break;
+    case 2: decoded = ReadTime<CKivoCHNLSTATUS1B>(packet, week, towMs); break;
+    default: return ThrottleVerdict::Pass;
   }
-  if (!decoded) return false;
-  if (stamp->nWeek < 0 || week != stamp->nWeek || towMs < stamp->nTowMs) {
-    *stamp = {week, towMs};
-    return false;
+  if (!decoded) return ThrottleVerdict::Drop;
+  ThrottleStamp& stamp = StampOf(index);
+  if (stamp.nWeek < 0 || week != stamp.nWeek || towMs < stamp.nTowMs) {
+    stamp = {week, towMs};
+    return ThrottleVerdict::Hold;
   }
-  if (towMs > stamp->nTowMs && towMs - stamp->nTowMs > 1000) {
-    stamp->nTowMs = towMs;
-    return true;
+  if (towMs - stamp.nTowMs >= THROTTLE_INTERVAL_MS) {
+    stamp.nTowMs = towMs;
+    return ThrottleVerdict::Pass;
   }
-  return false;
+  return towMs > stamp.nTowMs ? ThrottleVerdict::Hold : ThrottleVerdict::Drop;
+}
+
+bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
+  int index = -1;
+  std::int32_t week = 0, towMs = 0;
+  return JudgeThrottle(*packet, index, week, towMs) == ThrottleVerdict::Pass;
 }
 
 void CMessageViewBase::SendCommand(const std::string& command) {
@@ -155,6 +181,7 @@ LRESULT CMessageViewBase::OnViewActivate(WPARAM, LPARAM lParam) {
     SubscribeAll();
   } else {
     UnsubscribeAll();
+    DropHeldMessages();
   }
   auto* tab = dynamic_cast<CMessageTab*>(GetParent());
   if (!tab) tab = dynamic_cast<CMessageTab*>(m_pOwner);
@@ -184,15 +211,61 @@ LRESULT CMessageViewBase::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
+// A passed packet is delivered and deleted. A held one waits as its keyword's newest message: a
+// later one that passes replaces it, and when none has come for an interval it is shown then, so
+// the receiver's last word before the stream stops or pauses (such as "no solution") is seen.
 LRESULT CMessageViewBase::OnRxTVXMessage(WPARAM, LPARAM lParam) {
-  const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
+  std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
   if (!packet) return 1;
+  int index = -1;
+  std::int32_t week = 0, towMs = 0;
+  switch (JudgeThrottle(*packet, index, week, towMs)) {
+    case ThrottleVerdict::Pass:
+      if (index >= 0) {
+        m_aHeld[static_cast<std::size_t>(index)] = {};
+        KillTimer(kThrottleTimerBase + static_cast<UINT_PTR>(index));
+      }
+      Deliver(packet.get());
+      break;
+    case ThrottleVerdict::Hold:
+      m_aHeld[static_cast<std::size_t>(index)] = {std::move(packet), week, towMs};
+      SetTimer(kThrottleTimerBase + static_cast<UINT_PTR>(index), THROTTLE_INTERVAL_MS);
+      break;
+    case ThrottleVerdict::Drop: break;
+  }
+  return 1;
+}
+
+void CMessageViewBase::Deliver(CTVXVeviROPacket* packet) {
   // The caption names the view's own class: "CNewMessageViewPvt1b::ProcRxMessage".
   const std::string caption = ClassNameOf(*this) + "::ProcRxMessage";
-  RunGuarded(this, caption.c_str(), [&] {
-    if (PassThrottle(packet.get())) ProcRxMessage(packet.get());
-  });
-  return 1;
+  RunGuarded(this, caption.c_str(), [&] { ProcRxMessage(packet); });
+}
+
+void CMessageViewBase::ShowHeldMessage(int index) {
+  KillTimer(kThrottleTimerBase + static_cast<UINT_PTR>(index));
+  HeldMessage held = std::move(m_aHeld[static_cast<std::size_t>(index)]);
+  if (!held.packet) return;
+  // Shown, it is the keyword's last passed message.
+  ThrottleStamp& stamp = StampOf(index);
+  if (stamp.nWeek == held.nWeek) stamp.nTowMs = held.nTowMs;
+  Deliver(held.packet.get());
+}
+
+void CMessageViewBase::DropHeldMessages() {
+  for (std::size_t i = 0; i < m_aHeld.size(); ++i) {
+    KillTimer(kThrottleTimerBase + i);
+    m_aHeld[i] = {};
+  }
+}
+
+// The throttle's timers are the base's own, whatever timers a view handles itself.
+LRESULT CMessageViewBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_TIMER && wParam >= kThrottleTimerBase && wParam < kThrottleTimerBase + THROTTLED_KEYWORDS) {
+    ShowHeldMessage(static_cast<int>(wParam - kThrottleTimerBase));
+    return 0;
+  }
+  return CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CMessageViewBase::OnShowWindow(bool show) {

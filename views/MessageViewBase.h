@@ -6,7 +6,8 @@
 //   - its keywords (AddMessage), subscribed at the connection manager on the receiver port, the
 //     playback file and the Ethernet link while the view is active, re-subscribed or dropped as
 //     those devices open and close (also while inactive with VIEW_FLAG_KEEP_SUBSCRIBED);
-//   - a once-per-second throttle by receiver time on "[PVT1B]", "[MEAS1B]" and "[CHNLSTATUS1B]";
+//   - a once-per-second throttle by receiver time on "[PVT1B]", "[PVT2B]", "[MEAS1B]" and
+//     "[CHNLSTATUS1B]" that still shows the newest message once the stream stops or pauses;
 //   - each passed packet handed to ProcRxMessage, and every delivered packet deleted; an
 //     exception in ProcRxMessage is shown in a warning box captioned "Class::ProcRxMessage";
 //   - a white background and scroll bars when its template is larger than its window;
@@ -19,7 +20,9 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,10 @@ struct ThrottleStamp {
   std::int32_t nTowMs = -1;
 };
 
+// The receiver time the throttle lets pass between two shown messages of one keyword, and the
+// quiet after which it shows the newest message it held back.
+inline constexpr std::int32_t THROTTLE_INTERVAL_MS = 1000;
+
 class CMessageViewBase : public CDialog {
  public:
   // Does not create the window: the view's constructor calls CreateView.
@@ -67,7 +74,7 @@ class CMessageViewBase : public CDialog {
   // Every keyword on each of the receiver port, playback file and Ethernet link that is open.
   void SubscribeAll();
   void UnsubscribeAll();
-  // True when the packet is to be delivered (see the throttle in the source).
+  // True when the packet is to be delivered now (see the throttle in the source).
   bool PassThrottle(const CTVXVeviROPacket* packet);
   // Sends the text unchanged (callers end each line "\r\n") to the receiver port and to the
   // Ethernet link, each when it is open; nothing when neither is.
@@ -85,6 +92,7 @@ class CMessageViewBase : public CDialog {
   virtual void OnTabDeselected();
 
   BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   // Enter and Escape never close a view.
   void OnOK() override;
   void OnCancel() override;
@@ -116,9 +124,26 @@ class CMessageViewBase : public CDialog {
   int m_nClientCy = 0, m_nClientCx = 0;
   int m_nScrollY = 0, m_nScrollX = 0;
   QRect m_rcTemplate;
-  ThrottleStamp m_tsPvt1b, m_tsMeas1b, m_tsChnlStatus1b;
+  ThrottleStamp m_tsPvt1b, m_tsMeas1b, m_tsChnlStatus1b, m_tsPvt2b;
 
  private:
+  // What the throttle makes of one packet: deliver it now, hold it back as the newest message of
+  // its keyword, or drop it.
+  enum class ThrottleVerdict { Pass, Hold, Drop };
+  struct HeldMessage {
+    std::unique_ptr<CTVXVeviROPacket> packet;
+    std::int32_t nWeek = 0, nTowMs = 0;
+  };
+  static constexpr std::size_t THROTTLED_KEYWORDS = 4;
+  ThrottleVerdict JudgeThrottle(const CTVXVeviROPacket& packet, int& index, std::int32_t& week, std::int32_t& towMs);
+  ThrottleStamp& StampOf(int index);
+  void Deliver(CTVXVeviROPacket* packet);
+  // Shows the message held back for the keyword of that index, when there is one.
+  void ShowHeldMessage(int index);
+  void DropHeldMessages();
+
+  std::array<HeldMessage, THROTTLED_KEYWORDS> m_aHeld;
+
   // One scroll step on a bar: the new offset for the code, or the old one when nothing moves.
   static int ScrollStep(UINT code, int position, int offset, int excess);
 };

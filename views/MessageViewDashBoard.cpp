@@ -222,8 +222,10 @@ void CMessageViewDashBoard::OnAlert(const std::string& text) {
   alerts->SetItemText(row, 1, QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
+// A velocity that is not a number shows no value and leaves the arm at rest.
 void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
-  const double speed = std::clamp(static_cast<double>(pvt.GetSpeed()), 0.0, 100.0);
+  const double rawSpeed = pvt.GetSpeed();
+  const double speed = std::isfinite(rawSpeed) ? std::clamp(rawSpeed, 0.0, 100.0) : rawSpeed;
   const double east = pvt.GetEVel(), north = pvt.GetNVel();
   double heading = 0;
   if (!(east > -0.01 && east < 0.01 && north > -0.01 && north < 0.01)) {
@@ -232,10 +234,10 @@ void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
   }
   CDashBoardGaugeWnd& speedGauge = m_paneVelocity.GetSpeedGauge();
   CDashBoardGaugeWnd& headingGauge = m_paneVelocity.GetHeadingGauge();
-  speedGauge.SetValue(270.0 * speed / 100.0);
-  speedGauge.SetText(QString::asprintf("%.2f", speed));
-  headingGauge.SetValue(heading);
-  headingGauge.SetText(QString::asprintf("%.2f", heading));
+  speedGauge.SetValue(std::isfinite(speed) ? 270.0 * speed / 100.0 : 0.0);
+  speedGauge.SetText(NumberText("%.2f", speed));
+  headingGauge.SetValue(std::isfinite(heading) ? heading : 0.0);
+  headingGauge.SetText(NumberText("%.2f", heading));
   if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
 }
 
@@ -257,8 +259,8 @@ void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
   }
   const QString latitudeText = AngleText(latitude, 'N', 'S');
   const QString longitudeText = AngleText(longitude, 'E', 'W');
-  const QString heightText = QString::asprintf("%.4f", height);
-  const QString altitudeText = QString::asprintf("%.4f", height - separation);
+  const QString heightText = NumberText("%.4f", height);
+  const QString altitudeText = NumberText("%.4f", height - separation);
   m_panePvt.SetValues(latitudeText, longitudeText, altitudeText, heightText, datum, geoid);
   if (m_panePvt.IsWindow()) m_panePvt.Invalidate(FALSE);
 
@@ -297,12 +299,12 @@ void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
   summary[4] = QString::number(usedPos);
   summary[5] = QString::number(tracked);
   summary[6] = QString::number(usedVel);
-  summary[7] = QString::asprintf("%.1f", pdop);
-  summary[8] = QString::asprintf("%.1f", hdop);
-  summary[9] = QString::asprintf("%.1f", vdop);
+  summary[7] = NumberText("%.1f", pdop);
+  summary[8] = NumberText("%.1f", hdop);
+  summary[9] = NumberText("%.1f", vdop);
   summary[10] = navText;
   summary[11] = statusText;
-  summary[12] = QString::asprintf("%.1f", age);
+  summary[12] = NumberText("%.1f", age);
   summary[13] = QString::number(pvt.GetTimeOfWeekMs() / 1000);
   summary[14] = QString::number(pvt.GetWeek());
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoNavSummary(summary.data());

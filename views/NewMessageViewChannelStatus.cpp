@@ -138,6 +138,8 @@ void CNewMessageViewChannelStatus::CreatePanes() {
   // The menu button carries the display options.
   for (CDockingPane* pane : {gps, glonass, sbas}) pane->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
   m_paneManager.ApplyViewSettings();
+  // The three lists share the page by their initial heights, none squeezed to a row or two.
+  m_paneManager.ShareRoomByInitialSizes();
   LayoutView();
 }
 

@@ -55,6 +55,8 @@ void CNewMessageViewCorvanta::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+  // The panes share the page by their initial sizes: the satellite list is not squeezed to two rows.
+  m_paneManager.ShareRoomByInitialSizes();
   LayoutView();
 }
 

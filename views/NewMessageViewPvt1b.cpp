@@ -203,7 +203,45 @@ void CNewMessageViewPvt1b::OnSolution(const CTVXVeviROPacket& packet) {
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(m_paneNavigationStatus.m_strCorrectionKind);
 }
 
+bool CNewMessageViewPvt1b::FollowsACompactSolution(const CKivoPVT1B& pvt) const {
+  const std::int64_t since = static_cast<std::int64_t>(pvt.GetTimeOfWeekMs()) - m_nCompactTowMs;
+  return m_nCompactWeek == pvt.GetWeek() && since >= 0 && since <= 2 * THROTTLE_INTERVAL_MS;
+}
+
+// A receiver may send both layouts together (PVT1B compact, PVT2B full). The full layout carries
+// no summary status, correction source, figure of merit, satellite systems or tide corrections:
+// right after a compact solution those stay as the compact one showed them, so the panes do not
+// flip between the two every second.
 void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
+  const bool keepCompactFields = !pvt.IsCompact() && FollowsACompactSolution(pvt);
+  if (pvt.IsCompact()) {
+    m_nCompactWeek = pvt.GetWeek();
+    m_nCompactTowMs = pvt.GetTimeOfWeekMs();
+  }
+  if (!keepCompactFields) ShowLayoutFields(pvt);
+
+  const double height = pvt.GetHeight();
+  m_panePvt.m_strLatitude = AngleText(pvt.GetLatitude(), 'N', 'S');
+  m_panePvt.m_strLongitude = AngleText(pvt.GetLongitude(), 'E', 'W');
+  m_panePvt.m_strHeight = NumberText("%.4f", height);
+  m_panePvt.m_strAltitude = NumberText("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation()));
+  m_paneVelocity.m_strNorth = NumberText("%.4f", static_cast<double>(pvt.GetNVel()));
+  m_paneVelocity.m_strEast = NumberText("%.4f", static_cast<double>(pvt.GetEVel()));
+  m_paneVelocity.m_strUp = NumberText("%.4f", static_cast<double>(pvt.GetUVel()));
+  m_paneVelocity.m_strGroundSpeed = NumberText("%.4f", static_cast<double>(pvt.GetSpeed()));
+  m_paneVelocity.m_strGroundTrack = NumberText("%.4f", static_cast<double>(pvt.GetCourse()));
+  m_paneErrorEstimate.m_strHdop = NumberText("%.1f", static_cast<double>(pvt.GetHdop()));
+  m_paneErrorEstimate.m_strVdop = NumberText("%.1f", static_cast<double>(pvt.GetVdop()));
+  m_paneErrorEstimate.m_strPdop = NumberText("%.1f", static_cast<double>(pvt.GetPdop()));
+  m_paneErrorEstimate.m_strTimeFom = ViewText(FormatString("%3d", pvt.GetTimeQuality()));
+  m_paneErrorEstimate.m_strSigmaNorth = NumberText("%.3f", static_cast<double>(pvt.GetLatDev()));
+  m_paneErrorEstimate.m_strSigmaEast = NumberText("%.3f", static_cast<double>(pvt.GetLonDev()));
+  m_paneErrorEstimate.m_strSigmaUp = NumberText("%.3f", static_cast<double>(pvt.GetHtDev()));
+  m_paneNavigationStatus.m_strCorrectionAge = NumberText("%.1f", static_cast<double>(pvt.GetCorrAge()));
+}
+
+// What only the compact layout carries (a full-layout solution shows that it has none of it).
+void CNewMessageViewPvt1b::ShowLayoutFields(const CKivoPVT1B& pvt) {
   std::uint8_t modeByte = 0;
   if (pvt.IsCompact()) {
     const std::uint8_t navSts = pvt.GetNavSts();
@@ -220,31 +258,12 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
   }
   m_nCorrectionKind = CorrectionKindOf(modeByte);
   m_paneNavigationStatus.m_strCorrectionKind = CorrectionKindText(m_nCorrectionKind);
-
-  const double height = pvt.GetHeight();
-  m_panePvt.m_strLatitude = AngleText(pvt.GetLatitude(), 'N', 'S');
-  m_panePvt.m_strLongitude = AngleText(pvt.GetLongitude(), 'E', 'W');
-  m_panePvt.m_strHeight = ViewText(FormatString("%.4f", height));
-  m_panePvt.m_strAltitude = ViewText(FormatString("%.4f", height - static_cast<double>(pvt.GetGeoidSeparation())));
-  m_paneVelocity.m_strNorth = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetNVel())));
-  m_paneVelocity.m_strEast = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetEVel())));
-  m_paneVelocity.m_strUp = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetUVel())));
-  m_paneVelocity.m_strGroundSpeed = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetSpeed())));
-  m_paneVelocity.m_strGroundTrack = ViewText(FormatString("%.4f", static_cast<double>(pvt.GetCourse())));
-  m_paneErrorEstimate.m_strHdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetHdop())));
-  m_paneErrorEstimate.m_strVdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetVdop())));
-  m_paneErrorEstimate.m_strPdop = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetPdop())));
-  m_paneErrorEstimate.m_strTimeFom = ViewText(FormatString("%3d", pvt.GetTimeQuality()));
-  m_paneErrorEstimate.m_strPositionFom = ViewText(FormatString("%d", pvt.GetFom()));
-  m_paneErrorEstimate.m_strSigmaNorth = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetLatDev())));
-  m_paneErrorEstimate.m_strSigmaEast = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetLonDev())));
-  m_paneErrorEstimate.m_strSigmaUp = ViewText(FormatString("%.3f", static_cast<double>(pvt.GetHtDev())));
   m_paneNavigationStatus.m_strSummary = m_strNavSummary;
   m_paneNavigationStatus.m_strNavMode = m_strNavMode;
   QString constellation = pvt.IsGpsUsed() ? "GPS" : "";
   if (pvt.IsGlonassUsed()) constellation += "/GLONASS";
   m_paneNavigationStatus.m_strConstellation = constellation;
-  m_paneNavigationStatus.m_strCorrectionAge = ViewText(FormatString("%.1f", static_cast<double>(pvt.GetCorrAge())));
+  m_paneErrorEstimate.m_strPositionFom = ViewText(FormatString("%d", pvt.GetFom()));
   if (pvt.IsSetCorrApplied()) {
     // Rounded to the millimetre: a compact message carries whole millimetres, which the float in
     // metres holds only approximately (1234 mm reads as 1.23399997 m).

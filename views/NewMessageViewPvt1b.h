@@ -5,6 +5,7 @@
 // tells the frame's information panel the kind of corrections in use and their age limit.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/controls/DockingPaneWnd.h"
@@ -62,6 +63,9 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   void OnProcessRate(const std::string& text);
   void OnSolution(const CTVXVeviROPacket& packet);
   void ShowValidSolution(const class CKivoPVT1B& pvt);
+  // Whether a compact solution was shown within two throttle intervals before this one.
+  bool FollowsACompactSolution(const class CKivoPVT1B& pvt) const;
+  void ShowLayoutFields(const class CKivoPVT1B& pvt);
   void ShowInvalidSolution();
   void OnAntennaHeight(const CTVXVeviROPacket& packet);
   void OnCorvantaMode(const std::string& text);
@@ -81,4 +85,7 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   CSolutionPlotPaneSatelliteLocations m_paneSolutionPlot;
   int m_nCorrectionKind = CORRECTION_KIND_NONE;
   std::array<QString, 4> m_strStatus;
+  // The receiver time of the last compact solution shown (week -1: none yet).
+  int m_nCompactWeek = -1;
+  std::int64_t m_nCompactTowMs = 0;
 };

@@ -60,7 +60,7 @@ void CNewMessageViewRTK::CreatePanes() {
                                      std::pair<CDockingPane*, CDialog*>{baseConfig, &m_wndBaseConfig}}) {
     if (pane && dialog->GetWidget()) {
       const QSize size = dialog->GetWidget()->size();
-      pane->SetMinTrackSize(QSize(std::min(size.width(), 300), size.height() + CDockingPaneWndTheme::CAPTION_HEIGHT));
+      pane->SetMinTrackSize(QSize(std::min(size.width(), 300), size.height()));
     }
   }
   m_paneManager.AllowDragTabbing(false);

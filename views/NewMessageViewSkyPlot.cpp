@@ -121,8 +121,12 @@ void CNewMessageViewSkyPlot::ProcRxMessage(CTVXVeviROPacket* packet) {
       },
       " Internal Error; please capture this message and send it to Talvex Technical Support for analysis.\n");
   if (!built) return;
+  // Nothing to draw and nothing drawn: the scene stays. Once the satellites are gone the scene is
+  // rebuilt without them.
   const SkyPlotSatellites& table = GetSkyPlotSatellites();
-  if (table.nTracked == 0 && table.nCorvanta == 0) return;
+  const int satellites = table.nTracked + table.nCorvanta;
+  if (satellites == 0 && m_nSatellitesShown == 0) return;
+  m_nSatellitesShown = satellites;
   ReadDisplayChecks();
   m_paneSkyPlot.SetShowGps(m_bShowGps);
   m_paneSkyPlot.SetShowGlonass(m_bShowGlonass);

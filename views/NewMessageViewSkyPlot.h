@@ -58,4 +58,6 @@ class CNewMessageViewSkyPlot : public CMessageViewBase {
   bool m_bShowGlonass = false;
   bool m_bShowSbas = false;
   bool m_bShowCorvanta = false;
+  // Satellites in the table when the scene was last rebuilt.
+  int m_nSatellitesShown = 0;
 };

@@ -172,12 +172,12 @@ void CRTKPaneConfigBase::OnCancelSurvey() { Send("[SELFSURVEY]CANCEL\r\n"); }
 // ---------------------------------------------------------------------------------------------
 // Markup panes
 
-CRTKPaneBaseInfo::CRTKPaneBaseInfo() : CMarkupPane("RTK_PANE_BASE_STATUS", QSize(300, 100)) {}
+CRTKPaneBaseInfo::CRTKPaneBaseInfo() : CMarkupPane("RTK_PANE_BASE_STATUS", QSize(260, 100)) {}
 
 QString CRTKPaneBaseInfo::FormatMarkup() {
   return FillTemplate({m_strBaseStatus, m_strSatCorrections, m_strLocationNumber, m_strDistance, m_strDirection});
 }
 
-CRTKPaneInfo::CRTKPaneInfo() : CMarkupPane("RTK_PANE_RADIO_DATA", QSize(300, 100)) {}
+CRTKPaneInfo::CRTKPaneInfo() : CMarkupPane("RTK_PANE_RADIO_DATA", QSize(260, 100)) {}
 
 QString CRTKPaneInfo::FormatMarkup() { return FillTemplate({m_strDataReceived, m_strRadioConnection}); }

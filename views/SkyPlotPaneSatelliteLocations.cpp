@@ -83,7 +83,8 @@ void CSkyPlotPaneSatelliteLocations::OnChannelStatus(const CTVXVeviROPacket& pac
   table.nTracked = written;
   table.nCorvanta = std::min(corvantaCount, SKYPLOT_MAX_SATELLITES - written);
   std::copy_n(corvanta.begin(), table.nCorvanta, table.aEntries.begin() + written);
-  if (written > 0) BuildScene();
+  // Rebuilt also when the receiver tracks nothing now: the satellites it lost leave the plot.
+  BuildScene();
 }
 
 void CSkyPlotPaneSatelliteLocations::OnPosition(const CTVXVeviROPacket& packet) {
@@ -151,8 +152,9 @@ bool CSkyPlotPaneSatelliteLocations::PlaceMarker(int elevation, int azimuth, uns
   const double l = (x + 1.0) * size / 2.0;
   const double t = size - (y + 1.0) * size / 2.0;
   if (!std::isfinite(l) || !std::isfinite(t)) return false;
-  left = static_cast<int>(l);
-  top = static_cast<int>(t);
+  // The disc is centred on the satellite's point, so one on the horizon sits on the outer ring.
+  left = static_cast<int>(l) - static_cast<int>(MARKER_SIZE / 2);
+  top = static_cast<int>(t) - static_cast<int>(MARKER_SIZE / 2);
   return true;
 }
 

@@ -52,8 +52,7 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   BOOL CreatePane(CWnd* parent);
 
   // Updates the shared table (or the receiver position) from one "[CHNLSTATUS1B]", "[PVT1B]" or
-  // "[CVSATLIST1B]"; other packets change nothing. A channel status with satellites rebuilds the
-  // scene.
+  // "[CVSATLIST1B]"; other packets change nothing. A channel status rebuilds the scene.
   void BuildSkyPlot(const CTVXVeviROPacket& packet);
   // Rebuilds the scene from the shared table and the show flags, and repaints.
   void BuildScene();
@@ -63,8 +62,8 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   void SetShowSbas(bool show) { m_bShowSbas = show; }
   void SetShowCorvanta(bool show) { m_bShowCorvanta = show; }
 
-  // Where a marker's top-left corner goes in a scene of the given size; false (nothing placed)
-  // when the satellite's place cannot be worked out.
+  // Where the top-left corner of a marker centred on the satellite's point goes in a scene of the
+  // given size; false (nothing placed) when the satellite's place cannot be worked out.
   static bool PlaceMarker(int elevation, int azimuth, unsigned size, int& left, int& top);
   // The azimuth (0..359) of a correction satellite over the equator at satelliteLongitude, seen
   // from the receiver's latitude and longitude (degrees); false when any of them is not finite.

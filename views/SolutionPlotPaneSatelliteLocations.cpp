@@ -65,6 +65,8 @@ PlotPoint CSolutionPlotPaneSatelliteLocations::ToLocal(const EcefVector& positio
 }
 
 void CSolutionPlotPaneSatelliteLocations::AddPosition(double latitude, double longitude, double height) {
+  // A position that is not a number is no place: it neither becomes the origin nor a point.
+  if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(height)) return;
   if (!m_bOriginSet) {
     SetOrigin(latitude, longitude, height);
     return;
@@ -119,6 +121,8 @@ void CSolutionPlotPaneSatelliteLocations::BuildScene() {
 
         const double half = outer / 2.0;
         auto marker = [&](double x, double y, unsigned diameter, unsigned colour) {
+          // Clamped to the square while still a double; a point that is no number is not drawn.
+          if (std::isnan(x) || std::isnan(y)) return;
           const double nx = std::clamp(x / m_dRadius, -1.0, 1.0), ny = std::clamp(y / m_dRadius, -1.0, 1.0);
           const int left = static_cast<int>(half + nx * half), top = static_cast<int>(half - ny * half);
           text += FormatString("<Ellipse Canvas.Left='%d' Canvas.Top='%d' Width='%u' Height='%u' Fill='#%06x'/>", left, top,

@@ -53,7 +53,8 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
 
   BOOL CreatePaneWindow(CWnd* parentView);
 
-  // The first position (no origin yet) becomes the origin; later ones are recorded.
+  // The first position (no origin yet) becomes the origin; later ones are recorded. A position
+  // with a coordinate that is not a finite number is left out.
   void AddPosition(double latitude, double longitude, double height);
   // Rebuilds the scene from the recorded points and repaints.
   void BuildScene();

@@ -9,5 +9,10 @@
 QString ViewText(const std::string& text);
 
 // "N  45° 07' 24.4441\"": the hemisphere's letter (the positive one only above 0), degrees,
-// minutes and seconds.
+// minutes and seconds to four decimals, carried so that the seconds never read 60. Empty for an
+// angle that is not finite or not within -360..360 degrees: no coordinate rather than a false one.
 QString AngleText(double degrees, char positive, char negative);
+
+// The value in a printf format with one floating-point field ("%.4f"); empty when the value is not
+// a finite number.
+QString NumberText(const char* format, double value);

@@ -10,7 +10,8 @@
 
 using COLORREF = std::uint32_t;
 
-// The program's pane theme: pane face, caption height and splitter thickness of its two variants.
+// The program's pane theme: pane face and splitter thickness of its two variants (the caption is
+// DOCKPANE_CAPTION_HEIGHT high in both).
 class CDockingPaneWndTheme {
  public:
   explicit CDockingPaneWndTheme(BOOL light) : m_bLight(light) {}
@@ -18,7 +19,6 @@ class CDockingPaneWndTheme {
   BOOL IsLight() const { return m_bLight; }
   int GetSplitterSize() const { return m_bLight ? 10 : 3; }
   COLORREF GetPaneFaceColor() const { return m_bLight ? 0xFFFFFF : 0x868686; }
-  static constexpr int CAPTION_HEIGHT = 21;
   static constexpr int CAPTION_BUTTON_SIZE = 20;
   static constexpr COLORREF BORDER_COLOR = 0x505050;
 

@@ -16,9 +16,11 @@ QString FormatLatLonAngle(double magnitude, int format, bool longitude) {
   switch (format) {
     case LATLON_DM: return QString::fromStdString(FormatString(longitude ? "%03d %0.6f" : "%02d %0.6f", d, (magnitude - d) * 60));
     case LATLON_DMS: {
-      const int m = static_cast<int>((magnitude - d) * 60);
-      const double s = ((magnitude - d) - m / 60.0) * 3600;
-      return QString::fromStdString(FormatString(longitude ? "%03d %02d %0.4f" : "%02d %02d %0.4f", d, m, s));
+      // Seconds rounded to the four decimals shown carry, so they never read 60.
+      int degrees = d, m = 0;
+      double s = 0;
+      DegreesToDmsRounded(magnitude, 4, &degrees, &m, &s);
+      return QString::fromStdString(FormatString(longitude ? "%03d %02d %0.4f" : "%02d %02d %0.4f", degrees, m, s));
     }
     default: return QString::fromStdString(FormatString("%0.8f", magnitude));
   }

@@ -1,6 +1,8 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPixmap>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -13,6 +15,8 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 ScopedConfigHome::ScopedConfigHome() {
   std::string pattern = (std::filesystem::temp_directory_path() / "zelvior-config-XXXXXX").string();
@@ -78,3 +82,10 @@ ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_uniqu
 }
 
 ModalDialogAnswerer::~ModalDialogAnswerer() = default;
+
+void SaveScreenshot(const QPixmap& shot, const char* name) {
+  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  QDir out(dir ? dir : QDir::tempPath());
+  ASSERT_TRUE(out.mkpath("screenshots"));
+  EXPECT_TRUE(shot.save(out.filePath(QString("screenshots/") + name)));
+}

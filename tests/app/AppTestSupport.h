@@ -34,7 +34,11 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
 #include <functional>
 #include <memory>
 
+class QPixmap;
 class QTimer;
+
+// Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name>.
+void SaveScreenshot(const QPixmap& shot, const char* name);
 
 // Runs Qt's event loop (which also drains the window queue) until the condition holds or the
 // time is up; answers whether it held.

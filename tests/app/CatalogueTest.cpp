@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QSet>
 #include <QToolButton>
 
 #include <algorithm>
@@ -56,6 +62,67 @@ bool TemplateHasControl(UINT templateId, UINT controlId) {
     if (control.id == controlId) return true;
   }
   return false;
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+// What keeps the active view from showing in its page of the main window, as the user sees it: a
+// view whose pane host is a window of its own (its panes would float apart and leave the page
+// blank), another view's panes still showing, or a pane whose caption or content is not what a
+// grab of the whole main window shows at the pane's place inside the view's page.
+std::vector<std::string> PageProblems(CMainFrame& frame, const CMessageViewBase& active) {
+  std::vector<std::string> problems;
+  QWidget* page = active.GetWidget();
+  const auto docks = page->findChildren<QDockWidget*>();
+  const auto laidOut = [&] {
+    // The tab's page stack gives the view all its room.
+    if (!page->isVisible() || page->size() != page->parentWidget()->size()) return false;
+    for (QDockWidget* dock : docks) {
+      if (!dock->isHidden() && (!dock->widget() || dock->widget()->height() <= 0)) return false;
+    }
+    return true;
+  };
+  if (!RunEventsUntil(laidOut)) problems.push_back("its page or a pane of it did not show");
+  for (const auto& view : frame.GetViews()) {
+    for (QMainWindow* host : view->GetWidget()->findChildren<QMainWindow*>()) {
+      if (host->isWindow()) problems.push_back("a pane host of view " + std::to_string(view->GetViewId()) + " is a window");
+      if (view.get() != &active && host->isVisible()) {
+        problems.push_back("the panes of view " + std::to_string(view->GetViewId()) + " show too");
+      }
+    }
+  }
+  QWidget* window = frame.GetWidget();
+  // Docks whose sizes are bounded or shared settle in more than one pass of posted events.
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
+  const QRect pageRect(page->mapTo(window, QPoint(0, 0)), page->size());
+  const QPixmap grab = window->grab();
+  const QImage shot = Rgb(grab.toImage());
+  // The whole main window as the user sees it with the view in front, to look at.
+  SaveScreenshot(grab, QString("main_window_%1_%2.png").arg(frame.GetMode()).arg(active.GetViewId()).toUtf8().constData());
+  for (QDockWidget* dock : docks) {
+    if (dock->isHidden()) continue;
+    const std::string pane = "pane \"" + dock->windowTitle().toStdString() + "\" ";
+    for (QWidget* part : {dock->titleBarWidget(), dock->widget()}) {
+      if (!part || !part->isVisible()) continue;
+      const QRect inWindow(part->mapTo(window, QPoint(0, 0)), part->size());
+      if (!pageRect.contains(inWindow)) {
+        problems.push_back(pane + "lies outside the view's page");
+        continue;
+      }
+      const QImage there = shot.copy(inWindow);
+      if (part == dock->titleBarWidget()) {
+        // The caption paints all of itself: the window shows it exactly.
+        if (there != Rgb(part->grab().toImage())) problems.push_back(pane + "caption is not what the main window shows there");
+      } else {
+        // The content may let the page show through; a blank page is one colour.
+        QSet<QRgb> colours;
+        for (int y = 0; y < there.height(); y += 2)
+          for (int x = 0; x < there.width(); x += 2) colours.insert(there.pixel(x, y));
+        if (colours.size() < 4) problems.push_back(pane + "content is blank in the main window");
+      }
+    }
+  }
+  return problems;
 }
 
 // Everything in which the frame's catalogue and the resources, menus, navigator and handlers
@@ -152,6 +219,13 @@ std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
       frame.CloseAllViews();
       frame.GetTaskPanel().ClickItem(row.item);
       if (!shown()) problems.push_back(name + "navigator item does not show it");
+    }
+    // Shown through its navigator row (or as the frame shows a view that has none, by activating
+    // it), the view fills its page of the main window.
+    if (row.IsView()) {
+      CMessageViewBase* view = frame.FindView(row.id);
+      if (!row.item) view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+      for (const std::string& problem : PageProblems(frame, *view)) problems.push_back(name + problem);
     }
     frame.CloseAllViews();
   }

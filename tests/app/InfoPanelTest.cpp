@@ -193,6 +193,12 @@ TEST_F(InfoPanelTest, MessagesUpdateTheCards) {
   EXPECT_TRUE(all.contains("RTK Fixed"));
   EXPECT_TRUE(all.contains("2250"));
   EXPECT_EQ(panel.GetStatusImage(), "res://IDR_NAVIGATION_CORVANTA_ON");
+  // A height the dashboard could not show (no number) shows no unit either.
+  std::array<QString, NAV_SUMMARY_FIELDS> noHeight = KnownSummary();
+  noHeight[0].clear();
+  SendSummary(noHeight);
+  all = Texts(*panel.GetMarkupRoot()).join("|");
+  EXPECT_FALSE(all.contains(" m")) << all.toStdString();
 
   for (UINT message : {WM_TVX_INFO_RADIO_MODE, WM_TVX_INFO_RADIO_CHANNEL, WM_TVX_INFO_RADIO_NETID}) {
     const QString text = QString::number(message);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +25,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "platform/Time.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -85,13 +85,6 @@ int CountLogLines(const CCommunicationWnd& log, const QString& prefix) {
   int n = 0;
   for (int i = 0; i < log.GetLineCount(); ++i) n += log.GetLine(i).startsWith(prefix);
   return n;
-}
-
-void SaveScreenshot(const QPixmap& shot, const char* name) {
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  EXPECT_TRUE(shot.save(out.filePath(QString("screenshots/") + name)));
 }
 
 class PaneTrafficTest : public testing::Test {

@@ -18,8 +18,9 @@ TEST(LatLonFormatTest, FormatAndParseRoundTrips) {
       {151.25, LATLON_DM, true, "151 15.000000"},
       {45.1234567, LATLON_DMS, false, "45 07 24.4441"},
       {12.3456789, LATLON_DEGREES, false, "12.34567890"},
-      // 59.99995 seconds print as 60.0000: no carry into the minutes.
-      {10 + 29 / 60.0 + 59.99996 / 3600, LATLON_DMS, false, "10 29 60.0000"},
+      // Seconds that round to 60.0000 carry into the minutes, and 60 minutes into the degrees.
+      {10 + 29 / 60.0 + 59.99996 / 3600, LATLON_DMS, false, "10 30 0.0000"},
+      {122 + 59 / 60.0 + 59.99997 / 3600, LATLON_DMS, true, "123 00 0.0000"},
   };
   for (const Case& c : cases) {
     const QString text = FormatLatLonAngle(c.value, c.format, c.longitude);

@@ -65,6 +65,9 @@ TEST(ReferenceLocationText, TheAddLineCarriesTheSignOfSmallNegativeCoordinates) 
   EXPECT_EQ(FormatBaseTableAdd(1, -0.5, -0.25, -12.5, 5, 8),
             "[BASETABLE]ADD,1,-0,30,0.00000,-0,15,0.00000,-12.50000000\r\n");
   EXPECT_EQ(FormatBaseTableAdd(2, -33.5, 0.0, 0, 5, 8), "[BASETABLE]ADD,2,-33,30,0.00000,0,0,0.00000,0.00000000\r\n");
+  // Seconds that round to 60 at the written precision carry into the minutes and the degrees.
+  EXPECT_EQ(FormatBaseTableAdd(3, 51.49999999, -1.99999999, 10, 4, 0), "[BASETABLE]ADD,3,51,30,0.0000,-2,0,0.0000,10\r\n");
+  EXPECT_EQ(FormatBaseTableAdd(4, 51.49999999, -0.99999999, 10, 5, 0), "[BASETABLE]ADD,4,51,29,59.99996,-0,59,59.99996,10\r\n");
 }
 
 TEST_F(BasetableEditorTest, OkIsEnabledOnlyOnceEveryFieldWasEditedIntoAValidValue) {

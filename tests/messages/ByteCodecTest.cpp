@@ -187,6 +187,38 @@ TEST(TextHelpers, DegreesToDms) {
   }
 }
 
+// Rounded to the printed precision before splitting: seconds never print as 60.
+TEST(TextHelpers, DegreesToDmsRoundedCarriesWhatRoundsTo60) {
+  struct Case {
+    double degrees;
+    int decimals;
+    const char* printed;  // "d m s" with the seconds at that precision; "" when refused
+  };
+  const Case cases[] = {
+      {10.0 + 59.0 / 60 + 59.99997 / 3600, 4, "11 0 0.0000"},
+      {10.0 + 59.0 / 60 + 59.99997 / 3600, 5, "10 59 59.99997"},
+      {51.49999999, 4, "51 30 0.0000"},
+      {-(10 + 29 / 60.0 + 59.99996 / 3600), 4, "10 30 0.0000"},
+      {45.1234567, 4, "45 7 24.4441"},
+      {-12.5, 0, "12 30 0"},
+      {359.99999999, 4, "360 0 0.0000"},
+      {0.0, 4, "0 0 0.0000"},
+      {-0.0000001, 4, "0 0 0.0004"},
+      {std::nan(""), 4, ""},
+      {INFINITY, 4, ""},
+      {-INFINITY, 4, ""},
+      {360.0, 4, ""},
+      {45.0, 9, ""},
+  };
+  for (const Case& c : cases) {
+    int d = -7, m = -7;
+    double s = -7.0;
+    const bool split = DegreesToDmsRounded(c.degrees, c.decimals, &d, &m, &s);
+    EXPECT_EQ(split ? FormatString("%d %d %.*f", d, m, c.decimals, s) : std::string(), c.printed) << c.degrees;
+    if (!split) EXPECT_EQ(d, -7) << c.degrees;
+  }
+}
+
 TEST(TextHelpers, DmsToDegreesInvertsDegreesToDms) {
   EXPECT_DOUBLE_EQ(DmsToDegrees(45, 30, 45.0), 45.5125);
   EXPECT_DOUBLE_EQ(DmsToDegrees(1, -30, -36.0), 1.51);

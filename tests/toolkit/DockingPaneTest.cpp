@@ -130,6 +130,68 @@ TEST(DockingPanes, ContentStartsBelowThePaintedCaption) {
   }
 }
 
+// A view's panes live in its page: the host is a child of the view that fills it, hidden while
+// the view is hidden, and its docked panes (captions and content) are drawn in the window that
+// holds the page. A floated pane is a window of its own; docked again it is back in the page.
+TEST(DockingPanes, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWindow) {
+  CWnd window;
+  window.Create(nullptr, 0, QRect(0, 0, 700, 500), false);
+  CWnd page;
+  page.Create(&window, 0, QRect(20, 30, 600, 400), false);
+  CDockingPaneManager panes;
+  panes.InstallDockingPanes(&page);
+  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM, LPARAM) -> LRESULT { return TRUE; });
+  CDockingPane* a = panes.CreatePane(22213, QRect(0, 0, 200, 80), DOCK_TOP);
+  CDockingPane* b = panes.CreatePane(22214, QRect(0, 0, 200, 80), DOCK_BOTTOM, a);
+  page.ShowWindow(SW_HIDE);
+  window.ShowWindow(SW_SHOW);
+
+  QMainWindow* host = panes.Host();
+  EXPECT_FALSE(host->isWindow());
+  EXPECT_EQ(host->parentWidget(), page.GetWidget());
+  EXPECT_FALSE(host->isVisible());  // the page is not shown yet
+
+  page.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return host->isVisible() && host->geometry() == QRect(0, 0, 600, 400); }));
+  RunQtUntil([&] { return !a->Dock()->geometry().isEmpty() && !b->Dock()->geometry().isEmpty(); });
+  const QImage shot = window.GetWidget()->grab().toImage();
+  for (CDockingPane* pane : {a, b}) {
+    QWidget* caption = pane->Dock()->titleBarWidget();
+    const QRect inWindow(caption->mapTo(window.GetWidget(), QPoint(0, 0)), caption->size());
+    EXPECT_TRUE(QRect(20, 30, 600, 400).contains(inWindow)) << pane->GetID();
+    EXPECT_EQ(shot.copy(inWindow).convertToFormat(QImage::Format_RGB32),
+              caption->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << pane->GetID();
+  }
+
+  page.ShowWindow(SW_HIDE);
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_FALSE(a->Dock()->isVisible());
+  page.ShowWindow(SW_SHOW);
+
+  panes.FloatPane(a, QRect(100, 100, 200, 100));
+  EXPECT_TRUE(a->Dock()->isWindow());
+  a->Dock()->setFloating(false);
+  EXPECT_FALSE(a->Dock()->isWindow());
+  EXPECT_TRUE(host->isAncestorOf(a->Dock()));
+}
+
+// Track sizes are the content's: the caption comes on top of them.
+TEST(DockingPanes, TrackSizesLimitTheContentBelowTheCaption) {
+  PaneView view;
+  CDockingPane* fixed = view.panes.CreatePane(22213, QRect(0, 0, 280, 180), DOCK_LEFT);
+  view.panes.CreatePane(22214, QRect(0, 0, 200, 80), DOCK_RIGHT, fixed);
+  fixed->SetMinTrackSize(QSize(280, 180));
+  fixed->SetMaxTrackSize(QSize(280, 180));
+  view.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return fixed->GetChild() && fixed->GetChild()->GetWidget()->size() == QSize(280, 180); }))
+      << fixed->GetChild()->GetWidget()->width() << " x " << fixed->GetChild()->GetWidget()->height();
+  EXPECT_EQ(fixed->Dock()->height(), 180 + DOCKPANE_CAPTION_HEIGHT);
+  // Without a caption the content has the whole pane.
+  fixed->SetOptions(PANE_OPTION_NO_CAPTION);
+  EXPECT_EQ(fixed->Dock()->maximumHeight(), 180);
+}
+
 // A view's window can be destroyed before the view's pane manager; Qt then deletes the docks and
 // their host with it, and the manager must not touch them again.
 TEST(DockingPanes, ManagerOutlivingItsWindowLeavesTheDeletedDocksAlone) {

@@ -104,3 +104,33 @@ TEST_F(ListFixture, ColumnsHideShowAndNotifyTheParent) {
 }
 
 }  // namespace
+
+// A list with check boxes draws the box of every row, ticked or not (as the data-parsing list,
+// whose first column holds nothing but the box).
+TEST(ListCtrl, DrawsTheCheckBoxOfEveryRowTickedOrNot) {
+  CWnd owner;
+  ASSERT_TRUE(owner.Create(nullptr, 0, QRect(0, 0, 200, 120), false));
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(&owner, 5, QRect(0, 0, 200, 120)));
+  list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+  list.InsertColumn(0, "", LVCFMT_LEFT, 24);
+  list.InsertColumn(1, "Name", LVCFMT_LEFT, 100);
+  for (int r = 0; r < 3; ++r) list.InsertItem(r, "");
+  list.SetCheck(1, TRUE);
+  list.SetCheck(2, TRUE);
+  list.SetCheck(2, FALSE);
+  owner.ShowWindow(SW_SHOW);
+  const QImage image = list.GetWidget()->grab().toImage();
+  // Pixels of the first cell that differ from the list's white background: the box's outline.
+  const auto drawn = [&](int row) {
+    const QRect cell = list.GetCellRect(row, 0);
+    int count = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) count += qGray(image.pixel(x, y)) < 200;
+    return count;
+  };
+  for (int row = 0; row < 3; ++row) EXPECT_GT(drawn(row), 10) << "row " << row;
+  EXPECT_FALSE(list.GetCheck(0));
+  EXPECT_TRUE(list.GetCheck(1));
+  EXPECT_FALSE(list.GetCheck(2));
+}

@@ -1,6 +1,9 @@
 // The Corvanta view with a receiver's status, satellite list and defined satellite, photographed.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTableWidget>
+
 #include <QImage>
 #include <QSet>
 
@@ -47,7 +50,6 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
   feed("[DEFINECVSAT]DEFINE,512,1545.5350\r\n");
   RunQtUntil([] { return false; }, 300);
 
-  std::vector<QWidget*> panes;
   QImage status, list;
   for (UINT id : {CNewMessageViewCorvanta::IDP_CORVANTA, CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE,
                   CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS}) {
@@ -57,9 +59,8 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
     EXPECT_GE(part.height(), 100) << id;
     if (id == CNewMessageViewCorvanta::IDP_CORVANTA) status = part;
     if (id == CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS) list = part;
-    panes.push_back(content);
   }
-  const QImage shot = ComposeViewShot(view.GetWidget(), panes);
+  const QImage shot = view.GetWidget()->grab().toImage();
   EXPECT_EQ(shot.size(), QSize(1000, 720));
   const std::filesystem::path file = SaveScreenshot(shot, "corvanta_view.png");
   ASSERT_FALSE(file.empty());
@@ -76,4 +77,31 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
   // The tracked satellite's green In-Use dot in the list.
   EXPECT_TRUE(HasColour(list, [](QColor c) { return c.green() > 140 && c.red() < 40 && c.blue() < 40; }));
   EXPECT_EQ(view.GetPaneCorvanta().m_sSatelliteId, 609);
+}
+
+// In a page of the size the main window gives it by default, the satellite list is not squeezed:
+// every row (the satellites and "Auto") shows.
+TEST(CorvantaViewLayout, AtTheDefaultPageSizeTheSatelliteListShowsEveryRow) {
+  CFakeShell shell;
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 896, 560), true));
+  CNewMessageViewCorvanta view(&host);
+  // As in the message tab: shown small first, then given the page's room.
+  view.MoveWindow(0, 0, 150, 120);
+  view.ShowWindow(SW_SHOW);
+  RunQtUntil([&] { return view.GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS)->GetChild() != nullptr; });
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
+  view.MoveWindow(0, 0, 600, 450);
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
+  view.MoveWindow(0, 0, 896, 560);
+  const auto table = [&]() -> QTableWidget* {
+    CDockingPane* pane = view.GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS);
+    return pane->GetChild() ? pane->GetChild()->GetWidget()->findChild<QTableWidget*>() : nullptr;
+  };
+  const auto everyRowShows = [&] {
+    QTableWidget* list = table();
+    return list && list->rowCount() > 0 && list->viewport()->height() >= list->rowCount() * list->rowHeight(0);
+  };
+  EXPECT_TRUE(RunQtUntil(everyRowShows)) << (table() ? table()->viewport()->height() : -1) << " pixels for "
+                                         << (table() ? table()->rowCount() : -1) << " rows";
 }

@@ -2,6 +2,11 @@
 // connection manager, photographed: every pane with its caption, the cells filled and coloured.
 #include <gtest/gtest.h>
 
+#include <QTableWidget>
+
+#include <QFontMetrics>
+#include <QHeaderView>
+
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -99,7 +104,6 @@ class ListViewsScreenshot : public testing::Test {
   // places; saved under the build tree. Every pane is checked to be on the picture whole.
   QImage Shoot(CMessageViewBase& view, CDockingPaneManager& panes, std::initializer_list<UINT> ids, const char* name) {
     QWidget* widget = view.GetWidget();
-    std::vector<QWidget*> docks;
     for (UINT id : ids) {
       CDockingPane* pane = panes.FindPane(id);
       EXPECT_NE(pane, nullptr) << id;
@@ -111,13 +115,28 @@ class ListViewsScreenshot : public testing::Test {
       EXPECT_TRUE(QRect(QPoint(0, 0), widget->size()).adjusted(0, 0, 2, 2).contains(at))
           << id << " at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
       EXPECT_GE(at.height(), 60) << id;
-      docks.push_back(dock);
     }
-    const QImage shot = ComposeViewShot(widget, docks);
+    const QImage shot = widget->grab().toImage();
     const std::filesystem::path file = SaveScreenshot(shot, name);
     EXPECT_FALSE(file.empty()) << name;
     EXPECT_EQ(QImage(QString::fromStdString(file.string())).size(), QSize(kWidth, kHeight));
     return shot;
+  }
+
+  // No heading is cut: each column is wider than its heading in the font the list shows.
+  static void ExpectHeadingsFit(CListCtrlEx& list) {
+    QTableWidget* table = list.Table();
+    const QFontMetrics metrics(table->horizontalHeader()->font());
+    for (int c = 0; c < list.GetColumnCount(); ++c) {
+      const QString heading = table->horizontalHeaderItem(c)->text();
+      EXPECT_GT(list.GetColumnWidth(c), metrics.horizontalAdvance(heading) + 6) << heading.toStdString();
+    }
+  }
+
+  // No list is squeezed to a row or two: each shows at least five rows.
+  static void ExpectRowsShown(CListCtrlEx& list) {
+    QTableWidget* table = list.Table();
+    EXPECT_GE(table->viewport()->height() / table->verticalHeader()->defaultSectionSize(), 5) << table->viewport()->height();
   }
 
   static bool HasColour(const QImage& image, QRgb colour) {
@@ -150,6 +169,8 @@ TEST_F(ListViewsScreenshot, ChannelStatus) {
                             {CNewMessageViewChannelStatus::IDP_GPS, CNewMessageViewChannelStatus::IDP_GLONASS,
                              CNewMessageViewChannelStatus::IDP_SBAS},
                             "channel_status_view.png");
+  for (int list : {CNewMessageViewChannelStatus::LIST_GPS, CNewMessageViewChannelStatus::LIST_GLONASS, CNewMessageViewChannelStatus::LIST_SBAS})
+    ExpectRowsShown(view.GetList(list));
   // The state colours as painted: red, green, dark green; and the shaded columns.
   EXPECT_TRUE(HasColour(shot, qRgb(255, 0, 0)));
   EXPECT_TRUE(HasColour(shot, qRgb(0, 255, 0)));
@@ -166,6 +187,10 @@ TEST_F(ListViewsScreenshot, Measurements) {
                             {CNewMessageViewMeas1b::IDP_GPS, CNewMessageViewMeas1b::IDP_GLONASS, CNewMessageViewMeas1b::IDP_SBAS},
                             "measurements_view.png");
   EXPECT_TRUE(HasColour(shot, qRgb(0, 0, 0)));
+  for (CListCtrlEx* list : {&view.GetGpsList(), &view.GetGlonassList(), &view.GetSbasList()}) {
+    ExpectRowsShown(*list);
+    ExpectHeadingsFit(*list);
+  }
 }
 
 TEST_F(ListViewsScreenshot, Nmea) {

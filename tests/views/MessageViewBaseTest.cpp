@@ -18,6 +18,7 @@
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
+#include "messages/KivoPVT1B.h"
 #include "views/MessageViewBase.h"
 
 namespace {
@@ -38,8 +39,17 @@ class CProbeView : public CMessageViewBase {
     const std::string name = packet->GetMessageName();
     m_received.push_back(name);
     if (name == "[BOOM]") throw std::runtime_error("boom");
+    CKivoPVT1B pvt;
+    if (name == "[PVT1B]" && pvt.Decode(packet->GetDataPtr(), packet->GetLength()))
+      m_solutions.push_back({static_cast<std::uint32_t>(pvt.GetTimeOfWeekMs()), pvt.IsNavValid()});
   }
+  struct Solution {
+    std::uint32_t towMs;
+    bool valid;
+    bool operator==(const Solution&) const = default;
+  };
   std::vector<std::string> m_received;
+  std::vector<Solution> m_solutions;
 };
 
 // A view whose template is about 1300 pixels high.
@@ -202,6 +212,7 @@ std::unique_ptr<CTVXVeviROPacket> Frame(const ThrottleStep& s) {
   if (s.keyword == "[PVT1B]") return MakePacket(PvtFrame(s.week, s.towMs).Build());
   if (s.keyword == "[MEAS1B]") return MakePacket(MeasFrame(s.week, s.towMs).Build());
   if (s.keyword == "[CHNLSTATUS1B]") return MakePacket(ChnlStatusFrame(s.week, s.towMs).Build());
+  if (s.keyword == "[PVT2B]") return MakePacket(FullPvtFrame(s.week, s.towMs, 1, 45.0, 7.0, "[PVT2B]").Build());
   return MakePacket(PvtFrame(s.week, s.towMs, {}, s.keyword.c_str(), 0).Build());
 }
 
@@ -215,22 +226,24 @@ TEST(ViewBaseThrottle, OncePerSecondOfReceiverTimeReseededOnAWeekChangeOrARewind
   const ThrottleStep steps[] = {
       {"first PVT1B only sets the stamp", "[PVT1B]", 2300, 0, false},
       {"100 ms later", "[PVT1B]", 2300, 100, false},
-      {"exactly 1000 ms later", "[PVT1B]", 2300, 1000, false},
-      {"1100 ms later passes", "[PVT1B]", 2300, 1100, true},
-      {"the same time again", "[PVT1B]", 2300, 1100, false},
-      {"PVT2B is never throttled", "[PVT2B]", 2300, 1150, true},
-      {"nor MEAS2B", "[MEAS2B]", 2300, 1150, true},
+      {"a whole second later passes", "[PVT1B]", 2300, 1000, true},
+      {"the same time again", "[PVT1B]", 2300, 1000, false},
+      {"1900 ms, not a second after the last", "[PVT1B]", 2300, 1900, false},
+      {"PVT2B has its own stamp", "[PVT2B]", 2300, 1150, false},
+      {"PVT2B a second on", "[PVT2B]", 2300, 2150, true},
+      {"MEAS2B is never throttled", "[MEAS2B]", 2300, 1150, true},
       {"MEAS1B has its own stamp", "[MEAS1B]", 2300, 1200, false},
-      {"MEAS1B 1001 ms on", "[MEAS1B]", 2300, 2201, true},
-      {"PVT1B 2101 ms on", "[PVT1B]", 2300, 2101, true},
+      {"MEAS1B 999 ms on", "[MEAS1B]", 2300, 2199, false},
+      {"MEAS1B 1000 ms on", "[MEAS1B]", 2300, 2200, true},
+      {"PVT1B 1101 ms on", "[PVT1B]", 2300, 2101, true},
       {"CHNLSTATUS1B first", "[CHNLSTATUS1B]", 2300, 5000, false},
       {"CHNLSTATUS1B 2 s on", "[CHNLSTATUS1B]", 2300, 7000, true},
       {"a rewind re-seeds", "[PVT1B]", 2300, 500, false},
-      {"and 1001 ms after it passes", "[PVT1B]", 2300, 1501, true},
+      {"and a second after it passes", "[PVT1B]", 2300, 1500, true},
       {"the next week re-seeds", "[PVT1B]", 2301, 0, false},
       {"and the week goes on", "[PVT1B]", 2301, 1500, true},
       {"an earlier week (another log) re-seeds", "[PVT1B]", 2200, 604000000, false},
-      {"and plays on", "[PVT1B]", 2200, 604001001, true},
+      {"and plays on", "[PVT1B]", 2200, 604001000, true},
   };
   for (const ThrottleStep& s : steps) {
     const auto packet = Frame(s);
@@ -239,6 +252,39 @@ TEST(ViewBaseThrottle, OncePerSecondOfReceiverTimeReseededOnAWeekChangeOrARewind
   // A throttled keyword that does not decode is dropped; a reply passes unthrottled.
   EXPECT_FALSE(view.PassThrottle(MakePacket(std::string("[PVT1B]\x05\x00garbage", 16)).get()));
   EXPECT_TRUE(view.PassThrottle(MakePacket(std::string("[PROCESSRATE]1,10\r\n")).get()));
+}
+
+// Delivered as the connection manager delivers them: a 1 Hz receiver has every solution shown,
+// and the newest message a faster one sends before it stops (its last word, "no solution") is
+// shown once no newer one has come for a second.
+TEST(ViewBaseThrottle, EverySolutionOfA1HzStreamAndTheLastWordOfAFasterOneAreShown) {
+  using Solution = CProbeView::Solution;
+  struct Stream {
+    const char* what;
+    std::uint32_t stepMs, lastMs;
+    std::vector<Solution> shown;  // after the first, which only one of the streams shows
+  };
+  const Stream streams[] = {
+      {"1 Hz", 1000, 3000, {{1000, true}, {2000, true}, {3000, false}}},
+      {"10 Hz", 100, 2500, {{1000, true}, {2000, true}, {2500, false}}},
+  };
+  for (const Stream& stream : streams) {
+    SCOPED_TRACE(stream.what);
+    CFakeShell shell;
+    CWnd host;
+    ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 400, 300), false));
+    CProbeView view(&host);
+    for (std::uint32_t tow = 0; tow <= stream.lastMs; tow += stream.stepMs) {
+      PvtValues values;
+      if (tow == stream.lastMs) values.navSts = 0x00;  // the receiver's last word: no solution
+      view.PostMessage(WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(MakePacket(PvtFrame(2300, tow, values).Build()).release()));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !view.m_solutions.empty() && view.m_solutions.back() == stream.shown.back(); }, 10000))
+        << view.m_solutions.size() << " shown";
+    std::vector<Solution> shown = view.m_solutions;
+    if (!shown.empty() && shown.front().towMs == 0) shown.erase(shown.begin());  // held, then replaced or shown
+    EXPECT_EQ(shown, stream.shown);
+  }
 }
 
 TEST(ViewBaseDelivery, EveryPacketIsDeletedAndAFailureIsReportedOnceWithoutStoppingDelivery) {
@@ -252,9 +298,9 @@ TEST(ViewBaseDelivery, EveryPacketIsDeletedAndAFailureIsReportedOnceWithoutStopp
   for (const std::string& text : texts)
     ASSERT_TRUE(view.PostMessage(WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(new CCountedPacket(text))));
   EXPECT_EQ(view.SendMessage(WM_TVX_RX_PACKET, 0, 0), 1);  // no packet: nothing to do
+  // The first PVT1B is held back, then shown as the newest once no other came for a second.
   ASSERT_TRUE(PumpUntil([&] { return CCountedPacket::s_alive == 0; }));
-  // The failing packet was reported and the next one processed; the first PVT1B was held back.
-  EXPECT_EQ(view.m_received, (std::vector<std::string>{"[BOOM]", "[PROCESSRATE]"}));
+  EXPECT_EQ(view.m_received, (std::vector<std::string>{"[BOOM]", "[PROCESSRATE]", "[PVT1B]"}));
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_EQ(boxes.Last().caption, "CProbeView::ProcRxMessage");
   EXPECT_EQ(boxes.Last().text, "last chance exception\n");

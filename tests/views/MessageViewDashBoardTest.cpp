@@ -289,6 +289,28 @@ TEST_F(DashBoardTest, SolutionsFillThePvtPaneAndTheFifteenSummaryTexts) {
   EXPECT_EQ(pvt.m_strLatitude, QString::fromUtf8("N  10° 30' 0.0000\""));
 }
 
+// Shown as printed: seconds that round to 60 carry; a field that is no finite number shows no
+// value (no "nan m", no plausible "S 0° 00' 0.0000\""), and a velocity that is no number leaves the
+// gauges' arms at rest with no value above them.
+TEST_F(DashBoardTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) {
+  CPanePVT1B& pvt = m_view->GetPanePvt();
+  Feed(FullPvtFrame(2300, 5000, 1, 10 + 59 / 60.0 + 59.99997 / 3600, 0.25).Build());
+  EXPECT_EQ(pvt.m_strLatitude, QString::fromUtf8("N  11° 00' 0.0000\""));
+
+  m_shell.ClearCalls();
+  Feed(FullPvtFrame(2300, 6000, 1, std::nan(""), 0.25, "[PVT1B]", std::nanf(""), std::nanf("")).Build());
+  EXPECT_EQ(PaneTexts(pvt), QStringList({"LAT:", "", "LON:", QString::fromUtf8("E 0° 15' 0.0000\""), "HT:", "", "ALT:", "",
+                                         "DATUM:", pvt.m_strDatum, "GEOID:", pvt.m_strGeoid.trimmed()}));
+  ASSERT_EQ(m_shell.Calls().size(), 1u);
+  EXPECT_THAT(m_shell.Calls()[0], testing::StartsWith("SetInfoNavSummary(||E   0\xC2\xB0 15' 0.0000\"||"));
+  CDashBoardGaugeWnd& speed = m_view->GetPaneVelocity().GetSpeedGauge();
+  CDashBoardGaugeWnd& heading = m_view->GetPaneVelocity().GetHeadingGauge();
+  EXPECT_EQ(speed.GetText(), "");
+  EXPECT_EQ(heading.GetText(), "");
+  EXPECT_EQ(speed.GetValue(), 0.0);
+  EXPECT_EQ(heading.GetValue(), 0.0);
+}
+
 TEST_F(DashBoardTest, TheCorvantaStatusSwitchesTheCoverageMap) {
   FrameBuilder f("[CVSTATUS1B]");
   f.Version(0).U32(609).U8(2).U8(5).Float(160.0).Float(-3.5).Float(1000).Float(20).U32(7).Float(0).U8(0);

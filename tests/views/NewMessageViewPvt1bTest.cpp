@@ -128,7 +128,6 @@ TEST_F(PvtViewTest, ACompactSolutionFillsEveryPane) {
 }
 
 TEST_F(PvtViewTest, AFullLayoutSolutionHasNoAdvancedStatusAndNoCorrectionKind) {
-  Feed(PvtFrame(2300, 5000, Compact()).Build());
   Feed(FullPvtFrame(2300, 6000, 1, -33.5, 151.25, "[PVT2B]").Build());
   const CPVTPaneNavigationStatus& status = m_view->GetPaneNavigationStatus();
   EXPECT_EQ(status.m_strSummary, "No Advanced Summary Status Available (refer to the ICD)");
@@ -138,6 +137,59 @@ TEST_F(PvtViewTest, AFullLayoutSolutionHasNoAdvancedStatusAndNoCorrectionKind) {
   EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8("S  33° 30' 0.0000\""));
   EXPECT_EQ(m_view->GetPanePvt().m_strLongitude, QString::fromUtf8("E 151° 15' 0.0000\""));
   EXPECT_EQ(m_view->GetPaneErrorEstimate().m_strPositionFom, "0");
+}
+
+// A receiver that sends PVT1B (compact) and PVT2B (full) together: the full solution moves the
+// position but leaves what only the compact one carries, so the panes do not flip every second.
+// Once the compact solutions have stopped, a full one shows its own texts again.
+TEST_F(PvtViewTest, AFullSolutionBesideCompactOnesKeepsWhatOnlyTheCompactOnesCarry) {
+  const CPVTPaneNavigationStatus& status = m_view->GetPaneNavigationStatus();
+  const QStringList compactTexts = {"Nav valid/No Doppler", "DGPS:Corvanta GPS: 3D: Dual freq", "QRX ", "GPS/GLONASS", "7", " 12 mm"};
+  const auto texts = [&] {
+    return QStringList{status.m_strSummary,   status.m_strNavMode, status.m_strCorrectionKind, status.m_strConstellation,
+                       m_view->GetPaneErrorEstimate().m_strPositionFom, m_view->GetPaneSolidEarth().m_strNorth};
+  };
+  for (std::uint32_t second = 5; second <= 7; ++second) {
+    Feed(PvtFrame(2300, second * 1000, Compact()).Build());
+    Feed(FullPvtFrame(2300, second * 1000 + 500, 1, -33.5, 151.25, "[PVT2B]").Build());
+    EXPECT_EQ(texts(), compactTexts) << second;
+    EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_QRX);
+    EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8("S  33° 30' 0.0000\""));
+  }
+  Feed(FullPvtFrame(2300, 12000, 1, -33.5, 151.25, "[PVT2B]").Build());
+  EXPECT_EQ(status.m_strSummary, "No Advanced Summary Status Available (refer to the ICD)");
+  EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_NONE);
+}
+
+// Shown as printed: seconds that round to 60 carry into the minutes, and a field that is not a
+// finite number shows nothing rather than a plausible value ("S 0° 00' 0.0000\"", "nan").
+TEST_F(PvtViewTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) {
+  struct Case {
+    const char* what;
+    double latitude, longitude;
+    float height;
+    const char *lat, *lon, *metres;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"seconds that round to 60", 10 + 59 / 60.0 + 59.99997 / 3600, -(122 + 59 / 60.0 + 59.99996 / 3600), 5.0f,
+       "N  11° 00' 0.0000\"", "W 123° 00' 0.0000\"", "5.0000"},
+      {"seconds just below", 10 + 59 / 60.0 + 59.99994 / 3600, 0.5, 5.0f, "N  10° 59' 59.9999\"", "E   0° 30' 0.0000\"", "5.0000"},
+      {"no latitude", nan, 20.0, 5.0f, "", "E  20° 00' 0.0000\"", "5.0000"},
+      {"an infinite longitude", 10.0, -INFINITY, 5.0f, "N  10° 00' 0.0000\"", "", "5.0000"},
+      {"no height", 10.0, 20.0, std::nanf(""), "N  10° 00' 0.0000\"", "E  20° 00' 0.0000\"", ""},
+  };
+  std::uint32_t tow = 5000;
+  for (const Case& c : cases) {
+    Feed(FullPvtFrame(2300, tow += 1000, 1, c.latitude, c.longitude, "[PVT1B]", c.height).Build());
+    EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8(c.lat)) << c.what;
+    EXPECT_EQ(m_view->GetPanePvt().m_strLongitude, QString::fromUtf8(c.lon)) << c.what;
+    EXPECT_EQ(m_view->GetPanePvt().m_strHeight, c.metres) << c.what;
+  }
+  EXPECT_EQ(m_view->GetPanePvt().m_strAltitude, "");
+  // The plot took the first finite fix as its origin and left the others out.
+  EXPECT_EQ(m_view->GetSolutionPlot().GetOriginLatitude(), cases[0].latitude);
+  EXPECT_EQ(m_view->GetSolutionPlot().GetCount(), 1);
 }
 
 TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {

@@ -28,6 +28,12 @@ std::vector<std::uint8_t> FourSystems(std::uint32_t towMs) {
   return f.Build();
 }
 
+std::vector<std::uint8_t> NoSatellites(std::uint32_t towMs) {
+  FrameBuilder f("[CHNLSTATUS1B]");
+  f.Version(0).Week(2300).TowMs(towMs).U8(0).U8(1).U32(0).U8(44).U8(3).U32(1234);
+  return f.Build();
+}
+
 std::vector<std::uint8_t> Position() {
   PvtValues v;
   v.latitude = 45 * 3600 * 2048;
@@ -142,6 +148,14 @@ TEST_F(SkyPlotViewTest, CheckBoxesSwitchGroupsAtTheNextMessage) {
   Click(CNewMessageViewSkyPlot::ROW_QZSS, 1);
   EXPECT_FALSE(m_view->GetConstellation().GetItem(4, 1)->IsChecked());
   EXPECT_FALSE(m_view->GetConstellation().GetItem(5, 1)->IsChecked());
+}
+
+// When the receiver reports no satellites any more, the plot shows none.
+TEST_F(SkyPlotViewTest, SatellitesTheReceiverNoLongerReportsLeaveThePlot) {
+  Feed(FourSystems(1000));
+  EXPECT_THAT(Markers(), testing::ElementsAre("12", "4", "133"));
+  Feed(NoSatellites(2000));
+  EXPECT_THAT(Markers(), testing::IsEmpty());
 }
 
 TEST_F(SkyPlotViewTest, WithAnEmptyTableNothingIsReadOrRebuilt) {

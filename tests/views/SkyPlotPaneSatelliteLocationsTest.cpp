@@ -106,9 +106,11 @@ TEST(SkyPlotPlacement, ElevationAndAzimuthToSceneCoordinates) {
     int left, top;
   };
   const Case cases[] = {
-      {90, 0, 160, 80, 80},    {90, 123, 160, 80, 80},  // overhead: the centre, whatever the azimuth
-      {0, 0, 160, 80, 0},      {0, 90, 160, 160, 80},    {0, 180, 160, 79, 160}, {0, 270, 160, 0, 79},
-      {45, 90, 200, 150, 100}, {30, 45, 300, 220, 79},   {60, 225, 160, 61, 98}, {0, 359, 400, 196, 0},
+      // The disc (20 across) is centred on the point: overhead on the centre, whatever the azimuth,
+      // and on the horizon ring on every side.
+      {90, 0, 160, 70, 70},    {90, 123, 160, 70, 70},
+      {0, 0, 160, 70, -10},    {0, 90, 160, 150, 70},    {0, 180, 160, 69, 150}, {0, 270, 160, -10, 69},
+      {45, 90, 200, 140, 90},  {30, 45, 300, 210, 69},   {60, 225, 160, 51, 88}, {0, 359, 400, 186, -10},
   };
   for (const Case& c : cases) {
     int left = -1, top = -1;
@@ -168,13 +170,12 @@ TEST_F(SkyPlotPaneTest, ChannelStatusFillsTheTrackedRunAndBuildsTheScene) {
   EXPECT_EQ(label->ToolTip(), "PRN 133\nElev: 30\nAzim: 200");
   // Without a window height the scene is 160 square.
   EXPECT_EQ(m_pane.GetSceneSize(), 160u);
-  EXPECT_TRUE(scene.contains("<Grid Canvas.Left='98' Canvas.Top='61'"));  // satellite 5
+  EXPECT_TRUE(scene.contains("<Grid Canvas.Left='88' Canvas.Top='51'"));  // satellite 5
 
-  // A channel status without satellites empties the run but leaves the picture.
-  const QString before = m_pane.GetSceneMarkup();
+  // A channel status without satellites empties the run and the picture.
   Feed(ChannelStatus({}));
   EXPECT_EQ(GetSkyPlotSatellites().nTracked, 0);
-  EXPECT_EQ(m_pane.GetSceneMarkup(), before);
+  EXPECT_THAT(Markers(), testing::IsEmpty());
 }
 
 TEST_F(SkyPlotPaneTest, CorrectionSatellitesNeedAPositionAndAreKeptWithinRange) {
@@ -211,9 +212,9 @@ TEST_F(SkyPlotPaneTest, OnTheEquatorCorrectionSatellitesArePlacedNotLost) {
   m_pane.BuildScene();
   EXPECT_THAT(Markers(), testing::ElementsAre("358", "402", "484"));
   // Overhead at the centre; west (402) left and east (484) right on the horizontal axis.
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='80' Canvas.Top='80'"));
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='106' Canvas.Top='80'"));
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='53' Canvas.Top='79'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='70' Canvas.Top='70'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='96' Canvas.Top='70'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='43' Canvas.Top='69'"));
 }
 
 TEST_F(SkyPlotPaneTest, EightyTrackedSatellitesLeaveNoRoomForCorrectionSatellites) {
@@ -234,7 +235,7 @@ TEST_F(SkyPlotPaneTest, TheSceneFollowsTheWindowAndOtherPanesShareTheTable) {
   m_pane.MoveWindow(0, 0, 400, 300);
   Feed(ChannelStatus({{5, 0, 90, 0, 1}}));
   EXPECT_EQ(m_pane.GetSceneSize(), 300u);
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='300' Canvas.Top='150'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='290' Canvas.Top='140'"));
   // Another pane (the other view's) shows the same satellites at its next scene.
   CSkyPlotPaneSatelliteLocations other;
   other.BuildScene();

@@ -101,6 +101,25 @@ TEST_F(SolutionPlotTest, PointsAreLocalEastRightAndNorthUpWhateverTheirHeight) {
   EXPECT_EQ(Count(Scene(), "Fill='#000000'"), 5);
 }
 
+// A position that is not a number is no place: a first one does not become the origin (every
+// later fix would be drawn off the plot), a later one adds no point, and the scene never converts
+// one to a pixel.
+TEST_F(SolutionPlotTest, PositionsThatAreNoNumberAreLeftOut) {
+  const double nan = std::nan("");
+  m_plot.AddPosition(nan, kLon, kHeight);
+  m_plot.AddPosition(kLat, INFINITY, kHeight);
+  m_plot.AddPosition(kLat, kLon, -INFINITY);
+  EXPECT_FALSE(m_plot.IsOriginSet());
+  Add(0, 0);
+  EXPECT_TRUE(m_plot.IsOriginSet());
+  EXPECT_EQ(m_plot.GetOriginLatitude(), kLat);
+  m_plot.AddPosition(kLat, nan, kHeight);
+  EXPECT_EQ(m_plot.GetCount(), 0);
+  Add(0.5, 0.9);
+  EXPECT_EQ(m_plot.GetCount(), 1);
+  EXPECT_TRUE(Scene().contains(QString::fromStdString(Marker(187, 82, 2, "000000"))));
+}
+
 TEST_F(SolutionPlotTest, ZoomHalvesAndDoublesWithinHalfAMetreAndTwentyMetres) {
   const double in[] = {1, 0.5, 0.5};
   for (double r : in) {

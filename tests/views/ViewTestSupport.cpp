@@ -36,13 +36,13 @@ FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& 
 }
 
 FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
-                          double longitude, const char* keyword) {
+                          double longitude, const char* keyword, float height, float eastVelocity) {
   FrameBuilder f(keyword);
   f.Version(0).Week(week).TowMs(towMs);
   f.U8(navStatus).U8(0x06).Double(latitude).Double(longitude);
-  f.Float(123.25).Float(-20.5).Float(0.5).Float(0.75).Float(1.25);
+  f.Float(height).Float(-20.5).Float(0.5).Float(0.75).Float(1.25);
   f.Float(1.0).Float(2.0).Float(2.0);
-  f.Float(3).Float(4).Float(12);
+  f.Float(3).Float(eastVelocity).Float(12);
   f.U8(7).U32(0x000000FF).U8(6).U32(0x0000003F);
   f.U8(12).U8(2).U8(11).U16(35).U16(4321);
   f.Float(0.01).Float(-0.02).Float(0.03);
@@ -124,7 +124,6 @@ QStringList PaneTexts(CMarkupPane& pane) {
 }
 
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file, QSize minimum) {
-  std::vector<QWidget*> contents;
   for (UINT id : ids) {
     CDockingPane* pane = panes.FindPane(id);
     if (!pane || !pane->GetChild()) {
@@ -139,20 +138,11 @@ QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector
     for (int y = 0; y < part.height(); y += 2)
       for (int x = 0; x < part.width(); x += 2) colours.insert(part.pixel(x, y));
     EXPECT_GE(colours.size(), 4) << id;
-    contents.push_back(content);
   }
-  const QImage shot = ComposeViewShot(view.GetWidget(), contents);
+  const QImage shot = view.GetWidget()->grab().toImage();
   const std::filesystem::path path = SaveScreenshot(shot, file);
   EXPECT_FALSE(path.empty()) << file;
   EXPECT_EQ(QImage(QString::fromStdString(path.string())).size(), shot.size());
-  return shot;
-}
-
-QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes) {
-  QImage shot(view->size(), QImage::Format_RGB32);
-  shot.fill(QColor(0xE4, 0xE8, 0xEE));
-  QPainter painter(&shot);
-  for (QWidget* pane : panes) painter.drawImage(pane->mapTo(view, QPoint(0, 0)), pane->grab().toImage());
   return shot;
 }
 

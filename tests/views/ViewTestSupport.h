@@ -50,9 +50,10 @@ struct PvtValues {
 };
 FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v = {}, const char* keyword = "[PVT1B]",
                       std::uint8_t version = 1);
-// A full-layout (version 0) "[PVT1B]" with the navigation status, latitude and longitude given.
+// A full-layout (version 0) "[PVT1B]" with the navigation status, latitude and longitude given
+// (and, when given, the height and the east velocity).
 FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
-                          double longitude, const char* keyword = "[PVT1B]");
+                          double longitude, const char* keyword = "[PVT1B]", float height = 123.25f, float eastVelocity = 4);
 // An empty "[MEAS1B]" and "[CHNLSTATUS1B]" at the given time.
 FrameBuilder MeasFrame(std::uint16_t week, std::uint32_t towMs);
 FrameBuilder ChnlStatusFrame(std::uint16_t week, std::uint32_t towMs);
@@ -80,9 +81,6 @@ class CNoticeRecorder : public CWnd {
   std::size_t m_seen = 0;
 };
 
-// A view as the eye sees it, put together from its panes' content windows at their places (the
-// offscreen platform draws the nested dock host itself blank).
-QImage ComposeViewShot(QWidget* view, const std::vector<QWidget*>& panes);
 // Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name> and answers
 // the file written, or an empty path when it could not be written.
 std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name);
@@ -98,9 +96,8 @@ bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword,
 // The texts a markup pane shows, in reading order: every TextBlock of its markup.
 QStringList PaneTexts(CMarkupPane& pane);
 
-// A view as the eye sees it, put together from its panes' windows at their places (the offscreen
-// platform draws the nested dock host itself blank), saved as <file> in the screenshots folder
-// of the build tree. Each pane must show a window of at least the minimum size that drew
+// A view as the eye sees it (a grab of the view with its panes in it), saved as <file> in the
+// screenshots folder of the build tree. Each pane must show a window of at least the minimum size that drew
 // something of its own (four colours or more).
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file,
                        QSize minimum = QSize(100, 60));
