@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 #include "rinex/RinexLegacyReader.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/TestWindow.h"
 #include "tests/rinex/RinexLogBuilder.h"
 
 using namespace rinextest;
@@ -113,14 +113,14 @@ Kepler LegacyKepler() {
 
 class RinexLegacyTest : public TempDirTest {
  protected:
-  RinexResult Convert(const std::string& log, std::string* failure = nullptr, HWND window = NULL_HWND) {
+  RinexResult Convert(const std::string& log, RinexRunReport* report = nullptr, ConversionProgress* progress = nullptr) {
     const auto path = tempDir.WriteFile("OLD.BIN", log);
     RinexOptions o;
-    o.window = window;
+    o.progress = progress;
     o.inputFile = std::fopen(path.c_str(), "rb");
     o.outputStemDirectory = tempDir.Path().string() + "/";
     o.inputTitle = "OLD";
-    return ConvertToRinex(o, failure);
+    return ConvertToRinex(o, report);
   }
   std::string Read(const std::string& name) { return TempDir::ReadFile(tempDir.File(name)); }
 };
@@ -142,14 +142,20 @@ TEST_F(RinexLegacyTest, BlocksConvertWithSlipStateAcrossEpochs) {
   std::string bad = Ephemeris(LegacyKepler(), 1);
   bad[10] ^= 0x01;  // checksum no longer matches
   log += bad;
+  std::size_t shortBlocks = 0;
   for (int i = 0; i < 3; ++i) {
     const DualEntry full{5, true, true, 1680000000u + static_cast<std::uint32_t>(i) * 1600u, 64, i == 2 ? 1 : 0, 5, -7, -128, 0, 6};
     const DualEntry c1Only{9, false, false, 1700000000u, 0, 0, 0, 0, 0, 0, 2};
     log += Measurements(kT0 + 30 * i, {full, c1Only});
-    log += Measurements(kT0 + 30 * i + 1, {full}, 5);  // shorter than its entries: skipped
+    const std::string cut = Measurements(kT0 + 30 * i + 1, {full}, 5);  // shorter than its entries: skipped
+    shortBlocks += cut.size();
+    log += cut;
   }
-  std::string failure;
-  ASSERT_EQ(Convert(log, &failure), RINEX_RESULT_COMPLETED) << failure;
+  RinexRunReport report;
+  ASSERT_EQ(Convert(log, &report), RINEX_RESULT_COMPLETED) << report.failure;
+  // The block with a bad checksum and the three measurement blocks shorter than their entries.
+  EXPECT_EQ(report.skippedFrames, 4);
+  EXPECT_EQ(report.skippedBytes, static_cast<std::int64_t>(bad.size() + shortBlocks));
 
   const std::string obs = Read("OLD_0390.24O");
   ASSERT_FALSE(obs.empty());
@@ -191,31 +197,48 @@ TEST_F(RinexLegacyTest, BlocksConvertWithSlipStateAcrossEpochs) {
   EXPECT_EQ(nav.find("\n32 ", nav.find("\n32 ") + 1), std::string::npos);  // the bad block is not written
 }
 
-TEST_F(RinexLegacyTest, ProgressByBytesOverBothPasses) {
-  std::string log(250000, '\0');
+namespace {
+
+class RecordingProgress : public ConversionProgress {
+ public:
+  void OnStatus(const std::string& text) override { statuses.push_back(text); }
+  void OnProgress(int percent) override { progress.push_back(percent); }
+  std::vector<std::string> statuses;
+  std::vector<int> progress;
+};
+
+}  // namespace
+
+TEST_F(RinexLegacyTest, BothPassesFillTheBarTogether) {
+  std::string log(3 << 20, '\0');
   log += Measurements(kT0, {{5, true, true, 1680000000u, 0, 0, 0, 0, 0, 0, 6}});
-  TestWindow window;
-  ASSERT_EQ(Convert(log, nullptr, window.Handle()), RINEX_RESULT_COMPLETED);
-  const auto progress = window.Messages(WM_RINEX_PROGRESS);
-  ASSERT_EQ(progress.size(), 5u);  // 500042 bytes read in all
-  for (std::size_t i = 0; i < progress.size(); ++i) {
-    EXPECT_EQ(progress[i].wParam, (i + 1) * 100000);
-    EXPECT_EQ(progress[i].lParam, 0);
-  }
+  RecordingProgress progress;
+  ASSERT_EQ(Convert(log, nullptr, &progress), RINEX_RESULT_COMPLETED);
+  EXPECT_EQ(progress.statuses,
+            (std::vector<std::string>{"1/2. scanning for header data", "2/2. writing Ephemeris and Measurement data"}));
+  ASSERT_GE(progress.progress.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(progress.progress.begin(), progress.progress.end()));
+  EXPECT_EQ(std::adjacent_find(progress.progress.begin(), progress.progress.end()), progress.progress.end());
+  EXPECT_GE(progress.progress.front(), 1);
+  EXPECT_NE(std::find(progress.progress.begin(), progress.progress.end(), 50), progress.progress.end());
+  EXPECT_EQ(progress.progress.back(), 100);
 }
 
-TEST_F(RinexLegacyTest, BlockReaderSkipsBadLengths) {
-  RinexEngineState state;
+TEST_F(RinexLegacyTest, BlockReaderSkipsAndCountsBadLengths) {
   const std::string text = std::string("\x02\x99\x66\x81\x06\x00", 6) + std::string("\x02\x99\x66\x81\x00\x04", 6) +
                            Block(0x10, {1, 2, 3});
   const auto path = tempDir.WriteFile("blocks", text);
   std::FILE* f = std::fopen(path.c_str(), "rb");
+  CRinexLegacyReader reader(f);
+  reader.Rewind(0);
   std::uint8_t buffer[LEGACY_BLOCK_BUFFER_SIZE];
-  EXPECT_EQ(ReadLegacyBlock(state, f, buffer), LEGACY_BLOCK_GOOD);
+  EXPECT_EQ(reader.ReadBlock(buffer), LEGACY_BLOCK_GOOD);
   EXPECT_EQ(buffer[0], 0x10);
   EXPECT_EQ(buffer[3], 1);
-  EXPECT_EQ(ReadLegacyBlock(state, f, buffer), LEGACY_BLOCK_END);
-  EXPECT_EQ(state.legacyByteCounter, text.size());
+  EXPECT_EQ(reader.ReadBlock(buffer), LEGACY_BLOCK_END);
+  EXPECT_EQ(reader.Position(), static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(reader.SkippedFrames(), 2);
+  EXPECT_EQ(reader.SkippedBytes(), 12);
   std::fclose(f);
 }
 

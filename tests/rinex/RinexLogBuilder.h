@@ -270,12 +270,15 @@ inline std::array<std::array<std::uint32_t, 3>, 4> EncodeGlonassStrings(const Gl
   return s;
 }
 
+// The phase offset that the compact layout carries as "no carrier phase".
+inline constexpr double kNoPhase = -2048.0;
+
 // One measured signal of a compact [MEAS1B].
 struct Signal {
   int band = 0;  // 0 L1, 1 L2
   int code = 0;  // GPS L1: 0 C/A, 1 P; L2: 0 L2C, 1 P. GLONASS: 0 C/A, 1 P
   double range = 0;  // m
-  double phaseOffset = 0;  // cycles added to range / wavelength, |x| < 2048
+  double phaseOffset = 0;  // cycles added to range / wavelength, |x| < 2048; kNoPhase: none
   int cn0 = 45;  // dB-Hz, 0..63
   int slip = 0;  // 0..15
   bool rangeValid = true;

@@ -151,5 +151,5 @@ TEST_F(RinexThreadTest, FailureTextOfAFailedRun) {
   ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_FAILED});
-  EXPECT_EQ(thread.GetFailureText(), "No GPS measurements were found in the input file.");
+  EXPECT_EQ(thread.GetReport().failure, "No GPS measurements were found in the input file.");
 }
