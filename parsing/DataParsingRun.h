@@ -78,6 +78,8 @@ class DataParsingRun {
   void DumpSelected();
   // Runs one kind; answers false when the whole run must end.
   bool DumpFile(const std::string& tag, const std::string& subtype);
+  // A table file could not be written: says which and that the run stopped; answers false.
+  bool StopOnFailedWrite(const std::string& name);
   void ScanSelected();
   void ScanTimeSpan(int row, std::FILE* in, const std::string& tag);
   void Finish();
