@@ -237,15 +237,17 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   ReportProgress(0, size);
   dumper->WriteHeader(out);
   int part = 0;
-  for (unsigned calls = 0; !Stopped() && !std::feof(in) && !std::ferror(in); ++calls) {
+  // The files are this thread's alone: their state is read without taking their locks, once per
+  // message.
+  for (unsigned calls = 0; !Stopped() && !feof_unlocked(in) && !ferror_unlocked(in); ++calls) {
     // The position costs a system call: asked every few messages, it still moves the bar smoothly.
     if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
     const bool ok = dumper->ProcessNext(in, out);
-    if (std::ferror(out)) {
+    if (ferror_unlocked(out)) {
       failedWrite = outName;
       break;
     }
-    if (glonass && std::ferror(glonass)) {
+    if (glonass && ferror_unlocked(glonass)) {
       failedWrite = glonassName;
       break;
     }
