@@ -2,7 +2,7 @@
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test build-sanitize test-asan fuzz build-tsan test-tsan clean
+.PHONY: all deps build run test golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
 all: build
 
@@ -25,6 +25,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# Regenerates the golden logs in tests/logs and what the converters make of them (the Data Parsing
+# tables, the RINEX files), which the tests compare byte for byte. Run it only after a deliberate
+# change of what a converter writes, and look at the difference before committing it.
+golden: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target parsing_golden_update rinex_golden_update
 
 # The sanitizer builds optimise a little (the tests run several times faster than at -O0), keep
 # only line tables, which is all a sanitizer report needs, and link with lld; they build the test

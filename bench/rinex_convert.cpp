@@ -119,11 +119,11 @@ void BM_ConvertDayAt1Hz(benchmark::State& state) {
     options.inputFile = std::fopen(log.Path().c_str(), "rb");
     options.outputStemDirectory = log.OutDir().string() + "/";
     options.inputTitle = "DAY";
-    std::string failure;
+    RinexRunReport report;
     const long before = g_allocations.load();
-    const RinexResult result = ConvertToRinex(options, &failure);
+    const RinexResult result = ConvertToRinex(options, &report);
     allocations += g_allocations.load() - before;
-    if (result != RINEX_RESULT_COMPLETED) state.SkipWithError(failure.c_str());
+    if (result != RINEX_RESULT_COMPLETED) state.SkipWithError(report.failure.c_str());
   }
   state.counters["epochs/s"] = benchmark::Counter(static_cast<double>(kEpochs) * static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/MessageBox.h"
 
@@ -30,6 +31,14 @@ constexpr UINT kPositionEdits[] = {
 
 constexpr int kProgressRange = 1000;
 
+// What a completed run passed over, for its closing box; empty when nothing.
+std::string SkippedText(const RinexRunReport& report) {
+  if (report.skippedFrames == 0) return {};
+  return "\n" + std::to_string(report.skippedFrames) + (report.skippedFrames == 1 ? " damaged frame" : " damaged frames") +
+         " (" + std::to_string(report.skippedBytes) + " bytes of the log) could not be read and " +
+         (report.skippedFrames == 1 ? "was" : "were") + " skipped.";
+}
+
 }  // namespace
 
 CConfigureRinexConvDlg::CConfigureRinexConvDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
@@ -44,7 +53,7 @@ CConfigureRinexConvDlg::CConfigureRinexConvDlg(CWnd* parent) : CConfigureBaseDlg
     return 0;
   });
   OnMessage(WM_RINEX_DONE, [this](WPARAM w, LPARAM) { return OnRinexDone(w); });
-  OnMessage(WM_RINEX_PROGRESS, [this](WPARAM w, LPARAM l) { return OnRinexProgress(w, l); });
+  OnMessage(WM_RINEX_PROGRESS, [this](WPARAM, LPARAM l) { return OnRinexProgress(l); });
   OnMessage(WM_RINEX_STATUS, [this](WPARAM, LPARAM l) { return OnRinexStatus(l); });
   CreateModeless(IDD, parent);
 }
@@ -161,7 +170,6 @@ bool CConfigureRinexConvDlg::ValidateInput() {
   options.inputTitle = RinexInputTitle(input);
   if (output.back() != '/') output += '/';
   options.outputStemDirectory = output;
-  options.inputSize = 2 * static_cast<std::uint64_t>(status.st_size);
   options.window = GetSafeHwnd();
   if (auto* antenna = GetDlgItemAs<CComboBox>(IDC_COMBO_ANTENNA); antenna && antenna->GetCurSel() >= 0) {
     options.defaultAntenna = false;
@@ -236,15 +244,9 @@ void CConfigureRinexConvDlg::OnBtnExit() { PostMessage(WM_CLOSE); }
 
 void CConfigureRinexConvDlg::OnOK() { OnBtnClose(); }
 
-LRESULT CConfigureRinexConvDlg::OnRinexProgress(WPARAM bytes, LPARAM percent) {
+LRESULT CConfigureRinexConvDlg::OnRinexProgress(LPARAM percent) {
   auto* progress = GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS);
-  if (!progress) return 0;
-  if (percent >= 1 && percent <= 100) {
-    progress->SetPos(static_cast<int>(percent) * (kProgressRange / 100));
-  } else if (m_options.inputSize > 0) {
-    const std::uint64_t scaled = static_cast<std::uint64_t>(bytes) * kProgressRange / m_options.inputSize;
-    progress->SetPos(static_cast<int>(std::min<std::uint64_t>(scaled, kProgressRange)));
-  }
+  if (progress && percent >= 1 && percent <= 100) progress->SetPos(static_cast<int>(percent) * (kProgressRange / 100));
   return 0;
 }
 
@@ -257,14 +259,15 @@ LRESULT CConfigureRinexConvDlg::OnRinexDone(WPARAM result) {
   if (!m_pThread) return 0;
   // The worker posted its end as its last act: joining it takes no time.
   m_pThread->Join();
-  const std::string failure = m_pThread->GetFailureText();
+  const RinexRunReport report = m_pThread->GetReport();
+  const std::string& failure = report.failure;
   m_pThread.reset();
   auto* progress = GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS);
   switch (result) {
     case RINEX_RESULT_COMPLETED:
       SetDlgItemText(IDC_STATIC_STATUS, "Progress");
       if (progress) progress->SetPos(kProgressRange);
-      ShowBox("Rinex output completed.", "Information");
+      ShowBox("Rinex output completed." + SkippedText(report), "Information");
       break;
     case RINEX_RESULT_CANCELLED:
       ShowBox("Rinex output canceled by user.");

@@ -73,7 +73,7 @@ class CConfigureRinexConvDlg : public CConfigureBaseDlg {
   // Asks a question while the worker waits at its next step; answers whether the user said Yes.
   bool AskWhilePaused(const char* question);
   LRESULT OnRinexDone(WPARAM result);
-  LRESULT OnRinexProgress(WPARAM bytes, LPARAM percent);
+  LRESULT OnRinexProgress(LPARAM percent);
   LRESULT OnRinexStatus(LPARAM text);
   void ShowBox(const std::string& text, const std::string& caption = "Zelvior");
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "parsing/DumpTexts.h"
@@ -81,6 +82,10 @@ bool DataParsingRun::NeedsTruthQuestion(const DataParsingOptions& options) const
 std::string DataParsingRun::Begin(const DataParsingOptions& options) {
   if (m_bActive) return "A dump or a scan is already running.\r\nPress Stop or wait for it to end.";
   if (options.inputFile.empty()) return "Please choose input file name.";
+  // A folder opens for reading but holds no log: refused before any table is made.
+  std::error_code error;
+  if (std::filesystem::is_directory(options.inputFile, error))
+    return Format("Unable to Open input file %s\r\nIt is a folder, not a log file.", options.inputFile);
   return {};
 }
 
@@ -92,7 +97,15 @@ std::string DataParsingRun::StartDump(const DataParsingOptions& options) {
   bool anyChecked = false;
   for (bool checked : options.checkedRows) anyChecked = anyChecked || checked;
   if (!anyChecked) return "Please select one or more dump items from the list.";
-  return Launch(options, [this] { DumpSelected(); });
+  DataParsingOptions run = options;
+  // The ASCII row without a mnemonic has nothing to extract: it is left out of a run of other rows.
+  if (run.checkedRows[DumperRegistry::ASCII_ROW] && run.asciiMnemonic.empty()) {
+    run.checkedRows[DumperRegistry::ASCII_ROW] = false;
+    bool otherChecked = false;
+    for (bool checked : run.checkedRows) otherChecked = otherChecked || checked;
+    if (!otherChecked) return "Please enter an ASCII mnemonic.";
+  }
+  return Launch(run, [this] { DumpSelected(); });
 }
 
 std::string DataParsingRun::StartScan(const DataParsingOptions& options) {
@@ -144,10 +157,6 @@ void DataParsingRun::DumpSelected() {
     if (!m_options.checkedRows[row]) continue;
     std::string tag, subtype;
     if (row == DumperRegistry::ASCII_ROW) {
-      if (m_options.asciiMnemonic.empty()) {
-        m_observer.OnNotice("Please enter an ASCII mnemonic.");
-        break;
-      }
       tag = BracketMnemonic(m_options.asciiMnemonic);
     } else {
       tag = m_registry.Row(row).tag;
@@ -179,9 +188,11 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   }
   m_observer.OnStatus("Dumping " + tag + " " + subtype);
 
+  // The first table file a write to failed: the run stops there, a full disk fills no more files.
+  std::string failedWrite;
   auto closeOutput = [&] {
     const bool failed = std::ferror(out) != 0;
-    if (std::fclose(out) != 0 || failed) m_observer.OnNotice(Format("Unable to write output file %s\r\nIs the disk full?", outName));
+    if ((std::fclose(out) != 0 || failed) && failedWrite.empty()) failedWrite = outName;
     out = nullptr;
   };
 
@@ -189,6 +200,7 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   if (!dumper) {
     std::fclose(in);
     closeOutput();
+    if (!failedWrite.empty()) return StopOnFailedWrite(failedWrite);
     m_observer.OnNotice("No Dumper for this message type has yet been implemented.");
     return true;
   }
@@ -212,9 +224,9 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   }
 
   std::FILE* glonass = nullptr;
+  const std::string glonassName =
+      MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true);
   if (dumper->HasGlonass()) {
-    const std::string glonassName =
-        MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true);
     glonass = OpenTable(glonassName);
     // Without the "_GLN" file the table goes on without its GLONASS rows.
     if (!glonass) m_observer.OnNotice(CannotOpenOutput(glonassName));
@@ -225,13 +237,24 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   ReportProgress(0, size);
   dumper->WriteHeader(out);
   int part = 0;
-  for (unsigned calls = 0; !Stopped() && !std::feof(in) && !std::ferror(in); ++calls) {
+  // The files are this thread's alone: their state is read without taking their locks, once per
+  // message.
+  for (unsigned calls = 0; !Stopped() && !feof_unlocked(in) && !ferror_unlocked(in); ++calls) {
     // The position costs a system call: asked every few messages, it still moves the bar smoothly.
     if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
     const bool ok = dumper->ProcessNext(in, out);
+    if (ferror_unlocked(out)) {
+      failedWrite = outName;
+      break;
+    }
+    if (glonass && ferror_unlocked(glonass)) {
+      failedWrite = glonassName;
+      break;
+    }
     if (ok && m_options.split && dumper->GetLineCount() > DUMP_SPLIT_LINES) {
       dumper->ResetLineCount();
       closeOutput();
+      if (!failedWrite.empty()) break;
       ++part;
       outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false);
       out = OpenTable(outName);
@@ -244,17 +267,20 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   }
   if (std::ferror(in)) {
     m_observer.OnNotice(Format("Unable to read input file %s\r\nThe table ends at the read error.", m_options.inputFile));
-  } else {
+  } else if (failedWrite.empty()) {
     ReportProgress(::ftello(in), size);
   }
   std::fclose(in);
   if (out) closeOutput();
   dumper->SetGlonassFile(nullptr);
-  if (glonass && std::fclose(glonass) != 0) {
-    m_observer.OnNotice(Format("Unable to write output file %s\r\nIs the disk full?",
-                               MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true)));
-  }
-  return true;
+  if (glonass && std::fclose(glonass) != 0 && failedWrite.empty()) failedWrite = glonassName;
+  return failedWrite.empty() || StopOnFailedWrite(failedWrite);
+}
+
+bool DataParsingRun::StopOnFailedWrite(const std::string& name) {
+  m_observer.OnNotice(Format("Unable to write output file %s\r\nIs the disk full?", name));
+  m_observer.OnStatus("Stopped");
+  return false;
 }
 
 void DataParsingRun::ScanSelected() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "parsing/ConversionProgress.h"
 #include "parsing/DumperRegistry.h"
 #include "platform/Thread.h"
 
@@ -34,12 +35,10 @@ struct DataParsingOptions {
   bool proceedWithoutTruth = true;
 };
 
-class DataParsingObserver {
+// Status and progress (of the running kind) as every conversion reports them, and what only the
+// Data Parsing run reports.
+class DataParsingObserver : public ConversionProgress {
  public:
-  virtual ~DataParsingObserver() = default;
-  virtual void OnStatus(const std::string& text) = 0;
-  // Progress of the running kind, 0 to 100; called when it changes.
-  virtual void OnProgress(int percent) = 0;
   // The scan's cells of a list row: first and last week : time of week, and the count.
   virtual void OnScanCells(int row, const std::string& start, const std::string& end, const std::string& epochs) = 0;
   // A text for an OK message box.
@@ -79,6 +78,8 @@ class DataParsingRun {
   void DumpSelected();
   // Runs one kind; answers false when the whole run must end.
   bool DumpFile(const std::string& tag, const std::string& subtype);
+  // A table file could not be written: says which and that the run stopped; answers false.
+  bool StopOnFailedWrite(const std::string& name);
   void ScanSelected();
   void ScanTimeSpan(int row, std::FILE* in, const std::string& tag);
   void Finish();

@@ -20,8 +20,12 @@ class DumpMessageASCII : public DumpMessageHandler {
   void WriteMessage(std::FILE* out, const std::string& text);
 
  private:
+  // Takes the bytes [p, end) of the log.
+  void Scan(const char* p, const char* end, std::FILE* out);
+
   std::string m_strText;
   bool m_bInMessage = false;
   int m_nCharCount = 0;
   int m_nCharLimit = 10000;
+  std::string m_block;  // the bytes of the log a call reads
 };

@@ -5,6 +5,7 @@
 #include "messages/KivoCHNLSTATUS1B.h"
 #include "parsing/DumpMessageHandler.h"
 #include "parsing/PrnFilter.h"
+#include "parsing/TableLine.h"
 
 class DumpMessageCHNLSTATUS1B : public DumpMessageHandler {
  public:
@@ -15,4 +16,8 @@ class DumpMessageCHNLSTATUS1B : public DumpMessageHandler {
 
  private:
   const PrnFilter& m_prnFilter;
+  TableLine m_message;
+  TableLine m_satellite;
+  TableLine m_tail;
+  TableLine m_line;
 };

@@ -12,16 +12,21 @@ bool DumpMessageMEAS1B::ProcessNext(std::FILE* in, std::FILE* out) {
 }
 
 void DumpMessageMEAS1B::WriteRow(std::FILE* out, const CKivoMEAS1B& msg) {
+  // The message's columns, the same in each of its rows.
+  m_time.Clear();
+  m_time.Unsigned(msg.GetWeek()).Tab().Fixed(msg.GetTimeOfWeekMs() / 1000.0, 4).Tab().Fixed(m_dDeltaTime, 4).Tab();
+  m_time.Unsigned(msg.GetTimeQuality()).Tab();
+  TableLine& line = m_line;
+  line.Clear();
   for (int i = 0; i < msg.GetMeasCount(); ++i) {
     const MeasBlock* block = msg.GetMeasBlock(i);
     if (!m_prnFilter.PassesPrnFilter(block->GetPrn())) continue;
-    std::fprintf(out, "%u\t%.4f\t%.4f\t%u\t", unsigned{msg.GetWeek()}, msg.GetTimeOfWeekMs() / 1000.0, m_dDeltaTime,
-                 unsigned{msg.GetTimeQuality()});
-    std::fprintf(out, "%u\t%u\t%u\t%u\t%u\t%u\t%.2f\t%.2f\t%u\t%.4f\t%.4f\t%.4f\n", unsigned{block->IsPrValid()},
-                 unsigned{block->IsCpValid()}, unsigned{block->IsDpValid()}, unsigned{block->GetChannel()},
-                 unsigned{block->GetPrn()}, unsigned{block->GetMeasType()}, double{block->GetCostasRatio()},
-                 double{block->GetCn0()}, unsigned{block->GetSlipCount()}, block->GetPseudorange(),
-                 block->GetCarrierPhase(), block->GetDoppler());
+    line.Text(m_time.Str());
+    line.Unsigned(block->IsPrValid()).Tab().Unsigned(block->IsCpValid()).Tab().Unsigned(block->IsDpValid()).Tab();
+    line.Unsigned(block->GetChannel()).Tab().Unsigned(block->GetPrn()).Tab().Unsigned(block->GetMeasType()).Tab();
+    line.Fixed(block->GetCostasRatio(), 2).Tab().Fixed(block->GetCn0(), 2).Tab().Unsigned(block->GetSlipCount()).Tab();
+    line.Fixed(block->GetPseudorange(), 4).Tab().Fixed(block->GetCarrierPhase(), 4).Tab().Fixed(block->GetDoppler(), 4).Text("\n");
     ++m_nLineCount;
   }
+  line.WriteTo(out);
 }

@@ -5,6 +5,7 @@
 #include "messages/KivoMEAS1B.h"
 #include "parsing/DumpMessageHandler.h"
 #include "parsing/PrnFilter.h"
+#include "parsing/TableLine.h"
 
 class DumpMessageMEAS1B : public DumpMessageHandler {
  public:
@@ -15,4 +16,6 @@ class DumpMessageMEAS1B : public DumpMessageHandler {
 
  private:
   const PrnFilter& m_prnFilter;
+  TableLine m_time;
+  TableLine m_line;
 };

@@ -1,41 +1,18 @@
 #include "rinex/RinexBracketedReader.h"
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include <algorithm>
 
-#include "messages/ByteCodec.h"
 #include "messages/ConversionUtils.h"
 #include "messages/GpsTime.h"
 #include "messages/KivoALM1B.h"
 #include "messages/KivoEPHEM1B.h"
 #include "messages/KivoMEAS1B.h"
 #include "messages/KivoPVT1B.h"
-#include "rinex/RinexReadError.h"
 
 namespace {
 
 constexpr double kVersionTolerance = 1.1920928955078125e-07;
 constexpr int kGlonassAlmanacWithTimeLength = 610;
-
-bool Decode(CKivoMessageBase& message, const std::uint8_t* buffer, int length) { return message.Decode(buffer, length); }
-
-void TakeGpsIonosphere(RinexEngineState& state, const CKivoALM1B& alm) {
-  state.ionAlpha = {alm.GetIonoAlpha0(), alm.GetIonoAlpha1(), alm.GetIonoAlpha2(), alm.GetIonoAlpha3()};
-  state.ionBeta = {alm.GetIonoBeta0(), alm.GetIonoBeta1(), alm.GetIonoBeta2(), alm.GetIonoBeta3()};
-  state.utcA0 = alm.GetUtcA0();
-  state.utcA1 = alm.GetUtcA1();
-  state.utcW = static_cast<std::int16_t>(alm.GetUtcRefWeek());
-  state.utcT = static_cast<std::int32_t>(alm.GetUtcRefTime());
-  state.leapSeconds = alm.GetUtcLeapTimeDelta();
-  state.ionosphereKnown = true;
-  state.leapSecondsKnown = true;
-}
-
-// Ends a pass on a failed read instead of taking it for the end of the log.
-void CheckReadError(const CKivoMessageBase& message) {
-  if (message.IsReadError()) throw RinexReadError{message.GetReadError()};
-}
 
 void SetCode(FrequencyObservation& f, const MeasBlock& m) {
   f.codeStrength = static_cast<std::uint8_t>(SignalStrengthDigit(m.GetCn0()));
@@ -55,61 +32,126 @@ void SetPhase(FrequencyObservation& f, const MeasBlock& m) {
   f.phaseValid = m.IsCpValid();
 }
 
-}  // namespace
-
-std::uint16_t ComputeRinexCrc16(const std::uint8_t* bytes, int length) { return ComputeCrc16(bytes, length); }
-
-bool MatchesName(const std::uint8_t* buffer, int length, const char* keyword) {
-  const std::size_t n = std::strlen(keyword);
-  return length >= static_cast<int>(n) && std::memcmp(buffer, keyword, n) == 0;
+void TakeGpsIonosphere(const CKivoALM1B& alm, RinexIonosphere& ion) {
+  ion.alpha = {alm.GetIonoAlpha0(), alm.GetIonoAlpha1(), alm.GetIonoAlpha2(), alm.GetIonoAlpha3()};
+  ion.beta = {alm.GetIonoBeta0(), alm.GetIonoBeta1(), alm.GetIonoBeta2(), alm.GetIonoBeta3()};
+  ion.a0 = alm.GetUtcA0();
+  ion.a1 = alm.GetUtcA1();
+  ion.w = static_cast<std::int16_t>(alm.GetUtcRefWeek());
+  ion.t = static_cast<std::int32_t>(alm.GetUtcRefTime());
+  ion.leapSeconds = alm.GetUtcLeapTimeDelta();
 }
 
-int ReadBracketedMessage(std::FILE* file, std::uint8_t* buffer, int capacity) {
+}  // namespace
+
+CRinexBracketedReader::CRinexBracketedReader(std::FILE* file, double version)
+    : m_frames(file),
+      m_dVersion(version),
+      m_pMeas(std::make_unique<CKivoMEAS1B>()),
+      m_pEphem(std::make_unique<CKivoEPHEM1B>()),
+      m_pPvt(std::make_unique<CKivoPVT1B>()),
+      m_pAlm(std::make_unique<CKivoALM1B>()) {
+  m_frames.SetCountedNames({"[MEAS1B]", "[EPHEM1B]", "[PVT1B]", "[ALM1B]"});
+}
+
+CRinexBracketedReader::~CRinexBracketedReader() = default;
+
+void CRinexBracketedReader::Rewind(unsigned wants) {
+  m_frames.Rewind();
+  m_wants = wants;
+  m_epoch.gps.Clear();
+  m_epoch.glonass.Clear();
+  m_epoch.sbas.Clear();
+}
+
+void CRinexBracketedReader::Next(RinexLogItem& item) {
+  const std::int64_t from = m_frames.Position();
   for (;;) {
-    int stored = 0;
-    int c;
-    // The name, from "[" to "]".
-    do {
-      c = getc_unlocked(file);
-      if (c == EOF) return 0;
-    } while (c != '[');
-    buffer[stored++] = '[';
-    for (;;) {
-      if (stored >= capacity) return -1;
-      c = getc_unlocked(file);
-      if (c == EOF) return 0;
-      buffer[stored++] = static_cast<std::uint8_t>(c);
-      if (c == ']') break;
+    switch (m_frames.Next()) {
+      case CRinexFrameReader::Step::End:
+        item.kind = RinexItemKind::End;
+        return;
+      case CRinexFrameReader::Step::Busy:
+        item.kind = RinexItemKind::Busy;
+        return;
+      case CRinexFrameReader::Step::Frame:
+        if (Take(item)) return;
+        if (m_frames.Position() - from >= RINEX_BUSY_BYTES) {
+          item.kind = RinexItemKind::Busy;
+          return;
+        }
+        break;
     }
-    if (capacity - stored < 2) continue;
-    const int lengthAt = stored;
-    int lo = getc_unlocked(file);
-    int hi = lo == EOF ? EOF : getc_unlocked(file);
-    if (hi == EOF) return 0;
-    buffer[stored++] = static_cast<std::uint8_t>(lo);
-    buffer[stored++] = static_cast<std::uint8_t>(hi);
-    const int length = static_cast<std::int16_t>(lo | (hi << 8));
-    if (length <= 2 || length > capacity - lengthAt - 13) continue;
-    const std::size_t body = static_cast<std::size_t>(length - 2);
-    if (std::fread(buffer + stored, 1, body, file) != body) return 0;
-    stored += static_cast<int>(body);
-    c = getc_unlocked(file);
-    if (c == EOF) return 0;
-    if (c != '*') continue;
-    char hex[4];
-    if (std::fread(hex, 1, 4, file) != 4) return 0;
-    const int crc = CKivoMessageBase::ParseHex4(hex);
-    if (crc < 0) continue;
-    std::memcpy(buffer + stored, "*", 1);
-    std::memcpy(buffer + stored + 1, hex, 4);
-    int cr = getc_unlocked(file);
-    int lf = cr == EOF ? EOF : getc_unlocked(file);
-    if (lf == EOF) return 0;
-    if (cr != '\r' || lf != '\n') continue;
-    buffer[stored + 5] = '\r';
-    buffer[stored + 6] = '\n';
-    if (ComputeRinexCrc16(buffer + lengthAt, length) != crc) continue;
-    return stored + 7;
+  }
+}
+
+bool CRinexBracketedReader::DecodeFrame(CKivoMessageBase& message) {
+  if (message.Decode(m_frames.Frame(), m_frames.FrameSize())) return true;
+  m_frames.SkipFrame();
+  return false;
+}
+
+bool CRinexBracketedReader::Take(RinexLogItem& item) {
+  if (m_frames.FrameIs("[MEAS1B]")) {
+    if (!(m_wants & RINEX_WANT_EPOCHS) || !DecodeFrame(*m_pMeas)) return false;
+    Meas1bToObsEpoch(*m_pMeas, m_epoch, m_dVersion);
+    item.kind = RinexItemKind::Epoch;
+    return m_epoch.hasData != 0;
+  }
+  if (m_frames.FrameIs("[EPHEM1B]")) {
+    if (!(m_wants & RINEX_WANT_EPHEMERIDES) || !DecodeFrame(*m_pEphem)) return false;
+    item.id = m_pEphem->GetSvId();
+    if (m_pEphem->GetSystem() == EPHEM_SYSTEM_GPS) {
+      ExtractGpsEphemeris(*m_pEphem, item.gps, m_pEphem->GetTimeOfWeekMs() * 0.001);
+      item.kind = RinexItemKind::GpsEphemeris;
+      return true;
+    }
+    if (m_pEphem->GetSystem() == EPHEM_SYSTEM_GLONASS) {
+      item.glonass = m_pEphem->GetGlonassEphemeris();
+      item.kind = RinexItemKind::GlonassEphemeris;
+      return true;
+    }
+    return false;
+  }
+  if (m_frames.FrameIs("[PVT1B]")) {
+    if (!(m_wants & RINEX_WANT_POSITION) || !DecodeFrame(*m_pPvt) || !m_pPvt->IsNavValid()) return false;
+    item.latitude = m_pPvt->GetLatitude() * RADIANS_PER_DEGREE;
+    item.longitude = m_pPvt->GetLongitude() * RADIANS_PER_DEGREE;
+    item.height = m_pPvt->GetHeight();
+    item.kind = RinexItemKind::Position;
+    return true;
+  }
+  if (m_frames.FrameIs("[ALM1B]")) {
+    if (!(m_wants & RINEX_WANT_ALMANACS) || !DecodeFrame(*m_pAlm)) return false;
+    if (m_pAlm->GetAlmanacSystem() == ALM_SYSTEM_GPS) {
+      TakeGpsIonosphere(*m_pAlm, item.ionosphere);
+      item.kind = RinexItemKind::GpsIonosphere;
+      return true;
+    }
+    if (m_pAlm->GetAlmanacSystem() == ALM_SYSTEM_GLONASS) {
+      for (int slot = 1; slot <= CKivoALM1B::GLONASS_SLOT_COUNT; ++slot)
+        item.glonassFrequency[static_cast<std::size_t>(slot)] = m_pAlm->GetGlonassAlmanac(slot).H;
+      // Only the almanac form that carries the time strings knows tau_c.
+      const GlonassTimeRecord time = m_pAlm->GetGlonassUtc();
+      item.tauCKnown = m_pAlm->GetLength() == kGlonassAlmanacWithTimeLength && time.valid;
+      item.tauC = time.tau_c;
+      item.kind = RinexItemKind::GlonassAlmanac;
+      return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+bool IsBracketedLog(std::FILE* input) {
+  CRinexFrameReader frames(input);
+  frames.Rewind();
+  auto meas = std::make_unique<CKivoMEAS1B>();
+  for (;;) {
+    const CRinexFrameReader::Step step = frames.Next();
+    if (step == CRinexFrameReader::Step::End) return false;
+    if (step == CRinexFrameReader::Step::Frame && frames.FrameIs("[MEAS1B]") && meas->Decode(frames.Frame(), frames.FrameSize()))
+      return true;
   }
 }
 
@@ -199,116 +241,3 @@ void ExtractGpsEphemeris(const CKivoEPHEM1B& message, GpsEphemeris& eph, double 
   eph.transmissionTime = transmissionTime;
 }
 
-void ScanHeaderPass(RinexEngineState& state) {
-  const std::int64_t size = RinexFileSize(state.input);
-  ReportRinexStatus(state, "1/3. scanning for header data");
-  std::rewind(state.input);
-
-  auto buffer = std::make_unique<std::uint8_t[]>(RINEX_MESSAGE_BUFFER_SIZE);
-  auto pvt = std::make_unique<CKivoPVT1B>();
-  auto ephem = std::make_unique<CKivoEPHEM1B>();
-  auto alm = std::make_unique<CKivoALM1B>();
-  auto meas = std::make_unique<CKivoMEAS1B>();
-  bool glonassAlmanacDone = false;
-  RinexPassSelection pass;
-  pass.firstPass = true;
-  int last = 0;
-
-  for (;;) {
-    const int n = ReadBracketedMessage(state.input, buffer.get(), RINEX_MESSAGE_BUFFER_SIZE);
-    if (n == 0) {
-      if (std::ferror(state.input)) throw RinexReadError{errno};
-      FinishRinexProgress(state, last);
-      break;
-    }
-    last = ReportRinexProgress(state, state.input, size, last);
-    if (n < 0) continue;
-    const std::uint8_t* b = buffer.get();
-    if (MatchesName(b, n, "[MEAS1B]")) {
-      if (!Decode(*meas, b, n)) continue;
-      Meas1bToObsEpoch(*meas, state.epoch, state.version);
-      if (!state.epoch.hasData) continue;
-      state.anyEpochWithData = true;
-      const RinexEpochVerdict verdict = SelectRinexEpoch(state, pass, state.epoch.week, state.epoch.seconds);
-      if (verdict == RinexEpochVerdict::EndOfPass) break;
-      if (verdict == RinexEpochVerdict::Accept) LearnRinexEpoch(state, state.epoch);
-    } else if (!state.positionKnown && MatchesName(b, n, "[PVT1B]")) {
-      if (Decode(*pvt, b, n) && pvt->IsNavValid())
-        SetRinexMarkerPosition(state, pvt->GetLatitude() * RADIANS_PER_DEGREE, pvt->GetLongitude() * RADIANS_PER_DEGREE,
-                               pvt->GetHeight());
-    } else if (MatchesName(b, n, "[EPHEM1B]")) {
-      if (!Decode(*ephem, b, n)) continue;
-      if (ephem->GetSystem() == EPHEM_SYSTEM_GPS) state.gpsEphemerisIds.Insert(ephem->GetSvId());
-      if (ephem->GetSystem() == EPHEM_SYSTEM_GLONASS) state.glonassEphemerisIds.Insert(ephem->GetSvId());
-    } else if ((!state.ionosphereKnown || !glonassAlmanacDone || !state.tauCKnown) && MatchesName(b, n, "[ALM1B]")) {
-      if (!Decode(*alm, b, n)) continue;
-      if (!state.ionosphereKnown && alm->GetAlmanacSystem() == ALM_SYSTEM_GPS) {
-        TakeGpsIonosphere(state, *alm);
-      } else if (alm->GetAlmanacSystem() == ALM_SYSTEM_GLONASS) {
-        if (!glonassAlmanacDone) {
-          glonassAlmanacDone = true;
-          for (int slot = 1; slot <= CKivoALM1B::GLONASS_SLOT_COUNT; ++slot)
-            state.glonassFrequency[static_cast<std::size_t>(slot)] = alm->GetGlonassAlmanac(slot).H;
-        }
-        // Only the almanac form that carries the time strings knows tau_c.
-        const GlonassTimeRecord time = alm->GetGlonassUtc();
-        if (!state.tauCKnown && alm->GetLength() == kGlonassAlmanacWithTimeLength && time.valid) {
-          state.tauC = time.tau_c;
-          state.tauCKnown = true;
-        }
-      }
-    }
-  }
-}
-
-void ScanEphemerisAndMeasPass(RinexEngineState& state) {
-  const std::int64_t size = RinexFileSize(state.input);
-  ReportRinexStatus(state, "2/3. scanning for Ephemeris ID data");
-  std::rewind(state.input);
-
-  auto ephem = std::make_unique<CKivoEPHEM1B>();
-  int last = 0;
-  for (;;) {
-    const int result = ephem->ReadFromFile(state.input, -1);
-    if (result == KIVO_READ_NO_KEYWORD) {
-      CheckReadError(*ephem);
-      FinishRinexProgress(state, last);
-      break;
-    }
-    last = ReportRinexProgress(state, state.input, size, last);
-    if (result != 0) continue;
-    if (ephem->GetSystem() == EPHEM_SYSTEM_GLONASS) {
-      if (state.glonassNavFile.IsOpen())
-        WriteGlonassNavRecord(state.glonassNavFile, ephem->GetSvId(), ephem->GetGlonassEphemeris(), state);
-    } else if (ephem->GetSystem() == EPHEM_SYSTEM_GPS && ephem->GetSvId() <= 32 && state.gpsNavFile.IsOpen()) {
-      GpsEphemeris eph;
-      ExtractGpsEphemeris(*ephem, eph, ephem->GetTimeOfWeekMs() * 0.001);
-      WriteGpsNavRecord(state.gpsNavFile, ephem->GetSvId(), eph);
-    }
-  }
-
-  ReportRinexStatus(state, "3/3. scanning for Measurement data");
-  std::rewind(state.input);
-  last = 0;
-  auto meas = std::make_unique<CKivoMEAS1B>();
-  state.epoch.gps.Clear();
-  state.epoch.glonass.Clear();
-  state.epoch.sbas.Clear();
-  RinexPassSelection pass;
-  for (;;) {
-    const int result = meas->ReadFromFile(state.input, -1);
-    if (result == KIVO_READ_NO_KEYWORD) {
-      CheckReadError(*meas);
-      FinishRinexProgress(state, last);
-      break;
-    }
-    last = ReportRinexProgress(state, state.input, size, last);
-    if (result != 0) continue;
-    Meas1bToObsEpoch(*meas, state.epoch, state.version);
-    if (!state.epoch.hasData) continue;
-    const RinexEpochVerdict verdict = SelectRinexEpoch(state, pass, state.epoch.week, state.epoch.seconds);
-    if (verdict == RinexEpochVerdict::EndOfPass) break;
-    if (verdict == RinexEpochVerdict::Accept) WriteObsEpoch(state.obsFile, state, state.epoch);
-  }
-  FinishRinexFiles(state);
-}

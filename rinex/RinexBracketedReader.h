@@ -1,28 +1,55 @@
 #pragma once
-// Reading a log of bracketed binary messages for RINEX: pass 1 learns what the headers need
-// (position, ephemeris identifiers, ionosphere and UTC, GLONASS corrections and frequency
-// channels, epochs, satellites, observables); pass 2 writes a navigation record per ephemeris;
-// pass 3 writes the observation epochs.
+// Reading a log of bracketed binary messages for RINEX: [MEAS1B] measurements become epochs,
+// [EPHEM1B] ephemerides GPS and GLONASS records, the first valid [PVT1B] the marker position, and
+// [ALM1B] almanacs the GPS ionosphere and UTC parameters and the GLONASS frequency channels and
+// system-time correction.
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
-#include "rinex/RinexEngine.h"
+#include "rinex/RinexFrameReader.h"
+#include "rinex/RinexLogReader.h"
 
+class CKivoALM1B;
+class CKivoMessageBase;
 class CKivoEPHEM1B;
 class CKivoMEAS1B;
+class CKivoPVT1B;
 
-constexpr int RINEX_MESSAGE_BUFFER_SIZE = 2048;
+class CRinexBracketedReader : public RinexLogReader {
+ public:
+  // version: the RINEX version written, which decides whether L2 C ranges are read.
+  CRinexBracketedReader(std::FILE* file, double version);
+  ~CRinexBracketedReader() override;
 
-std::uint16_t ComputeRinexCrc16(const std::uint8_t* bytes, int length);
-// Reads the next sound frame (name, length, body, "*", four hex digits, CR LF) into buffer.
-// Answers its size, 0 at the end of the file, or -1 when a name runs past the capacity.
-int ReadBracketedMessage(std::FILE* file, std::uint8_t* buffer, int capacity);
-// Whether the buffer begins with the keyword (such as "[MEAS1B]").
-bool MatchesName(const std::uint8_t* buffer, int length, const char* keyword);
+  void Rewind(unsigned wants) override;
+  void SetWants(unsigned wants) override { m_wants = wants; }
+  void Next(RinexLogItem& item) override;
+  ObsEpoch& Epoch() override { return m_epoch; }
+  std::int64_t Position() const override { return m_frames.Position(); }
+  std::int64_t SkippedFrames() const override { return m_frames.SkippedFrames(); }
+  std::int64_t SkippedBytes() const override { return m_frames.SkippedBytes(); }
 
-void ScanHeaderPass(RinexEngineState& state);
-void ScanEphemerisAndMeasPass(RinexEngineState& state);
+ private:
+  // Fills item from the frame just read; false when the frame gives no item.
+  bool Take(RinexLogItem& item);
+  // Decodes the frame just read into message; a refusal counts the frame as skipped.
+  bool DecodeFrame(CKivoMessageBase& message);
+
+  CRinexFrameReader m_frames;
+  double m_dVersion;
+  unsigned m_wants = 0;
+  ObsEpoch m_epoch;
+  std::unique_ptr<CKivoMEAS1B> m_pMeas;
+  std::unique_ptr<CKivoEPHEM1B> m_pEphem;
+  std::unique_ptr<CKivoPVT1B> m_pPvt;
+  std::unique_ptr<CKivoALM1B> m_pAlm;
+};
+
+// Whether the log holds a sound, decodable "[MEAS1B]" frame anywhere (else it is read as a legacy
+// log). Leaves the file position where the search stopped.
+bool IsBracketedLog(std::FILE* input);
 
 // Fills the epoch from a decoded [MEAS1B] (version: the RINEX version, which decides L2 C).
 void Meas1bToObsEpoch(const CKivoMEAS1B& message, ObsEpoch& epoch, double version);

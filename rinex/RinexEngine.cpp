@@ -8,16 +8,18 @@
 #include <memory>
 
 #include "messages/GpsTime.h"
-#include "messages/KivoMEAS1B.h"
 #include "rinex/RinexBracketedReader.h"
 #include "rinex/RinexInputChecks.h"
 #include "rinex/RinexLegacyReader.h"
 #include "rinex/RinexReadError.h"
+#include "rinex/RinexWriter.h"
 
 namespace {
 
 constexpr double kIntervalTolerance = 1.1920928955078125e-07;  // 2^-23 s
-constexpr int kProgressEvery = 32;  // messages between two looks at the file position
+
+// Ends a run from deep inside a pass when the user cancelled; ConvertToRinex catches it.
+struct RinexCancelled {};
 
 std::string LocalDateText() {
   const std::time_t now = std::time(nullptr);
@@ -31,29 +33,7 @@ std::string LocalDateText() {
 
 std::string SystemErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
 
-void SetFailure(std::string* failure, std::string text) {
-  if (failure) *failure = std::move(text);
-}
-
-bool OpenOutput(CRinexOutputFile& file, const std::string& path, const char* what, std::string* failure) {
-  if (file.Open(path)) return true;
-  SetFailure(failure, std::string("Unable to open ") + what + " file: " + path + " (" + SystemErrorText(errno) + ").");
-  return false;
-}
-
-bool CloseOutput(CRinexOutputFile& file, std::string* failure) {
-  if (!file.IsOpen()) return true;
-  const std::string path = file.Path();
-  errno = 0;
-  if (file.Close()) return true;
-  SetFailure(failure, "Unable to write the file " + path + " (" + SystemErrorText(errno) + ").");
-  return false;
-}
-
 void CopyOptions(RinexEngineState& state, const RinexOptions& options) {
-  state.window = options.window;
-  state.control = options.control;
-  state.input = options.inputFile;
   state.markerName = RinexAsciiText(options.markerName, 60);
   state.deltaH = options.antennaHeight;
   if (options.leapSecondsSet) {
@@ -72,26 +52,177 @@ void CopyOptions(RinexEngineState& state, const RinexOptions& options) {
   state.end = options.end;
   state.ephemerisOnly = options.ephemerisOnly;
   state.doppler = options.doppler;
-  state.date = LocalDateText();
+  state.date = options.runDate.empty() ? LocalDateText() : RinexAsciiText(options.runDate, 20);
   if (options.positionSet)
     SetRinexMarkerPosition(state, DdmmssToRadians(options.latitude), DdmmssToRadians(options.longitude), options.height);
 }
 
-RinexResult Convert(RinexEngineState& state, const RinexOptions& options, std::string* failure) {
+// Status, progress and the pause and cancel requests of one run's passes. Each pass fills its own
+// share of the progress bar.
+class RinexPassProgress {
+ public:
+  RinexPassProgress(const RinexOptions& options, const RinexLogReader& reader)
+      : m_pProgress(options.progress), m_pControl(options.control), m_reader(reader), m_nSize(RinexFileSize(options.inputFile)) {}
+
+  void Begin(const char* status, int from, int to) {
+    if (m_pProgress) m_pProgress->OnStatus(status);
+    m_nFrom = m_nLast = from;
+    m_nTo = to;
+  }
+  // After every item: reports the share read when it grew; waits while paused; ends a cancelled run.
+  void Step() {
+    if (m_pControl && m_pControl->WaitWhilePausedAndCheckCancel()) throw RinexCancelled{};
+    if (!m_pProgress || m_nSize <= 0) return;
+    const auto percent = static_cast<int>(m_nFrom + (m_nTo - m_nFrom) * static_cast<double>(m_reader.Position()) /
+                                                        static_cast<double>(m_nSize));
+    if (percent <= m_nLast) return;
+    m_nLast = percent;
+    m_pProgress->OnProgress(percent);
+  }
+  // The pass is over: its share is full.
+  void End() {
+    if (m_pProgress && m_nLast < m_nTo) m_pProgress->OnProgress(m_nTo);
+    m_nLast = m_nTo;
+  }
+
+ private:
+  ConversionProgress* m_pProgress;
+  CRinexRunControl* m_pControl;
+  const RinexLogReader& m_reader;
+  std::int64_t m_nSize;
+  int m_nFrom = 0;
+  int m_nTo = 100;
+  int m_nLast = 0;
+};
+
+void LearnIonosphere(RinexEngineState& state, const RinexIonosphere& ion) {
+  state.ionAlpha = ion.alpha;
+  state.ionBeta = ion.beta;
+  state.utcA0 = ion.a0;
+  state.utcA1 = ion.a1;
+  state.utcT = ion.t;
+  state.utcW = ion.w;
+  state.leapSeconds = ion.leapSeconds;
+  state.ionosphereKnown = true;
+  state.leapSecondsKnown = true;
+}
+
+// The first pass: what the headers need, the epochs and what they hold.
+void LearnPass(RinexEngineState& state, RinexLogReader& reader, RinexPassProgress& progress, bool alignment) {
+  unsigned wants = RINEX_WANT_EPOCHS | RINEX_WANT_EPHEMERIDES | RINEX_WANT_ALMANACS;
+  if (!state.positionKnown) wants |= RINEX_WANT_POSITION;
+  reader.Rewind(wants);
+  RinexPassSelection pass;
+  pass.firstPass = true;
+  pass.alignment = alignment;
+  RinexLogItem item;
+  for (;;) {
+    reader.Next(item);
+    progress.Step();
+    switch (item.kind) {
+      case RinexItemKind::End:
+        progress.End();
+        return;
+      case RinexItemKind::Epoch: {
+        state.anyEpochWithData = true;
+        const RinexEpochVerdict verdict = SelectRinexEpoch(state, pass, reader.Epoch().week, reader.Epoch().seconds);
+        if (verdict == RinexEpochVerdict::EndOfPass) {
+          progress.End();
+          return;
+        }
+        if (verdict == RinexEpochVerdict::Accept) LearnRinexEpoch(state, reader.Epoch());
+        break;
+      }
+      case RinexItemKind::GpsEphemeris:
+        state.gpsEphemerisIds.Insert(item.id);
+        break;
+      case RinexItemKind::GlonassEphemeris:
+        state.glonassEphemerisIds.Insert(item.id);
+        break;
+      case RinexItemKind::Position:
+        SetRinexMarkerPosition(state, item.latitude, item.longitude, item.height);
+        wants &= ~RINEX_WANT_POSITION;
+        reader.SetWants(wants);
+        break;
+      case RinexItemKind::GpsIonosphere:
+        if (!state.ionosphereKnown) LearnIonosphere(state, item.ionosphere);
+        break;
+      case RinexItemKind::GlonassAlmanac:
+        if (!state.glonassAlmanacKnown) {
+          state.glonassFrequency = item.glonassFrequency;
+          state.glonassAlmanacKnown = true;
+        }
+        if (!state.tauCKnown && item.tauCKnown) {
+          state.tauC = item.tauC;
+          state.tauCKnown = true;
+        }
+        break;
+      case RinexItemKind::Busy:
+        break;
+    }
+    if ((wants & RINEX_WANT_ALMANACS) && state.ionosphereKnown && state.glonassAlmanacKnown && state.tauCKnown) {
+      wants &= ~RINEX_WANT_ALMANACS;
+      reader.SetWants(wants);
+    }
+  }
+}
+
+// A writing pass over the items wants asks for; false when a write failed.
+bool WritePass(RinexEngineState& state, RinexLogReader& reader, CRinexWriter& writer, RinexPassProgress& progress,
+               unsigned wants) {
+  reader.Rewind(wants);
+  RinexPassSelection pass;
+  RinexLogItem item;
+  for (;;) {
+    reader.Next(item);
+    progress.Step();
+    switch (item.kind) {
+      case RinexItemKind::End:
+        progress.End();
+        return true;
+      case RinexItemKind::Epoch: {
+        const RinexEpochVerdict verdict = SelectRinexEpoch(state, pass, reader.Epoch().week, reader.Epoch().seconds);
+        if (verdict == RinexEpochVerdict::EndOfPass) {
+          progress.End();
+          return !writer.Failed();
+        }
+        if (verdict == RinexEpochVerdict::Accept) writer.WriteEpoch(state, reader.Epoch());
+        break;
+      }
+      case RinexItemKind::GpsEphemeris:
+        // A GPS identifier beyond 32 names no satellite a navigation record can carry.
+        if (item.id <= 32 && writer.HasGpsNav()) writer.WriteGpsNav(item.id, item.gps);
+        break;
+      case RinexItemKind::GlonassEphemeris:
+        if (writer.HasGlonassNav()) writer.WriteGlonassNav(item.id, item.glonass, state);
+        break;
+      default:
+        break;
+    }
+    if (writer.Failed()) return false;
+  }
+}
+
+RinexResult Convert(RinexEngineState& state, const RinexOptions& options, RinexRunReport& report) {
   CopyOptions(state, options);
-
-  std::rewind(state.input);
-  state.bracketed = IsBracketedLog(state.input);
-  std::rewind(state.input);
-
-  if (state.bracketed)
-    ScanHeaderPass(state);
+  const bool bracketed = IsBracketedLog(options.inputFile);
+  std::unique_ptr<RinexLogReader> reader;
+  if (bracketed)
+    reader = std::make_unique<CRinexBracketedReader>(options.inputFile, state.version);
   else
-    ScanLegacyFirstPass(state);
+    reader = std::make_unique<CRinexLegacyReader>(options.inputFile);
+  RinexPassProgress progress(options, *reader);
+
+  // A legacy log is read twice: its two passes fill the bar together.
+  progress.Begin(bracketed ? "1/3. scanning for header data" : "1/2. scanning for header data", 0, bracketed ? 100 : 50);
+  // A legacy first pass takes the first epoch as it comes; the writing pass aligns it.
+  LearnPass(state, *reader, progress, bracketed);
+  report.skippedFrames = reader->SkippedFrames();
+  report.skippedBytes = reader->SkippedBytes();
 
   if (state.gpsObserved.Empty() && state.glonassObserved.Empty() && state.sbasObserved.Empty()) {
-    SetFailure(failure, state.anyEpochWithData ? "No measurements were found between the chosen start and end times."
-                                               : "No GPS measurements were found in the input file.");
+    report.failure = state.anyEpochWithData ? "No measurements were found between the chosen start and end times."
+                                            : "No GPS measurements were found in the input file.";
     return RINEX_RESULT_FAILED;
   }
   if (!state.intervalFixed) {
@@ -101,60 +232,60 @@ RinexResult Convert(RinexEngineState& state, const RinexOptions& options, std::s
   GpsWeekSecondsToDate(state.firstWeek, state.firstSeconds, state.firstObsDate);
   GpsWeekSecondsToDate(state.lastWeek, state.lastSeconds, state.lastObsDate);
 
+  CRinexWriter writer;
   const std::string stem = options.outputStemDirectory + options.inputTitle;
-  const int dayOfYear = RinexDayOfYear(state.firstObsDate.day, state.firstObsDate.month, state.firstObsDate.year);
-  auto name = [&](RinexFileType type) { return MakeRinexFileName(stem, type, dayOfYear, state.firstObsDate.year); };
+  if (!writer.Open(stem, state.firstObsDate, !state.gpsEphemerisIds.Empty(), !state.glonassEphemerisIds.Empty(),
+                   &report.failure))
+    return RINEX_RESULT_FAILED;
+  writer.WriteHeaders(state);
 
-  if (!OpenOutput(state.obsFile, name(RINEX_FILE_OBSERVATION), "Observation", failure)) return RINEX_RESULT_FAILED;
-  WriteObsHeader(state.obsFile, state);
-  if (!state.gpsEphemerisIds.Empty()) {
-    if (!OpenOutput(state.gpsNavFile, name(RINEX_FILE_GPS_NAV), "Ephemeris", failure)) return RINEX_RESULT_FAILED;
-    WriteGpsNavHeader(state.gpsNavFile, state);
+  bool written;
+  if (bracketed) {
+    progress.Begin("2/3. scanning for Ephemeris ID data", 0, 100);
+    written = WritePass(state, *reader, writer, progress, RINEX_WANT_EPHEMERIDES);
+    if (written) {
+      progress.Begin("3/3. scanning for Measurement data", 0, 100);
+      written = WritePass(state, *reader, writer, progress, RINEX_WANT_EPOCHS);
+    }
+  } else {
+    progress.Begin("2/2. writing Ephemeris and Measurement data", 50, 100);
+    written = WritePass(state, *reader, writer, progress, RINEX_WANT_EPHEMERIDES | RINEX_WANT_EPOCHS);
   }
-  if (!state.glonassEphemerisIds.Empty()) {
-    if (!OpenOutput(state.glonassNavFile, name(RINEX_FILE_GLONASS_NAV), "Ephemeris", failure)) return RINEX_RESULT_FAILED;
-    WriteGlonassNavHeader(state.glonassNavFile, state);
+  if (!written) {
+    report.failure = writer.FailureText();
+    return RINEX_RESULT_FAILED;
   }
-
-  std::rewind(state.input);
-  if (state.bracketed)
-    ScanEphemerisAndMeasPass(state);
-  else
-    ScanLegacySecondPass(state);
-
-  bool ok = CloseOutput(state.obsFile, failure);
-  ok = CloseOutput(state.gpsNavFile, ok ? failure : nullptr) && ok;
-  ok = CloseOutput(state.glonassNavFile, ok ? failure : nullptr) && ok;
-  return ok ? RINEX_RESULT_COMPLETED : RINEX_RESULT_FAILED;
+  return writer.Finish(state, &report.failure) ? RINEX_RESULT_COMPLETED : RINEX_RESULT_FAILED;
 }
 
 }  // namespace
 
-RinexResult ConvertToRinex(const RinexOptions& options, std::string* failure) {
-  SetFailure(failure, std::string());
+RinexResult ConvertToRinex(const RinexOptions& options, RinexRunReport* report) {
+  RinexRunReport own;
+  RinexRunReport& r = report ? *report : own;
+  r = RinexRunReport{};
   RinexClassicNumbers classic;
   auto state = std::make_unique<RinexEngineState>();
   SetRinexDefaults(*state);
   RinexResult result = RINEX_RESULT_FAILED;
   if (!options.inputFile) {
-    SetFailure(failure, "No input file is open.");
-  } else {
-    try {
-      result = Convert(*state, options, failure);
-    } catch (const RinexCancelled&) {
-      result = RINEX_RESULT_CANCELLED;
-      SetFailure(failure, std::string());
-    } catch (const RinexReadError& e) {
-      result = RINEX_RESULT_FAILED;
-      SetFailure(failure, "Unable to read the input file (" + SystemErrorText(e.error) + ").");
-    } catch (const std::exception& e) {
-      // Whatever went wrong, the run ends with a result the caller can report.
-      result = RINEX_RESULT_FAILED;
-      SetFailure(failure, std::string("The conversion stopped: ") + e.what());
-    }
+    r.failure = "No input file is open.";
+    return result;
   }
-  state->input = options.inputFile;
-  CloseRinexFiles(*state);
+  try {
+    result = Convert(*state, options, r);
+  } catch (const RinexCancelled&) {
+    result = RINEX_RESULT_CANCELLED;
+    r.failure.clear();
+  } catch (const RinexReadError& e) {
+    result = RINEX_RESULT_FAILED;
+    r.failure = "Unable to read the input file (" + SystemErrorText(e.error) + ").";
+  } catch (const std::exception& e) {
+    // Whatever went wrong, the run ends with a result the caller can report.
+    result = RINEX_RESULT_FAILED;
+    r.failure = std::string("The conversion stopped: ") + e.what();
+  }
+  std::fclose(options.inputFile);
   return result;
 }
 
@@ -190,18 +321,10 @@ void SetRinexDefaults(RinexEngineState& state) {
   state.utcT = 0;
   state.utcW = 0;
   state.leapSeconds = 0;
+  state.glonassAlmanacKnown = false;
   state.tauC = 0.0;
   state.tauCKnown = false;
   state.glonassFrequency = {};
-}
-
-bool IsBracketedLog(std::FILE* input) {
-  auto meas = std::make_unique<CKivoMEAS1B>();
-  for (;;) {
-    const int result = meas->ReadFromFile(input, -1);
-    if (result == 0) return true;
-    if (result == KIVO_READ_NO_KEYWORD) return false;
-  }
 }
 
 std::int64_t RinexFileSize(std::FILE* file) {
@@ -210,43 +333,6 @@ std::int64_t RinexFileSize(std::FILE* file) {
   const long size = std::ftell(file);
   std::fseek(file, position, SEEK_SET);
   return size < 0 ? 0 : size;
-}
-
-int ReportRinexProgress(RinexEngineState& state, std::FILE* file, std::int64_t total, int last) {
-  CheckRinexCancel(state);
-  if (total <= 0) return 0;
-  if (++state.progressCalls % kProgressEvery != 0) return last;
-  const long position = std::ftell(file);
-  const int percent = static_cast<int>(static_cast<double>(position) / static_cast<double>(total) * 100.0);
-  if (percent <= last) return last;
-  if (state.window) SendMessage(state.window, WM_RINEX_PROGRESS, 0, percent);
-  return percent;
-}
-
-void FinishRinexProgress(RinexEngineState& state, int last) {
-  if (state.window && last < 100) SendMessage(state.window, WM_RINEX_PROGRESS, 0, 100);
-}
-
-void ReportRinexStatus(RinexEngineState& state, const char* text) {
-  if (state.window) SendMessage(state.window, WM_RINEX_STATUS, 0, reinterpret_cast<LPARAM>(text));
-}
-
-void CheckRinexCancel(RinexEngineState& state) {
-  if (state.control && state.control->WaitWhilePausedAndCheckCancel()) throw RinexCancelled{};
-}
-
-void CloseRinexFiles(RinexEngineState& state) {
-  if (state.input) std::fclose(state.input);
-  state.input = nullptr;
-  state.obsFile.Close();
-  state.gpsNavFile.Close();
-  state.glonassNavFile.Close();
-}
-
-void FinishRinexFiles(RinexEngineState& state) {
-  WriteObsEndOfFile(state.obsFile);
-  state.gpsNavFile.Put('\n');
-  state.glonassNavFile.Put('\n');
 }
 
 double RoundHalfAwayFromZero(double x) {
@@ -262,9 +348,7 @@ RinexEpochVerdict SelectRinexEpoch(RinexEngineState& state, RinexPassSelection& 
   const double key = week + seconds * 1e-6;
   const double d = pass.accepted ? GpsTimeDiff(pass.lastSeconds, seconds) : 0.0;
   if (state.intervalFixed && pass.accepted) {
-    // Receivers steer their clocks in millisecond steps, so an epoch may come a little early.
-    const double tolerance = std::min(0.01, state.interval / 10.0);
-    if (state.interval > d + tolerance) return RinexEpochVerdict::Skip;
+    if (state.interval > d + RinexSpacingTolerance(state.interval)) return RinexEpochVerdict::Skip;
   }
   if (state.startSet && state.start > key) return RinexEpochVerdict::Skip;
   if (state.endSet && key > state.end) return RinexEpochVerdict::EndOfPass;

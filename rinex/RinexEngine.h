@@ -1,8 +1,11 @@
 #pragma once
 // The RINEX conversion engine: one run turns a receiver log (bracketed binary messages, or the
 // earlier generation's STX blocks) into an observation file and, when the log holds ephemerides,
-// GPS and GLONASS navigation files. A run reports progress and status to the options' window,
-// honours pause and cancel requests, and answers a RinexResult with a reason when it failed.
+// GPS and GLONASS navigation files. A log reader turns the log into epochs and navigation records
+// (RinexLogReader), the writer turns those into RINEX text (CRinexWriter); the engine runs the
+// passes between them: the first learns what the headers need, the others write. A run reports
+// its status and progress, honours pause and cancel requests, and answers a RinexResult with a
+// report of what it skipped and, when it failed, why.
 
 #include <array>
 #include <cstdint>
@@ -12,26 +15,9 @@
 #include "rinex/RinexNavWriter.h"
 #include "rinex/RinexObsWriter.h"
 #include "rinex/RinexOptions.h"
-#include "rinex/RinexOutputFile.h"
 
-// Ends a run from deep inside a pass when the user cancelled; ConvertToRinex catches it.
-struct RinexCancelled {};
-
+// What a run knows for the files' headers and how it selects epochs.
 struct RinexEngineState {
-  // Files.
-  std::FILE* input = nullptr;
-  CRinexOutputFile obsFile;
-  CRinexOutputFile gpsNavFile;
-  CRinexOutputFile glonassNavFile;
-
-  HWND window;
-  CRinexRunControl* control = nullptr;
-  std::uint32_t legacyByteCounter = 0;
-  std::uint32_t progressCalls = 0;
-
-  bool bracketed = false;
-  int legacyMeasBlockId = 0;
-
   // Epoch selection.
   double interval = 0.0;
   bool intervalFixed = false;
@@ -88,8 +74,6 @@ struct RinexEngineState {
   RinexSmallSet glonassEphemerisIds;
   RinexSmallSet observables;
 
-  ObsEpoch epoch;
-
   RinexDate firstObsDate;
   RinexDate lastObsDate;
 
@@ -105,32 +89,17 @@ struct RinexEngineState {
   bool leapSecondsKnown = false;  // from the log's UTC parameters or the user
 
   // GLONASS.
+  bool glonassAlmanacKnown = false;
   double tauC = 0.0;
   bool tauCKnown = false;
   std::array<int, 25> glonassFrequency{};  // by almanac slot 1..24
 };
 
-// Runs a whole conversion on the calling thread. failure, when given, gets the reason of a failed
-// run (a text for the user).
-RinexResult ConvertToRinex(const RinexOptions& options, std::string* failure = nullptr);
+// Runs a whole conversion on the calling thread; the input file is closed at the end. report,
+// when given, gets what was skipped and, for a failed run, why.
+RinexResult ConvertToRinex(const RinexOptions& options, RinexRunReport* report = nullptr);
 
 void SetRinexDefaults(RinexEngineState& state);
-// Whether the log holds a sound "[MEAS1B]" frame anywhere (else it is read as a legacy log).
-// Leaves the file position where the search stopped.
-bool IsBracketedLog(std::FILE* input);
-
-// Sends WM_RINEX_PROGRESS when the percentage of file read passed last; answers the percentage
-// last sent. Checks pause and cancel.
-int ReportRinexProgress(RinexEngineState& state, std::FILE* file, std::int64_t total, int last);
-// The pass read its file to the end: 100 % unless that was sent already.
-void FinishRinexProgress(RinexEngineState& state, int last);
-void ReportRinexStatus(RinexEngineState& state, const char* text);
-// Waits while the run is paused; throws RinexCancelled when it was cancelled.
-void CheckRinexCancel(RinexEngineState& state);
-// Closes every file without reporting (cancelled or failed runs).
-void CloseRinexFiles(RinexEngineState& state);
-// The closing step of a completed writing pass: ends the last lines of the navigation files.
-void FinishRinexFiles(RinexEngineState& state);
 double RoundHalfAwayFromZero(double x);
 // Size of an open file in bytes (0 when unknown); the position is kept.
 std::int64_t RinexFileSize(std::FILE* file);

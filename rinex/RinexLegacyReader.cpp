@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kMinLength = 7;
 constexpr int kMaxLength = 1023;
-constexpr std::uint32_t kProgressStep = 100000;
 constexpr double kL1Wavelength = 0.19029367279836487;
 constexpr double kL2ToL1Ratio = 0.7792207792207793;
 
@@ -50,20 +49,18 @@ int Prn(std::uint8_t byte, std::uint8_t mask) {
 
 int PayloadSize(const std::uint8_t* block) { return U16(block + 1) - 4; }
 
-void TakeIonosphere(RinexEngineState& state, const std::uint8_t* p) {
+void DecodeLegacyIonosphere(const std::uint8_t* p, RinexIonosphere& ion) {
   static constexpr int kAlphaPowers[4] = {-30, -27, -24, -24};
   static constexpr int kBetaPowers[4] = {11, 14, 16, 16};
   for (int i = 0; i < 4; ++i) {
-    state.ionAlpha[static_cast<std::size_t>(i)] = std::ldexp(static_cast<std::int8_t>(p[6 + i]), kAlphaPowers[i]);
-    state.ionBeta[static_cast<std::size_t>(i)] = std::ldexp(static_cast<std::int8_t>(p[10 + i]), kBetaPowers[i]);
+    ion.alpha[static_cast<std::size_t>(i)] = std::ldexp(static_cast<std::int8_t>(p[6 + i]), kAlphaPowers[i]);
+    ion.beta[static_cast<std::size_t>(i)] = std::ldexp(static_cast<std::int8_t>(p[10 + i]), kBetaPowers[i]);
   }
-  state.utcA1 = std::ldexp(static_cast<std::int32_t>(U32(p + 14)), -50);
-  state.utcA0 = std::ldexp(static_cast<std::int32_t>(U32(p + 18)), -30);
-  state.utcT = p[22] * 4096;
-  state.utcW = p[23];
-  state.leapSeconds = static_cast<std::int8_t>(p[24]);
-  state.ionosphereKnown = true;
-  state.leapSecondsKnown = true;
+  ion.a1 = std::ldexp(static_cast<std::int32_t>(U32(p + 14)), -50);
+  ion.a0 = std::ldexp(static_cast<std::int32_t>(U32(p + 18)), -30);
+  ion.t = p[22] * 4096;
+  ion.w = p[23];
+  ion.leapSeconds = static_cast<std::int8_t>(p[24]);
 }
 
 double SignedFraction(std::uint32_t part) { return SignExtend32(part >> 4, 20) / 256.0; }
@@ -108,36 +105,37 @@ void DecodeSingleEntry(const std::uint8_t* e, ObsEpoch& epoch) {
 
 }  // namespace
 
-namespace {
-// The next block whose checksum holds; false at the end of the file.
-bool ReadGoodLegacyBlock(RinexEngineState& state, std::uint8_t* buffer) {
-  for (;;) {
-    const LegacyBlockResult r = ReadLegacyBlock(state, state.input, buffer);
-    if (r == LEGACY_BLOCK_END) return false;
-    if (r == LEGACY_BLOCK_GOOD) return true;
-  }
+void CRinexLegacyReader::Rewind(unsigned wants) {
+  std::rewind(m_file);
+  m_position = 0;
+  m_wants = wants;
+  m_epoch.gps.Clear();
+  m_nReferenceWeek = m_nFirstWeek < 0 ? 0 : m_nFirstWeek;
+  m_skippedBlocks = m_skippedBytes = 0;
 }
-}  // namespace
 
-LegacyBlockResult ReadLegacyBlock(RinexEngineState& state, std::FILE* file, std::uint8_t* buffer) {
+LegacyBlockResult CRinexLegacyReader::ReadBlock(std::uint8_t* buffer) {
   enum class Sync { WaitStx, Wait99, Wait66, Id, LengthLo, LengthHi, Data };
   Sync sync = Sync::WaitStx;
   std::uint8_t x = 0;
   int length = 0;
   int stored = 0;
+  std::int64_t passed = 0;
   for (;;) {
-    CheckRinexCancel(state);
-    const int c = getc_unlocked(file);
+    const int c = getc_unlocked(m_file);
     if (c == EOF) {
-      if (std::ferror(file)) throw RinexReadError{errno};
+      if (std::ferror(m_file)) throw RinexReadError{errno ? errno : EIO};
       return LEGACY_BLOCK_END;
     }
-    if (++state.legacyByteCounter % kProgressStep == 0 && state.window)
-      SendMessage(state.window, WM_RINEX_PROGRESS, state.legacyByteCounter, 0);
+    ++m_position;
     const auto b = static_cast<std::uint8_t>(c);
     switch (sync) {
       case Sync::WaitStx:
-        if (b == 0x02) sync = Sync::Wait99;
+        if (b == 0x02) {
+          sync = Sync::Wait99;
+        } else if (++passed >= RINEX_BUSY_BYTES) {
+          return LEGACY_BLOCK_BUSY;
+        }
         break;
       case Sync::Wait99:
         sync = b == 0x99 ? Sync::Wait66 : Sync::WaitStx;
@@ -160,6 +158,8 @@ LegacyBlockResult ReadLegacyBlock(RinexEngineState& state, std::FILE* file, std:
         x ^= b;
         length = U16(buffer + 1);
         if (length < kMinLength || length > kMaxLength) {
+          ++m_skippedBlocks;
+          m_skippedBytes += 6;
           sync = Sync::WaitStx;
           break;
         }
@@ -169,10 +169,95 @@ LegacyBlockResult ReadLegacyBlock(RinexEngineState& state, std::FILE* file, std:
       case Sync::Data:
         buffer[stored++] = b;
         x ^= b;
-        if (stored == length) return x == 0 ? LEGACY_BLOCK_GOOD : LEGACY_BLOCK_BAD_CHECKSUM;
+        if (stored == length) {
+          if (x == 0) return LEGACY_BLOCK_GOOD;
+          ++m_skippedBlocks;
+          m_skippedBytes += length + 3;
+          return LEGACY_BLOCK_BAD_CHECKSUM;
+        }
         break;
     }
   }
+}
+
+void CRinexLegacyReader::Next(RinexLogItem& item) {
+  for (;;) {
+    switch (ReadBlock(m_block)) {
+      case LEGACY_BLOCK_END:
+        item.kind = RinexItemKind::End;
+        return;
+      case LEGACY_BLOCK_BUSY:
+        item.kind = RinexItemKind::Busy;
+        return;
+      case LEGACY_BLOCK_GOOD:
+        if (Take(m_block, item)) return;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool CRinexLegacyReader::Take(const std::uint8_t* block, RinexLogItem& item) {
+  const std::uint8_t* p = block + 3;
+  const int size = PayloadSize(block);
+  bool taken = false;
+  switch (block[0]) {
+    case 0x81:
+    case 0xC1:
+      if (!(m_wants & RINEX_WANT_EPHEMERIDES)) return false;
+      taken = UnpackLegacyEphemeris(p, size, m_nReferenceWeek, item.gps);
+      item.id = Prn(p[0], 0xFF);
+      item.kind = RinexItemKind::GpsEphemeris;
+      break;
+    case 0x83:
+    case 0xC3:
+      if (!(m_wants & RINEX_WANT_ALMANACS)) return false;
+      taken = size >= kIonosphereSize;
+      if (taken) DecodeLegacyIonosphere(p, item.ionosphere);
+      item.kind = RinexItemKind::GpsIonosphere;
+      break;
+    case 0x85:
+    case 0xC5:
+      if (!(m_wants & RINEX_WANT_POSITION)) return false;
+      taken = size >= kFloatPositionSize;
+      if (taken) {
+        item.latitude = F64(p + 8);
+        item.longitude = F64(p + 16);
+        item.height = F32(p + 24);
+      }
+      item.kind = RinexItemKind::Position;
+      break;
+    case 0xB1:
+      if (!(m_wants & RINEX_WANT_POSITION)) return false;
+      taken = size >= kFixedPositionSize;
+      if (taken) {
+        const double arcSecond = std::ldexp(1.0, -11) / 3600.0 * RADIANS_PER_DEGREE;
+        item.latitude = static_cast<std::int32_t>(U32(p + 10)) * arcSecond;
+        item.longitude = static_cast<std::int32_t>(U32(p + 14)) * arcSecond;
+        item.height = std::ldexp(static_cast<std::int32_t>(U32(p + 20)), -10);
+      }
+      item.kind = RinexItemKind::Position;
+      break;
+    case 0xB0:
+      if (!(m_wants & RINEX_WANT_EPOCHS)) return false;
+      taken = DecodeLegacyMeasurementBlock(p, size, m_epoch);
+      if (taken) {
+        m_nReferenceWeek = m_epoch.week;
+        if (m_nFirstWeek < 0) m_nFirstWeek = m_epoch.week;
+        if (!m_epoch.hasData) return false;
+      }
+      item.kind = RinexItemKind::Epoch;
+      break;
+    default:
+      return false;
+  }
+  if (!taken) {
+    // A block shorter than its content needs: as damaged as a bad checksum.
+    ++m_skippedBlocks;
+    m_skippedBytes += U16(block + 1) + 3;
+  }
+  return taken;
 }
 
 bool UnpackLegacyEphemeris(const std::uint8_t* payload, int size, int referenceWeek, GpsEphemeris& eph) {
@@ -204,7 +289,7 @@ bool DecodeLegacyMeasurementBlock(const std::uint8_t* payload, int size, ObsEpoc
   epoch.week = static_cast<std::uint16_t>(week);
   epoch.seconds = seconds;
   epoch.hasData = 0;
-  // Records stay from epoch to epoch, so the loss-of-lock state of each satellite carries over.
+  // Records stay from epoch to epoch, as those of a bracketed log do.
   epoch.gps.ClearValidity();
   for (int i = 0; i < n; ++i) {
     const std::uint8_t* e = payload + kMeasurementHeaderSize + i * entrySize;
@@ -219,74 +304,4 @@ bool DecodeLegacyMeasurementBlock(const std::uint8_t* payload, int size, ObsEpoc
   }
   epoch.gps.RemoveUnmeasured();
   return true;
-}
-
-void ScanLegacyFirstPass(RinexEngineState& state) {
-  ReportRinexStatus(state, "1/2. scanning for header data");
-  std::uint8_t buffer[LEGACY_BLOCK_BUFFER_SIZE];
-  RinexPassSelection pass;
-  pass.firstPass = true;
-  pass.alignment = false;
-  while (ReadGoodLegacyBlock(state, buffer)) {
-    const std::uint8_t* p = buffer + 3;
-    const int size = PayloadSize(buffer);
-    switch (buffer[0]) {
-      case 0x81:
-      case 0xC1:
-        if (size >= kEphemerisSize) state.gpsEphemerisIds.Insert(Prn(p[0], 0xFF));
-        break;
-      case 0x83:
-      case 0xC3:
-        if (!state.ionosphereKnown && size >= kIonosphereSize) TakeIonosphere(state, p);
-        break;
-      case 0x85:
-      case 0xC5:
-        if (!state.positionKnown && size >= kFloatPositionSize) SetRinexMarkerPosition(state, F64(p + 8), F64(p + 16), F32(p + 24));
-        break;
-      case 0xB1:
-        if (!state.positionKnown && size >= kFixedPositionSize) {
-          const double arcSecond = std::ldexp(1.0, -11) / 3600.0 * RADIANS_PER_DEGREE;
-          SetRinexMarkerPosition(state, static_cast<std::int32_t>(U32(p + 10)) * arcSecond,
-                       static_cast<std::int32_t>(U32(p + 14)) * arcSecond,
-                       std::ldexp(static_cast<std::int32_t>(U32(p + 20)), -10));
-        }
-        break;
-      case 0xB0: {
-        if (state.legacyMeasBlockId == 0) state.legacyMeasBlockId = 0xB0;
-        if (!DecodeLegacyMeasurementBlock(p, size, state.epoch) || !state.epoch.hasData) break;
-        state.anyEpochWithData = true;
-        const RinexEpochVerdict verdict = SelectRinexEpoch(state, pass, state.epoch.week, state.epoch.seconds);
-        if (verdict == RinexEpochVerdict::EndOfPass) return;
-        if (verdict == RinexEpochVerdict::Accept) LearnRinexEpoch(state, state.epoch);
-        break;
-      }
-      default:
-        break;
-    }
-  }
-}
-
-void ScanLegacySecondPass(RinexEngineState& state) {
-  ReportRinexStatus(state, "2/2. writing Ephemeris and Measurement data");
-  std::uint8_t buffer[LEGACY_BLOCK_BUFFER_SIZE];
-  RinexPassSelection pass;
-  state.epoch.gps.Clear();
-  // The week of the latest measurement epoch resolves the 10-bit week of a legacy ephemeris
-  // (the first epoch's until one is read).
-  int referenceWeek = state.firstWeek;
-  while (ReadGoodLegacyBlock(state, buffer)) {
-    const std::uint8_t* p = buffer + 3;
-    const int size = PayloadSize(buffer);
-    if ((buffer[0] == 0x81 || buffer[0] == 0xC1) && state.gpsNavFile.IsOpen()) {
-      GpsEphemeris eph;
-      if (UnpackLegacyEphemeris(p, size, referenceWeek, eph)) WriteGpsNavRecord(state.gpsNavFile, Prn(p[0], 0xFF), eph);
-    } else if (buffer[0] == state.legacyMeasBlockId) {
-      if (!DecodeLegacyMeasurementBlock(p, size, state.epoch) || !state.epoch.hasData) continue;
-      referenceWeek = state.epoch.week;
-      const RinexEpochVerdict verdict = SelectRinexEpoch(state, pass, state.epoch.week, state.epoch.seconds);
-      if (verdict == RinexEpochVerdict::EndOfPass) break;
-      if (verdict == RinexEpochVerdict::Accept) WriteObsEpoch(state.obsFile, state, state.epoch);
-    }
-  }
-  FinishRinexFiles(state);
 }

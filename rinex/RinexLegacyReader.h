@@ -1,7 +1,7 @@
 #pragma once
-// Reading a log of the earlier receiver generation's STX blocks for RINEX (GPS only): pass 1
-// learns ephemeris identifiers, ionosphere and UTC, the marker position, epochs, satellites and
-// observables; pass 2 writes the GPS navigation records and the observation epochs.
+// Reading a log of the earlier receiver generation's STX blocks for RINEX (GPS only): measurement
+// blocks become epochs, ephemeris blocks GPS records, position blocks the marker position, and
+// ionosphere blocks the GPS ionosphere and UTC parameters.
 //
 // A block: 0x02 0x99 0x66, identifier, length L (uint16 LE, 7..1023, counting the identifier, the
 // length field, the payload and the checksum), payload, checksum (XOR of everything from the
@@ -10,18 +10,51 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "rinex/RinexEngine.h"
+#include "rinex/RinexLogReader.h"
 
 constexpr int LEGACY_BLOCK_BUFFER_SIZE = 1024;
 
-enum LegacyBlockResult : int { LEGACY_BLOCK_GOOD = 1, LEGACY_BLOCK_BAD_CHECKSUM = 2, LEGACY_BLOCK_END = 3 };
+enum LegacyBlockResult : int {
+  LEGACY_BLOCK_GOOD = 1,
+  LEGACY_BLOCK_BAD_CHECKSUM = 2,
+  LEGACY_BLOCK_END = 3,
+  LEGACY_BLOCK_BUSY = 4,  // many bytes passed without a block
+};
 
-// Reads the next block into buffer (at least 1023 bytes): identifier at 0, length at 1-2, payload
-// from 3. Counts the bytes read in the state and reports them every 100000 bytes.
-LegacyBlockResult ReadLegacyBlock(RinexEngineState& state, std::FILE* file, std::uint8_t* buffer);
+class CRinexLegacyReader : public RinexLogReader {
+ public:
+  // Reads file (opened for binary reading); the caller owns it.
+  explicit CRinexLegacyReader(std::FILE* file) : m_file(file) {}
 
-void ScanLegacyFirstPass(RinexEngineState& state);
-void ScanLegacySecondPass(RinexEngineState& state);
+  void Rewind(unsigned wants) override;
+  void SetWants(unsigned wants) override { m_wants = wants; }
+  void Next(RinexLogItem& item) override;
+  ObsEpoch& Epoch() override { return m_epoch; }
+  std::int64_t Position() const override { return m_position; }
+  std::int64_t SkippedFrames() const override { return m_skippedBlocks; }
+  std::int64_t SkippedBytes() const override { return m_skippedBytes; }
+
+  // Reads the next block into buffer (at least 1023 bytes): identifier at 0, length at 1-2,
+  // payload from 3. A block whose length is out of range or whose checksum fails counts as
+  // skipped.
+  LegacyBlockResult ReadBlock(std::uint8_t* buffer);
+
+ private:
+  // Fills item from a good block; false when the block gives no item.
+  bool Take(const std::uint8_t* block, RinexLogItem& item);
+
+  std::FILE* m_file;
+  std::int64_t m_position = 0;
+  unsigned m_wants = 0;
+  ObsEpoch m_epoch;
+  // The week of the latest measurement epoch resolves the 10-bit week of an ephemeris (the log's
+  // first measurement week until one is read in this pass).
+  int m_nReferenceWeek = 0;
+  int m_nFirstWeek = -1;
+  std::int64_t m_skippedBlocks = 0;
+  std::int64_t m_skippedBytes = 0;
+  std::uint8_t m_block[LEGACY_BLOCK_BUFFER_SIZE];
+};
 
 // payload: the block's payload; size: its length in bytes. Each answers false (the epoch untouched)
 // for a payload too short for what it announces.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages/GpsTime.h"
 #include "rinex/RinexEngine.h"
 
 namespace {
@@ -14,26 +15,13 @@ constexpr int kMaxSatellitesPerEpoch = 54;
 constexpr int kSatellitesPerLine = 12;
 constexpr int kFieldsPerLine = 5;
 constexpr int kFieldWidth = 16;
-constexpr double kSameTimeTolerance = 1.1920928955078125e-07;  // 2^-23 s
 
-void PutTimeOfObs(CRinexOutputFile& file, const RinexDate& d, const char* label) {
-  // 5I6,F13.7,5X,A3 then blanks up to the label column.
-  file.Printf("%6d%6d%6d%6d%6d%13.7f%5cGPS%9c%-20s\n", d.year, d.month, d.day, d.hour, d.minute, d.seconds, ' ', ' ',
-              label);
-}
-
-// Loss of lock for a phase about to be written at time t.
-int LossOfLock(FrequencyObservation& f, double t, double interval) {
-  int lli = 0;
-  if (f.slipCount != f.previousSlipCount) lli = std::fabs(f.previousPhaseTime + interval - t) <= kSameTimeTolerance ? 1 : 0;
-  f.previousSlipCount = f.slipCount;
-  f.previousPhaseTime = t;
-  return lli;
-}
-
-void ForgetPhase(FrequencyObservation& f) {
-  f.previousSlipCount = 0;
-  f.previousPhaseTime = 0.0;
+// 5I6,F13.7,5X,A3 then blanks up to the label column.
+void AppendTimeOfObs(std::string& text, const RinexDate& d, const char* label) {
+  char line[96];
+  const int n = std::snprintf(line, sizeof line, "%6d%6d%6d%6d%6d%13.7f%5cGPS%9c%-20s\n", d.year, d.month, d.day, d.hour,
+                              d.minute, d.seconds, ' ', ' ', label);
+  text.append(line, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
 }
 
 char Digit(int v) { return static_cast<char>('0' + (v < 0 ? 0 : v > 9 ? 9 : v)); }
@@ -51,12 +39,12 @@ bool FillWithFlags(char* field, double value, int lli, int strength) {
 }
 
 struct Collected {
-  SatObservation* sats[kMaxSatellitesPerEpoch];
+  const SatObservation* sats[kMaxSatellitesPerEpoch];
   int count = 0;
 };
 
-void Collect(Collected& c, SatObservationMap& map, const RinexSmallSet* ephemerisIds) {
-  map.ForEach([&](SatObservation& sat) {
+void Collect(Collected& c, const SatObservationMap& map, const RinexSmallSet* ephemerisIds) {
+  map.ForEach([&](const SatObservation& sat) {
     if (c.count >= kMaxSatellitesPerEpoch || !sat.l1.codeValid) return;
     if (ephemerisIds && !ephemerisIds->Contains(sat.key.prn)) return;
     c.sats[c.count++] = &sat;
@@ -112,7 +100,17 @@ std::string MakeRinexFileName(const std::string& stem, RinexFileType type, int f
   return directory + title + tail;
 }
 
-void WriteObsHeader(CRinexOutputFile& file, const RinexEngineState& state) {
+std::string RinexTimeOfObsLines(const RinexDate& first, const RinexDate& last) {
+  RinexClassicNumbers classic;
+  std::string text;
+  AppendTimeOfObs(text, first, "TIME OF FIRST OBS");
+  AppendTimeOfObs(text, last, "TIME OF LAST OBS");
+  return text;
+}
+
+double RinexSpacingTolerance(double interval) { return std::min(0.01, interval / 10.0); }
+
+void WriteObsHeader(CRinexOutputFile& file, const RinexEngineState& state, std::int64_t* timeLinesOffset) {
   RinexClassicNumbers classic;
   if (state.glonassObserved.Empty() && state.sbasObserved.Empty())
     file.Printf("%9.2f%11cOBSERVATION DATA    G (GPS)%13c%-20s\n", state.version, ' ', ' ', "RINEX VERSION / TYPE");
@@ -140,17 +138,26 @@ void WriteObsHeader(CRinexOutputFile& file, const RinexEngineState& state) {
   file.Printf("%6d%-54s%-20s\n", state.observables.Size(), list.c_str(), "# / TYPES OF OBSERV");
   // A log of one epoch has no interval to tell.
   if (state.interval > 0) file.Printf("%10.3f%50c%-20s\n", state.interval, ' ', "INTERVAL");
-  PutTimeOfObs(file, state.firstObsDate, "TIME OF FIRST OBS");
-  PutTimeOfObs(file, state.lastObsDate, "TIME OF LAST OBS");
+  if (timeLinesOffset) *timeLinesOffset = file.Offset();
+  file.Put(RinexTimeOfObsLines(state.firstObsDate, state.lastObsDate));
   file.Printf("%60c%-20s", ' ', "END OF HEADER");
 }
 
-void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpoch& epoch) {
+CRinexEpochWriter::PhaseLock& CRinexEpochWriter::Lock(const SatKey& key, int frequency) {
+  return m_locks[std::min<std::size_t>(key.system, 2)][static_cast<std::size_t>(key.prn) * 2 + static_cast<std::size_t>(frequency)];
+}
+
+int CRinexEpochWriter::LossOfLock(const PhaseLock& lock, std::uint16_t slip, bool epochGap) const {
+  if (lock.epoch < 0) return 0;  // the first phase of the satellite: there is no lock to lose yet
+  return slip != lock.slip || lock.epoch != m_nWritten - 1 || epochGap ? 1 : 0;
+}
+
+bool CRinexEpochWriter::Write(CRinexOutputFile& file, const RinexEngineState& state, const ObsEpoch& epoch) {
   Collected c;
   Collect(c, epoch.gps, state.ephemerisOnly ? &state.gpsEphemerisIds : nullptr);
   Collect(c, epoch.glonass, state.ephemerisOnly ? &state.glonassEphemerisIds : nullptr);
   Collect(c, epoch.sbas, nullptr);
-  if (c.count == 0) return;
+  if (c.count == 0) return false;
 
   RinexClassicNumbers classic;
   RinexDate date;
@@ -170,6 +177,9 @@ void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpo
   }
   file.Put(std::string_view(line, static_cast<std::size_t>(n)));
 
+  // An epoch further than an interval from the one before: lock may have been lost meanwhile.
+  const double spacing = (epoch.week - m_lastWeek) * GPS_SECONDS_PER_WEEK + (epoch.seconds - m_lastSeconds);
+  const bool epochGap = m_nWritten > 0 && spacing > state.interval + RinexSpacingTolerance(state.interval);
   const bool doppler = state.doppler != 0;
   int indexes[OBS_COUNT];
   int count = 0;
@@ -177,16 +187,15 @@ void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpo
 
   char out[1 + kFieldsPerLine * kFieldWidth];
   for (int s = 0; s < c.count; ++s) {
-    SatObservation& sat = *c.sats[s];
-    FrequencyObservation& l1 = sat.l1;
-    FrequencyObservation& l2 = sat.l2;
+    const SatObservation& sat = *c.sats[s];
+    const FrequencyObservation& l1 = sat.l1;
+    const FrequencyObservation& l2 = sat.l2;
     const bool sbas = sat.key.system == RINEX_SYS_SBAS;
     // Loss of lock is decided once per phase and reused by the Doppler of the same frequency.
-    int lli1 = 0, lli2 = 0;
-    if (l1.phaseValid) lli1 = LossOfLock(l1, epoch.seconds, state.interval); else ForgetPhase(l1);
-    if (!sbas) {
-      if (l2.phaseValid) lli2 = LossOfLock(l2, epoch.seconds, state.interval); else ForgetPhase(l2);
-    }
+    PhaseLock& lock1 = Lock(sat.key, 0);
+    PhaseLock& lock2 = Lock(sat.key, 1);
+    const int lli1 = l1.phaseValid ? LossOfLock(lock1, l1.slipCount, epochGap) : 0;
+    const int lli2 = !sbas && l2.phaseValid ? LossOfLock(lock2, l2.slipCount, epochGap) : 0;
     int used = 0;
     for (int k = 0; k < count; ++k) {
       if (used == 0) out[0] = '\n';
@@ -200,10 +209,10 @@ void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpo
           if (!sbas && l2.codeValid) FillRange(field, l2.codeRange);
           break;
         case OBS_L1:
-          if (l1.phaseValid && !FillWithFlags(field, l1.phase, lli1, l1.codeStrength)) ForgetPhase(l1);
+          if (l1.phaseValid && FillWithFlags(field, l1.phase, lli1, l1.codeStrength)) lock1 = {m_nWritten, l1.slipCount};
           break;
         case OBS_L2:
-          if (!sbas && l2.phaseValid && !FillWithFlags(field, l2.phase, lli2, l2.pStrength)) ForgetPhase(l2);
+          if (!sbas && l2.phaseValid && FillWithFlags(field, l2.phase, lli2, l2.pStrength)) lock2 = {m_nWritten, l2.slipCount};
           break;
         case OBS_P2:
           if (!sbas && l2.pValid) FillRange(field, l2.pRange);
@@ -227,6 +236,14 @@ void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpo
       }
     }
   }
+  if (m_nWritten == 0) {
+    m_firstWeek = epoch.week;
+    m_firstSeconds = epoch.seconds;
+  }
+  m_lastWeek = epoch.week;
+  m_lastSeconds = epoch.seconds;
+  ++m_nWritten;
+  return true;
 }
 
 void WriteObsEndOfFile(CRinexOutputFile& file) { file.Put('\n'); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "rinex/RinexNavWriter.h"
+
 class CRinexOutputFile;
 struct RinexEngineState;
 
@@ -46,12 +48,9 @@ struct FrequencyObservation {
   double pRange = 0.0;  // m
   double phase = 0.0;  // cycles
   double doppler = 0.0;  // Hz
-  int lli = 0;
-  std::uint16_t slipCount = 0;
+  std::uint16_t slipCount = 0;  // the receiver's cycle-slip counter of the phase
   std::uint8_t codeStrength = 0;
   std::uint8_t pStrength = 0;
-  double previousPhaseTime = 0.0;  // s of week of the last phase written; 0 after a gap
-  std::uint16_t previousSlipCount = 0;
 };
 
 struct SatObservation {
@@ -149,12 +148,49 @@ char RinexFileTypeLetter(RinexFileType type);
 // The name is ssssddd0.yyt from the first observation date of the state.
 std::string MakeRinexFileName(const std::string& stem, RinexFileType type, int firstDayOfYear, int firstYear);
 
-void WriteObsHeader(CRinexOutputFile& file, const RinexEngineState& state);
-// Writes one epoch record, or nothing when no satellite qualifies; updates the loss-of-lock state
-// kept in the epoch's records.
-void WriteObsEpoch(CRinexOutputFile& file, const RinexEngineState& state, ObsEpoch& epoch);
+// Writes the header; timeLinesOffset, when given, gets the file offset of its TIME OF FIRST OBS
+// line, which TIME OF LAST OBS follows (RinexTimeOfObsLines rewrites the two in place).
+void WriteObsHeader(CRinexOutputFile& file, const RinexEngineState& state, std::int64_t* timeLinesOffset = nullptr);
+// The header's TIME OF FIRST OBS and TIME OF LAST OBS lines.
+std::string RinexTimeOfObsLines(const RinexDate& first, const RinexDate& last);
 // Ends the file's last line.
 void WriteObsEndOfFile(CRinexOutputFile& file);
+
+// How much earlier or later than the interval an epoch may come and still be the next one:
+// receivers steer their clocks in millisecond steps.
+double RinexSpacingTolerance(double interval);
+
+// Writes the epoch records of one observation file and keeps, for every phase, what was last
+// written of it, from which it flags a loss of lock: when the receiver's slip counter differs
+// from the one last written, and on the first phase after a gap (the phase was not written at the
+// epoch before, or the epoch before lies more than an interval back).
+class CRinexEpochWriter {
+ public:
+  // Writes one epoch record, or nothing when no satellite qualifies; answers whether it wrote.
+  bool Write(CRinexOutputFile& file, const RinexEngineState& state, const ObsEpoch& epoch);
+  std::int64_t EpochsWritten() const { return m_nWritten; }
+  // Week and seconds of week of the first and the last epoch written.
+  std::uint16_t FirstWeek() const { return m_firstWeek; }
+  double FirstSeconds() const { return m_firstSeconds; }
+  std::uint16_t LastWeek() const { return m_lastWeek; }
+  double LastSeconds() const { return m_lastSeconds; }
+
+ private:
+  struct PhaseLock {
+    std::int64_t epoch = -1;  // index of the epoch whose record holds it; -1: never written
+    std::uint16_t slip = 0;
+  };
+  PhaseLock& Lock(const SatKey& key, int frequency);
+  // The loss-of-lock digit of a phase about to be written in epoch m_nWritten.
+  int LossOfLock(const PhaseLock& lock, std::uint16_t slip, bool epochGap) const;
+
+  std::array<std::array<PhaseLock, 2 * 256>, 3> m_locks{};  // by system, then prn * 2 + frequency
+  std::int64_t m_nWritten = 0;
+  std::uint16_t m_firstWeek = 0;
+  double m_firstSeconds = 0.0;
+  std::uint16_t m_lastWeek = 0;
+  double m_lastSeconds = 0.0;
+};
 
 int SignalStrengthDigit(float cn0);
 // Both number layouts write into out (at least RINEX_NUMBER_BUFFER bytes, precision at most 16),

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "parsing/ConversionProgress.h"
 #include "platform/Window.h"
 #include "rinex/RinexRunControl.h"
 
 // Sent (synchronously) by the worker: wParam 0 and lParam the percentage 1..100 of the current
-// bracketed pass, or wParam the bytes read so far and lParam 0 for a legacy log.
+// pass (each pass of a bracketed log fills the bar; the two of a legacy log fill it together).
 inline constexpr UINT WM_RINEX_PROGRESS = WM_USER + 2;
 // Sent by the worker: lParam points to the status text (const char*, valid during the call).
 inline constexpr UINT WM_RINEX_STATUS = WM_USER + 3;
@@ -27,8 +28,17 @@ enum RinexResult : int {
 
 inline constexpr const char* RINEX_DEFAULT_ANTENNA = "TVXAN7104T";
 
+// How a run ended, beside its result.
+struct RinexRunReport {
+  std::string failure;  // why a failed run failed, a text for the user
+  // Frames (blocks of a legacy log) of the kinds the conversion reads that failed their checks
+  // and were passed over, and the log's bytes passed over with them.
+  std::int64_t skippedFrames = 0;
+  std::int64_t skippedBytes = 0;
+};
+
 struct RinexOptions {
-  HWND window;  // receives the three messages above; none: nothing is reported
+  HWND window;  // the worker reports to it with the three messages above; none: nothing is reported
   std::FILE* inputFile = nullptr;  // opened "rb" by the caller; the conversion closes it
   std::string outputStemDirectory;  // the output folder, ending with '/'
   std::string inputTitle;  // the input file's name up to its first '.'
@@ -51,8 +61,12 @@ struct RinexOptions {
   double latitude = 0.0;  // signed DDMMSS.sss
   double longitude = 0.0;  // signed DDDMMSS.sss
   double height = 0.0;  // m
-  std::uint64_t inputSize = 0;  // twice the input's size in bytes, for the legacy progress bar
+  // The date the headers give for the files' making (PGM / RUN BY / DATE); empty: now.
+  std::string runDate;
   // Pause and cancel requests, checked by the conversion at every progress step (the worker
   // supplies its own). Null: the run can be neither paused nor cancelled.
   CRinexRunControl* control = nullptr;
+  // Where the conversion reports its status and progress (the worker supplies its own). Null:
+  // nothing is reported.
+  ConversionProgress* progress = nullptr;
 };

@@ -1,28 +1,43 @@
 #include "rinex/RinexOutputFile.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <random>
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+constexpr int kTemporaryAttempts = 100;
 
 locale_t ClassicLocale() {
   static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return classic;
 }
 
-}  // namespace
-
-CRinexOutputFile::~CRinexOutputFile() {
-  if (m_pFile) std::fclose(m_pFile);
+// Six characters that make a temporary name unlikely to be taken.
+std::string UniqueSuffix() {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = std::random_device{}();
+  std::minstd_rand random(seed ^ (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1));
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
 }
 
+}  // namespace
+
+CRinexOutputFile::~CRinexOutputFile() { Discard(); }
+
 bool CRinexOutputFile::Open(const std::string& path) {
-  Close();
+  Discard();
   m_strPath = path;
-  m_bFailed = false;
+  m_bTemporary = false;
   m_pFile = std::fopen(path.c_str(), "w");
   if (!m_pFile) return false;
   m_buffer.resize(kBufferSize);
@@ -30,15 +45,47 @@ bool CRinexOutputFile::Open(const std::string& path) {
   return true;
 }
 
-void CRinexOutputFile::Put(std::string_view text) {
-  if (!m_pFile || m_bFailed || text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), m_pFile) != text.size()) m_bFailed = true;
+bool CRinexOutputFile::OpenTemporary(const std::string& prefix) {
+  Discard();
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    const std::string path = prefix + UniqueSuffix();
+    // 0666: the file gets the permissions of any file the user creates (the umask applies).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    m_pFile = ::fdopen(fd, "w");
+    if (!m_pFile) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      errno = error;
+      return false;
+    }
+    m_strPath = path;
+    m_bTemporary = true;
+    m_buffer.resize(kBufferSize);
+    std::setvbuf(m_pFile, m_buffer.data(), _IOFBF, m_buffer.size());
+    return true;
+  }
+  errno = EEXIST;
+  return false;
 }
 
-void CRinexOutputFile::Put(char c) {
-  if (!m_pFile || m_bFailed) return;
-  if (std::fputc(c, m_pFile) == EOF) m_bFailed = true;
+void CRinexOutputFile::Fail() {
+  if (!m_bFailed) m_nError = errno ? errno : EIO;
+  m_bFailed = true;
 }
+
+void CRinexOutputFile::Put(std::string_view text) {
+  if (!m_pFile || m_bFailed || text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), m_pFile) != text.size()) Fail();
+  m_nOffset += static_cast<std::int64_t>(text.size());
+}
+
+void CRinexOutputFile::Put(char c) { Put(std::string_view(&c, 1)); }
 
 void CRinexOutputFile::Printf(const char* format, ...) {
   char text[512];
@@ -47,21 +94,50 @@ void CRinexOutputFile::Printf(const char* format, ...) {
   const int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof text) {
-    m_bFailed = true;  // a line never grows this long; refuse rather than cut it
+    errno = EINVAL;  // a line never grows this long; refuse rather than cut it
+    Fail();
     return;
   }
   Put(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
+void CRinexOutputFile::Patch(std::int64_t offset, std::string_view text) {
+  if (!m_pFile || m_bFailed) return;
+  errno = 0;
+  if (std::fflush(m_pFile) != 0 || ::fseeko(m_pFile, offset, SEEK_SET) != 0 ||
+      std::fwrite(text.data(), 1, text.size(), m_pFile) != text.size() || ::fseeko(m_pFile, 0, SEEK_END) != 0) {
+    Fail();
+  }
+}
+
 bool CRinexOutputFile::Close() {
   if (!m_pFile) return true;
-  bool ok = !m_bFailed;
-  if (std::fflush(m_pFile) != 0 || std::ferror(m_pFile)) ok = false;
-  if (std::fclose(m_pFile) != 0) ok = false;
+  errno = 0;
+  if (std::fflush(m_pFile) != 0 || std::ferror(m_pFile)) Fail();
+  if (std::fclose(m_pFile) != 0) Fail();
   m_pFile = nullptr;
   m_buffer.clear();
   m_buffer.shrink_to_fit();
-  return ok;
+  return !m_bFailed;
+}
+
+bool CRinexOutputFile::Rename(const std::string& path) {
+  if (m_pFile || !m_bTemporary) return false;
+  if (std::rename(m_strPath.c_str(), path.c_str()) != 0) return false;
+  m_strPath = path;
+  m_bTemporary = false;
+  return true;
+}
+
+void CRinexOutputFile::Discard() {
+  if (m_pFile) std::fclose(m_pFile);
+  m_pFile = nullptr;
+  if (m_bTemporary) ::unlink(m_strPath.c_str());
+  m_bTemporary = false;
+  m_buffer.clear();
+  m_nOffset = 0;
+  m_bFailed = false;
+  m_nError = 0;
 }
 
 RinexClassicNumbers::RinexClassicNumbers() : m_previous(uselocale(ClassicLocale())) {}

@@ -30,11 +30,19 @@ bool CRinexThread::Start() {
 RinexResult CRinexThread::Execute() {
   RinexOptions options = *m_pOptions;
   options.control = &m_control;
-  std::string failure;
-  m_result = ConvertToRinex(options, &failure);
-  m_strFailure = std::move(failure);
+  options.progress = this;
+  m_hWindow = options.window;
+  m_result = ConvertToRinex(options, &m_report);
   m_pOptions->inputFile = nullptr;  // closed by the conversion
   m_bRunning.store(false, std::memory_order_release);
   if (options.window) PostMessage(options.window, WM_RINEX_DONE, static_cast<WPARAM>(m_result), 0);
   return m_result;
+}
+
+void CRinexThread::OnStatus(const std::string& text) {
+  if (m_hWindow) SendMessage(m_hWindow, WM_RINEX_STATUS, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void CRinexThread::OnProgress(int percent) {
+  if (m_hWindow && percent >= 1) SendMessage(m_hWindow, WM_RINEX_PROGRESS, 0, percent);
 }

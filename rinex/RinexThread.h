@@ -16,7 +16,7 @@
 #include "rinex/RinexOptions.h"
 #include "rinex/RinexRunControl.h"
 
-class CRinexThread {
+class CRinexThread : private ConversionProgress {
  public:
   CRinexThread();
   ~CRinexThread();
@@ -34,9 +34,9 @@ class CRinexThread {
   void Join() { m_thread.Join(); }
   bool IsRunning() const { return m_bRunning.load(std::memory_order_acquire); }
 
-  // After WM_RINEX_DONE: the run's result and, for a failed run, why it failed.
+  // After WM_RINEX_DONE: the run's result and its report (what it skipped; why it failed).
   RinexResult GetResult() const { return m_result; }
-  const std::string& GetFailureText() const { return m_strFailure; }
+  const RinexRunReport& GetReport() const { return m_report; }
 
   // The body of the thread: runs the conversion and posts WM_RINEX_DONE; answers the result.
   RinexResult Execute();
@@ -47,5 +47,10 @@ class CRinexThread {
   CThread m_thread;
   std::atomic<bool> m_bRunning{false};
   RinexResult m_result = RINEX_RESULT_FAILED;
-  std::string m_strFailure;
+  RinexRunReport m_report;
+  HWND m_hWindow;
+
+  // The run's status and progress, sent to the window.
+  void OnStatus(const std::string& text) override;
+  void OnProgress(int percent) override;
 };

@@ -203,6 +203,21 @@ TEST_F(RinexDlgTest, RunGoesToDoneWithTheEntriesInTheOptions) {
   EXPECT_TRUE(std::filesystem::exists(tempDir.File("RUN_0390.24O")));
 }
 
+TEST_F(RinexDlgTest, CompletedRunSaysWhatItSkipped) {
+  std::string log = GpsLog(20);
+  // The eleventh epoch's frame loses a byte of its body.
+  std::size_t at = 0;
+  for (int i = 0; i <= 10; ++i) at = log.find("[MEAS1B]", at + 1);
+  const std::size_t end = log.find("[MEAS1B]", at + 1);
+  log.erase(at + 20, 1);
+  Set(RinexDlg::IDC_BROWSE_INPUT, tempDir.WriteFile("RUN.LOG", log).string());
+  Set(RinexDlg::IDC_BROWSE_OUTPUT, tempDir.Path().string());
+  Click(RinexDlg::IDC_BTN_START);
+  WaitIdle();
+  EXPECT_THAT(BoxTexts(), ElementsAre("Rinex output completed.\n1 damaged frame (" + std::to_string(end - at - 1) +
+                                      " bytes of the log) could not be read and was skipped."));
+}
+
 TEST_F(RinexDlgTest, CancelAnsweredNoGoesOnAndYesEndsTheRun) {
   UseLog(300);
   boxes.Answer(IDNO);

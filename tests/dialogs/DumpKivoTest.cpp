@@ -204,6 +204,17 @@ TEST_F(DumpKivoTest, AsciiMnemonicIsExtractedUnderItsOwnName) {
   EXPECT_EQ(TempDir::ReadFile(tempDir.File("day1_VERSION_.txt")), "[VERSION]FW 3.14\r\n[VERSION]LAST\r\n");
 }
 
+TEST_F(DumpKivoTest, CheckAllWithoutAMnemonicRunsEveryTableQuietly) {
+  Set(DumpKivo::IDC_BROWSE_INPUT_FILE, tempDir.WriteFile("day1.dat", PvtLog(3)).string());
+  Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
+  Click(DumpKivo::IDC_BTN_CHECK_ALL);
+  Click(DumpKivo::IDC_BTN_START);
+  WaitIdle();
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(dialog->GetDlgItemText(DumpKivo::IDC_EDIT_STATUS), "Done");
+  EXPECT_TRUE(std::filesystem::exists(tempDir.File("day1_NAVCONFIG1B_.txt")));
+}
+
 TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
   const std::string good = tempDir.WriteFile("day1.dat", PvtLog(5)).string();
   // A folder where the table should go: the output cannot be opened, whoever runs the test.
@@ -218,7 +229,7 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
       {tempDir.File("missing.dat").string(),
        "Unable to Open input file " + tempDir.File("missing.dat").string() + "\r\nIs another program using it?"},
       {tempDir.File("folder.dat").string(),
-       "Unable to read input file " + tempDir.File("folder.dat").string() + "\r\nThe table ends at the read error."},
+       "Unable to Open input file " + tempDir.File("folder.dat").string() + "\r\nIt is a folder, not a log file."},
   };
   for (const Case& c : cases) {
     boxes.Clear();

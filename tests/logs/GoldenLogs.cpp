@@ -1,7 +1,7 @@
 // Writes the golden logs of the Data Parsing tests into a folder, then the tables that every
 // table kind makes of each, beside it. The test compares a fresh run with these files byte for
 // byte, so run this only on purpose, after a deliberate change of a table:
-//   cmake --build build/release --target parsing_golden_update
+//   make golden
 
 #include <cstdio>
 #include <filesystem>

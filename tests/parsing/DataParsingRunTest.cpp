@@ -163,12 +163,18 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
   };
   DataParsingOptions badPrn = Options(log, {1});
   badPrn.prnList = "3,0";
+  std::filesystem::create_directory(tempDir.File("folder.dat"));
+  const std::string folder = tempDir.File("folder.dat").string();
+  const std::string folderRefusal = "Unable to Open input file " + folder + "\r\nIt is a folder, not a log file.";
   const Case cases[] = {
       {"no log chosen", Options("", {0}), false, "Please choose input file name."},
       {"scan with no log chosen", Options("", {0}), true, "Please choose input file name."},
       {"a PRN of 0", badPrn, false, "Invalid Entry into PRN list"},
       {"no row", Options(log, {}), false, "Please select one or more dump items from the list."},
       {"scan with the ASCII row only", Options(log, {16}), true, "Please select dump items from the list."},
+      {"the ASCII row only, without a mnemonic", Options(log, {16}), false, "Please enter an ASCII mnemonic."},
+      {"a folder as the log", Options(folder, {0, 5}), false, folderRefusal.c_str()},
+      {"a scan of a folder", Options(folder, {0, 5}), true, folderRefusal.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,22 +182,21 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
     EXPECT_FALSE(run.IsActive());
   }
   EXPECT_FALSE(registry.GetPrnFilter().IsPrnFilterActive());
+  // No table was opened for the folder.
+  EXPECT_FALSE(std::filesystem::exists(tempDir.File("folder_PVT1B_.txt")));
 }
 
 TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
   const std::string log = WriteLog("day.dat", PvtLog(3));
   // An output name that is a folder cannot be opened for writing.
   std::filesystem::create_directory(tempDir.File("day_PVT1B_.txt"));
-  std::filesystem::create_directory(tempDir.File("folder.dat"));
   std::filesystem::create_directory(tempDir.File("day_EPHEM1B__GLN.txt"));
   const std::string missing = tempDir.File("missing.dat").string();
-  const std::string folderLog = tempDir.File("folder.dat").string();
   struct Case {
     const char* what;
     DataParsingOptions options;
     std::string notice;
   };
-  DataParsingOptions emptyMnemonic = Options(log, {16});
   DataParsingOptions refused = Options(log, {16});
   refused.asciiMnemonic = "RTKSTATUS2B";
   const Case cases[] = {
@@ -200,12 +205,9 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
       {"an output that does not open", Options(log, {0}),
        "Unable to Open output file " + tempDir.File("day_PVT1B_.txt").string() +
            "\r\nIs another program using it (Excel, for example)?"},
-      {"a read error", Options(folderLog, {5}),
-       "Unable to read input file " + folderLog + "\r\nThe table ends at the read error."},
       {"a GLONASS table that does not open", Options(log, {6}),
        "Unable to Open output file " + tempDir.File("day_EPHEM1B__GLN.txt").string() +
            "\r\nIs another program using it (Excel, for example)?"},
-      {"no ASCII mnemonic", emptyMnemonic, "Please enter an ASCII mnemonic."},
       {"a binary name without a table", refused, "No Dumper for this message type has yet been implemented."},
   };
   for (const Case& c : cases) {
@@ -220,6 +222,35 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
   // The GLONASS-less EPHEM1B table and the refused mnemonic's table exist.
   EXPECT_TRUE(std::filesystem::exists(tempDir.File("day_EPHEM1B_.txt")));
   EXPECT_EQ(TempDir::ReadFile(tempDir.File("day_RTKSTATUS2B_.txt")), "");
+}
+
+TEST_F(DataParsingRunTest, AFullDiskStopsTheRunAtTheFirstFailedWrite) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // A table of some megabytes: its first block to reach the disk fails.
+  const std::string log = WriteLog("full.dat", PvtLog(20000));
+  std::filesystem::create_symlink("/dev/full", tempDir.File("full_PVT1B_.txt"));
+  ASSERT_EQ(run.StartDump(Options(log, {0, 5})), "");
+  WaitForEnd();
+  EXPECT_EQ(observer.notices,
+            std::vector<std::string>{"Unable to write output file " + tempDir.File("full_PVT1B_.txt").string() +
+                                     "\r\nIs the disk full?"});
+  EXPECT_EQ(observer.statuses, (std::vector<std::string>{"Dumping [PVT1B] ", "Stopped"}));
+  EXPECT_FALSE(std::filesystem::exists(tempDir.File("full_MEAS1B_.txt")));
+  ASSERT_FALSE(observer.progress.empty());
+  EXPECT_LT(observer.progress.back(), 100);  // the rest of the log was not read
+}
+
+TEST_F(DataParsingRunTest, CheckAllWithoutAMnemonicLeavesTheAsciiRowOut) {
+  const std::string log = WriteLog("all.dat", PvtLog(2));
+  DataParsingOptions options = Options(log, {});
+  options.checkedRows.fill(true);
+  options.truth = "370000:-1220000:0";
+  ASSERT_EQ(run.StartDump(options), "");
+  WaitForEnd();
+  EXPECT_EQ(observer.notices, std::vector<std::string>{});
+  EXPECT_EQ(observer.statuses.size(), 2u * (DumperRegistry::ROW_COUNT - 1));
+  EXPECT_EQ(observer.statuses.back(), "Done");
+  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("all_NAVCONFIG1B_.txt"))).size(), 1u);
 }
 
 TEST_F(DataParsingRunTest, EmptyLogGivesTheHeaderAndNoProgress) {

@@ -357,6 +357,8 @@ TEST(DumpAsciiTest, RepliesOfTheMnemonic) {
       {"a reply at the very end of the log", "[OK]\r\n[VERSION]LAST\r\n", false, "[VERSION]LAST\r\n"},
       {"a percent sign stays", "[VERSION]100%s done\r\n$GPGGA\r\n", false, "[VERSION]100%s done\r\n"},
       {"letter case must match", "[Version]X\r\n", false, ""},
+      {"a start inside a name starts again", "[VER[VERSION]Y\r\n$[VERSION]Z\r\n", false, "[VERSION]Y\r\n[VERSION]Z\r\n"},
+      {"a longer name is another mnemonic", "[VERSIONS]X\r\n", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

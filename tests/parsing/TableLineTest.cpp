@@ -23,13 +23,32 @@ TEST(TableLineTest, NumbersAsPrintfWritesThem) {
   std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.1953125, 0.0029296875, 12.345, 1e300, -1e-300, 123456789.123456789,
                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                 std::numeric_limits<double>::quiet_NaN(), 0.000000005, 0.0000000149, 37.00000001695,
-                                0.125, 0.375, -0.625, 0.03125, 1e15 + 0.5, 9007199254740991.0, 9007199254740992.0, 4e-320};
+                                0.125, 0.375, -0.625, 0.03125, 1e15 + 0.5, 9007199254740991.0, 9007199254740992.0, 4e-320,
+                                -0.00004, 1152921504606846976.0, 1.5e18, 1e19, 1.8446744073709552e19, 21456789.12345678,
+                                -1234567.89125, 999999.99995, 0.99995};
   for (int i = 0; i < 2000; ++i) {
     values.push_back(std::ldexp(static_cast<double>(random() % 2000000) - 1000000.0, static_cast<int>(random() % 60) - 40));
+    // Ranges and phases as the measurement tables carry them: up to 2^31 with fine fractions.
+    values.push_back(static_cast<double>(random() % 4294967296u) / 100.0 * (random() % 2 ? 1 : -1));
     values.push_back(static_cast<float>(std::ldexp(static_cast<double>(random() % 4096), -10)));
   }
+  // Values within a few units in the last place of a half in the last printed decimal, where the
+  // rounding is decided by digits beyond double precision.
+  for (int decimals = 0; decimals <= 9; ++decimals) {
+    for (int i = 0; i < 200; ++i) {
+      const double tie = (static_cast<double>(random() % 100000000) + 0.5) / std::pow(10.0, decimals);
+      values.push_back(tie);
+      double below = tie, above = tie;
+      for (int step = 0; step < 3; ++step) {
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, 1e300);
+        values.push_back(below);
+        values.push_back(above);
+      }
+    }
+  }
   for (double v : values) {
-    for (int decimals : {1, 2, 3, 4, 6, 8}) {
+    for (int decimals = 0; decimals <= 9; ++decimals) {
       TableLine line;
       line.Fixed(v, decimals);
       EXPECT_EQ(line.Str(), Printf(("%." + std::to_string(decimals) + "f").c_str(), v)) << v;

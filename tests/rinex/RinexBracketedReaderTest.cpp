@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "messages/ByteCodec.h"
 #include "messages/KivoMEAS1B.h"
 #include "rinex/RinexBracketedReader.h"
 #include "tests/common/TempDir.h"
@@ -33,25 +35,101 @@ CKivoMEAS1B Decoded(const std::string& frame) {
   return m;
 }
 
+// The frames a reader finds in the whole log, and what it counted as skipped.
+struct FramesFound {
+  std::vector<std::string> frames;
+  std::int64_t skippedFrames = 0;
+  std::int64_t skippedBytes = 0;
+  int busy = 0;
+};
+
+FramesFound ReadAll(std::FILE* file) {
+  CRinexFrameReader reader(file);
+  reader.SetCountedNames({"[PVT1B]", "[MEAS1B]"});
+  reader.Rewind();
+  FramesFound found;
+  for (;;) {
+    const CRinexFrameReader::Step step = reader.Next();
+    if (step == CRinexFrameReader::Step::End) break;
+    if (step == CRinexFrameReader::Step::Busy) ++found.busy;
+    if (step == CRinexFrameReader::Step::Frame)
+      found.frames.emplace_back(reinterpret_cast<const char*>(reader.Frame()), static_cast<std::size_t>(reader.FrameSize()));
+  }
+  found.skippedFrames = reader.SkippedFrames();
+  found.skippedBytes = reader.SkippedBytes();
+  return found;
+}
+
+std::string WithLength(std::string frame, int length) {
+  const std::size_t at = frame.find(']') + 1;
+  frame[at] = static_cast<char>(length & 0xFF);
+  frame[at + 1] = static_cast<char>(length >> 8);
+  return frame;
+}
+
 }  // namespace
 
-TEST_F(RinexBracketedReaderTest, ScannerSkipsDamagedFrames) {
+TEST_F(RinexBracketedReaderTest, DamagedFramesArePassedOverFromTheirBracketAndCounted) {
   const std::string good = Pvt1bFrame(kWeek, 1000, true, 1, 2, 3);
+  const std::string other = Pvt1bFrame(kWeek, 2000, true, 1, 2, 3);
   std::string badCrc = good;
   badCrc[badCrc.size() - 3] = badCrc[badCrc.size() - 3] == '0' ? '1' : '0';
   std::string noCrLf = good;
   noCrLf[noCrLf.size() - 2] = '\n';
-  // A "[" inside a rejected frame is not looked at again: the frame after "[X]" loses its "[" to
-  // the rejected length field.
-  std::FILE* f = Open("junk" + badCrc + noCrLf + good + "[X]\x02" + good + "[" + std::string(3000, 'A'));
-  std::uint8_t buffer[RINEX_MESSAGE_BUFFER_SIZE];
-  const int n = ReadBracketedMessage(f, buffer, RINEX_MESSAGE_BUFFER_SIZE);
-  ASSERT_EQ(n, static_cast<int>(good.size()));
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n)), good);
-  EXPECT_TRUE(MatchesName(buffer, n, "[PVT1B]"));
-  EXPECT_FALSE(MatchesName(buffer, n, "[PVT1B]X"));
-  EXPECT_EQ(ReadBracketedMessage(f, buffer, RINEX_MESSAGE_BUFFER_SIZE), -1);  // a name past the buffer
-  EXPECT_EQ(ReadBracketedMessage(f, buffer, RINEX_MESSAGE_BUFFER_SIZE), 0);
+  const std::string greedy = WithLength(good, 2000);  // claims the frames after it
+  std::string many;
+  std::vector<std::string> manyFrames = {good};
+  for (int i = 0; i < 30; ++i) {
+    many += other;
+    manyFrames.push_back(other);
+  }
+  struct Case {
+    const char* what;
+    std::string log;
+    std::vector<std::string> frames;
+    std::int64_t skippedFrames, skippedBytes;
+  };
+  const Case cases[] = {
+      {"a bad CRC and a bad line end, then a sound frame", "junk" + badCrc + noCrLf + good, {good}, 2,
+       static_cast<std::int64_t>(badCrc.size() + noCrLf.size())},
+      {"a length that claims the next frames", greedy + good + many, manyFrames, 1, static_cast<std::int64_t>(greedy.size())},
+      {"a name of a kind not counted, its length cut short", "[X]\x02" + good, {good}, 0, 0},
+      {"a frame cut off by the end of the log", good + other.substr(0, 30), {good}, 1, 30},
+      {"a name too long for a frame", "[" + std::string(3000, 'A') + good, {good}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FramesFound found = ReadAll(Open(c.log));
+    EXPECT_EQ(found.frames, c.frames);
+    EXPECT_EQ(found.skippedFrames, c.skippedFrames);
+    EXPECT_EQ(found.skippedBytes, c.skippedBytes);
+  }
+}
+
+TEST_F(RinexBracketedReaderTest, LongStretchesWithoutFramesLetTheCallerReport) {
+  const std::string good = Pvt1bFrame(kWeek, 1000, true, 1, 2, 3);
+  const FramesFound found = ReadAll(Open(std::string(3 << 20, '[') + good));
+  EXPECT_EQ(found.frames, std::vector<std::string>{good});
+  EXPECT_GE(found.busy, 10);
+}
+
+TEST_F(RinexBracketedReaderTest, AFrameItsDecoderRefusesIsSkipped) {
+  // A sound frame too short to hold a message header.
+  std::string shortFrame = "[MEAS1B]";
+  shortFrame += std::string("\x05\x00\x01\x02\x03", 5);
+  char trailer[8];
+  std::snprintf(trailer, sizeof trailer, "*%04x\r\n",
+                ComputeCrc16(reinterpret_cast<const std::uint8_t*>(shortFrame.data()) + 8, 5));
+  shortFrame += trailer;
+  CRinexBracketedReader reader(Open(shortFrame + Meas1bFrame(kWeek, 1000, {{1, {{0, 0, 2.0e7, 0, 45, 0, true}}}})), 2.11);
+  reader.Rewind(RINEX_WANT_EPOCHS);
+  RinexLogItem item;
+  reader.Next(item);
+  EXPECT_EQ(item.kind, RinexItemKind::Epoch);
+  reader.Next(item);
+  EXPECT_EQ(item.kind, RinexItemKind::End);
+  EXPECT_EQ(reader.SkippedFrames(), 1);
+  EXPECT_EQ(reader.SkippedBytes(), static_cast<std::int64_t>(shortFrame.size()));
 }
 
 TEST_F(RinexBracketedReaderTest, MeasurementsByVersionAndSystem) {
@@ -84,19 +162,23 @@ TEST_F(RinexBracketedReaderTest, MeasurementsByVersionAndSystem) {
   EXPECT_EQ(epoch.sbas.Find(129), nullptr);
 }
 
-TEST_F(RinexBracketedReaderTest, TauCOnlyFromTheAlmanacFormThatCarriesIt) {
+TEST_F(RinexBracketedReaderTest, AlmanacsGiveFrequenciesAndTauCOnlyFromTheFormThatCarriesIt) {
   std::array<int, 25> channels{};
   channels[3] = -2;
   const double tauC = -1.5e-7;
-  auto state = std::make_unique<RinexEngineState>();
-  SetRinexDefaults(*state);
-  state->input = Open(GlonassAlmanacFrame(kWeek, 1000, channels) + GlonassAlmanacFrame(kWeek, 2000, {}, &tauC) +
-                      Meas1bFrame(kWeek, 3000, {{1, {{0, 0, 2.0e7, 0, 45, 0, true}}}}));
-  ScanHeaderPass(*state);
-  state->input = nullptr;
-  EXPECT_TRUE(state->tauCKnown);
-  EXPECT_NEAR(state->tauC, tauC, std::ldexp(1.0, -31));
-  EXPECT_EQ(state->glonassFrequency[3], -2);  // from the first GLONASS almanac
-  EXPECT_TRUE(state->gpsObserved.Contains(1));
-  EXPECT_FALSE(state->ionosphereKnown);
+  CRinexBracketedReader reader(Open(GlonassAlmanacFrame(kWeek, 1000, channels) + GlonassAlmanacFrame(kWeek, 2000, {}, &tauC) +
+                                    Meas1bFrame(kWeek, 3000, {{1, {{0, 0, 2.0e7, 0, 45, 0, true}}}})),
+                               2.11);
+  reader.Rewind(RINEX_WANT_ALMANACS);
+  RinexLogItem item;
+  reader.Next(item);
+  ASSERT_EQ(item.kind, RinexItemKind::GlonassAlmanac);
+  EXPECT_EQ(item.glonassFrequency[3], -2);
+  EXPECT_FALSE(item.tauCKnown);
+  reader.Next(item);
+  ASSERT_EQ(item.kind, RinexItemKind::GlonassAlmanac);
+  EXPECT_TRUE(item.tauCKnown);
+  EXPECT_NEAR(item.tauC, tauC, std::ldexp(1.0, -31));
+  reader.Next(item);
+  EXPECT_EQ(item.kind, RinexItemKind::End);  // the epoch was not asked for
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -190,8 +195,8 @@ class RinexConvertTest : public TempDirTest {
 
 TEST_F(RinexConvertTest, KnownConstellationConvertsToTheValuesThatWentIn) {
   RinexOptions o = Options(scenario.Log());
-  std::string failure;
-  ASSERT_EQ(ConvertToRinex(o, &failure), RINEX_RESULT_COMPLETED) << failure;
+  RinexRunReport report;
+  ASSERT_EQ(ConvertToRinex(o, &report), RINEX_RESULT_COMPLETED) << report.failure;
 
   const std::string obsText = Out("TEST0390.24O");
   ASSERT_FALSE(obsText.empty());
@@ -354,16 +359,16 @@ TEST_F(RinexConvertTest, LogsWithoutMeasurementsFailWithAReason) {
   };
   for (const Case& c : cases) {
     RinexOptions o = Options(c.log);
-    std::string failure;
-    EXPECT_EQ(ConvertToRinex(o, &failure), RINEX_RESULT_FAILED);
-    EXPECT_EQ(failure, c.reason);
+    RinexRunReport report;
+    EXPECT_EQ(ConvertToRinex(o, &report), RINEX_RESULT_FAILED);
+    EXPECT_EQ(report.failure, c.reason);
   }
   RinexOptions late = Options(scenario.Log(3));
   late.startSet = true;
   late.start = kWeek + 1;
-  std::string failure;
-  EXPECT_EQ(ConvertToRinex(late, &failure), RINEX_RESULT_FAILED);
-  EXPECT_EQ(failure, "No measurements were found between the chosen start and end times.");
+  RinexRunReport report;
+  EXPECT_EQ(ConvertToRinex(late, &report), RINEX_RESULT_FAILED);
+  EXPECT_EQ(report.failure, "No measurements were found between the chosen start and end times.");
   EXPECT_TRUE(std::filesystem::is_empty(tempDir.Path() / "out"));
 }
 
@@ -379,16 +384,10 @@ TEST_F(RinexConvertTest, BracketedLogWhoseFirstMeasurementComesLate) {
 TEST_F(RinexConvertTest, OutputThatCannotBeWrittenIsReported) {
   RinexOptions o = Options(scenario.Log(2));
   o.outputStemDirectory = (tempDir.Path() / "missing" / "dir").string() + "/";
-  std::string failure;
-  EXPECT_EQ(ConvertToRinex(o, &failure), RINEX_RESULT_FAILED);
-  EXPECT_EQ(failure.rfind("Unable to open Observation file: " + o.outputStemDirectory + "TEST0390.24O (", 0), 0u) << failure;
-
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  RinexOptions full = Options(scenario.Log(2));
-  std::filesystem::create_symlink("/dev/full", tempDir.Path() / "out" / "TEST0390.24N");
-  EXPECT_EQ(ConvertToRinex(full, &failure), RINEX_RESULT_FAILED);
-  EXPECT_NE(failure.find("Unable to write the file "), std::string::npos) << failure;
-  EXPECT_NE(failure.find("TEST0390.24N"), std::string::npos) << failure;
+  RinexRunReport report;
+  EXPECT_EQ(ConvertToRinex(o, &report), RINEX_RESULT_FAILED);
+  EXPECT_EQ(report.failure.rfind("Unable to open Observation file: " + o.outputStemDirectory + "TEST0390.24O (", 0), 0u)
+      << report.failure;
 }
 
 TEST_F(RinexConvertTest, StaleRangesAreNotRepeated) {
@@ -471,4 +470,156 @@ TEST_F(RinexConvertTest, RtklibConverterReadsOurFiles) {
   EXPECT_EQ(epochs, kEpochs) << copy.substr(0, 2000);
   // Every observable was understood: C/A code and phase, P on both frequencies, L2 phase.
   EXPECT_NE(copy.find("G    5 C1C L1C C1W C2W L2W"), std::string::npos) << copy.substr(0, 2000);
+}
+
+namespace {
+
+// The loss-of-lock digit of a phase field ('-' when the field is blank or the satellite absent).
+char Lli(const ObsRecord& record, const std::string& key) {
+  const auto field = record.fields.find(key);
+  if (field == record.fields.end() || field->second.substr(0, 14).find_first_not_of(' ') == std::string::npos) return '-';
+  return field->second[14];
+}
+
+std::string Sat(int prn) {
+  char text[4];
+  std::snprintf(text, sizeof text, "G%02d", prn);
+  return text;
+}
+
+}  // namespace
+
+TEST_F(RinexConvertTest, EverySlipAndEveryPhaseAfterAGapIsFlagged) {
+  const Kepler& a = scenario.gps[0];
+  const Kepler& b = scenario.gps[1];
+  struct Epoch {
+    double offset;  // s after kT0
+    int slipL1 = 0, slipL2 = 0;
+    bool phaseL1 = true;
+    bool withB = true;
+    const char* lli;  // expected loss-of-lock digits of A L1, A L2, B L1 ('-': no phase written)
+  };
+  const Epoch epochs[] = {
+      {0, 0, 0, true, true, "000"},
+      {30, 0, 0, true, true, "000"},
+      {60, 1, 0, true, true, "100"},  // slipped since the epoch before
+      {90, 1, 0, false, false, "-0-"},  // A's L1 phase is missing, B is not measured at all
+      {120, 2, 0, true, true, "101"},  // A slipped across its L1 gap; B's first phase after its gap
+      {150, 2, 0, false, true, "-00"},
+      {180, 2, 0, true, true, "100"},  // the counter is unchanged, but the phase comes after a gap
+      {210 - 0.008, 2, 1, true, true, "010"},  // 8 ms early: a slip is a slip
+      {240, 2, 1, true, true, "000"},  // 30.008 s after the early one: no gap
+      {270, 2, 1, true, true, "000"},
+      {330, 2, 1, true, true, "111"},  // an epoch is missing from the log: every phase after it
+  };
+  std::string log;
+  for (const Kepler& k : scenario.gps) log += GpsEphemFrame(kWeek, static_cast<std::uint32_t>((kT0 - 60) * 1000), k);
+  for (const Epoch& e : epochs) {
+    const double t = kT0 + e.offset;
+    const double ra = scenario.Range(a, t), rb = scenario.Range(b, t);
+    std::vector<SatSignals> sats = {
+        {a.prn, {{0, 0, ra, e.phaseL1 ? 0.25 : kNoPhase, 45, e.slipL1, true}, {1, 1, ra + 1.2, -1.5, 38, e.slipL2, true}}}};
+    if (e.withB) sats.push_back({b.prn, {{0, 0, rb, 0.25, 45, 0, true}, {1, 1, rb + 1.2, -1.5, 38, 0, true}}});
+    log += Meas1bFrame(kWeek, static_cast<std::uint32_t>(std::llround(t * 1000)), sats);
+  }
+  RinexOptions o = Options(log);
+  RinexRunReport report;
+  ASSERT_EQ(ConvertToRinex(o, &report), RINEX_RESULT_COMPLETED) << report.failure;
+  ObsFile obs(Out("TEST0390.24O"));
+  ASSERT_EQ(obs.epochs.size(), std::size(epochs));
+  for (std::size_t i = 0; i < std::size(epochs); ++i) {
+    const ObsRecord& r = obs.epochs[i];
+    const std::string got = {Lli(r, Sat(a.prn) + " L1"), Lli(r, Sat(a.prn) + " L2"), Lli(r, Sat(b.prn) + " L1")};
+    EXPECT_EQ(got, epochs[i].lli) << "epoch " << i << " at +" << epochs[i].offset << " s";
+  }
+}
+
+TEST_F(RinexConvertTest, FramesAfterADamagedFrameAreKept) {
+  // A measurement frame whose length field claims 2000 bytes: the frames inside that span are good.
+  std::string damaged = scenario.EpochFrame(kT0 + 3 * kStep);
+  damaged[8] = static_cast<char>(2000 & 0xFF);
+  damaged[9] = static_cast<char>(2000 >> 8);
+  std::string log = scenario.Log(3) + damaged;
+  for (int i = 4; i < 11; ++i) log += scenario.EpochFrame(kT0 + i * kStep);
+  RinexOptions o = Options(log);
+  RinexRunReport report;
+  ASSERT_EQ(ConvertToRinex(o, &report), RINEX_RESULT_COMPLETED) << report.failure;
+  ObsFile obs(Out("TEST0390.24O"));
+  EXPECT_EQ(obs.epochs.size(), 10u);
+  // It, and the scenario's garbage that starts like a measurement frame.
+  EXPECT_EQ(report.skippedFrames, 2);
+  EXPECT_EQ(report.skippedBytes, static_cast<std::int64_t>(damaged.size() + std::strlen("[MEAS1B] between frames\r\n")));
+}
+
+TEST_F(RinexConvertTest, HeaderAndFileNameAgreeWithTheEpochsWritten) {
+  // The first epoch, late on 7 February, holds only a satellite without an ephemeris; with the
+  // ephemeris-only option the first epoch written is the next, on 8 February.
+  std::string log;
+  for (const Kepler& k : scenario.gps) {
+    if (k.prn != scenario.gps[0].prn) log += GpsEphemFrame(kWeek, static_cast<std::uint32_t>((kT0 - 60) * 1000), k);
+  }
+  const Kepler& lonely = scenario.gps[0];
+  log += Meas1bFrame(kWeek, static_cast<std::uint32_t>((kT0 - 30) * 1000),
+                     {{lonely.prn, {{0, 0, scenario.Range(lonely, kT0 - 30), 0, 45, 0, true}}}});
+  for (int i = 0; i < 3; ++i) log += scenario.EpochFrame(kT0 + i * kStep);
+  RinexOptions o = Options(log);
+  o.ephemerisOnly = true;
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  EXPECT_FALSE(Exists("TEST0380.24O"));
+  ObsFile obs(Out("TEST0390.24O"));
+  ASSERT_EQ(obs.epochs.size(), 3u);
+  EXPECT_EQ(obs.header["TIME OF FIRST OBS"], "  2024     2     8     0     0    0.0000000     GPS         ");
+  EXPECT_EQ(obs.header["TIME OF LAST OBS"], "  2024     2     8     0     1    0.0000000     GPS         ");
+  EXPECT_TRUE(Exists("TEST0390.24N"));
+
+  // A stray "[" right before the first measurement frame.
+  std::string stray = scenario.Log(3);
+  const std::size_t first = stray.find("[MEAS1B]", stray.find("between frames"));
+  stray.insert(first, "[X");
+  RinexOptions s = Options(stray);
+  ASSERT_EQ(ConvertToRinex(s), RINEX_RESULT_COMPLETED);
+  ObsFile strayObs(Out("TEST0390.24O"));
+  ASSERT_EQ(strayObs.epochs.size(), 3u);
+  EXPECT_EQ(strayObs.header["TIME OF FIRST OBS"], "  2024     2     8     0     0    0.0000000     GPS         ");
+}
+
+namespace {
+
+// Runs a conversion in a child process whose files may not grow beyond limit bytes (a full disk
+// as the conversion sees it); answers the result and the failure text.
+std::pair<RinexResult, std::string> ConvertWithFileSizeLimit(const RinexOptions& options, rlim_t limit) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {RINEX_RESULT_FAILED, "no pipe"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit fileSize{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    RinexRunReport report;
+    const char result = static_cast<char>(ConvertToRinex(options, &report));
+    [[maybe_unused]] ssize_t n = ::write(fds[1], &result, 1);
+    n = ::write(fds[1], report.failure.data(), report.failure.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string reply;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) reply.append(chunk, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (reply.empty()) return {RINEX_RESULT_FAILED, "the child said nothing"};
+  return {static_cast<RinexResult>(reply[0]), reply.substr(1)};
+}
+
+}  // namespace
+
+TEST_F(RinexConvertTest, AFullDiskLeavesNoFileBehind) {
+  RinexOptions o = Options(scenario.Log());
+  const auto [result, failure] = ConvertWithFileSizeLimit(o, 4096);
+  std::fclose(o.inputFile);
+  EXPECT_EQ(result, RINEX_RESULT_FAILED);
+  EXPECT_NE(failure.find("Unable to write the file " + o.outputStemDirectory), std::string::npos) << failure;
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir.Path() / "out"));
 }

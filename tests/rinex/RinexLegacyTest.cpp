@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -8,119 +9,22 @@
 
 #include "rinex/RinexLegacyReader.h"
 #include "tests/common/TempDir.h"
-#include "tests/common/TestWindow.h"
 #include "tests/rinex/RinexLogBuilder.h"
 
 using namespace rinextest;
 
 namespace {
 
-std::string Block(std::uint8_t id, const std::vector<std::uint8_t>& payload) {
-  const auto length = static_cast<std::uint16_t>(payload.size() + 4);
-  std::string b = {'\x02', '\x99', '\x66', static_cast<char>(id), static_cast<char>(length & 0xFF),
-                   static_cast<char>(length >> 8)};
-  std::uint8_t x = id ^ static_cast<std::uint8_t>(length & 0xFF) ^ static_cast<std::uint8_t>(length >> 8);
-  for (std::uint8_t v : payload) {
-    b += static_cast<char>(v);
-    x ^= v;
-  }
-  b += static_cast<char>(x);
-  return b;
-}
-
-void Put(std::vector<std::uint8_t>& p, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) p.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-struct DualEntry {
-  int prn;
-  bool l1p, l2;
-  std::uint32_t codePhase;  // 1/16 L1 cycle
-  int l1Fraction;  // 1/256 cycle
-  int slip1;
-  std::int16_t l1pOffset, l2pOffset;
-  int l2Fraction;
-  int slip2;
-  int cn0Code;
-};
-
-std::string Measurements(double t, const std::vector<DualEntry>& entries, std::size_t cut = 0) {
-  std::vector<std::uint8_t> p;
-  Put(p, kWeek, 2);
-  Put(p, static_cast<std::uint64_t>(std::llround(t * 1000)), 4);
-  p.push_back(0);
-  p.push_back(static_cast<std::uint8_t>(entries.size()));
-  for (const DualEntry& e : entries) {
-    p.push_back(static_cast<std::uint8_t>(0x80 | (e.l1p ? 0x40 : 0) | (e.l2 ? 0x20 : 0) | (e.prn & 0x1F)));
-    p.push_back(static_cast<std::uint8_t>(e.cn0Code << 4));
-    Put(p, e.codePhase, 4);
-    Put(p, (static_cast<std::uint32_t>(e.l1Fraction) << 4 | static_cast<std::uint32_t>(e.slip1)) & 0xFFFFFF, 3);
-    Put(p, static_cast<std::uint16_t>(e.l1pOffset), 2);
-    Put(p, static_cast<std::uint16_t>(e.l2pOffset), 2);
-    Put(p, (static_cast<std::uint32_t>(e.l2Fraction) << 4 | static_cast<std::uint32_t>(e.slip2)) & 0xFFFFFF, 3);
-  }
-  p.resize(p.size() - cut);
-  return Block(0xB0, p);
-}
-
-std::string Ephemeris(const Kepler& k, std::uint32_t tx) {
-  std::vector<std::uint8_t> p(81, 0);
-  p[0] = static_cast<std::uint8_t>(k.prn == 32 ? 0 : k.prn);
-  std::memcpy(&p[3], &tx, 4);
-  const auto words = EncodeGpsWords(k);
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    p[9 + 3 * i] = static_cast<std::uint8_t>(words[i] >> 16);
-    p[10 + 3 * i] = static_cast<std::uint8_t>(words[i] >> 8);
-    p[11 + 3 * i] = static_cast<std::uint8_t>(words[i]);
-  }
-  return Block(0x81, p);
-}
-
-std::string Position(double latRad, double lonRad, float h) {
-  std::vector<std::uint8_t> p(28, 0);
-  std::memcpy(&p[8], &latRad, 8);
-  std::memcpy(&p[16], &lonRad, 8);
-  std::memcpy(&p[24], &h, 4);
-  return Block(0x85, p);
-}
-
-std::string Ionosphere() {
-  std::vector<std::uint8_t> p(25, 0);
-  p[6] = 0x0E;  // alpha0 = 14 * 2^-30
-  p[8] = 0xFF;  // alpha2 = -2^-24
-  p[10] = 0x50;  // beta0 = 80 * 2^11
-  const std::int32_t a1 = -3, a0 = 5;
-  std::memcpy(&p[14], &a1, 4);
-  std::memcpy(&p[18], &a0, 4);
-  p[22] = 144;  // T = 589824
-  p[23] = 252;  // W
-  p[24] = 18;
-  return Block(0x83, p);
-}
-
-Kepler LegacyKepler() {
-  Kepler k;
-  k.prn = 32;
-  k.week = kWeek;
-  k.toe = k.toc = kT0;
-  k.sqrtA = 5153.5;
-  k.e = 0.004;
-  k.i0 = 0.95;
-  k.iode = k.iodc = 12;
-  QuantizeKepler(k);
-  return k;
-}
-
 class RinexLegacyTest : public TempDirTest {
  protected:
-  RinexResult Convert(const std::string& log, std::string* failure = nullptr, HWND window = NULL_HWND) {
+  RinexResult Convert(const std::string& log, RinexRunReport* report = nullptr, ConversionProgress* progress = nullptr) {
     const auto path = tempDir.WriteFile("OLD.BIN", log);
     RinexOptions o;
-    o.window = window;
+    o.progress = progress;
     o.inputFile = std::fopen(path.c_str(), "rb");
     o.outputStemDirectory = tempDir.Path().string() + "/";
     o.inputTitle = "OLD";
-    return ConvertToRinex(o, failure);
+    return ConvertToRinex(o, report);
   }
   std::string Read(const std::string& name) { return TempDir::ReadFile(tempDir.File(name)); }
 };
@@ -135,21 +39,27 @@ std::string Field(const std::string& text, int line, int field) {
 
 TEST_F(RinexLegacyTest, BlocksConvertWithSlipStateAcrossEpochs) {
   std::string log;
-  log += std::string("\x02\x02\x99\x66", 4) + Position(1, 1, 1).substr(3);  // a broken sync misses the block
-  log += Position(0.8, 0.2, 300.0f);
-  log += Ionosphere();
-  log += Ephemeris(LegacyKepler(), static_cast<std::uint32_t>(kT0 - 60));
-  std::string bad = Ephemeris(LegacyKepler(), 1);
+  log += std::string("\x02\x02\x99\x66", 4) + LegacyPositionBlock(1, 1, 1).substr(3);  // a broken sync misses the block
+  log += LegacyPositionBlock(0.8, 0.2, 300.0f);
+  log += LegacyIonosphereBlock();
+  log += LegacyEphemerisBlock(LegacyKepler(), static_cast<std::uint32_t>(kT0 - 60));
+  std::string bad = LegacyEphemerisBlock(LegacyKepler(), 1);
   bad[10] ^= 0x01;  // checksum no longer matches
   log += bad;
+  std::size_t shortBlocks = 0;
   for (int i = 0; i < 3; ++i) {
-    const DualEntry full{5, true, true, 1680000000u + static_cast<std::uint32_t>(i) * 1600u, 64, i == 2 ? 1 : 0, 5, -7, -128, 0, 6};
-    const DualEntry c1Only{9, false, false, 1700000000u, 0, 0, 0, 0, 0, 0, 2};
-    log += Measurements(kT0 + 30 * i, {full, c1Only});
-    log += Measurements(kT0 + 30 * i + 1, {full}, 5);  // shorter than its entries: skipped
+    const LegacyDualEntry full{5, true, true, 1680000000u + static_cast<std::uint32_t>(i) * 1600u, 64, i == 2 ? 1 : 0, 5, -7, -128, 0, 6};
+    const LegacyDualEntry c1Only{9, false, false, 1700000000u, 0, 0, 0, 0, 0, 0, 2};
+    log += LegacyMeasurementBlock(kT0 + 30 * i, {full, c1Only});
+    const std::string cut = LegacyMeasurementBlock(kT0 + 30 * i + 1, {full}, 5);  // shorter than its entries: skipped
+    shortBlocks += cut.size();
+    log += cut;
   }
-  std::string failure;
-  ASSERT_EQ(Convert(log, &failure), RINEX_RESULT_COMPLETED) << failure;
+  RinexRunReport report;
+  ASSERT_EQ(Convert(log, &report), RINEX_RESULT_COMPLETED) << report.failure;
+  // The block with a bad checksum and the three measurement blocks shorter than their entries.
+  EXPECT_EQ(report.skippedFrames, 4);
+  EXPECT_EQ(report.skippedBytes, static_cast<std::int64_t>(bad.size() + shortBlocks));
 
   const std::string obs = Read("OLD_0390.24O");
   ASSERT_FALSE(obs.empty());
@@ -191,31 +101,48 @@ TEST_F(RinexLegacyTest, BlocksConvertWithSlipStateAcrossEpochs) {
   EXPECT_EQ(nav.find("\n32 ", nav.find("\n32 ") + 1), std::string::npos);  // the bad block is not written
 }
 
-TEST_F(RinexLegacyTest, ProgressByBytesOverBothPasses) {
-  std::string log(250000, '\0');
-  log += Measurements(kT0, {{5, true, true, 1680000000u, 0, 0, 0, 0, 0, 0, 6}});
-  TestWindow window;
-  ASSERT_EQ(Convert(log, nullptr, window.Handle()), RINEX_RESULT_COMPLETED);
-  const auto progress = window.Messages(WM_RINEX_PROGRESS);
-  ASSERT_EQ(progress.size(), 5u);  // 500042 bytes read in all
-  for (std::size_t i = 0; i < progress.size(); ++i) {
-    EXPECT_EQ(progress[i].wParam, (i + 1) * 100000);
-    EXPECT_EQ(progress[i].lParam, 0);
-  }
+namespace {
+
+class RecordingProgress : public ConversionProgress {
+ public:
+  void OnStatus(const std::string& text) override { statuses.push_back(text); }
+  void OnProgress(int percent) override { progress.push_back(percent); }
+  std::vector<std::string> statuses;
+  std::vector<int> progress;
+};
+
+}  // namespace
+
+TEST_F(RinexLegacyTest, BothPassesFillTheBarTogether) {
+  std::string log(3 << 20, '\0');
+  log += LegacyMeasurementBlock(kT0, {{5, true, true, 1680000000u, 0, 0, 0, 0, 0, 0, 6}});
+  RecordingProgress progress;
+  ASSERT_EQ(Convert(log, nullptr, &progress), RINEX_RESULT_COMPLETED);
+  EXPECT_EQ(progress.statuses,
+            (std::vector<std::string>{"1/2. scanning for header data", "2/2. writing Ephemeris and Measurement data"}));
+  ASSERT_GE(progress.progress.size(), 10u);
+  EXPECT_TRUE(std::is_sorted(progress.progress.begin(), progress.progress.end()));
+  EXPECT_EQ(std::adjacent_find(progress.progress.begin(), progress.progress.end()), progress.progress.end());
+  EXPECT_GE(progress.progress.front(), 1);
+  EXPECT_NE(std::find(progress.progress.begin(), progress.progress.end(), 50), progress.progress.end());
+  EXPECT_EQ(progress.progress.back(), 100);
 }
 
-TEST_F(RinexLegacyTest, BlockReaderSkipsBadLengths) {
-  RinexEngineState state;
+TEST_F(RinexLegacyTest, BlockReaderSkipsAndCountsBadLengths) {
   const std::string text = std::string("\x02\x99\x66\x81\x06\x00", 6) + std::string("\x02\x99\x66\x81\x00\x04", 6) +
-                           Block(0x10, {1, 2, 3});
+                           LegacyBlock(0x10, {1, 2, 3});
   const auto path = tempDir.WriteFile("blocks", text);
   std::FILE* f = std::fopen(path.c_str(), "rb");
+  CRinexLegacyReader reader(f);
+  reader.Rewind(0);
   std::uint8_t buffer[LEGACY_BLOCK_BUFFER_SIZE];
-  EXPECT_EQ(ReadLegacyBlock(state, f, buffer), LEGACY_BLOCK_GOOD);
+  EXPECT_EQ(reader.ReadBlock(buffer), LEGACY_BLOCK_GOOD);
   EXPECT_EQ(buffer[0], 0x10);
   EXPECT_EQ(buffer[3], 1);
-  EXPECT_EQ(ReadLegacyBlock(state, f, buffer), LEGACY_BLOCK_END);
-  EXPECT_EQ(state.legacyByteCounter, text.size());
+  EXPECT_EQ(reader.ReadBlock(buffer), LEGACY_BLOCK_END);
+  EXPECT_EQ(reader.Position(), static_cast<std::int64_t>(text.size()));
+  EXPECT_EQ(reader.SkippedFrames(), 2);
+  EXPECT_EQ(reader.SkippedBytes(), 12);
   std::fclose(f);
 }
 
@@ -226,11 +153,11 @@ TEST_F(RinexLegacyTest, SingleFrequencyEntriesAndFixedPointPosition) {
   std::memcpy(&fixed[10], &lat, 4);
   std::memcpy(&fixed[14], &lon, 4);
   std::memcpy(&fixed[20], &h, 4);
-  std::string log = Block(0xB1, fixed);
+  std::string log = LegacyBlock(0xB1, fixed);
   for (int i = 0; i < 2; ++i) {
     std::vector<std::uint8_t> p;
-    Put(p, kWeek, 2);
-    Put(p, static_cast<std::uint64_t>((kT0 + i) * 1000), 4);
+    PutLittleEndian(p, kWeek, 2);
+    PutLittleEndian(p, static_cast<std::uint64_t>((kT0 + i) * 1000), 4);
     p.push_back(0);
     p.push_back(0x10 | 2);  // single-frequency layout, two entries
     for (int prn : {0, 7}) {
@@ -245,7 +172,7 @@ TEST_F(RinexLegacyTest, SingleFrequencyEntriesAndFixedPointPosition) {
       e[15] = 4 * 47 + 3;  // C/N0 47.75 dB-Hz
       p.insert(p.end(), e.begin(), e.end());
     }
-    log += Block(0xB0, p);
+    log += LegacyBlock(0xB0, p);
   }
   ASSERT_EQ(Convert(log), RINEX_RESULT_COMPLETED);
   const std::string obs = Read("OLD_0390.24O");

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,12 +271,15 @@ inline std::array<std::array<std::uint32_t, 3>, 4> EncodeGlonassStrings(const Gl
   return s;
 }
 
+// The phase offset that the compact layout carries as "no carrier phase".
+inline constexpr double kNoPhase = -2048.0;
+
 // One measured signal of a compact [MEAS1B].
 struct Signal {
   int band = 0;  // 0 L1, 1 L2
   int code = 0;  // GPS L1: 0 C/A, 1 P; L2: 0 L2C, 1 P. GLONASS: 0 C/A, 1 P
   double range = 0;  // m
-  double phaseOffset = 0;  // cycles added to range / wavelength, |x| < 2048
+  double phaseOffset = 0;  // cycles added to range / wavelength, |x| < 2048; kNoPhase: none
   int cn0 = 45;  // dB-Hz, 0..63
   int slip = 0;  // 0..15
   bool rangeValid = true;
@@ -361,6 +365,140 @@ inline std::string GlonassAlmanacFrame(int week, std::uint32_t towMs, const std:
     f.U32(0).U32(0).U32(static_cast<std::uint32_t>(h < 0 ? h + 32 : h) << 9);
   }
   return f.BuildString();
+}
+
+// A GPS almanac whose ionosphere and UTC page carries these values in their broadcast units:
+// alpha 0..3 (2^-30, 2^-27, 2^-24, 2^-24 s...), beta 0..3 (2^11, 2^14, 2^16, 2^16 s...), A0 (2^-30
+// s), A1 (2^-50 s/s), t_ot (4096 s), WN_t, delta t_LS; every satellite's page is empty.
+struct GpsIonosphereUnits {
+  std::array<int, 4> alpha{13, 2, -1, -2};
+  std::array<int, 4> beta{57, 1, -4, 3};
+  std::int32_t a0 = 1;
+  std::int32_t a1 = 1;
+  int tot = 144;
+  int wnt = kWeek % 256;
+  int leapSeconds = 18;
+};
+
+inline std::string GpsAlmanacFrame(int week, std::uint32_t towMs, const GpsIonosphereUnits& ion = {}) {
+  FrameBuilder f("[ALM1B]");
+  f.Week(static_cast<std::uint16_t>(week)).TowMs(towMs);
+  f.U8(0).U16(static_cast<std::uint16_t>(week)).U32(towMs).U16(static_cast<std::uint16_t>(week)).U32(61440).U8(1);
+  auto word = [&f](std::uint32_t w) {
+    f.U8(static_cast<std::uint8_t>(w >> 16)).U8(static_cast<std::uint8_t>(w >> 8)).U8(static_cast<std::uint8_t>(w));
+  };
+  auto byte = [](int v) { return static_cast<std::uint32_t>(v) & 0xFFu; };
+  for (int i = 0; i < 33 * 8; ++i) word(0);  // 32 satellites, then the health page
+  word((56u << 16) | (byte(ion.alpha[0]) << 8) | byte(ion.alpha[1]));
+  word((byte(ion.alpha[2]) << 16) | (byte(ion.alpha[3]) << 8) | byte(ion.beta[0]));
+  word((byte(ion.beta[1]) << 16) | (byte(ion.beta[2]) << 8) | byte(ion.beta[3]));
+  word(static_cast<std::uint32_t>(ion.a1) & 0xFFFFFFu);
+  word(static_cast<std::uint32_t>(ion.a0) >> 8);
+  word(((static_cast<std::uint32_t>(ion.a0) & 0xFFu) << 16) | (byte(ion.tot) << 8) | byte(ion.wnt));
+  word(byte(ion.leapSeconds) << 16);
+  word(byte(ion.leapSeconds) << 16);
+  for (int i = 0; i < 8; ++i) word(0);  // the configuration page
+  return f.BuildString();
+}
+
+// Blocks of the earlier receiver generation's logs: 0x02 0x99 0x66, identifier, length, payload,
+// XOR checksum.
+inline std::string LegacyBlock(std::uint8_t id, const std::vector<std::uint8_t>& payload) {
+  const auto length = static_cast<std::uint16_t>(payload.size() + 4);
+  std::string b = {'\x02', '\x99', '\x66', static_cast<char>(id), static_cast<char>(length & 0xFF),
+                   static_cast<char>(length >> 8)};
+  std::uint8_t x = id ^ static_cast<std::uint8_t>(length & 0xFF) ^ static_cast<std::uint8_t>(length >> 8);
+  for (std::uint8_t v : payload) {
+    b += static_cast<char>(v);
+    x ^= v;
+  }
+  b += static_cast<char>(x);
+  return b;
+}
+
+inline void PutLittleEndian(std::vector<std::uint8_t>& p, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) p.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+struct LegacyDualEntry {
+  int prn;
+  bool l1p, l2;
+  std::uint32_t codePhase;  // 1/16 L1 cycle
+  int l1Fraction;  // 1/256 cycle
+  int slip1;
+  std::int16_t l1pOffset, l2pOffset;
+  int l2Fraction;
+  int slip2;
+  int cn0Code;
+};
+
+// A dual-frequency measurement block; cut drops that many bytes from its end.
+inline std::string LegacyMeasurementBlock(double t, const std::vector<LegacyDualEntry>& entries, std::size_t cut = 0,
+                                          int week = kWeek) {
+  std::vector<std::uint8_t> p;
+  PutLittleEndian(p, static_cast<std::uint64_t>(week), 2);
+  PutLittleEndian(p, static_cast<std::uint64_t>(std::llround(t * 1000)), 4);
+  p.push_back(0);
+  p.push_back(static_cast<std::uint8_t>(entries.size()));
+  for (const LegacyDualEntry& e : entries) {
+    p.push_back(static_cast<std::uint8_t>(0x80 | (e.l1p ? 0x40 : 0) | (e.l2 ? 0x20 : 0) | (e.prn & 0x1F)));
+    p.push_back(static_cast<std::uint8_t>(e.cn0Code << 4));
+    PutLittleEndian(p, e.codePhase, 4);
+    PutLittleEndian(p, (static_cast<std::uint32_t>(e.l1Fraction) << 4 | static_cast<std::uint32_t>(e.slip1)) & 0xFFFFFF, 3);
+    PutLittleEndian(p, static_cast<std::uint16_t>(e.l1pOffset), 2);
+    PutLittleEndian(p, static_cast<std::uint16_t>(e.l2pOffset), 2);
+    PutLittleEndian(p, (static_cast<std::uint32_t>(e.l2Fraction) << 4 | static_cast<std::uint32_t>(e.slip2)) & 0xFFFFFF, 3);
+  }
+  p.resize(p.size() - cut);
+  return LegacyBlock(0xB0, p);
+}
+
+inline std::string LegacyEphemerisBlock(const Kepler& k, std::uint32_t tx) {
+  std::vector<std::uint8_t> p(81, 0);
+  p[0] = static_cast<std::uint8_t>(k.prn == 32 ? 0 : k.prn);
+  for (int i = 0; i < 4; ++i) p[static_cast<std::size_t>(3 + i)] = static_cast<std::uint8_t>(tx >> (8 * i));
+  const auto words = EncodeGpsWords(k);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    p[9 + 3 * i] = static_cast<std::uint8_t>(words[i] >> 16);
+    p[10 + 3 * i] = static_cast<std::uint8_t>(words[i] >> 8);
+    p[11 + 3 * i] = static_cast<std::uint8_t>(words[i]);
+  }
+  return LegacyBlock(0x81, p);
+}
+
+inline std::string LegacyPositionBlock(double latRad, double lonRad, float h) {
+  std::vector<std::uint8_t> p(28, 0);
+  std::memcpy(&p[8], &latRad, 8);
+  std::memcpy(&p[16], &lonRad, 8);
+  std::memcpy(&p[24], &h, 4);
+  return LegacyBlock(0x85, p);
+}
+
+inline std::string LegacyIonosphereBlock() {
+  std::vector<std::uint8_t> p(25, 0);
+  p[6] = 0x0E;  // alpha0 = 14 * 2^-30
+  p[8] = 0xFF;  // alpha2 = -2^-24
+  p[10] = 0x50;  // beta0 = 80 * 2^11
+  const std::int32_t a1 = -3, a0 = 5;
+  std::memcpy(&p[14], &a1, 4);
+  std::memcpy(&p[18], &a0, 4);
+  p[22] = 144;  // T = 589824
+  p[23] = 252;  // W
+  p[24] = 18;
+  return LegacyBlock(0x83, p);
+}
+
+inline Kepler LegacyKepler(int prn = 32) {
+  Kepler k;
+  k.prn = prn;
+  k.week = kWeek;
+  k.toe = k.toc = kT0;
+  k.sqrtA = 5153.5;
+  k.e = 0.004;
+  k.i0 = 0.95;
+  k.iode = k.iodc = 12;
+  QuantizeKepler(k);
+  return k;
 }
 
 // A log of one-second epochs of six GPS satellites (with their ephemerides) from week and t0:

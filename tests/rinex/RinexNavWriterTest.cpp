@@ -5,6 +5,7 @@
 
 #include "messages/KivoEPHEM1B.h"
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexOutputFile.h"
 #include "tests/common/TempDir.h"
 #include "tests/rinex/RinexLogBuilder.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexOutputFile.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -34,14 +35,21 @@ class RinexObsWriterTest : public TempDirTest {
     return TempDir::ReadFile(path);
   }
 
+  // Writes the epoch through the test's epoch writer, which remembers what it wrote.
+  std::string WriteEpoch() {
+    return Write([&](CRinexOutputFile& f) { epochs.Write(f, *state, epoch); });
+  }
+
   SatObservation& Gps(int prn, double c1) {
-    SatObservation& sat = state->epoch.gps.Get(static_cast<std::uint8_t>(prn), InitGpsSatObservation);
+    SatObservation& sat = epoch.gps.Get(static_cast<std::uint8_t>(prn), InitGpsSatObservation);
     sat.l1.codeValid = 1;
     sat.l1.codeRange = c1;
     return sat;
   }
 
   std::unique_ptr<RinexEngineState> state = std::make_unique<RinexEngineState>();
+  ObsEpoch epoch;
+  CRinexEpochWriter epochs;
 };
 
 }  // namespace
@@ -85,10 +93,10 @@ TEST_F(RinexObsWriterTest, MixedHeaderKnownPositionAndLongTexts) {
 
 TEST_F(RinexObsWriterTest, EpochWithContinuationLinesAndTwoObservationLines) {
   state->observables.Insert(OBS_C2);  // six observables: two lines per satellite
-  state->epoch.week = 2303;
-  state->epoch.seconds = 345630.0;
+  epoch.week = 2303;
+  epoch.seconds = 345630.0;
   for (int prn = 1; prn <= 13; ++prn) Gps(prn, 20000000.0 + prn);
-  SatObservation& s1 = *state->epoch.gps.Find(1);
+  SatObservation& s1 = *epoch.gps.Find(1);
   s1.l1.phaseValid = 1;
   s1.l1.phase = 105100000.125;
   s1.l1.codeStrength = 7;
@@ -98,7 +106,7 @@ TEST_F(RinexObsWriterTest, EpochWithContinuationLinesAndTwoObservationLines) {
   s1.l2.codeRange = 20000002.25;
   s1.l1.pValid = 1;
   s1.l1.pRange = 20000001.75;
-  const std::string text = Write([&](CRinexOutputFile& f) { WriteObsEpoch(f, *state, state->epoch); });
+  const std::string text = WriteEpoch();
   const std::string expectedStart =
       "\n 24  2 29  0  0 30.0000000  0 13G 1G 2G 3G 4G 5G 6G 7G 8G 9G10G11G12"
       "\n                                G13"
@@ -110,19 +118,19 @@ TEST_F(RinexObsWriterTest, EpochWithContinuationLinesAndTwoObservationLines) {
 }
 
 TEST_F(RinexObsWriterTest, AtMost54SatellitesGpsFirst) {
-  state->epoch.week = 2303;
-  state->epoch.seconds = 0;
+  epoch.week = 2303;
+  epoch.seconds = 0;
   state->observables.Clear();
   state->observables.Insert(OBS_C1);
   for (int prn = 1; prn <= 32; ++prn) Gps(prn, 2.0e7);
   for (int slot = 1; slot <= 24; ++slot) {
-    SatObservation& sat = state->epoch.glonass.Get(static_cast<std::uint8_t>(slot), InitGlonassSatObservation);
+    SatObservation& sat = epoch.glonass.Get(static_cast<std::uint8_t>(slot), InitGlonassSatObservation);
     sat.l1.codeValid = 1;
     sat.l1.codeRange = 2.1e7;
   }
-  SatObservation& sbas = state->epoch.sbas.Get(129, InitSbasSatObservation);
+  SatObservation& sbas = epoch.sbas.Get(129, InitSbasSatObservation);
   sbas.l1.codeValid = 1;
-  const std::string text = Write([&](CRinexOutputFile& f) { WriteObsEpoch(f, *state, state->epoch); });
+  const std::string text = WriteEpoch();
   EXPECT_EQ(text.substr(0, 33), "\n 24  2 25  0  0  0.0000000  0 54");
   EXPECT_NE(text.find("R22\n"), std::string::npos);
   EXPECT_EQ(text.find("R23"), std::string::npos);
@@ -130,11 +138,11 @@ TEST_F(RinexObsWriterTest, AtMost54SatellitesGpsFirst) {
 }
 
 TEST_F(RinexObsWriterTest, SbasFieldsAndEphemerisOnly) {
-  state->epoch.week = 2303;
-  state->epoch.seconds = 30;
+  epoch.week = 2303;
+  epoch.seconds = 30;
   Gps(5, 2.0e7);
   Gps(6, 2.1e7);
-  SatObservation& sbas = state->epoch.sbas.Get(129, InitSbasSatObservation);
+  SatObservation& sbas = epoch.sbas.Get(129, InitSbasSatObservation);
   sbas.l1.codeValid = sbas.l1.phaseValid = 1;
   sbas.l1.codeRange = 38000000.5;
   sbas.l1.phase = 1.5;
@@ -142,7 +150,7 @@ TEST_F(RinexObsWriterTest, SbasFieldsAndEphemerisOnly) {
   sbas.l2.pValid = 1;  // never written for SBAS
   state->ephemerisOnly = true;
   state->gpsEphemerisIds.Insert(6);
-  const std::string text = Write([&](CRinexOutputFile& f) { WriteObsEpoch(f, *state, state->epoch); });
+  const std::string text = WriteEpoch();
   EXPECT_EQ(text,
             "\n 24  2 25  0  0 30.0000000  0  2G 6S29"
             "\n  21000000.000                                                                  "
@@ -155,22 +163,24 @@ TEST_F(RinexObsWriterTest, LossOfLockAndValuesThatDoNotFit) {
   SatObservation& sat = Gps(5, 2.0e7);
   sat.l1.phaseValid = 1;
   sat.l1.codeStrength = 9;
-  auto epoch = [&](double t, int slip, double phase) {
-    state->epoch.week = 2303;
-    state->epoch.seconds = t;
+  auto at = [&](double t, int slip, double phase) {
+    epoch.week = 2303;
+    epoch.seconds = t;
     sat.l1.slipCount = static_cast<std::uint16_t>(slip);
     sat.l1.phase = phase;
-    return Write([&](CRinexOutputFile& f) { WriteObsEpoch(f, *state, state->epoch); });
+    return WriteEpoch();
   };
   auto field = [](const std::string& text) { return text.substr(text.rfind('\n') + 1); };
-  EXPECT_EQ(field(epoch(0, 1, 100.0)), "       100.00009");
-  EXPECT_EQ(field(epoch(30, 1, 101.0)), "       101.00009");
-  EXPECT_EQ(field(epoch(60, 2, 102.0)), "       102.00019");  // slipped one interval later
-  EXPECT_EQ(field(epoch(120, 3, 103.0)), "       103.00009");  // slipped across a gap
-  EXPECT_EQ(field(epoch(150, 3, 1.0e10)), "              19");  // does not fit: blank, flagged
-  EXPECT_EQ(field(epoch(180, 4, 104.0)), "       104.00009");  // the run of phases begins again
-  state->epoch.gps.Find(5)->l1.codeValid = 0;
-  EXPECT_EQ(epoch(210, 4, 105.0), "");  // no L1 code: nothing at all
+  EXPECT_EQ(field(at(0, 1, 100.0)), "       100.00009");  // the first phase: no lock to lose yet
+  EXPECT_EQ(field(at(30, 1, 101.0)), "       101.00009");
+  EXPECT_EQ(field(at(60, 2, 102.0)), "       102.00019");  // slipped one interval later
+  EXPECT_EQ(field(at(120, 2, 103.0)), "       103.00019");  // after a missing epoch
+  EXPECT_EQ(field(at(150, 2, 1.0e10)), "              19");  // does not fit: blank, flagged
+  EXPECT_EQ(field(at(180, 2, 104.0)), "       104.00019");  // the phase before was not written
+  EXPECT_EQ(field(at(210, 2, 105.0)), "       105.00009");
+  epoch.gps.Find(5)->l1.codeValid = 0;
+  EXPECT_EQ(at(240, 2, 106.0), "");  // no L1 code: nothing at all
+  EXPECT_EQ(epochs.EpochsWritten(), 7);
 }
 
 TEST(RinexFileNameTest, FourCharactersDayAndYear) {

@@ -111,6 +111,28 @@ TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
   EXPECT_EQ(window.statuses.size(), 1u);
 }
 
+TEST_F(RinexThreadTest, ARunCancelledWhileWritingLeavesNothingBehind) {
+  RunWindow window;
+  RinexOptions options = Options(window.Handle(), LongLog(300));
+  CRinexThread thread;
+  thread.SetOptions(&options);
+  // Paused as the writing passes begin: the files exist, under their temporary names.
+  window.onStatus = [&window, &thread] {
+    if (window.statuses.size() == 2) thread.Pause();
+  };
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(PumpUntil([&] { return window.statuses.size() == 2; }, 60000));
+  EXPECT_GT(std::distance(std::filesystem::directory_iterator(tempDir.Path()), std::filesystem::directory_iterator()), 1);
+  thread.Cancel();
+  thread.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  thread.Join();
+  EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"RUN.LOG"});
+}
+
 TEST_F(RinexThreadTest, ResumedRunCompletes) {
   RunWindow window;
   RinexOptions options;
@@ -151,5 +173,5 @@ TEST_F(RinexThreadTest, FailureTextOfAFailedRun) {
   ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_FAILED});
-  EXPECT_EQ(thread.GetFailureText(), "No GPS measurements were found in the input file.");
+  EXPECT_EQ(thread.GetReport().failure, "No GPS measurements were found in the input file.");
 }

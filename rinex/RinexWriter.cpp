@@ -1,0 +1,100 @@
+#include "rinex/RinexWriter.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "rinex/RinexEngine.h"
+
+namespace {
+
+std::string ErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
+
+std::string WriteFailure(const CRinexOutputFile& file) {
+  return "Unable to write the file " + file.Path() + " (" + ErrorText(file.Error()) + ").";
+}
+
+std::string FileName(const std::string& stem, RinexFileType type, const RinexDate& first) {
+  return MakeRinexFileName(stem, type, RinexDayOfYear(first.day, first.month, first.year), first.year);
+}
+
+// The file is made under a temporary name beside the one it will get.
+bool OpenOutput(CRinexOutputFile& file, const std::string& stem, RinexFileType type, const RinexDate& first,
+                const char* what, std::string* failure) {
+  if (file.OpenTemporary(stem + "." + RinexFileTypeLetter(type) + ".part-")) return true;
+  if (failure) *failure = std::string("Unable to open ") + what + " file: " + FileName(stem, type, first) + " (" + ErrorText(errno) + ").";
+  return false;
+}
+
+}  // namespace
+
+bool CRinexWriter::Open(const std::string& stem, const RinexDate& first, bool gpsNav, bool glonassNav, std::string* failure) {
+  m_strStem = stem;
+  if (!OpenOutput(m_obs, stem, RINEX_FILE_OBSERVATION, first, "Observation", failure)) return false;
+  if (gpsNav && !OpenOutput(m_gpsNav, stem, RINEX_FILE_GPS_NAV, first, "Ephemeris", failure)) return false;
+  if (glonassNav && !OpenOutput(m_glonassNav, stem, RINEX_FILE_GLONASS_NAV, first, "Ephemeris", failure)) return false;
+  return true;
+}
+
+void CRinexWriter::WriteHeaders(const RinexEngineState& state) {
+  WriteObsHeader(m_obs, state, &m_nTimeLinesOffset);
+  if (m_gpsNav.IsOpen()) WriteGpsNavHeader(m_gpsNav, state);
+  if (m_glonassNav.IsOpen()) WriteGlonassNavHeader(m_glonassNav, state);
+}
+
+void CRinexWriter::WriteGpsNav(int prn, const GpsEphemeris& eph) { WriteGpsNavRecord(m_gpsNav, prn, eph); }
+
+void CRinexWriter::WriteGlonassNav(int slot, const GlonassEphemerisRecord& eph, const RinexEngineState& state) {
+  WriteGlonassNavRecord(m_glonassNav, slot, eph, state);
+}
+
+bool CRinexWriter::Failed() const { return m_obs.Failed() || m_gpsNav.Failed() || m_glonassNav.Failed(); }
+
+std::string CRinexWriter::FailureText() const {
+  for (const CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
+    if (file->Failed()) return WriteFailure(*file);
+  }
+  return {};
+}
+
+bool CRinexWriter::Finish(const RinexEngineState& state, std::string* failure) {
+  // The header tells the epochs the body holds; the name dates from the first of them (from the
+  // first epoch of the log when none was written).
+  RinexDate first = state.firstObsDate;
+  if (m_epochs.EpochsWritten() > 0) {
+    RinexDate last;
+    GpsWeekSecondsToDate(m_epochs.FirstWeek(), m_epochs.FirstSeconds(), first);
+    GpsWeekSecondsToDate(m_epochs.LastWeek(), m_epochs.LastSeconds(), last);
+    m_obs.Patch(m_nTimeLinesOffset, RinexTimeOfObsLines(first, last));
+  }
+  WriteObsEndOfFile(m_obs);
+  m_gpsNav.Put('\n');
+  m_glonassNav.Put('\n');
+
+  const struct {
+    CRinexOutputFile* file;
+    RinexFileType type;
+  } outputs[] = {{&m_obs, RINEX_FILE_OBSERVATION}, {&m_gpsNav, RINEX_FILE_GPS_NAV}, {&m_glonassNav, RINEX_FILE_GLONASS_NAV}};
+  for (const auto& output : outputs) {
+    if (output.file->IsOpen() && !output.file->Close()) {
+      if (failure) *failure = WriteFailure(*output.file);
+      Abandon();
+      return false;
+    }
+  }
+  for (const auto& output : outputs) {
+    if (!output.file->IsTemporary()) continue;
+    const std::string name = FileName(m_strStem, output.type, first);
+    if (!output.file->Rename(name)) {
+      if (failure) *failure = "Unable to name the file " + name + " (" + ErrorText(errno) + ").";
+      Abandon();
+      return false;
+    }
+  }
+  return true;
+}
+
+void CRinexWriter::Abandon() {
+  m_obs.Discard();
+  m_gpsNav.Discard();
+  m_glonassNav.Discard();
+}
