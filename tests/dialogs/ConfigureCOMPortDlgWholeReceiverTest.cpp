@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +18,7 @@
 
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROKivoStreamProc.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ConversionUtils.h"
 #include "messages/KivoALM1B.h"
@@ -188,16 +192,21 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
     int channels = 0;
     for (int s = 0; s < status.GetSatBlockCount(); ++s) channels += status.GetSatBlock(s)->GetChnlBlockCount();
     EXPECT_EQ(meas.GetMeasCount(), channels);
+    std::map<int, double> gpsL1;  // pseudorange by PRN
     for (int m = 0; m < meas.GetMeasCount(); ++m) {
       const MeasBlock& block = *meas.GetMeasBlock(m);
       EXPECT_TRUE(block.IsPrValid() && block.IsCpValid() && block.IsDpValid());
       EXPECT_GT(block.GetPseudorange(), 19.0e6);
       EXPECT_LT(block.GetPseudorange(), 41.0e6);
       EXPECT_LT(std::fabs(block.GetDoppler()), 6000.0);
-      const double lambda = block.GetMeasType() == 3 ? GPS_L2_WAVELENGTH
-                            : block.GetSatType() == 3 ? 0.0
-                                                      : GPS_L1_WAVELENGTH;
-      if (lambda > 0) EXPECT_NEAR(block.GetCarrierPhase() - block.GetPseudorange() / lambda, std::round(block.GetCarrierPhase() - block.GetPseudorange() / lambda), 0.01);
+      if (block.GetSatType() == 0 && block.GetMeasType() == 0) gpsL1[block.GetPrn()] = block.GetPseudorange();
+      // The ionosphere delays L2 more than L1, by metres, not kilometres.
+      if (block.GetSatType() == 0 && block.GetMeasType() == 3) {
+        ASSERT_TRUE(gpsL1.count(block.GetPrn()));
+        const double extra = block.GetPseudorange() - gpsL1[block.GetPrn()];
+        EXPECT_GT(extra, 0.1);
+        EXPECT_LT(extra, 50.0);
+      }
     }
   }
 
@@ -295,4 +304,50 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   for (const Received& p : Packets(window)) profile += p.bytes;
   EXPECT_THAT(profile, HasSubstr("[OUTPUT]NMEAGLL,ONTIME,1*"));
   dialog.Disconnect();
+}
+
+// The log the README offers for playback: a minute of the whole receiver as the logging dialog
+// recorded it, the almanac, the ephemerides and the profile first. Framed as playback frames it,
+// every frame decodes and the solutions are a minute of the receiver's loop.
+TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
+  const std::filesystem::path log = std::filesystem::path(__FILE__).parent_path().parent_path() / "logs" / "simreceiver.dat";
+  std::ifstream in(log, std::ios::binary);
+  ASSERT_TRUE(in) << log;
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CTVXVeviROKivoStreamProc framer;
+  framer.Feed(bytes.data(), bytes.size());
+  std::map<std::string, int> counts;
+  std::vector<std::uint32_t> solutionTimes;
+  CTVXVeviROPacket packet;
+  while (framer.HasPacket()) {
+    framer.PopPacket(packet);
+    const std::string name = packet.GetMessageName();
+    ++counts[name];
+    const std::string frame(packet.GetText(), packet.GetLength());
+    if (name == "[PVT1B]") {
+      CKivoPVT1B pvt;
+      ASSERT_TRUE(DecodeBytes(pvt, frame));
+      EXPECT_TRUE(pvt.IsNavValid());
+      solutionTimes.push_back(pvt.GetTimeOfWeekMs());
+    } else if (name == "[CHNLSTATUS1B]") {
+      CKivoCHNLSTATUS1B status;
+      EXPECT_TRUE(DecodeBytes(status, frame));
+    } else if (name == "[MEAS1B]") {
+      CKivoMEAS1B meas;
+      EXPECT_TRUE(DecodeBytes(meas, frame));
+    } else if (name == "[EPHEM1B]") {
+      CKivoEPHEM1B eph;
+      EXPECT_TRUE(DecodeBytes(eph, frame));
+    } else if (name == "[ALM1B]") {
+      CKivoALM1B almanac;
+      EXPECT_TRUE(DecodeBytes(almanac, frame));
+    }
+  }
+  EXPECT_EQ(counts["00"] + counts[""], 0) << "bytes outside any frame";
+  EXPECT_EQ(counts["[PROFILE_BEGIN]"], 1);
+  EXPECT_EQ(counts["[ALM1B]"], 1);
+  EXPECT_GE(counts["[EPHEM1B]"], 5);
+  EXPECT_GE(counts["$GPGGA"], 40);
+  ASSERT_GE(solutionTimes.size(), 40u);
+  for (std::size_t i = 1; i < solutionTimes.size(); ++i) EXPECT_EQ(solutionTimes[i] - solutionTimes[i - 1], 1000u);
 }

@@ -14,6 +14,53 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kMu = 3.986005e14;            // m^3/s^2, as the GPS interface specification has it
 constexpr double kEarthRate = 7.2921151467e-5;  // rad/s
 constexpr double kGeostationaryRadius = 42164170.0;
+constexpr double kSpeedOfLight = 299792458.0;
+constexpr double kRelativityF = -4.442807633e-10;  // s per square-root metre
+
+// The satellite clock's relativistic offset on an orbit, in seconds.
+double RelativisticOffset(const SSimOrbit& orbit, double tow) {
+  const double a = orbit.dSqrtA * orbit.dSqrtA;
+  const double mean = orbit.dM0 + std::sqrt(kMu / (a * a * a)) * tow;
+  double eccentric = mean;
+  for (int i = 0; i < 10; ++i) eccentric = mean + orbit.dE * std::sin(eccentric);
+  return kRelativityF * orbit.dE * orbit.dSqrtA * std::sin(eccentric);
+}
+
+// The broadcast ionosphere model's L1 delay, in metres.
+double IonosphereDelay(double latitude, double longitude, double azimuth, double elevation, double tow) {
+  const double semicircle = RADIANS_PER_DEGREE * 180.0;
+  const double el = elevation / 180.0;
+  const double psi = 0.0137 / (el + 0.11) - 0.022;
+  const double phiI = std::clamp(latitude / 180.0 + psi * std::cos(azimuth * RADIANS_PER_DEGREE), -0.416, 0.416);
+  const double lambdaI = longitude / 180.0 + psi * std::sin(azimuth * RADIANS_PER_DEGREE) / std::cos(phiI * semicircle);
+  const double phiM = phiI + 0.064 * std::cos((lambdaI - 1.617) * semicircle);
+  const double local = std::fmod(std::fmod(4.32e4 * lambdaI + tow, 86400.0) + 86400.0, 86400.0);
+  const double slant = 1.0 + 16.0 * std::pow(0.53 - el, 3);
+  double amplitude = 0, period = 0;
+  const double alphaScale[4] = {std::ldexp(1.0, -30), std::ldexp(1.0, -27), std::ldexp(1.0, -24), std::ldexp(1.0, -24)};
+  const double betaScale[4] = {std::ldexp(1.0, 11), std::ldexp(1.0, 14), std::ldexp(1.0, 16), std::ldexp(1.0, 16)};
+  for (int n = 0; n < 4; ++n) {
+    amplitude += SIM_IONO_ALPHA[static_cast<std::size_t>(n)] * alphaScale[n] * std::pow(phiM, n);
+    period += SIM_IONO_BETA[static_cast<std::size_t>(n)] * betaScale[n] * std::pow(phiM, n);
+  }
+  amplitude = std::max(amplitude, 0.0);
+  period = std::max(period, 72000.0);
+  const double x = 2 * kPi * (local - 50400.0) / period;
+  const double seconds = std::fabs(x) < 1.57 ? slant * (5e-9 + amplitude * (1 - x * x / 2 + x * x * x * x / 24)) : slant * 5e-9;
+  return seconds * kSpeedOfLight;
+}
+
+// The troposphere's delay (the Saastamoinen model, standard atmosphere, 70 % humidity), in metres.
+double TroposphereDelay(double latitude, double height, double elevation) {
+  const double pressure = 1013.25 * std::pow(1 - 2.2557e-5 * height, 5.2568);
+  const double temperature = 15.0 - 6.5e-3 * height + 273.16;
+  const double vapour = 6.108 * 0.7 * std::exp((17.15 * temperature - 4684.0) / (temperature - 38.45));
+  const double zenith = kPi / 2 - elevation * RADIANS_PER_DEGREE;
+  const double dry = 0.0022768 * pressure / (1 - 0.00266 * std::cos(2 * latitude * RADIANS_PER_DEGREE) - 0.00028 * height / 1e3) /
+                     std::cos(zenith);
+  const double wet = 0.002277 * (1255.0 / temperature + 0.05) * vapour / std::cos(zenith);
+  return dry + wet;
+}
 
 struct Vector3 {
   double x = 0, y = 0, z = 0;
@@ -156,17 +203,30 @@ std::vector<SSimSatellite> CSimSky::SatellitesAt(double tow) const {
   double neu[9];
   CTVXConversionUtils utils;
   utils.GetEcefToNeuMatrix(latitude * RADIANS_PER_DEGREE, longitude * RADIANS_PER_DEGREE, neu);
-  const sim_sky::Vector3 here = sim_sky::ReceiverPosition(tow);
-  const sim_sky::Vector3 before = sim_sky::ReceiverPosition(tow - 0.5);
-  const sim_sky::Vector3 after = sim_sky::ReceiverPosition(tow + 0.5);
 
   std::vector<SSimSatellite> satellites;
-  const auto consider = [&](int system, int prn, const auto& positionAt) {
-    const sim_sky::Vector3 at = positionAt(tow);
+  // positionAt: earth-fixed position at a time of week; clockAt: the satellite clock's offset (s).
+  const auto consider = [&](int system, int prn, const auto& positionAt, const auto& clockAt) {
+    // The signal received at t left the satellite a light time earlier, while the earth turned.
+    const auto transmitted = [&](double t, double& range) {
+      const sim_sky::Vector3 here = sim_sky::ReceiverPosition(t);
+      double travel = 0.075;
+      sim_sky::Vector3 at;
+      for (int i = 0; i < 3; ++i) {
+        const sim_sky::Vector3 sent = positionAt(t - travel);
+        const double turn = sim_sky::kEarthRate * travel;
+        at = {sent.x * std::cos(turn) + sent.y * std::sin(turn), -sent.x * std::sin(turn) + sent.y * std::cos(turn), sent.z};
+        range = sim_sky::Distance(at, here);
+        travel = range / sim_sky::kSpeedOfLight;
+      }
+      return at;
+    };
+    double range = 0;
+    const sim_sky::Vector3 at = transmitted(tow, range);
+    const sim_sky::Vector3 here = sim_sky::ReceiverPosition(tow);
     const EcefVector los{at.x - here.x, at.y - here.y, at.z - here.z};
     double local[3];
     utils.MultiplyMatrixVector(neu, los, local);
-    const double range = sim_sky::Distance(at, here);
     const double elevation = std::asin(local[2] / range) * DEGREES_PER_RADIAN;
     if (elevation < ELEVATION_MASK) return;
     SSimSatellite s;
@@ -176,8 +236,8 @@ std::vector<SSimSatellite> CSimSky::SatellitesAt(double tow) const {
     if (s.dAzimuth < 0) s.dAzimuth += 360;
     s.dElevation = elevation;
     s.dRange = range;
-    s.dRangeRate = sim_sky::Distance(positionAt(tow + 0.5), after) - sim_sky::Distance(positionAt(tow - 0.5), before);
     const double lift = std::sin(elevation * RADIANS_PER_DEGREE);
+    double l1Frequency = 1575.42e6;
     switch (system) {
       case SIM_SYSTEM_GPS:
         s.dCn0 = 31 + 19 * lift;
@@ -189,6 +249,7 @@ std::vector<SSimSatellite> CSimSky::SatellitesAt(double tow) const {
         s.dCn0 = 30 + 17 * lift;
         s.dL1Wavelength = GlonassFrequencyPlan::GetChannelL1Wavelength(s.nGlonassChannel + 7);
         s.dL2Wavelength = GlonassFrequencyPlan::GetChannelL2Wavelength(s.nGlonassChannel + 7);
+        l1Frequency = sim_sky::kSpeedOfLight / s.dL1Wavelength;
         break;
       }
       default:
@@ -196,15 +257,30 @@ std::vector<SSimSatellite> CSimSky::SatellitesAt(double tow) const {
         s.dL1Wavelength = GPS_L1_WAVELENGTH;
         break;
     }
+    // The delays change slowly; the range rate is the geometry's and the clock's.
+    const double ionosphereScale = (1575.42e6 / l1Frequency) * (1575.42e6 / l1Frequency);
+    s.dIonosphere = ionosphereScale * sim_sky::IonosphereDelay(latitude, longitude, s.dAzimuth, elevation, tow);
+    const double delays = s.dIonosphere + sim_sky::TroposphereDelay(latitude, CENTRE_HEIGHT, elevation);
+    const auto pseudorange = [&](double t) {
+      double r = 0;
+      transmitted(t, r);
+      return r - sim_sky::kSpeedOfLight * clockAt(t - r / sim_sky::kSpeedOfLight);
+    };
+    s.dPseudorange = pseudorange(tow) + delays;
+    s.dRangeRate = pseudorange(tow + 0.5) - pseudorange(tow - 0.5);
     satellites.push_back(s);
   };
   for (const SSimOrbit& orbit : m_gps) {
-    consider(SIM_SYSTEM_GPS, orbit.nPrn, [&orbit](double t) { return sim_sky::OrbitPosition(orbit, t); });
+    consider(SIM_SYSTEM_GPS, orbit.nPrn, [&orbit](double t) { return sim_sky::OrbitPosition(orbit, t); },
+             [&orbit](double t) { return sim_sky::RelativisticOffset(orbit, t); });
   }
   for (const SSimOrbit& orbit : m_glonass) {
-    consider(SIM_SYSTEM_GLONASS, orbit.nPrn, [&orbit](double t) { return sim_sky::OrbitPosition(orbit, t); });
+    consider(SIM_SYSTEM_GLONASS, orbit.nPrn, [&orbit](double t) { return sim_sky::OrbitPosition(orbit, t); },
+             [](double) { return 0.0; });
   }
-  for (const int prn : m_sbas) consider(SIM_SYSTEM_SBAS, prn, [prn](double) { return sim_sky::GeostationaryPosition(prn); });
+  for (const int prn : m_sbas) {
+    consider(SIM_SYSTEM_SBAS, prn, [prn](double) { return sim_sky::GeostationaryPosition(prn); }, [](double) { return 0.0; });
+  }
   return satellites;
 }
 

@@ -4,7 +4,10 @@
 // message it sends is made from this one picture, so what the views show agrees with itself: the
 // satellites of the channel status are those measured and used in the solution, at the azimuth and
 // elevation their orbits give, with ranges and Doppler that follow the receiver's motion, and the
-// broadcast ephemerides and almanac describe those very orbits.
+// broadcast ephemerides and almanac describe those very orbits. The pseudoranges carry what a real
+// signal picks up on its way (light time and the earth's rotation meanwhile, the satellite clock's
+// relativistic offset, the troposphere, the ionosphere of the broadcast model), so a standard
+// point-positioning program finds the receiver from a log's RINEX files.
 //
 // Everything is a function of GPS time, in whole milliseconds of a week.
 
@@ -37,8 +40,10 @@ struct SSimSatellite {
   int nGlonassChannel = 0;  // GLONASS frequency channel
   double dAzimuth = 0;      // degrees, 0 to 360
   double dElevation = 0;    // degrees
-  double dRange = 0;        // metres
-  double dRangeRate = 0;    // metres per second
+  double dRange = 0;        // metres, geometric, at the signal's transmission
+  double dPseudorange = 0;  // metres, on L1: the range with the delays and the satellite clock
+  double dRangeRate = 0;    // metres per second, of the pseudorange
+  double dIonosphere = 0;   // metres of ionospheric delay on L1
   double dCn0 = 0;          // dB-Hz of the first signal
   double dL1Wavelength = 0;
   double dL2Wavelength = 0;  // 0 for a satellite with one signal
@@ -58,6 +63,11 @@ struct SSimFix {
   double dEDop = 0;
   double dVDop = 0;
 };
+
+// The broadcast ionosphere (subframe 4, page 18), as the message carries it: alpha0..3 in units of
+// 2^-30, 2^-27, 2^-24, 2^-24 and beta0..3 in units of 2^11, 2^14, 2^16, 2^16.
+inline constexpr std::array<int, 4> SIM_IONO_ALPHA = {12, 1, -1, -1};
+inline constexpr std::array<int, 4> SIM_IONO_BETA = {44, 0, -3, 3};
 
 class CSimSky {
  public:

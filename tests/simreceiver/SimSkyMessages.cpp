@@ -189,7 +189,7 @@ std::string CSimSkyMessages::Measurements(std::uint16_t week, std::uint32_t towM
   f.U8(static_cast<std::uint8_t>(satellites.size()));
   for (const SSimSatellite& s : satellites) {
     const int id = s.nSystem == SIM_SYSTEM_GLONASS ? s.nPrn + 37 : s.nPrn;
-    const double pseudorange = s.dRange;
+    const double pseudorange = s.dPseudorange;
     const double doppler = -s.dRangeRate;  // m/s, positive while the satellite comes closer
     const long long coarseRange = static_cast<long long>(pseudorange / 100);
     const long long coarseDoppler = std::llround(doppler / 10);
@@ -199,9 +199,14 @@ std::string CSimSkyMessages::Measurements(std::uint16_t week, std::uint32_t towM
           static_cast<std::uint32_t>(coarseDoppler & 0x1FF));
     for (int band = 0; band < bands; ++band) {
       const double cn0 = band == 0 ? s.dCn0 : s.dCn0 - 6;
+      // The ionosphere delays the code and advances the carrier, more on the lower frequency.
+      const double lambda = band == 0 ? s.dL1Wavelength : s.dL2Wavelength;
+      const double ionosphere = s.dIonosphere * (lambda / s.dL1Wavelength) * (lambda / s.dL1Wavelength);
+      const double bandRange = pseudorange - s.dIonosphere + ionosphere;
       f.U16(static_cast<std::uint16_t>(band << 13 | (std::lround(cn0) & 0x3F) << 4));
-      f.U16(static_cast<std::uint16_t>(std::lround((pseudorange - coarseRange * 100.0) * 100)));
-      const std::uint32_t phase = static_cast<std::uint32_t>(skymsg::Ambiguity(s) * 256) & 0xFFFFF;
+      f.U16(static_cast<std::uint16_t>(std::lround((bandRange - coarseRange * 100.0) * 100)));
+      const double phaseMinusRange = skymsg::Ambiguity(s) - 2 * ionosphere / lambda;  // cycles
+      const std::uint32_t phase = static_cast<std::uint32_t>(std::lround(phaseMinusRange * 256)) & 0xFFFFF;
       const std::uint32_t fineDoppler = static_cast<std::uint32_t>(std::lround((doppler - coarseDoppler * 10.0) / 0.005)) & 0xFFF;
       f.U32(phase << 12 | fineDoppler);
     }
@@ -286,7 +291,7 @@ std::string CSimSkyMessages::Nmea(const std::string& output, std::uint16_t week,
   }
   if (output == "NMEAGSA") {
     std::string sentences;
-    for (const auto& [system, talker] : {std::pair{SIM_SYSTEM_GPS, "GP"}, std::pair{SIM_SYSTEM_GLONASS, "GL"}}) {
+    for (const auto& [system, talker] : {std::pair{SIM_SYSTEM_GLONASS, "GL"}, std::pair{SIM_SYSTEM_GPS, "GP"}}) {
       std::string body = std::string(talker) + "GSA,A,3";
       int listed = 0;
       for (const SSimSatellite& s : satellites) {
@@ -301,7 +306,7 @@ std::string CSimSkyMessages::Nmea(const std::string& output, std::uint16_t week,
   }
   if (output == "NMEAGSV") {
     std::string sentences;
-    for (const auto& [system, talker] : {std::pair{SIM_SYSTEM_GPS, "GP"}, std::pair{SIM_SYSTEM_GLONASS, "GL"}}) {
+    for (const auto& [system, talker] : {std::pair{SIM_SYSTEM_GLONASS, "GL"}, std::pair{SIM_SYSTEM_GPS, "GP"}}) {
       std::vector<const SSimSatellite*> inView;
       for (const SSimSatellite& s : satellites) {
         if (s.nSystem == system) inView.push_back(&s);

@@ -2,6 +2,9 @@
 // The simulated receiver's own output, made from its sky (SimSky.h) at one GPS time: the binary
 // messages as their bracketed frames and the NMEA sentences with their checksums and CR LF.
 //
+// (The correction service's CVSTATUS1B and CVSATLIST1B come from the Corvanta part, ECHODGPSB from
+// the whole receiver, SimWholeReceiver.h.)
+//
 //   PVT1B          compact layout with the Doppler byte: the receiver on its loop, the satellites
 //                  used by system, DOPs of their geometry, a Corvanta dual-frequency solution
 //   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2C,
@@ -11,7 +14,8 @@
 //   ALM1B          the GPS almanac of the whole constellation, with its ionosphere, UTC, health
 //                  and configuration pages
 //   NAVCONFIG1B    the navigation configuration
-//   NMEA           GGA, GLL, GSA, GST, GSV, RMC, VTG and ZDA (output names "NMEAGGA" ...)
+//   NMEA           GGA, GLL, GSA, GST, GSV, RMC, VTG and ZDA (output names "NMEAGGA" ...); GSA and
+//                  GSV for GLONASS ("$GL...") before those for GPS ("$GP...")
 
 #include <cstdint>
 #include <string>

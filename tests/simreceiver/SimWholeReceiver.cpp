@@ -29,17 +29,17 @@ constexpr std::int64_t kTickMs = 100;
 
 // How often each binary message goes out unasked, in milliseconds.
 const std::vector<std::pair<std::string, int>> kBinaryPeriods = {
-    {"PVT1B", 1000},        {"CHNLSTATUS1B", 1000}, {"MEAS1B", 1000},  {"CVSTATUS1B", 1000},
-    {"CVSATLIST1B", 10000}, {"ECHODGPSB", 10000},   {"EPHEM1B", 60000}, {"ALM1B", 300000},
+    {"PVT1B", 1000}, {"CHNLSTATUS1B", 1000}, {"MEAS1B", 1000}, {"CVSTATUS1B", 1000},
+    {"CVSATLIST1B", 10000}, {"EPHEM1B", 60000}, {"ALM1B", 300000},
 };
-// Binary messages made on request only.
-const std::vector<std::string> kOnRequest = {"NAVCONFIG1B"};
+// Binary messages made on request only (a Corvanta solution echoes no differential corrections).
+const std::vector<std::string> kOnRequest = {"NAVCONFIG1B", "ECHODGPSB"};
 // The NMEA outputs the receiver makes, and those on at first with their periods.
 const std::vector<std::string> kNmeaOutputs = {"NMEAGGA", "NMEAGLL", "NMEAGSA", "NMEAGST",
                                                "NMEAGSV", "NMEARMC", "NMEAVTG", "NMEAZDA"};
 const std::vector<std::string> kNmeaAtFirst = {"[OUTPUT]NMEAGGA,ONTIME,1", "[OUTPUT]NMEAGSA,ONTIME,1",
                                                "[OUTPUT]NMEARMC,ONTIME,1", "[OUTPUT]NMEAVTG,ONTIME,1",
-                                               "[OUTPUT]NMEAZDA,ONTIME,1", "[OUTPUT]NMEAGSV,ONTIME,5"};
+                                               "[OUTPUT]NMEAZDA,ONTIME,1", "[OUTPUT]NMEAGSV,ONTIME,1"};
 // Commands the receiver answers itself, which no profile keeps.
 const std::vector<std::string> kOwnKeywords = {"PING", "PIOPING", "VERSION", "ETHVCOM"};
 // What the position view's queries report until the host sets something else.

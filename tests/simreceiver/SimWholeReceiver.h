@@ -5,13 +5,13 @@
 //
 // Output, made from one sky (SimSkyMessages.h) at the current GPS time:
 //   every second      PVT1B, CHNLSTATUS1B, MEAS1B, CVSTATUS1B
-//   every 10 s        CVSATLIST1B, ECHODGPSB
+//   every 10 s        CVSATLIST1B
 //   every 60 s        EPHEM1B of each GPS satellite in view
 //   every 300 s       ALM1B
-//   NMEA              at the rates "[OUTPUT]NMEA<name>,..." set (GGA, GSA, RMC, VTG and ZDA every
-//                     second and GSV every 5 s at first); the "[OUTPUT]" listing says which
-// "[OUTPUT]<name>,ONCE" sends any of them (and NAVCONFIG1B) at once; "[OUTPUT]<name>,ONTIME,<s>"
-// and "[OUTPUT]<name>,OFF" change a rate.
+//   NMEA              at the rates "[OUTPUT]NMEA<name>,..." set (GGA, GSA, GSV, RMC, VTG and ZDA
+//                     every second at first); the "[OUTPUT]" listing says which
+// "[OUTPUT]<name>,ONCE" sends any of them (and NAVCONFIG1B, ECHODGPSB) at once;
+// "[OUTPUT]<name>,ONTIME,<s>" and "[OUTPUT]<name>,OFF" change a rate.
 //
 // Answers, beyond the receiver's own (SimReceiver.h): user profiles (SimProfileStore.h), the
 // Corvanta service (SimCorvanta.h), the boot loaders and the bulk load (SimBootLoader.h,
