@@ -102,6 +102,7 @@ struct CSimWholeReceiver::Impl {
   bool nmea = true;
   bool streaming = true;
 
+  std::mutex corvantaTime;
   std::mutex mutex;
   std::condition_variable wake;
   bool stop = false;
@@ -262,6 +263,8 @@ std::optional<std::string> CSimWholeReceiver::Impl::Once(const std::string& name
 std::string CSimWholeReceiver::Impl::Frame(const std::string& name, std::uint16_t week, std::uint32_t towMs) {
   if (name == "CVSTATUS1B" || name == "CVSATLIST1B") {
     if (!corvanta) return {};
+    // The clock and the receiver's thread both ask: each frame keeps the time set for it.
+    std::lock_guard lock(corvantaTime);
     corvanta->SetGpsTime(week, towMs);
     return corvanta->Answer("[OUTPUT]" + name + ",ONCE").value_or(std::string());
   }

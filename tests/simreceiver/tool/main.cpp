@@ -31,10 +31,11 @@ std::vector<std::string> SplitNames(const std::string& text) {
   return names;
 }
 
-int Usage() {
+// The usage text: on standard output when asked for, else on standard error with the exit code 2.
+int Usage(bool asked = false) {
   std::string parts;
   for (const std::string& part : CSimWholeReceiver::PartNames()) parts += (parts.empty() ? "" : ",") + part;
-  std::fprintf(stderr,
+  std::fprintf(asked ? stdout : stderr,
                "usage: simreceiver [--link pty|udp|tcp] [--baud N] [--port-name NAME]\n"
                "                   [--stream NAME,...] [--rate MS] [--without PART,...]\n"
                "  --link     how the console reaches the receiver: a pseudo-terminal (the default), or\n"
@@ -43,7 +44,7 @@ int Usage() {
                "  --stream   send only these binary messages unasked (PVT1B,MEAS1B,...), every --rate ms\n"
                "  --without  leave parts out: %s\n",
                parts.c_str());
-  return 2;
+  return asked ? 0 : 2;
 }
 
 bool ReadNumber(const std::string& text, int& value) {
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
   SSimWholeReceiverOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h" || i + 1 >= argc) return Usage();
+    if (arg == "--help" || arg == "-h") return Usage(true);
+    if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (arg == "--link") {
       if (value == "pty") options.link = CSimReceiver::Link::Pty;
