@@ -1,8 +1,12 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 
+#include <QComboBox>
 #include <QStringList>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/shell/MainFrameServices.h"
@@ -10,6 +14,7 @@
 #include "dialogs/DeviceChangeMonitor.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROPortDevices.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
 
@@ -73,6 +78,46 @@ bool ContainsAny(const QString& text, std::initializer_list<const char*> words) 
   return false;
 }
 
+// The device node a port path leads to (a by-id link, a link made by hand); the path itself when it
+// leads nowhere (a node already gone).
+std::string NodeOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path node = std::filesystem::weakly_canonical(path, error);
+  return error ? path : node.string();
+}
+
+// A port the user typed is a device path; a stored name such as "4" is not.
+bool IsDevicePath(const QString& text) { return text.startsWith('/'); }
+
+QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a serial port would not open, in a few words.
+QString SerialOpenReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return "there is no such device";
+    case ENOTTY:
+    case EISDIR: return "it is not a serial port (not a terminal device)";
+    case EBUSY: return "another program is using it";
+    default: return SystemErrorText(error);
+  }
+}
+
+// Why a network link ended, as the lost-connection note says it.
+QString LinkLossReason(int error) {
+  switch (error) {
+    case 0:
+    case ECONNRESET:
+    case EPIPE: return "The receiver closed the connection.";
+    case ECONNREFUSED: return "The receiver refused the connection.";
+    case ETIMEDOUT: return "The receiver stopped answering.";
+    default: return SystemErrorText(error) + ".";
+  }
+}
+
 }  // namespace
 
 void CConfigureCOMPortDlg::SetSerialPortSources(const SSerialPortSources& sources) { SerialSources() = sources; }
@@ -105,10 +150,12 @@ CConfigureCOMPortDlg::CConfigureCOMPortDlg(UINT templateId, CWnd* parent, bool c
   OnCommand(IDC_BTN_AUTO_BAUD, [this] { OnBtnAutoBaud(); });
   OnCommand(IDC_BTN_CLOSE, [this] { OnBtnClose(); });
   OnMessage(WM_DEVICECHANGE, [this](WPARAM event, LPARAM data) { return OnDeviceChange(event, data); });
+  OnMessage(WM_TVX_LINK_LOST, [this](WPARAM device, LPARAM error) { return OnLinkLost(device, error); });
   CreateModeless(templateId, parent);
 }
 
 CConfigureCOMPortDlg::~CConfigureCOMPortDlg() {
+  RemoveLinkLossWindow(GetSafeHwnd());
   m_pDeviceMonitor.reset();
   DestroyWindow();
 }
@@ -169,7 +216,13 @@ void CConfigureCOMPortDlg::SelectEthernetKind() {
   SelectKind(PORT_KIND_ETHERNET, IDC_RADIO_ETHERNET, false, false, true, false);
 }
 
-void CConfigureCOMPortDlg::SelectUsbKind() { SelectKind(PORT_KIND_USB, IDC_RADIO_USB, true, false, false, false); }
+// A USB adapter runs at a rate like any serial line: the rate is chosen, and can be searched for.
+void CConfigureCOMPortDlg::SelectUsbKind() { SelectKind(PORT_KIND_USB, IDC_RADIO_USB, true, true, false, true); }
+
+void CConfigureCOMPortDlg::SelectLineKind() {
+  if (m_nLineKind == PORT_KIND_USB) SelectUsbKind();
+  else SelectComKind();
+}
 
 void CConfigureCOMPortDlg::SelectProbingKind() { SelectProbeKind(PORT_KIND_PROBING); }
 
@@ -179,7 +232,7 @@ void CConfigureCOMPortDlg::SelectProbeKind(int kind) {
   // A serial port is open and being probed: nothing of the link may change meanwhile. The
   // Bluetooth-link flag stays as it is.
   m_nPortKind = kind;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, IDC_RADIO_COM);
+  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, m_nLineKind == PORT_KIND_USB ? IDC_RADIO_USB : IDC_RADIO_COM);
   EnableKindRadios(false);
   EnableKindControls(false, false, false, false);
 }
@@ -188,19 +241,18 @@ void CConfigureCOMPortDlg::FillPortList() {
   CComboBox* ports = PortList();
   CComboBox* bauds = BaudList();
   if (!ports || !bauds) return;
-  std::vector<SSerInfo> found;
   try {
-    found = ListSerialPorts(false, SerialSources());
+    m_arrPorts = ListSerialPorts(false, SerialSources());
   } catch (const std::runtime_error&) {
     // A kernel folder that cannot be read lists nothing; the user still sees the dialog.
-    found.clear();
+    m_arrPorts.clear();
   }
-  const int selected = ports->GetCurSel();
-  const QString remembered = selected >= 0 ? ports->GetLBText(selected) : QString("COM1");
+  // What the box shows, picked or typed.
+  const QString remembered = PortText().isEmpty() ? QString("COM1") : PortText();
   ports->ResetContent();
   const bool showAll = IsDlgButtonChecked(IDC_CHECK_SHOW_ALL) != 0;
   // The list holds the highest number first; offer the ports in ascending order.
-  for (auto entry = found.rbegin(); entry != found.rend(); ++entry) {
+  for (auto entry = m_arrPorts.rbegin(); entry != m_arrPorts.rend(); ++entry) {
     const QString device = QString::fromStdString(entry->strDevPath).toUpper();
     bool passes;
     if (m_nPortKind == PORT_KIND_BLUETOOTH) passes = ContainsAny(device, {"BTPORT", "BTH", "BLUETOOTH"});
@@ -208,8 +260,10 @@ void CConfigureCOMPortDlg::FillPortList() {
     else passes = !ContainsAny(device, {"BTPORT", "BTH", "BLUETOOTH", "USB", "HSF"});
     if (!passes && !showAll) continue;
     ports->AddString(QString::fromStdString(entry->strPortName.empty() ? entry->strFriendlyName : entry->strPortName));
+    // The adapter's by-id name opens the same port and keeps naming it whichever node it gets.
+    if (!entry->strStablePath.empty()) ports->AddString(QString::fromStdString(entry->strStablePath));
   }
-  if (ports->GetCount() > 0 && ports->SelectString(-1, remembered) < 0) ports->SetCurSel(0);
+  if (!SelectPort(remembered) && ports->GetCount() > 0) ports->SetCurSel(0);
 
   const int baud = bauds->GetCurSel() >= 0 ? bauds->GetCurSel() : kSearchStartIndex;
   bauds->ResetContent();
@@ -219,6 +273,33 @@ void CConfigureCOMPortDlg::FillPortList() {
   if (CComboBox* parity = ParityList(); parity && parity->GetCount() > 0 && parity->GetCurSel() < 0) parity->SetCurSel(0);
 }
 
+QString CConfigureCOMPortDlg::PortText() const {
+  const CComboBox* ports = PortList();
+  return ports ? ports->GetWindowText().trimmed() : QString();
+}
+
+bool CConfigureCOMPortDlg::IsListedPort(const QString& text) const {
+  const std::string name = text.toStdString();
+  for (const SSerInfo& port : m_arrPorts) {
+    if (port.strPortName == name || port.strStablePath == name) return true;
+  }
+  return false;
+}
+
+bool CConfigureCOMPortDlg::SelectPort(const QString& text) {
+  CComboBox* ports = PortList();
+  if (!ports || text.isEmpty()) return false;
+  if (const int exact = ports->FindStringExact(-1, text); exact >= 0) return ports->SetCurSel(exact) >= 0;
+  // A path the machine does not list (a pseudo-terminal, a socat or ser2net port) was typed:
+  // it stays as it is. A listed port of another kind does not belong in this kind's box.
+  if (IsDevicePath(text) && !IsListedPort(text) && ports->Combo() && ports->Combo()->isEditable()) {
+    ports->SetCurSel(-1);
+    ports->SetWindowText(text);
+    return true;
+  }
+  return ports->SelectString(-1, text) >= 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start-up and settings
 
@@ -226,6 +307,9 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   m_bResponseTimeoutEnabled = false;
   CConfigureBaseDlg::OnInitDialog();
   m_pDeviceMonitor = std::make_unique<CDeviceChangeMonitor>(this);
+  AddLinkLossWindow(GetSafeHwnd());
+  // The port box also takes a typed path; typing never adds it to the list.
+  if (CComboBox* ports = PortList(); ports && ports->Combo()) ports->Combo()->setInsertPolicy(QComboBox::NoInsert);
 
   QString settings[10];
   if (IMainFrameServices* frame = GetMainFrameServices()) {
@@ -240,8 +324,8 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   // The port list is filled for every kind, so that the baud and parity lists are too.
   FillPortList();
 
-  CComboBox* ports = PortList();
-  if (ports && !settings[1].isEmpty() && ports->SelectString(-1, settings[1]) >= 0) {
+  // The line settings come back with a port that is there, listed or typed.
+  if (SelectPort(settings[1])) {
     if (CComboBox* bauds = BaudList(); bauds && !settings[2].isEmpty()) bauds->SelectString(-1, settings[2]);
     if (CComboBox* parity = ParityList(); parity && !settings[3].isEmpty()) parity->SelectString(-1, settings[3]);
     CheckDlgButton(IDC_CHECK_RTS, settings[4] == "CHECKED" ? 1 : 0);
@@ -304,7 +388,7 @@ void CConfigureCOMPortDlg::OnBtnClose() {
     default: break;
   }
   const QString values[9] = {kind,
-                             selected(PortList()),
+                             PortText(),
                              selected(BaudList()),
                              selected(ParityList()),
                              IsDlgButtonChecked(IDC_CHECK_RTS) ? "CHECKED" : "NOTCHECKED",
@@ -333,9 +417,8 @@ QString CConfigureCOMPortDlg::IpAddressText(const char* format) const {
 }
 
 QString CConfigureCOMPortDlg::SerialSettings(int baudIndex) const {
-  const CComboBox* ports = PortList();
   const CComboBox* parity = ParityList();
-  const QString port = ports ? ports->GetWindowText() : QString();
+  const QString port = PortText();
   const QString parityItem = parity && parity->GetCurSel() >= 0 ? parity->GetLBText(parity->GetCurSel()) : QString("N");
   const QString& sep = m_strSeparator;
   return port + sep + QString::number(g_anBaudRates[static_cast<std::size_t>(baudIndex)]) + sep +
@@ -352,19 +435,22 @@ QString CConfigureCOMPortDlg::EthernetSettings() const {
 
 bool CConfigureCOMPortDlg::OpenSerialPort(int baudIndex, bool overlapped) {
   if (baudIndex < 0 || baudIndex >= static_cast<int>(g_anBaudRates.size())) return false;
-  const CComboBox* ports = PortList();
-  g_strComPort = ports ? ports->GetWindowText() : QString();
+  g_strComPort = PortText();
   g_nComBaud = g_anBaudRates[static_cast<std::size_t>(baudIndex)];
   const QString settings = SerialSettings(baudIndex);
   g_strComParity = settings.section(m_strSeparator, 2, 2);
   CTVXVeviROConfigurator* manager = Manager();
-  if (!manager || !manager->OpenPort(settings.toStdString(), overlapped, RECEIVER_PORT_INDEX)) return false;
+  if (g_strComPort.isEmpty() || !manager || !manager->OpenPort(settings.toStdString(), overlapped, RECEIVER_PORT_INDEX)) {
+    return false;
+  }
   NotePortOpened();
   return true;
 }
 
 void CConfigureCOMPortDlg::NotePortOpened() {
   m_nPortHandle = Manager()->GetPortHandle(RECEIVER_PORT_INDEX);
+  // The kernel names the device by its node, also when it was opened by another name.
+  m_strPortNode = NodeOf(g_strComPort.toStdString());
   SetTimer(LINK_WATCH_TIMER, LINK_WATCH_MS);
 }
 
@@ -400,10 +486,14 @@ void CConfigureCOMPortDlg::OnBtnConnect() {
   if (!manager) return;
   const CComboBox* bauds = BaudList();
   const int baud = bauds ? bauds->GetCurSel() : -1;
+  // A note from an earlier attempt (a lost link, a failed open) is over.
+  SetDlgItemText(IDC_STATIC_REMOTE, QString());
   switch (m_nPortKind) {
     case PORT_KIND_COM:
+    case PORT_KIND_USB:
+      m_nLineKind = m_nPortKind;
       if (!OpenSerialPort(baud, true)) {
-        ReportConnectFailure();
+        ReportSerialOpenFailure();
         return;
       }
       SelectProbingKind();
@@ -413,7 +503,7 @@ void CConfigureCOMPortDlg::OnBtnConnect() {
       break;
     case PORT_KIND_BLUETOOTH:
       if (!OpenSerialPort(baud, false)) {
-        ReportConnectFailure();
+        ReportSerialOpenFailure();
         return;
       }
       StartResponseTimer(kTickMs);
@@ -444,15 +534,6 @@ void CConfigureCOMPortDlg::OnBtnConnect() {
       SetButtons(false, true);
       break;
     }
-    case PORT_KIND_USB:
-      if (!OpenSerialPort(baud, true)) {
-        ReportConnectFailure();
-        return;
-      }
-      m_bConnected = true;
-      ShowConnected();
-      if (IsCloseOnConnect()) OnBtnClose();
-      break;
     default: break;
   }
 }
@@ -463,11 +544,11 @@ BOOL CConfigureCOMPortDlg::Disconnect() {
     case PORT_KIND_PROBING:
     case PORT_KIND_COM:
     case PORT_KIND_AUTO_BAUD:
-      if (m_bConnected) SelectComKind();
+      if (m_bConnected) SelectLineKind();
       CloseSerialPort();
       m_bConnected = false;
       ShowDisconnected();
-      SelectComKind();
+      SelectLineKind();
       break;
     case PORT_KIND_BLUETOOTH:
       CloseSerialPort();
@@ -539,9 +620,7 @@ void CConfigureCOMPortDlg::ShowConnected() {
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
-  const CComboBox* ports = PortList();
-  const QString port = m_nPortKind == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u")
-                                                          : (ports ? ports->GetWindowText() : QString());
+  const QString port = m_nPortKind == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u") : PortText();
   frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, QString("Connected Port: %1 ").arg(port));
   frame->SetConnectedPort(port.toStdString());
 }
@@ -550,7 +629,7 @@ void CConfigureCOMPortDlg::ShowDisconnected() {
   EnableKindRadios(true);
   switch (m_nPortKind) {
     case PORT_KIND_COM:
-    case PORT_KIND_AUTO_BAUD: SelectComKind(); break;
+    case PORT_KIND_AUTO_BAUD: SelectLineKind(); break;
     case PORT_KIND_BLUETOOTH: SelectBluetoothKind(); break;
     case PORT_KIND_ETHERNET: SelectEthernetKind(); break;
     case PORT_KIND_USB: SelectUsbKind(); break;
@@ -576,11 +655,39 @@ void CConfigureCOMPortDlg::Inform(const QString& text) {
   MessageBox(GetSafeHwnd(), text.toStdString(), MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
-void CConfigureCOMPortDlg::ReportConnectFailure() {
-  Inform("Unable to Connect to port, please consider trying another port.");
+void CConfigureCOMPortDlg::ReportSerialOpenFailure() {
+  if (g_strComPort.isEmpty()) {
+    ReportConnectFailure(QString(UNABLE_TO_CONNECT) +
+                             "\r\n\r\nNo port was chosen: pick one from the list, or type its device path "
+                             "(such as /dev/ttyUSB0).",
+                         "No port was chosen.");
+    return;
+  }
+  const int error = GetSerialOpenError(g_strComPort.toStdString());
+  if (error == 0) {
+    ReportConnectFailure();
+    return;
+  }
+  const QString note = QString("%1 would not open: %2.").arg(g_strComPort, SerialOpenReason(error));
+  if (error != EACCES && error != EPERM) {
+    ReportConnectFailure(QString(UNABLE_TO_CONNECT) + "\r\n\r\n" + note, note);
+    return;
+  }
+  // Another port is no answer to a missing permission.
+  ReportConnectFailure(QString("Unable to Connect to port %1: you do not have permission to use it.\r\n\r\n"
+                               "On Debian, serial ports belong to the group \"dialout\". Add yourself to it "
+                               "(sudo adduser $USER dialout), log out and in again, then connect.")
+                           .arg(g_strComPort),
+                       note);
+}
+
+void CConfigureCOMPortDlg::ReportConnectFailure(const QString& text, const QString& note) {
   ShowDisconnected();
   SelectComKind();
   FillPortList();
+  // Behind the box, and after it, the dialog shows this attempt's outcome, not an earlier note.
+  SetDlgItemText(IDC_STATIC_REMOTE, note);
+  Inform(text);
 }
 
 bool CConfigureCOMPortDlg::AskNoPingAnswer() {
@@ -605,7 +712,10 @@ LRESULT CConfigureCOMPortDlg::OnDeviceChange(WPARAM event, LPARAM data) {
     case DBT_DEVICEREMOVECOMPLETE: {
       const auto* port = reinterpret_cast<const DEV_BROADCAST_PORT*>(data);
       CTVXVeviROConfigurator* manager = Manager();
-      if (port && port->dbcp_devicetype == DBT_DEVTYP_PORT && manager && manager->IsCurrentPort(port->dbcp_name)) {
+      const bool ours = port && port->dbcp_devicetype == DBT_DEVTYP_PORT && manager &&
+                        (manager->IsCurrentPort(port->dbcp_name) ||
+                         (m_nPortHandle >= 0 && NodeOf(port->dbcp_name) == m_strPortNode));
+      if (ours) {
         Disconnect();
         ShowWindow(SW_SHOWNORMAL);
         SetFocus();
@@ -621,6 +731,8 @@ LRESULT CConfigureCOMPortDlg::OnDeviceChange(WPARAM event, LPARAM data) {
 LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CConfigureBaseDlg::OnConnectionChanged(wParam, lParam);
   const int device = static_cast<int>(static_cast<std::uint32_t>(wParam));
+  if (lParam == CONNECTION_ETHERNET_OPENED) m_nEthernetHandle = device;
+  if (lParam == CONNECTION_ETHERNET_CLOSED && device == m_nEthernetHandle) m_nEthernetHandle = -1;
   if (lParam != CONNECTION_PORT_CLOSED || m_nPortHandle < 0 || device != m_nPortHandle) return result;
   CTVXVeviROConfigurator* manager = Manager();
   if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
@@ -662,7 +774,7 @@ void CConfigureCOMPortDlg::OnSerialLinkLost(const QString& why) {
   StopWatching();
   m_bConnected = false;
   m_nBluetoothState = BLUETOOTH_STATE_IDLE;
-  if (m_nPortKind == PORT_KIND_PROBING || m_nPortKind == PORT_KIND_AUTO_BAUD) SelectComKind();
+  if (m_nPortKind == PORT_KIND_PROBING || m_nPortKind == PORT_KIND_AUTO_BAUD) SelectLineKind();
   ShowDisconnected();
   SetDlgItemText(IDC_STATIC_REMOTE, QString("Connection lost: %1. %2").arg(port, why));
   // As when the device itself goes: the user sees the dialog, ready to connect again.
@@ -738,7 +850,7 @@ void CConfigureCOMPortDlg::OnProbingTick() {
   CloseSerialPort();
   m_bConnected = false;
   ShowDisconnected();
-  SelectComKind();
+  SelectLineKind();
   FillPortList();
   SetButtons(true, false);
 }
@@ -747,14 +859,16 @@ void CConfigureCOMPortDlg::OnPingAnswered() {
   StopResponseTimer();
   m_nPingProbes = 0;
   m_bConnected = true;
-  SelectComKind();
+  SelectLineKind();
   ShowConnected();
   if (CTVXVeviROConfigurator* manager = Manager()) manager->UnsubscribePort(kPingTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
   if (IsCloseOnConnect()) OnBtnClose();
 }
 
 void CConfigureCOMPortDlg::OnBtnAutoBaud() {
-  if (m_nPortKind != PORT_KIND_COM && m_nPortKind != PORT_KIND_AUTO_BAUD) return;
+  if (m_nPortKind != PORT_KIND_COM && m_nPortKind != PORT_KIND_USB && m_nPortKind != PORT_KIND_AUTO_BAUD) return;
+  if (m_nPortKind != PORT_KIND_AUTO_BAUD) m_nLineKind = m_nPortKind;
+  SetDlgItemText(IDC_STATIC_REMOTE, QString());
   SelectAutoBaudKind();
   SetButtons(false, true);
   if (CWnd* button = GetDlgItem(IDC_BTN_AUTO_BAUD)) button->EnableWindow(FALSE);
@@ -765,19 +879,18 @@ void CConfigureCOMPortDlg::OnBtnAutoBaud() {
     SendProbe();
     return;
   }
-  ReportConnectFailure();
   StopResponseTimer();
   CloseSerialPort();
   m_bConnected = false;
   SelectComKind();
-  ShowDisconnected();
+  ReportSerialOpenFailure();
 }
 
 void CConfigureCOMPortDlg::EndAutoBaudSearch() {
   StopResponseTimer();
   CloseSerialPort();
   m_bConnected = false;
-  SelectComKind();
+  SelectLineKind();
   ShowDisconnected();
 }
 
@@ -940,6 +1053,30 @@ void CConfigureCOMPortDlg::OnEthernetParameters(const QString& text) {
   const QString third = fields.size() > 3 ? fields[2] : QString();
   SetDlgItemText(IDC_STATIC_REMOTE, QString("Remote Ethernet Connection Parameters: %1, %2").arg(second, third));
   if (CTVXVeviROConfigurator* manager = Manager()) manager->UnsubscribeEthernet(kEthVcomTag, GetSafeHwnd());
+}
+
+LRESULT CConfigureCOMPortDlg::OnLinkLost(WPARAM device, LPARAM error) {
+  if (m_nPortKind != PORT_KIND_ETHERNET || m_nEthernetState == ETHERNET_STATE_IDLE) return 0;
+  // A notice of a link closed since (it was on its way while the user reconnected) is old news.
+  if (m_nEthernetHandle >= 0 && static_cast<int>(static_cast<std::uint32_t>(device)) != m_nEthernetHandle) return 0;
+  const int state = m_nEthernetState;
+  StopResponseTimer();
+  if (CTVXVeviROConfigurator* manager = Manager()) {
+    for (const char* tag : {kPingTag, kOkTag, kEthVcomTag}) manager->UnsubscribeEthernet(tag, GetSafeHwnd());
+    manager->CloseEthernet();
+  }
+  m_nEthernetState = ETHERNET_STATE_IDLE;
+  m_bConnected = false;
+  ShowDisconnected();
+  // A release under way ends as the user asked; a link in use, or being tried, says what happened.
+  if (state == ETHERNET_STATE_RELEASING) return 0;
+  const QString peer = IpAddressText("%d.%d.%d.%d") + ":" + GetDlgItemText(IDC_EDIT_ETH_PORT);
+  const QString why = LinkLossReason(static_cast<int>(error));
+  SetDlgItemText(IDC_STATIC_REMOTE, state == ETHERNET_STATE_CONNECTED ? QString("Connection lost: %1. %2").arg(peer, why)
+                                                                      : QString("No connection to %1. %2").arg(peer, why));
+  ShowWindow(SW_SHOWNORMAL);
+  SetFocus();
+  return 0;
 }
 
 void CConfigureCOMPortDlg::OnEthernetReleased() {

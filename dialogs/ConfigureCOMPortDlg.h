@@ -14,7 +14,12 @@
 //     reopened in a cycle;
 //   - Ethernet: "[PING]", then the receiver's Ethernet parameters; Disconnect first releases the
 //     receiver's virtual-COM target ("[ETHVCOM]ON,0.0.0.0,0") and closes on its "[OK]".
-// A USB link counts as connected as soon as it opens.
+// A USB adapter is a serial line like any other: it opens at the chosen rate and is probed the
+// same way.
+//
+// The port box lists the machine's serial ports (and their /dev/serial/by-id names) and also takes
+// any device path typed into it (a pseudo-terminal, a socat or ser2net port). A port that will not
+// open is reported with its reason: not allowed (the dialout group), missing, not a terminal, busy.
 
 #include <QString>
 
@@ -22,6 +27,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dialogs/ConfigureBaseDlg.h"
 #include "io/ListSerialPorts.h"
@@ -82,6 +89,9 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   static constexpr UINT IDC_BTN_AUTO_BAUD = 1203;
   static constexpr UINT IDC_CHECK_CLOSE_ON_CONNECT = 1476;
 
+  // What a failed open says, unless it knows better.
+  static constexpr const char* UNABLE_TO_CONNECT = "Unable to Connect to port, please consider trying another port.";
+
   // Watches the open serial port for a hang-up while the tick may be stopped.
   static constexpr UINT LINK_WATCH_TIMER = 1;
   static constexpr UINT LINK_WATCH_MS = 500;
@@ -127,9 +137,18 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   void SelectAutoBaudKind();
   void SelectKind(int kind, UINT radio, bool serialList, bool serialLine, bool ethernet, bool autoBaud);
   void SelectProbeKind(int kind);
+  // Back to the serial kind (COM or USB) the probing or the baud search started from.
+  void SelectLineKind();
   void EnableKindControls(bool serialList, bool serialLine, bool ethernet, bool autoBaud);
   void EnableKindRadios(bool enable);
   void FillPortList();
+  // Shows text in the port box: the listed port of that name, else (for a path the machine does
+  // not list) the typed text itself. False when it is neither.
+  bool SelectPort(const QString& text);
+  // Whether the machine lists a port of that name (device or by-id path), under any kind.
+  bool IsListedPort(const QString& text) const;
+  // The port as the box shows it, typed or picked.
+  QString PortText() const;
 
   // Settings texts and the port.
   QString SerialSettings(int baudIndex) const;
@@ -151,7 +170,10 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   // The frame shows no connected port while a link is down but still being tried; the dialog
   // says why.
   void ShowLinkLost(const QString& why);
-  void ReportConnectFailure();
+  // A failed open: the message box with text, the dialog's status line with note.
+  void ReportConnectFailure(const QString& text = UNABLE_TO_CONNECT, const QString& note = QString());
+  // The same for the serial port just tried, saying why it would not open when that is known.
+  void ReportSerialOpenFailure();
   bool AskNoPingAnswer();
   void Inform(const QString& text);
   void SetButtons(bool connect, bool disconnect);
@@ -168,6 +190,8 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   void OnEthernetPing(const QString& text);
   void OnEthernetParameters(const QString& text);
   void OnEthernetReleased();
+  // The network link ended under the dialog (the TCP peer closed or reset it, or reading failed).
+  LRESULT OnLinkLost(WPARAM device, LPARAM error);
   void EndAutoBaudSearch();
   void EndBluetoothCycle();
   // The open serial port went away under the dialog (hang-up, or closed elsewhere).
@@ -192,7 +216,15 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   int m_nEthernetState = ETHERNET_STATE_IDLE;
   QString m_strEthernetPort;
   int m_nBluetoothState = BLUETOOTH_STATE_IDLE;
+  // The serial kind a probe or baud search started from: PORT_KIND_COM or PORT_KIND_USB.
+  int m_nLineKind = PORT_KIND_COM;
   // The device handle of the serial port this dialog opened, -1 when it holds none.
   int m_nPortHandle = -1;
+  // The device node of that port (the node a by-id name leads to).
+  std::string m_strPortNode;
+  // The device handle of the Ethernet link, as its opening was announced; -1 when unknown.
+  int m_nEthernetHandle = -1;
+  // The machine's serial ports, as last listed.
+  std::vector<SSerInfo> m_arrPorts;
   std::unique_ptr<CDeviceChangeMonitor> m_pDeviceMonitor;
 };

@@ -31,6 +31,8 @@
 //   rfcommN                 -> "BLUETOOTH:" + port name
 //   anything else           -> "SERIAL:" + port name
 //
+// Stable path: the /dev/serial/by-id link that resolves to the node, if any.
+//
 // Description: for USB ports the USB device's "product" text (with "manufacturer" in front when
 // the product does not already start with it), else the /dev/serial/by-id link that points at
 // the node ("usb-FTDI_FT232R_USB_UART_A1-if00-port0" reads "FTDI FT232R USB UART A1"), else
@@ -131,16 +133,20 @@ std::string DescriptionFromById(std::string name) {
   return name;
 }
 
-// By-id link targets, resolved, to the link's name.
-std::map<fs::path, std::string> ReadById(const fs::path& byId) {
-  std::map<fs::path, std::string> links;
+// By-id link targets, resolved, to the link (the first in name order when several lead to one
+// port).
+std::map<fs::path, fs::path> ReadById(const fs::path& byId) {
+  std::map<fs::path, fs::path> links;
   std::error_code ec;
   fs::directory_iterator it(byId, ec);
   if (ec) return links;
-  for (const auto& entry : it) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : it) entries.push_back(entry.path());
+  std::sort(entries.begin(), entries.end());
+  for (const fs::path& link : entries) {
     std::error_code resolveError;
-    const fs::path target = fs::canonical(entry.path(), resolveError);
-    if (!resolveError) links.emplace(target, entry.path().filename().string());
+    const fs::path target = fs::canonical(link, resolveError);
+    if (!resolveError) links.emplace(target, link);
   }
   return links;
 }
@@ -213,6 +219,9 @@ void ListSerialPorts(std::vector<SSerInfo>& ports, std::vector<SSerInfo>& other1
 
     SSerInfo info;
     info.strPortName = node.string();
+    std::error_code resolveError;
+    const auto byIdLink = byId.find(fs::canonical(node, resolveError));
+    if (!resolveError && byIdLink != byId.end()) info.strStablePath = byIdLink->second.string();
     const auto usbDevice = isRfcomm ? std::nullopt : UsbDeviceOf(ttyEntry);
     const bool usbName = NumberAfter(name, "ttyUSB") || NumberAfter(name, "ttyACM");
     const PortBus bus = isRfcomm ? PortBus::Bluetooth
@@ -224,10 +233,8 @@ void ListSerialPorts(std::vector<SSerInfo>& ports, std::vector<SSerInfo>& other1
         info.strDevPath = "USB:" + info.strPortName;
         info.bUsbDevice = true;
         if (usbDevice) description = UsbDescription(*usbDevice);
-        if (description.empty()) {
-          std::error_code resolveError;
-          const auto found = byId.find(fs::canonical(node, resolveError));
-          if (!resolveError && found != byId.end()) description = DescriptionFromById(found->second);
+        if (description.empty() && !info.strStablePath.empty()) {
+          description = DescriptionFromById(fs::path(info.strStablePath).filename().string());
         }
         if (description.empty()) description = "USB serial port";
         break;

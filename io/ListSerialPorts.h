@@ -27,6 +27,10 @@ struct SSerInfo {
   std::string strPortDesc;
   // 1 to 998: the sort key and the port's identity within one list.
   int nPortNumber = 0;
+  // The /dev/serial/by-id link that leads to the port, when the system made one: a name that
+  // stays with the adapter whichever node it gets ("/dev/serial/by-id/usb-FTDI_..-if00-port0").
+  // It opens the same port; empty when there is none.
+  std::string strStablePath;
 };
 
 // Where the kernel publishes its serial devices. Tests point these at a fake tree.

@@ -6,6 +6,7 @@
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceSupport.h"
+#include "io/TVXVeviROPortDevices.h"
 #include "io/VeviROStatus.h"
 
 namespace {
@@ -268,9 +269,10 @@ void CTVXVeviRODeviceEthernet::ThreadLoop() {
       }
       if (socketEvent && !m_socket.OnReceive()) {
         // The receiver closed the TCP connection (or it never came up): nothing more will come,
-        // and sends are refused until the link is opened again.
+        // and sends are refused until the link is opened again. Whoever holds the link is told.
         m_bSocketFinished = true;
         SetStatus(VEVIRO_ERROR);
+        NotifyLinkLost(GetDeviceHandle(), m_socket.GetFinishError());
       }
       ParseQueued();
     } catch (...) {

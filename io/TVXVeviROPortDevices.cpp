@@ -1,8 +1,12 @@
 #include "io/TVXVeviROPortDevices.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "io/TVXVeviRODeviceCOMPort.h"
 #include "io/TVXVeviRODeviceEthernet.h"
@@ -14,6 +18,33 @@ namespace {
 
 // Bits on the wire per byte, with start, parity and stop bits.
 constexpr std::int64_t kBitsPerByte = 11;
+
+// The outcome of the last open of each serial path (0: it opened).
+struct SerialOpenOutcomes {
+  std::mutex mutex;
+  std::map<std::string, int> errors;
+};
+
+SerialOpenOutcomes& OpenOutcomes() {
+  static SerialOpenOutcomes outcomes;
+  return outcomes;
+}
+
+struct LinkLossWindows {
+  std::mutex mutex;
+  std::vector<HWND> windows;
+};
+
+LinkLossWindows& LossWindows() {
+  static LinkLossWindows windows;
+  return windows;
+}
+
+void NoteSerialOpen(const std::string& strPath, int nError) {
+  SerialOpenOutcomes& outcomes = OpenOutcomes();
+  std::lock_guard lock(outcomes.mutex);
+  outcomes.errors[strPath] = nError;
+}
 
 }  // namespace
 
@@ -27,6 +58,27 @@ void RegisterVeviROPortDevices() {
   RegisterVeviRODeviceType(DEVICE_TYPE_ETHERNET, []() -> std::unique_ptr<CTVXVeviRODevice> {
     return std::make_unique<CTVXVeviRODeviceEthernet>();
   });
+}
+
+void AddLinkLossWindow(HWND hWnd) {
+  LinkLossWindows& list = LossWindows();
+  std::lock_guard lock(list.mutex);
+  if (std::find(list.windows.begin(), list.windows.end(), hWnd) == list.windows.end()) list.windows.push_back(hWnd);
+}
+
+void RemoveLinkLossWindow(HWND hWnd) {
+  LinkLossWindows& list = LossWindows();
+  std::lock_guard lock(list.mutex);
+  list.windows.erase(std::remove(list.windows.begin(), list.windows.end(), hWnd), list.windows.end());
+}
+
+void NotifyLinkLost(int nDevice, int nError) {
+  LinkLossWindows& list = LossWindows();
+  std::lock_guard lock(list.mutex);
+  for (const HWND hWnd : list.windows) {
+    PostMessage(hWnd, WM_TVX_LINK_LOST, static_cast<WPARAM>(static_cast<std::uint32_t>(nDevice)),
+                static_cast<LPARAM>(nError));
+  }
 }
 
 SerialParity SerialParityOf(char cParity) {
@@ -55,8 +107,10 @@ int ReadSerialModemLine(const CSerialLine& line, SerialModemLine which, bool& bO
 
 int OpenSerialDeviceLine(CSerialLine& line, const std::string& strPath, int nBaudRate, char cParity, bool bDtr,
                          bool bRts, CTVXErrorText& errors, int nOpenFailure, int nSetupFailure) {
-  if (const int error = line.Open(strPath); error != 0) {
-    errors.ReportError(nOpenFailure, error);
+  const int openError = line.Open(strPath);
+  NoteSerialOpen(strPath, openError);
+  if (openError != 0) {
+    errors.ReportError(nOpenFailure, openError);
     return VEVIRO_ERROR;
   }
   int error = ApplySerialDeviceSettings(line, nBaudRate, cParity, bDtr, bRts);
@@ -66,6 +120,13 @@ int OpenSerialDeviceLine(CSerialLine& line, const std::string& strPath, int nBau
     return VEVIRO_ERROR;
   }
   return VEVIRO_OPEN;
+}
+
+int GetSerialOpenError(const std::string& strPath) {
+  SerialOpenOutcomes& outcomes = OpenOutcomes();
+  std::lock_guard lock(outcomes.mutex);
+  const auto found = outcomes.errors.find(strPath);
+  return found == outcomes.errors.end() ? 0 : found->second;
 }
 
 void SetSerialControlLine(CSerialLine& line, SerialControlLine which, bool bOn, CTVXErrorText& errors, int nFailure) {

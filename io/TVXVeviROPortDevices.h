@@ -15,8 +15,18 @@
 #include "io/TVXVeviROKF7316StreamProc.h"
 #include "io/TVXVeviROKivoStreamProc.h"
 #include "platform/SerialLine.h"
+#include "platform/Window.h"
 
 void RegisterVeviROPortDevices();
+
+// Posted to every window that asked for it when a network link ends under its device: the TCP
+// peer closed or reset the connection, the connection could not be made, or reading it failed.
+// wParam the device handle, lParam the system error (0 when none is known).
+inline constexpr UINT WM_TVX_LINK_LOST = WM_USER + 109;
+void AddLinkLossWindow(HWND hWnd);
+void RemoveLinkLossWindow(HWND hWnd);
+// Tells those windows; any thread.
+void NotifyLinkLost(int nDevice, int nError);
 
 // Puts an open line to a serial device's settings: the rate, parity ('E' even, 'O' odd, anything
 // else none), DTR and RTS. A line without modem-control lines (a pseudo-terminal) keeps DTR and
@@ -38,6 +48,12 @@ int ReadSerialModemLine(const CSerialLine& line, SerialModemLine which, bool& bO
 // settings or the purge) is reported with the system error.
 int OpenSerialDeviceLine(CSerialLine& line, const std::string& strPath, int nBaudRate, char cParity, bool bDtr,
                          bool bRts, CTVXErrorText& errors, int nOpenFailure, int nSetupFailure);
+
+// Why the last attempt to open a serial device's path failed, for the one who asked for the port:
+// the system error of that attempt (EACCES: not allowed; ENOENT: no such path; ENOTTY: not a
+// terminal; EBUSY: held by another program...), 0 when it opened or was never tried. Kept by path
+// for every open through OpenSerialDeviceLine, from any thread.
+int GetSerialOpenError(const std::string& strPath);
 
 // Sets the break or a control line of an open line, reporting nFailure when the line refuses;
 // a closed line is left alone.

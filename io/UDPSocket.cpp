@@ -40,6 +40,7 @@ bool CUDPSocket::Create(int nLocalPort, int nSocketType) {
   m_nSocketType = nSocketType;
   m_strConnectedHost.clear();
   m_nConnectedPort = 0;
+  m_nFinishError = 0;
   int error = EINVAL;
   if (nSocketType == ETHERNET_SOCKET_TCP || nSocketType == ETHERNET_SOCKET_UDP) {
     error = m_socket.Open(nSocketType == ETHERNET_SOCKET_TCP ? SocketType::Tcp : SocketType::Udp);
@@ -108,7 +109,10 @@ bool CUDPSocket::OnReceive() {
   }
   if (error != 0) {
     CountError(ReceiveFailure(error));
-    if (IsStream()) return false;  // the connection is over
+    if (IsStream()) {
+      m_nFinishError = error;
+      return false;  // the connection is over
+    }
     // A datagram socket lives on: the receiver's port may open again. Until it answers, the
     // device knows its datagrams are refused.
     if (error == ECONNREFUSED && m_pOwner != nullptr) m_pOwner->OnPeerUnreachable();

@@ -61,8 +61,10 @@ class CUDPSocket {
   void Wake() { m_socket.Wake(); }
 
   // Takes what is waiting and hands it to the owner. Answers false when the socket is finished
-  // (the TCP peer closed the connection or it failed); the caller then stops watching it.
+  // (the TCP peer closed the connection or it failed); the caller then stops watching it, and
+  // GetFinishError tells why (ECONNRESET also for a peer that closed in order).
   bool OnReceive();
+  int GetFinishError() const { return m_nFinishError; }
 
   void Close();
 
@@ -79,5 +81,6 @@ class CUDPSocket {
   std::string m_strConnectedHost;
   int m_nConnectedPort = 0;
   bool m_bConnecting = false;
+  int m_nFinishError = 0;
   char m_abReceive[ETHERNET_DATAGRAM_SIZE + 1];
 };

@@ -3,9 +3,13 @@
 // dialog told it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,48 @@ using testing::HasSubstr;
 using PortDlg = CConfigureCOMPortDlg;
 
 namespace {
+
+// Takes the override of file permissions from the calling thread while it lives, so that a test
+// running as root is refused a file it may not open, as any user would be. Nothing changes for a
+// user who never had the override.
+class WithoutPermissionOverride {
+ public:
+  WithoutPermissionOverride() {
+    if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
+    __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    m_bReduced = syscall(SYS_capset, &m_header, reduced) == 0;
+  }
+  ~WithoutPermissionOverride() {
+    if (m_bReduced) syscall(SYS_capset, &m_header, m_saved);
+  }
+  WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+  WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+ private:
+  __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct m_saved[2]{};
+  bool m_bReduced = false;
+};
+
+// Runs a look at the screen each time a message box comes up, before the box is answered as
+// scripted.
+class BoxWatch {
+ public:
+  explicit BoxWatch(std::function<void()> look) : m_look(std::move(look)) {
+    m_answer = SetMessageBoxHandler([this](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+      m_look();
+      return m_answer(owner, text, caption, type);
+    });
+  }
+  ~BoxWatch() { SetMessageBoxHandler(m_answer); }
+  BoxWatch(const BoxWatch&) = delete;
+  BoxWatch& operator=(const BoxWatch&) = delete;
+
+ private:
+  std::function<void()> m_look;
+  MessageBoxHandler m_answer;
+};
 
 constexpr int kPortWaitMs = 15000;
 constexpr const char* kNotConnected = "Connected Port: Not Connected";
@@ -335,15 +381,28 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_BLUETOOTH);
 }
 
-TEST_F(PortDialogTest, AUsbLinkCountsAtOnceAndItsRemovalDisconnectsAndShowsTheDialog) {
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+// A USB adapter is a serial line: listed by its node and its by-id name, opened at the rate the
+// user sees and chose, and probed; its removal disconnects and brings the dialog up.
+TEST_F(PortDialogTest, AUsbAdapterIsProbedAtItsRateAndItsRemovalDisconnectsAndShowsTheDialog) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 38400, .strPortName = ""});
   const std::string port = AddPort("ttyUSB0", sim->DevicePath());
+  const std::string byId = AddByIdLink("usb-FTDI_FT232R_USB_UART_A1-if00-port0", port);
   PortDlg dialog(nullptr);
   Click(dialog, PortDlg::IDC_RADIO_USB);
-  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), (QStringList{QString::fromStdString(port), QString::fromStdString(byId)}));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_COMBO_BAUD));
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(byId)));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "38400"));
   Click(dialog, PortDlg::IDC_BTN_CONNECT);
-  EXPECT_TRUE(dialog.IsConnected());
-  EXPECT_TRUE(sim->Commands().empty()) << "no probe on USB";
+  EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
+  EXPECT_FALSE(dialog.IsConnected()) << "connected only on the answer";
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  EXPECT_THAT(sim->Commands(), ElementsAre("[PING]"));
+  EXPECT_EQ(sim->LineBaud(), 38400);
+  EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_USB);
+  EXPECT_EQ(dialog.GetCheckedRadioButton(PortDlg::IDC_RADIO_COM, PortDlg::IDC_RADIO_USB), PortDlg::IDC_RADIO_USB);
+  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + byId + " ");
   EXPECT_FALSE(dialog.IsWindowVisible());
 
   // Another device goes: only the list changes.
@@ -356,10 +415,12 @@ TEST_F(PortDialogTest, AUsbLinkCountsAtOnceAndItsRemovalDisconnectsAndShowsTheDi
   const std::string second = AddPort("ttyACM0", "/dev/null");
   DEV_BROADCAST_PORT arrived{DBT_DEVTYP_PORT, second};
   dialog.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrived));
-  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), (QStringList{QString::fromStdString(port), QString::fromStdString(second)}));
-  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_PORT).toStdString(), port);
+  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT),
+            (QStringList{QString::fromStdString(port), QString::fromStdString(byId), QString::fromStdString(second)}));
+  EXPECT_EQ(PortText(dialog).toStdString(), byId);
 
-  // The connected adapter goes: disconnected, and the dialog comes up.
+  // The connected adapter goes (the kernel names its node, not the by-id name it was opened by):
+  // disconnected, and the dialog comes up.
   DEV_BROADCAST_PORT removed{DBT_DEVTYP_PORT, port};
   dialog.SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&removed));
   EXPECT_FALSE(dialog.IsConnected());
@@ -420,22 +481,130 @@ TEST_F(PortDialogTest, ALinkThatVanishesOrIsClosedElsewhereShowsAsLost) {
   }
 }
 
-TEST_F(PortDialogTest, AFailedOpenSaysSoAndReturnsToTheComKind) {
-  // Not a terminal: the serial device refuses it.
+// A port that will not open says why; one the user may not open says what to do instead of
+// suggesting another port. Behind each box the dialog already shows that attempt's outcome, never
+// the note of an earlier one (here a lost link, then the failure before).
+TEST_F(PortDialogTest, AFailedOpenSaysWhyAndReturnsToTheComKind) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  const std::string lost = AddPort("ttyS2", sim->DevicePath());
   const std::string usb = AddPort("ttyUSB3", "/dev/null");
   const std::string plain = AddPort("ttyS9", "/dev/null");
+  const std::string missing = m_temp.File("no-such-port").string();
+  const std::string forbidden = m_temp.WriteFile("forbidden", "").string();
+  std::filesystem::permissions(forbidden, std::filesystem::perms::none);
   PortDlg dialog(nullptr);
-  Click(dialog, PortDlg::IDC_RADIO_USB);
-  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(usb)));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(lost)));
   Click(dialog, PortDlg::IDC_BTN_CONNECT);
-  ASSERT_EQ(m_boxes.Count(), 1u);
-  EXPECT_EQ(m_boxes.Last().text, "Unable to Connect to port, please consider trying another port.");
-  EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONINFORMATION);
-  EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
-  EXPECT_EQ(dialog.GetCheckedRadioButton(PortDlg::IDC_RADIO_COM, PortDlg::IDC_RADIO_USB), PortDlg::IDC_RADIO_COM);
-  EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), QStringList{QString::fromStdString(plain)});
-  EXPECT_FALSE(dialog.IsConnected());
-  EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  sim->Unplug();
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE).startsWith("Connection lost"));
+
+  // What the status line says while each box is up.
+  QStringList notesAtBox;
+  BoxWatch watch([&] { notesAtBox << dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE); });
+  const std::string advice = "Unable to Connect to port, please consider trying another port.";
+  struct Case {
+    UINT kind;
+    std::string port;  // picked when listed, else typed
+    std::string note;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {PortDlg::IDC_RADIO_USB, usb, usb + " would not open: it is not a serial port (not a terminal device).",
+       advice + "\r\n\r\n" + usb + " would not open: it is not a serial port (not a terminal device)."},
+      {PortDlg::IDC_RADIO_COM, missing, missing + " would not open: there is no such device.",
+       advice + "\r\n\r\n" + missing + " would not open: there is no such device."},
+      {PortDlg::IDC_RADIO_COM, forbidden, forbidden + " would not open: permission denied.",
+       "Unable to Connect to port " + forbidden + ": you do not have permission to use it.\r\n\r\n"
+       "On Debian, serial ports belong to the group \"dialout\". Add yourself to it (sudo adduser $USER dialout), "
+       "log out and in again, then connect."},
+      {PortDlg::IDC_RADIO_COM, "", "No port was chosen.",
+       advice + "\r\n\r\nNo port was chosen: pick one from the list, or type its device path (such as /dev/ttyUSB0)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    Click(dialog, c.kind);
+    if (!Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(c.port))) TypePort(dialog, QString::fromStdString(c.port));
+    m_boxes.Clear();
+    {
+      // Root may open anything: without that override it is refused as anyone else would be.
+      WithoutPermissionOverride asAnyone;
+      Click(dialog, PortDlg::IDC_BTN_CONNECT);
+    }
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Last().text, c.box);
+    EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONINFORMATION);
+    EXPECT_EQ(notesAtBox.back().toStdString(), c.note);
+    EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE).toStdString(), c.note) << "and after it";
+    EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
+    EXPECT_EQ(dialog.GetCheckedRadioButton(PortDlg::IDC_RADIO_COM, PortDlg::IDC_RADIO_USB), PortDlg::IDC_RADIO_COM);
+    EXPECT_FALSE(dialog.IsConnected());
+    EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
+  }
+  // After a failed USB open the COM kind lists its own ports, the failed one not among them.
+  EXPECT_FALSE(Items(dialog, PortDlg::IDC_COMBO_PORT).contains(QString::fromStdString(usb)));
+  EXPECT_TRUE(Items(dialog, PortDlg::IDC_COMBO_PORT).contains(QString::fromStdString(plain)));
+}
+
+// The port box takes a path the machine does not list (here the simulated receiver's own
+// pseudo-terminal), keeps it through a refill and in the settings, probes it as any port, and a
+// new dialog brings it back with its line settings; typing adds nothing to the list.
+TEST_F(PortDialogTest, ATypedDevicePathConnectsAndIsKeptInTheSettings) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 19200, .strPortName = ""});
+  const QString listed = QString::fromStdString(AddPort("ttyS0", "/dev/null"));
+  const QString typed = QString::fromStdString(sim->DevicePath());
+  {
+    PortDlg dialog(nullptr);
+    TypePort(dialog, typed);
+    Click(dialog, PortDlg::IDC_RADIO_USB);
+    Click(dialog, PortDlg::IDC_RADIO_COM);
+    EXPECT_EQ(PortText(dialog), typed);
+    ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "19200"));
+    Click(dialog, PortDlg::IDC_BTN_CONNECT);
+    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+    EXPECT_THAT(sim->Commands(), ElementsAre("[PING]"));
+    EXPECT_EQ(PortPane(m_shell), "Connected Port: " + typed.toStdString() + " ");
+    EXPECT_EQ(g_strComPort, typed);
+    Click(dialog, PortDlg::IDC_BTN_DISCONNECT);
+    m_shell.ClearCalls();
+    Click(dialog, IDC_BTN_CLOSE);
+    EXPECT_THAT(m_shell.Calls(), Contains("SetConnectionSetting(1, " + typed.toStdString() + ")"));
+    EXPECT_EQ(Items(dialog, PortDlg::IDC_COMBO_PORT), QStringList{listed});
+  }
+  PortDlg restored(nullptr);
+  EXPECT_EQ(PortText(restored), typed);
+  EXPECT_EQ(Selected(restored, PortDlg::IDC_COMBO_BAUD), "19200");
+  EXPECT_EQ(Items(restored, PortDlg::IDC_COMBO_PORT), QStringList{listed});
+}
+
+// A TCP receiver that goes away shows as lost at once, as a serial hang-up does: no typed command
+// is needed to find out, the status pane and title no longer name it, and the dialog comes up.
+TEST_F(PortDialogTest, ALostTcpReceiverShowsAsLost) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  PortDlg dialog(nullptr);
+  Click(dialog, PortDlg::IDC_RADIO_ETHERNET);
+  dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
+  dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
+  Click(dialog, PortDlg::IDC_RADIO_TCP1);
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(m_shell.IsPortActive());
+  m_shell.ClearCalls();
+
+  sim->Unplug();
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kPortWaitMs));
+  EXPECT_FALSE(Manager()->IsEthernetOpen());
+  EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_IDLE);
+  EXPECT_EQ(PortPane(m_shell), kNotConnected);
+  EXPECT_FALSE(m_shell.IsPortActive());
+  EXPECT_THAT(m_shell.Calls(), Contains("SetConnectedPort()"));
+  EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE).toStdString(),
+            "Connection lost: 127.0.0.1:" + std::to_string(sim->Port()) + ". The receiver closed the connection.");
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
+  EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_ETHERNET);
+  EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
 // Each kind lists its own ports, in ascending order; Show All lists every port.

@@ -1,5 +1,8 @@
 #include "tests/dialogs/PortDialogFixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
 #include <fstream>
 
 #include "io/TVXVeviROConfigurator.h"
@@ -42,6 +45,25 @@ std::string PortDialogTest::AddPort(const std::string& name, const std::string& 
   const fs::path node = m_sources.devDir / name;
   fs::create_symlink(target, node);
   return node.string();
+}
+
+std::string PortDialogTest::AddByIdLink(const std::string& name, const std::string& node) {
+  fs::create_directories(m_sources.serialById);
+  const fs::path link = m_sources.serialById / name;
+  fs::create_symlink(node, link);
+  return link.string();
+}
+
+void PortDialogTest::TypePort(CConfigureCOMPortDlg& dialog, const QString& text) {
+  CComboBox* box = dialog.GetDlgItemAs<CComboBox>(CConfigureCOMPortDlg::IDC_COMBO_PORT);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->Combo()->isEditable()) << "the port box takes no typing";
+  box->Combo()->lineEdit()->setText(text);
+}
+
+QString PortDialogTest::PortText(CConfigureCOMPortDlg& dialog) {
+  CComboBox* box = dialog.GetDlgItemAs<CComboBox>(CConfigureCOMPortDlg::IDC_COMBO_PORT);
+  return box ? box->GetWindowText() : QString();
 }
 
 bool PortDialogTest::Pick(CConfigureCOMPortDlg& dialog, UINT listId, const QString& text) {

@@ -30,10 +30,15 @@ class PortDialogTest : public ::testing::Test {
   // A serial port of the fake tree ("ttyS4", "ttyUSB0", "ttyACM0", "rfcomm0") whose node leads to
   // target (a pseudo-terminal); answers the path the dialog lists.
   std::string AddPort(const std::string& name, const std::string& target);
+  // A /dev/serial/by-id link of that name to a port's node; answers the link's path.
+  std::string AddByIdLink(const std::string& name, const std::string& node);
   std::filesystem::path SysRoot() const { return m_temp.Path() / "sys"; }
 
   // Picks the list item with this text; false when the list has none.
   static bool Pick(CConfigureCOMPortDlg& dialog, UINT listId, const QString& text);
+  // Types into the port box, as into its edit field, and what the box shows, typed or picked.
+  static void TypePort(CConfigureCOMPortDlg& dialog, const QString& text);
+  static QString PortText(CConfigureCOMPortDlg& dialog);
   static void Click(CConfigureCOMPortDlg& dialog, UINT id);
   static void SetCheck(CConfigureCOMPortDlg& dialog, UINT id, bool checked);
   static bool IsEnabled(CConfigureCOMPortDlg& dialog, UINT id);

@@ -30,7 +30,7 @@ TEST_F(PortDialogTest, EachKindLooksWholeAndEnablesItsOwnControls) {
   for (const Kind& kind : {Kind{PortDlg::IDC_RADIO_COM, "com", true, false, true},
                            Kind{PortDlg::IDC_RADIO_BLUETOOTH, "bluetooth", false, false, false},
                            Kind{PortDlg::IDC_RADIO_ETHERNET, "ethernet", false, true, false},
-                           Kind{PortDlg::IDC_RADIO_USB, "usb", false, false, false}}) {
+                           Kind{PortDlg::IDC_RADIO_USB, "usb", true, false, true}}) {
     SCOPED_TRACE(kind.name);
     Click(dialog, kind.radio);
     EXPECT_EQ(IsEnabled(dialog, PortDlg::IDC_COMBO_BAUD), kind.serialLine);

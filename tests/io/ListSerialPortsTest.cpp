@@ -65,6 +65,9 @@ TEST_F(FakeSerialTree, ListsUsbAcmBluetoothAndPlainPortsWithWordsNumbersAndOrder
   AddUsbDevice("pci0/usb1/1-2", "", "");
   AddTty("ttyACM0", "pci0/usb1/1-2/1-2:1.0");
   fs::create_symlink("../../ttyACM0", sources_.serialById / "usb-Kivo_Receiver_R42-if00");
+  // Two links to one adapter: the first in name order is its stable name.
+  fs::create_symlink("../../ttyUSB0", sources_.serialById / "usb-FTDI_FT232R_USB_UART_A1-if00-port0");
+  fs::create_symlink("../../ttyUSB0", sources_.serialById / "usb-FTDI_FT232R_USB_UART_A1-if00-port1");
   AddTty("rfcomm0", "");
   AddTty("tty0", "");                    // a virtual console
   AddTty("ttyXR3", "platform/xr");        // a driver outside the fixed blocks
@@ -78,16 +81,18 @@ TEST_F(FakeSerialTree, ListsUsbAcmBluetoothAndPlainPortsWithWordsNumbersAndOrder
     std::string node, devPath, friendly, desc;
     bool usb;
     int number;
+    std::string stable;
   };
+  const std::string byId = sources_.serialById.string();
   const Expected expected[] = {
-      {dev + "/ttyXR3", "SERIAL:" + dev + "/ttyXR3", "Serial port (" + dev + "/ttyXR3)", "Serial port", false, 801},
+      {dev + "/ttyXR3", "SERIAL:" + dev + "/ttyXR3", "Serial port (" + dev + "/ttyXR3)", "Serial port", false, 801, ""},
       {dev + "/rfcomm0", "BLUETOOTH:" + dev + "/rfcomm0", "Bluetooth serial port (" + dev + "/rfcomm0)",
-       "Bluetooth serial port", false, 501},
+       "Bluetooth serial port", false, 501, ""},
       {dev + "/ttyACM0", "USB:" + dev + "/ttyACM0", "Kivo Receiver R42 (" + dev + "/ttyACM0)", "Kivo Receiver R42",
-       true, 301},
+       true, 301, byId + "/usb-Kivo_Receiver_R42-if00"},
       {dev + "/ttyUSB0", "USB:" + dev + "/ttyUSB0", "FTDI FT232R USB UART (" + dev + "/ttyUSB0)",
-       "FTDI FT232R USB UART", true, 101},
-      {dev + "/ttyS0", "SERIAL:" + dev + "/ttyS0", "Serial port (" + dev + "/ttyS0)", "Serial port", false, 1},
+       "FTDI FT232R USB UART", true, 101, byId + "/usb-FTDI_FT232R_USB_UART_A1-if00-port0"},
+      {dev + "/ttyS0", "SERIAL:" + dev + "/ttyS0", "Serial port (" + dev + "/ttyS0)", "Serial port", false, 1, ""},
   };
   for (std::size_t i = 0; i < ports.size(); ++i) {
     SCOPED_TRACE(expected[i].node);
@@ -97,6 +102,7 @@ TEST_F(FakeSerialTree, ListsUsbAcmBluetoothAndPlainPortsWithWordsNumbersAndOrder
     EXPECT_EQ(ports[i].strPortDesc, expected[i].desc);
     EXPECT_EQ(ports[i].bUsbDevice, expected[i].usb);
     EXPECT_EQ(ports[i].nPortNumber, expected[i].number);
+    EXPECT_EQ(ports[i].strStablePath, expected[i].stable);
   }
 }
 

@@ -164,10 +164,22 @@ TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 10));
   EXPECT_EQ(CountReceived("[PVT1B]"), 10u);
 
+  AddLinkLossWindow(Window());
   sim->Unplug();
+  if (tcp) {
+    // The end of the connection is told at once, with no send needed to find it.
+    ASSERT_TRUE(PumpUntil([&] { return window_->Count(WM_TVX_LINK_LOST) == 1; }, kWaitMs));
+    const auto opened = window_->Messages(WM_TVX_CONNECTION_CHANGED);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().lParam, CONNECTION_ETHERNET_OPENED);
+    EXPECT_EQ(window_->Messages(WM_TVX_LINK_LOST)[0].wParam, opened.back().wParam) << "the device that lost its link";
+  }
   EXPECT_TRUE(PumpUntil([&] { return !manager_->SendEthernetCommand("[PING]\r\n", Window()); }, kWaitMs));
   EXPECT_TRUE(manager_->CloseEthernet());
   EXPECT_FALSE(manager_->IsEthernetOpen());
+  RemoveLinkLossWindow(Window());
+  // A datagram link has no connection to lose: its receiver may answer again.
+  if (!tcp) EXPECT_EQ(window_->Count(WM_TVX_LINK_LOST), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(UdpAndTcp, EthernetConnection,

@@ -18,6 +18,7 @@
 #include "io/TVXVeviRODeviceCOMPort.h"
 #include "io/TVXVeviRODeviceEthernet.h"
 #include "io/TVXVeviRODevicePollingPort.h"
+#include "io/TVXVeviROPortDevices.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
@@ -232,12 +233,18 @@ TEST(SerialPortSettings, AMissingPortFailsToOpen) {
   ASSERT_EQ(com.Configure("/dev/does-not-exist,115200,N,KIVO,0,0", false), VEVIRO_CONFIGURED);
   EXPECT_EQ(com.Open(), VEVIRO_ERROR);
   EXPECT_GT(GetErrorCount(16), 0);
+  EXPECT_EQ(GetSerialOpenError("/dev/does-not-exist"), ENOENT) << "the reason is kept for the one who asked";
   com.Close();
   CTVXVeviRODevicePollingPort polled;
   ASSERT_EQ(polled.Configure("/dev/does-not-exist,115200,N,KIVO,0,0", false), VEVIRO_CONFIGURED);
   EXPECT_EQ(polled.Open(), VEVIRO_ERROR);
   polled.Close();
   EXPECT_EQ(polled.GetStatus(), VEVIRO_CLOSED);
+  // A path that is there but no terminal has its own reason.
+  ASSERT_EQ(polled.Configure("/dev/null,115200,N,KIVO,0,0", false), VEVIRO_CONFIGURED);
+  EXPECT_EQ(polled.Open(), VEVIRO_ERROR);
+  EXPECT_EQ(GetSerialOpenError("/dev/null"), ENOTTY);
+  polled.Close();
 }
 
 class PolledPortDevice : public SerialPortDevice {};

@@ -40,9 +40,11 @@ std::optional<std::string> CSimCorvanta::Answer(const std::string& line) {
   if (line == "[OUTPUT]CVSATLIST1B,ONCE") {
     std::vector<Satellite> listed = m_satellites;
     for (Satellite& s : listed) s.mode = static_cast<std::uint8_t>(s.id == m_nChosen ? (s.mode | 0x10) : (s.mode & ~0x10));
-    return BuildSatelliteList(listed);
+    return BuildSatelliteList(listed, m_nWeek, m_nTowMs);
   }
-  if (line == "[OUTPUT]CVSTATUS1B,ONCE") return BuildStatus(m_nChosen ? static_cast<std::uint32_t>(m_nChosen) : m_nChannel, m_fStrength);
+  if (line == "[OUTPUT]CVSTATUS1B,ONCE") {
+    return BuildStatus(m_nChosen ? static_cast<std::uint32_t>(m_nChosen) : m_nChannel, m_fStrength, m_nWeek, m_nTowMs);
+  }
 
   const std::string altSat = "[CORVANTAALTSAT]", define = "[DEFINECVSAT]";
   if (line.rfind(altSat, 0) == 0) {
@@ -115,28 +117,36 @@ void CSimCorvanta::SetDefinedSatellite(int id, std::string frequency) {
   m_strFrequency = std::move(frequency);
 }
 
+void CSimCorvanta::SetGpsTime(std::uint16_t week, std::uint32_t towMs) {
+  std::lock_guard lock(m_mutex);
+  m_nWeek = week;
+  m_nTowMs = towMs;
+}
+
 void CSimCorvanta::SetStatus(std::uint32_t channel, float strength) {
   std::lock_guard lock(m_mutex);
   m_nChannel = channel;
   m_fStrength = strength;
 }
 
-std::string CSimCorvanta::BuildSatelliteList(const std::vector<Satellite>& satellites) {
-  return BuildSatelliteList(static_cast<std::uint8_t>(satellites.size()), satellites);
+std::string CSimCorvanta::BuildSatelliteList(const std::vector<Satellite>& satellites, std::uint16_t week,
+                                             std::uint32_t towMs) {
+  return BuildSatelliteList(static_cast<std::uint8_t>(satellites.size()), satellites, week, towMs);
 }
 
-std::string CSimCorvanta::BuildSatelliteList(std::uint8_t count, const std::vector<Satellite>& satellites) {
+std::string CSimCorvanta::BuildSatelliteList(std::uint8_t count, const std::vector<Satellite>& satellites,
+                                             std::uint16_t week, std::uint32_t towMs) {
   FrameBuilder frame("[CVSATLIST1B]");
-  frame.Week(2300).TowMs(100000).TimeQuality(3).U8(count);
+  frame.Week(week).TowMs(towMs).TimeQuality(3).U8(count);
   for (const Satellite& s : satellites) frame.U16(s.id).Double(s.longitude).U8(s.look).U8(s.mode);
   return frame.BuildString();
 }
 
-std::string CSimCorvanta::BuildStatus(std::uint32_t channel, float strength) {
+std::string CSimCorvanta::BuildStatus(std::uint32_t channel, float strength, std::uint16_t week, std::uint32_t towMs) {
   FrameBuilder frame("[CVSTATUS1B]");
   // Layout version 0: the channel word, beam, signal status, strength, AGC, good, idle, resyncs,
   // frequency offset and one spare byte.
-  frame.Week(2300).TowMs(100000).TimeQuality(3).U32(channel).U8(1).U8(3).Float(strength).Float(-3.5).Float(1000).Float(20).U32(0).Float(
+  frame.Week(week).TowMs(towMs).TimeQuality(3).U32(channel).U8(1).U8(3).Float(strength).Float(-3.5).Float(1000).Float(20).U32(0).Float(
       -12.25);
   frame.U8(0);
   return frame.BuildString();

@@ -50,13 +50,20 @@ class CSimCorvanta {
   void SetDefinedSatellite(int id, std::string frequency);
   // What "[CVSTATUS1B]" reports: the satellite tracked and the strength field (quarter units).
   void SetStatus(std::uint32_t channel, float strength);
+  // The GPS time the next frames carry (week 2300, 100 s into it, until set).
+  void SetGpsTime(std::uint16_t week, std::uint32_t towMs);
 
   // The frames, as the receiver sends them.
-  static std::string BuildSatelliteList(const std::vector<Satellite>& satellites);
+  static constexpr std::uint16_t DEFAULT_WEEK = 2300;
+  static constexpr std::uint32_t DEFAULT_TOW_MS = 100000;
+  static std::string BuildSatelliteList(const std::vector<Satellite>& satellites, std::uint16_t week = DEFAULT_WEEK,
+                                        std::uint32_t towMs = DEFAULT_TOW_MS);
   // A list whose count byte says count, with the blocks given (a count the blocks do not fill
   // makes a frame the host must refuse).
-  static std::string BuildSatelliteList(std::uint8_t count, const std::vector<Satellite>& satellites);
-  static std::string BuildStatus(std::uint32_t channel, float strength);
+  static std::string BuildSatelliteList(std::uint8_t count, const std::vector<Satellite>& satellites,
+                                        std::uint16_t week = DEFAULT_WEEK, std::uint32_t towMs = DEFAULT_TOW_MS);
+  static std::string BuildStatus(std::uint32_t channel, float strength, std::uint16_t week = DEFAULT_WEEK,
+                                 std::uint32_t towMs = DEFAULT_TOW_MS);
 
  private:
   mutable std::mutex m_mutex;
@@ -66,4 +73,6 @@ class CSimCorvanta {
   std::string m_strFrequency;
   std::uint32_t m_nChannel = 402;
   float m_fStrength = 80.0f;
+  std::uint16_t m_nWeek = DEFAULT_WEEK;
+  std::uint32_t m_nTowMs = DEFAULT_TOW_MS;
 };

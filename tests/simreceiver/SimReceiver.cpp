@@ -187,14 +187,18 @@ CSimReceiver::CSimReceiver(Link link, const SSimReceiverOptions& options)
 }
 
 CSimReceiver::~CSimReceiver() {
+  Stop();
+  CloseFd(m_state->connFd);
+  CloseLink();
+}
+
+void CSimReceiver::Stop() {
   {
     std::lock_guard lock(m_state->mtx);
     m_state->stop = true;
   }
   Wake();
   if (m_state->thread.joinable()) m_state->thread.join();
-  CloseFd(m_state->connFd);
-  CloseLink();
 }
 
 void CSimReceiver::CloseLink() {
@@ -348,6 +352,11 @@ void CSimReceiver::SetCommandHandler(CommandHandler handler) {
   m_state->handler = std::move(handler);
 }
 
+CSimReceiver::CommandHandler CSimReceiver::GetCommandHandler() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->handler;
+}
+
 std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nSequence) {
   return BuildMessageAt(name, nSequence, kGpsWeek, kFirstTowMs);
 }
@@ -482,6 +491,16 @@ void CSimReceiver::SetFrameHandler(std::vector<std::string> names, FrameHandler 
   std::lock_guard lock(m_state->mtx);
   m_state->frameNames = std::move(names);
   m_state->frameHandler = std::move(handler);
+}
+
+std::vector<std::string> CSimReceiver::GetFrameNames() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->frameNames;
+}
+
+CSimReceiver::FrameHandler CSimReceiver::GetFrameHandler() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->frameHandler;
 }
 
 void CSimReceiver::HandleFrame(const std::string& frame) {

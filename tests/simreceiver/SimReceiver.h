@@ -111,6 +111,8 @@ class CSimReceiver {
   // built-in one (an empty answer: the receiver stays silent).
   using CommandHandler = std::function<std::optional<std::string>(const std::string& line)>;
   void SetCommandHandler(CommandHandler handler);
+  // The handler set last (parts that install themselves can be chained by whoever owns them).
+  CommandHandler GetCommandHandler() const;
 
   // Binary frames of the loaders: received bytes that begin with one of the names are cut by the
   // frame's length field (name, u16 length L counting itself, L-2 body bytes, "*xxxx" CR LF)
@@ -122,6 +124,13 @@ class CSimReceiver {
   };
   using FrameHandler = std::function<FrameAnswer(const std::string& frame)>;
   void SetFrameHandler(std::vector<std::string> names, FrameHandler handler);
+  // The frame names and handler set last.
+  std::vector<std::string> GetFrameNames() const;
+  FrameHandler GetFrameHandler() const;
+
+  // Ends the receiver's thread: from then on it neither answers nor streams, and no handler is
+  // called any more (its owner may then take the handlers' parts down). The destructor does it too.
+  void Stop();
 
   // The binary message the receiver sends for a name ("PVT1B"), numbered by sequence (the time
   // of week advances by one second per sequence number).

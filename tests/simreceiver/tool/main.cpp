@@ -1,6 +1,11 @@
-// The simulated receiver as a program, for trying the console by hand:
-//   simreceiver [--link pty|udp|tcp] [--baud N] [--port-name NAME] [--stream PVT1B,...] [--rate MS]
-// It prints the device path (pty) or the 127.0.0.1 port (udp, tcp) and runs until interrupted.
+// The simulated receiver as a program, for trying the console by hand. It plays a whole receiver
+// (SimWholeReceiver.h): a moving position under a full sky, its output at the receiver's rates,
+// and answers to the console's requests, profiles, firmware and geoid loads.
+//
+//   simreceiver [--link pty|udp|tcp] [--baud N] [--port-name NAME]
+//               [--stream NAME,...] [--rate MS] [--without PART,...]
+//
+// It says what to enter in the port dialog and runs until interrupted.
 
 #include <csignal>
 #include <cstdio>
@@ -9,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/simreceiver/SimCorvanta.h"
-#include "tests/simreceiver/SimReceiver.h"
+#include "tests/simreceiver/SimWholeReceiver.h"
 
 namespace {
 
@@ -27,37 +31,54 @@ std::vector<std::string> SplitNames(const std::string& text) {
   return names;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: simreceiver [--link pty|udp|tcp] [--baud N] [--port-name NAME] [--stream NAME,...] "
-               "[--rate MS]\n");
-  return 2;
+// The usage text: on standard output when asked for, else on standard error with the exit code 2.
+int Usage(bool asked = false) {
+  std::string parts;
+  for (const std::string& part : CSimWholeReceiver::PartNames()) parts += (parts.empty() ? "" : ",") + part;
+  std::fprintf(asked ? stdout : stderr,
+               "usage: simreceiver [--link pty|udp|tcp] [--baud N] [--port-name NAME]\n"
+               "                   [--stream NAME,...] [--rate MS] [--without PART,...]\n"
+               "  --link     how the console reaches the receiver: a pseudo-terminal (the default), or\n"
+               "             UDP or TCP on 127.0.0.1\n"
+               "  --baud     the receiver's serial rate (115200); a console at another rate hears noise\n"
+               "  --stream   send only these binary messages unasked (PVT1B,MEAS1B,...), every --rate ms\n"
+               "  --without  leave parts out: %s\n",
+               parts.c_str());
+  return asked ? 0 : 2;
+}
+
+bool ReadNumber(const std::string& text, int& value) {
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || number <= 0 || number > 10000000) return false;
+  value = static_cast<int>(number);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CSimReceiver::Link link = CSimReceiver::Link::Pty;
-  SSimReceiverOptions options;
-  std::vector<std::string> stream;
-  int rateMs = 1000;
+  SSimWholeReceiverOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(true);
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (arg == "--link") {
-      if (value == "pty") link = CSimReceiver::Link::Pty;
-      else if (value == "udp") link = CSimReceiver::Link::Udp;
-      else if (value == "tcp") link = CSimReceiver::Link::Tcp;
+      if (value == "pty") options.link = CSimReceiver::Link::Pty;
+      else if (value == "udp") options.link = CSimReceiver::Link::Udp;
+      else if (value == "tcp") options.link = CSimReceiver::Link::Tcp;
       else return Usage();
     } else if (arg == "--baud") {
-      options.nBaud = std::atoi(value.c_str());
+      if (!ReadNumber(value, options.receiver.nBaud)) return Usage();
     } else if (arg == "--port-name") {
-      options.strPortName = value;
+      options.receiver.strPortName = value;
     } else if (arg == "--stream") {
-      stream = SplitNames(value);
+      options.stream = SplitNames(value);
     } else if (arg == "--rate") {
-      rateMs = std::atoi(value.c_str());
+      if (!ReadNumber(value, options.nStreamMs)) return Usage();
+    } else if (arg == "--without") {
+      options.without = SplitNames(value);
     } else {
       return Usage();
     }
@@ -70,17 +91,23 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   try {
-    // Declared first, so that it outlives the receiver that asks it.
-    CSimCorvanta corvanta;
-    auto sim = CSimReceiver::Create(link, options);
-    corvanta.Install(*sim);
-    if (link == CSimReceiver::Link::Pty) std::printf("device %s at %d baud\n", sim->DevicePath().c_str(), options.nBaud);
-    else std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(sim->Port()));
+    CSimWholeReceiver whole(options);
+    CSimReceiver& sim = whole.Receiver();
+    if (options.link == CSimReceiver::Link::Pty) {
+      std::printf("device %s at %d baud\n", sim.DevicePath().c_str(), options.receiver.nBaud);
+      std::printf("In the port dialog: kind COM Port, type %s into the COM Port box, Baud Rate %d, Connect.\n",
+                  sim.DevicePath().c_str(), options.receiver.nBaud);
+    } else {
+      const bool tcp = options.link == CSimReceiver::Link::Tcp;
+      std::printf("listening on 127.0.0.1:%u\n", static_cast<unsigned>(sim.Port()));
+      std::printf("In the port dialog: kind Ethernet, IP Address 127.0.0.1, Port %u, %s, Connect.\n",
+                  static_cast<unsigned>(sim.Port()), tcp ? "TCP 1" : "UDP 1");
+    }
+    std::printf("Stop with Ctrl+C.\n");
     std::fflush(stdout);
-    if (!stream.empty()) sim->Stream(stream, rateMs);
     int signal = 0;
     sigwait(&signals, &signal);
-    std::printf("received %zu bytes, sent %zu bytes\n", sim->Received().size(), sim->SentSize());
+    std::printf("received %zu bytes, sent %zu bytes\n", sim.Received().size(), sim.SentSize());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "simreceiver: %s\n", e.what());
     return 1;

@@ -1,0 +1,46 @@
+#pragma once
+// The simulated receiver's own output, made from its sky (SimSky.h) at one GPS time: the binary
+// messages as their bracketed frames and the NMEA sentences with their checksums and CR LF.
+//
+// (The correction service's CVSTATUS1B and CVSATLIST1B come from the Corvanta part, ECHODGPSB from
+// the whole receiver, SimWholeReceiver.h.)
+//
+//   PVT1B          compact layout with the Doppler byte: the receiver on its loop, the satellites
+//                  used by system, DOPs of their geometry, a Corvanta dual-frequency solution
+//   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2C,
+//                  GLONASS G1C and G2C, SBAS L1 C/A), all locked
+//   MEAS1B         compact layout: pseudorange, carrier phase and Doppler of every channel
+//   EPHEM1B        one frame per GPS satellite in view, its orbit's broadcast ephemeris
+//   ALM1B          the GPS almanac of the whole constellation, with its ionosphere, UTC, health
+//                  and configuration pages
+//   NAVCONFIG1B    the navigation configuration
+//   NMEA           GGA, GLL, GSA, GST, GSV, RMC, VTG and ZDA (output names "NMEAGGA" ...); GSA and
+//                  GSV for GLONASS ("$GL...") before those for GPS ("$GP...")
+
+#include <cstdint>
+#include <string>
+
+#include "tests/simreceiver/SimSky.h"
+
+class CSimSkyMessages {
+ public:
+  explicit CSimSkyMessages(const CSimSky& sky) : m_sky(sky) {}
+
+  // The frame (or frames, for EPHEM1B) of a binary message at the time; empty for a name it does
+  // not make.
+  std::string Binary(const std::string& name, std::uint16_t nWeek, std::uint32_t nTowMs) const;
+  // The sentences of an NMEA output ("NMEAGGA"); empty for an output it does not make.
+  std::string Nmea(const std::string& output, std::uint16_t nWeek, std::uint32_t nTowMs) const;
+
+  // An NMEA sentence from its body (between "$" and "*"): "$", body, "*", checksum, CR LF.
+  static std::string Sentence(const std::string& body);
+
+ private:
+  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs) const;
+  std::string ChannelStatus(std::uint16_t nWeek, std::uint32_t nTowMs) const;
+  std::string Measurements(std::uint16_t nWeek, std::uint32_t nTowMs) const;
+  std::string Ephemerides(std::uint16_t nWeek, std::uint32_t nTowMs) const;
+  std::string Almanac(std::uint16_t nWeek, std::uint32_t nTowMs) const;
+
+  const CSimSky& m_sky;
+};

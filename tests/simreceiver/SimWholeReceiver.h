@@ -1,0 +1,62 @@
+#pragma once
+// The simulated receiver as a whole receiver, for trying the console by hand (the simreceiver
+// program) and for tests that want every view fed: a CSimReceiver with all its parts installed and
+// a clock that sends its output at the receiver's rates.
+//
+// Output, made from one sky (SimSkyMessages.h) at the current GPS time:
+//   every second      PVT1B, CHNLSTATUS1B, MEAS1B, CVSTATUS1B
+//   every 10 s        CVSATLIST1B
+//   every 60 s        EPHEM1B of each GPS satellite in view
+//   every 300 s       ALM1B
+//   NMEA              at the rates "[OUTPUT]NMEA<name>,..." set (GGA, GSA, GSV, RMC, VTG and ZDA
+//                     every second at first); the "[OUTPUT]" listing says which
+// "[OUTPUT]<name>,ONCE" sends any of them (and NAVCONFIG1B, ECHODGPSB) at once;
+// "[OUTPUT]<name>,ONTIME,<s>" and "[OUTPUT]<name>,OFF" change a rate.
+//
+// Answers, beyond the receiver's own (SimReceiver.h): user profiles (SimProfileStore.h), the
+// Corvanta service (SimCorvanta.h), the boot loaders and the bulk load (SimBootLoader.h,
+// SimBulkLoad.h), the dashboard's battery query, and the position view's queries ("[PROCESSRATE]",
+// "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[ANTENNAHEIGHT]", "[CORVANTAMODE]"), which report what the
+// host last set. Every setting line the host sends is also kept in the current profile.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/simreceiver/SimReceiver.h"
+
+struct SSimWholeReceiverOptions {
+  CSimReceiver::Link link = CSimReceiver::Link::Pty;
+  SSimReceiverOptions receiver;
+  // Parts left out: "stream" (nothing is sent unasked), "nmea" (no NMEA sentences unasked),
+  // "loaders" (no boot loader or bulk load), "profiles", "corvanta".
+  std::vector<std::string> without;
+  // When not empty, only these binary messages are sent unasked, every streamMs.
+  std::vector<std::string> stream;
+  int nStreamMs = 1000;
+};
+
+class CSimWholeReceiver {
+ public:
+  // The parts whose names "without" takes.
+  static const std::vector<std::string>& PartNames();
+
+  // Creates the link and starts the receiver and its clock. Throws std::runtime_error when the
+  // link cannot be made or a part name is unknown.
+  explicit CSimWholeReceiver(const SSimWholeReceiverOptions& options);
+  ~CSimWholeReceiver();
+  CSimWholeReceiver(const CSimWholeReceiver&) = delete;
+  CSimWholeReceiver& operator=(const CSimWholeReceiver&) = delete;
+
+  CSimReceiver& Receiver() { return *m_pReceiver; }
+
+  // The GPS time the receiver's output is stamped with: week and milliseconds of the week, from
+  // the system clock.
+  static void Now(std::uint16_t& nWeek, std::uint32_t& nTowMs);
+
+ private:
+  struct Impl;
+  std::unique_ptr<CSimReceiver> m_pReceiver;
+  std::unique_ptr<Impl> m_pImpl;
+};
