@@ -441,7 +441,7 @@ void CUnifiedLoader::SendKivoDownload() {
       m_bDataEnded = true;
       break;
     }
-    SendBOOTLOADB(KB_LoadDataCmd, m_nPass, chunk.length, chunk.startAddress, chunk.data, slot);
+    if (!SendBOOTLOADB(KB_LoadDataCmd, m_nPass, chunk.length, chunk.startAddress, chunk.data, slot)) return;
     m_nPass = NextPass(m_nPass);
     m_nImageBytes += chunk.length;
     sent = true;
@@ -493,18 +493,23 @@ void CUnifiedLoader::CloseImage() {
   EndIntermission();
 }
 
-void CUnifiedLoader::SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count,
+bool CUnifiedLoader::SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count,
                                    std::uint32_t address, const std::uint8_t* data, int slot) {
   const bool pio = m_nTarget == TARGET_PIO;
   m_log.LogStateMachine(pio ? "Sending [BOOTLOADPIOB] m_nTarget == PIO" : "Sending [BOOTLOADB] m_nTarget != PIO");
   std::vector<std::uint8_t> frame;
+  // A frame that cannot go out ends the load: going on would check, erase and write the flash
+  // without its data.
   switch (BuildBootLoaderFrame(pio, function, pass, count, address, data, kUnifiedMaxDataCount, frame)) {
     case EBootFrameError::CountTooLarge:
       m_log.LogError(FormatString("Data Transfer Count Too Large at : %d bytes, skipping transmit...", static_cast<int>(count)));
-      return;
+      LoadError(FormatString("A frame of %u data bytes is more than the boot loader takes (%u); nothing was written",
+                             count, kUnifiedMaxDataCount));
+      return false;
     case EBootFrameError::NoData:
       m_log.LogError("SendBOOTLOADB detected a NULL data pointer, skipping transmit...");
-      return;
+      LoadError("A frame had no data to send; nothing was written");
+      return false;
     case EBootFrameError::None:
       break;
   }
@@ -520,6 +525,7 @@ void CUnifiedLoader::SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std
     m_log.LogStateMachine(trace);
   }
   m_aResendSlots.Keep(slot, frame, address, pass);
+  return true;
 }
 
 void CUnifiedLoader::SendKivoPing() {

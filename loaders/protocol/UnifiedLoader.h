@@ -154,7 +154,8 @@ class CUnifiedLoader {
   void EndIntermission();
   void MarkImageFinished();
 
-  void SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count, std::uint32_t address,
+  // False when the frame could not go out (the load has then ended).
+  bool SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count, std::uint32_t address,
                      const std::uint8_t* data, int slot);
   void SendKivoPing();
   void SendBootloadAPing();
