@@ -297,6 +297,27 @@ TEST(SimBulkLoad, HeightMapWithLostAndDuplicateAcknowledgements) {
   EXPECT_EQ(receiver.Content().substr(40), HeightBytes(content));
 }
 
+TEST(SimBulkLoad, AcknowledgementsCountedFromZeroMoveTheUploadOn) {
+  SimFixture f;
+  CSimBulkLoad receiver(*f.sim);
+  receiver.NumberAcksFromZero(true);
+  receiver.DropAck(2);       // frame 2's acknowledgement is lost once
+  receiver.DuplicateAck(2);  // and its resend acknowledged twice
+  PtyUploadHost host(f.host);
+  SBulkContent content;
+  content.nDataId = BULK_USER_HEIGHT_MAP;
+  content.nRows = 40;
+  content.nColumns = 50;  // 4040 bytes: 5 frames
+  for (int i = 0; i < 2000; ++i) content.heights.push_back(static_cast<std::int16_t>(3 * i - 2500));
+  CBulkUpload upload(host, content);
+  host.Run(upload);
+  EXPECT_TRUE(host.complete);
+  EXPECT_TRUE(receiver.Complete());
+  EXPECT_TRUE(host.Logged("ACK: Data @ frame=0"));
+  EXPECT_TRUE(host.Logged("ACK: Data @ frame=4"));
+  EXPECT_EQ(receiver.Content().substr(40), HeightBytes(content));
+}
+
 TEST(SimBulkLoad, RejectionAndUnansweredEndStopTheUpload) {
   SimFixture f;
   CSimBulkLoad receiver(*f.sim);
