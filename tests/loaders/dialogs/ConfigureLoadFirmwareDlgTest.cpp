@@ -4,6 +4,7 @@
 // silent receiver.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
@@ -26,6 +27,8 @@
 #include "tests/toolkit/QtPump.h"
 
 namespace {
+
+constexpr qint64 kLoadLimitMs = 120000;
 
 void Select(CConfigureLoadFirmwareDlg& dialog, UINT id, const QString& text) {
   auto* combo = dialog.GetDlgItemAs<CComboBox>(id);
@@ -55,13 +58,21 @@ class FirmwareDialogTest : public LoaderDialogTest {
   }
 
   // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
+  // A load still running after a generous limit fails the test and is ended.
   int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {}) {
     int result = -2;
     CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg& progress) {
       QTimer timer;
+      QElapsedTimer clock;
+      clock.start();
       QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!progress.IsWindow()) return;
         m_log = progress.GetLogText();
+        if (clock.elapsed() > kLoadLimitMs) {
+          ADD_FAILURE() << "the load did not end within " << kLoadLimitMs << " ms:\n" << m_log.toStdString();
+          progress.EndDialog(-3);
+          return;
+        }
         if (watch) watch(progress);
       });
       timer.start(20);
