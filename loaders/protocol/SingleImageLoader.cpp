@@ -507,7 +507,7 @@ void CSingleImageLoader::DecodePING(std::string_view text) {
 void CSingleImageLoader::DecodeOK(std::string_view text) {
   if (m_nState != SingleResetReceiver) return;
   std::string word = FirstWord(text);
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  ToUpperInPlace(word);
   if (word == "RESET") {
     StopLoad();
     m_bEnded = true;

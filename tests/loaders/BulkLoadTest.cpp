@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -378,7 +379,11 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
        "Height -400.00 m at row 0, column 0 is out of range !!!"},
       {"NaN", WriteHeightMap("hm_nan.bin", 2, 2, 1, {1.0f, nan, inf, 1.0f}), false,
        "Height at row 0, column 1 is not a finite number !!!"},
+      // A folder opens but cannot be read: a read error, not a short file.
+      {"a folder", std::string(::testing::TempDir()) + "hm_folder", false,
+       "File IO Error, please check if your geoid99 file is valid"},
   };
+  std::filesystem::create_directory(std::string(::testing::TempDir()) + "hm_folder");
   for (const Case& c : cases) {
     CHeightMap map;
     EXPECT_EQ(map.Open(c.path), c.ok) << c.what;

@@ -124,8 +124,8 @@ struct UnifiedFixture {
   UnifiedFixture(std::vector<std::uint8_t> firstBytes, const std::string& family, int product, int hostBaud,
                  const std::function<std::string(const std::vector<std::uint8_t>&)>& firstImage)
       : first(std::move(firstBytes)), file(firstImage(first) + Image(family + " PIO APP", second, 0x00200000)) {
-    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
-    const auto rows = parsed.OfferImages(product, {});
+    EXPECT_TRUE(parsed.ParseImageFile(file.Path(), trace.log));
+    const auto rows = CMultiImageFile::OfferImages(product, {});
     host = std::make_unique<UnifiedHost>(sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
     for (int i = 0; i < 5; ++i) {
       host->rows[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)].strText;
@@ -237,6 +237,8 @@ TEST(UnifiedLoader, DroppedFramesAreResentBeforeTheCheck) {
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
   EXPECT_FALSE(f.trace.Has("Error :"));
+  // The PIO board answers the program-flash frame with its write reply only.
+  EXPECT_FALSE(f.trace.Has("expecting Program Write Flash Reply"));
 }
 
 TEST(UnifiedLoader, PacketCountChangedDuringTheDataActsFromTheNextRound) {
@@ -349,8 +351,8 @@ TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
 struct TcpFixture {
   TcpFixture(const std::string& product, const std::vector<std::uint8_t>& image, std::uint32_t address, int kind)
       : file(Image(product, image, address)) {
-    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
-    const auto rows = parsed.OfferImages(kind, {});
+    EXPECT_TRUE(parsed.ParseImageFile(file.Path(), trace.log));
+    const auto rows = CMultiImageFile::OfferImages(kind, {});
     host = std::make_unique<UnifiedHost>(sim->Port());
     EXPECT_TRUE(sim->WaitPeer(10000));
     host->rows[0] = rows[0].strText;
