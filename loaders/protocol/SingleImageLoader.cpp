@@ -403,6 +403,7 @@ void CSingleImageLoader::DecodeVERSION(std::string_view text) {
 
 void CSingleImageLoader::DecodeBOOTLOADA(std::string_view text) {
   if (m_nState != SingleWaitPingBootloadA || !IsBootloadAPingNavProg(text)) return;
+  m_nPingRefusals = 0;
   if (m_nPortType == SPT_COM && m_options.nLoadBaud != 57600) SetBaudRate(57600);
   EnterState(SingleWaitPingBootloadB);
 }

@@ -91,8 +91,9 @@ class CSingleImageLoader {
  public:
   static constexpr const char* kImageRefused = "Image file has wrong software type or corrupted!";
   static constexpr const char* kNothingToLoad = "The file holds no S3 data records: there is nothing to load.";
-  // "[??]" answers to the pings for the boot loader after which the load gives up.
-  static constexpr int kMaxPingRefusals = 10;
+  // "[??]" answers to the pings for the boot loader after which the load gives up (counted
+  // afresh once the program has handed over, while its boot loader starts).
+  static constexpr int kMaxPingRefusals = 20;
 
   CSingleImageLoader(ISingleLoaderHost& host, SSingleLoadOptions options);
   ~CSingleImageLoader();

@@ -249,8 +249,19 @@ TEST(SingleImageLoader, RefusedPingsEndTheLoadWithTheReceiversAnswer) {
   EXPECT_EQ(loader.State(), SingleWaitPingBootloadB);
   Reply(loader, "[??]BOOTLOADB\r\n");
   EXPECT_EQ(loader.State(), SingleIdle);
-  EXPECT_EQ(loader.Error(), "The receiver refused the boot loader's ping 10 times; it answered: [??]BOOTLOADB");
+  EXPECT_EQ(loader.Error(), "The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOADB");
   EXPECT_EQ(host.timerMs, 0);
+
+  // Refusals before the program hands over do not count against its boot loader.
+  FakeSingleHost handedHost;
+  CSingleImageLoader handed(handedHost, options);
+  ASSERT_TRUE(handed.Start());
+  for (int i = 0; i < CSingleImageLoader::kMaxPingRefusals - 1; ++i) Reply(handed, "[??]BOOTLOADA\r\n");
+  Reply(handed, "[BOOTLOADA]PING,NAV_PROG\r\n");
+  for (int i = 0; i < CSingleImageLoader::kMaxPingRefusals - 1; ++i) Reply(handed, "[??]BOOTLOADB\r\n");
+  EXPECT_EQ(handed.State(), SingleWaitPingBootloadB);
+  BootReply(handed, KB_PingRep, 1, 0);
+  EXPECT_EQ(handed.State(), SingleWaitSetup);
 }
 
 TEST(SingleImageLoader, CancelWhileTheFlashIsErasedOrWrittenAsksFirst) {

@@ -489,7 +489,7 @@ TEST_F(FirmwareDialogTest, AReceiverThatRefusesThePingsEndsTheLoadWithItsAnswer)
   });
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_TRUE(cancelled) << m_log.toStdString();
-  EXPECT_TRUE(m_log.contains("Error: The receiver refused the boot loader's ping 10 times; it answered: [??]BOOTLOAD"))
+  EXPECT_TRUE(m_log.contains("Error: The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOAD"))
       << m_log.toStdString();
   EXPECT_EQ(pingStatus, "Waiting for the boot loader BOOT1 to answer...");
   // The whole error is in sight: the log wraps its lines rather than cut them.
