@@ -34,7 +34,7 @@ void CConfigureLoadGGM02Dlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CConfigureLoadGGM02Dlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
-  m_strVersion = QString::fromStdString(GetBuiltInVersion());
+  m_strVersion = QString::fromStdString(GetBuiltInDescription());
   UpdateData(FALSE);
   CheckDlgButton(IDC_CHECK_RESTART, BST_CHECKED);
   return TRUE;

@@ -1,7 +1,8 @@
 #pragma once
-// The built-in geoid model's upload: shows the table's version and starts its upload in the
-// progress dialog, optionally resetting the receiver afterwards. Modeless, owned by the receiver
-// options view; Close hides it, and so does a completed upload.
+// The built-in geoid model's upload: says what the table is (EGM96 heights, announced to the
+// receiver under the version text it expects) and starts its upload in the progress dialog,
+// optionally resetting the receiver afterwards. Modeless, owned by the receiver options view;
+// Close hides it, and so does a completed upload.
 
 #include <functional>
 

@@ -21,7 +21,8 @@ CConfigureLoadGGM02ProgressDlg::~CConfigureLoadGGM02ProgressDlg() { m_upload.res
 BOOL CConfigureLoadGGM02ProgressDlg::OnInitDialog() {
   CLoaderProgressDlg::OnInitDialog();
   const bool builtIn = m_upload->Content().nDataId == BULK_BUILT_IN_GEOID;
-  CLoaderProgressDlg::AppendLog(builtIn ? QString::fromStdString(GetBuiltInVersion()) : QString("User-defined Geoidal Map"));
+  CLoaderProgressDlg::AppendLog(builtIn ? QString::fromStdString(GetBuiltInDescription()).replace('\n', ' ')
+                                        : QString("User-defined Geoidal Map"));
   SubscribeReplies(kReplies, true);
   m_bSubscribed = true;
   m_upload->Start();
@@ -33,7 +34,7 @@ void CConfigureLoadGGM02ProgressDlg::OnCancel() {
     SubscribeReplies(kReplies, false);
     m_bSubscribed = false;
   }
-  m_upload->Reset();
+  m_upload->ResetBulkUpload();
   EndDialog(IDCANCEL);
 }
 

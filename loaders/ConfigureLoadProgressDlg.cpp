@@ -14,6 +14,10 @@ namespace {
 constexpr UINT WM_TVX_END_REFUSED_LOAD = WM_USER + 310;
 // The baud of the receiver's boot loader after a USB reset.
 constexpr int kUsbReopenBaud = 57600;
+constexpr const char* kStopWhileFlashingQuestion =
+    "The receiver is erasing or writing its flash.\n"
+    "Stopping now may leave the receiver without firmware.\n\n"
+    "Stop the load and reset the receiver?";
 
 std::function<std::int64_t()>& StateClock() {
   static std::function<std::int64_t()> clock;
@@ -69,7 +73,10 @@ BOOL CConfigureLoadProgressDlg::OnInitDialog() {
   IMainFrameServices::SetFirmwareLoadActive(true);
   SubscribeReplies(StandardReplies(), true);
   if (!m_loader->Start()) {
-    MessageBox(GetSafeHwnd(), CSingleImageLoader::kImageRefused, "Zelvior", MB_OK | MB_ICONERROR);
+    // The dialog closes with the box, so the box carries the reason the log would have shown.
+    std::string text = CSingleImageLoader::kImageRefused;
+    if (!m_loader->Error().empty()) text += "\n\n" + m_loader->Error();
+    MessageBox(GetSafeHwnd(), text, "Zelvior", MB_OK | MB_ICONERROR);
     PostMessage(WM_TVX_END_REFUSED_LOAD);
   }
   return TRUE;
@@ -146,8 +153,15 @@ bool CConfigureLoadProgressDlg::ReopenPort() {
 
 void CConfigureLoadProgressDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void CConfigureLoadProgressDlg::LoadSucceeded() {
+bool CConfigureLoadProgressDlg::ConfirmStopWhileFlashing() {
+  return MessageBox(GetSafeHwnd(), kStopWhileFlashingQuestion, "Zelvior", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void CConfigureLoadProgressDlg::ShowLoadSucceeded() {
   MessageBox(GetSafeHwnd(), "Load successfully!", "Zelvior", MB_OK | MB_ICONINFORMATION);
+}
+
+void CConfigureLoadProgressDlg::EndWithOk() {
   ShowWindow(SW_HIDE);
   Finish(IDOK);
 }

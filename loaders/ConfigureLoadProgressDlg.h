@@ -50,7 +50,9 @@ class CConfigureLoadProgressDlg : public CLoaderProgressDlg, private ISingleLoad
   bool ClosePort() override;
   bool ReopenPort() override;
   void Pause(int ms) override;
-  void LoadSucceeded() override;
+  bool ConfirmStopWhileFlashing() override;
+  void ShowLoadSucceeded() override;
+  void EndWithOk() override;
   void EndWithCancel() override;
 
   // The reply names the load listens to, on the receiver port and the Ethernet link.

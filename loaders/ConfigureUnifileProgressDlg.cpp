@@ -98,19 +98,19 @@ BOOL CConfigureUnifileProgressDlg::OnInitDialog() {
     PostMessage(WM_UNIFILE_END, 0, 0);
     return TRUE;
   }
-  if (!m_file.Parse(m_strImagePath.toStdString(), m_log)) {
+  if (!m_file.ParseImageFile(m_strImagePath.toStdString(), m_log)) {
     // The dialog closes at once, so the reason goes into the box as well as into the log.
     MessageBox(GetSafeHwnd(), "Unable to Parse download file, please recheck ...\n\n" + m_file.LastError(), "Unifile Loader",
                MB_OK | MB_ICONERROR);
     PostMessage(WM_UNIFILE_END, 0, 0);
     return TRUE;
   }
-  const auto rows = m_file.OfferImages(m_nProduct, m_strNvramVersion);
+  const auto rows = CMultiImageFile::OfferImages(m_nProduct, m_strNvramVersion);
   for (std::size_t row = 0; row < rows.size(); ++row) {
     SetDlgItemText(kDiskIds[row], QString::fromStdString(rows[row].strText));
     CheckDlgButton(kDiskIds[row], rows[row].bChecked ? 1 : 0);
     // A row the file does not fill has nothing to load.
-    if (CWnd* box = GetDlgItem(kDiskIds[row])) box->EnableWindow(m_file.DiskRowImage(static_cast<int>(row)) >= 0);
+    if (CWnd* box = GetDlgItem(kDiskIds[row])) box->EnableWindow(g_anDiskRowImage[row] >= 0);
   }
   if (CWnd* start = GetDlgItem(IDC_BTN_START)) start->EnableWindow(m_bSupportedPort ? TRUE : FALSE);
   PostMessage(WM_UNIFILE_CHECK_IMAGES, 0, 0);

@@ -13,8 +13,12 @@ running east from the header's longitude.
 
 The table has 360 rows of 720 columns, 0.5 degrees apart: row r is latitude -90 + 0.5 r (row 0 the
 south pole, row 359 latitude 89.5), column c is longitude 0.5 c east of Greenwich (0 to 359.5).
-Every such point is a node of the 0.25-degree grid, so each height is the grid's value at that node
-(no interpolation), in centimetres rounded to the nearest integer, as int16.
+Each row stands for the 0.5-degree band from its latitude up to the next row's, and is read at the
+band's south edge (as each column at its west edge), not at its middle; every such point is a node
+of the 0.25-degree grid, so each height is the grid's value at that node, with no interpolation or
+averaging. The height is in centimetres, rounded to the nearest integer by Python's round(), which
+takes a value exactly halfway between two integers to the even one (12.5 cm gives 12, 13.5 cm
+gives 14), as int16.
 
 The CRC constant is the CRC-32/JAMCRC (reflected polynomial 0xEDB88320, start 0xFFFFFFFF, no final
 inversion) of the 259,200 heights in sending order (row by row), each most significant byte first.

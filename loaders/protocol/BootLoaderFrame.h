@@ -54,9 +54,10 @@ constexpr int kShortBufferChunk = 256;
 constexpr int kSingleLongChunk = 1386;
 constexpr int kUnifiedLongChunk = 1936;
 
-// A chunk is taken once it reaches the chunk size, so it can run one record's data less one byte
-// beyond it: the largest Load Data count each loader sends, and so the frames its buffers hold
-// (1471 and 2021 bytes with the PIO header).
+// A chunk is taken once it reaches the chunk size, so it can run the data of the longest record
+// the reader takes (56 bytes) less one byte beyond it: the largest Load Data count each loader
+// sends (1441 and 1991), and so the frames its buffers hold (1472 and 2022 bytes with the PIO
+// header).
 constexpr std::uint32_t kSingleMaxDataCount = kSingleLongChunk + kMaxS3DataBytes - 1;
 constexpr std::uint32_t kUnifiedMaxDataCount = kUnifiedLongChunk + kMaxS3DataBytes - 1;
 constexpr std::size_t BootFrameSize(bool pio, std::uint32_t count) {

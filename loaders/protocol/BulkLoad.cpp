@@ -55,7 +55,11 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, const std::uint8_t* bytes, std::siz
   return crc;
 }
 
-std::string GetBuiltInVersion() { return "VERSION 1 EGM96 0.5 DEG"; }
+std::string GetBuiltInVersion() { return "VERSION 1 GGM02C 2008/2/19"; }
+
+std::string GetBuiltInDescription() {
+  return "EGM96 geoid heights on a 0.5 degree grid,\nsent to the receiver as " + GetBuiltInVersion();
+}
 
 std::string BulkDataSetName(std::uint8_t dataId) { return dataId == BULK_BUILT_IN_GEOID ? "GGM02B" : "GEOID99"; }
 
@@ -150,14 +154,15 @@ void CBulkUpload::Start() {
   m_nBytesSent = 0;
   m_nFrameNumber = 0;
   m_dwCrc32 = 0xFFFFFFFF;
-  SendStep(BULK_SETUP);
+  SendBulkStep(BULK_SETUP);
 }
 
-std::vector<std::uint8_t> CBulkUpload::BuildFrame(std::uint8_t subId) {
+int CBulkUpload::SendLoadBulkFrame(std::uint8_t subId) {
   const std::uint8_t dataId = m_content.nDataId;
   switch (subId) {
     case BULK_SETUP:
-      return BuildBulkSetupFrame(dataId, static_cast<std::uint16_t>(m_nFrameCount), m_nTotalBytes);
+      m_lastFrame = BuildBulkSetupFrame(dataId, static_cast<std::uint16_t>(m_nFrameCount), m_nTotalBytes);
+      break;
     case BULK_DATA: {
       ++m_nFrameNumber;
       std::vector<std::uint8_t> content;
@@ -184,17 +189,21 @@ std::vector<std::uint8_t> CBulkUpload::BuildFrame(std::uint8_t subId) {
       }
       m_nBytesSent += static_cast<std::uint32_t>(content.size());
       m_host.SetStatus(FormatString("Downloading data %u of %u bytes...", m_nBytesSent, m_nTotalBytes));
-      return BuildBulkDataFrame(dataId, static_cast<std::uint16_t>(m_nFrameNumber), content);
+      m_lastFrame = BuildBulkDataFrame(dataId, static_cast<std::uint16_t>(m_nFrameNumber), content);
+      break;
     }
     default:
-      return BuildBulkEndFrame(dataId, dataId == BULK_BUILT_IN_GEOID ? m_content.nBuiltInCrc32 : m_dwCrc32);
+      m_lastFrame = BuildBulkEndFrame(dataId, dataId == BULK_BUILT_IN_GEOID ? m_content.nBuiltInCrc32 : m_dwCrc32);
+      break;
   }
+  m_host.SendBinary(m_lastFrame);
+  return static_cast<int>(m_lastFrame.size());
 }
 
-void CBulkUpload::SendStep(std::uint8_t subId) {
-  m_lastFrame = BuildFrame(subId);
-  m_host.SendBinary(m_lastFrame);
+void CBulkUpload::SendBulkStep(std::uint8_t subId) {
+  SendLoadBulkFrame(subId);
   m_nResends = 0;
+  m_strRefusal.clear();
   switch (subId) {
     case BULK_SETUP:
       m_eState = EState::WaitSetup;
@@ -212,7 +221,7 @@ void CBulkUpload::SendStep(std::uint8_t subId) {
   m_host.StartReplyTimer(kBulkReplyWaitMs);
 }
 
-void CBulkUpload::Reset() {
+void CBulkUpload::ResetBulkUpload() {
   m_host.SetProgress(0);
   m_host.SetStatus("");
   m_host.StopReplyTimer();
@@ -223,13 +232,17 @@ void CBulkUpload::Reset() {
 
 void CBulkUpload::Fail(const std::string& text) {
   m_host.AppendLog(text);
-  Reset();
+  ResetBulkUpload();
   m_eState = EState::Failed;
 }
 
 void CBulkUpload::OnReply(std::string_view name, const std::uint8_t* bytes, std::size_t size) {
   if (name == "[??]") {
-    m_host.AppendLog(std::string(reinterpret_cast<const char*>(bytes), size));
+    // Logged as it came, but for its line end (the log ends the line); kept for the message
+    // should the wait end without an acknowledgement.
+    const std::string text(reinterpret_cast<const char*>(bytes), size);
+    m_strRefusal = text.substr(0, text.find_first_of("\r\n"));
+    m_host.AppendLog(m_strRefusal);
     return;
   }
   if (name != kLoadBulkName || size < kLoadBulkName.size()) return;
@@ -250,7 +263,7 @@ void CBulkUpload::OnReply(std::string_view name, const std::uint8_t* bytes, std:
       if (reply.bHasLastValid) {
         Fail(FormatString("Last valid frame = %u", reply.nLastValidFrame));
       } else {
-        Reset();
+        ResetBulkUpload();
         m_eState = EState::Failed;
       }
       break;
@@ -271,23 +284,31 @@ void CBulkUpload::OnAck(const SBulkReply& reply) {
       m_nNextHeight = 0;
       m_nBytesSent = 0;
       m_nFrameNumber = 0;
+      m_bHaveDataAck = false;
       m_host.AppendLog("ACK: Setup");
-      SendStep(BULK_DATA);
+      SendBulkStep(BULK_DATA);
       return;
     case BULK_DATA:
       m_host.AppendLog(FormatString("ACK: Data @ frame=%u", reply.nFrameNumber));
-      // Only the frame in flight moves the upload on: a late duplicate acknowledgement of a frame
-      // that was sent again must not skip the next one.
-      if (m_eState != EState::WaitData || reply.nFrameNumber != static_cast<std::uint32_t>(m_nFrameNumber)) {
-        m_host.AppendLog("(not the frame in flight, ignored)");
+      if (m_eState != EState::WaitData) {
+        m_host.AppendLog("(no Data frame waits for it, ignored)");
         return;
       }
+      // The number is the receiver's to choose (it may count from 0); the next frame follows from
+      // the upload's own count. Only a repeat of the acknowledgement just taken is ignored: a late
+      // duplicate, after a resend, must not move the next frame on.
+      if (m_bHaveDataAck && reply.nFrameNumber == m_nLastAckedFrame) {
+        m_host.AppendLog("(a repeat of the last acknowledgement, ignored)");
+        return;
+      }
+      m_bHaveDataAck = true;
+      m_nLastAckedFrame = reply.nFrameNumber;
       m_host.StopReplyTimer();
       if (static_cast<std::uint32_t>(m_nFrameNumber) < m_nFrameCount) {
         m_host.SetProgress(static_cast<int>(static_cast<std::uint32_t>(m_nFrameNumber) * 100 / m_nFrameCount));
-        SendStep(BULK_DATA);
+        SendBulkStep(BULK_DATA);
       } else {
-        SendStep(BULK_DATA_END);
+        SendBulkStep(BULK_DATA_END);
       }
       return;
     case BULK_DATA_END:
@@ -307,6 +328,10 @@ void CBulkUpload::OnAck(const SBulkReply& reply) {
 }
 
 void CBulkUpload::OnReplyTimer() {
+  // A receiver that answered "[??]" did answer: the message gives what it said.
+  const auto failure = [&](const char* command, const std::string& silent) {
+    return m_strRefusal.empty() ? silent : FormatString("Error: The receiver refused the %s: %s", command, m_strRefusal.c_str());
+  };
   switch (m_eState) {
     case EState::WaitData:
       if (m_nResends < kBulkMaxResends) {
@@ -315,13 +340,13 @@ void CBulkUpload::OnReplyTimer() {
         m_host.SendBinary(m_lastFrame);
         return;
       }
-      Fail("Undefined Error from receiver");
+      Fail(failure("Data frame", "Undefined Error from receiver"));
       return;
     case EState::WaitSetup:
-      Fail("Error: No response from receiver to setup command");
+      Fail(failure("setup command", "Error: No response from receiver to setup command"));
       return;
     case EState::WaitDataEnd:
-      Fail("Error: No response from receiver to Data_End command");
+      Fail(failure("Data_End command", "Error: No response from receiver to Data_End command"));
       return;
     default:
       m_host.StopReplyTimer();

@@ -28,8 +28,11 @@ constexpr int kBulkReplyWaitMs = 8000;
 constexpr int kBulkMaxResends = 3;
 constexpr int kBulkHeaderBytes = 40;  // a height map's grid header as sent
 
-// The built-in table's version text, as the Setup frame and the dialog give it.
+// The built-in table's version text, as the receiver expects it in the Setup frame.
 std::string GetBuiltInVersion();
+// What the built-in table is, for the user (two lines): its heights are EGM96's, announced to the
+// receiver under the version text above.
+std::string GetBuiltInDescription();
 // Name and version of a data set in the Setup frame.
 std::string BulkDataSetName(std::uint8_t dataId);
 std::string BulkDataSetVersion(std::uint8_t dataId);
@@ -100,7 +103,7 @@ class CBulkUpload {
   void OnReply(std::string_view name, const std::uint8_t* bytes, std::size_t size);
   void OnReplyTimer();
   // Stops the timer and forgets the position: nothing more goes out.
-  void Reset();
+  void ResetBulkUpload();
 
   EState State() const { return m_eState; }
   int FrameNumber() const { return m_nFrameNumber; }
@@ -108,8 +111,11 @@ class CBulkUpload {
   const SBulkContent& Content() const { return m_content; }
 
  private:
-  std::vector<std::uint8_t> BuildFrame(std::uint8_t subId);
-  void SendStep(std::uint8_t subId);
+  // Builds the frame of the sub_id from the upload's state, sends it and keeps it for resends;
+  // answers its length.
+  int SendLoadBulkFrame(std::uint8_t subId);
+  // SendLoadBulkFrame, then the wait for its answer: the wait state, the log line, the reply timer.
+  void SendBulkStep(std::uint8_t subId);
   void Fail(const std::string& text);
   void OnAck(const SBulkReply& reply);
 
@@ -124,4 +130,9 @@ class CBulkUpload {
   std::uint32_t m_dwCrc32 = 0xFFFFFFFF;
   int m_nResends = 0;
   std::vector<std::uint8_t> m_lastFrame;
+  // The number in the last Data acknowledgement taken, once there is one.
+  bool m_bHaveDataAck = false;
+  std::uint32_t m_nLastAckedFrame = 0;
+  // The receiver's "[??]" answer while the frame in flight waits, without its line end.
+  std::string m_strRefusal;
 };

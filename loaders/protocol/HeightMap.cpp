@@ -12,12 +12,15 @@ namespace {
 constexpr std::size_t kFileHeaderBytes = 44;
 constexpr double kMinSpacing = 0.00001;
 constexpr const char* kInvalidFile = "Invalid file !!!";
+constexpr const char* kFileIoError = "File IO Error, please check if your geoid99 file is valid";
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 }  // namespace
+
+bool IsFileError(std::FILE* file) { return file && std::ferror(file); }
 
 bool CHeightMap::Fail(std::string text) {
   m_strError = std::move(text);
@@ -30,7 +33,8 @@ bool CHeightMap::Open(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return Fail("Unable to open the file !!!");
   std::uint8_t header[kFileHeaderBytes];
-  if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) return Fail(kInvalidFile);
+  if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
+    return Fail(IsFileError(file.get()) ? kFileIoError : kInvalidFile);
 
   SBulkContent content;
   content.nDataId = BULK_USER_HEIGHT_MAP;
@@ -51,8 +55,10 @@ bool CHeightMap::Open(const std::string& path) {
     return Fail(kInvalidFile);
 
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(points) * 4);
-  if (std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size())
+  if (std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size()) {
+    if (IsFileError(file.get())) return Fail(kFileIoError);
     return Fail(FormatString("File too short: its header announces %lld heights !!!", static_cast<long long>(points)));
+  }
 
   m_content.heights.resize(static_cast<std::size_t>(points));
   p = raw.data();

@@ -1,15 +1,19 @@
 #pragma once
 // A user-defined height map file: a 44-byte little-endian header (southmost latitude, westmost
 // longitude, latitude spacing, longitude spacing as float64; rows, columns and kind as int32, kind
-// 1 meaning float32 heights), then rows x columns float32 heights in metres. Open checks the
-// whole file, so an upload never meets a short file or a height it cannot send.
+// 1 meaning float32 heights), then rows x columns float32 heights in metres. Open reads and checks
+// the whole file, so an upload never meets a short file, a read error or a height it cannot send.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "loaders/protocol/BulkLoad.h"
 
 constexpr std::int64_t kMaxHeightMapPoints = 262000;
+
+// A grid file is open and its error indicator is on.
+bool IsFileError(std::FILE* file);
 
 class CHeightMap {
  public:

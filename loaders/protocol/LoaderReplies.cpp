@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<int, 6> kBaudCycle = {115200, 57600, 38400, 19200, 9600, 4800};
 
 std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ToUpperInPlace(text);
   return text;
 }
 
@@ -26,6 +26,11 @@ bool LeadingInt(std::string_view text, int& value) {
 }
 
 }  // namespace
+
+int ToUpperInPlace(std::string& text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return static_cast<int>(text.size());
+}
 
 int NextBaudRate(int baud) {
   if (!IsKnownBaud(baud)) return kBaudCycle.front();

@@ -17,8 +17,11 @@ int NextLowerBaudRate(int baud);
 // A baud the loaders may use: above 0 (-1 stands for no port opened yet).
 constexpr bool IsKnownBaud(int baud) { return baud > 0; }
 
+// Upper-cases an 8-bit text in place (the C locale's rule); answers its length.
+int ToUpperInPlace(std::string& text);
+
 // Splits at blanks, tabs, CR, LF, commas, slashes and semicolons, dropping empty fields; at most
-// maxFields fields.
+// maxFields fields. Both loaders split their text replies with it.
 std::vector<std::string> SplitFields(std::string_view text, std::size_t maxFields = 32);
 
 // A "[BOOTLOADA]" reply handing over to the boot loader: its first two fields, upper-cased, are

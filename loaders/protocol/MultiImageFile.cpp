@@ -22,6 +22,13 @@ bool Contains(const std::string& text, const char* what) { return text.find(what
 
 }  // namespace
 
+SImageTable g_ImageTable;
+std::array<int, SImageTable::kMaxImages> g_anDiskRowImage = [] {
+  std::array<int, SImageTable::kMaxImages> rows;
+  rows.fill(-1);
+  return rows;
+}();
+
 std::string SImageEntry::ProductText1() const { return SlotText(aS0[2], 14); }
 std::string SImageEntry::ProductText2() const { return SlotText(aS0[3], 0); }
 
@@ -59,7 +66,7 @@ bool CMultiImageFile::Fail(CLoaderLog& log, std::string text) {
   return false;
 }
 
-bool CMultiImageFile::Parse(const std::string& path, CLoaderLog& log) {
+bool CMultiImageFile::ParseImageFile(const std::string& path, CLoaderLog& log) {
   log.LogUser(FormatString("Process input hex file %s", path.c_str()));
   m_strError.clear();
   if (m_file)
@@ -76,9 +83,8 @@ bool CMultiImageFile::Parse(const std::string& path, CLoaderLog& log) {
   if (size == 0)
     return Fail(log, FormatString("File '%s' is empty, please specify another and restart...", path.c_str()));
 
-  m_aImages.clear();
-  m_anDiskRowImage.fill(0);
-  m_nOffered = 0;
+  g_ImageTable.nImageCount = 0;
+  g_anDiskRowImage.fill(-1);
   enum { Seek, Info, AfterS4, AfterS6, S4Data, S3Data } phase = Seek;
   SImageEntry entry;
   int slots = 0;
@@ -96,8 +102,8 @@ bool CMultiImageFile::Parse(const std::string& path, CLoaderLog& log) {
       return Fail(log, FormatString("Bad S-Record in file '%s': %s", path.c_str(), GetSRecordErrorReport().c_str()));
     }
     const auto closeImage = [&] {
-      if (static_cast<int>(m_aImages.size()) == kMaxImages) return false;
-      m_aImages.push_back(entry);
+      if (g_ImageTable.nImageCount == kMaxImages) return false;
+      g_ImageTable.aEntries[g_ImageTable.nImageCount++] = entry;
       phase = Seek;
       return true;
     };
@@ -155,10 +161,10 @@ bool CMultiImageFile::Parse(const std::string& path, CLoaderLog& log) {
 std::array<SDiskRow, CMultiImageFile::kDiskRows> CMultiImageFile::OfferImages(int product,
                                                                               const NvramVersions& versions) {
   std::array<SDiskRow, kDiskRows> rows;
-  m_anDiskRowImage.fill(0);
-  m_nOffered = 0;
-  for (int n = 0; n < ImageCount(); ++n) {
-    const SImageEntry& image = Image(n);
+  g_anDiskRowImage.fill(-1);
+  std::size_t k = 0;
+  for (std::uint32_t n = 0; n < g_ImageTable.nImageCount; ++n) {
+    const SImageEntry& image = g_ImageTable.aEntries[n];
     const std::string row = image.RowText();
     bool offered;
     switch (product) {
@@ -179,15 +185,10 @@ std::array<SDiskRow, CMultiImageFile::kDiskRows> CMultiImageFile::OfferImages(in
       if (Contains(product2, "BOOT2")) held = held || holds(1);
       if (Contains(product2, "APP")) held = held || holds(2);
     }
-    if (m_nOffered < kDiskRows) rows[static_cast<std::size_t>(m_nOffered)] = {row, !held};
-    m_anDiskRowImage[static_cast<std::size_t>(m_nOffered)] = n;
-    ++m_nOffered;
+    if (k < kDiskRows) rows[k] = {row, !held};
+    g_anDiskRowImage[k++] = static_cast<int>(n);
   }
   return rows;
-}
-
-int CMultiImageFile::DiskRowImage(int k) const {
-  return k >= 0 && k < m_nOffered ? m_anDiskRowImage[static_cast<std::size_t>(k)] : -1;
 }
 
 ESoftwareType GetSoftwareType(std::uint32_t address, CLoaderLog& log) {

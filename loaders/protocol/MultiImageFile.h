@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "loaders/protocol/BootLoaderFrame.h"
 #include "loaders/protocol/SRecordReader.h"
@@ -46,29 +45,38 @@ struct SDiskRow {
   bool bChecked = false;
 };
 
+// The images of the multi-image file parsed last, in file order. One unified load exists at a
+// time: the table and the row map below are process-wide and refilled by every parse.
+struct SImageTable {
+  static constexpr int kMaxImages = 8;
+  std::uint32_t nImageCount = 0;
+  std::array<SImageEntry, kMaxImages> aEntries;
+};
+extern SImageTable g_ImageTable;
+// Entry k: the table index of the image the parse offered k-th (DISK row k + 1 for k below 5);
+// -1 where no image was offered.
+extern std::array<int, SImageTable::kMaxImages> g_anDiskRowImage;
+
 class CMultiImageFile {
  public:
-  static constexpr int kMaxImages = 8;
+  static constexpr int kMaxImages = SImageTable::kMaxImages;
   static constexpr int kDiskRows = 5;
 
   // The receiver's version texts, in the order BOOT1, BOOT2, NAV, PIOBOOT, PIOAPP.
   using NvramVersions = std::array<std::string, 5>;
 
-  // Reads the whole file. True when it was read to its end; false, with the reason traced as an
-  // error and kept in LastError, when it could not be opened, was empty, held a bad line or more
-  // images than the table takes. The file then stays open, rewound, for the load.
-  bool Parse(const std::string& path, CLoaderLog& log);
+  // Reads the whole file into g_ImageTable. True when it was read to its end; false, with the
+  // reason traced as an error and kept in LastError, when it could not be opened, was empty, held
+  // a bad line or more images than the table takes. The file then stays open, rewound, for the
+  // load.
+  bool ParseImageFile(const std::string& path, CLoaderLog& log);
   const std::string& LastError() const { return m_strError; }
 
-  // Picks the images for the receiver's product kind (0 unknown, 1 CALDERIX, 2 VERILON or 7150,
-  // 3 PENTREL or 7140) into the DISK rows; an image the receiver already holds starts unchecked.
-  // Fills the row map.
-  std::array<SDiskRow, kDiskRows> OfferImages(int product, const NvramVersions& versions);
+  // Picks the images of g_ImageTable for the receiver's product kind (0 unknown, 1 CALDERIX,
+  // 2 VERILON or 7150, 3 PENTREL or 7140) into the DISK rows; an image the receiver already holds
+  // starts unchecked. Fills g_anDiskRowImage.
+  static std::array<SDiskRow, kDiskRows> OfferImages(int product, const NvramVersions& versions);
 
-  int ImageCount() const { return static_cast<int>(m_aImages.size()); }
-  const SImageEntry& Image(int index) const { return m_aImages[static_cast<std::size_t>(index)]; }
-  // The table index of the image offered as the k-th (k from 0); -1 when none.
-  int DiskRowImage(int k) const;
   std::FILE* File() const { return m_file.get(); }
   void CloseFile() { m_file.reset(); }
 
@@ -79,9 +87,6 @@ class CMultiImageFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
   std::unique_ptr<std::FILE, FileCloser> m_file;
-  std::vector<SImageEntry> m_aImages;
-  std::array<int, kMaxImages> m_anDiskRowImage{};
-  int m_nOffered = 0;
   std::string m_strError;
 };
 

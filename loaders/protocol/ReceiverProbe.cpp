@@ -59,15 +59,20 @@ void CReceiverProbe::StopSearch() {
   m_host.SearchStopped();
 }
 
-void CReceiverProbe::SendPing() {
-  m_host.AppendLog("Send PING");
-  m_host.SendBinary("[PING]\r\n");
+void CReceiverProbe::Send(const char* logLine, const char* bytes) {
+  m_host.AppendLog(logLine);
+  m_host.SendBinary(bytes);
 }
 
-void CReceiverProbe::SendPioPing() {
-  m_host.AppendLog("Send PIOPING");
-  m_host.SendBinary("[PIOPING]\r\n");
-}
+void CReceiverProbe::SendPing() { Send("Send PING", "[PING]\r\n"); }
+
+void CReceiverProbe::SendPioPing() { Send("Send PIOPING", "[PIOPING]\r\n"); }
+
+void CReceiverProbe::SendVersion() { Send("Send VERSION", "[VERSION]\r\n[PIOVERSION]\r\n"); }
+
+void CReceiverProbe::SendProductInfo() { Send("Send PRODUCTINFO", "[PRODUCTINFO]\r\n"); }
+
+void CReceiverProbe::SendReset() { Send("Send RESET", "[RESET]\r\n"); }
 
 void CReceiverProbe::OnTimer() {
   switch (m_eProbeState) {
@@ -79,10 +84,8 @@ void CReceiverProbe::OnTimer() {
       m_eProbeState = PROBE_PING_SENT;
       return;
     case PROBE_ASK_IDENTITY:
-      m_host.AppendLog("Send VERSION");
-      m_host.SendBinary("[VERSION]\r\n[PIOVERSION]\r\n");
-      m_host.AppendLog("Send PRODUCTINFO");
-      m_host.SendBinary("[PRODUCTINFO]\r\n");
+      SendVersion();
+      SendProductInfo();
       m_eProbeState = PROBE_CHECK_IMAGES;
       return;
     case PROBE_CHECK_IMAGES:
@@ -106,8 +109,7 @@ void CReceiverProbe::OnTimer() {
       m_nResetWaits = 0;
       if (m_result.nRxPort >= 1 && m_result.nRxPort <= 6) m_host.AppendLog(FormatString("...at %d baud", GetBaudRate()));
       m_eProbeState = PROBE_RESET_WAIT;
-      m_host.AppendLog("Send RESET");
-      m_host.SendBinary("[RESET]\r\n");
+      SendReset();
       return;
     case PROBE_RESET_WAIT:
       ++m_nResetWaits;

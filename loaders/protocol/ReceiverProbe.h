@@ -75,8 +75,13 @@ class CReceiverProbe {
   int GetBaudRate();
 
  private:
+  // Each command writes its log line, then its bytes.
+  void Send(const char* logLine, const char* bytes);
   void SendPing();
   void SendPioPing();
+  void SendVersion();
+  void SendProductInfo();
+  void SendReset();
   void DecodePING(std::string_view text);
   void CheckImages();
   void PingCycle();

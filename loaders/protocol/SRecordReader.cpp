@@ -9,8 +9,6 @@
 
 namespace {
 
-// A line is read with a buffer of 128 characters: 127 characters at most, line end included.
-constexpr int kLineBuffer = 128;
 // The software-information block is gathered in a buffer of this size; data beyond it is dropped.
 constexpr std::size_t kSwInfoBuffer = 1024;
 constexpr char kSwInfoMarker[] = "TVX SWINFO VER ";
@@ -20,6 +18,9 @@ SRecordChunk g_accumulator;
 int g_nChunkSize = 256;
 std::string g_strError;
 int g_nErrorLine = 0;
+// Where the last end record (S7, S8 or S9) read ended: blank lines from there on are skipped.
+std::FILE* g_pEndRecordFile = nullptr;
+long g_nEndRecordEnd = -1;
 
 // The 1-based number of the line that starts at offset in the file; the file's position stays.
 int LineNumberAt(std::FILE* file, long offset) {
@@ -86,43 +87,89 @@ bool AppendRecord(const SRecord& record, int line) {
   return true;
 }
 
-// Reads one line as the reader's 128-character buffer would hold it: up to and including the
-// line feed, at most 127 characters. Answers the number of characters read.
-int ReadLine(std::FILE* file, char (&line)[kLineBuffer]) {
-  int n = 0;
-  while (n < kLineBuffer - 1) {
-    const int c = std::getc(file);
-    if (c == EOF) break;
-    line[n++] = static_cast<char>(c);
+// One line of the file: its characters before the line end, of which the first
+// kMaxSRecordLineChars + 1 are kept (one beyond the limit tells an over-long line), and how many
+// there were.
+struct SLine {
+  char text[kMaxSRecordLineChars + 2] = {};
+  long total = 0;
+  bool read = false;  // anything at all, a lone line feed included
+};
+
+// Reads up to and including the next line feed (or to the end of the file).
+SLine ReadLine(std::FILE* file) {
+  constexpr long kKeep = kMaxSRecordLineChars + 1;
+  SLine line;
+  int c;
+  while ((c = std::getc(file)) != EOF) {
+    line.read = true;
     if (c == '\n') break;
+    if (line.total < kKeep) line.text[line.total] = static_cast<char>(c);
+    ++line.total;
   }
-  line[n] = '\0';
-  return n;
+  // A CR before the line feed belongs to the line end.
+  if (line.total > 0 && line.total <= kKeep && line.text[line.total - 1] == '\r') line.text[--line.total] = '\0';
+  return line;
+}
+
+bool IsBlank(const SLine& line) {
+  if (line.total > kMaxSRecordLineChars) return false;
+  for (long i = 0; i < line.total; ++i)
+    if (line.text[i] != ' ' && line.text[i] != '\t' && line.text[i] != '\r') return false;
+  return true;
+}
+
+// Whether nothing but blanks and line ends is left in the file; the position moves to its end
+// when so.
+bool OnlyBlanksLeft(std::FILE* file) {
+  const long here = std::ftell(file);
+  int c;
+  while ((c = std::getc(file)) != EOF)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      std::fseek(file, here, SEEK_SET);
+      return false;
+    }
+  return true;
+}
+
+// The first character of a line as the error names it: itself when it can be seen, else its code.
+std::string Visible(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isgraph(u) ? std::string(1, c) : FormatString("0x%02X", u);
 }
 
 // ReadSRecordLine, also answering where the line started in the file.
 SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
   lineStart = std::ftell(file);
-  char line[kLineBuffer];
-  const int length = ReadLine(file, line);
-  if (length == 0) {
+  SLine read = ReadLine(file);
+  // Blank lines after an image's end record are common; they are passed over.
+  while (read.read && IsBlank(read) && file == g_pEndRecordFile && lineStart == g_nEndRecordEnd) {
+    lineStart = g_nEndRecordEnd = std::ftell(file);
+    read = ReadLine(file);
+  }
+  if (!read.read) {
     if (std::feof(file) && !std::ferror(file)) return RS_EOF;
     SetError(std::ferror(file) ? "Can't read input" : "can't do fgets", 0);
     record.type = -1;
     return RS_ERR;
   }
   const auto lineNumber = [&] { return LineNumberAt(file, lineStart); };
-  if (line[0] != 'S') {
-    SetError(FormatString("Invalid first character: %c", line[0]), lineNumber());
+  const auto refuse = [&](std::string text) {
+    SetError(std::move(text), lineNumber());
     record.type = -1;
     record.length = 0;
     return RS_ERR;
+  };
+  if (IsBlank(read)) {
+    // So are blank lines at the end of a file.
+    if (OnlyBlanksLeft(file)) return RS_EOF;
+    return refuse("Blank line between records");
   }
-  // The characters before the line end: image files end their lines in CR LF, files made on this
-  // system (srec_cat, editors) in LF alone; both read the same.
-  int n = length;
-  if (n > 0 && line[n - 1] == '\n') --n;
-  if (n > 0 && line[n - 1] == '\r') --n;
+  if (read.total > kMaxSRecordLineChars)
+    return refuse(FormatString("Line too long: more than %d characters", kMaxSRecordLineChars));
+  const char* line = read.text;
+  const int n = static_cast<int>(read.total);
+  if (line[0] != 'S') return refuse("Invalid first character: " + Visible(line[0]));
   bool bad = false;
   for (int i = 1; i < n; ++i) {
     if (!std::isxdigit(static_cast<unsigned char>(line[i]))) {
@@ -137,7 +184,7 @@ SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
   }
   const int type = n > 1 ? HexValue(line[1]) : -1;
 
-  std::uint8_t bytes[kLineBuffer / 2] = {};
+  std::uint8_t bytes[kMaxSRecordLineChars / 2] = {};
   int count = 0;
   std::uint8_t sum = 0;
   for (int i = 2; i + 1 < n; i += 2) {
@@ -169,6 +216,10 @@ SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
   record.length = dataLength;
   std::memcpy(record.data, bytes + 1 + addressBytes, static_cast<std::size_t>(dataLength));
   record.data[dataLength] = 0;
+  if (type >= 7 && type <= 9) {
+    g_pEndRecordFile = file;
+    g_nEndRecordEnd = std::ftell(file);
+  }
   return RS_OK;
 }
 

@@ -13,8 +13,12 @@
 
 enum SRecordResult { RS_OK = 0, RS_ERR = 1, RS_EOF = 2 };
 
-// Data bytes of the longest line the reader accepts (a 127-character line of type S3).
-constexpr int kMaxS3DataBytes = 55;
+// The most characters a line holds before its line end (CR LF or LF alone): what a 127-character
+// line buffer takes with a lone LF, and the same room for a line that ends in CR LF.
+constexpr int kMaxSRecordLineChars = 126;
+// Data bytes of the longest S3 record the reader accepts: 126 characters are a byte count of 61,
+// of which 4 are the address and 1 the checksum.
+constexpr int kMaxS3DataBytes = (kMaxSRecordLineChars - 4) / 2 - 5;
 // The accumulator's room, and so the longest chunk.
 constexpr unsigned kChunkCapacity = 2048;
 
@@ -45,7 +49,9 @@ struct SSwInfo {
   std::string ProductString() const;  // from offset 36, up to the first zero
 };
 
-// Reads and checks the next line (which must end in CR LF).
+// Reads and checks the next line (ending in CR LF or LF alone). Blank lines right after an end
+// record (S7, S8, S9) are passed over, and blank lines that run to the end of the file end it
+// (RS_EOF); any other blank line is an error.
 SRecordResult ReadSRecordLine(std::FILE* file, SRecord& record);
 // Reads records until a chunk of contiguous S3 data is ready. RS_EOF at the end of the file or
 // at the S0 record that starts the next image.

@@ -52,6 +52,7 @@ CSingleImageLoader::~CSingleImageLoader() { StopLoad(); }
 
 bool CSingleImageLoader::Start() {
   m_nRestoreBaud = m_host.PortBaud();
+  m_nPingRefusals = 0;
   m_aResendSlots.FreeAll();
   if (!ReadImageFile()) return false;
   m_nBytesSent = 0;
@@ -93,14 +94,21 @@ bool CSingleImageLoader::ReadImageFile() {
   }
   SRecord record;
   SRecordResult result;
+  bool haveData = false;
   while ((result = ReadSRecordLine(file, record)) == RS_OK) {
-    if (record.type != 3) continue;
+    if (record.type != 3 || record.length == 0) continue;
+    haveData = true;
     m_nLowAddress = std::min(m_nLowAddress, record.address);
     m_nHighAddress = std::max(m_nHighAddress, record.address + static_cast<std::uint32_t>(record.length) - 1);
   }
   if (result == RS_ERR) {
     // A damaged line would otherwise pass for the end of the image.
     LoadError(GetSRecordErrorReport());
+    return false;
+  }
+  if (!haveData) {
+    // Only S3 records are loaded: a file without them would have the flash erased for nothing.
+    LoadError(kNothingToLoad);
     return false;
   }
   std::rewind(file);
@@ -139,9 +147,11 @@ void CSingleImageLoader::EnterState(ESingleState state) {
     case SingleWaitVersion:
       m_host.SendCommand(SoftwareTypeOf(m_nLowAddress) == ST_Bootblock1 ? "[VERSION]BOOT2\r\n" : "[VERSION]BOOT1\r\n");
       m_host.LogText("Sent VERSION");
+      m_host.SetStatus("Asking the boot loader's version...");
       break;
     case SingleWaitPingBootloadA:
       SetChunkSize(m_bLongBuffer ? kSingleLongChunk : kShortBufferChunk);
+      m_host.SetStatus("Asking the receiver to start its boot loader...");
       if (m_nLoadTarget == LOAD_TARGET_PIO) {
         EnterState(SingleWaitPingBootloadB);
         return;
@@ -150,6 +160,7 @@ void CSingleImageLoader::EnterState(ESingleState state) {
       break;
     case SingleWaitPingBootloadB:
     case SingleWaitPingBaud:
+      m_host.SetStatus(std::string("Waiting for the boot loader ") + kBootLoaderNames[m_nBootLoader] + " to answer...");
       SendKivoPing();
       break;
     case SingleWaitBaud:
@@ -210,8 +221,7 @@ void CSingleImageLoader::EnterState(ESingleState state) {
       m_host.LogText("Sent KIVO Reset");
       break;
     case SingleResetReceiver:
-      m_host.SendCommand("[RESET]\r\n");
-      m_host.LogText("Reset Receiver");
+      SendResetReceiver();
       break;
   }
   // The entry action may have ended the load (an error enters the idle state).
@@ -236,15 +246,31 @@ void CSingleImageLoader::LoadError(const std::string& text) {
 }
 
 void CSingleImageLoader::SuccessEnding() {
-  // Ending the dialog cancels it: after a reset frame that went unanswered the receiver is reset
-  // by command as well.
-  if (m_nState == SingleResetAgain) EnterState(SingleResetReceiver);
-  m_host.LoadSucceeded();
+  // The load is over once the box shows: nothing may time out under it. Then what Cancel does in
+  // this state (after a reset frame that went unanswered the receiver is reset by command as
+  // well), then the end.
+  const bool resetAgain = m_nState == SingleResetAgain;
+  m_nState = SingleIdle;
+  m_host.SetTimerPeriod(0);
+  m_host.ShowLoadSucceeded();
+  if (resetAgain) SendResetReceiver();
+  m_bEnded = true;
+  m_host.EndWithOk();
+}
+
+void CSingleImageLoader::SendResetReceiver() {
+  m_host.SendCommand("[RESET]\r\n");
+  m_host.LogText("Reset Receiver");
 }
 
 void CSingleImageLoader::Cancel() {
+  if (m_bEnded) return;
+  if ((m_nState == SingleWaitErase || m_nState == SingleWaitWrite) && !m_host.ConfirmStopWhileFlashing()) return;
+  // The load may have moved on, or ended, while the question was open.
+  if (m_bEnded) return;
   if (m_nState <= SingleWaitPingBootloadB) {
     StopLoad();
+    m_bEnded = true;
     m_host.EndWithCancel();
     return;
   }
@@ -353,7 +379,19 @@ void CSingleImageLoader::OnReply(std::string_view name, const std::uint8_t* byte
   } else if (name == "[??]") {
     // The receiver refused a command: it is shown, never read as a boot-loader frame.
     m_host.LogRaw(">[??]" + std::string(text));
+    OnRefusal(text);
   }
+}
+
+void CSingleImageLoader::OnRefusal(std::string_view text) {
+  if (m_nState != SingleWaitPingBootloadA && m_nState != SingleWaitPingBootloadB && m_nState != SingleWaitPingBaud)
+    return;
+  // A receiver that keeps refusing the pings has no boot loader to hand over to: waiting out the
+  // ping's minutes would change nothing.
+  if (++m_nPingRefusals < kMaxPingRefusals) return;
+  const std::string answer(text.substr(0, text.find_first_of("\r\n")));
+  LoadError(FormatString("The receiver refused the boot loader's ping %d times; it answered: [??]%s", m_nPingRefusals,
+                         answer.c_str()));
 }
 
 void CSingleImageLoader::DecodeVERSION(std::string_view text) {
@@ -365,6 +403,7 @@ void CSingleImageLoader::DecodeVERSION(std::string_view text) {
 
 void CSingleImageLoader::DecodeBOOTLOADA(std::string_view text) {
   if (m_nState != SingleWaitPingBootloadA || !IsBootloadAPingNavProg(text)) return;
+  m_nPingRefusals = 0;
   if (m_nPortType == SPT_COM && m_options.nLoadBaud != 57600) SetBaudRate(57600);
   EnterState(SingleWaitPingBootloadB);
 }
@@ -469,9 +508,10 @@ void CSingleImageLoader::DecodePING(std::string_view text) {
 void CSingleImageLoader::DecodeOK(std::string_view text) {
   if (m_nState != SingleResetReceiver) return;
   std::string word = FirstWord(text);
-  std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  ToUpperInPlace(word);
   if (word == "RESET") {
     StopLoad();
+    m_bEnded = true;
     m_host.EndWithCancel();
   }
 }

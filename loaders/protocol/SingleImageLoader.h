@@ -77,15 +77,23 @@ class ISingleLoaderHost {
   virtual bool ReopenPort() = 0;
   // A blocking pause after a baud change.
   virtual void Pause(int ms) = 0;
-  // The load succeeded: "Load successfully!" and the dialog ends with OK (through Cancel()).
-  virtual void LoadSucceeded() = 0;
-  // The dialog ends with Cancel.
+  // Cancel while the flash is erased or written: whether the user still wants to stop, told that
+  // the receiver may be left without firmware.
+  virtual bool ConfirmStopWhileFlashing() = 0;
+  // The load succeeded: the "Load successfully!" box, shown until the user closes it.
+  virtual void ShowLoadSucceeded() = 0;
+  // The dialog ends with OK, or with Cancel.
+  virtual void EndWithOk() = 0;
   virtual void EndWithCancel() = 0;
 };
 
 class CSingleImageLoader {
  public:
   static constexpr const char* kImageRefused = "Image file has wrong software type or corrupted!";
+  static constexpr const char* kNothingToLoad = "The file holds no S3 data records: there is nothing to load.";
+  // "[??]" answers to the pings for the boot loader after which the load gives up (counted
+  // afresh once the program has handed over, while its boot loader starts).
+  static constexpr int kMaxPingRefusals = 20;
 
   CSingleImageLoader(ISingleLoaderHost& host, SSingleLoadOptions options);
   ~CSingleImageLoader();
@@ -93,7 +101,7 @@ class CSingleImageLoader {
   CSingleImageLoader& operator=(const CSingleImageLoader&) = delete;
 
   // Reads the image and starts the load. False when the image is refused (the host shows
-  // kImageRefused and ends the dialog).
+  // kImageRefused with Error(), when there is one, and ends the dialog).
   bool Start();
   // A reply packet: its name and its bytes from the first.
   void OnReply(std::string_view name, const std::uint8_t* bytes, std::size_t size);
@@ -119,6 +127,8 @@ class CSingleImageLoader {
   void LoadError(const std::string& text);
   void StopLoad();
   void SuccessEnding();
+  void SendResetReceiver();
+  void OnRefusal(std::string_view text);
   void SetBaudRate(int baud);
 
   void SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count, std::uint32_t address,
@@ -160,4 +170,7 @@ class CSingleImageLoader {
   std::uint8_t m_nSequence = 1;
   CResendSlots m_aResendSlots;
   std::string m_strError;
+  int m_nPingRefusals = 0;
+  // The dialog has been told to end.
+  bool m_bEnded = false;
 };

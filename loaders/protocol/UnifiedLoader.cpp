@@ -1,7 +1,6 @@
 #include "loaders/protocol/UnifiedLoader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "loaders/protocol/LoaderReplies.h"
@@ -87,17 +86,20 @@ void CUnifiedLoader::TakeNextPackets() {
 void CUnifiedLoader::Start() {
   m_log.LogEntryExit("OnBtnStarting");
   m_tStart = m_host.Now();
-  m_host.SetFirmwareLoadActive(true);
-  m_host.AddStandardMessageListeners();
-  m_log.LogStateMachine("Setting Image Count to 0");
-  m_nImageCount = 0;
-  m_nRetryCount = kRetries;
-  SetProtocolError(false);
+  BeginLoad();
+  SetImageCount(0);
+  SetRetryCount(kRetries);
+  ClearProtocolError();
   m_bRetryInProgress = false;
   // An unknown baud (no port opened before) starts the search at the top of the cycle.
   m_nPingBaudRate = IsKnownBaud(m_nLoadBaudRate) ? m_nLoadBaudRate : NextBaudRate(0);
   m_log.LogStateMachine("OnBtnStarting going to KivoNormalPing");
   Enter(KivoNormalPing, KivoEventAuto);
+}
+
+void CUnifiedLoader::BeginLoad() {
+  m_host.SetFirmwareLoadActive(true);
+  m_host.AddStandardMessageListeners();
 }
 
 void CUnifiedLoader::SetState(EUnifiedState state) {
@@ -134,9 +136,24 @@ void CUnifiedLoader::FireUpStateMachineTimer() {
   }
 }
 
-void CUnifiedLoader::SetProtocolError(bool set) {
-  m_log.LogError(set ? "Protocol Error Occurred SET == TRUE" : "Protocol Error Un-Occurred SET != TRUE");
-  m_bProtocolError = set;
+void CUnifiedLoader::SetProtocolError() {
+  m_log.LogError("Protocol Error Occurred SET == TRUE");
+  m_bProtocolError = true;
+}
+
+void CUnifiedLoader::ClearProtocolError() {
+  m_log.LogError("Protocol Error Un-Occurred SET != TRUE");
+  m_bProtocolError = false;
+}
+
+bool CUnifiedLoader::IsProtocolError() {
+  m_log.LogError(FormatString("Protocol Error Occurred == %d", m_bProtocolError ? 1 : 0));
+  return m_bProtocolError;
+}
+
+void CUnifiedLoader::SetImageCount(int count) {
+  m_log.LogStateMachine(FormatString("Setting Image Count to %d", count));
+  m_nImageCount = count;
 }
 
 void CUnifiedLoader::SetChunkSizeForBuffer() {
@@ -285,7 +302,7 @@ void CUnifiedLoader::RunStateMachine(EUnifiedEvent event) {
       if (m_nlpPortType == PPT_USB || IsEthernet()) Enter(KivoWaitUSBPortClose, KivoWriteReply);
       break;
     case KivoRetryThisImage:
-      m_log.LogUser(FormatString("Arrived Here to retry the last image, remaining retries: %d", m_nRetryCount));
+      m_log.LogUser(FormatString("Arrived Here to retry the last image, remaining retries: %d", GetRetryCount()));
       m_host.SetStatus(FormatString("Retrying Image #%d.", m_nImageCount + 1));
       m_host.SendCommand("[RESET]\r\n");
       m_log.LogUser("During Error Retry -- Sending [RESET]");
@@ -306,8 +323,8 @@ void CUnifiedLoader::RunStateMachine(EUnifiedEvent event) {
 
 void CUnifiedLoader::RecoverFromError() {
   const std::uint8_t port = m_options.nRxPort;
-  if (m_nRetryCount > 0 && (port == 1 || port == 2 || port == 7 || port == 9 || port == 10)) {
-    --m_nRetryCount;
+  if (GetRetryCount() > 0 && (port == 1 || port == 2 || port == 7 || port == 9 || port == 10)) {
+    DecrementRetryCount();
     // The image is loaded again whatever the reply after the reopened link says.
     m_bRetryInProgress = true;
     ResetStateStartTime();
@@ -334,19 +351,18 @@ void CUnifiedLoader::LoadError(const std::string& text) {
 
 void CUnifiedLoader::InitializeStateMachine() {
   int chosen = -1;
-  for (int i = m_nImageCount; i < m_file.ImageCount() && i < CMultiImageFile::kDiskRows; ++i) {
-    if (m_file.DiskRowImage(i) >= 0 && m_host.IsRowChecked(i)) {
+  for (int i = m_nImageCount; i < static_cast<int>(g_ImageTable.nImageCount) && i < CMultiImageFile::kDiskRows; ++i) {
+    if (g_anDiskRowImage[static_cast<std::size_t>(i)] >= 0 && m_host.IsRowChecked(i)) {
       chosen = i;
       break;
     }
   }
   if (chosen >= 0) {
-    m_log.LogStateMachine(FormatString("Setting Image Count to %d", chosen));
-    m_nImageCount = chosen;
-    const SImageEntry& entry = m_file.Image(m_file.DiskRowImage(chosen));
+    SetImageCount(chosen);
+    const SImageEntry& entry = g_ImageTable.aEntries[static_cast<std::size_t>(g_anDiskRowImage[static_cast<std::size_t>(chosen)])];
     std::fseek(m_file.File(), static_cast<long>(entry.nFileOffset), SEEK_SET);
     m_log.LogStateMachine(FormatString("InitializeStateMachine found seek offset 0x%X", entry.nFileOffset));
-    m_log.LogStateMachine(FormatString("InitializeStateMachine %d images found in the file", m_file.ImageCount()));
+    m_log.LogStateMachine(FormatString("InitializeStateMachine %u images found in the file", g_ImageTable.nImageCount));
     const std::string description = entry.LoadDescription();
     const std::string row = m_host.RowText(chosen);
     m_host.SetRowText(chosen, row + (TextContains(row, " - working... ") ? " -retry. " : " - working... "));
@@ -441,7 +457,7 @@ void CUnifiedLoader::SendKivoDownload() {
       m_bDataEnded = true;
       break;
     }
-    SendBOOTLOADB(KB_LoadDataCmd, m_nPass, chunk.length, chunk.startAddress, chunk.data, slot);
+    if (!SendBOOTLOADB(KB_LoadDataCmd, m_nPass, chunk.length, chunk.startAddress, chunk.data, slot)) return;
     m_nPass = NextPass(m_nPass);
     m_nImageBytes += chunk.length;
     sent = true;
@@ -466,7 +482,7 @@ void CUnifiedLoader::MarkImageFinished() {
 }
 
 void CUnifiedLoader::EndIntermission() {
-  m_nRetryCount = kRetries;
+  SetRetryCount(kRetries);
   ResetStateStartTime();
   if (IsComPort()) {
     m_log.LogStateMachine("COM Port - going to KivoInterMissionCOM");
@@ -488,23 +504,28 @@ void CUnifiedLoader::CloseImage() {
   m_host.SetStatus(text);
   m_log.LogUser(text);
   m_nTotalBytes += m_nImageBytes;
-  ++m_nImageCount;
+  IncrementImageCount();
   MarkImageFinished();
   EndIntermission();
 }
 
-void CUnifiedLoader::SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count,
+bool CUnifiedLoader::SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count,
                                    std::uint32_t address, const std::uint8_t* data, int slot) {
   const bool pio = m_nTarget == TARGET_PIO;
   m_log.LogStateMachine(pio ? "Sending [BOOTLOADPIOB] m_nTarget == PIO" : "Sending [BOOTLOADB] m_nTarget != PIO");
   std::vector<std::uint8_t> frame;
+  // A frame that cannot go out ends the load: going on would check, erase and write the flash
+  // without its data.
   switch (BuildBootLoaderFrame(pio, function, pass, count, address, data, kUnifiedMaxDataCount, frame)) {
     case EBootFrameError::CountTooLarge:
       m_log.LogError(FormatString("Data Transfer Count Too Large at : %d bytes, skipping transmit...", static_cast<int>(count)));
-      return;
+      LoadError(FormatString("A frame of %u data bytes is more than the boot loader takes (%u); nothing was written",
+                             count, kUnifiedMaxDataCount));
+      return false;
     case EBootFrameError::NoData:
       m_log.LogError("SendBOOTLOADB detected a NULL data pointer, skipping transmit...");
-      return;
+      LoadError("A frame had no data to send; nothing was written");
+      return false;
     case EBootFrameError::None:
       break;
   }
@@ -520,6 +541,7 @@ void CUnifiedLoader::SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std
     m_log.LogStateMachine(trace);
   }
   m_aResendSlots.Keep(slot, frame, address, pass);
+  return true;
 }
 
 void CUnifiedLoader::SendKivoPing() {
@@ -560,20 +582,18 @@ void CUnifiedLoader::DecodeBOOTLOADA(std::string_view text) {
     m_log.LogError(FormatString("Received BOOTLOADA in undefined state %d", m_eState));
     return;
   }
-  const std::vector<std::string> fields = SplitFields(text);
+  std::vector<std::string> fields = SplitFields(text);
   if (fields.size() < 2) {
     m_log.LogError("Received BOOTLOADA with no arguments...skipping this message");
     return;
   }
-  const auto upper = [](std::string field) {
-    for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return field;
-  };
-  if (upper(fields[0]) != "PING") {
+  ToUpperInPlace(fields[0]);
+  if (fields[0] != "PING") {
     m_log.LogError("Received BOOTLOADA PING NAV_PROG missing PING...skipping this message");
     return;
   }
-  if (upper(fields[1]) != "NAV_PROG") {
+  ToUpperInPlace(fields[1]);
+  if (fields[1] != "NAV_PROG") {
     m_log.LogError("Received BOOTLOADA PING NAV_PROG missing NAV_PROG...skipping this message");
     return;
   }
@@ -620,7 +640,7 @@ void CUnifiedLoader::DecodeBOOTLOADB(std::string_view name, const std::uint8_t* 
   const auto refused = [&] {
     if (reply.nStatus != 0) return false;
     m_log.ReportBootLoaderError(static_cast<std::int32_t>(reply.nAddress));
-    SetProtocolError(true);
+    SetProtocolError();
     RecoverFromError();
     return true;
   };
@@ -703,7 +723,7 @@ void CUnifiedLoader::DecodeBOOTLOADB(std::string_view name, const std::uint8_t* 
       if (reply.nStatus == 0) {
         // The state's time-out starts the recovery.
         m_log.ReportBootLoaderError(static_cast<std::int32_t>(reply.nAddress));
-        SetProtocolError(true);
+        SetProtocolError();
         return;
       }
       Enter(m_nTarget == TARGET_PIO && (m_nlpPortType == PPT_USB || IsEthernet()) ? KivoWaitUSBPortClose : KivoWaitReset,
@@ -743,10 +763,11 @@ void CUnifiedLoader::DecodePING() {
       if (m_nlpPortType == PPT_USB || IsEthernet()) {
         m_log.LogUser(m_nlpPortType == PPT_USB ? "...Received return PING; the USB Port is Open."
                                                : "...Received return PING; the Ethernet TCP Port is Open.");
-        if (m_bProtocolError || m_bRetryInProgress) {
+        const bool protocolError = IsProtocolError();
+        if (protocolError || m_bRetryInProgress) {
           // A retry, after a refusal or a time-out alike, loads the image again.
-          if (m_bProtocolError) {
-            SetProtocolError(false);
+          if (protocolError) {
+            ClearProtocolError();
             m_log.LogUser("Protocol Error Occurred; attempting retry\n");
           }
           ResetStateStartTime();
@@ -839,8 +860,8 @@ void CUnifiedLoader::TickUsbOrEthernet(int t) {
       return;
     default:  // KivoWaitPingUSBPort
       if (t > 30) {
-        if (m_bProtocolError) {
-          SetProtocolError(false);
+        if (IsProtocolError()) {
+          ClearProtocolError();
           m_log.LogUser(usb ? "Protocol Error Occurred before USB Close/Reopen; attempting retry\n"
                             : "Protocol Error Occurred before Ethernet Close/Reopen; attempting retry\n");
         } else {

@@ -128,12 +128,14 @@ class CUnifiedLoader {
   EUnifiedState State() const { return m_eState; }
   EUnifiedTarget Target() const { return m_nTarget; }
   EUnifiedPortType PortType() const { return m_nlpPortType; }
-  int ImageCount() const { return m_nImageCount; }
+  int GetImageCount() const { return m_nImageCount; }
   std::uint32_t TotalBytes() const { return m_nTotalBytes; }
   bool Finished() const { return m_bFinished; }
   bool Failed() const { return m_bFailed; }
 
  private:
+  // The firmware-load flag on and the replies listened to.
+  void BeginLoad();
   void SetState(EUnifiedState state);
   void Enter(EUnifiedState state, EUnifiedEvent event);
   void RunStateMachine(EUnifiedEvent event);
@@ -141,7 +143,17 @@ class CUnifiedLoader {
   void StopStateMachineTimer() { m_host.SetTimerPeriod(0); }
   void ResetStateStartTime() { m_tlpStateStartTime = m_host.Now(); }
   void RecoverFromError();
-  void SetProtocolError(bool set);
+  // The flag of a refused reply; each traces itself as an error.
+  void SetProtocolError();
+  void ClearProtocolError();
+  bool IsProtocolError();
+  // The DISK row in work (0 to 4; one more than it once its image is closed).
+  void SetImageCount(int count);
+  void IncrementImageCount() { ++m_nImageCount; }
+  // Retries left for the image in work.
+  void SetRetryCount(int count) { m_nRetryCount = count; }
+  int GetRetryCount() const { return m_nRetryCount; }
+  int DecrementRetryCount() { return --m_nRetryCount; }
   void SetChunkSizeForBuffer();
   void TakeNextPackets();
   bool IsComPort() const { return m_nlpPortType == PPT_COM || m_nlpPortType == PPT_COM_FIXEDBAUD; }
@@ -154,7 +166,8 @@ class CUnifiedLoader {
   void EndIntermission();
   void MarkImageFinished();
 
-  void SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count, std::uint32_t address,
+  // False when the frame could not go out (the load has then ended).
+  bool SendBOOTLOADB(std::uint8_t function, std::uint8_t pass, std::uint32_t count, std::uint32_t address,
                      const std::uint8_t* data, int slot);
   void SendKivoPing();
   void SendBootloadAPing();

@@ -65,10 +65,13 @@ TEST(BootLoaderFrame, FramesByteForByte) {
 TEST(BootLoaderFrame, LargestChunksFitAndLargerCountsAreRefused) {
   const std::vector<std::uint8_t> data = PatternBytes(kMaxBootFrameCount + 1);
   std::vector<std::uint8_t> frame{0x42};
-  // The largest chunk each loader makes: 1471 and 2021 bytes with the PIO header.
-  EXPECT_EQ(Build(true, KB_LoadDataCmd, 1, kSingleMaxDataCount, 0, data.data(), kSingleMaxDataCount).size(), 1471u);
-  EXPECT_EQ(Build(true, KB_LoadDataCmd, 1, kUnifiedMaxDataCount, 0, data.data()).size(), 2021u);
-  EXPECT_EQ(BootFrameSize(true, kUnifiedMaxDataCount), 2021u);
+  // The largest chunk each loader makes (its chunk size, less one byte, and a 56-byte record):
+  // 1441 and 1991 data bytes, 1472 and 2022 bytes with the PIO header.
+  EXPECT_EQ(kSingleMaxDataCount, 1441u);
+  EXPECT_EQ(kUnifiedMaxDataCount, 1991u);
+  EXPECT_EQ(Build(true, KB_LoadDataCmd, 1, kSingleMaxDataCount, 0, data.data(), kSingleMaxDataCount).size(), 1472u);
+  EXPECT_EQ(Build(true, KB_LoadDataCmd, 1, kUnifiedMaxDataCount, 0, data.data()).size(), 2022u);
+  EXPECT_EQ(BootFrameSize(true, kUnifiedMaxDataCount), 2022u);
 
   EXPECT_EQ(BuildBootLoaderFrame(false, KB_LoadDataCmd, 1, 2049, 0, data.data(), kMaxBootFrameCount, frame),
             EBootFrameError::CountTooLarge);

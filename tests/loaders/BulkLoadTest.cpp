@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -118,8 +119,8 @@ TEST(BulkFrames, LayoutsByteForByte) {
   EXPECT_EQ(setup[19], 0x07);
   EXPECT_EQ(setup[20], 0x00);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&setup[21])), "GGM02B");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&setup[37])), GetBuiltInVersion());
-  EXPECT_NE(GetBuiltInVersion().find("EGM96"), std::string::npos);
+  // The version text the receiver checks (it refuses any other with "Version string mismatch").
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&setup[37])), "VERSION 1 GGM02C 2008/2/19");
   EXPECT_EQ(std::string(setup.end() - 7, setup.end()),
             FormatString("*%04x\r\n", ComputeCrc16(setup.data() + 11, 90)));
 
@@ -268,6 +269,50 @@ TEST(BulkUpload, OnlyTheFrameInFlightIsAcknowledged) {
   EXPECT_EQ(host.progress, 50);
 }
 
+TEST(BulkUpload, TheReceiverNumbersItsAcknowledgementsAsItLikes) {
+  // Counted from 0, or not at all: each acknowledgement moves the upload on, but for one that
+  // repeats the last one taken (a late duplicate).
+  for (const std::uint32_t offset : {0u, 100u}) {
+    FakeHost host;
+    CBulkUpload upload(host, UserMap(40, 40));  // 4 frames
+    upload.Start();
+    Deliver(upload, Ack(BULK_SETUP, 1));
+    Deliver(upload, Ack(BULK_DATA, 1, offset));
+    EXPECT_EQ(upload.FrameNumber(), 2) << offset;
+    Deliver(upload, Ack(BULK_DATA, 1, offset));
+    EXPECT_EQ(upload.FrameNumber(), 2) << offset;
+    EXPECT_TRUE(host.Logged("(a repeat of the last acknowledgement, ignored)"));
+    for (std::uint32_t n = 1; n < 4; ++n) Deliver(upload, Ack(BULK_DATA, 1, offset + n));
+    EXPECT_EQ(upload.State(), CBulkUpload::EState::WaitDataEnd) << offset;
+    Deliver(upload, Ack(BULK_DATA_END, 1));
+    EXPECT_TRUE(host.complete) << offset;
+  }
+}
+
+TEST(BulkUpload, AnAnswerOfRefusalIsNamedWhenTheWaitEnds) {
+  const std::string refusal = "[??]LOADBULKB\r\n";
+  const auto refuse = [&](CBulkUpload& upload) {
+    upload.OnReply("[??]", reinterpret_cast<const std::uint8_t*>(refusal.data()), refusal.size());
+  };
+  FakeHost setupHost;
+  CBulkUpload setup(setupHost, UserMap(10, 10));
+  setup.Start();
+  refuse(setup);
+  setup.OnReplyTimer();
+  EXPECT_TRUE(setupHost.Logged("Error: The receiver refused the setup command: [??]LOADBULKB"));
+
+  FakeHost dataHost;
+  CBulkUpload data(dataHost, UserMap(10, 10));
+  data.Start();
+  Deliver(data, Ack(BULK_SETUP, 1));
+  for (int i = 0; i < 4; ++i) {
+    refuse(data);
+    data.OnReplyTimer();
+  }
+  EXPECT_TRUE(dataHost.Logged("Error: The receiver refused the Data frame: [??]LOADBULKB"));
+  EXPECT_EQ(data.State(), CBulkUpload::EState::Failed);
+}
+
 TEST(BulkUpload, RejectionsOtherRepliesAndUnansweredEnd) {
   {
     FakeHost host;
@@ -291,7 +336,7 @@ TEST(BulkUpload, RejectionsOtherRepliesAndUnansweredEnd) {
     upload.OnReply("[??]", reinterpret_cast<const std::uint8_t*>(refusal.data()), refusal.size());
     EXPECT_EQ(upload.State(), CBulkUpload::EState::WaitSetup);
     EXPECT_TRUE(host.timerRunning);
-    EXPECT_TRUE(host.Logged(refusal));
+    EXPECT_TRUE(host.Logged("[??]LOADBULKB"));
     const std::vector<std::uint8_t> shortReply = {'[', 'L', 'O', 'A', 'D', 'B', 'U', 'L', 'K', 'B', ']', 0};
     Deliver(upload, shortReply);
     EXPECT_EQ(upload.State(), CBulkUpload::EState::WaitSetup);
@@ -334,7 +379,11 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
        "Height -400.00 m at row 0, column 0 is out of range !!!"},
       {"NaN", WriteHeightMap("hm_nan.bin", 2, 2, 1, {1.0f, nan, inf, 1.0f}), false,
        "Height at row 0, column 1 is not a finite number !!!"},
+      // A folder opens but cannot be read: a read error, not a short file.
+      {"a folder", std::string(::testing::TempDir()) + "hm_folder", false,
+       "File IO Error, please check if your geoid99 file is valid"},
   };
+  std::filesystem::create_directory(std::string(::testing::TempDir()) + "hm_folder");
   for (const Case& c : cases) {
     CHeightMap map;
     EXPECT_EQ(map.Open(c.path), c.ok) << c.what;

@@ -62,8 +62,21 @@ std::string SRecordsOf(const std::vector<std::uint8_t>& bytes, std::uint32_t add
   return RunSrecCat(bytes, address, recordBytes, crlf, true);
 }
 
-std::string S3RecordsOf(const std::vector<std::uint8_t>& bytes, std::uint32_t address, int recordBytes) {
-  return RunSrecCat(bytes, address, recordBytes, true, false);
+std::string S3RecordsOf(const std::vector<std::uint8_t>& bytes, std::uint32_t address, int recordBytes, bool crlf) {
+  return RunSrecCat(bytes, address, recordBytes, crlf, false);
+}
+
+std::string LfRecordsInRuns(const std::vector<std::uint8_t>& bytes, std::uint32_t address,
+                            const std::vector<std::pair<std::size_t, int>>& runs) {
+  std::string text;
+  std::size_t at = 0;
+  for (const auto& [count, recordBytes] : runs) {
+    const std::vector<std::uint8_t> run(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + count));
+    text += S3RecordsOf(run, address + static_cast<std::uint32_t>(at), recordBytes, false);
+    at += count;
+  }
+  std::string s7 = SRecordLine(7, address, {});
+  return text + s7.replace(s7.size() - 2, 2, "\n");
 }
 
 std::string SRecordLine(int type, std::uint32_t address, const std::vector<std::uint8_t>& data) {

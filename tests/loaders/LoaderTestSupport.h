@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The bytes as a simulated flash holds them: one entry per address from `at`.
@@ -19,7 +20,12 @@ std::vector<std::uint8_t> PatternBytes(std::size_t count, std::uint8_t seed = 0)
 std::string SRecordsOf(const std::vector<std::uint8_t>& bytes, std::uint32_t address, int recordBytes = 32,
                        bool crlf = true);
 // As SRecordsOf, without the S7 record.
-std::string S3RecordsOf(const std::vector<std::uint8_t>& bytes, std::uint32_t address, int recordBytes = 32);
+std::string S3RecordsOf(const std::vector<std::uint8_t>& bytes, std::uint32_t address, int recordBytes = 32,
+                        bool crlf = true);
+// The bytes as srec_cat's S3 records with LF line ends, closed by an S7 record, in runs of record
+// sizes: each pair is a run's byte count and the data bytes of its records.
+std::string LfRecordsInRuns(const std::vector<std::uint8_t>& bytes, std::uint32_t address,
+                            const std::vector<std::pair<std::size_t, int>>& runs);
 
 // One S-record line of the type with the address (2 address bytes for S0), data and a correct
 // checksum, ending in CR LF.

@@ -41,16 +41,16 @@ TEST(MultiImageFile, TwoImagesWithOffsetsRangesAndDescriptions) {
   CTempSRecordFile file(text);
   Traces t;
   CMultiImageFile parsed;
-  ASSERT_TRUE(parsed.Parse(file.Path(), t.log));
-  ASSERT_EQ(parsed.ImageCount(), 2);
-  const SImageEntry& nav = parsed.Image(0);
+  ASSERT_TRUE(parsed.ParseImageFile(file.Path(), t.log));
+  ASSERT_EQ(g_ImageTable.nImageCount, 2u);
+  const SImageEntry& nav = g_ImageTable.aEntries[0];
   EXPECT_EQ(nav.nFileOffset, 0u);
   EXPECT_EQ(nav.nLowestAddress, 0x00100000u);
   EXPECT_EQ(nav.nHighestAddress, 0x00100000u + 99);
   EXPECT_EQ(nav.RowText(), "CALDERIX  NAV APP, 01.02.03.04 - Jan 02 2024 12:34:56");
   EXPECT_EQ(nav.LoadDescription(), "CALDERIX  NAV APP, 01.02.03 Jan 02 2024 12:34:56");
   EXPECT_FALSE(nav.IsPio());
-  const SImageEntry& pio = parsed.Image(1);
+  const SImageEntry& pio = g_ImageTable.aEntries[1];
   EXPECT_EQ(pio.nFileOffset, OffsetOfNth(text, "S0", 4));
   EXPECT_EQ(pio.ProductText1(), "VERILON ");
   EXPECT_EQ(pio.ProductText2(), "PIO BOOT");
@@ -74,10 +74,10 @@ TEST(MultiImageFile, RecordKindsBetweenInfoAndData) {
                           SRecordLine(1, 0x10, {9}) + s3 + s7);
     Traces t;
     CMultiImageFile parsed;
-    ASSERT_TRUE(parsed.Parse(file.Path(), t.log));
-    ASSERT_EQ(parsed.ImageCount(), 1);
-    EXPECT_EQ(parsed.Image(0).nLowestAddress, 0x2000u);
-    EXPECT_EQ(parsed.Image(0).nHighestAddress, 0x203Fu);
+    ASSERT_TRUE(parsed.ParseImageFile(file.Path(), t.log));
+    ASSERT_EQ(g_ImageTable.nImageCount, 1u);
+    EXPECT_EQ(g_ImageTable.aEntries[0].nLowestAddress, 0x2000u);
+    EXPECT_EQ(g_ImageTable.aEntries[0].nHighestAddress, 0x203Fu);
     EXPECT_FALSE(t.Has("unknown"));
   }
   // S7 straight after the info records is traced and the image stays open; an S0 in the data too.
@@ -85,8 +85,8 @@ TEST(MultiImageFile, RecordKindsBetweenInfoAndData) {
     CTempSRecordFile file(info + s7 + s3 + SRecordLine(0, 0, {0x41, 0}) + s7);
     Traces t;
     CMultiImageFile parsed;
-    ASSERT_TRUE(parsed.Parse(file.Path(), t.log));
-    EXPECT_EQ(parsed.ImageCount(), 1);
+    ASSERT_TRUE(parsed.ParseImageFile(file.Path(), t.log));
+    EXPECT_EQ(g_ImageTable.nImageCount, 1u);
     EXPECT_TRUE(t.Has("After finding the first S0 record, found an unknown S-Record Type 7"));
     EXPECT_TRUE(t.Has("Looking for S-Record Type 3 or 7, found an unknown S-Record Type 0"));
   }
@@ -101,7 +101,7 @@ TEST(MultiImageFile, RefusalsNameTheirReason) {
   {
     CTempSRecordFile file(text);
     CMultiImageFile parsed;
-    EXPECT_FALSE(parsed.Parse(file.Path(), t.log));
+    EXPECT_FALSE(parsed.ParseImageFile(file.Path(), t.log));
     const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(bad), '\n')) + 1;
     EXPECT_NE(parsed.LastError().find("Illegal character in input (line " + std::to_string(line) + ")"),
               std::string::npos)
@@ -114,16 +114,16 @@ TEST(MultiImageFile, RefusalsNameTheirReason) {
     for (int i = 0; i < 9; ++i) nine += Image("CALDERIX NAV APP", 0x1000u + 0x1000u * i, 32);
     CTempSRecordFile file(nine);
     CMultiImageFile parsed;
-    EXPECT_FALSE(parsed.Parse(file.Path(), t.log));
+    EXPECT_FALSE(parsed.ParseImageFile(file.Path(), t.log));
     EXPECT_NE(parsed.LastError().find("more than 8 images"), std::string::npos);
   }
   {
     CTempSRecordFile empty("");
     CMultiImageFile parsed;
-    EXPECT_FALSE(parsed.Parse(empty.Path(), t.log));
+    EXPECT_FALSE(parsed.ParseImageFile(empty.Path(), t.log));
     EXPECT_NE(parsed.LastError().find("is empty"), std::string::npos);
     CMultiImageFile missing;
-    EXPECT_FALSE(missing.Parse("/nonexistent/image.hex", t.log));
+    EXPECT_FALSE(missing.ParseImageFile("/nonexistent/image.hex", t.log));
     EXPECT_NE(missing.LastError().find("Unable to open file"), std::string::npos);
   }
 }
@@ -135,9 +135,9 @@ TEST(MultiImageFile, ExtraS0RecordsAreIgnored) {
   CTempSRecordFile file(text);
   Traces t;
   CMultiImageFile parsed;
-  ASSERT_TRUE(parsed.Parse(file.Path(), t.log));
-  ASSERT_EQ(parsed.ImageCount(), 1);
-  EXPECT_EQ(parsed.Image(0).RowText(), "CALDERIX  NAV APP, 01.02.03.04 - Jan 02 2024 12:34:56");
+  ASSERT_TRUE(parsed.ParseImageFile(file.Path(), t.log));
+  ASSERT_EQ(g_ImageTable.nImageCount, 1u);
+  EXPECT_EQ(g_ImageTable.aEntries[0].RowText(), "CALDERIX  NAV APP, 01.02.03.04 - Jan 02 2024 12:34:56");
 }
 
 TEST(MultiImageFile, OfferedRowsFollowTheProduct) {
@@ -146,26 +146,26 @@ TEST(MultiImageFile, OfferedRowsFollowTheProduct) {
   CTempSRecordFile file(text);
   Traces t;
   CMultiImageFile parsed;
-  ASSERT_TRUE(parsed.Parse(file.Path(), t.log));
+  ASSERT_TRUE(parsed.ParseImageFile(file.Path(), t.log));
   CMultiImageFile::NvramVersions none;
 
-  auto rows = parsed.OfferImages(0, none);  // not recognised: no PIO images
+  auto rows = CMultiImageFile::OfferImages(0, none);  // not recognised: no PIO images
   EXPECT_EQ(rows[0].strText.substr(0, 17), "CALDERIX  NAV APP");
-  EXPECT_EQ(parsed.DiskRowImage(0), 0);
-  EXPECT_EQ(parsed.DiskRowImage(1), 2);  // the PIO image is left out
+  EXPECT_EQ(g_anDiskRowImage[0], 0);
+  EXPECT_EQ(g_anDiskRowImage[1], 2);  // the PIO image is left out
 
-  rows = parsed.OfferImages(2, none);  // VERILON: all six, five rows
+  rows = CMultiImageFile::OfferImages(2, none);  // VERILON: all six, five rows
   EXPECT_EQ(rows[1].strText.substr(0, 17), "CALDERIX  PIO BOO");
   EXPECT_TRUE(rows[4].bChecked);
-  EXPECT_EQ(parsed.DiskRowImage(5), 5);  // the sixth is in the row map but has no row
+  EXPECT_EQ(g_anDiskRowImage[5], 5);  // the sixth is in the row map but has no row
 
-  rows = parsed.OfferImages(3, none);  // PENTREL: only CALDERIX images
-  EXPECT_EQ(parsed.DiskRowImage(2), -1);
+  rows = CMultiImageFile::OfferImages(3, none);  // PENTREL: only CALDERIX images
+  EXPECT_EQ(g_anDiskRowImage[2], -1);
 
   // The receiver's NAV text holds the build: that APP image starts unchecked.
   CMultiImageFile::NvramVersions held;
   held[2] = "NAV, 01.02.03.04 Jan 02 2024 12:34:56";
-  rows = parsed.OfferImages(0, held);
+  rows = CMultiImageFile::OfferImages(0, held);
   EXPECT_FALSE(rows[0].bChecked);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "LoaderTestSupport.h"
@@ -115,12 +116,68 @@ TEST(SRecordLine, LineFeedEndsReadLikeCarriageReturnLineFeed) {
   }
 }
 
-TEST(SRecordLine, OverlongLineIsRefusedNotOverrun) {
-  // 60 data bytes make a 135-character line: beyond the 127 the reader takes.
-  CTempSRecordFile file(SRecordLine(3, 0x1000, PatternBytes(60)));
-  SRecord record;
-  EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_ERR);
-  EXPECT_EQ(record.type, -1);
+TEST(SRecordLine, LongestLinesAreReadAndLongerOnesNamedWithTheirLine) {
+  // 56 data bytes make a 126-character S3 line, the most the reader takes, whatever its line end.
+  const std::string good = SRecordLine(3, 0x1000, PatternBytes(8));
+  for (const char* end : {"\r\n", "\n"}) {
+    std::string longest = SRecordLine(3, 0x2000, PatternBytes(kMaxS3DataBytes));
+    longest.replace(longest.size() - 2, 2, end);
+    ASSERT_EQ(longest.size(), 126u + std::strlen(end));
+    CTempSRecordFile file(longest);
+    SRecord record;
+    ASSERT_EQ(ReadSRecordLine(file.File(), record), RS_OK) << GetSRecordErrorReport();
+    EXPECT_EQ(record.length, 56);
+    EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_EOF);
+  }
+  // One byte more, and far more: refused as too long on their own line, and the line after them
+  // is read as a line of its own.
+  for (const int bytes : {kMaxS3DataBytes + 1, 60, 120}) {
+    CTempSRecordFile file(good + SRecordLine(3, 0x1008, PatternBytes(static_cast<std::size_t>(bytes))) + good);
+    SRecord record;
+    ASSERT_EQ(ReadSRecordLine(file.File(), record), RS_OK);
+    EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_ERR) << bytes;
+    EXPECT_EQ(record.type, -1);
+    EXPECT_EQ(GetSRecordErrorReport(), "Line too long: more than 126 characters (line 2)") << bytes;
+    EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_OK) << bytes;
+  }
+}
+
+TEST(SRecordLine, BlankLinesEndAnImageOrTheFileAndAreRefusedElsewhere) {
+  const std::string image1 = SRecordLine(0, 0, {'A', 0}) + S3RecordsOf(PatternBytes(20), 0x1000, 10) + SRecordLine(7, 0x1000, {});
+  const std::string image2 = SRecordLine(0, 0, {'B', 0}) + S3RecordsOf(PatternBytes(20), 0x8000, 10) + SRecordLine(7, 0x8000, {});
+  struct Case {
+    const char* what;
+    std::string text;
+    int records;        // read before the end or the error
+    std::string error;  // "" when the file reads to its end
+  };
+  const Case cases[] = {
+      {"blank lines after the last S7", image1 + "\r\n\n  \r\n", 4, ""},
+      {"a blank line between two images", image1 + "\r\n" + image2, 8, ""},
+      {"a blank line after the last data, no S7", S3RecordsOf(PatternBytes(20), 0x1000, 10) + "\n", 2, ""},
+      {"a blank line inside the data", S3RecordsOf(PatternBytes(10), 0x1000, 10) + "\r\n" + image1, 1,
+       "Blank line between records (line 2)"},
+      {"a line starting with a blank", image1.substr(0, image1.find('\n') + 1) + " " + image1.substr(image1.find('\n') + 1), 1,
+       "Invalid first character: 0x20 (line 2)"},
+  };
+  for (const Case& c : cases) {
+    CTempSRecordFile file(c.text);
+    SRecord record;
+    int records = 0;
+    SRecordResult result;
+    while ((result = ReadSRecordLine(file.File(), record)) == RS_OK) ++records;
+    EXPECT_EQ(records, c.records) << c.what;
+    EXPECT_EQ(result, c.error.empty() ? RS_EOF : RS_ERR) << c.what;
+    if (!c.error.empty()) EXPECT_EQ(GetSRecordErrorReport(), c.error) << c.what;
+  }
+  // The chunk reader ends an image at its S7 and the file at the blank line after it, without a fault.
+  CTempSRecordFile file(S3RecordsOf(PatternBytes(20), 0x1000, 10) + SRecordLine(7, 0x1000, {}) + "\r\n");
+  SetChunkSize(256);
+  ResetChunkReader();
+  SRecordChunk chunk;
+  ASSERT_EQ(ReadNextChunk(file.File(), chunk), RS_OK);
+  EXPECT_EQ(chunk.length, 20u);
+  EXPECT_EQ(ReadNextChunk(file.File(), chunk), RS_EOF) << GetSRecordErrorReport();
 }
 
 TEST(SRecordChunks, ImageReadsBackByteForByteInChunksOfTheSetSize) {
@@ -137,9 +194,10 @@ TEST(SRecordChunks, ImageReadsBackByteForByteInChunksOfTheSetSize) {
 }
 
 TEST(SRecordChunks, LongestRecordsMakeTheLargestChunkTheFrameBuffersHold) {
-  // 55-byte records (the longest line the reader takes) and the unified loader's chunk size.
+  // 56-byte records ending in LF alone (the longest line the reader takes) and the unified
+  // loader's chunk size.
   const std::vector<std::uint8_t> image = PatternBytes(4000);
-  CTempSRecordFile file(SRecordsOf(image, 0x1000, 55));
+  CTempSRecordFile file(SRecordsOf(image, 0x1000, kMaxS3DataBytes, false));
   const ChunkRun run = ReadChunks(file.File(), 1936);
   ASSERT_FALSE(run.chunks.empty());
   EXPECT_GE(run.chunks[0].length, 1936u);

@@ -90,6 +90,19 @@ void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_
   EXPECT_EQ(crc.nStatus, 1);
 }
 
+// Asks the board to program its flash; answers the function codes of its replies up to the write
+// reply.
+std::vector<unsigned> ProgramFlash(SimFixture& f, bool pio) {
+  f.host.Write(Command(pio, KB_ProgCmd));
+  std::vector<unsigned> functions;
+  while (functions.empty() || functions.back() != KB_WriteFRep) {
+    const std::string packet = f.host.Read(kReplyWaitMs);
+    if (packet.empty()) break;
+    functions.push_back(Decode(packet).nFunction);
+  }
+  return functions;
+}
+
 }  // namespace
 
 TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
@@ -115,14 +128,7 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   LoadImage(f, false, SRecordsOf(image, 0xFFF40000, 55), 0xFFF40000, 0xFFF40000 + 6000 - 1);
   EXPECT_EQ(boot.Memory(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
 
-  f.host.Write(Command(false, KB_ProgCmd));
-  std::vector<unsigned> functions;
-  while (functions.empty() || functions.back() != KB_WriteFRep) {
-    const std::string packet = f.host.Read(kReplyWaitMs);
-    ASSERT_FALSE(packet.empty());
-    functions.push_back(Decode(packet).nFunction);
-  }
-  EXPECT_EQ(functions, (std::vector<unsigned>{19, 19, KB_EraseRep, 19, 19, KB_WriteFRep}));
+  EXPECT_EQ(ProgramFlash(f, false), (std::vector<unsigned>{19, 19, KB_EraseRep, 19, 19, KB_WriteFRep}));
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
 
   EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
@@ -149,6 +155,9 @@ TEST(SimBootLoader, PioBoardDroppedFramesAreResent) {
   EXPECT_TRUE(boot.Memory(CSimBootLoader::MainBoard).empty());
   const std::vector<std::uint8_t> functions = boot.Functions();
   EXPECT_GT(std::count(functions.begin(), functions.end(), KB_LoadDataCmd), 2);
+  // The PIO board sends no erase reply: only "working" replies come before the write reply.
+  EXPECT_EQ(ProgramFlash(f, true), (std::vector<unsigned>{19, 19, 19, 19, KB_WriteFRep}));
+  EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00200000));
 }
 
 TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
@@ -198,6 +207,13 @@ TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
   const SBootLoaderReply crc = Decode(Ask(f.host, Command(false, KB_ChkCrcCmd)));
   EXPECT_EQ(crc.nStatus, 0);
   EXPECT_EQ(crc.nAddress, 5u);
+
+  // So does a range whose first and last bytes came but not those between.
+  boot.SetWrongCrc(false);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_SetupCmd, 0x1000, 4, high))).nStatus, 1);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_LoadDataCmd, 0x1000, 4, data.data(), 1))).nStatus, 1);
+  ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_LoadDataCmd, 0x100C, 4, data.data(), 2))).nStatus, 1);
+  EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ChkCrcCmd))).nAddress, 5u);
 }
 
 namespace {
@@ -278,6 +294,27 @@ TEST(SimBulkLoad, HeightMapWithLostAndDuplicateAcknowledgements) {
   EXPECT_TRUE(receiver.Complete());
   EXPECT_TRUE(host.Logged("Send [LOADBULKB]Data - retry"));
   EXPECT_EQ(receiver.Content().size(), 40u + 3000u);
+  EXPECT_EQ(receiver.Content().substr(40), HeightBytes(content));
+}
+
+TEST(SimBulkLoad, AcknowledgementsCountedFromZeroMoveTheUploadOn) {
+  SimFixture f;
+  CSimBulkLoad receiver(*f.sim);
+  receiver.NumberAcksFromZero(true);
+  receiver.DropAck(2);       // frame 2's acknowledgement is lost once
+  receiver.DuplicateAck(2);  // and its resend acknowledged twice
+  PtyUploadHost host(f.host);
+  SBulkContent content;
+  content.nDataId = BULK_USER_HEIGHT_MAP;
+  content.nRows = 40;
+  content.nColumns = 50;  // 4040 bytes: 5 frames
+  for (int i = 0; i < 2000; ++i) content.heights.push_back(static_cast<std::int16_t>(3 * i - 2500));
+  CBulkUpload upload(host, content);
+  host.Run(upload);
+  EXPECT_TRUE(host.complete);
+  EXPECT_TRUE(receiver.Complete());
+  EXPECT_TRUE(host.Logged("ACK: Data @ frame=0"));
+  EXPECT_TRUE(host.Logged("ACK: Data @ frame=4"));
   EXPECT_EQ(receiver.Content().substr(40), HeightBytes(content));
 }
 

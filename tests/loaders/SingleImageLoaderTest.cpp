@@ -23,7 +23,10 @@ struct FakeSingleHost : ISingleLoaderHost {
   std::int64_t now = 1000;
   int portBaud = 57600;
   bool succeeded = false;
+  bool endedOk = false;
   bool cancelled = false;
+  int stopQuestions = 0;
+  bool stopAnswer = false;
 
   void SendBinary(const std::vector<std::uint8_t>& bytes) override { binary.push_back(bytes); }
   void SendCommand(const std::string& text) override { commands.push_back(text); }
@@ -38,7 +41,12 @@ struct FakeSingleHost : ISingleLoaderHost {
   bool ClosePort() override { return true; }
   bool ReopenPort() override { return true; }
   void Pause(int) override {}
-  void LoadSucceeded() override { succeeded = true; }
+  bool ConfirmStopWhileFlashing() override {
+    ++stopQuestions;
+    return stopAnswer;
+  }
+  void ShowLoadSucceeded() override { succeeded = true; }
+  void EndWithOk() override { endedOk = true; }
   void EndWithCancel() override { cancelled = true; }
 
   bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
@@ -211,6 +219,78 @@ TEST(SingleImageLoader, OneByteImageProgressAndRefusedImage) {
   CSingleImageLoader bad(damagedHost, Options(damaged.Path()));
   EXPECT_FALSE(bad.Start());
   EXPECT_EQ(bad.Error(), "Illegal character in input (line 2)");
+
+  // Records of other kinds only: nothing to load, refused before anything goes out.
+  CTempSRecordFile noS3(SRecordLine(1, 0x100, PatternBytes(16)) + SRecordLine(2, 0x10000, PatternBytes(16)) +
+                        SRecordLine(9, 0x100, {}));
+  FakeSingleHost noS3Host;
+  CSingleImageLoader empty(noS3Host, Options(noS3.Path(), 0));
+  EXPECT_FALSE(empty.Start());
+  EXPECT_EQ(empty.Error(), CSingleImageLoader::kNothingToLoad);
+  EXPECT_TRUE(noS3Host.binary.empty());
+  EXPECT_TRUE(noS3Host.commands.empty());
+}
+
+TEST(SingleImageLoader, RefusedPingsEndTheLoadWithTheReceiversAnswer) {
+  CTempSRecordFile file(SRecordsOf(PatternBytes(100), 0x1000));
+  FakeSingleHost host;
+  SSingleLoadOptions options = Options(file.Path());
+  options.bForceLoad = true;
+  CSingleImageLoader loader(host, options);
+  ASSERT_TRUE(loader.Start());
+  EXPECT_EQ(host.status, "Asking the receiver to start its boot loader...");
+  // "[??]" to the text ping, then to the frames that follow it.
+  for (int i = 0; i < 3; ++i) Reply(loader, "[??]BOOTLOADA\r\n");
+  host.now += 4;
+  loader.OnTimer();
+  ASSERT_EQ(loader.State(), SingleWaitPingBootloadB);
+  EXPECT_EQ(host.status, "Waiting for the boot loader BOOT1 to answer...");
+  for (int i = 3; i < CSingleImageLoader::kMaxPingRefusals - 1; ++i) Reply(loader, "[??]BOOTLOADB\r\n");
+  EXPECT_EQ(loader.State(), SingleWaitPingBootloadB);
+  Reply(loader, "[??]BOOTLOADB\r\n");
+  EXPECT_EQ(loader.State(), SingleIdle);
+  EXPECT_EQ(loader.Error(), "The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOADB");
+  EXPECT_EQ(host.timerMs, 0);
+
+  // Refusals before the program hands over do not count against its boot loader.
+  FakeSingleHost handedHost;
+  CSingleImageLoader handed(handedHost, options);
+  ASSERT_TRUE(handed.Start());
+  for (int i = 0; i < CSingleImageLoader::kMaxPingRefusals - 1; ++i) Reply(handed, "[??]BOOTLOADA\r\n");
+  Reply(handed, "[BOOTLOADA]PING,NAV_PROG\r\n");
+  for (int i = 0; i < CSingleImageLoader::kMaxPingRefusals - 1; ++i) Reply(handed, "[??]BOOTLOADB\r\n");
+  EXPECT_EQ(handed.State(), SingleWaitPingBootloadB);
+  BootReply(handed, KB_PingRep, 1, 0);
+  EXPECT_EQ(handed.State(), SingleWaitSetup);
+}
+
+TEST(SingleImageLoader, CancelWhileTheFlashIsErasedOrWrittenAsksFirst) {
+  CTempSRecordFile file(SRecordsOf(PatternBytes(100), 0x1000));
+  FakeSingleHost host;
+  CSingleImageLoader loader(host, Options(file.Path()));
+  ASSERT_TRUE(loader.Start());
+  Reply(loader, "[BOOTLOADA]PING,NAV_PROG\r\n");
+  BootReply(loader, KB_PingRep, 1, 0);
+  BootReply(loader, KB_SetupRep, 1, 0x1000);
+  BootReply(loader, KB_LoadDataRep, 1, 0x1000, "\x01");
+  ASSERT_EQ(loader.State(), SingleWaitChkCrc);
+  BootReply(loader, KB_ChkCrcRep, 1, 0);
+  for (const ESingleState state : {SingleWaitErase, SingleWaitWrite}) {
+    ASSERT_EQ(loader.State(), state);
+    // No: the load goes on and the receiver is not reset.
+    host.stopAnswer = false;
+    loader.Cancel();
+    EXPECT_EQ(loader.State(), state);
+    if (state == SingleWaitErase) BootReply(loader, KB_EraseRep, 1, 0);
+  }
+  EXPECT_EQ(host.stopQuestions, 2);
+  EXPECT_TRUE(host.commands.empty() || host.commands.back() != "[RESET]\r\n");
+  // Yes: the receiver is reset.
+  host.stopAnswer = true;
+  loader.Cancel();
+  EXPECT_EQ(loader.State(), SingleResetReceiver);
+  EXPECT_EQ(host.commands.back(), "[RESET]\r\n");
+  EXPECT_EQ(host.stopQuestions, 3);
 }
 
 namespace {
@@ -297,4 +377,19 @@ TEST(SingleImageLoaderOnSim, DroppedFrameIsResentAndRefusalEndsTheLoad) {
     EXPECT_FALSE(host.succeeded);
     EXPECT_TRUE(host.Logged("Error: Bad CRC"));
   }
+}
+
+TEST(SingleImageLoaderOnSim, ChunksOfTheLongestLfRecordsAreSentWhole) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, ""});
+  CSimBootLoader boot(*sim);
+  // srec_cat's records ending in LF alone: 1385 bytes in records of up to 55 bytes, then a 56-byte
+  // record (the longest the reader takes) make a 1441-byte chunk, the largest this loader sends.
+  const std::vector<std::uint8_t> image = PatternBytes(3000, 8);
+  CTempSRecordFile file(LfRecordsInRuns(image, 0x00100000, {{1385, 55}, {1615, 56}}));
+  PtyLoaderHost host(sim->DevicePath());
+  CSingleImageLoader loader(host, Options(file.Path(), 1));
+  ASSERT_TRUE(loader.Start());
+  host.Run(loader, 60000);
+  EXPECT_TRUE(host.succeeded) << (host.log.empty() ? "" : host.log.back());
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
 }

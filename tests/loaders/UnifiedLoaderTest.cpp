@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "LoaderTestSupport.h"
 #include "tests/simreceiver/SimBootLoader.h"
 
@@ -115,10 +117,15 @@ struct UnifiedFixture {
 
   explicit UnifiedFixture(int hostBaud = 57600, const std::string& family = "PENTREL", int product = 3,
                           std::size_t firstSize = 3000)
-      : first(PatternBytes(firstSize, 1)),
-        file(Image(family + " NAV APP", first, 0x00100000) + Image(family + " PIO APP", second, 0x00200000)) {
-    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
-    const auto rows = parsed.OfferImages(product, {});
+      : UnifiedFixture(PatternBytes(firstSize, 1), family, product, hostBaud, [&](const std::vector<std::uint8_t>& bytes) {
+          return Image(family + " NAV APP", bytes, 0x00100000);
+        }) {}
+  // The first image's records made by the caller.
+  UnifiedFixture(std::vector<std::uint8_t> firstBytes, const std::string& family, int product, int hostBaud,
+                 const std::function<std::string(const std::vector<std::uint8_t>&)>& firstImage)
+      : first(std::move(firstBytes)), file(firstImage(first) + Image(family + " PIO APP", second, 0x00200000)) {
+    EXPECT_TRUE(parsed.ParseImageFile(file.Path(), trace.log));
+    const auto rows = CMultiImageFile::OfferImages(product, {});
     host = std::make_unique<UnifiedHost>(sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
     for (int i = 0; i < 5; ++i) {
       host->rows[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)].strText;
@@ -145,6 +152,26 @@ TEST(UnifiedLoader, TwoImagesLoadByteForByte) {
   EXPECT_EQ(f.host->caption, "Finished with All Downline Loads");
   EXPECT_NE(f.host->rows[0].find(" - working...   finished  "), std::string::npos) << f.host->rows[0];
   EXPECT_NE(f.host->rows[1].find("  finished  "), std::string::npos);
+}
+
+TEST(UnifiedLoader, ChunksOfTheLongestLfRecordsAllReachTheFlash) {
+  // srec_cat's records ending in LF alone, up to 56 data bytes, the longest the reader takes:
+  // 1960 bytes make a first chunk, then 1935 bytes in 43-byte records and a 56-byte record make a
+  // 1991-byte chunk, the largest the loader sends.
+  UnifiedFixture f(PatternBytes(6000, 3), "PENTREL", 3, 57600, [](const std::vector<std::uint8_t>& bytes) {
+    SSwInfoFields fields;
+    fields.product = "PENTREL NAV APP";
+    return SwInfoRecords(fields) + LfRecordsInRuns(bytes, 0x00100000, {{1960, 56}, {1935, 43}, {2105, 56}});
+  });
+  f.host->checked = {true, false, false, false, false};
+  f.trace.log.SetSwitches({false, true, false, true, true, false, ""});
+  CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 4});
+  loader.Start();
+  f.host->Run(loader, 3600);
+  ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
+  EXPECT_TRUE(f.trace.Has("count 1991 "));
+  EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
+  EXPECT_EQ(loader.TotalBytes(), 6000u);
 }
 
 TEST(UnifiedLoader, RefusedSetupIsRetriedAndTheImageLoadedAgain) {
@@ -210,6 +237,8 @@ TEST(UnifiedLoader, DroppedFramesAreResentBeforeTheCheck) {
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
   EXPECT_FALSE(f.trace.Has("Error :"));
+  // The PIO board answers the program-flash frame with its write reply only.
+  EXPECT_FALSE(f.trace.Has("expecting Program Write Flash Reply"));
 }
 
 TEST(UnifiedLoader, PacketCountChangedDuringTheDataActsFromTheNextRound) {
@@ -322,8 +351,8 @@ TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
 struct TcpFixture {
   TcpFixture(const std::string& product, const std::vector<std::uint8_t>& image, std::uint32_t address, int kind)
       : file(Image(product, image, address)) {
-    EXPECT_TRUE(parsed.Parse(file.Path(), trace.log));
-    const auto rows = parsed.OfferImages(kind, {});
+    EXPECT_TRUE(parsed.ParseImageFile(file.Path(), trace.log));
+    const auto rows = CMultiImageFile::OfferImages(kind, {});
     host = std::make_unique<UnifiedHost>(sim->Port());
     EXPECT_TRUE(sim->WaitPeer(10000));
     host->rows[0] = rows[0].strText;

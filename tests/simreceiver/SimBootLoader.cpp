@@ -187,17 +187,17 @@ CSimReceiver::FrameAnswer CSimBootLoader::OnFrame(const std::string& frame) {
       for (std::uint16_t i = 0; i < count; ++i) b.memory[address + i] = static_cast<std::uint8_t>(data[i]);
       return {BuildReply(board, 8, 1, address, std::string(1, static_cast<char>(pass))), {}};
     }
-    case 9:  // CRC check
+    case 9:  // CRC check: over the whole set-up range, so a byte never loaded fails it
       if (!b.setUp || b.memory.empty() || b.memory.begin()->first != b.minAddress ||
           b.memory.rbegin()->first != b.maxAddress)
         return refuse(4);
-      if (s.wrongCrc) return refuse(5);
+      if (s.wrongCrc || b.memory.size() != std::uint64_t{b.maxAddress} - b.minAddress + 1) return refuse(5);
       return {BuildReply(board, 10, 1, 0), {}};
-    case 11: {  // program flash: working, erased, working, written
+    case 11: {  // program flash: working, erased (the main board only), working, written
       if (!b.setUp) return refuse(6);
       std::string answer;
       for (int i = 0; i < kWorkingReplies; ++i) answer += BuildReply(board, 19, 1, 0);
-      answer += BuildReply(board, 14, 1, 0);
+      if (board == MainBoard) answer += BuildReply(board, 14, 1, 0);
       for (int i = 0; i < kWorkingReplies; ++i) answer += BuildReply(board, 19, 1, 0);
       answer += BuildReply(board, 16, 1, 0);
       for (const auto& [at, byte] : b.memory) b.flash[at] = byte;

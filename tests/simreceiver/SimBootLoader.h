@@ -11,8 +11,9 @@
 //   "[RESET]", "[PIORESET]"       -> silence for the reset time, then the program answers again
 //   "[PORT],<baud>"               -> the receiver's port changes to that baud, no answer
 // Frames: ping, baud (answered at the old baud, then the port changes), set-up, load data (kept in
-// the board's memory), CRC check (the loaded range must match the set-up one), program flash
-// (working, erase and write replies; memory becomes flash), reset. A frame whose CRC-16 is wrong
+// the board's memory), CRC check (the loaded range must match the set-up one, every byte of it
+// loaded), program flash (working and write replies, and an erase reply from the main board only;
+// memory becomes flash), reset. A frame whose CRC-16 is wrong
 // gets no answer; an unknown function code is refused with error index 100.
 //
 // The test can make it stay silent, drop frames of a function, refuse one with an error index or

@@ -15,6 +15,9 @@ constexpr std::uint8_t kNak = 32;
 // The host's framer takes a binary frame only when its length field (which counts itself) is 8
 // or more: shorter replies are padded with zero bytes, which no reader looks at.
 constexpr std::size_t kMinReplyBody = 6;
+// The version texts the receiver takes in a Setup frame, by data ID; any other is refused with
+// error type 3.
+const std::string kVersions[] = {"VERSION 1 GGM02C 2008/2/19", "User-Defined"};
 
 std::string Reply(std::uint8_t code, std::uint8_t subId, std::uint8_t dataId, const std::string& tail) {
   std::string body;
@@ -46,6 +49,7 @@ struct CSimBulkLoad::State {
   int duplicateAck = -1;
   std::map<std::uint8_t, std::uint8_t> rejections;
   bool ignoreDataEnd = false;
+  int ackOffset = 0;
   int dataId = -1;
   int announcedFrames = 0;
   std::uint32_t announcedBytes = 0;
@@ -80,6 +84,11 @@ void CSimBulkLoad::DuplicateAck(int frameNumber) {
 void CSimBulkLoad::RejectNext(std::uint8_t subId, std::uint8_t errorType) {
   std::lock_guard lock(m_state->mtx);
   m_state->rejections[subId] = errorType;
+}
+
+void CSimBulkLoad::NumberAcksFromZero(bool fromZero) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->ackOffset = fromZero ? -1 : 0;
 }
 
 void CSimBulkLoad::IgnoreDataEnd(bool ignore) {
@@ -171,6 +180,7 @@ CSimReceiver::FrameAnswer CSimBulkLoad::OnFrame(const std::string& frame) {
   switch (subId) {
     case 1:
       if (length != 2 + 88) return nak(2);
+      if (TextField(frame, h + 26, 64) != kVersions[dataId]) return nak(3);
       s.dataId = dataId;
       s.announcedFrames = Le16(frame, h + 4);
       s.announcedBytes = Le32(frame, h + 6);
@@ -192,7 +202,7 @@ CSimReceiver::FrameAnswer CSimBulkLoad::OnFrame(const std::string& frame) {
         --drop->second;
         return {};
       }
-      std::string ack = Reply(kAck, 2, dataId, U32Bytes(static_cast<std::uint32_t>(number)));
+      std::string ack = Reply(kAck, 2, dataId, U32Bytes(static_cast<std::uint32_t>(number + s.ackOffset)));
       if (number == s.duplicateAck) {
         s.duplicateAck = -1;
         ack += ack;

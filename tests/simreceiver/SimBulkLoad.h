@@ -1,9 +1,10 @@
 #pragma once
 // The simulated receiver's bulk-load side: it takes "[LOADBULKB]" Setup, Data and Data_End frames,
-// checks each frame's CRC-16, the order of the Data frames, the total size and the CRC-32/JAMCRC
-// of the content, keeps what it was sent, and answers each frame with an acknowledgement (code 16)
-// or a rejection (code 32) naming an error type. A Data frame that repeats the last one accepted
-// (a resend after a lost acknowledgement) is acknowledged again and not kept twice.
+// checks each frame's CRC-16, the Setup's version text, the order of the Data frames, the total
+// size and the CRC-32/JAMCRC of the content, keeps what it was sent, and answers each frame with
+// an acknowledgement (code 16) or a rejection (code 32) naming an error type. A Data frame that
+// repeats the last one accepted (a resend after a lost acknowledgement) is acknowledged again and
+// not kept twice.
 //
 // It installs itself as the receiver's frame handler (in place of a boot loader's).
 
@@ -32,6 +33,8 @@ class CSimBulkLoad {
   void RejectNext(std::uint8_t subId, std::uint8_t errorType);
   // Data_End gets no answer.
   void IgnoreDataEnd(bool ignore);
+  // The acknowledgement of Data frame n carries n - 1 (a receiver that counts from 0).
+  void NumberAcksFromZero(bool fromZero);
 
   // What arrived: the Setup's data ID, frame count, total, name and version; the content bytes of
   // the Data frames kept, in order; the Data_End's CRC; and the number of frames received.

@@ -4,6 +4,7 @@
 // silent receiver.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
@@ -26,6 +27,8 @@
 #include "tests/toolkit/QtPump.h"
 
 namespace {
+
+constexpr qint64 kLoadLimitMs = 120000;
 
 void Select(CConfigureLoadFirmwareDlg& dialog, UINT id, const QString& text) {
   auto* combo = dialog.GetDlgItemAs<CComboBox>(id);
@@ -55,13 +58,21 @@ class FirmwareDialogTest : public LoaderDialogTest {
   }
 
   // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
+  // A load still running after a generous limit fails the test and is ended.
   int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {}) {
     int result = -2;
     CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg& progress) {
       QTimer timer;
+      QElapsedTimer clock;
+      clock.start();
       QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!progress.IsWindow()) return;
         m_log = progress.GetLogText();
+        if (clock.elapsed() > kLoadLimitMs) {
+          ADD_FAILURE() << "the load did not end within " << kLoadLimitMs << " ms:\n" << m_log.toStdString();
+          progress.EndDialog(-3);
+          return;
+        }
         if (watch) watch(progress);
       });
       timer.start(20);
@@ -335,23 +346,154 @@ TEST_F(FirmwareDialogTest, ASilentReceiverIsOfferedTheForceLoadAndEarlyLoadsAreR
   EXPECT_FALSE(dialog.IsWindowVisible());
 }
 
-TEST_F(FirmwareDialogTest, AnImageOfTheWrongKindIsRefusedAndTheDialogsClose) {
+TEST_F(FirmwareDialogTest, ImagesOfTheWrongKindOrWithNothingToLoadAreRefusedAndTheDialogsClose) {
   Connect(57600);
+  struct Case {
+    const char* target;
+    std::string records;
+    std::string box;
+  };
+  const std::string refused = CSingleImageLoader::kImageRefused;
+  const Case cases[] = {
+      // A GNSS target takes only an image whose information block says GNSS.
+      {"GNSS", SRecordsOf(PatternBytes(64), 0x00100000), refused},
+      // S1 and S2 records only: nothing the boot loader would load, whatever the target.
+      {"GEN5", SRecordLine(1, 0x0100, PatternBytes(16)) + SRecordLine(2, 0x010000, PatternBytes(16)) + SRecordLine(9, 0x0100, {}),
+       refused + "\n\n" + CSingleImageLoader::kNothingToLoad},
+  };
+  for (const Case& c : cases) {
+    CConfigureLoadFirmwareDlg dialog(nullptr);
+    Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, c.target);
+    ShowAnswered(dialog);
+    dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(WriteFile("image.s19", c.records)));
+    const std::size_t received = m_sim->Received().size();
+    const std::size_t boxes = m_boxes.Boxes().size();
+    const int result = Load(dialog);
+    EXPECT_EQ(result, IDOK) << c.target;
+    ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1) << c.target;
+    EXPECT_EQ(m_boxes.Boxes().back().text, c.box);
+    EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
+    RunQtUntil([] { return false; }, 100);
+    EXPECT_EQ(m_sim->Received().size(), received) << c.target;
+  }
+}
+
+TEST_F(FirmwareDialogTest, CancelWhileTheFlashIsErasedAsksBeforeTheReceiverIsReset) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  // The program-flash frame goes unanswered: the load waits in the erase for as long as the
+  // test's clock stands still.
+  boot.DropFrames(KB_ProgCmd, 1);
+  std::int64_t now = 1000;
+  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
   CConfigureLoadFirmwareDlg dialog(nullptr);
-  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "GNSS");
   ShowAnswered(dialog);
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
-                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(64), 0x00100000))));
-  const std::size_t received = m_sim->Received().size();
-  const int result = Load(dialog);
-  EXPECT_EQ(result, IDOK);
-  ASSERT_FALSE(m_boxes.Boxes().empty());
-  EXPECT_EQ(m_boxes.Boxes().back().text, "Image file has wrong software type or corrupted!");
-  EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
-  EXPECT_FALSE(dialog.IsWindowVisible());
-  EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
-  RunQtUntil([] { return false; }, 100);
-  EXPECT_EQ(m_sim->Received().size(), received);
+                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(500), 0x00100000))));
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD, "57600");
+  int step = 0;
+  std::size_t boxes = 0;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    const ESingleState state = progress.GetLoader().State();
+    if (step == 0 && state == SingleWaitErase) {
+      // Cancel, and No: the load goes on, the receiver is not reset.
+      boxes = m_boxes.Boxes().size();
+      m_boxes.Answer(IDNO);
+      progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+      ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+      const CRecordedBoxes::Box& question = m_boxes.Boxes().back();
+      EXPECT_NE(question.text.find("Stopping now may leave the receiver without firmware."), std::string::npos);
+      EXPECT_EQ(question.type & MB_TYPEMASK, MB_YESNO);
+      EXPECT_EQ(progress.GetLoader().State(), SingleWaitErase);
+      // Cancel, and Yes: the receiver is reset.
+      m_boxes.Answer(IDYES);
+      progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+      EXPECT_EQ(progress.GetLoader().State(), SingleResetReceiver);
+      step = 1;
+    } else if (step == 1 && m_sim->Received().find("[RESET]\r\n") != std::string::npos) {
+      // The reset goes unanswered; once its wait is over the load has ended and Cancel closes.
+      now += 6;
+      progress.SendMessage(WM_TIMER, CLoaderProgressDlg::IDD, 0);
+      progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+      step = 2;
+    }
+  });
+  EXPECT_EQ(result, IDCANCEL) << m_log.toStdString();
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(m_boxes.Boxes().size(), boxes + 2);
+  // One "[RESET]", after the Yes.
+  const std::string received = m_sim->Received();
+  EXPECT_EQ(received.find("[RESET]\r\n"), received.rfind("[RESET]\r\n"));
+}
+
+TEST_F(FirmwareDialogTest, APioImageOverASerialPortShowsItsBoxBeforeTheResetAndNothingTimesOutUnderIt) {
+  Connect(57600);
+  CSimBootLoader boot(*m_sim);
+  SSwInfoFields info;
+  info.product = "CALDERIX PIO APP";
+  const std::vector<std::uint8_t> image = PatternBytes(2000, 6);
+  const std::string path = WriteFile("pio.s19", SwInfoRecords(info) + SRecordsOf(image, 0x00300000, 32));
+  std::int64_t now = 1000;
+  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "PIO");
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  // The user reads the box for a while: long enough for any timer left running to run out.
+  QString logAfterTheBox;
+  bool resetBeforeTheBox = true;
+  m_boxes.WhileShown([&](CLoaderProgressDlg& progress) {
+    resetBeforeTheBox = m_sim->Received().find("[RESET]\r\n") != std::string::npos;
+    now += 10;
+    progress.SendMessage(WM_TIMER, CLoaderProgressDlg::IDD, 0);
+    logAfterTheBox = progress.GetLogText();
+  });
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    // No reset reply from the PIO board: the loader sends the reset frame after 2 s and succeeds
+    // 5 s later.
+    const ESingleState state = progress.GetLoader().State();
+    if (state == SingleWaitReset || state == SingleResetAgain) now += 3;
+  });
+  ASSERT_EQ(result, IDOK) << m_log.toStdString();
+  EXPECT_TRUE(m_boxes.Shown("Load successfully!"));
+  EXPECT_FALSE(resetBeforeTheBox);
+  EXPECT_TRUE(logAfterTheBox.contains("Sent KIVO Reset")) << logAfterTheBox.toStdString();
+  EXPECT_FALSE(logAfterTheBox.contains("Error")) << logAfterTheBox.toStdString();
+  // The box, then the reset by command, then the end.
+  EXPECT_TRUE(m_sim->WaitReceived("[RESET]\r\n", 10000));
+  EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00300000));
+}
+
+TEST_F(FirmwareDialogTest, AReceiverThatRefusesThePingsEndsTheLoadWithItsAnswer) {
+  // No boot loader: the receiver answers "[??]" to the hand-over and to every ping frame.
+  Connect(57600);
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
+                        QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(100), 0x00100000))));
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BUFFER_SIZE, "Long");
+  Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD, "57600");
+  QString pingStatus;
+  QImage ended;
+  bool cancelled = false;
+  const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
+    if (pingStatus.isEmpty() && progress.GetLoader().State() == SingleWaitPingBootloadB) pingStatus = progress.GetStatusText();
+    if (!cancelled && progress.GetLogText().contains("Error: ")) {
+      cancelled = true;
+      ended = progress.GetWidget()->grab().toImage();
+      m_log = progress.GetLogText();
+      progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+    }
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_TRUE(cancelled) << m_log.toStdString();
+  EXPECT_TRUE(m_log.contains("Error: The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOAD"))
+      << m_log.toStdString();
+  EXPECT_EQ(pingStatus, "Waiting for the boot loader BOOT1 to answer...");
+  // The whole error is in sight: the log wraps its lines rather than cut them.
+  SaveProgressScreenshot(ended, "firmware_refused.png");
 }
 
 TEST_F(FirmwareDialogTest, NoLoadStartsWhileALogPlaysBack) {

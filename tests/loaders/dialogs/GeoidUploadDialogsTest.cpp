@@ -92,7 +92,10 @@ TEST_F(GeoidDialogTest, TheBuiltInTableIsUploadedByteForByteAndTheReceiverReset)
   Connect(115200);
   CSimBulkLoad bulk(*m_sim);
   CConfigureLoadGGM02Dlg dialog(nullptr);
-  EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGGM02Dlg::IDC_STATIC_VERSION), "VERSION 1 EGM96 0.5 DEG");
+  // The dialog says what the heights are; the Setup frame carries the version text the receiver
+  // checks (the simulated receiver refuses any other).
+  EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGGM02Dlg::IDC_STATIC_VERSION),
+            "EGM96 geoid heights on a 0.5 degree grid,\nsent to the receiver as VERSION 1 GGM02C 2008/2/19");
   EXPECT_EQ(dialog.IsDlgButtonChecked(CConfigureLoadGGM02Dlg::IDC_CHECK_RESTART), BST_CHECKED);
   dialog.ShowWindow(SW_SHOW);
   ASSERT_TRUE(dialog.GetWidget()->grab().toImage().save(QString::fromStdString(ScreenshotPath("geoid_dialog.png"))));
@@ -106,6 +109,7 @@ TEST_F(GeoidDialogTest, TheBuiltInTableIsUploadedByteForByteAndTheReceiverReset)
   EXPECT_EQ(bulk.AnnouncedFrames(), 519);
   EXPECT_EQ(bulk.AnnouncedBytes(), 518400u);
   EXPECT_EQ(bulk.SetupName(), "GGM02B");
+  EXPECT_EQ(bulk.SetupVersion(), "VERSION 1 GGM02C 2008/2/19");
   std::string table;
   for (const std::int16_t h : ggm02_cm) Put(table, h);
   EXPECT_TRUE(bulk.Content() == table);
@@ -161,7 +165,7 @@ TEST_F(GeoidDialogTest, ASmallHeightMapIsUploadedAndALateDuplicateAcknowledgemen
   EXPECT_TRUE(bulk.Content() == expected);
   ASSERT_FALSE(m_boxes.Boxes().empty());
   EXPECT_EQ(m_boxes.Boxes().back().text, "Load successful!\nYou must restart the receiver for new GGM02 to take effect");
-  EXPECT_TRUE(m_boxes.Boxes().back().progressLog.contains("(not the frame in flight, ignored)"));
+  EXPECT_TRUE(m_boxes.Boxes().back().progressLog.contains("(a repeat of the last acknowledgement, ignored)"));
   EXPECT_FALSE(m_sim->Received().find("[RESET]") != std::string::npos);
 }
 
@@ -220,6 +224,30 @@ TEST_F(GeoidDialogTest, ARejectionAndASilentReceiverEndTheUploadInTheLog) {
   EXPECT_EQ(m_result, IDCANCEL);
   EXPECT_TRUE(m_log.contains("Error: No response from receiver to Data_End command")) << m_log.toStdString();
   EXPECT_FALSE(bulk.Complete());
+}
+
+TEST_F(GeoidDialogTest, AReceiverWithoutBulkLoadsIsNamedWithItsAnswer) {
+  // Nothing takes "[LOADBULKB]" frames: the receiver answers "[??]" to the Setup frame.
+  Connect(115200);
+  CConfigureLoadGGM02Dlg dialog(nullptr);
+  dialog.ShowWindow(SW_SHOW);
+  QImage ended;
+  bool ticked = false;
+  Watch([&](CConfigureLoadGGM02ProgressDlg& progress) {
+    // The reply wait (8 s) is over once the refusal is in.
+    if (!ticked && progress.GetLogText().contains("[??]LOADBULKB")) {
+      ticked = true;
+      progress.SendMessage(WM_TIMER, CLoaderProgressDlg::IDD, 0);
+      ended = progress.GetWidget()->grab().toImage();
+    }
+  });
+  dialog.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING);
+  EXPECT_EQ(m_result, IDCANCEL);
+  ASSERT_TRUE(ticked) << m_log.toStdString();
+  EXPECT_TRUE(m_log.contains("Error: The receiver refused the setup command: [??]LOADBULKB")) << m_log.toStdString();
+  EXPECT_FALSE(m_log.contains("No response"));
+  // The whole error is in sight: the log wraps its lines rather than cut them.
+  SaveProgressScreenshot(ended, "geoid_refused.png");
 }
 
 TEST_F(GeoidDialogTest, NoUploadStartsWhileALogPlaysBack) {

@@ -27,6 +27,7 @@ CRecordedBoxes::CRecordedBoxes() {
         box.picture = progress->GetWidget()->grab().toImage();
         if (CWnd* bar = progress->GetDlgItem(CLoaderProgressDlg::IDC_PROGRESS)) box.progressBar = bar->GetWidget()->geometry();
       }
+      if (m_whileShown) m_whileShown(*progress);
     }
     m_boxes.push_back(box);
     if (m_answers.empty()) return DefaultMessageBoxButton(type);

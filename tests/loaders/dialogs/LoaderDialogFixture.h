@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 
+class CLoaderProgressDlg;
 class CTVXVeviROPacket;
 class QWidget;
 
@@ -40,6 +42,9 @@ class CRecordedBoxes {
   ~CRecordedBoxes();
   void Answer(int button) { m_answers.push_back(button); }
   void TakePictures(bool take) { m_bPictures = take; }
+  // Called while a progress dialog's box is up, before it is answered: what the user could do
+  // or what could happen under the box.
+  void WhileShown(std::function<void(CLoaderProgressDlg&)> hook) { m_whileShown = std::move(hook); }
   const std::vector<Box>& Boxes() const { return m_boxes; }
   bool Shown(const std::string& text) const;
 
@@ -47,6 +52,7 @@ class CRecordedBoxes {
   std::vector<Box> m_boxes;
   std::vector<int> m_answers;
   bool m_bPictures = false;
+  std::function<void(CLoaderProgressDlg&)> m_whileShown;
   MessageBoxHandler m_previous;
 };
 
