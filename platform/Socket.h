@@ -15,6 +15,11 @@
 
 enum class SocketType { Tcp, Udp };
 
+// TCP sockets probe a silent peer: after this idle time, this many probes this far apart.
+inline constexpr int kKeepAliveIdleSeconds = 10;
+inline constexpr int kKeepAliveIntervalSeconds = 5;
+inline constexpr int kKeepAliveProbes = 4;
+
 // Ignores SIGPIPE for the whole process, so a write to a closed connection answers EPIPE instead
 // of ending the program. Called once at start-up.
 void IgnoreSigpipe();
