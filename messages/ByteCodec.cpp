@@ -179,6 +179,8 @@ constexpr std::uint64_t PowerOfXMod(unsigned n) {
 
 // x^(128 n + 64) mod P and x^(128 n) mod P, to move a block n blocks on.
 constexpr std::uint64_t kFoldOneHigh = PowerOfXMod(192), kFoldOneLow = PowerOfXMod(128);
+constexpr std::uint64_t kFoldTwoHigh = PowerOfXMod(320), kFoldTwoLow = PowerOfXMod(256);
+constexpr std::uint64_t kFoldThreeHigh = PowerOfXMod(448), kFoldThreeLow = PowerOfXMod(384);
 constexpr std::uint64_t kFoldFourHigh = PowerOfXMod(576), kFoldFourLow = PowerOfXMod(512);
 
 // Shuffles that take the first r bytes (r = 1..16, the index) of 16 loaded ones as a polynomial,
@@ -202,6 +204,10 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i FoldBlock(__m128i x, __m1
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), b);
 }
 
+__attribute__((target("pclmul,ssse3"))) inline __m128i FoldConstants(std::uint64_t high, std::uint64_t low) {
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
 // Carry-less multiplication folds the message 16 bytes at a time, four blocks abreast. The bytes
 // read as one polynomial, first byte highest; X below is a 128-bit polynomial congruent to the
 // bytes folded so far. Appending a block B makes X * x^128 + B, and with X = H * x^64 + L that is
@@ -212,8 +218,7 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i FoldBlock(__m128i x, __m1
 // stands for. count is at least 16. The framers check every binary frame's CRC at stream rate:
 // this runs several times the table's speed on frames of a few hundred bytes.
 __attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16ByClmul(const std::uint8_t* data, std::size_t count) {
-  const __m128i k1 = _mm_set_epi64x(static_cast<long long>(kFoldOneHigh), static_cast<long long>(kFoldOneLow));
-  const __m128i k4 = _mm_set_epi64x(static_cast<long long>(kFoldFourHigh), static_cast<long long>(kFoldFourLow));
+  const __m128i k1 = FoldConstants(kFoldOneHigh, kFoldOneLow);
   const int first = static_cast<int>((count - 1) % 16) + 1;
   __m128i x = LoadBlock(data, first);
   data += first;
@@ -222,13 +227,16 @@ __attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16ByClmul(const std::ui
     __m128i a0 = x, a1 = LoadBlock(data), a2 = LoadBlock(data + 16), a3 = LoadBlock(data + 32);
     data += 48;
     count -= 48;
+    const __m128i k4 = FoldConstants(kFoldFourHigh, kFoldFourLow);
     for (; count >= 64; data += 64, count -= 64) {
       a0 = FoldBlock(a0, k4, LoadBlock(data));
       a1 = FoldBlock(a1, k4, LoadBlock(data + 16));
       a2 = FoldBlock(a2, k4, LoadBlock(data + 32));
       a3 = FoldBlock(a3, k4, LoadBlock(data + 48));
     }
-    x = FoldBlock(FoldBlock(FoldBlock(a0, k1, a1), k1, a2), k1, a3);
+    // A0 * x^384 + A1 * x^256 + A2 * x^128 + A3, the three moves side by side.
+    x = _mm_xor_si128(FoldBlock(a0, FoldConstants(kFoldThreeHigh, kFoldThreeLow), a3),
+                      FoldBlock(a1, FoldConstants(kFoldTwoHigh, kFoldTwoLow), FoldBlock(a2, k1, _mm_setzero_si128())));
   }
   for (; count > 0; data += 16, count -= 16) x = FoldBlock(x, k1, LoadBlock(data));
 
