@@ -189,9 +189,11 @@ void BM_DecodeMeas1bCompact(benchmark::State& state) {
     return;
   }
   DecodeLoop<CKivoMEAS1B>(state, frame);
-  constexpr int kBatch = 10000;
+  // Many short batches taken in turn: the best of each is the one least disturbed by the load of
+  // a shared machine.
+  constexpr int kBatch = 2000;
   double now = 1e30, then = 1e30;
-  for (int round = 0; round < 7; ++round) {
+  for (int round = 0; round < 40; ++round) {
     then = std::min(then, BestSeconds(1, [&frame] {
       for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(DecodeFresh<before::Meas1b>(frame));
     }));
@@ -199,6 +201,7 @@ void BM_DecodeMeas1bCompact(benchmark::State& state) {
       for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(DecodeFresh<CKivoMEAS1B>(frame));
     }));
   }
+  state.counters["ns_now"] = now / kBatch * 1e9;
   state.counters["ns_before"] = then / kBatch * 1e9;
   state.counters["x_before"] = then / now;
 }

@@ -3,7 +3,8 @@
 // baseline that bench_messages_decode measures the decoder against in the same run. It fills the
 // program's own MeasBlock records the same way, so the benchmark can check that both give the
 // same list. Its cursor's reads are not inlined, as they were not then: they lived in the message
-// base's source file and called the byte codec's readers in another one.
+// base's source file and called the byte codec's readers in another one. It reads the GLONASS
+// plan's slots as the plan gave them then, copied whole under a lock.
 
 #include "messages/ByteCodec.h"
 #include "messages/GlonassFrequencyPlan.h"
@@ -12,9 +13,31 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace before {
+
+class LockedSlots {
+ public:
+  static const LockedSlots& Instance() {
+    static const LockedSlots slots;
+    return slots;
+  }
+  GlonassSlotPlan GetSlot(int slot) const {
+    if (slot < 1 || slot > GLONASS_SLOT_COUNT) return {};
+    std::lock_guard lock(m_mutex);
+    return m_aSlots[slot - 1];
+  }
+
+ private:
+  LockedSlots() {
+    for (int s = 1; s <= GLONASS_SLOT_COUNT; ++s) m_aSlots[s - 1] = GlonassFrequencyPlan::Instance().GetSlot(s);
+  }
+
+  mutable std::mutex m_mutex;
+  std::array<GlonassSlotPlan, GLONASS_SLOT_COUNT> m_aSlots;
+};
 
 class Cursor {
  public:
@@ -109,7 +132,7 @@ class Meas1b {
   }
 
   bool DecodeCompact(Cursor& body, Fields& f) const {
-    const GlonassFrequencyPlan& plan = GlonassFrequencyPlan::Instance();
+    const LockedSlots& plan = LockedSlots::Instance();
     std::vector<MeasBlock> blocks(100);
     std::size_t r = 0;
     std::uint8_t c = 0;

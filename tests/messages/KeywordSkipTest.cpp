@@ -46,9 +46,10 @@ TEST(KeywordSkip, NeverPassesAnOccurrenceAndStopsOnlyNearTheEnd) {
         const unsigned char* stop = skippers[s](p, end, key, length);
         ASSERT_GE(stop, p) << keyword << ", skipper " << s << ", from " << from;
         ASSERT_LE(stop, first) << keyword << ", skipper " << s << ", from " << from;
-        if (stop != first)
+        if (stop != first) {
           ASSERT_LT(static_cast<std::size_t>(end - stop), length - 1 + 64)
               << keyword << ", skipper " << s << ", from " << from;
+        }
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -250,6 +251,45 @@ TEST_F(Meas, CompactBoundsAndGrowth) {
   EXPECT_EQ(m.GetMeasCount(), 120);
   EXPECT_EQ(m.GetMeasBlock(119)->GetPrn(), 12);
   EXPECT_THROW(m.GetMeasBlock(120), std::out_of_range);
+}
+
+// Each thread reuses the buffer of the last record list it freed. Lists of different sizes in
+// turn, a list kept beyond the end of the thread that decoded it and freed on another, and
+// threads that end with a spare buffer (freed then; the leak checker of the sanitizer build would
+// see it otherwise) must all keep their records whole.
+TEST_F(Meas, RecordListsOutliveTheirThreadsAndTakeAnyLength) {
+  auto frameOf = [](int satellites) {
+    FrameBuilder f("[MEAS1B]");
+    f.Version(1).U8(static_cast<std::uint8_t>(satellites));
+    for (int s = 0; s < satellites; ++s) {
+      Satellite(f, static_cast<std::uint8_t>(s + 1), 3, 200000, 0);
+      for (int k = 0; k < 3; ++k) Measurement(f, Signal{});
+    }
+    return f.Build();
+  };
+  auto expectWhole = [](const CKivoMEAS1B& m, int records) {
+    ASSERT_EQ(m.GetMeasCount(), records);
+    for (int i = 0; i < records; ++i) ASSERT_EQ(m.GetMeasBlock(i)->GetPrn(), i / 3 + 1) << i;
+  };
+  const Bytes small = frameOf(2), large = frameOf(30);
+  CKivoMEAS1B kept;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (const Bytes* frame : {&small, &large, &small, &large}) {
+        CKivoMEAS1B m;
+        ASSERT_TRUE(DecodeInto(m, *frame));
+        expectWhole(m, frame == &small ? 6 : 90);
+      }
+      if (t == 0) {
+        ASSERT_TRUE(DecodeInto(kept, large));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  expectWhole(kept, 90);
+  kept = CKivoMEAS1B();  // frees on this thread the list made on another
+  ASSERT_TRUE(DecodeInto(kept, large));
+  expectWhole(kept, 90);
 }
 
 TEST_F(Meas, CoarseDopplerSign) {
