@@ -9,10 +9,9 @@
 #include "messages/ByteCodec.h"
 #include "messages/GlonassFrequencyPlan.h"
 #include "messages/KivoMEAS1B.h"
+#include "messages/KivoMessageBase.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -80,18 +79,22 @@ class Cursor {
   bool m_bOverrun = false;
 };
 
-class Meas1b {
+// The message base is today's (its part of a decode was small then and is small now); the body
+// is read as it was.
+class Meas1b : public CKivoMessageBase {
  public:
-  virtual ~Meas1b() = default;
+  Meas1b() { m_pszName = "[MEAS1B]"; }
 
-  virtual bool Decode(const std::uint8_t* data, int length) {
-    m_nRawLength = std::clamp(length, 0, KIVO_MAX_FRAME_SIZE);
-    if (m_nRawLength > 0) std::memcpy(m_abRaw.data(), data, static_cast<std::size_t>(m_nRawLength));
-    Cursor body = DecodeHeader();
-    if (!body.Ok()) return false;
+  bool Decode(const std::uint8_t* data, int length) override {
+    CKivoMessageBase::Decode(data, length);
+    CKivoCursor header = DecodeHeader();
+    if (!header.Ok()) return false;
+    const std::size_t size = header.Remaining();
+    const std::uint8_t* begin = header.ReadSpan(size);
+    Cursor body(begin, begin + size);
     Fields decoded;
-    decoded.m_dwFormat = m_byVersion;
-    if (m_byVersion != 1 || !DecodeCompact(body, decoded)) return false;
+    decoded.m_dwFormat = GetVersion();
+    if (GetVersion() != 1 || !DecodeCompact(body, decoded)) return false;
     m_d = std::move(decoded);
     return true;
   }
@@ -110,25 +113,6 @@ class Meas1b {
   static std::int32_t SignExtend(std::uint32_t value, int bits) {
     const std::uint32_t sign = 1u << (bits - 1);
     return static_cast<std::int32_t>(value ^ sign) - static_cast<std::int32_t>(sign);
-  }
-
-  Cursor DecodeHeader() {
-    const std::uint8_t* begin = m_abRaw.data();
-    const std::size_t received = static_cast<std::size_t>(m_nRawLength);
-    const std::size_t k = std::strlen(m_pszName);
-    Cursor header(begin + std::min(k, received), begin + received);
-    m_wLength = header.ReadU16();
-    m_wWeek = header.ReadU16();
-    m_dwTowMs = header.ReadU32();
-    const std::uint8_t b = header.ReadU8();
-    m_byTimeQuality = b & 0x0F;
-    m_byVersion = static_cast<std::uint8_t>(b >> 4);
-    if (k > received || !header.Ok() || m_wLength < KIVO_HEADER_SIZE || k + m_wLength > received) {
-      Cursor none;
-      none.Fail();
-      return none;
-    }
-    return Cursor(begin + k + KIVO_HEADER_SIZE, begin + k + m_wLength);
   }
 
   bool DecodeCompact(Cursor& body, Fields& f) const {
@@ -242,14 +226,6 @@ class Meas1b {
     return true;
   }
 
-  std::uint16_t m_wLength = 0;
-  std::uint16_t m_wWeek = 0;
-  std::uint32_t m_dwTowMs = 0;
-  std::uint8_t m_byTimeQuality = 0;
-  std::uint8_t m_byVersion = 0;
-  std::array<std::uint8_t, KIVO_MAX_FRAME_SIZE> m_abRaw;
-  int m_nRawLength = 0;
-  const char* m_pszName = "[MEAS1B]";
   Fields m_d;
 };
 
