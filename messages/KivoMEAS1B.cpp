@@ -247,26 +247,25 @@ bool CKivoMEAS1B::DecodeCompact(CKivoCursor& body, Fields& f) const {
   const GlonassFrequencyPlan& plan = GlonassFrequencyPlan::Instance();
   const std::uint8_t satellites = body.ReadU8();
   // The rest of the body, read here with checks of its own: satellite records of 5 bytes, each
-  // followed by its measurement records of 8, all there or the body ends inside one.
+  // followed by its measurement records of 8, all there or the body ends inside one (whatever the
+  // satellite count says).
   const std::size_t size = body.Remaining();
   const std::uint8_t* p = body.ReadSpan(size);
   if (!p) return false;
   const std::uint8_t* const end = p + size;
-  // The body bounds the list, which is made that long at once and cut to the records kept.
-  std::vector<MeasBlock, MeasListAllocator> blocks;
-  const std::size_t satelliteBytes = 5u * satellites;
-  blocks.resize(size > satelliteBytes ? (size - satelliteBytes) / 8 : 0);
+  // Records take 8 bytes each after at least one satellite record: that bounds the list, which is
+  // made that long at once and cut to the records kept.
+  std::vector<MeasBlock, MeasListAllocator> blocks(size > 5 ? (size - 5) / 8 : 0);
   CompactRecords records{blocks.data(), 0, 0};
   for (int s = 0; s < satellites; ++s) {
     if (end - p < 5) return false;
-    const std::uint8_t id = p[0];
+    const CompactSatellite satellite = kCompactSatellites[p[0]];
     const std::uint32_t word = LoadLe<std::uint32_t>(p + 1);
     p += 5;
     const int m = static_cast<int>(word >> 28);
     if (end - p < 8 * m) return false;
     const std::uint8_t* record = p;
     p += 8 * m;
-    const CompactSatellite satellite = kCompactSatellites[id];
     if (satellite.skipped) continue;
     // The wavelengths by CompactSignal::wavelength; one plan entry for all of a GLONASS
     // satellite's records, read whole.

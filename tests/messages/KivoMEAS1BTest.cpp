@@ -223,12 +223,20 @@ TEST_F(Meas, CompactBoundsAndGrowth) {
   cutInSatellite.Version(1).U8(2);
   Satellite(cutInSatellite, 3, 0, 200000, 0);
   cutInSatellite.U8(4).U16(0);
+  // The count announces more satellites than the body holds, after whole ones with records.
+  FrameBuilder fewerSatellites("[MEAS1B]");
+  fewerSatellites.Version(1).U8(40);
+  for (int s = 0; s < 2; ++s) {
+    Satellite(fewerSatellites, static_cast<std::uint8_t>(s + 1), 3, 200000, 0);
+    for (int k = 0; k < 3; ++k) Measurement(fewerSatellites, Signal{});
+  }
   FrameBuilder empty("[MEAS1B]");
   empty.Version(1);
   const Case cases[] = {
       {"no satellites", none.Build(), true, 0},
       {"body ends inside a record", cutInRecord.Build(), false, -1},
       {"body ends inside a satellite record", cutInSatellite.Build(), false, -1},
+      {"body ends before the satellites the count announces", fewerSatellites.Build(), false, -1},
       {"no count byte", empty.Build(), false, -1},
   };
   for (const Case& c : cases) {
