@@ -152,9 +152,9 @@ constexpr CrcTables MakeCrcTables() {
 constexpr CrcTables kCrcTables = MakeCrcTables();
 static_assert(kCrcTables[0][1] == 0x1021 && kCrcTables[0][255] == 0x1EF0);
 
-// The CRC of count more bytes after those that gave crc.
-std::uint16_t Crc16ByTable(std::uint16_t crc, const std::uint8_t* data, std::size_t count) {
+std::uint16_t Crc16ByTable(const std::uint8_t* data, std::size_t count) {
   const auto& t = kCrcTables;
+  std::uint16_t crc = 0;
   while (count >= 8) {
     crc = static_cast<std::uint16_t>(t[7][data[0] ^ (crc >> 8)] ^ t[6][data[1] ^ (crc & 0xFF)] ^ t[5][data[2]] ^
                                      t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
@@ -243,7 +243,7 @@ __attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16ByClmul(const std::ui
   alignas(16) std::uint8_t folded[16];  // X as bytes, highest first
   _mm_store_si128(reinterpret_cast<__m128i*>(folded),
                   _mm_shuffle_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[16].data()))));
-  return Crc16ByTable(0, folded, sizeof folded);
+  return Crc16ByTable(folded, sizeof folded);
 }
 
 bool HasClmul() {
@@ -262,7 +262,7 @@ std::uint16_t ComputeCrc16(const std::uint8_t* data, std::size_t count) {
 #if defined(__x86_64__)
   if (count > 16 && HasClmul()) return Crc16ByClmul(data, count);
 #endif
-  return Crc16ByTable(0, data, count);
+  return Crc16ByTable(data, count);
 }
 
 std::string FormatString(const char* format, ...) {
