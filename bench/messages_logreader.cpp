@@ -10,7 +10,8 @@
 // "large_writes" in 8 MB pieces. The file system may keep the second in larger page-cache pieces,
 // which makes the plain read of it markedly faster; the reader must keep up with both. Every figure
 // is the best of several runs taken in turn in this run, in thread CPU time, with the file in the
-// page cache.
+// page cache. BM_Crc16 gives the rate of the CRC-16 the reader checks every frame with, on a
+// PVT1B frame's 79 bytes and on longer ones.
 
 #include "bench/messages_timing.h"
 #include "messages/ByteCodec.h"
@@ -176,6 +177,15 @@ void BM_LogReaderLogFile(benchmark::State& state, bool largeWrites) { BM_LogRead
 void BM_LogReaderDefaultStream(benchmark::State& state, bool largeWrites) {
   BM_LogReader<OnPlainStream>(state, largeWrites);
 }
+
+void BM_Crc16(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)));
+  std::mt19937 random(3);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  for (auto _ : state) benchmark::DoNotOptimize(ComputeCrc16(bytes.data(), bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Crc16)->Arg(79)->Arg(500)->Arg(2000);
 
 BENCHMARK_CAPTURE(BM_PlainRead, small_writes, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainRead, large_writes, true)->Unit(benchmark::kMillisecond);
