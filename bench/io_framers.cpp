@@ -1,11 +1,13 @@
 // bench-links: io messages platform
-// Feed throughput of the three stream processors on one mixed stream of 16 MB (bracketed binary
-// frames, ASCII replies, NMEA sentences, byte frames, KF7316 frames, noise and broken frames),
-// fed in reads of 2048 bytes and drained after each read as a device does (all of a read's packets
-// taken at once), beside a memchr scan of the same buffer. Every repetition runs the memchr scan
+// Feed throughput of the three stream processors on a mixed stream of 16 MB ("noisy": bracketed
+// binary frames, ASCII replies, NMEA sentences, byte frames, KF7316 frames, noise with stray "["
+// bytes and broken frames), and of the bracketed framer on a stream of its own frames alone
+// ("clean": binary frames, replies and sentences as a receiver sends them), fed in reads of 2048
+// bytes and drained after each read as a device does (all of a read's packets taken at once),
+// beside a memchr scan of the same buffer from "[" to "[". Every repetition runs the memchr scan
 // and then the framer over the warm buffer, timed in thread CPU time, and the fastest of each is
 // kept, so the counter "of_memchr" (the framer's speed as a fraction of the scan's) does not swing
-// with one slow baseline. The bracketed framer should reach at least 0.20.
+// with one slow baseline. The bracketed framer should reach at least 0.20 on both streams.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,7 @@
 
 namespace {
 
-const samples::Bytes& Stream() {
+const samples::Bytes& NoisyStream() {
   static const samples::Bytes data = [] {
     samples::MixedStream stream(2024);
     stream.Generate(16u << 20);
@@ -26,6 +28,25 @@ const samples::Bytes& Stream() {
   }();
   return data;
 }
+
+const samples::Bytes& CleanStream() {
+  static const samples::Bytes data = [] {
+    samples::MixedStream stream(2025, true, samples::Framer::Kivo);
+    for (int item = 0; stream.data.size() < (16u << 20); ++item) {
+      if (item % 4 == 2) {
+        stream.AddAscii();
+      } else if (item % 4 == 3) {
+        stream.AddNmea();
+      } else {
+        stream.AddBinary();
+      }
+    }
+    return stream.data;
+  }();
+  return data;
+}
+
+const samples::Bytes& Stream(bool clean) { return clean ? CleanStream() : NoisyStream(); }
 
 // Every "[" of the buffer found with memchr: the scan a framer would need at the least.
 std::size_t MemchrScan(const samples::Bytes& data) {
@@ -55,14 +76,14 @@ double Seconds(Run&& run) {
   return now() - start;
 }
 
-void BM_MemchrScan(benchmark::State& state) {
-  const auto& data = Stream();
+void BM_MemchrScan(benchmark::State& state, bool clean) {
+  const auto& data = Stream(clean);
   for (auto _ : state) benchmark::DoNotOptimize(MemchrScan(data));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-void BM_Feed(benchmark::State& state, samples::Framer framer) {
-  const auto& data = Stream();
+void BM_Feed(benchmark::State& state, samples::Framer framer, bool clean) {
+  const auto& data = Stream(clean);
   std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(framer, 1));
   CTVXVeviROPacketBatch batch;
   std::size_t packets = 0;
@@ -87,10 +108,12 @@ void BM_Feed(benchmark::State& state, samples::Framer framer) {
   state.counters["packets"] = static_cast<double>(packets) / static_cast<double>(state.iterations());
 }
 
-BENCHMARK(BM_MemchrScan)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Feed, Kivo, samples::Framer::Kivo)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_Feed, ByteFrames, samples::Framer::Byte)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(BM_Feed, KF7316, samples::Framer::KF7316)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_MemchrScan, noisy, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MemchrScan, clean, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Feed, Kivo_noisy, samples::Framer::Kivo, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Feed, Kivo_clean, samples::Framer::Kivo, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Feed, ByteFrames, samples::Framer::Byte, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_Feed, KF7316, samples::Framer::KF7316, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

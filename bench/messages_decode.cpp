@@ -1,8 +1,12 @@
 // bench-links: messages
 // Decoding speed of the messages the live views decode most: PVT1B (full and compact),
 // CHNLSTATUS1B (compact, 14 satellites with 2 channels each) and MEAS1B (compact, 14 satellites
-// with 3 signals each), in messages per second and in the best time per message.
+// with 3 signals each), in messages per second and in the best time per message. MEAS1B is also
+// timed beside its decode as it stood before the decoders were made faster
+// (messages_meas1b_before.h): "x_before" is how many times as fast the decoder is now, the goal
+// being at least 2.
 
+#include "bench/messages_meas1b_before.h"
 #include "bench/messages_timing.h"
 #include "messages/ByteCodec.h"
 #include "messages/KivoCHNLSTATUS1B.h"
@@ -11,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -157,10 +162,53 @@ void DecodeLoop(benchmark::State& state, const Bytes& frame) {
   state.counters["ns_best"] = best / kBatch * 1e9;
 }
 
+// The two decodes must give the same records.
+bool SameRecords(const Bytes& frame) {
+  CKivoMEAS1B now;
+  before::Meas1b then;
+  if (!now.Decode(frame.data(), static_cast<int>(frame.size())) ||
+      !then.Decode(frame.data(), static_cast<int>(frame.size())) || now.GetMeasCount() != then.GetMeasCount())
+    return false;
+  for (int i = 0; i < now.GetMeasCount(); ++i) {
+    const MeasBlock& a = *now.GetMeasBlock(i);
+    const MeasBlock& b = *then.GetMeasBlock(i);
+    if (a.GetChannel() != b.GetChannel() || a.GetPrn() != b.GetPrn() || a.GetMeasType() != b.GetMeasType() ||
+        a.IsPrValid() != b.IsPrValid() || a.IsCpValid() != b.IsCpValid() || a.IsDpValid() != b.IsDpValid() ||
+        a.GetCn0() != b.GetCn0() || a.GetSlipCount() != b.GetSlipCount() || a.GetSatType() != b.GetSatType() ||
+        a.GetPseudorange() != b.GetPseudorange() || a.GetCarrierPhase() != b.GetCarrierPhase() ||
+        a.GetDoppler() != b.GetDoppler())
+      return false;
+  }
+  return true;
+}
+
+void BM_DecodeMeas1bCompact(benchmark::State& state) {
+  const Bytes frame = CompactMeas();
+  if (!SameRecords(frame)) {
+    state.SkipWithError("the decode and the one before it differ");
+    return;
+  }
+  DecodeLoop<CKivoMEAS1B>(state, frame);
+  // Many short batches taken in turn: the best of each is the one least disturbed by the load of
+  // a shared machine.
+  constexpr int kBatch = 2000;
+  double now = 1e30, then = 1e30;
+  for (int round = 0; round < 40; ++round) {
+    then = std::min(then, BestSeconds(1, [&frame] {
+      for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(DecodeFresh<before::Meas1b>(frame));
+    }));
+    now = std::min(now, BestSeconds(1, [&frame] {
+      for (int i = 0; i < kBatch; ++i) benchmark::DoNotOptimize(DecodeFresh<CKivoMEAS1B>(frame));
+    }));
+  }
+  state.counters["ns_now"] = now / kBatch * 1e9;
+  state.counters["ns_before"] = then / kBatch * 1e9;
+  state.counters["x_before"] = then / now;
+}
+
 void BM_DecodePvt1bFull(benchmark::State& state) { DecodeLoop<CKivoPVT1B>(state, FullPvt()); }
 void BM_DecodePvt1bCompact(benchmark::State& state) { DecodeLoop<CKivoPVT1B>(state, CompactPvt()); }
 void BM_DecodeChnlStatus1bCompact(benchmark::State& state) { DecodeLoop<CKivoCHNLSTATUS1B>(state, CompactChnlStatus()); }
-void BM_DecodeMeas1bCompact(benchmark::State& state) { DecodeLoop<CKivoMEAS1B>(state, CompactMeas()); }
 
 BENCHMARK(BM_DecodePvt1bFull);
 BENCHMARK(BM_DecodePvt1bCompact);

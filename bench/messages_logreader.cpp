@@ -1,12 +1,17 @@
 // bench-links: messages
-// Reading a recorded log with the message reader, beside two reads of the same file without it:
-// "of_buffered_read" is the reader's speed as a fraction of fread in 4 KB pieces through a stream
-// opened the same way as the reader's (so both make the same system calls and differ only in
-// what they do with the bytes), "of_plain_read" the fraction of fread in 64 KB pieces through a
+// Reading a recorded log with the message reader beside a plain read of the same file: the
+// counter "of_plain_read" is the reader's speed as a fraction of fread in 64 KB pieces through a
 // default stream (what the C library does fastest: it reads straight into the caller's buffer).
-// Every figure is the best of several runs taken in turn in this run, with the file in the page
-// cache. The log (about 64 MB of mixed binary frames, ASCII replies and NMEA sentences) is
-// generated in a temporary folder at start.
+// The goal on the tools' log stream (CKivoLogFile) is at least 0.5.
+//
+// The log (about 64 MB of mixed binary frames, ASCII replies and NMEA sentences) is generated once
+// and written to two files in a temporary folder: "small_writes" as the file device records a log
+// (each packet through a stream with the C library's default buffer, so 4 KB system writes) and
+// "large_writes" in 8 MB pieces. The file system may keep the second in larger page-cache pieces,
+// which makes the plain read of it markedly faster; the reader must keep up with both. Every figure
+// is the best of several runs taken in turn in this run, in thread CPU time, with the file in the
+// page cache. BM_Crc16 gives the rate of the CRC-16 the reader checks every frame with, on a
+// PVT1B frame's 79 bytes and on longer ones.
 
 #include "bench/messages_timing.h"
 #include "messages/ByteCodec.h"
@@ -19,14 +24,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::vector<std::uint8_t> MakeFrame(const std::string& keyword, std::size_t bodySize, std::mt19937& random) {
-  std::vector<std::uint8_t> frame(keyword.begin(), keyword.end());
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes MakeFrame(const std::string& keyword, std::size_t bodySize, std::mt19937& random) {
+  Bytes frame(keyword.begin(), keyword.end());
   const std::size_t covered = frame.size();
   frame.resize(covered + 9 + bodySize);
   std::uint8_t* p = WriteU16(frame.data() + covered, static_cast<std::uint16_t>(9 + bodySize));
@@ -40,16 +47,19 @@ std::vector<std::uint8_t> MakeFrame(const std::string& keyword, std::size_t body
   return frame;
 }
 
-class LogFile {
- public:
-  LogFile() {
-    m_path = std::filesystem::temp_directory_path() / ("zelvior_bench_log_" + std::to_string(::getpid()) + ".DAT");
+// The log's content, packet by packet, and how many "[PVT1B]" frames it holds.
+struct LogContent {
+  std::vector<Bytes> packets;
+  std::size_t size = 0;
+  std::size_t pvtFrames = 0;
+};
+
+const LogContent& Content() {
+  static const LogContent content = [] {
+    LogContent c;
     std::mt19937 random(7);
-    std::FILE* f = std::fopen(m_path.c_str(), "wb");
-    const std::size_t target = 64u << 20;
-    std::size_t written = 0;
-    while (written < target) {
-      std::vector<std::uint8_t> chunk;
+    while (c.size < (64u << 20)) {
+      Bytes chunk;
       switch (random() % 6) {
         case 0: chunk = MakeFrame("[PVT1B]", 70, random); break;
         case 1: chunk = MakeFrame("[MEAS1B]", 400 + random() % 600, random); break;
@@ -66,28 +76,47 @@ class LogFile {
           break;
         }
       }
-      std::fwrite(chunk.data(), 1, chunk.size(), f);
-      written += chunk.size();
-      if (chunk[1] == 'P') ++m_pvtFrames;
+      if (chunk[1] == 'P') ++c.pvtFrames;
+      c.size += chunk.size();
+      c.packets.push_back(std::move(chunk));
+    }
+    return c;
+  }();
+  return content;
+}
+
+class LogFile {
+ public:
+  explicit LogFile(bool largeWrites) {
+    const LogContent& content = Content();
+    m_path = std::filesystem::temp_directory_path() /
+             ("zelvior_bench_log_" + std::to_string(::getpid()) + (largeWrites ? "_large" : "_small") + ".DAT");
+    std::FILE* f = std::fopen(m_path.c_str(), "wb");
+    if (largeWrites) {
+      Bytes all;
+      all.reserve(content.size);
+      for (const Bytes& packet : content.packets) all.insert(all.end(), packet.begin(), packet.end());
+      for (std::size_t at = 0; at < all.size(); at += 8u << 20)
+        std::fwrite(all.data() + at, 1, std::min<std::size_t>(8u << 20, all.size() - at), f);
+    } else {
+      for (const Bytes& packet : content.packets) std::fwrite(packet.data(), 1, packet.size(), f);
     }
     std::fclose(f);
-    m_size = written;
   }
   ~LogFile() { std::filesystem::remove(m_path); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
 
   const std::filesystem::path& Path() const { return m_path; }
-  std::size_t Size() const { return m_size; }
-  std::size_t PvtFrames() const { return m_pvtFrames; }
 
  private:
   std::filesystem::path m_path;
-  std::size_t m_size = 0;
-  std::size_t m_pvtFrames = 0;
 };
 
-const LogFile& Log() {
-  static const LogFile log;
-  return log;
+const LogFile& Log(bool largeWrites) {
+  static const LogFile small(false);
+  static const LogFile large(true);
+  return largeWrites ? large : small;
 }
 
 // The baseline: the whole file read with fread in 64 KB pieces.
@@ -108,61 +137,62 @@ std::size_t ReadFrames(std::FILE* f) {
   return frames;
 }
 
-// The whole stream read with fread in 4 KB pieces.
-std::size_t ReadBuffered(std::FILE* f) {
-  static std::vector<char> buffer(4096);
-  std::size_t total = 0, n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-  return total;
-}
-
 // A stream as fopen makes it, with the C library's default buffer.
-template <std::size_t (*Read)(std::FILE*)>
 std::size_t OnPlainStream(const LogFile& log) {
   std::FILE* f = std::fopen(log.Path().c_str(), "rb");
-  const std::size_t result = Read(f);
+  const std::size_t result = ReadFrames(f);
   std::fclose(f);
   return result;
 }
 
 // A stream opened as the tools open logs.
-template <std::size_t (*Read)(std::FILE*)>
 std::size_t OnLogFile(const LogFile& log) {
   CKivoLogFile file(log.Path().string());
-  return Read(file.Get());
+  return ReadFrames(file.Get());
 }
 
-void BM_PlainRead(benchmark::State& state) {
-  const LogFile& log = Log();
+void BM_PlainRead(benchmark::State& state, bool largeWrites) {
+  const LogFile& log = Log(largeWrites);
   for (auto _ : state) benchmark::DoNotOptimize(PlainRead(log));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Content().size));
 }
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-// Reader is the message reader on a stream, Buffered the 4 KB fread on a stream opened alike.
-template <std::size_t (*Reader)(const LogFile&), std::size_t (*Buffered)(const LogFile&)>
-void BM_LogReader(benchmark::State& state) {
-  const LogFile& log = Log();
+template <std::size_t (*Reader)(const LogFile&)>
+void BM_LogReader(benchmark::State& state, bool largeWrites) {
+  const LogFile& log = Log(largeWrites);
   std::size_t frames = 0;
   for (auto _ : state) frames = Reader(log);
-  if (frames != log.PvtFrames()) state.SkipWithError("frames lost");
-  double plain = 1e30, buffered = 1e30, reader = 1e30;
+  if (frames != Content().pvtFrames) state.SkipWithError("frames lost");
+  double plain = 1e30, reader = 1e30;
   for (int round = 0; round < 7; ++round) {
     plain = std::min(plain, BestSeconds(1, [&log] { benchmark::DoNotOptimize(PlainRead(log)); }));
-    buffered = std::min(buffered, BestSeconds(1, [&log] { benchmark::DoNotOptimize(Buffered(log)); }));
     reader = std::min(reader, BestSeconds(1, [&log] { benchmark::DoNotOptimize(Reader(log)); }));
   }
   state.counters["of_plain_read"] = plain / reader;
-  state.counters["of_buffered_read"] = buffered / reader;
   state.counters["frames"] = static_cast<double>(frames);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.Size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Content().size));
 }
-BENCHMARK(BM_LogReader<OnPlainStream<ReadFrames>, OnPlainStream<ReadBuffered>>)
-    ->Name("BM_LogReaderDefaultStream")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LogReader<OnLogFile<ReadFrames>, OnLogFile<ReadBuffered>>)
-    ->Name("BM_LogReaderLogFile")
-    ->Unit(benchmark::kMillisecond);
+
+void BM_LogReaderLogFile(benchmark::State& state, bool largeWrites) { BM_LogReader<OnLogFile>(state, largeWrites); }
+void BM_LogReaderDefaultStream(benchmark::State& state, bool largeWrites) {
+  BM_LogReader<OnPlainStream>(state, largeWrites);
+}
+
+void BM_Crc16(benchmark::State& state) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(state.range(0)));
+  std::mt19937 random(3);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  for (auto _ : state) benchmark::DoNotOptimize(ComputeCrc16(bytes.data(), bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_Crc16)->Arg(79)->Arg(500)->Arg(2000);
+
+BENCHMARK_CAPTURE(BM_PlainRead, small_writes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainRead, large_writes, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LogReaderLogFile, small_writes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LogReaderLogFile, large_writes, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LogReaderDefaultStream, small_writes, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LogReaderDefaultStream, large_writes, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,8 +38,7 @@ std::size_t TextTailEnd(const std::uint8_t* p, std::size_t avail, std::size_t at
 std::ptrdiff_t WholeBracketedFrame(const std::uint8_t* p, std::size_t avail) {
   // "]" may be the 35th byte at the latest; "[" inside the name breaks it.
   const std::size_t nameLimit = std::min(avail, kMaxNameBytes + 1);
-  std::size_t at = 1;
-  while (at < nameLimit && p[at] != ']' && p[at] != '[') ++at;
+  std::size_t at = static_cast<std::size_t>(FindEitherByte(p + 1, p + nameLimit, ']', '[') - p);
   if (at == kMaxNameBytes + 1) return -static_cast<std::ptrdiff_t>(at);
   if (at == nameLimit) return 0;
   if (p[at] == '[') return -static_cast<std::ptrdiff_t>(at + 1);

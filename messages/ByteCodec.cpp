@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 std::uint8_t ReadU8(const std::uint8_t*& cursor) { return *cursor++; }
 
 std::uint16_t ReadU16(const std::uint8_t*& cursor) {
@@ -127,8 +131,7 @@ namespace {
 
 // kCrcTables[0] is the standard table of the polynomial; kCrcTables[k][b] is the CRC of byte b
 // followed by k zero bytes. The CRC is linear, so eight bytes fold into one step as the XOR of
-// each byte's entry for its distance from the end. The framers check the CRC of every binary
-// frame at stream rate, and a byte at a time would cost them about half their speed.
+// each byte's entry for its distance from the end.
 using CrcTables = std::array<std::array<std::uint16_t, 256>, 8>;
 
 constexpr CrcTables MakeCrcTables() {
@@ -149,9 +152,7 @@ constexpr CrcTables MakeCrcTables() {
 constexpr CrcTables kCrcTables = MakeCrcTables();
 static_assert(kCrcTables[0][1] == 0x1021 && kCrcTables[0][255] == 0x1EF0);
 
-}  // namespace
-
-std::uint16_t ComputeCrc16(const std::uint8_t* data, std::size_t count) {
+std::uint16_t Crc16ByTable(const std::uint8_t* data, std::size_t count) {
   const auto& t = kCrcTables;
   std::uint16_t crc = 0;
   while (count >= 8) {
@@ -162,6 +163,106 @@ std::uint16_t ComputeCrc16(const std::uint8_t* data, std::size_t count) {
   }
   while (count--) crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *data++]);
   return crc;
+}
+
+#if defined(__x86_64__)
+
+// x^n modulo the polynomial x^16 + x^12 + x^5 + 1.
+constexpr std::uint64_t PowerOfXMod(unsigned n) {
+  std::uint32_t r = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return r;
+}
+
+// x^(128 n + 64) mod P and x^(128 n) mod P, to move a block n blocks on.
+constexpr std::uint64_t kFoldOneHigh = PowerOfXMod(192), kFoldOneLow = PowerOfXMod(128);
+constexpr std::uint64_t kFoldTwoHigh = PowerOfXMod(320), kFoldTwoLow = PowerOfXMod(256);
+constexpr std::uint64_t kFoldThreeHigh = PowerOfXMod(448), kFoldThreeLow = PowerOfXMod(384);
+constexpr std::uint64_t kFoldFourHigh = PowerOfXMod(576), kFoldFourLow = PowerOfXMod(512);
+
+// Shuffles that take the first r bytes (r = 1..16, the index) of 16 loaded ones as a polynomial,
+// first byte highest: lane j gets byte r - 1 - j, the lanes from r on are cleared.
+using BlockShuffles = std::array<std::array<std::int8_t, 16>, 17>;
+constexpr BlockShuffles MakeBlockShuffles() {
+  BlockShuffles t{};
+  for (int r = 0; r <= 16; ++r)
+    for (int j = 0; j < 16; ++j) t[r][j] = static_cast<std::int8_t>(j < r ? r - 1 - j : -128);
+  return t;
+}
+constexpr BlockShuffles kBlockShuffles = MakeBlockShuffles();
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i LoadBlock(const std::uint8_t* p, int bytes = 16) {
+  const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[bytes].data()));
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), shuffle);
+}
+
+// X * x^(128 n) + B, with k holding x^(128 n + 64) mod P high and x^(128 n) mod P low.
+__attribute__((target("pclmul,ssse3"))) inline __m128i FoldBlock(__m128i x, __m128i k, __m128i b) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), _mm_clmulepi64_si128(x, k, 0x00)), b);
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i FoldConstants(std::uint64_t high, std::uint64_t low) {
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+// Carry-less multiplication folds the message 16 bytes at a time, four blocks abreast. The bytes
+// read as one polynomial, first byte highest; X below is a 128-bit polynomial congruent to the
+// bytes folded so far. Appending a block B makes X * x^128 + B, and with X = H * x^64 + L that is
+// congruent to H * (x^192 mod P) + L * (x^128 mod P) + B: two products of at most 79 bits, so X
+// stays within 128 bits. Zero bytes in front change no CRC of this kind, so the first block is
+// the bytes that are left over by whole blocks, taken as if zeros led them. The last X goes
+// through the table, whose CRC of bytes S is S * x^16 mod P, the same for X as for the bytes it
+// stands for. count is at least 16. The framers check every binary frame's CRC at stream rate:
+// this runs several times the table's speed on frames of a few hundred bytes.
+__attribute__((target("pclmul,ssse3"))) std::uint16_t Crc16ByClmul(const std::uint8_t* data, std::size_t count) {
+  const __m128i k1 = FoldConstants(kFoldOneHigh, kFoldOneLow);
+  const int first = static_cast<int>((count - 1) % 16) + 1;
+  __m128i x = LoadBlock(data, first);
+  data += first;
+  count -= static_cast<std::size_t>(first);
+  if (count >= 48) {
+    __m128i a0 = x, a1 = LoadBlock(data), a2 = LoadBlock(data + 16), a3 = LoadBlock(data + 32);
+    data += 48;
+    count -= 48;
+    const __m128i k4 = FoldConstants(kFoldFourHigh, kFoldFourLow);
+    for (; count >= 64; data += 64, count -= 64) {
+      a0 = FoldBlock(a0, k4, LoadBlock(data));
+      a1 = FoldBlock(a1, k4, LoadBlock(data + 16));
+      a2 = FoldBlock(a2, k4, LoadBlock(data + 32));
+      a3 = FoldBlock(a3, k4, LoadBlock(data + 48));
+    }
+    // A0 * x^384 + A1 * x^256 + A2 * x^128 + A3, the three moves side by side.
+    x = _mm_xor_si128(FoldBlock(a0, FoldConstants(kFoldThreeHigh, kFoldThreeLow), a3),
+                      FoldBlock(a1, FoldConstants(kFoldTwoHigh, kFoldTwoLow), FoldBlock(a2, k1, _mm_setzero_si128())));
+  }
+  for (; count > 0; data += 16, count -= 16) x = FoldBlock(x, k1, LoadBlock(data));
+
+  alignas(16) std::uint8_t folded[16];  // X as bytes, highest first
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded),
+                  _mm_shuffle_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBlockShuffles[16].data()))));
+  return Crc16ByTable(folded, sizeof folded);
+}
+
+bool HasClmul() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  }();
+  return has;
+}
+
+#endif
+
+}  // namespace
+
+std::uint16_t ComputeCrc16(const std::uint8_t* data, std::size_t count) {
+#if defined(__x86_64__)
+  if (count > 16 && HasClmul()) return Crc16ByClmul(data, count);
+#endif
+  return Crc16ByTable(data, count);
 }
 
 std::string FormatString(const char* format, ...) {

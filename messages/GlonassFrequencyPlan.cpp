@@ -63,37 +63,71 @@ std::int8_t GlonassFrequencyPlan::GetInitialChannel(int slot) {
   return IsSlot(slot) ? kInitialChannels[slot - 1] : GLONASS_CHANNEL_UNKNOWN;
 }
 
+static_assert(std::atomic<double>::is_always_lock_free, "slots are read without a lock");
+
 GlonassSlotPlan GlonassFrequencyPlan::GetSlot(int slot) const {
   if (!IsSlot(slot)) return {};
-  std::lock_guard lock(m_mutex);
-  return m_aSlots[slot - 1];
+  const SlotCell& cell = m_aSlots[slot - 1];
+  // An update releases each field after marking the version odd and releases the even version
+  // after the fields; reading the version and then each field with acquire, a reader that sees any
+  // field of an update also sees the version it changed.
+  for (;;) {
+    const std::uint32_t version = m_nVersion.load(std::memory_order_acquire);
+    const GlonassSlotPlan entry{cell.channel.load(std::memory_order_acquire),
+                                cell.l1Wavelength.load(std::memory_order_acquire),
+                                cell.l2Wavelength.load(std::memory_order_acquire),
+                                cell.narrowLaneWavelength.load(std::memory_order_acquire)};
+    if ((version & 1) == 0 && m_nVersion.load(std::memory_order_relaxed) == version) return entry;
+    // An update ran meanwhile; it is a few stores long.
+  }
+}
+
+void GlonassFrequencyPlan::BeginUpdate() {
+  m_nVersion.store(m_nVersion.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void GlonassFrequencyPlan::EndUpdate() {
+  m_nVersion.store(m_nVersion.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void GlonassFrequencyPlan::Store(SlotCell& cell, const GlonassSlotPlan& entry) {
+  cell.channel.store(entry.channel, std::memory_order_release);
+  cell.l1Wavelength.store(entry.l1Wavelength, std::memory_order_release);
+  cell.l2Wavelength.store(entry.l2Wavelength, std::memory_order_release);
+  cell.narrowLaneWavelength.store(entry.narrowLaneWavelength, std::memory_order_release);
 }
 
 int GlonassFrequencyPlan::SetGlonassChannel(int slot, std::int8_t channel) {
   if (!IsSlot(slot)) return 0;
   std::lock_guard lock(m_mutex);
-  GlonassSlotPlan& entry = m_aSlots[slot - 1];
+  SlotCell& cell = m_aSlots[slot - 1];
   if (channel < GLONASS_MIN_CHANNEL || channel > GLONASS_MAX_CHANNEL) {
-    entry.channel = GLONASS_CHANNEL_UNKNOWN;
+    BeginUpdate();
+    cell.channel.store(GLONASS_CHANNEL_UNKNOWN, std::memory_order_release);
+    EndUpdate();
     return 0;
   }
-  if (channel == entry.channel) return 0;
-  entry = PlanOfChannel(channel);
+  if (channel == cell.channel.load(std::memory_order_relaxed)) return 0;
+  BeginUpdate();
+  Store(cell, PlanOfChannel(channel));
+  EndUpdate();
   return 1;
 }
 
 void GlonassFrequencyPlan::SetGlonassSlotWavelengths(int slot, double l1, double l2, double narrowLane) {
   if (!IsSlot(slot)) return;
   std::lock_guard lock(m_mutex);
-  GlonassSlotPlan& entry = m_aSlots[slot - 1];
-  entry.l1Wavelength = l1;
-  entry.l2Wavelength = l2;
-  entry.narrowLaneWavelength = narrowLane;
+  SlotCell& cell = m_aSlots[slot - 1];
+  BeginUpdate();
+  Store(cell, {cell.channel.load(std::memory_order_relaxed), l1, l2, narrowLane});
+  EndUpdate();
 }
 
 void GlonassFrequencyPlan::ResetToInitialPlan() {
   std::lock_guard lock(m_mutex);
-  for (int s = 0; s < GLONASS_SLOT_COUNT; ++s) m_aSlots[s] = PlanOfChannel(kInitialChannels[s]);
+  BeginUpdate();
+  for (int s = 0; s < GLONASS_SLOT_COUNT; ++s) Store(m_aSlots[s], PlanOfChannel(kInitialChannels[s]));
+  EndUpdate();
 }
 
 int SetGlonassChannel(int slot, std::int8_t channel) {

@@ -3,10 +3,13 @@
 // and, for each orbital slot (1..24), its frequency channel and that channel's wavelengths.
 // Compact MEAS1B decoding, the MEAS2B decoder and the measurement view read it; GLONASS almanac
 // decoding updates it. The GUI thread, the RINEX converter's thread and the data parsing tool's
-// thread share it, so every read and update of a slot is taken whole under the plan's lock: a
-// reader never sees one slot's channel with another channel's wavelengths.
+// thread share it, and a reader never sees one slot's channel with another channel's wavelengths:
+// updates take the plan's lock and mark the plan's version odd while they change it, and a reader,
+// which takes no lock (compact MEAS1B decoding reads a slot for every GLONASS satellite), reads a
+// slot again when the version was odd or changed under it.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -52,10 +55,24 @@ class GlonassFrequencyPlan {
   void ResetToInitialPlan();
 
  private:
-  GlonassFrequencyPlan();
+  // A slot's fields, each read and written atomically.
+  struct SlotCell {
+    std::atomic<std::int8_t> channel{GLONASS_CHANNEL_UNKNOWN};
+    std::atomic<double> l1Wavelength{0.0};
+    std::atomic<double> l2Wavelength{0.0};
+    std::atomic<double> narrowLaneWavelength{0.0};
+  };
 
-  mutable std::mutex m_mutex;
-  std::array<GlonassSlotPlan, GLONASS_SLOT_COUNT> m_aSlots;
+  GlonassFrequencyPlan();
+  // With m_mutex held: the version goes odd before a change and even again after it; Store
+  // releases each field.
+  void BeginUpdate();
+  void EndUpdate();
+  void Store(SlotCell& cell, const GlonassSlotPlan& entry);
+
+  std::mutex m_mutex;  // one update at a time
+  std::atomic<std::uint32_t> m_nVersion{0};
+  std::array<SlotCell, GLONASS_SLOT_COUNT> m_aSlots;
 };
 
 // The process-wide plan's update operations, as GLONASS almanac decoding calls them.

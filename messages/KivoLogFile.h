@@ -1,7 +1,9 @@
 #pragma once
 // A recorded log opened for reading by the message reader. The reader searches the bytes the
 // stream has read ahead in place, so the stream's buffer sets how much it reads per system call:
-// the C library's default is one file-system block (4 KB), this one 64 KB.
+// the C library's default is one file-system block (4 KB); this one is 256 KB, which still fits
+// a core's second-level cache, where the reader finds the bytes the system call just copied. The
+// stream takes no lock: one thread at a time may use a log.
 
 #include <cstddef>
 #include <cstdio>
@@ -10,7 +12,7 @@
 
 class CKivoLogFile {
  public:
-  static constexpr std::size_t BUFFER_SIZE = 64 * 1024;
+  static constexpr std::size_t BUFFER_SIZE = 256 * 1024;
 
   explicit CKivoLogFile(const std::string& path);
   ~CKivoLogFile();

@@ -5,7 +5,9 @@
 
 #include "messages/KivoMessageBase.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 constexpr double SPEED_OF_LIGHT = 299792458.0;
@@ -79,6 +81,23 @@ class MeasBlock {
   std::uint8_t m_bySatType = 0;
 };
 
+// Allocates the record lists. A view decodes every delivered message into a fresh object and a
+// converter reads one message after another, so each thread keeps the buffer of the last list it
+// freed for the next one: a list of more than about 18 records would otherwise go through the C
+// library's general allocator twice per message. The buffer is freed when the thread ends.
+class MeasListAllocator {
+ public:
+  using value_type = MeasBlock;
+  template <typename T>
+  struct rebind {
+    static_assert(std::is_same_v<T, MeasBlock>, "lists of records only");
+    using other = MeasListAllocator;
+  };
+  MeasBlock* allocate(std::size_t count);
+  void deallocate(MeasBlock* blocks, std::size_t count) noexcept;
+  friend bool operator==(const MeasListAllocator&, const MeasListAllocator&) { return true; }
+};
+
 class CKivoMEAS1B : public CKivoMessageBase {
  public:
   CKivoMEAS1B();
@@ -111,7 +130,7 @@ class CKivoMEAS1B : public CKivoMessageBase {
     std::uint32_t m_dwFormat = 0;
     std::uint8_t m_byMeasCount = 0;
     std::uint32_t m_dwTimeSlew = 0;
-    std::vector<MeasBlock> m_aMeasBlocks;  // the decoded records
+    std::vector<MeasBlock, MeasListAllocator> m_aMeasBlocks;  // the decoded records
     std::size_t m_nListSize = 0;  // the list's entries: the records, and empty ones up to 100
   };
   Fields m_d;

@@ -1,11 +1,15 @@
 #include "messages/KivoMessageBase.h"
 
 #include "messages/ByteCodec.h"
+#include "messages/KeywordSkip.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <span>
+#ifdef __GLIBC__
+#include <stdio_ext.h>
+#endif
 
 bool CKivoCursor::ReadBytes(std::uint8_t* out, std::size_t count) {
   const std::uint8_t* p = Take(count);
@@ -49,23 +53,27 @@ CKivoCursor CKivoMessageBase::DecodeHeader() {
   return CKivoCursor(begin + k + KIVO_HEADER_SIZE, begin + k + m_wLength);
 }
 
+namespace {
+
+// The value of each byte as a hex digit of either case, or -1.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                           : -1);
+  return t;
+}();
+
+}  // namespace
+
 int CKivoMessageBase::ParseHex4(const char* text) {
-  int value = 0;
-  for (int i = 0; i < 4; ++i) {
-    char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return -1;
-    }
-    value = value * 16 + digit;
-  }
-  return value;
+  // Looked up, not branched on: the digits of CRCs are as good as random.
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  const int d0 = kHexDigits[t[0]], d1 = kHexDigits[t[1]], d2 = kHexDigits[t[2]], d3 = kHexDigits[t[3]];
+  if ((d0 | d1 | d2 | d3) < 0) return -1;
+  return ((d0 * 16 + d1) * 16 + d2) * 16 + d3;
 }
 
 namespace {
@@ -81,6 +89,15 @@ std::span<const unsigned char> ReadAhead(std::FILE* file) {
   if (begin && end > begin) return {begin, end};
 #endif
   return {};
+}
+
+bool LockedByCaller(std::FILE* file) {
+#ifdef __GLIBC__
+  return __fsetlocking(file, FSETLOCKING_QUERY) == FSETLOCKING_BYCALLER;
+#else
+  (void)file;
+  return false;
+#endif
 }
 
 void Consume(std::FILE* file, std::size_t count) {
@@ -129,7 +146,8 @@ class KeywordSearch {
   KeywordSearch(const char* keyword, std::size_t length, int scanLimit)
       : m_key(reinterpret_cast<const unsigned char*>(keyword)),
         m_length(length),
-        m_scanLimit(scanLimit) {}
+        m_scanLimit(scanLimit),
+        m_bSkip(scanLimit == -1 && length >= 2 && std::memchr(keyword + 1, keyword[0], length - 1) == nullptr) {}
 
   bool Found() const { return m_matched == m_length; }
   // True while the search may look at another byte.
@@ -147,8 +165,12 @@ class KeywordSearch {
   }
 
   // Takes bytes from [begin, end) while Going(); returns the first byte not taken. Between
-  // matches it jumps with memchr to the next byte that may start the keyword: every byte before
-  // it breaks the match, so only their number matters.
+  // matches it skips the places where the keyword does not lie whole, which a keyword whose first
+  // byte does not recur in it (every "[NAME]") may do when nothing limits the scan: a byte that
+  // breaks a partial match of such a keyword cannot lie inside an occurrence unless it is the
+  // first byte, which the search tries again, so the byte-by-byte search ends exactly behind the
+  // first whole occurrence. Then it jumps with memchr to the next byte that may start the
+  // keyword: every byte before it breaks the match, so only their number matters.
   const unsigned char* TakeFrom(const unsigned char* begin, const unsigned char* end) {
     const unsigned char* p = begin;
     while (p < end && Going()) {
@@ -156,6 +178,7 @@ class KeywordSearch {
         Take(*p++);
         continue;
       }
+      if (m_bSkip) p = keywordskip::Fastest()(p, end, m_key, m_length);
       const std::size_t left = static_cast<std::size_t>(end - p);
       const std::size_t span =
           m_scanLimit == -1 ? left : std::min(left, static_cast<std::size_t>(m_scanLimit - m_mismatches));
@@ -183,8 +206,9 @@ class KeywordSearch {
   const unsigned char* m_key;
   std::size_t m_length;
   int m_scanLimit;
+  bool m_bSkip;  // nothing limits the scan and the keyword's first byte does not recur in it
   std::size_t m_matched = 0;
-  long long m_mismatches = 0;  // a log may be longer than 2 GB
+  long long m_mismatches = 0;  // a log may be longer than 2 GB; not kept up while skipping
 };
 
 // Runs the search over the stream. Returns 0 with the stream just past the keyword, else the
@@ -204,14 +228,49 @@ int Search(std::FILE* file, KeywordSearch& search, int* error) {
   return search.Found() ? 0 : KIVO_READ_SCAN_LIMIT;
 }
 
+bool LengthFieldFits(int length, std::size_t k) {
+  return length >= KIVO_MIN_LENGTH_FIELD && length <= KIVO_MAX_LENGTH_FIELD &&
+         static_cast<int>(k) + length + KIVO_TRAILER_SIZE <= KIVO_MAX_FRAME_SIZE;
+}
+
+// A frame whose bytes after the keyword (p, L + 7 of them) the stream holds read ahead: checked
+// where they lie and copied to out in one piece, as far as the step-by-step reading below would
+// have read them. The reader's code, or 0 when the frame is sound.
+int TakeWholeFrame(std::FILE* file, const std::uint8_t* p, int length, std::uint8_t* out) {
+  const std::uint8_t* trailer = p + length;
+  int code = 0;
+  std::size_t taken = static_cast<std::size_t>(length) + KIVO_TRAILER_SIZE;
+  if (trailer[0] != '*') {
+    code = KIVO_READ_NO_ASTERISK;
+    taken = static_cast<std::size_t>(length) + 1;
+  } else if (const int crc = CKivoMessageBase::ParseHex4(reinterpret_cast<const char*>(trailer + 1)); crc < 0) {
+    code = KIVO_READ_BAD_HEX;
+    taken = static_cast<std::size_t>(length) + 5;
+  } else if (trailer[5] != '\r' || trailer[6] != '\n') {
+    code = KIVO_READ_NO_LINE_END;
+  } else if (ComputeCrc16(p, static_cast<std::size_t>(length)) != crc) {
+    code = KIVO_READ_BAD_CRC;
+  }
+  std::memcpy(out, p, taken);
+  Consume(file, taken);
+  return code;
+}
+
 // Everything after the keyword: length, header and body, "*", CRC digits, line end, CRC check.
 int ReadFrame(std::FILE* file, std::size_t k, std::uint8_t* buffer, int* error) {
   std::uint8_t* p = buffer + k;
+  // Where the stream holds the whole frame read ahead, it is checked and taken in one piece.
+  const std::span<const unsigned char> ahead = ReadAhead(file);
+  if (ahead.size() >= 2) {
+    const int length = ahead[0] | (ahead[1] << 8);
+    if (LengthFieldFits(length, k) && ahead.size() >= static_cast<std::size_t>(length) + KIVO_TRAILER_SIZE) {
+      const int code = TakeWholeFrame(file, ahead.data(), length, p);
+      return code != 0 ? code : static_cast<int>(k) + length + KIVO_TRAILER_SIZE;
+    }
+  }
   if (!ReadExactly(file, p, 2, error)) return KIVO_READ_BAD_LENGTH;
   const int length = p[0] | (p[1] << 8);
-  if (length < KIVO_MIN_LENGTH_FIELD || length > KIVO_MAX_LENGTH_FIELD ||
-      static_cast<int>(k) + length + KIVO_TRAILER_SIZE > KIVO_MAX_FRAME_SIZE)
-    return KIVO_READ_BAD_LENGTH;
+  if (!LengthFieldFits(length, k)) return KIVO_READ_BAD_LENGTH;
   if (!ReadExactly(file, p + 2, static_cast<std::size_t>(length - 2), error)) return KIVO_READ_NO_ASTERISK;
   std::uint8_t* trailer = p + length;
   if (!ReadExactly(file, trailer, 1, error) || trailer[0] != '*') return KIVO_READ_NO_ASTERISK;
@@ -235,15 +294,17 @@ int CKivoMessageBase::ReadRawMessage(std::FILE* file, const char* keyword, std::
   if (k > static_cast<std::size_t>(KIVO_MAX_KEYWORD_LENGTH)) return KIVO_READ_KEYWORD_TOO_LONG;
 
   // One lock for the whole frame: the search and the reads below go through the stream's own
-  // buffer without taking it again.
-  flockfile(file);
+  // buffer without taking it again. A stream whose owner keeps it to one thread and said so
+  // (CKivoLogFile does) needs none.
+  const bool lock = !LockedByCaller(file);
+  if (lock) flockfile(file);
   KeywordSearch search(keyword, k, scanLimit);
   int result = Search(file, search, error);
   if (result == 0) {
     std::memcpy(buffer, keyword, k);
     result = ReadFrame(file, k, buffer, error);
   }
-  funlockfile(file);
+  if (lock) funlockfile(file);
   return result;
 }
 

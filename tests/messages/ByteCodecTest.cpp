@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,10 @@ TEST(ByteCodec, Crc16Xmodem) {
   EXPECT_EQ(ComputeCrc16(&all, 1), 0x1EF0);
 }
 
-// The CRC folds eight bytes a step; every length, aligned or not, must match the bit-by-bit
-// definition of CRC-16/XMODEM.
-TEST(ByteCodec, Crc16MatchesTheBitwiseDefinitionAtEveryLength) {
+// The CRC takes several bytes a step (by table, or folded by carry-less multiplication where the
+// processor has it, with the bytes left over by whole blocks first): every length from any start
+// address must match the bit-by-bit definition of CRC-16/XMODEM.
+TEST(ByteCodec, Crc16MatchesTheBitwiseDefinitionAtAnyLengthAndAlignment) {
   auto bitwise = [](const std::uint8_t* data, std::size_t count) {
     unsigned crc = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -122,11 +124,21 @@ TEST(ByteCodec, Crc16MatchesTheBitwiseDefinitionAtEveryLength) {
     }
     return static_cast<std::uint16_t>(crc & 0xFFFF);
   };
-  std::vector<std::uint8_t> bytes(2100);
-  std::uint32_t state = 12345;
-  for (auto& b : bytes) b = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
-  for (std::size_t length = 0; length <= bytes.size(); length += 1 + length / 7)
-    ASSERT_EQ(ComputeCrc16(bytes.data(), length), bitwise(bytes.data(), length)) << length;
+  std::vector<std::uint8_t> bytes(2200);
+  std::mt19937 random(12345);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  // Every length through several whole four-block steps, from each offset within 16 bytes.
+  for (std::size_t offset = 0; offset < 16; ++offset)
+    for (std::size_t length = 0; length <= 260; ++length)
+      ASSERT_EQ(ComputeCrc16(bytes.data() + offset, length), bitwise(bytes.data() + offset, length))
+          << "offset " << offset << ", length " << length;
+  // Random lengths up to a whole buffer, at random offsets.
+  for (int i = 0; i < 2000; ++i) {
+    const std::size_t length = random() % 2049;
+    const std::size_t offset = random() % (bytes.size() - length + 1);
+    ASSERT_EQ(ComputeCrc16(bytes.data() + offset, length), bitwise(bytes.data() + offset, length))
+        << "offset " << offset << ", length " << length;
+  }
 }
 
 TEST(TextHelpers, FormatString) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -222,12 +223,20 @@ TEST_F(Meas, CompactBoundsAndGrowth) {
   cutInSatellite.Version(1).U8(2);
   Satellite(cutInSatellite, 3, 0, 200000, 0);
   cutInSatellite.U8(4).U16(0);
+  // The count announces more satellites than the body holds, after whole ones with records.
+  FrameBuilder fewerSatellites("[MEAS1B]");
+  fewerSatellites.Version(1).U8(40);
+  for (int s = 0; s < 2; ++s) {
+    Satellite(fewerSatellites, static_cast<std::uint8_t>(s + 1), 3, 200000, 0);
+    for (int k = 0; k < 3; ++k) Measurement(fewerSatellites, Signal{});
+  }
   FrameBuilder empty("[MEAS1B]");
   empty.Version(1);
   const Case cases[] = {
       {"no satellites", none.Build(), true, 0},
       {"body ends inside a record", cutInRecord.Build(), false, -1},
       {"body ends inside a satellite record", cutInSatellite.Build(), false, -1},
+      {"body ends before the satellites the count announces", fewerSatellites.Build(), false, -1},
       {"no count byte", empty.Build(), false, -1},
   };
   for (const Case& c : cases) {
@@ -250,6 +259,45 @@ TEST_F(Meas, CompactBoundsAndGrowth) {
   EXPECT_EQ(m.GetMeasCount(), 120);
   EXPECT_EQ(m.GetMeasBlock(119)->GetPrn(), 12);
   EXPECT_THROW(m.GetMeasBlock(120), std::out_of_range);
+}
+
+// Each thread reuses the buffer of the last record list it freed. Lists of different sizes in
+// turn, a list kept beyond the end of the thread that decoded it and freed on another, and
+// threads that end with a spare buffer (freed then; the leak checker of the sanitizer build would
+// see it otherwise) must all keep their records whole.
+TEST_F(Meas, RecordListsOutliveTheirThreadsAndTakeAnyLength) {
+  auto frameOf = [](int satellites) {
+    FrameBuilder f("[MEAS1B]");
+    f.Version(1).U8(static_cast<std::uint8_t>(satellites));
+    for (int s = 0; s < satellites; ++s) {
+      Satellite(f, static_cast<std::uint8_t>(s + 1), 3, 200000, 0);
+      for (int k = 0; k < 3; ++k) Measurement(f, Signal{});
+    }
+    return f.Build();
+  };
+  auto expectWhole = [](const CKivoMEAS1B& m, int records) {
+    ASSERT_EQ(m.GetMeasCount(), records);
+    for (int i = 0; i < records; ++i) ASSERT_EQ(m.GetMeasBlock(i)->GetPrn(), i / 3 + 1) << i;
+  };
+  const Bytes small = frameOf(2), large = frameOf(30);
+  CKivoMEAS1B kept;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&, t] {
+      for (const Bytes* frame : {&small, &large, &small, &large}) {
+        CKivoMEAS1B m;
+        ASSERT_TRUE(DecodeInto(m, *frame));
+        expectWhole(m, frame == &small ? 6 : 90);
+      }
+      if (t == 0) {
+        ASSERT_TRUE(DecodeInto(kept, large));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  expectWhole(kept, 90);
+  kept = CKivoMEAS1B();  // frees on this thread the list made on another
+  ASSERT_TRUE(DecodeInto(kept, large));
+  expectWhole(kept, 90);
 }
 
 TEST_F(Meas, CoarseDopplerSign) {

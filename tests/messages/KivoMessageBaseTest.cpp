@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -410,6 +411,70 @@ TEST(LogReader, StreamBufferBoundariesChangeNothing) {
         ASSERT_EQ(std::ftell(f.get()), static_cast<long>(expected.consumed)) << "call " << call;
         at = expected.consumed;
         if (expected.result == KIVO_READ_NO_KEYWORD) break;
+      }
+    }
+  }
+}
+
+// Random logs of sound and broken frames, look-alike names (same length, first and last byte),
+// keyword pieces and noise, read through stream buffers small and large: every result and every
+// stream position as the byte-by-byte rule gives them. A keyword whose first byte recurs in it
+// cannot be skipped to and takes the byte-by-byte road throughout.
+TEST(LogReader, RandomLogsReadAsTheByteRuleReadsThem) {
+  for (const std::string keyword : {"[TEST1B]", "[[T]"}) {
+    std::mt19937 random(99);
+    auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto frame = [&] {
+      FrameBuilder builder(keyword);
+      builder.Week(static_cast<std::uint16_t>(random()));
+      for (std::size_t i = pick(8) == 0 ? 1800 + pick(200) : pick(300); i > 0; --i)
+        builder.U8(static_cast<std::uint8_t>(random()));
+      return builder.BuildString();
+    };
+    std::string log;
+    while (log.size() < 60000) {
+      std::string piece;
+      switch (pick(10)) {
+        case 0: case 1: case 2: piece = frame(); break;
+        case 3: {  // one byte of a sound frame changed: its length, body, "*", CRC digits or line end
+          piece = frame();
+          piece[keyword.size() + pick(piece.size() - keyword.size())] ^= static_cast<char>(1 + pick(255));
+          break;
+        }
+        case 4: piece = frame().substr(0, keyword.size() + pick(40)); break;  // cut short
+        case 5: piece = keyword.substr(0, 1 + pick(keyword.size())); break;
+        case 6: {  // a name that agrees with the keyword in length, first and last byte
+          piece = keyword;
+          piece[1 + pick(keyword.size() - 2)] = 'X';
+          piece += frame().substr(keyword.size());
+          break;
+        }
+        default:
+          for (std::size_t i = pick(400); i > 0; --i) {
+            const char bytes[] = {'[', ']', 'T', '*', '\r', '\n'};
+            piece += pick(4) == 0 ? bytes[pick(6)] : static_cast<char>(random());
+          }
+          break;
+      }
+      log += piece;
+    }
+    for (int scanLimit : {-1, 50}) {
+      for (int bufferSize : {97, 4096, 65536}) {
+        SCOPED_TRACE(testing::Message() << keyword << ", limit " << scanLimit << ", buffer " << bufferSize);
+        File f = FileWith(log);
+        std::vector<char> streamBuffer(static_cast<std::size_t>(bufferSize));
+        ASSERT_EQ(std::setvbuf(f.get(), streamBuffer.data(), _IOFBF, streamBuffer.size()), 0);
+        std::size_t at = 0;
+        int frames = 0;
+        for (int call = 0;; ++call) {
+          const Reference expected = ReadByRule(log, at, keyword, scanLimit);
+          ASSERT_EQ(ReadRaw(f.get(), scanLimit, keyword.c_str()), expected.result) << "call " << call;
+          ASSERT_EQ(std::ftell(f.get()), static_cast<long>(expected.consumed)) << "call " << call;
+          at = expected.consumed;
+          frames += expected.result > 0;
+          if (expected.result == KIVO_READ_NO_KEYWORD) break;
+        }
+        EXPECT_GT(frames, 30);
       }
     }
   }
