@@ -11,9 +11,9 @@
 #include "app/Resource.h"
 #include "app/StatusPaneLook.h"
 #include "app/ZelviorApp.h"
-#include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "views/MessageViewBase.h"
 #include "views/NewMessageViewPvt1b.h"
 

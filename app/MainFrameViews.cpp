@@ -2,11 +2,11 @@
 
 #include "app/MainFrame.h"
 #include "app/Resource.h"
-#include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Resources.h"
 #include "views/MessageViewBase.h"

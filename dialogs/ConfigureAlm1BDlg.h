@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 enum { ALM_IDLE = 0, ALM_INJECTING = 1, ALM_SAVING = 2 };
 

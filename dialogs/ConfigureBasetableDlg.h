@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigureBasetableDlg : public CConfigureBaseDlg {
  public:

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -12,15 +11,13 @@
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
 #include "dialogs/DeviceChangeMonitor.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
-
-QString g_strComPort = "COM3";
-QString g_strComParity = "N";
-int g_nComBaud = -1;
 
 namespace {
 
@@ -44,17 +41,7 @@ SSerialPortSources& SerialSources() {
   return sources;
 }
 
-std::function<std::int64_t()>& StateClock() {
-  static std::function<std::int64_t()> clock;
-  return clock;
-}
-
 CTVXVeviROConfigurator* Manager() { return CTVXVeviROConfigurator::GetInstance(); }
-
-std::int64_t NowSeconds() {
-  if (const std::function<std::int64_t()>& clock = StateClock()) return clock();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // The text of a delivered reply after its tag, as 8-bit text.
 QString ReplyText(const CTVXVeviROPacket& packet) {
@@ -121,8 +108,6 @@ QString LinkLossReason(int error) {
 }  // namespace
 
 void CConfigureCOMPortDlg::SetSerialPortSources(const SSerialPortSources& sources) { SerialSources() = sources; }
-
-void CConfigureCOMPortDlg::SetStateClock(std::function<std::int64_t()> clock) { StateClock() = std::move(clock); }
 
 CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureCOMPortDlg(IDD, parent, false) {}
 
@@ -416,14 +401,17 @@ QString CConfigureCOMPortDlg::IpAddressText(const char* format) const {
                            static_cast<int>(address >> 8 & 0xFF), static_cast<int>(address & 0xFF));
 }
 
-QString CConfigureCOMPortDlg::SerialSettings(int baudIndex) const {
+char CConfigureCOMPortDlg::ParityLetter() const {
   const CComboBox* parity = ParityList();
-  const QString port = PortText();
-  const QString parityItem = parity && parity->GetCurSel() >= 0 ? parity->GetLBText(parity->GetCurSel()) : QString("N");
-  const QString& sep = m_strSeparator;
-  return port + sep + QString::number(g_anBaudRates[static_cast<std::size_t>(baudIndex)]) + sep +
-         parityItem.left(1).toUpper() + sep + "KIVO" + sep + (IsDlgButtonChecked(IDC_CHECK_DTR) ? "1" : "0") + sep +
-         (IsDlgButtonChecked(IDC_CHECK_RTS) ? "1" : "0");
+  const QString item = parity && parity->GetCurSel() >= 0 ? parity->GetLBText(parity->GetCurSel()) : QString();
+  return item.isEmpty() ? 'N' : item.at(0).toUpper().toLatin1();
+}
+
+QString CConfigureCOMPortDlg::SerialSettings(int baudIndex) const {
+  std::string settings;
+  BuildSerialSettingsText(PortText().toStdString(), g_anBaudRates[static_cast<std::size_t>(baudIndex)], ParityLetter(),
+                          IsDlgButtonChecked(IDC_CHECK_DTR) != 0, IsDlgButtonChecked(IDC_CHECK_RTS) != 0, settings);
+  return QString::fromStdString(settings);
 }
 
 QString CConfigureCOMPortDlg::EthernetSettings() const {
@@ -437,8 +425,8 @@ bool CConfigureCOMPortDlg::OpenSerialPort(int baudIndex, bool overlapped) {
   if (baudIndex < 0 || baudIndex >= static_cast<int>(g_anBaudRates.size())) return false;
   g_strComPort = PortText();
   g_nComBaud = g_anBaudRates[static_cast<std::size_t>(baudIndex)];
+  g_strComParity = QString(QChar::fromLatin1(ParityLetter()));
   const QString settings = SerialSettings(baudIndex);
-  g_strComParity = settings.section(m_strSeparator, 2, 2);
   CTVXVeviROConfigurator* manager = Manager();
   if (g_strComPort.isEmpty() || !manager || !manager->OpenPort(settings.toStdString(), overlapped, RECEIVER_PORT_INDEX)) {
     return false;
@@ -785,7 +773,7 @@ void CConfigureCOMPortDlg::OnSerialLinkLost(const QString& why) {
 // ---------------------------------------------------------------------------------------------
 // The probe state machine
 
-void CConfigureCOMPortDlg::ResetStateTime() { m_tStateTime = NowSeconds(); }
+void CConfigureCOMPortDlg::ResetStateTime() { m_tStateTime = StateClockSeconds(); }
 
 void CConfigureCOMPortDlg::SendProbe() {
   switch (m_nPortKind) {
@@ -932,7 +920,7 @@ void CConfigureCOMPortDlg::EndBluetoothCycle() {
 void CConfigureCOMPortDlg::OnBluetoothTick() {
   CTVXVeviROConfigurator* manager = Manager();
   if (!manager) return;
-  const std::int64_t elapsed = NowSeconds() - m_tStateTime;
+  const std::int64_t elapsed = StateClockSeconds() - m_tStateTime;
   switch (m_nBluetoothState) {
     case BLUETOOTH_STATE_OPENED:
       if (elapsed > kBluetoothProbeSeconds) {

@@ -23,14 +23,13 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/ListSerialPorts.h"
 
 class CDeviceChangeMonitor;
@@ -52,16 +51,6 @@ inline constexpr int BLUETOOTH_STATE_IDLE = 0;
 inline constexpr int BLUETOOTH_STATE_CLOSED = 1;
 inline constexpr int BLUETOOTH_STATE_OPENED = 2;
 inline constexpr int BLUETOOTH_STATE_PROBED = 3;
-
-// The baud rates the dialog offers, in list order.
-inline constexpr std::array<int, 8> g_anBaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-// The serial port last opened by the port dialog: its name, parity letter and baud (-1 before the
-// first open). The firmware loaders and the profile dialogs reopen the port from them, and write
-// the baud when they change it.
-extern QString g_strComPort;
-extern QString g_strComParity;
-extern int g_nComBaud;
 
 class CConfigureCOMPortDlg : public CConfigureBaseDlg {
  public:
@@ -116,8 +105,6 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
 
   // Where the port list comes from (tests point it at a fake kernel tree).
   static void SetSerialPortSources(const SSerialPortSources& sources);
-  // The clock of the Bluetooth cycle, in whole seconds (tests drive it).
-  static void SetStateClock(std::function<std::int64_t()> clock);
 
  protected:
   // A dialog of another template on the same engine; comOnly: the serial-port kind alone, and
@@ -151,6 +138,9 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   QString PortText() const;
 
   // Settings texts and the port.
+  // The parity list's choice as its letter ('N' when none is chosen).
+  char ParityLetter() const;
+  // Empty for a port no settings text can carry.
   QString SerialSettings(int baudIndex) const;
   QString EthernetSettings() const;
   QString IpAddressText(const char* format) const;

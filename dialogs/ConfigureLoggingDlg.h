@@ -19,8 +19,8 @@
 #include <string>
 
 #include "app/controls/ScrollEdit.h"
-#include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/LogRollover.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "messages/KivoPVT1B.h"
 
 inline constexpr int ROLLOVER_NONE = 0;

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 // The modes in the order of the dialog's rows: the receiver's keywords.
 extern const std::array<std::string, 3> g_astrNavModes;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigurePentrelBattery : public CConfigureBaseDlg {
  public:

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigurePentrelRadio : public CConfigureBaseDlg {
  public:

@@ -4,7 +4,7 @@
 // follows the quick start until the user closes it.
 
 #include "app/controls/TVXLatLonControl.h"
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigureQRXQuickStartDlg : public CConfigureBaseDlg {
  public:

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigureQRXQuickStartStatusDlg : public CConfigureBaseDlg {
  public:

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "rinex/RinexInputChecks.h"
 #include "rinex/RinexOptions.h"
 #include "rinex/RinexThread.h"

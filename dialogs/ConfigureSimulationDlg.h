@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 inline constexpr int SIM_STOPPED = 0;
 inline constexpr int SIM_PLAYING = 1;

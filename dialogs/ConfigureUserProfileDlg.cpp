@@ -9,10 +9,9 @@
 
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ProfileDialogTexts.h"
-#include "dialogs/ReceiverPortBaud.h"
 #include "dialogs/ReplyText.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"

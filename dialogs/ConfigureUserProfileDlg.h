@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ProfileProbe.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 enum EProfileOperation {
   PROFILE_OP_NONE = 0,

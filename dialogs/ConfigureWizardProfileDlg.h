@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ProfileProbe.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 // The wizard's operation modes and radios.
 inline constexpr int WIZARD_MODE_LINEAR_CORNER = 0;

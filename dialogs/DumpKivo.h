@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "parsing/DataParsingRun.h"
 #include "parsing/DumperRegistry.h"
 

@@ -123,6 +123,12 @@ int EncodeSettingsField(std::string_view value, std::size_t room, std::string& o
   return VEVIRO_OK;
 }
 
+int BuildSerialSettingsText(std::string_view port, int baud, char parity, bool dtr, bool rts, std::string& out) {
+  if (port.size() > SETTINGS_PATH_ROOM || port.find_first_of(",*") != std::string_view::npos) return VEVIRO_BAD_SETTINGS;
+  out = std::string(port) + "," + std::to_string(baud) + "," + parity + ",KIVO," + (dtr ? "1" : "0") + "," + (rts ? "1" : "0");
+  return VEVIRO_OK;
+}
+
 int BuildLogSettingsText(std::string_view path, std::string& out) {
   std::string field;
   if (path.empty() || EncodeSettingsField(path, SETTINGS_PATH_ROOM, field) != VEVIRO_OK) return VEVIRO_BAD_SETTINGS;

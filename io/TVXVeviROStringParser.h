@@ -112,6 +112,13 @@ int GetParserIndex(std::string_view parserType);
 // Puts one value into settings-text form: "," becomes "*". VEVIRO_BAD_SETTINGS (out untouched)
 // when the value holds "*", which the text cannot express, or is longer than room; else VEVIRO_OK.
 int EncodeSettingsField(std::string_view value, std::size_t room, std::string& out);
+// The serial port's text "port,baud,parity,KIVO,dtr,rts", as the serial and polled serial devices
+// read it (for example "/dev/ttyUSB0,115200,N,KIVO,0,0"): parity is its letter, the bracketed
+// protocol's framer cuts what arrives, DTR and RTS are 1 or 0. VEVIRO_OK, or VEVIRO_BAD_SETTINGS
+// (out untouched) for a port longer than a path or holding "," or "*", which the text cannot carry
+// (the connection manager names the open port by the text before its first comma, so a comma
+// written as "*" would name another port).
+int BuildSerialSettingsText(std::string_view port, int baud, char parity, bool dtr, bool rts, std::string& out);
 // The log stream's text: path, then ",0,w,b,KIVO,0". VEVIRO_OK or VEVIRO_BAD_SETTINGS.
 int BuildLogSettingsText(std::string_view path, std::string& out);
 // The playback text "path,0,r,b,KIVO,delay". VEVIRO_OK, or VEVIRO_BAD_SETTINGS also for a delay

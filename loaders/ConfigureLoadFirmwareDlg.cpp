@@ -1,10 +1,10 @@
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderGuards.h"
@@ -34,16 +34,6 @@ CConfigureLoadFirmwareDlg::ProgressRunner& Runner() {
   return runner;
 }
 
-std::function<std::int64_t()>& PingClock() {
-  static std::function<std::int64_t()> clock;
-  return clock;
-}
-
-std::int64_t NowMs() {
-  if (PingClock()) return PingClock()();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 template <std::size_t N>
 void Fill(CComboBox* combo, const char* const (&items)[N], int selected) {
   if (!combo) return;
@@ -55,8 +45,6 @@ void Fill(CComboBox* combo, const char* const (&items)[N], int selected) {
 }  // namespace
 
 void CConfigureLoadFirmwareDlg::SetProgressRunner(ProgressRunner runner) { Runner() = std::move(runner); }
-
-void CConfigureLoadFirmwareDlg::SetPingClock(std::function<std::int64_t()> clock) { PingClock() = std::move(clock); }
 
 CConfigureLoadFirmwareDlg::CConfigureLoadFirmwareDlg(CWnd* parent) : CConfigureBaseDlg(IDD, parent) {
   OnCommand(IDC_BTN_CLOSE, [this] { OnBtnCloseDialog(); });
@@ -125,7 +113,7 @@ void CConfigureLoadFirmwareDlg::OnShowWindow(bool show) {
   SendPing();
   const QString target = SelectedText(IDC_COMBO_TARGET);
   if (target == "GNSS" || target == "PIO") SendPioPing();
-  m_tPingSent = NowMs();
+  m_tPingSent = StateClockMs();
   StartResponseTimer(1000);
   m_bWaitingForPing = true;
 }
@@ -174,7 +162,7 @@ void CConfigureLoadFirmwareDlg::OnTimer(UINT_PTR id) {
     CConfigureBaseDlg::OnTimer(id);
     return;
   }
-  if (NowMs() - m_tPingSent < 1000) return;
+  if (StateClockMs() - m_tPingSent < 1000) return;
   StopResponseTimer();
   if (!m_bWaitingForPing) return;
   // Asked once per showing: nothing else may ask again while the box is open.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigureLoadFirmwareDlg : public CConfigureBaseDlg {
  public:
@@ -50,8 +50,6 @@ class CConfigureLoadFirmwareDlg : public CConfigureBaseDlg {
   // null: modally, as the user sees it.
   using ProgressRunner = std::function<int(class CConfigureLoadProgressDlg&)>;
   static void SetProgressRunner(ProgressRunner runner);
-  // The clock of the ping's one-second wait, in milliseconds (null: a monotonic clock). For tests.
-  static void SetPingClock(std::function<std::int64_t()> clock);
 
  protected:
   void OnShowWindow(bool show) override;

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigureLoadGGM02ProgressDlg;
 

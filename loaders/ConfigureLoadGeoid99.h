@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "loaders/protocol/HeightMap.h"
 
 class CConfigureLoadGeoid99 : public CConfigureBaseDlg {

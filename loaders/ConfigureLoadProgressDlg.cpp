@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "app/shell/MainFrameServices.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 
@@ -19,19 +20,7 @@ constexpr const char* kStopWhileFlashingQuestion =
     "Stopping now may leave the receiver without firmware.\n\n"
     "Stop the load and reset the receiver?";
 
-std::function<std::int64_t()>& StateClock() {
-  static std::function<std::int64_t()> clock;
-  return clock;
-}
-
 }  // namespace
-
-QString SerialSettingsText(int baud, const QString& separator) {
-  return g_strComPort + separator + QString::number(baud) + separator + g_strComParity.left(1).toUpper() + separator +
-         "KIVO" + separator + "0" + separator + "0";
-}
-
-void CConfigureLoadProgressDlg::SetStateClock(std::function<std::int64_t()> clock) { StateClock() = std::move(clock); }
 
 CConfigureLoadProgressDlg::CConfigureLoadProgressDlg(const QString& imagePath, const QString& target, std::uint8_t portKind,
                                                      int loadBaud, int bufferChoice, int bootLoaderChoice, int windowSize,
@@ -116,10 +105,7 @@ void CConfigureLoadProgressDlg::SetTimerPeriod(int ms) {
   }
 }
 
-std::int64_t CConfigureLoadProgressDlg::Now() {
-  if (StateClock()) return StateClock()();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t CConfigureLoadProgressDlg::Now() { return StateClockSeconds(); }
 
 void CConfigureLoadProgressDlg::LogText(const std::string& text) { AppendStampedLog(QString::fromStdString(text)); }
 
@@ -134,11 +120,7 @@ void CConfigureLoadProgressDlg::SetProgress(int percent) { SetProgressPos(percen
 
 int CConfigureLoadProgressDlg::PortBaud() { return g_nComBaud; }
 
-void CConfigureLoadProgressDlg::SetPortBaud(int baud) {
-  g_nComBaud = baud;
-  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance())
-    manager->ReconfigurePort(SerialSettingsText(baud, m_strSeparator).toStdString(), RECEIVER_PORT_INDEX);
-}
+void CConfigureLoadProgressDlg::SetPortBaud(int baud) { ReopenReceiverPortAtBaud(baud); }
 
 bool CConfigureLoadProgressDlg::ClosePort() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
@@ -147,8 +129,7 @@ bool CConfigureLoadProgressDlg::ClosePort() {
 
 bool CConfigureLoadProgressDlg::ReopenPort() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  return manager &&
-         manager->OpenPort(SerialSettingsText(kUsbReopenBaud, m_strSeparator).toStdString(), true, RECEIVER_PORT_INDEX);
+  return manager && manager->OpenPort(ReceiverPortSettings(kUsbReopenBaud), true, RECEIVER_PORT_INDEX);
 }
 
 void CConfigureLoadProgressDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

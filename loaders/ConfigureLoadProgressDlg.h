@@ -7,7 +7,6 @@
 // connection manager from the port globals. While it runs the frame refuses to close.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +25,6 @@ class CConfigureLoadProgressDlg : public CLoaderProgressDlg, private ISingleLoad
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
 
   const CSingleImageLoader& GetLoader() const { return *m_loader; }
-  // The clock of the loader's time-outs, in seconds (null: a monotonic clock). For tests.
-  static void SetStateClock(std::function<std::int64_t()> clock);
 
   using CConfigureBaseDlg::SendBinary;
   using CConfigureBaseDlg::SendCommand;
@@ -62,7 +59,3 @@ class CConfigureLoadProgressDlg : public CLoaderProgressDlg, private ISingleLoad
   std::unique_ptr<CSingleImageLoader> m_loader;
   bool m_bFinished = false;
 };
-
-// The device settings text of the receiver's serial port at a baud, from the port globals:
-// port, baud, parity letter, "KIVO", DTR and RTS off, joined by the separator.
-QString SerialSettingsText(int baud, const QString& separator);

@@ -6,10 +6,8 @@
 #include <thread>
 
 #include "app/shell/MainFrameServices.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
-#include "io/TVXVeviROConfigurator.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROPacket.h"
-#include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/ConfigureUnifileProgressDlg.h"
 #include "loaders/LoaderGuards.h"
 
@@ -89,10 +87,8 @@ void CConfigureUnifileDlg::AppendLog(const std::string& text) {
 int CConfigureUnifileDlg::PortBaud() { return g_nComBaud; }
 
 void CConfigureUnifileDlg::SetBaudRate(int baud) {
-  const QString settings = SerialSettingsText(baud, m_strSeparator);
-  AppendLog("Set Baud Rate: " + settings.toStdString() + " ");
-  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance())
-    manager->ReconfigurePort(settings.toStdString(), RECEIVER_PORT_INDEX);
+  AppendLog("Set Baud Rate: " + ReceiverPortSettings(baud) + " ");
+  ReopenReceiverPortAtBaud(baud);
 }
 
 void CConfigureUnifileDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/controls/ScrollEdit.h"
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "loaders/protocol/ReceiverProbe.h"
 
 class CConfigureUnifileProgressDlg;

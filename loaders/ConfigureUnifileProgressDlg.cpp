@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "app/shell/MainFrameServices.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
-#include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderGuards.h"
 #include "loaders/UnifileOptions.h"
 #include "loaders/protocol/ImageCompatibility.h"
@@ -252,16 +252,14 @@ void CConfigureUnifileProgressDlg::SetProgress(int percent) {
 void CConfigureUnifileProgressDlg::SetCaption(const std::string& text) { SetWindowText(QString::fromStdString(text)); }
 
 void CConfigureUnifileProgressDlg::SetBaudRate(int baud) {
-  const std::string settings = SerialSettingsText(baud, m_strSeparator).toStdString();
-  m_log.LogUser("Set Baud Rate : " + settings);
-  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance())
-    manager->ReconfigurePort(settings, RECEIVER_PORT_INDEX);
-  // The port dialog and the shared baud follow.
+  m_log.LogUser("Set Baud Rate : " + ReceiverPortSettings(baud));
+  ReopenReceiverPortAtBaud(baud);
+  // The port dialog shows the new rate.
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
 }
 
 bool CConfigureUnifileProgressDlg::ConnectUsbComPort() {
-  const std::string settings = SerialSettingsText(kUsbBaud, m_strSeparator).toStdString();
+  const std::string settings = ReceiverPortSettings(kUsbBaud);
   m_log.LogUser("connect to the USB Com Port");
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const bool opened = manager && manager->OpenPort(settings, true, RECEIVER_PORT_INDEX);

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "app/controls/ScrollEdit.h"
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "loaders/protocol/LoaderLog.h"
 #include "loaders/protocol/MultiImageFile.h"
 #include "loaders/protocol/UnifiedLoader.h"

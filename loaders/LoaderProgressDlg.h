@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/controls/ScrollEdit.h"
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 class CLoaderProgressDlg : public CConfigureBaseDlg {
  public:

@@ -21,7 +21,7 @@
 #include "app/Resource.h"
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "toolkit/DialogTemplate.h"

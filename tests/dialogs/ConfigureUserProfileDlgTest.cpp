@@ -20,7 +20,6 @@
 #include <set>
 #include <sstream>
 
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/FileSizeLimit.h"
 #include "tests/dialogs/ProfileStoreFixture.h"

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/toolkit/QtPump.h"
@@ -20,7 +21,7 @@ void PortDialogTest::SetUp() {
   fs::create_directories(m_sources.sysClassTty);
   fs::create_directories(m_sources.devDir);
   CConfigureCOMPortDlg::SetSerialPortSources(m_sources);
-  CConfigureCOMPortDlg::SetStateClock([this] { return m_nNow; });
+  SetStateClock([this] { return m_nNow * 1000; });
 }
 
 void PortDialogTest::TearDown() {
@@ -30,7 +31,7 @@ void PortDialogTest::TearDown() {
   manager->SetBluetoothLink(false);
   RunQtUntil([] { return false; }, 20);
   CConfigureCOMPortDlg::SetSerialPortSources({});
-  CConfigureCOMPortDlg::SetStateClock(nullptr);
+  SetStateClock(nullptr);
 }
 
 std::string PortDialogTest::AddPort(const std::string& name, const std::string& target) {

@@ -1,6 +1,6 @@
 #include "tests/dialogs/ProfileStoreFixture.h"
 
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROPortDevices.h"
 
 void ProfileStoreTest::SetUp() {

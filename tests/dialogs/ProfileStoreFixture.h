@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -14,7 +15,6 @@
 #include "tests/simreceiver/SimProfileStore.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
-#include "dialogs/ConfigureBaseDlg.h"
 
 class ProfileStoreTest : public TempDirTest {
  protected:

@@ -13,7 +13,8 @@
 #include <map>
 
 #include "app/shell/MainFrameServices.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROStringParser.h"
@@ -46,8 +47,7 @@ class FirmwareDialogTest : public LoaderDialogTest {
  protected:
   void TearDown() override {
     CConfigureLoadFirmwareDlg::SetProgressRunner(nullptr);
-    CConfigureLoadFirmwareDlg::SetPingClock(nullptr);
-    CConfigureLoadProgressDlg::SetStateClock(nullptr);
+    SetStateClock(nullptr);
     LoaderDialogTest::TearDown();
   }
 
@@ -191,7 +191,7 @@ TEST_F(FirmwareDialogTest, APioImageOverUsbClosesAndReopensThePortAroundTheReset
   EXPECT_EQ(dialog.GetPortKind(), 7);
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
   std::int64_t now = 1000;
-  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  SetStateClock([&] { return now * 1000; });
   bool closed = false;
   const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
     // The port stays closed for 20 s after the flash is written, then the receiver gets 2 s.
@@ -249,7 +249,7 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
   ShowAnswered(dialog);
   boot.SetSilent(true);
   std::int64_t now = 1000;
-  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  SetStateClock([&] { return now * 1000; });
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
                         QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(100), 0x00100000))));
   Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BUFFER_SIZE, "Long");
@@ -294,7 +294,7 @@ TEST_F(FirmwareDialogTest, APingReplyNamesThePortAndDecidesTheBaudList) {
 
 TEST_F(FirmwareDialogTest, ASilentReceiverIsOfferedTheForceLoadAndEarlyLoadsAreRefused) {
   std::int64_t now = 5000;
-  CConfigureLoadFirmwareDlg::SetPingClock([&] { return now; });
+  SetStateClock([&] { return now; });
   int runs = 0;
   CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg&) {
     ++runs;
@@ -387,7 +387,7 @@ TEST_F(FirmwareDialogTest, CancelWhileTheFlashIsErasedAsksBeforeTheReceiverIsRes
   // test's clock stands still.
   boot.DropFrames(KB_ProgCmd, 1);
   std::int64_t now = 1000;
-  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  SetStateClock([&] { return now * 1000; });
   CConfigureLoadFirmwareDlg dialog(nullptr);
   ShowAnswered(dialog);
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE,
@@ -436,7 +436,7 @@ TEST_F(FirmwareDialogTest, APioImageOverASerialPortShowsItsBoxBeforeTheResetAndN
   const std::vector<std::uint8_t> image = PatternBytes(2000, 6);
   const std::string path = WriteFile("pio.s19", SwInfoRecords(info) + SRecordsOf(image, 0x00300000, 32));
   std::int64_t now = 1000;
-  CConfigureLoadProgressDlg::SetStateClock([&] { return now; });
+  SetStateClock([&] { return now * 1000; });
   CConfigureLoadFirmwareDlg dialog(nullptr);
   Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "PIO");
   ShowAnswered(dialog);

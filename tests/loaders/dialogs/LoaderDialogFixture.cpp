@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"

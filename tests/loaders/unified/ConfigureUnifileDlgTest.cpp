@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/ConfigureUnifileDlg.h"
 #include "tests/loaders/unified/UnifiedDialogFixture.h"

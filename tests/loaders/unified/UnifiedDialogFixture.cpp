@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/shell/MainFrameServices.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"

@@ -1,4 +1,4 @@
-#include "dialogs/ConfigureBaseDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 
 #include <algorithm>
 #include <memory>
