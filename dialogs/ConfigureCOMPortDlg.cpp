@@ -11,7 +11,6 @@
 #include "app/shell/MainFrameServices.h"
 #include "app/shell/ShellIds.h"
 #include "dialogs/DeviceChangeMonitor.h"
-#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
@@ -21,19 +20,6 @@
 
 namespace {
 
-constexpr int kTickMs = 1000;
-constexpr int kMaxProbes = 3;
-// The rate the baud search starts at, and the one a Bluetooth link reopens at.
-constexpr int kSearchStartIndex = 6;
-constexpr std::int64_t kBluetoothProbeSeconds = 5;
-constexpr std::int64_t kBluetoothReopenSeconds = 10;
-
-constexpr const char* kPingTag = "[PING]";
-constexpr const char* kPioPingTag = "[PIOPING]";
-constexpr const char* kVersionTag = "[VERSION]";
-constexpr const char* kOkTag = "[OK]";
-constexpr const char* kEthVcomTag = "[ETHVCOM]";
-constexpr const char* kReleaseCommand = "[ETHVCOM]ON,0.0.0.0,0\r\n";
 constexpr const char* kNotConnected = "Connected Port: Not Connected";
 
 SSerialPortSources& SerialSources() {
@@ -42,21 +28,6 @@ SSerialPortSources& SerialSources() {
 }
 
 CTVXVeviROConfigurator* Manager() { return CTVXVeviROConfigurator::GetInstance(); }
-
-// The text of a delivered reply after its tag, as 8-bit text.
-QString ReplyText(const CTVXVeviROPacket& packet) {
-  return QString::fromLatin1(packet.GetText(), static_cast<qsizetype>(packet.GetLength()));
-}
-
-// Upper case, without blanks or the line end.
-QString Squeezed(QString text) {
-  text = text.toUpper();
-  text.remove(' ');
-  text.remove('\t');
-  text.remove('\r');
-  text.remove('\n');
-  return text;
-}
 
 bool ContainsAny(const QString& text, std::initializer_list<const char*> words) {
   for (const char* word : words) {
@@ -76,8 +47,6 @@ std::string NodeOf(const std::string& path) {
 // A port the user typed is a device path; a stored name such as "4" is not.
 bool IsDevicePath(const QString& text) { return text.startsWith('/'); }
 
-QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // Why a serial port would not open, in a few words.
 QString SerialOpenReason(int error) {
   switch (error) {
@@ -89,19 +58,7 @@ QString SerialOpenReason(int error) {
     case ENOTTY:
     case EISDIR: return "it is not a serial port (not a terminal device)";
     case EBUSY: return "another program is using it";
-    default: return SystemErrorText(error);
-  }
-}
-
-// Why a network link ended, as the lost-connection note says it.
-QString LinkLossReason(int error) {
-  switch (error) {
-    case 0:
-    case ECONNRESET:
-    case EPIPE: return "The receiver closed the connection.";
-    case ECONNREFUSED: return "The receiver refused the connection.";
-    case ETIMEDOUT: return "The receiver stopped answering.";
-    default: return SystemErrorText(error) + ".";
+    default: return QString::fromLocal8Bit(std::strerror(error));
   }
 }
 
@@ -113,26 +70,17 @@ CConfigureCOMPortDlg::CConfigureCOMPortDlg(CWnd* parent) : CConfigureCOMPortDlg(
 
 CConfigureCOMPortDlg::CConfigureCOMPortDlg(UINT templateId, CWnd* parent, bool comOnly)
     : CConfigureBaseDlg(templateId, parent), m_bComOnly(comOnly) {
-  OnCommand(IDC_RADIO_COM, [this] {
-    SelectComKind();
-    FillPortList();
-  });
-  OnCommand(IDC_RADIO_BLUETOOTH, [this] {
-    SelectBluetoothKind();
-    FillPortList();
-  });
-  OnCommand(IDC_RADIO_ETHERNET, [this] { SelectEthernetKind(); });
-  OnCommand(IDC_RADIO_USB, [this] {
-    SelectUsbKind();
-    FillPortList();
-  });
+  OnCommand(IDC_RADIO_COM, [this] { ChooseKind(PORT_KIND_COM); });
+  OnCommand(IDC_RADIO_BLUETOOTH, [this] { ChooseKind(PORT_KIND_BLUETOOTH); });
+  OnCommand(IDC_RADIO_ETHERNET, [this] { m_probe.SelectKind(PORT_KIND_ETHERNET); });
+  OnCommand(IDC_RADIO_USB, [this] { ChooseKind(PORT_KIND_USB); });
   OnCommand(IDC_CHECK_SHOW_ALL, [this] { FillPortList(); });
   for (const UINT id : {IDC_RADIO_UDP1, IDC_RADIO_UDP2, IDC_RADIO_TCP1, IDC_RADIO_TCP2}) {
     OnCommand(id, [this, id] { OnRadioSocket(id); });
   }
   OnCommand(IDC_BTN_CONNECT, [this] { OnBtnConnect(); });
   OnCommand(IDC_BTN_DISCONNECT, [this] { Disconnect(); });
-  OnCommand(IDC_BTN_AUTO_BAUD, [this] { OnBtnAutoBaud(); });
+  OnCommand(IDC_BTN_AUTO_BAUD, [this] { m_probe.StartAutoBaud(); });
   OnCommand(IDC_BTN_CLOSE, [this] { OnBtnClose(); });
   OnMessage(WM_DEVICECHANGE, [this](WPARAM event, LPARAM data) { return OnDeviceChange(event, data); });
   OnMessage(WM_TVX_LINK_LOST, [this](WPARAM device, LPARAM error) { return OnLinkLost(device, error); });
@@ -160,6 +108,14 @@ void CConfigureCOMPortDlg::SetButtons(bool connect, bool disconnect) {
   if (CWnd* button = GetDlgItem(IDC_BTN_DISCONNECT)) button->EnableWindow(disconnect);
 }
 
+void CConfigureCOMPortDlg::EnableAutoBaud(bool enable) {
+  if (CWnd* button = GetDlgItem(IDC_BTN_AUTO_BAUD)) button->EnableWindow(enable);
+}
+
+void CConfigureCOMPortDlg::ShowBaud(int baudIndex) {
+  if (CComboBox* bauds = BaudList()) bauds->SetCurSel(baudIndex);
+}
+
 void CConfigureCOMPortDlg::EnableKindRadios(bool enable) {
   for (const UINT id : {IDC_RADIO_COM, IDC_RADIO_BLUETOOTH, IDC_RADIO_ETHERNET, IDC_RADIO_USB}) {
     if (CWnd* radio = GetDlgItem(id)) radio->EnableWindow(enable);
@@ -174,52 +130,40 @@ void CConfigureCOMPortDlg::EnableKindControls(bool serialList, bool serialLine, 
   };
   enable({IDC_COMBO_PORT}, serialList);
   // Show All stays usable in every kind but Ethernet.
-  enable({IDC_CHECK_SHOW_ALL}, m_nPortKind != PORT_KIND_ETHERNET);
+  enable({IDC_CHECK_SHOW_ALL}, m_probe.GetPortKind() != PORT_KIND_ETHERNET);
   enable({IDC_COMBO_BAUD, IDC_COMBO_PARITY, IDC_CHECK_RTS, IDC_CHECK_DTR}, serialLine);
   enable({IDC_IPADDRESS, IDC_EDIT_ETH_PORT, IDC_RADIO_UDP1, IDC_RADIO_UDP2, IDC_RADIO_TCP1, IDC_RADIO_TCP2}, ethernet);
   enable({IDC_BTN_AUTO_BAUD}, autoBaud);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Kind selection
+// Kinds
 
-void CConfigureCOMPortDlg::SelectKind(int kind, UINT radio, bool serialList, bool serialLine, bool ethernet,
-                                      bool autoBaud) {
-  m_nPortKind = kind;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, radio);
-  EnableKindControls(serialList, serialLine, ethernet, autoBaud);
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(kind == PORT_KIND_BLUETOOTH);
+void CConfigureCOMPortDlg::ChooseKind(int kind) {
+  m_probe.SelectKind(kind);
+  FillPortList();
 }
 
-void CConfigureCOMPortDlg::SelectComKind() { SelectKind(PORT_KIND_COM, IDC_RADIO_COM, true, true, false, true); }
-
-void CConfigureCOMPortDlg::SelectBluetoothKind() {
-  SelectKind(PORT_KIND_BLUETOOTH, IDC_RADIO_BLUETOOTH, true, false, false, false);
-}
-
-void CConfigureCOMPortDlg::SelectEthernetKind() {
-  SelectKind(PORT_KIND_ETHERNET, IDC_RADIO_ETHERNET, false, false, true, false);
-}
-
-// A USB adapter runs at a rate like any serial line: the rate is chosen, and can be searched for.
-void CConfigureCOMPortDlg::SelectUsbKind() { SelectKind(PORT_KIND_USB, IDC_RADIO_USB, true, true, false, true); }
-
-void CConfigureCOMPortDlg::SelectLineKind() {
-  if (m_nLineKind == PORT_KIND_USB) SelectUsbKind();
-  else SelectComKind();
-}
-
-void CConfigureCOMPortDlg::SelectProbingKind() { SelectProbeKind(PORT_KIND_PROBING); }
-
-void CConfigureCOMPortDlg::SelectAutoBaudKind() { SelectProbeKind(PORT_KIND_AUTO_BAUD); }
-
-void CConfigureCOMPortDlg::SelectProbeKind(int kind) {
-  // A serial port is open and being probed: nothing of the link may change meanwhile. The
-  // Bluetooth-link flag stays as it is.
-  m_nPortKind = kind;
-  CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, m_nLineKind == PORT_KIND_USB ? IDC_RADIO_USB : IDC_RADIO_COM);
-  EnableKindRadios(false);
-  EnableKindControls(false, false, false, false);
+void CConfigureCOMPortDlg::ShowKind(int kind) {
+  const auto show = [this, kind](UINT radio, bool serialList, bool serialLine, bool ethernet, bool autoBaud) {
+    CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, radio);
+    EnableKindControls(serialList, serialLine, ethernet, autoBaud);
+    if (CTVXVeviROConfigurator* manager = Manager()) manager->SetBluetoothLink(kind == PORT_KIND_BLUETOOTH);
+  };
+  switch (kind) {
+    case PORT_KIND_COM: show(IDC_RADIO_COM, true, true, false, true); break;
+    case PORT_KIND_BLUETOOTH: show(IDC_RADIO_BLUETOOTH, true, false, false, false); break;
+    case PORT_KIND_ETHERNET: show(IDC_RADIO_ETHERNET, false, false, true, false); break;
+    // A USB adapter runs at a rate like any serial line: the rate is chosen, and can be searched for.
+    case PORT_KIND_USB: show(IDC_RADIO_USB, true, true, false, true); break;
+    default:
+      // A serial port is open and being probed: nothing of the link may change meanwhile. The
+      // Bluetooth-link flag stays as it is.
+      CheckRadioButton(IDC_RADIO_COM, IDC_RADIO_USB, m_probe.GetLineKind() == PORT_KIND_USB ? IDC_RADIO_USB : IDC_RADIO_COM);
+      EnableKindRadios(false);
+      EnableKindControls(false, false, false, false);
+      break;
+  }
 }
 
 void CConfigureCOMPortDlg::FillPortList() {
@@ -240,8 +184,8 @@ void CConfigureCOMPortDlg::FillPortList() {
   for (auto entry = m_arrPorts.rbegin(); entry != m_arrPorts.rend(); ++entry) {
     const QString device = QString::fromStdString(entry->strDevPath).toUpper();
     bool passes;
-    if (m_nPortKind == PORT_KIND_BLUETOOTH) passes = ContainsAny(device, {"BTPORT", "BTH", "BLUETOOTH"});
-    else if (m_nPortKind == PORT_KIND_USB) passes = device.contains("USB");
+    if (m_probe.GetPortKind() == PORT_KIND_BLUETOOTH) passes = ContainsAny(device, {"BTPORT", "BTH", "BLUETOOTH"});
+    else if (m_probe.GetPortKind() == PORT_KIND_USB) passes = device.contains("USB");
     else passes = !ContainsAny(device, {"BTPORT", "BTH", "BLUETOOTH", "USB", "HSF"});
     if (!passes && !showAll) continue;
     ports->AddString(QString::fromStdString(entry->strPortName.empty() ? entry->strFriendlyName : entry->strPortName));
@@ -250,7 +194,7 @@ void CConfigureCOMPortDlg::FillPortList() {
   }
   if (!SelectPort(remembered) && ports->GetCount() > 0) ports->SetCurSel(0);
 
-  const int baud = bauds->GetCurSel() >= 0 ? bauds->GetCurSel() : kSearchStartIndex;
+  const int baud = bauds->GetCurSel() >= 0 ? bauds->GetCurSel() : CPortProbe::kSearchStartIndex;
   bauds->ResetContent();
   for (const int rate : g_anBaudRates) bauds->AddString(QString::number(static_cast<unsigned>(rate)));
   bauds->SetCurSel(baud);
@@ -302,10 +246,10 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   }
   // A serial-only dialog reads the kind setting but always offers the serial port.
   const QString& kind = m_bComOnly ? QString("COM") : settings[0];
-  if (kind == "USB") SelectUsbKind();
-  else if (kind == "ETHERNET") SelectEthernetKind();
-  else if (kind == "BLUETOOTH") SelectBluetoothKind();
-  else SelectComKind();
+  if (kind == "USB") m_probe.SelectKind(PORT_KIND_USB);
+  else if (kind == "ETHERNET") m_probe.SelectKind(PORT_KIND_ETHERNET);
+  else if (kind == "BLUETOOTH") m_probe.SelectKind(PORT_KIND_BLUETOOTH);
+  else m_probe.SelectKind(PORT_KIND_COM);
   // The port list is filled for every kind, so that the baud and parity lists are too.
   FillPortList();
 
@@ -319,7 +263,6 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   if (m_bComOnly) {
     CheckDlgButton(IDC_CHECK_CLOSE_ON_CONNECT, settings[9] == "CHECKED" ? 1 : 0);
     SetButtons(true, false);
-    m_bConnected = false;
     return TRUE;
   }
 
@@ -345,10 +288,6 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   CheckDlgButton(IDC_CHECK_CLOSE_ON_CONNECT, settings[9] == "CHECKED" ? 1 : 0);
 
   SetButtons(true, false);
-  m_bConnected = false;
-  m_nEthernetState = ETHERNET_STATE_IDLE;
-  m_strEthernetPort.clear();
-  m_nBluetoothState = BLUETOOTH_STATE_IDLE;
   return TRUE;
 }
 
@@ -392,7 +331,7 @@ void CConfigureCOMPortDlg::OnBtnClose() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Settings texts and the serial port
+// Settings texts
 
 QString CConfigureCOMPortDlg::IpAddressText(const char* format) const {
   std::uint32_t address = 0;
@@ -421,6 +360,9 @@ QString CConfigureCOMPortDlg::EthernetSettings() const {
          (udp ? "2" : "1");
 }
 
+// ---------------------------------------------------------------------------------------------
+// The links
+
 bool CConfigureCOMPortDlg::OpenSerialPort(int baudIndex, bool overlapped) {
   if (baudIndex < 0 || baudIndex >= static_cast<int>(g_anBaudRates.size())) return false;
   g_strComPort = PortText();
@@ -431,149 +373,126 @@ bool CConfigureCOMPortDlg::OpenSerialPort(int baudIndex, bool overlapped) {
   if (g_strComPort.isEmpty() || !manager || !manager->OpenPort(settings.toStdString(), overlapped, RECEIVER_PORT_INDEX)) {
     return false;
   }
-  NotePortOpened();
-  return true;
-}
-
-void CConfigureCOMPortDlg::NotePortOpened() {
-  m_nPortHandle = Manager()->GetPortHandle(RECEIVER_PORT_INDEX);
+  m_nPortHandle = manager->GetPortHandle(RECEIVER_PORT_INDEX);
   // The kernel names the device by its node, also when it was opened by another name.
   m_strPortNode = NodeOf(g_strComPort.toStdString());
   SetTimer(LINK_WATCH_TIMER, LINK_WATCH_MS);
+  return true;
 }
 
 bool CConfigureCOMPortDlg::ReconfigureSerialPort(int baudIndex) {
   if (baudIndex < 0 || baudIndex >= static_cast<int>(g_anBaudRates.size())) return false;
   CTVXVeviROConfigurator* manager = Manager();
-  return manager && manager->ReconfigurePort(SerialSettings(baudIndex).toStdString(), RECEIVER_PORT_INDEX);
+  if (!manager || !manager->ReconfigurePort(SerialSettings(baudIndex).toStdString(), RECEIVER_PORT_INDEX)) return false;
+  g_nComBaud = g_anBaudRates[static_cast<std::size_t>(baudIndex)];
+  return true;
 }
 
-bool CConfigureCOMPortDlg::CloseSerialPort() {
+void CConfigureCOMPortDlg::CloseSerialPort() {
   StopResponseTimer();
   StopWatching();
   CTVXVeviROConfigurator* manager = Manager();
-  if (!manager) return false;
+  if (!manager) return;
   // The probe tags go with the port, so none stays behind on a device that is gone.
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
-    for (const char* tag : {kVersionTag, kPingTag, kPioPingTag}) manager->UnsubscribePort(tag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
+    for (const char* tag : CPortProbe::kSerialTags) manager->UnsubscribePort(tag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
   }
-  return manager->ClosePort(RECEIVER_PORT_INDEX);
+  manager->ClosePort(RECEIVER_PORT_INDEX);
 }
+
+void CConfigureCOMPortDlg::DropSerialPort() {
+  StopWatching();
+  CTVXVeviROConfigurator* manager = Manager();
+  if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
+}
+
+void CConfigureCOMPortDlg::ReleaseLostPort() {
+  CTVXVeviROConfigurator* manager = Manager();
+  if (manager && m_nPortHandle > 0) {
+    for (const char* tag : CPortProbe::kSerialTags) manager->UnsubscribeDevice(tag, GetSafeHwnd(), m_nPortHandle);
+  }
+  if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX) && manager->GetPortHandle(RECEIVER_PORT_INDEX) == m_nPortHandle) {
+    manager->ClosePort(RECEIVER_PORT_INDEX);
+  }
+  StopWatching();
+}
+
+bool CConfigureCOMPortDlg::IsCurrentPort() {
+  CTVXVeviROConfigurator* manager = Manager();
+  return manager && manager->IsCurrentPort(g_strComPort.toStdString());
+}
+
+std::string CConfigureCOMPortDlg::PortName() { return g_strComPort.toStdString(); }
 
 void CConfigureCOMPortDlg::StopWatching() {
   KillTimer(LINK_WATCH_TIMER);
   m_nPortHandle = -1;
 }
 
+bool CConfigureCOMPortDlg::OpenEthernet() {
+  CTVXVeviROConfigurator* manager = Manager();
+  const QString settings = EthernetSettings();
+  if (!manager || !manager->OpenEthernet(settings.toStdString())) return false;
+  if (IMainFrameServices* frame = GetMainFrameServices()) {
+    frame->SetEthernetConnection(settings.toStdString());
+    frame->SetEthernetTcp(settings.endsWith(m_strSeparator + "1"));
+  }
+  return true;
+}
+
+void CConfigureCOMPortDlg::CloseEthernet() {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->CloseEthernet();
+}
+
+std::string CConfigureCOMPortDlg::EthernetPeer() {
+  return (IpAddressText("%d.%d.%d.%d") + ":" + GetDlgItemText(IDC_EDIT_ETH_PORT)).toStdString();
+}
+
+void CConfigureCOMPortDlg::SubscribePort(const char* tag) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->SubscribePort(tag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
+}
+
+void CConfigureCOMPortDlg::UnsubscribePort(const char* tag) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->UnsubscribePort(tag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
+}
+
+void CConfigureCOMPortDlg::SubscribeEthernet(const char* tag) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->SubscribeEthernet(tag, GetSafeHwnd());
+}
+
+void CConfigureCOMPortDlg::UnsubscribeEthernet(const char* tag) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->UnsubscribeEthernet(tag, GetSafeHwnd());
+}
+
+void CConfigureCOMPortDlg::SendToReceiver(const std::string& text) { SendCommand(QString::fromStdString(text)); }
+
+void CConfigureCOMPortDlg::SendToEthernet(const std::string& text) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->SendEthernetCommand(text, GetSafeHwnd());
+}
+
+void CConfigureCOMPortDlg::StartTicks() { StartResponseTimer(CPortProbe::kTickMs); }
+
+void CConfigureCOMPortDlg::StopTicks() { StopResponseTimer(); }
+
 // ---------------------------------------------------------------------------------------------
 // Connect and disconnect
 
 void CConfigureCOMPortDlg::OnBtnConnect() {
-  if (m_bConnected) return;
-  CTVXVeviROConfigurator* manager = Manager();
-  if (!manager) return;
+  if (m_probe.IsConnected() || !Manager()) return;
   const CComboBox* bauds = BaudList();
   const int baud = bauds ? bauds->GetCurSel() : -1;
   // A note from an earlier attempt (a lost link, a failed open) is over.
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
-  switch (m_nPortKind) {
-    case PORT_KIND_COM:
-    case PORT_KIND_USB:
-      m_nLineKind = m_nPortKind;
-      if (!OpenSerialPort(baud, true)) {
-        ReportSerialOpenFailure();
-        return;
-      }
-      SelectProbingKind();
-      manager->SubscribePort(kPingTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-      m_nPingProbes = 0;
-      SendProbe();
-      break;
-    case PORT_KIND_BLUETOOTH:
-      if (!OpenSerialPort(baud, false)) {
-        ReportSerialOpenFailure();
-        return;
-      }
-      StartResponseTimer(kTickMs);
-      m_nBluetoothState = BLUETOOTH_STATE_OPENED;
-      ResetStateTime();
-      manager->SubscribePort(kPioPingTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-      SetButtons(false, true);
-      if (IsCloseOnConnect()) OnBtnClose();
-      break;
-    case PORT_KIND_ETHERNET: {
-      std::uint32_t address = 0;
-      const CIPAddressCtrl* control = IpAddress();
-      if (!control || control->IsBlank() || control->GetAddress(address) < 4) return;
-      const QString settings = EthernetSettings();
-      if (!manager->OpenEthernet(settings.toStdString())) {
-        ReportConnectFailure();
-        return;
-      }
-      if (IMainFrameServices* frame = GetMainFrameServices()) {
-        frame->SetEthernetConnection(settings.toStdString());
-        frame->SetEthernetTcp(settings.endsWith(m_strSeparator + "1"));
-      }
-      m_nEthernetState = ETHERNET_STATE_PINGING;
-      manager->SubscribeEthernet(kPingTag, GetSafeHwnd());
-      manager->SendEthernetCommand("[PING]\r\n", GetSafeHwnd());
-      m_nEthernetProbes = 0;
-      StartResponseTimer(kTickMs);
-      SetButtons(false, true);
-      break;
-    }
-    default: break;
+  if (m_probe.GetPortKind() == PORT_KIND_ETHERNET) {
+    std::uint32_t address = 0;
+    const CIPAddressCtrl* control = IpAddress();
+    if (!control || control->IsBlank() || control->GetAddress(address) < 4) return;
   }
+  m_probe.Connect(baud);
 }
 
 BOOL CConfigureCOMPortDlg::Disconnect() {
-  CTVXVeviROConfigurator* manager = Manager();
-  switch (m_nPortKind) {
-    case PORT_KIND_PROBING:
-    case PORT_KIND_COM:
-    case PORT_KIND_AUTO_BAUD:
-      if (m_bConnected) SelectLineKind();
-      CloseSerialPort();
-      m_bConnected = false;
-      ShowDisconnected();
-      SelectLineKind();
-      break;
-    case PORT_KIND_BLUETOOTH:
-      CloseSerialPort();
-      if (!m_bConnected) {
-        ResetStateTime();
-        StopResponseTimer();
-      }
-      // Either way the cycle ends with the link: nothing may reopen the port behind the user.
-      m_nBluetoothState = BLUETOOTH_STATE_IDLE;
-      m_bConnected = false;
-      ShowDisconnected();
-      break;
-    case PORT_KIND_ETHERNET:
-      if (m_bConnected || m_nEthernetState == ETHERNET_STATE_PINGING) {
-        m_nEthernetState = ETHERNET_STATE_RELEASING;
-        ReleaseEthernet();
-      } else {
-        ResetStateTime();
-        StopResponseTimer();
-        m_nEthernetState = ETHERNET_STATE_IDLE;
-        if (manager) {
-          manager->UnsubscribeEthernet(kPingTag, GetSafeHwnd());
-          manager->UnsubscribeEthernet(kOkTag, GetSafeHwnd());
-          manager->CloseEthernet();
-        }
-        ShowDisconnected();
-      }
-      break;
-    case PORT_KIND_USB:
-      if (m_bConnected) {
-        CloseSerialPort();
-        m_bConnected = false;
-        ShowDisconnected();
-      }
-      break;
-    default: break;
-  }
+  m_probe.Disconnect();
   return TRUE;
 }
 
@@ -586,8 +505,8 @@ int CConfigureCOMPortDlg::GetBaudRate() const {
 void CConfigureCOMPortDlg::SetBaudRate(int baud) {
   for (std::size_t i = 0; i < g_anBaudRates.size(); ++i) {
     if (g_anBaudRates[i] != baud) continue;
-    m_nBaudIndex = static_cast<int>(i);
-    if (CComboBox* bauds = BaudList()) bauds->SetCurSel(m_nBaudIndex);
+    m_probe.SetBaudIndex(static_cast<int>(i));
+    if (CComboBox* bauds = BaudList()) bauds->SetCurSel(static_cast<int>(i));
     g_nComBaud = baud;
     return;
   }
@@ -608,21 +527,13 @@ void CConfigureCOMPortDlg::ShowConnected() {
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
-  const QString port = m_nPortKind == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u") : PortText();
+  const QString port = m_probe.GetPortKind() == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u") : PortText();
   frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, QString("Connected Port: %1 ").arg(port));
   frame->SetConnectedPort(port.toStdString());
 }
 
 void CConfigureCOMPortDlg::ShowDisconnected() {
   EnableKindRadios(true);
-  switch (m_nPortKind) {
-    case PORT_KIND_COM:
-    case PORT_KIND_AUTO_BAUD: SelectLineKind(); break;
-    case PORT_KIND_BLUETOOTH: SelectBluetoothKind(); break;
-    case PORT_KIND_ETHERNET: SelectEthernetKind(); break;
-    case PORT_KIND_USB: SelectUsbKind(); break;
-    default: break;
-  }
   SetButtons(true, false);
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, kNotConnected);
@@ -631,51 +542,52 @@ void CConfigureCOMPortDlg::ShowDisconnected() {
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
 }
 
-void CConfigureCOMPortDlg::ShowLinkLost(const QString& why) {
+void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, kNotConnected);
     frame->SetConnectedPort("");
   }
-  SetDlgItemText(IDC_STATIC_REMOTE, why);
+  ShowNote(why);
 }
 
-void CConfigureCOMPortDlg::Inform(const QString& text) {
-  MessageBox(GetSafeHwnd(), text.toStdString(), MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
+void CConfigureCOMPortDlg::ShowNote(const std::string& text) { SetDlgItemText(IDC_STATIC_REMOTE, QString::fromStdString(text)); }
+
+void CConfigureCOMPortDlg::ReportLinkLost(const std::string& note) {
+  ShowNote(note);
+  ShowWindow(SW_SHOWNORMAL);
+  SetFocus();
 }
 
-void CConfigureCOMPortDlg::ReportSerialOpenFailure() {
-  if (g_strComPort.isEmpty()) {
-    ReportConnectFailure(QString(UNABLE_TO_CONNECT) +
-                             "\r\n\r\nNo port was chosen: pick one from the list, or type its device path "
-                             "(such as /dev/ttyUSB0).",
-                         "No port was chosen.");
-    return;
-  }
-  const int error = GetSerialOpenError(g_strComPort.toStdString());
-  if (error == 0) {
-    ReportConnectFailure();
-    return;
-  }
-  const QString note = QString("%1 would not open: %2.").arg(g_strComPort, SerialOpenReason(error));
-  if (error != EACCES && error != EPERM) {
-    ReportConnectFailure(QString(UNABLE_TO_CONNECT) + "\r\n\r\n" + note, note);
-    return;
-  }
-  // Another port is no answer to a missing permission.
-  ReportConnectFailure(QString("Unable to Connect to port %1: you do not have permission to use it.\r\n\r\n"
-                               "On Debian, serial ports belong to the group \"dialout\". Add yourself to it "
-                               "(sudo adduser $USER dialout), log out and in again, then connect.")
-                           .arg(g_strComPort),
-                       note);
+void CConfigureCOMPortDlg::CloseIfAsked() {
+  if (IsCloseOnConnect()) OnBtnClose();
 }
 
-void CConfigureCOMPortDlg::ReportConnectFailure(const QString& text, const QString& note) {
-  ShowDisconnected();
-  SelectComKind();
+void CConfigureCOMPortDlg::Inform(const std::string& text) {
+  MessageBox(GetSafeHwnd(), text, MESSAGE_BOX_CAPTION, MB_OK | MB_ICONINFORMATION);
+}
+
+void CConfigureCOMPortDlg::ReportOpenFailure(bool serial) {
   FillPortList();
+  QString text = UNABLE_TO_CONNECT;
+  QString note;
+  if (serial && g_strComPort.isEmpty()) {
+    text += "\r\n\r\nNo port was chosen: pick one from the list, or type its device path (such as /dev/ttyUSB0).";
+    note = "No port was chosen.";
+  } else if (const int error = serial ? GetSerialOpenError(g_strComPort.toStdString()) : 0; error != 0) {
+    note = QString("%1 would not open: %2.").arg(g_strComPort, SerialOpenReason(error));
+    if (error != EACCES && error != EPERM) {
+      text += "\r\n\r\n" + note;
+    } else {
+      // Another port is no answer to a missing permission.
+      text = QString("Unable to Connect to port %1: you do not have permission to use it.\r\n\r\n"
+                     "On Debian, serial ports belong to the group \"dialout\". Add yourself to it "
+                     "(sudo adduser $USER dialout), log out and in again, then connect.")
+                 .arg(g_strComPort);
+    }
+  }
   // Behind the box, and after it, the dialog shows this attempt's outcome, not an earlier note.
   SetDlgItemText(IDC_STATIC_REMOTE, note);
-  Inform(text);
+  Inform(text.toStdString());
 }
 
 bool CConfigureCOMPortDlg::AskNoPingAnswer() {
@@ -686,6 +598,26 @@ bool CConfigureCOMPortDlg::AskNoPingAnswer() {
       "answer YES, then bring up the 'receiver firmware' loader to accomplish that.\r\n"
       "\r\nIf you are not loading a non-responsive unit, answer NO and bring ths receiver online.\r\n";
   return MessageBox(GetSafeHwnd(), text, MESSAGE_BOX_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ticks, replies and notices
+
+void CConfigureCOMPortDlg::OnTimer(UINT_PTR id) {
+  if (id == LINK_WATCH_TIMER) {
+    WatchLink();
+    return;
+  }
+  if (id != GetTemplateId()) {
+    CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  m_probe.OnTick();
+}
+
+void CConfigureCOMPortDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
+  if (!packet) return;
+  m_probe.OnReply(packet->GetMessageName(), std::string_view(packet->GetText(), packet->GetLength()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -728,7 +660,7 @@ LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
     m_nPortHandle = manager->GetPortHandle(RECEIVER_PORT_INDEX);
     return result;
   }
-  OnSerialLinkLost("The receiver port was closed.");
+  m_probe.OnSerialLinkLost("The receiver port was closed.");
   return result;
 }
 
@@ -736,345 +668,12 @@ void CConfigureCOMPortDlg::WatchLink() {
   CTVXVeviROConfigurator* manager = Manager();
   if (!manager || m_nPortHandle < 0 || manager->GetPortHandle(RECEIVER_PORT_INDEX) != m_nPortHandle) return;
   if (manager->GetPortStatus(RECEIVER_PORT_INDEX) != VEVIRO_ERROR) return;
-  OnSerialLinkLost("The receiver port hung up or failed.");
-}
-
-void CConfigureCOMPortDlg::OnSerialLinkLost(const QString& why) {
-  CTVXVeviROConfigurator* manager = Manager();
-  if (m_nPortKind == PORT_KIND_BLUETOOTH && m_nBluetoothState != BLUETOOTH_STATE_IDLE) {
-    // The Bluetooth cycle owns the link: close now and let it reopen as it would after silence.
-    if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
-    StopWatching();
-    ResetStateTime();
-    m_nBluetoothState = BLUETOOTH_STATE_CLOSED;
-    m_bConnected = false;
-    ShowLinkLost(why + " Reopening...");
-    return;
-  }
-  const QString port = g_strComPort;
-  if (manager && m_nPortHandle > 0) {
-    for (const char* tag : {kPingTag, kVersionTag, kPioPingTag}) manager->UnsubscribeDevice(tag, GetSafeHwnd(), m_nPortHandle);
-  }
-  if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX) && manager->GetPortHandle(RECEIVER_PORT_INDEX) == m_nPortHandle) {
-    manager->ClosePort(RECEIVER_PORT_INDEX);
-  }
-  StopResponseTimer();
-  StopWatching();
-  m_bConnected = false;
-  m_nBluetoothState = BLUETOOTH_STATE_IDLE;
-  if (m_nPortKind == PORT_KIND_PROBING || m_nPortKind == PORT_KIND_AUTO_BAUD) SelectLineKind();
-  ShowDisconnected();
-  SetDlgItemText(IDC_STATIC_REMOTE, QString("Connection lost: %1. %2").arg(port, why));
-  // As when the device itself goes: the user sees the dialog, ready to connect again.
-  ShowWindow(SW_SHOWNORMAL);
-  SetFocus();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The probe state machine
-
-void CConfigureCOMPortDlg::ResetStateTime() { m_tStateTime = StateClockSeconds(); }
-
-void CConfigureCOMPortDlg::SendProbe() {
-  switch (m_nPortKind) {
-    case PORT_KIND_PROBING:
-      ++m_nPingProbes;
-      SendCommand("[PING]\r\n");
-      StartResponseTimer(kTickMs);
-      break;
-    case PORT_KIND_BLUETOOTH: SendCommand("[PIOPING]\r\n"); break;
-    case PORT_KIND_AUTO_BAUD:
-      ++m_nVersionProbes;
-      // A repeated subscription is refused by the manager; that is fine.
-      if (CTVXVeviROConfigurator* manager = Manager()) manager->SubscribePort(kVersionTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-      SendCommand("[VERSION]\r\n");
-      StartResponseTimer(kTickMs);
-      break;
-    default: break;
-  }
-  ResetStateTime();
-}
-
-void CConfigureCOMPortDlg::ReleaseEthernet() {
-  CTVXVeviROConfigurator* manager = Manager();
-  if (!manager) return;
-  manager->SubscribeEthernet(kOkTag, GetSafeHwnd());
-  m_nEthernetProbes = 0;
-  manager->SendEthernetCommand(kReleaseCommand, GetSafeHwnd());
-  StartResponseTimer(kTickMs);
-}
-
-void CConfigureCOMPortDlg::OnTimer(UINT_PTR id) {
-  if (id == LINK_WATCH_TIMER) {
-    WatchLink();
-    return;
-  }
-  if (id != GetTemplateId()) {
-    CConfigureBaseDlg::OnTimer(id);
-    return;
-  }
-  switch (m_nPortKind) {
-    case PORT_KIND_PROBING: OnProbingTick(); break;
-    case PORT_KIND_AUTO_BAUD: OnAutoBaudTick(); break;
-    case PORT_KIND_BLUETOOTH: OnBluetoothTick(); break;
-    case PORT_KIND_ETHERNET: OnEthernetTick(); break;
-    default: StopResponseTimer(); break;
-  }
-}
-
-void CConfigureCOMPortDlg::OnProbingTick() {
-  if (m_nPingProbes < kMaxProbes) {
-    SendProbe();
-    return;
-  }
-  StopResponseTimer();
-  const bool keep = AskNoPingAnswer();
-  // While the question was up the receiver may have answered, or the link may have gone.
-  if (m_nPortKind != PORT_KIND_PROBING || m_bConnected) return;
-  if (keep) {
-    OnPingAnswered();
-    return;
-  }
-  CloseSerialPort();
-  m_bConnected = false;
-  ShowDisconnected();
-  SelectLineKind();
-  FillPortList();
-  SetButtons(true, false);
-}
-
-void CConfigureCOMPortDlg::OnPingAnswered() {
-  StopResponseTimer();
-  m_nPingProbes = 0;
-  m_bConnected = true;
-  SelectLineKind();
-  ShowConnected();
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->UnsubscribePort(kPingTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-  if (IsCloseOnConnect()) OnBtnClose();
-}
-
-void CConfigureCOMPortDlg::OnBtnAutoBaud() {
-  if (m_nPortKind != PORT_KIND_COM && m_nPortKind != PORT_KIND_USB && m_nPortKind != PORT_KIND_AUTO_BAUD) return;
-  if (m_nPortKind != PORT_KIND_AUTO_BAUD) m_nLineKind = m_nPortKind;
-  SetDlgItemText(IDC_STATIC_REMOTE, QString());
-  SelectAutoBaudKind();
-  SetButtons(false, true);
-  if (CWnd* button = GetDlgItem(IDC_BTN_AUTO_BAUD)) button->EnableWindow(FALSE);
-  m_nBaudIndex = kSearchStartIndex;
-  if (CComboBox* bauds = BaudList()) bauds->SetCurSel(m_nBaudIndex);
-  if (OpenSerialPort(m_nBaudIndex, true)) {
-    m_nVersionProbes = 0;
-    SendProbe();
-    return;
-  }
-  StopResponseTimer();
-  CloseSerialPort();
-  m_bConnected = false;
-  SelectComKind();
-  ReportSerialOpenFailure();
-}
-
-void CConfigureCOMPortDlg::EndAutoBaudSearch() {
-  StopResponseTimer();
-  CloseSerialPort();
-  m_bConnected = false;
-  SelectLineKind();
-  ShowDisconnected();
-}
-
-void CConfigureCOMPortDlg::OnAutoBaudTick() {
-  if (m_nVersionProbes < kMaxProbes) {
-    SendProbe();
-    return;
-  }
-  m_nVersionProbes = 0;
-  CComboBox* bauds = BaudList();
-  const int count = bauds && bauds->GetCount() > 0 ? bauds->GetCount() : static_cast<int>(g_anBaudRates.size());
-  m_nBaudIndex = (m_nBaudIndex + 1) % count;
-  if (bauds) bauds->SetCurSel(m_nBaudIndex);
-  if (m_nBaudIndex == kSearchStartIndex) {
-    EndAutoBaudSearch();
-    Inform("No receiver answered at any baud rate on this port.\r\nPlease check power and cables and try again.");
-    return;
-  }
-  if (!ReconfigureSerialPort(m_nBaudIndex)) {
-    // The manager may have closed the port already: probing on would talk to nothing.
-    EndAutoBaudSearch();
-    Inform(QString("The port could not be set to %1 baud, so the automatic baud search has stopped.\r\n"
-                   "Please check power and cables and try again.")
-               .arg(g_anBaudRates[static_cast<std::size_t>(m_nBaudIndex)]));
-    return;
-  }
-  g_nComBaud = g_anBaudRates[static_cast<std::size_t>(m_nBaudIndex)];
-  SendProbe();
-}
-
-void CConfigureCOMPortDlg::EndBluetoothCycle() {
-  StopResponseTimer();
-  StopWatching();
-  m_nBluetoothState = BLUETOOTH_STATE_IDLE;
-  m_bConnected = false;
-  ShowDisconnected();
-}
-
-void CConfigureCOMPortDlg::OnBluetoothTick() {
-  CTVXVeviROConfigurator* manager = Manager();
-  if (!manager) return;
-  const std::int64_t elapsed = StateClockSeconds() - m_tStateTime;
-  switch (m_nBluetoothState) {
-    case BLUETOOTH_STATE_OPENED:
-      if (elapsed > kBluetoothProbeSeconds) {
-        SendProbe();
-        m_nBluetoothState = BLUETOOTH_STATE_PROBED;
-      }
-      break;
-    case BLUETOOTH_STATE_PROBED:
-      if (elapsed > kBluetoothProbeSeconds && manager->IsCurrentPort(g_strComPort.toStdString())) {
-        StopWatching();
-        manager->ClosePort(RECEIVER_PORT_INDEX);
-        ResetStateTime();
-        m_nBluetoothState = BLUETOOTH_STATE_CLOSED;
-        // The port is closed until the reopen: the frame must not show it connected meanwhile.
-        m_bConnected = false;
-        ShowLinkLost("The receiver stopped answering. Reopening...");
-      }
-      break;
-    case BLUETOOTH_STATE_CLOSED:
-      if (elapsed > kBluetoothReopenSeconds) {
-        ResetStateTime();
-        if (!OpenSerialPort(kSearchStartIndex, false)) {
-          EndBluetoothCycle();
-          Inform(QString("The Bluetooth port %1 could not be reopened; the receiver is not connected.\r\n"
-                         "Please check the receiver and its Bluetooth link, then connect again.")
-                     .arg(g_strComPort));
-          return;
-        }
-        manager->SubscribePort(kPioPingTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-        m_nBluetoothState = BLUETOOTH_STATE_OPENED;
-      }
-      break;
-    default: break;
-  }
-}
-
-void CConfigureCOMPortDlg::OnEthernetTick() {
-  CTVXVeviROConfigurator* manager = Manager();
-  if (!manager) return;
-  if (m_nEthernetProbes < kMaxProbes) {
-    if (m_nEthernetState != ETHERNET_STATE_PINGING && m_nEthernetState != ETHERNET_STATE_RELEASING) return;
-    manager->SendEthernetCommand(m_nEthernetState == ETHERNET_STATE_PINGING ? "[PING]\r\n" : kReleaseCommand, GetSafeHwnd());
-    ++m_nEthernetProbes;
-    StartResponseTimer(kTickMs);
-    return;
-  }
-  if (m_nEthernetState == ETHERNET_STATE_PINGING) {
-    m_nEthernetState = ETHERNET_STATE_RELEASING;
-    ReleaseEthernet();
-  } else if (m_nEthernetState == ETHERNET_STATE_RELEASING) {
-    manager->UnsubscribeEthernet(kPingTag, GetSafeHwnd());
-    manager->UnsubscribeEthernet(kOkTag, GetSafeHwnd());
-    manager->CloseEthernet();
-    m_bConnected = false;
-    ShowDisconnected();
-    m_nEthernetState = ETHERNET_STATE_IDLE;
-    StopResponseTimer();
-  }
-}
-
-void CConfigureCOMPortDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
-  if (!packet) return;
-  const std::string name = packet->GetMessageName();
-  switch (m_nPortKind) {
-    case PORT_KIND_PROBING:
-      if (name == kPingTag) OnPingAnswered();
-      break;
-    case PORT_KIND_AUTO_BAUD:
-      if (name == kVersionTag) {
-        StopResponseTimer();
-        m_nVersionProbes = 0;
-        CTVXVeviROConfigurator* manager = Manager();
-        if (manager) manager->UnsubscribePort(kVersionTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-        SelectProbingKind();
-        if (manager) manager->SubscribePort(kPingTag, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-        m_nPingProbes = 0;
-        SendProbe();
-      }
-      break;
-    case PORT_KIND_BLUETOOTH:
-      if (name == kPioPingTag) {
-        m_bConnected = true;
-        ShowConnected();
-        m_nBluetoothState = BLUETOOTH_STATE_OPENED;
-      }
-      break;
-    case PORT_KIND_ETHERNET:
-      if (name == kPingTag) OnEthernetPing(ReplyText(*packet));
-      else if (name == kOkTag) OnEthernetReleased();
-      else if (name == kEthVcomTag) OnEthernetParameters(ReplyText(*packet));
-      break;
-    default: break;
-  }
-}
-
-void CConfigureCOMPortDlg::OnEthernetPing(const QString& text) {
-  if (m_nEthernetState != ETHERNET_STATE_PINGING) return;
-  CTVXVeviROConfigurator* manager = Manager();
-  StopResponseTimer();
-  if (manager) manager->UnsubscribeEthernet(kPingTag, GetSafeHwnd());
-  m_nEthernetState = ETHERNET_STATE_CONNECTED;
-  if (IsCloseOnConnect()) OnBtnClose();
-  ShowConnected();
-  m_bConnected = true;
-  // The receiver names the port the ping reached it on ("ETH1"); its parameters reply names it too.
-  m_strEthernetPort = Squeezed(text.mid(static_cast<qsizetype>(std::char_traits<char>::length(kPingTag))));
-  if (manager) manager->SubscribeEthernet(kEthVcomTag, GetSafeHwnd());
-  SendCommand("[ETHVCOM]\r\n");
-}
-
-void CConfigureCOMPortDlg::OnEthernetParameters(const QString& text) {
-  const QString reply = Squeezed(text.mid(static_cast<qsizetype>(std::char_traits<char>::length(kEthVcomTag))));
-  // A reply that names no port of ours (another port's parameters) is not the answer.
-  if (!reply.contains(m_strEthernetPort)) return;
-  const QStringList fields = reply.split(',');
-  const QString second = fields.size() > 1 ? fields[1] : QString();
-  // The third field counts only when a comma follows it.
-  const QString third = fields.size() > 3 ? fields[2] : QString();
-  SetDlgItemText(IDC_STATIC_REMOTE, QString("Remote Ethernet Connection Parameters: %1, %2").arg(second, third));
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->UnsubscribeEthernet(kEthVcomTag, GetSafeHwnd());
+  m_probe.OnSerialLinkLost("The receiver port hung up or failed.");
 }
 
 LRESULT CConfigureCOMPortDlg::OnLinkLost(WPARAM device, LPARAM error) {
-  if (m_nPortKind != PORT_KIND_ETHERNET || m_nEthernetState == ETHERNET_STATE_IDLE) return 0;
   // A notice of a link closed since (it was on its way while the user reconnected) is old news.
   if (m_nEthernetHandle >= 0 && static_cast<int>(static_cast<std::uint32_t>(device)) != m_nEthernetHandle) return 0;
-  const int state = m_nEthernetState;
-  StopResponseTimer();
-  if (CTVXVeviROConfigurator* manager = Manager()) {
-    for (const char* tag : {kPingTag, kOkTag, kEthVcomTag}) manager->UnsubscribeEthernet(tag, GetSafeHwnd());
-    manager->CloseEthernet();
-  }
-  m_nEthernetState = ETHERNET_STATE_IDLE;
-  m_bConnected = false;
-  ShowDisconnected();
-  // A release under way ends as the user asked; a link in use, or being tried, says what happened.
-  if (state == ETHERNET_STATE_RELEASING) return 0;
-  const QString peer = IpAddressText("%d.%d.%d.%d") + ":" + GetDlgItemText(IDC_EDIT_ETH_PORT);
-  const QString why = LinkLossReason(static_cast<int>(error));
-  SetDlgItemText(IDC_STATIC_REMOTE, state == ETHERNET_STATE_CONNECTED ? QString("Connection lost: %1. %2").arg(peer, why)
-                                                                      : QString("No connection to %1. %2").arg(peer, why));
-  ShowWindow(SW_SHOWNORMAL);
-  SetFocus();
+  m_probe.OnEthernetLinkLost(static_cast<int>(error));
   return 0;
-}
-
-void CConfigureCOMPortDlg::OnEthernetReleased() {
-  if (m_nEthernetState != ETHERNET_STATE_RELEASING) return;
-  StopResponseTimer();
-  if (CTVXVeviROConfigurator* manager = Manager()) {
-    manager->UnsubscribeEthernet(kOkTag, GetSafeHwnd());
-    manager->CloseEthernet();
-  }
-  m_nEthernetState = ETHERNET_STATE_IDLE;
-  m_bConnected = false;
-  ShowDisconnected();
 }

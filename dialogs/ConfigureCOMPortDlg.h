@@ -5,15 +5,8 @@
 // Ethernet link, restores and stores the connection settings the frame keeps, follows serial
 // devices coming and going, and shows the connected port in the frame's status pane and title.
 //
-// Once a link is open, a probe state machine decides when it counts as connected. It runs on the
-// dialog's one-second tick (the response timer, id IDD) and on the replies it subscribes itself:
-//   - a serial port: "[PING]" up to three times, then a Yes/No question;
-//   - the automatic baud search: "[VERSION]" three times at each rate, 57600 first, then the
-//     "[PING]" probing at the rate that answered;
-//   - a Bluetooth link: "[PIOPING]" every few seconds; a silent receiver's port is closed and
-//     reopened in a cycle;
-//   - Ethernet: "[PING]", then the receiver's Ethernet parameters; Disconnect first releases the
-//     receiver's virtual-COM target ("[ETHVCOM]ON,0.0.0.0,0") and closes on its "[OK]".
+// Once a link is open, the probe (CPortProbe) decides when it counts as connected; the dialog runs
+// it on its one-second tick (the response timer, id IDD) and hands it the replies it subscribed.
 // A USB adapter is a serial line like any other: it opens at the chosen rate and is probed the
 // same way.
 //
@@ -23,36 +16,18 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dialogs/PortProbe.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "dialogs/base/ReceiverPort.h"
 #include "io/ListSerialPorts.h"
 
 class CDeviceChangeMonitor;
 
-// The kinds of link, and the probing states of a serial link.
-inline constexpr int PORT_KIND_PROBING = 0;
-inline constexpr int PORT_KIND_COM = 1;
-inline constexpr int PORT_KIND_AUTO_BAUD = 2;
-inline constexpr int PORT_KIND_BLUETOOTH = 3;
-inline constexpr int PORT_KIND_ETHERNET = 4;
-inline constexpr int PORT_KIND_USB = 5;
-
-inline constexpr int ETHERNET_STATE_IDLE = 0;
-inline constexpr int ETHERNET_STATE_PINGING = 1;
-inline constexpr int ETHERNET_STATE_CONNECTED = 2;
-inline constexpr int ETHERNET_STATE_RELEASING = 3;
-
-inline constexpr int BLUETOOTH_STATE_IDLE = 0;
-inline constexpr int BLUETOOTH_STATE_CLOSED = 1;
-inline constexpr int BLUETOOTH_STATE_OPENED = 2;
-inline constexpr int BLUETOOTH_STATE_PROBED = 3;
-
-class CConfigureCOMPortDlg : public CConfigureBaseDlg {
+class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
  public:
   static constexpr UINT IDD = 243;
 
@@ -98,10 +73,10 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   // Selects the rate when it is one of the eight; any other value changes nothing.
   void SetBaudRate(int baud);
 
-  int GetPortKind() const { return m_nPortKind; }
-  bool IsConnected() const { return m_bConnected; }
-  int GetEthernetState() const { return m_nEthernetState; }
-  int GetBluetoothState() const { return m_nBluetoothState; }
+  int GetPortKind() const { return m_probe.GetPortKind(); }
+  bool IsConnected() const { return m_probe.IsConnected(); }
+  int GetEthernetState() const { return m_probe.GetEthernetState(); }
+  int GetBluetoothState() const { return m_probe.GetBluetoothState(); }
 
   // Where the port list comes from (tests point it at a fake kernel tree).
   static void SetSerialPortSources(const SSerialPortSources& sources);
@@ -115,20 +90,45 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  // Kind selection.
-  void SelectComKind();
-  void SelectBluetoothKind();
-  void SelectEthernetKind();
-  void SelectUsbKind();
-  void SelectProbingKind();
-  void SelectAutoBaudKind();
-  void SelectKind(int kind, UINT radio, bool serialList, bool serialLine, bool ethernet, bool autoBaud);
-  void SelectProbeKind(int kind);
-  // Back to the serial kind (COM or USB) the probing or the baud search started from.
-  void SelectLineKind();
+  // The probe's host: the links, the tick and what the user sees.
+  bool OpenSerialPort(int baudIndex, bool overlapped) override;
+  bool ReconfigureSerialPort(int baudIndex) override;
+  void CloseSerialPort() override;
+  void DropSerialPort() override;
+  void ReleaseLostPort() override;
+  bool IsCurrentPort() override;
+  std::string PortName() override;
+  bool OpenEthernet() override;
+  void CloseEthernet() override;
+  std::string EthernetPeer() override;
+  void SubscribePort(const char* tag) override;
+  void UnsubscribePort(const char* tag) override;
+  void SubscribeEthernet(const char* tag) override;
+  void UnsubscribeEthernet(const char* tag) override;
+  void SendToReceiver(const std::string& text) override;
+  void SendToEthernet(const std::string& text) override;
+  void StartTicks() override;
+  void StopTicks() override;
+  void StopWatching() override;
+  void ShowKind(int kind) override;
+  void SetButtons(bool connect, bool disconnect) override;
+  void EnableAutoBaud(bool enable) override;
+  void ShowBaud(int baudIndex) override;
+  void ShowConnected() override;
+  void ShowDisconnected() override;
+  void ShowLinkLost(const std::string& why) override;
+  void ShowNote(const std::string& text) override;
+  void ReportLinkLost(const std::string& note) override;
+  void FillPortList() override;
+  void CloseIfAsked() override;
+  void Inform(const std::string& text) override;
+  bool AskNoPingAnswer() override;
+  void ReportOpenFailure(bool serial) override;
+
+  // The kind a radio button chose, with the ports it lists.
+  void ChooseKind(int kind);
   void EnableKindControls(bool serialList, bool serialLine, bool ethernet, bool autoBaud);
   void EnableKindRadios(bool enable);
-  void FillPortList();
   // Shows text in the port box: the listed port of that name, else (for a path the machine does
   // not list) the typed text itself. False when it is neither.
   bool SelectPort(const QString& text);
@@ -137,57 +137,23 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   // The port as the box shows it, typed or picked.
   QString PortText() const;
 
-  // Settings texts and the port.
+  // Settings texts.
   // The parity list's choice as its letter ('N' when none is chosen).
   char ParityLetter() const;
   // Empty for a port no settings text can carry.
   QString SerialSettings(int baudIndex) const;
   QString EthernetSettings() const;
   QString IpAddressText(const char* format) const;
-  bool OpenSerialPort(int baudIndex, bool overlapped);
-  bool ReconfigureSerialPort(int baudIndex);
-  bool CloseSerialPort();
-  void NotePortOpened();
 
   // Buttons and notices.
   void OnBtnConnect();
-  void OnBtnAutoBaud();
   void OnBtnClose();
   void OnRadioSocket(UINT id);
   LRESULT OnDeviceChange(WPARAM event, LPARAM data);
-  void ShowConnected();
-  void ShowDisconnected();
-  // The frame shows no connected port while a link is down but still being tried; the dialog
-  // says why.
-  void ShowLinkLost(const QString& why);
-  // A failed open: the message box with text, the dialog's status line with note.
-  void ReportConnectFailure(const QString& text = UNABLE_TO_CONNECT, const QString& note = QString());
-  // The same for the serial port just tried, saying why it would not open when that is known.
-  void ReportSerialOpenFailure();
-  bool AskNoPingAnswer();
-  void Inform(const QString& text);
-  void SetButtons(bool connect, bool disconnect);
-
-  // The probe state machine.
-  void SendProbe();
-  void ReleaseEthernet();
-  void ResetStateTime();
-  void OnPingAnswered();
-  void OnProbingTick();
-  void OnAutoBaudTick();
-  void OnBluetoothTick();
-  void OnEthernetTick();
-  void OnEthernetPing(const QString& text);
-  void OnEthernetParameters(const QString& text);
-  void OnEthernetReleased();
   // The network link ended under the dialog (the TCP peer closed or reset it, or reading failed).
   LRESULT OnLinkLost(WPARAM device, LPARAM error);
-  void EndAutoBaudSearch();
-  void EndBluetoothCycle();
-  // The open serial port went away under the dialog (hang-up, or closed elsewhere).
-  void OnSerialLinkLost(const QString& why);
+  // Whether the open serial port hung up or failed.
   void WatchLink();
-  void StopWatching();
 
   bool IsCloseOnConnect() const;
   CComboBox* PortList() const;
@@ -196,18 +162,7 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg {
   CIPAddressCtrl* IpAddress() const;
 
   const bool m_bComOnly;
-  int m_nPortKind = PORT_KIND_COM;
-  bool m_bConnected = false;
-  int m_nBaudIndex = 6;
-  std::int64_t m_tStateTime = 0;
-  int m_nPingProbes = 0;
-  int m_nVersionProbes = 0;
-  int m_nEthernetProbes = 0;
-  int m_nEthernetState = ETHERNET_STATE_IDLE;
-  QString m_strEthernetPort;
-  int m_nBluetoothState = BLUETOOTH_STATE_IDLE;
-  // The serial kind a probe or baud search started from: PORT_KIND_COM or PORT_KIND_USB.
-  int m_nLineKind = PORT_KIND_COM;
+  CPortProbe m_probe{*this, g_anBaudRates};
   // The device handle of the serial port this dialog opened, -1 when it holds none.
   int m_nPortHandle = -1;
   // The device node of that port (the node a by-id name leads to).
