@@ -95,10 +95,7 @@ void CPortProbe::Connect(int baudIndex) {
         ReportOpenFailure(true);
         return;
       }
-      SetKind(PORT_KIND_PROBING);
-      m_host.SubscribePort(kPingTag);
-      m_nPingProbes = 0;
-      SendProbe();
+      StartPingProbe();
       break;
     case PORT_KIND_BLUETOOTH:
       if (!m_host.OpenSerialPort(baudIndex, false)) {
@@ -242,10 +239,7 @@ void CPortProbe::OnReply(std::string_view name, std::string_view text) {
         m_host.StopTicks();
         m_nVersionProbes = 0;
         m_host.UnsubscribePort(kVersionTag);
-        SetKind(PORT_KIND_PROBING);
-        m_host.SubscribePort(kPingTag);
-        m_nPingProbes = 0;
-        SendProbe();
+        StartPingProbe();
       }
       break;
     case PORT_KIND_BLUETOOTH:
@@ -266,6 +260,13 @@ void CPortProbe::OnReply(std::string_view name, std::string_view text) {
 
 // ---------------------------------------------------------------------------------------------
 // A serial port and the baud search
+
+void CPortProbe::StartPingProbe() {
+  SetKind(PORT_KIND_PROBING);
+  m_host.SubscribePort(kPingTag);
+  m_nPingProbes = 0;
+  SendProbe();
+}
 
 void CPortProbe::OnProbingTick() {
   if (m_nPingProbes < kMaxProbes) {

@@ -146,6 +146,8 @@ class CPortProbe {
   void SendProbe();
   void ResetStateTime();
   void ReleaseEthernet();
+  // The open serial port is probed with "[PING]".
+  void StartPingProbe();
   void OnPingAnswered();
   void OnProbingTick();
   void OnAutoBaudTick();
