@@ -4,7 +4,6 @@
 // named in the file box) and Upload, which shows the view's loader dialog of the choice. Each
 // radio button is a group of its own; the handlers keep exactly one checked.
 
-#include "dialogs/base/ConfigureBaseDlg.h"
 #include "toolkit/Dialog.h"
 
 class CNewMessageViewReceiverOptions;
