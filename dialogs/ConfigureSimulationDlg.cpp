@@ -7,6 +7,7 @@
 #include "app/shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
 #include "messages/ByteCodec.h"
@@ -17,6 +18,12 @@ namespace {
 
 constexpr std::size_t kPositionBufferSize = 2048;
 constexpr std::int64_t kSkipBytes = 2048;
+
+// The file device's end packet: a raw packet of its own holding "EOF" and a zero byte.
+bool IsEndPacket(const CTVXVeviROPacket& packet) {
+  return packet.GetKind() == PACKET_KIND_RAW && packet.GetLength() == CTVXVeviRODeviceFile::END_PACKET_SIZE &&
+         std::memcmp(packet.GetDataPtr(), CTVXVeviRODeviceFile::END_PACKET, CTVXVeviRODeviceFile::END_PACKET_SIZE) == 0;
+}
 
 std::int64_t ParsePosition(const char* text) {
   char* end = nullptr;
@@ -228,12 +235,15 @@ LRESULT CConfigureSimulationDlg::OnSliderReleased(NMHDR*) {
 
 void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
-  const auto* data = reinterpret_cast<const char*>(packet->GetDataPtr());
-  if (packet->GetLength() >= 3 && std::strcmp(data, "EOF") == 0) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  // Copies of a playback that has closed since (Stop, or the round before a repeat) may still be
+  // on their way: they neither move the progress nor end, let alone restart, the playback.
+  if (!manager || !manager->IsFileDeviceOpen() || packet->GetSourceHandle() != manager->GetFileDeviceHandle()) return;
+  if (IsEndPacket(*packet)) {
     if (IsDlgButtonChecked(IDC_REPEAT) != BST_CHECKED) {
       OnBtnStop();
     } else if (ClosePlayback()) {
-      OnBtnPlay();
+      RepeatPlayback();
     } else {
       EnableSetupControls(TRUE);
     }
@@ -243,6 +253,20 @@ void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   const std::int64_t position = GetDevicePosition();
   if (position >= 0 && position < m_nBytesRead) m_nBytesRead = position;
   UpdateProgress();
+}
+
+void CConfigureSimulationDlg::RepeatPlayback() {
+  const bool paused = m_nPlayState == SIM_PAUSED;
+  OnBtnPlay();
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager || !manager->IsFileDeviceOpen()) {
+    // The file is gone or unreadable now: the playback has ended, and the port may be opened.
+    m_nPlayState = SIM_STOPPED;
+    EnableSetupControls(TRUE);
+    return;
+  }
+  // The end was on its way when the user paused: the new round starts paused, as the dialog says.
+  if (paused) TogglePause();
 }
 
 void CConfigureSimulationDlg::UpdateProgress() {

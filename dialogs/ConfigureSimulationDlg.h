@@ -65,6 +65,8 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   void OnHScroll(UINT code);
   bool OpenPlayback(const QString& file, const QString& interval);
   bool ClosePlayback();
+  // Opens the file again after its end with "Repeat play" checked.
+  void RepeatPlayback();
   void TogglePause();
   void EnableSetupControls(BOOL bEnable);
   void ShowPlayIcon();

@@ -71,6 +71,8 @@ class CTVXVeviROConfigurator {
   bool OpenFileDevice(const std::string& strSettings);
   bool CloseFileDevice();
   bool IsFileDeviceOpen() const;
+  // The playback device's handle, -1 while the slot is closed.
+  int GetFileDeviceHandle() const { return m_nFileHandle; }
   // "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (the position as decimal text into the buffer
   // of nBufferSize bytes), "SETPOS" (a decimal position read from the buffer).
   bool ControlFileDevice(const std::string& strCommand, char* pBuffer, std::size_t nBufferSize);

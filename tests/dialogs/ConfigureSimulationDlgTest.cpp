@@ -12,6 +12,7 @@
 
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
@@ -227,6 +228,57 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
   // Stop when nothing plays leaves the dialog stopped.
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
   EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+}
+
+// A file that is no clean log (4000 random bytes and one "[K]") plays in a blink, so with repeat
+// its end packets keep coming. One that was on its way when the user pressed Stop or Pause must
+// neither restart the playback nor undo the pause.
+TEST_F(PlaybackDlgTest, StopAndPauseHoldAgainstAnEndOnItsWay) {
+  std::string noise(4000, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  noise.replace(1900, 3, "[K]");
+  const auto file = tempDir.WriteFile("noise.DAT", noise);
+  dialog->CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
+  const qint64 playIcon = PlayIcon();
+  auto endOf = [](int handle) {
+    return reinterpret_cast<LPARAM>(new CTVXVeviROPacket("EOF", 4, PACKET_KIND_RAW, handle));
+  };
+
+  // Round after round; then Stop, and whatever was still on its way is handled.
+  Play(file, "1");
+  const int first = manager->GetFileDeviceHandle();
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetFileDeviceHandle() > first + 2; }, kPlaybackWaitMs));
+  const int last = manager->GetFileDeviceHandle();
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+  dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(last));
+  constexpr UINT kMarker = WM_USER + 77;
+  PostMessage(window.Handle(), kMarker, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(kMarker) > 0; }, kPlaybackWaitMs));
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_FALSE(manager->IsFileDeviceOpen());
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_FILE));
+
+  // Paused while the end of the round was on its way: the next round starts paused.
+  Play(file, "1");
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  const int paused = manager->GetFileDeviceHandle();
+  dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(paused));
+  ASSERT_TRUE(manager->IsFileDeviceOpen());
+  EXPECT_NE(manager->GetFileDeviceHandle(), paused);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  EXPECT_EQ(PlayIcon(), playIcon);
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
+  auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->IsPaused());
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_FALSE(manager->IsFileDeviceOpen());
 }
 
 TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
