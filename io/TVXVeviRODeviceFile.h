@@ -64,12 +64,16 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   void ReadChunk();
   void DeliverChunk();
   // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
-  // when a stop cut the delivery short.
+  // when a stop cut the delivery short; what is left when the position moves is dropped.
   bool DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced);
+  // Stamps the batch with the device's handle and hands it to the receive callback.
+  void Hand(CTVXVeviROPacketBatch& batch);
   // After the last chunk: what the framer still holds leaves as raw bytes, then the end packet.
   void DeliverEnd(CTVXVeviROStreamProc& proc);
   bool IsStopping();
   bool IsReadMode();
+  // The read position jumped (rewind, set position) and no chunk was read at the new place yet.
+  bool PositionMoved();
   // Waits without limit for the step event (Step, Resume, Rewind, Close and destruction set it).
   void WaitForStep();
 
@@ -98,14 +102,20 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   bool m_bEndAnnounced = false;
   unsigned char m_abChunk[CHUNK_SIZE] = {};
   // Replaced by fresh ones when the read position jumps (rewind, set position), so a frame cut
-  // short by the jump is not glued to the bytes read at the new position.
+  // short by the jump is not glued to the bytes read at the new position. Packets made before the
+  // jump and not yet handed on are dropped: after a jump the next packet is from the new place.
   std::unique_ptr<CTVXVeviROByteStreamProc> m_pByteProc;
   std::unique_ptr<CTVXVeviROKivoStreamProc> m_pKivoProc;
   bool m_bPositionMoved = false;
   // Thread only: a paused read waited for a step and no bracketed message has used it yet. That
   // step releases the next message, so stepping across the end of a read needs one step, not two.
   bool m_bStepUnused = false;
-  // What the thread hands to the receive callback; kept so its buffers stay warm.
+  // Thread only: a paused wait for a step was released by the step that follows a position move
+  // (skip, rewind); that step reads the new place and releases its first message.
+  bool m_bStepCarried = false;
+  // What the thread took from the framer and has not handed on yet, and what it hands to the
+  // receive callback; kept so their buffers stay warm.
+  CTVXVeviROPacketBatch m_pending;
   CTVXVeviROPacketBatch m_batch;
   std::uint16_t m_nDelay = 0;
   bool m_bWritePackets = true;

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -228,6 +230,56 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
   // Stop when nothing plays leaves the dialog stopped.
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
   EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+}
+
+// While paused, Skip and Rewind move what the views see: the message the device lets go is the
+// first one at the new position, not the next one of the old. The log's 16-byte numbered replies
+// line up with the device's 2048-byte reads, so a position names a message number.
+TEST_F(PlaybackDlgTest, SkipAndRewindWhilePausedDeliverFromTheNewPosition) {
+  constexpr int kMessages = 2000;
+  constexpr int kBytes = 16;
+  std::string log;
+  for (int i = 0; i < kMessages; ++i) {
+    char line[kBytes + 1];
+    std::snprintf(line, sizeof line, "[OK]%010d\r\n", i);
+    log += line;
+  }
+  const auto file = tempDir.WriteFile("numbered.DAT", log);
+  std::vector<int> numbers;
+  auto receive = [&] {
+    for (std::size_t i = 0; i < window.Count(WM_TVX_RX_PACKET); ++i) {
+      auto packet = window.TakePayload<CTVXVeviROPacket>(WM_TVX_RX_PACKET, i);
+      if (packet && packet->GetKind() == PACKET_KIND_KIVO) numbers.push_back(std::atoi(packet->GetText() + 4));
+    }
+    window.Clear();
+  };
+  auto receivedNumber = [&](int number) {
+    receive();
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  };
+
+  Play(file, "5");
+  ASSERT_TRUE(PumpUntil([&] { return receive(), !numbers.empty(); }, kPlaybackWaitMs));
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  // The device has read up to here; what it delivered so far, and the one message that may still
+  // have been waiting out its interval, lie before.
+  const std::int64_t read = DevicePosition();
+  ASSERT_EQ(read % 2048, 0);
+  const int skippedTo = static_cast<int>((read + 2048) / kBytes);
+  Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
+  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(skippedTo); }, kPlaybackWaitMs))
+      << "the skip let go message " << numbers.back() << ", not " << skippedTo;
+  for (const int number : numbers) EXPECT_TRUE(number < read / kBytes || number == skippedTo) << number;
+
+  numbers.clear();
+  const std::int64_t ahead = DevicePosition();
+  Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
+  const int rewoundTo = static_cast<int>((ahead - 4096) / kBytes);
+  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(rewoundTo); }, kPlaybackWaitMs))
+      << "the rewind let go message " << (numbers.empty() ? -1 : numbers.back()) << ", not " << rewoundTo;
+  EXPECT_EQ(numbers, std::vector<int>{rewoundTo});
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
 }
 
 // A file that is no clean log (4000 random bytes and one "[K]") plays in a blink, so with repeat
