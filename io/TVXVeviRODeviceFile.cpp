@@ -454,10 +454,12 @@ bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPace
   while (nNext < nCount) {
     const bool bOneByOne = bPaced && (IsPaused() || GetDelay() > 0);
     std::size_t nEnd = nNext;
+    bool bWaitedForStep = false;
     if (bOneByOne && m_pending[nNext].kind == PACKET_KIND_KIVO) {
       if (IsPaused()) {
         if (!std::exchange(m_bStepUnused, false)) {
           WaitForStep();
+          bWaitedForStep = true;
         }
       } else {
         m_bStepUnused = false;  // resumed meanwhile: the step belongs to the old pause
@@ -473,9 +475,10 @@ bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPace
       m_bStepUnused = false;
     }
     // The position moved (a rewind, a skip, the slider) while these waited: they are from the old
-    // place, and the step or resume that woke the thread belongs to the first message of the new one.
+    // place, and a step that woke the thread belongs to the first message of the new one. (A step
+    // that came during the delay is still set, and releases the next read itself.)
     if (PositionMoved()) {
-      m_bStepCarried = IsPaused();
+      m_bStepCarried = bWaitedForStep;
       return true;
     }
     while (nEnd < nCount && !(bOneByOne && m_pending[nEnd].kind == PACKET_KIND_KIVO)) {

@@ -169,10 +169,11 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   PumpUntil([] { return false; }, 300);
   EXPECT_EQ(PacketsSoFar(), paused);
 
-  // Skip moves the read position 2048 bytes on and lets one packet go.
+  // Skip moves the read position 2048 bytes on and lets one packet go (read from there, so the
+  // device may have read on by now).
   const std::int64_t before = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
-  EXPECT_EQ(DevicePosition(), std::min(before + 2048, size));
+  EXPECT_EQ(dialog->GetBytesRead(), std::min(before + 2048, size));
   ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > paused; }, kPlaybackWaitMs));
   // Rewind steps 4096 bytes back and lets one packet go.
   const std::size_t stepped = PacketsSoFar();
