@@ -104,10 +104,14 @@ void CTVXVeviRO::DestroyDevices(std::vector<DevicePtr> devices) {
 }
 
 CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute,
-                                                   bool bReceive, ThreadPriority priority) {
+                                                   bool bReceive, ThreadPriority priority, bool bHeld) {
   DevicePtr device;
   if (nType == DEVICE_TYPE_FILE) {
-    device = std::make_unique<CTVXVeviRODeviceFile>();
+    auto file = std::make_unique<CTVXVeviRODeviceFile>();
+    if (bHeld) {
+      file->Hold();
+    }
+    device = std::move(file);
   } else if (const VeviRODeviceFactory pfnFactory = FindVeviRODeviceFactory(nType)) {
     device = pfnFactory();
   }
@@ -134,9 +138,9 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
   return device;
 }
 
-bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle) {
+bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle, bool bHeld) {
   const int nHandle = ++g_nLastDeviceHandle;
-  DevicePtr device = CreateOpenDevice(nType, pszSettings, nHandle, -1, true, DevicePriority(nType));
+  DevicePtr device = CreateOpenDevice(nType, pszSettings, nHandle, -1, true, DevicePriority(nType), bHeld);
   if (!device) {
     return false;
   }
@@ -147,6 +151,13 @@ bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle) {
   m_mapDevices[nHandle] = device.get();
   m_lstDevices.push_back(std::move(device));
   return true;
+}
+
+int CTVXVeviRO::StartDevice(int nHandle) {
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  auto* pFile = it == m_mapDevices.end() ? nullptr : dynamic_cast<CTVXVeviRODeviceFile*>(it->second);
+  return pFile != nullptr ? pFile->Start() : VEVIRO_ERROR;
 }
 
 int CTVXVeviRO::CloseDevice(int nHandle) {

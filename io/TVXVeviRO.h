@@ -80,8 +80,10 @@ class CTVXVeviRO {
   // Starts the dispatch thread; the manager does so right after construction.
   bool StartThread(ThreadPriority priority = ThreadPriority::Normal);
 
-  // Devices.
-  bool OpenDevice(int nType, const char* pszSettings, int* pnHandle);
+  // Devices. A playback file opened held reads nothing until StartDevice.
+  bool OpenDevice(int nType, const char* pszSettings, int* pnHandle, bool bHeld = false);
+  // Lets a playback opened held begin; VEVIRO_ERROR for a handle that is no open playback.
+  int StartDevice(int nHandle);
   int CloseDevice(int nHandle);
   int ConfigureDevice(int nHandle, const char* pszSettings);
   // Playback control: "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (writes the 64-bit position
@@ -136,7 +138,7 @@ class CTVXVeviRO {
   // Builds, starts, configures and opens a device; null when any step failed (the device is then
   // already closed and destroyed).
   DevicePtr CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute, bool bReceive,
-                             ThreadPriority priority);
+                             ThreadPriority priority, bool bHeld = false);
   static void DestroyDevices(std::vector<DevicePtr> devices);
   void DispatchLoop();
   void DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts);

@@ -266,6 +266,13 @@ int CTVXVeviRODeviceFile::Rewind() {
   return VEVIRO_OK;
 }
 
+void CTVXVeviRODeviceFile::Hold() { m_evStarted.ResetEvent(); }
+
+int CTVXVeviRODeviceFile::Start() {
+  m_evStarted.SetEvent();
+  return VEVIRO_OK;
+}
+
 int CTVXVeviRODeviceFile::Step() {
   m_evStep.SetEvent();
   return VEVIRO_OK;
@@ -344,6 +351,13 @@ void CTVXVeviRODeviceFile::ReadChunk() {
   // overwrite bytes nobody has seen.
   if (m_evData.IsSet()) {
     return;
+  }
+  if (!m_evStarted.IsSet()) {
+    const std::array<CEvent*, 2> events{&m_evStarted, &m_evDestroying};
+    WaitForMultipleEvents(events, -1);
+    if (IsStopping()) {
+      return;
+    }
   }
   if (IsPaused()) {
     // A step that woke a wait the position move made void reads the new place without another.

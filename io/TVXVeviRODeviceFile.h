@@ -52,6 +52,13 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   int SetPos64(std::int64_t nPosition) override;
   int SetPos(int nPosition) override;
 
+  // Read mode: before Open, makes the playback read nothing until Start, so that whoever is to
+  // hear it can subscribe first; Start then lets it begin. Start answers VEVIRO_OK.
+  void Hold();
+  int Start();
+  // Held and not yet started.
+  bool IsHeld() const { return !m_evStarted.IsSet(); }
+
   // Read mode: the milliseconds waited before each bracketed packet.
   std::uint16_t GetDelay();
   bool IsPaused();
@@ -91,6 +98,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   CEvent m_evStep{false};
   // Set once when destruction begins; cuts short the delay between bracketed packets.
   CEvent m_evDestroying{true};
+  // Cleared while a playback is held (Hold) and not yet started.
+  CEvent m_evStarted{true, true};
   std::uint32_t m_nAccess = 0;
   std::string m_strFileName = "NONE";
   std::string m_strOpenMode;

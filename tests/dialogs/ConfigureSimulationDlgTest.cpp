@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "dialogs/ConfigureLoggingDlg.h"
@@ -17,6 +19,7 @@
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -231,6 +234,50 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
   // Stop when nothing plays leaves the dialog stopped.
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
   EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+}
+
+// A log of NMEA sentences alone has no bracketed message to wait for, so it plays at once. A view
+// that subscribes when it hears of the playback still hears the file from its first byte, and the
+// dialog counts its progress in bytes and stops at its end.
+TEST_F(PlaybackDlgTest, AnNmeaOnlyLogPlaysWithProgress) {
+  std::string log;
+  for (int i = 0; i < 300; ++i) {
+    const std::string body = "GPGGA,12" + std::to_string(1000 + i) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,";
+    unsigned checksum = 0;
+    for (const char c : body) checksum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", checksum);
+    log += "$" + body + tail;
+  }
+  const auto file = tempDir.WriteFile("nmea.DAT", log);
+  std::string heard;
+  const HWND view = CreateWindowHandle([&](HWND self, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+    if (message == WM_TVX_CONNECTION_CHANGED && lParam == CONNECTION_FILE_OPENED) manager->SubscribeFileDevice("ALL", self);
+    if (message == WM_TVX_RX_PACKET) {
+      const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
+      heard.append(packet->GetText(), packet->GetLength());
+    }
+    return 0;
+  });
+  manager->AddListener(view);
+  Play(file, "300");
+  // In the program the view hears of the playback only when the event loop comes round, by when
+  // an unheld device has long read the file: here it may read as far as it will first.
+  auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
+  ASSERT_NE(device, nullptr);
+  auto readAsFarAsItWill = [&] { return device->IsHeld() || DevicePosition() == static_cast<std::int64_t>(log.size()); };
+  for (const std::uint64_t deadline = GetTickCount64() + kPlaybackWaitMs; !readAsFarAsItWill() && GetTickCount64() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(readAsFarAsItWill());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+            QString("%1 of %1 bytes read...").arg(log.size()));
+  ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + 4; }, kPlaybackWaitMs));
+  EXPECT_EQ(heard, log + std::string("EOF\0", 4));
+  EXPECT_EQ(Received(), log);
+  manager->RemoveListener(view);
+  DestroyWindowHandle(view);
 }
 
 // While paused, Skip and Rewind move what the views see: the message the device lets go is the
