@@ -21,9 +21,20 @@ namespace {
 // A device's batch enters by swapping buffers with a spare one, and the dispatch thread returns
 // the batches it has delivered as spares, so once the buffers are warm a packet's trip through
 // the queue neither copies nor allocates.
+struct SQueuedBatch {
+  CTVXVeviROPacketBatch batch;
+  // A playback's: its copies wait for room in the windows' queues rather than being refused.
+  bool bLossless = false;
+};
 CTVXCriticalSection g_csPacketQueue;
-std::vector<CTVXVeviROPacketBatch> g_lstPacketQueue;
-std::vector<CTVXVeviROPacketBatch> g_lstSpareBatches;
+std::vector<SQueuedBatch> g_lstPacketQueue;
+std::vector<SQueuedBatch> g_lstSpareBatches;
+// The bytes of the packets in the queue, and the room a playback waits for while they reach the
+// bound. Guarded by the queue lock.
+std::size_t g_nQueuedBytes = 0;
+CTVXVeviROReceiveRoom g_receiveRoom;
+// How often the dispatch thread waited for room in a window's queue for a playback's copies.
+std::atomic<std::uint64_t> g_nDeliveryWaits{0};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
 constexpr std::size_t MAX_GATHERED_POSTS = 256;
@@ -59,6 +70,8 @@ CTVXVeviRO::CTVXVeviRO() {
   g_evLoopEnded.ResetEvent();
   CTVXLock lock(&g_csPacketQueue, true);
   g_lstPacketQueue.clear();
+  g_nQueuedBytes = 0;
+  g_receiveRoom.SetFull(false);
   g_pVeviRO = this;
 }
 
@@ -87,8 +100,10 @@ CTVXVeviRO::~CTVXVeviRO() {
   }
   CTVXLock lock(&g_csPacketQueue, true);
   // Discarded with its storage: nothing of the core outlives it.
-  std::vector<CTVXVeviROPacketBatch>().swap(g_lstPacketQueue);
-  std::vector<CTVXVeviROPacketBatch>().swap(g_lstSpareBatches);
+  std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
+  std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
+  g_nQueuedBytes = 0;
+  g_receiveRoom.SetFull(false);
   g_pVeviRO = nullptr;
 }
 
@@ -124,7 +139,12 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
   if (!device->CreateThread(priority)) {
     return nullptr;
   }
-  if (bReceive) {
+  if (bReceive && nType == DEVICE_TYPE_FILE) {
+    // A playback waits for delivery instead of piling its file up in memory, and none of its
+    // copies is refused.
+    device->SetReceiveCallback(&CTVXVeviRO::OnPlaybackPackets);
+    device->SetReceiveRoom(&g_receiveRoom);
+  } else if (bReceive) {
     device->SetReceiveCallback(&CTVXVeviRO::OnDevicePackets);
   }
   int nStatus = device->Configure(pszSettings, false);
@@ -426,12 +446,22 @@ bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTV
 }
 
 int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
+  QueueBatch(batch, false);
+  return 0;
+}
+
+int CTVXVeviRO::OnPlaybackPackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
+  QueueBatch(batch, true);
+  return 0;
+}
+
+void CTVXVeviRO::QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless) {
   if (batch.Empty()) {
-    return 0;
+    return;
   }
   CTVXLock lock(&g_csPacketQueue, true);
   if (g_pVeviRO == nullptr) {
-    return 0;
+    return;
   }
   if (g_lstSpareBatches.empty()) {
     g_lstPacketQueue.emplace_back();
@@ -439,9 +469,18 @@ int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
     g_lstPacketQueue.push_back(std::move(g_lstSpareBatches.back()));
     g_lstSpareBatches.pop_back();
   }
-  g_lstPacketQueue.back().Swap(batch);
+  SQueuedBatch& queued = g_lstPacketQueue.back();
+  queued.batch.Swap(batch);
+  queued.bLossless = bLossless;
+  g_nQueuedBytes += queued.batch.ByteSize();
+  if (g_nQueuedBytes >= VEVIRO_PLAYBACK_QUEUE_BYTES) {
+    g_receiveRoom.SetFull(true);
+  }
   g_evPacket.SetEvent();
-  return 0;
+}
+
+CTVXVeviRO::SPlaybackWaits CTVXVeviRO::GetPlaybackWaits() {
+  return {g_receiveRoom.GetWaits(), g_nDeliveryWaits.load()};
 }
 
 int CTVXVeviRO::OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount) {
@@ -472,7 +511,7 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch&
 
 void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
-  std::vector<CTVXVeviROPacketBatch> local;
+  std::vector<SQueuedBatch> local;
   CTVXVeviROPacket packet;
   for (;;) {
     const int nWoken = WaitForMultipleEvents(events, -1);
@@ -488,12 +527,17 @@ void CTVXVeviRO::DispatchLoop() {
       {
         CTVXLock lock(&g_csPacketQueue, true);
         local.swap(g_lstPacketQueue);
+        g_nQueuedBytes = 0;
+        g_receiveRoom.SetFull(false);
       }
       // A quit request ends delivery between packets; what is left is discarded. The copies for
       // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
-      // time, so a long batch does not keep the windows waiting).
+      // time, so a long batch does not keep the windows waiting); a playback's wait for room.
       CTVXVeviROPostBatch posts;
-      for (const CTVXVeviROPacketBatch& batch : local) {
+      for (const SQueuedBatch& queued : local) {
+        const CTVXVeviROPacketBatch& batch = queued.batch;
+        posts.SetRoomLimit(queued.bLossless ? VEVIRO_PLAYBACK_WINDOW_COPIES : 0, [] { return g_evQuit.IsSet(); },
+                           &g_nDeliveryWaits);
         for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
           batch.CopyTo(i, packet);
           DeliverOne(packet, posts);
@@ -506,8 +550,8 @@ void CTVXVeviRO::DispatchLoop() {
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
-    for (CTVXVeviROPacketBatch& batch : local) {
-      batch.Clear();
+    for (SQueuedBatch& queued : local) {
+      queued.batch.Clear();
     }
     {
       CTVXLock lock(&g_csPacketQueue, true);
@@ -521,6 +565,8 @@ void CTVXVeviRO::DispatchLoop() {
   {
     CTVXLock lock(&g_csPacketQueue, true);
     g_lstPacketQueue.clear();
+    g_nQueuedBytes = 0;
+    g_receiveRoom.SetFull(false);
   }
   g_evLoopEnded.SetEvent();
 }

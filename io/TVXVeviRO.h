@@ -65,6 +65,14 @@
 inline constexpr int VEVIRO_ERROR_DISPATCH_EXCEPTION = 90;
 inline constexpr int VEVIRO_ERROR_DISPATCH_WAIT = 91;
 
+// A playback has no receiver to keep up with, so it waits for delivery rather than losing copies or
+// piling its file up in memory: its reading thread waits while the receive queue holds this many
+// bytes, and the dispatch thread posts its copies to a window only while that window's thread
+// queue holds fewer than this many messages (far below the queue's own bound, so that other posts
+// still find room). Live devices never wait: their copies to a full queue are refused and counted.
+inline constexpr std::size_t VEVIRO_PLAYBACK_QUEUE_BYTES = std::size_t{1} << 20;
+inline constexpr std::size_t VEVIRO_PLAYBACK_WINDOW_COPIES = 1024;
+
 // The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
 inline constexpr std::size_t VEVIRO_POSITION_TEXT_SIZE = 21;
 
@@ -120,8 +128,18 @@ class CTVXVeviRO {
   bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts = nullptr);
 
   // The receive callback of every device: queues the batch's packets (leaving the batch empty) and
-  // wakes the dispatch thread.
+  // wakes the dispatch thread. A playback's batches come through OnPlaybackPackets, which marks
+  // their copies as never to be refused.
   static int OnDevicePackets(int nHandle, CTVXVeviROPacketBatch& batch);
+  static int OnPlaybackPackets(int nHandle, CTVXVeviROPacketBatch& batch);
+
+  // How often, since the process started, a playback's reading thread waited for room in the
+  // receive queue and the dispatch thread waited for room in a window's queue.
+  struct SPlaybackWaits {
+    std::uint64_t nReading = 0;
+    std::uint64_t nDelivering = 0;
+  };
+  static SPlaybackWaits GetPlaybackWaits();
   // The raw hook of a device recorded raw by a log stream.
   static int OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount);
 
@@ -140,6 +158,7 @@ class CTVXVeviRO {
   DevicePtr CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute, bool bReceive,
                              ThreadPriority priority, bool bHeld = false);
   static void DestroyDevices(std::vector<DevicePtr> devices);
+  static void QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless);
   void DispatchLoop();
   void DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts);
 

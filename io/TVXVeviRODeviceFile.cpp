@@ -454,6 +454,10 @@ void CTVXVeviRODeviceFile::Hand(CTVXVeviROPacketBatch& batch) {
   if (const VeviROReceiveCallback pfnReceive = GetReceiveCallback()) {
     pfnReceive(GetDeviceHandle(), batch);
   }
+  // Reading on while delivery lags behind would only pile the file up in memory.
+  if (CTVXVeviROReceiveRoom* pRoom = GetReceiveRoom()) {
+    pRoom->Wait(m_evDestroying);
+  }
 }
 
 bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced) {

@@ -73,7 +73,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
   // when a stop cut the delivery short; what is left when the position moves is dropped.
   bool DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced);
-  // Stamps the batch with the device's handle and hands it to the receive callback.
+  // Stamps the batch with the device's handle and hands it to the receive callback; then waits
+  // for room in the receive queue when the core asks the device to.
   void Hand(CTVXVeviROPacketBatch& batch);
   // After the last chunk: what the framer still holds leaves as raw bytes, then the end packet.
   void DeliverEnd(CTVXVeviROStreamProc& proc);

@@ -137,6 +137,47 @@ TEST_F(WindowTest, PostMessagesKeepsOrderAndRefusesAsSinglePostsWould) {
   EXPECT_EQ(order, (std::vector<int>{0, 3, 2}));
 }
 
+// A sender that must not be refused waits until the owner has pumped its queue down so that its
+// posts fit within its own limit; a cancel ends the wait, and a window gone is not waited for.
+TEST_F(WindowTest, WaitForPostRoomWaitsUntilTheOwnerDrainsOrTheWaitIsCancelled) {
+  TestWindow window;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(PostMessage(window.Handle(), WM_PLAIN, i, 0));
+  EXPECT_EQ(GetQueuedMessageCount(window.Handle()), 8u);
+  const std::vector<PostedMessage> three(3, PostedMessage{window.Handle(), WM_PLAIN, 0, 0});
+  // Room already: no wait begins, so nothing is asked.
+  bool asked = false;
+  WaitForPostRoom(three, 11, [&] { return asked = true; });
+  EXPECT_FALSE(asked);
+  // Cancelled as soon as asked.
+  WaitForPostRoom(three, 10, [] { return true; });
+
+  CEvent began{true};
+  std::atomic<bool> done{false};
+  CThread sender([&] {
+    WaitForPostRoom(three, 10, [&] {
+      began.SetEvent();
+      return false;
+    });
+    done = true;
+  });
+  ASSERT_TRUE(began.Wait(5000));
+  EXPECT_FALSE(done) << "it waits for the owner while the queue holds 8 and 3 more would pass 10";
+  PumpMessages();
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  sender.Join();
+  EXPECT_EQ(GetQueuedMessageCount(window.Handle()), 0u);
+
+  // A window whose thread ended is not waited for.
+  std::atomic<std::uint64_t> handle{0};
+  CThread([&] {
+    const HWND own = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    handle = own.value;
+    for (int i = 0; i < 8; ++i) PostMessage(own, WM_PLAIN, i, 0);
+  }).Join();
+  WaitForPostRoom({PostedMessage{HWND{handle}, WM_PLAIN, 0, 0}}, 1, [] { return false; });
+  EXPECT_EQ(GetQueuedMessageCount(HWND{handle}), 0u);
+}
+
 TEST_F(WindowTest, CrossThreadSendWaitsForTheOwnerAndAnswersItsResult) {
   DWORD handlerThread = 0;
   const HWND hWnd = CreateWindowHandle([&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
