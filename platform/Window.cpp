@@ -539,15 +539,29 @@ bool PumpMessages() {
     limit = queue.nextSequence;
   }
   // Only what waits now: a handler that posts to itself does not keep this call going forever.
-  bool handled = false;
+  // And no more than a slice of time: a queue full of work must not keep the event loop (input,
+  // painting) waiting; what is left is asked for again through the wake hook.
+  const auto sliceEnd = Clock::now() + std::chrono::milliseconds(PUMP_SLICE_MS);
+  std::size_t handledCount = 0;
   std::unique_lock lock(queue.mutex);
   for (;;) {
+    const bool more = !queue.sends.empty() || (!queue.posted.empty() && queue.posted.front().sequence < limit);
+    if (more && handledCount >= PUMP_SLICE_MIN_MESSAGES && Clock::now() >= sliceEnd) {
+      std::shared_ptr<const std::function<void()>> hook;
+      if (!queue.wakePending && queue.wakeHook) {
+        queue.wakePending = true;
+        hook = queue.wakeHook;
+      }
+      lock.unlock();
+      CallHook(hook);
+      return true;
+    }
     if (!queue.sends.empty()) {
       SendPtr send = std::move(queue.sends.front());
       queue.sends.pop_front();
       lock.unlock();
       DispatchSend(send);
-      handled = true;
+      ++handledCount;
       lock.lock();
       continue;
     }
@@ -564,11 +578,11 @@ bool PumpMessages() {
       }
       lock.unlock();
       DispatchPosted(message);
-      handled = true;
+      ++handledCount;
       lock.lock();
       continue;
     }
-    return handled;
+    return handledCount > 0;
   }
 }
 

@@ -108,8 +108,16 @@ DWORD GetWindowThreadId(HWND hWnd);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse);
 bool KillTimer(HWND hWnd, UINT_PTR nIDEvent);
 
-// Handles every message now waiting in the calling thread's queue and every timer due; answers
-// true when it handled at least one.
+// How long one PumpMessages may go on handling messages before it leaves the rest for the next,
+// once it has handled at least PUMP_SLICE_MIN_MESSAGES (so that a thread the system put aside for a
+// while still gets a few done).
+inline constexpr int PUMP_SLICE_MS = 16;
+inline constexpr std::size_t PUMP_SLICE_MIN_MESSAGES = 16;
+
+// Handles the messages now waiting in the calling thread's queue and the timers due, for about
+// PUMP_SLICE_MS (a handler that runs longer finishes first); answers true when it handled at least
+// one. What it leaves waiting, it asks for again through the wake hook, so a GUI event loop gets
+// its own events (input, painting) in between and comes back for the rest.
 bool PumpMessages();
 
 // Waits until the calling thread has a message or a due timer, or timeoutMs passed (-1: no

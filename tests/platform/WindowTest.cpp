@@ -97,8 +97,7 @@ TEST_F(WindowTest, FullQueueRefusesPostsUntilDrained) {
     ASSERT_TRUE(PostMessage(window.Handle(), WM_PLAIN, i, 0)) << i;
   }
   EXPECT_FALSE(PostPayload(window.Handle(), 1)) << "the queue is full";
-  PumpMessages();
-  EXPECT_EQ(window.Count(WM_PLAIN), MAX_QUEUED_MESSAGES);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PLAIN) == MAX_QUEUED_MESSAGES; }));
   EXPECT_TRUE(PostMessage(window.Handle(), WM_PLAIN, 0, 0));
 }
 
@@ -293,6 +292,31 @@ TEST_F(WindowTest, HandlersMayPostSendAndDestroyReentrantly) {
   EXPECT_EQ(selfPosts, 3);
   EXPECT_EQ(other.Count(WM_USER), 3u);
   EXPECT_FALSE(PumpMessages()) << "the post made while destroying was dropped";
+}
+
+// However much waits, one pump hands the thread back after a slice of time (and a few messages),
+// and asks through the wake hook to be called again for the rest.
+TEST_F(WindowTest, APumpStopsAfterItsSliceAndAsksToComeBack) {
+  std::atomic<int> wakes{0};
+  SetQueueWakeHook([&] { ++wakes; });
+  std::size_t handled = 0;
+  const HWND hWnd = CreateWindowHandle([&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message != WM_PLAIN) return 0;
+    ++handled;
+    // The first message takes longer than a slice.
+    for (const std::uint64_t until = GetTickCount64() + PUMP_SLICE_MS + 1; wParam == 0 && GetTickCount64() <= until;) {
+    }
+    return 0;
+  });
+  constexpr std::size_t kPosted = 4 * PUMP_SLICE_MIN_MESSAGES;
+  for (std::size_t i = 0; i < kPosted; ++i) ASSERT_TRUE(PostMessage(hWnd, WM_PLAIN, i, 0));
+  const int wakesBefore = wakes;
+  EXPECT_TRUE(PumpMessages());
+  EXPECT_EQ(handled, PUMP_SLICE_MIN_MESSAGES);
+  EXPECT_EQ(wakes, wakesBefore + 1) << "the pump asked to come back";
+  EXPECT_TRUE(PumpUntil([&] { return handled == kPosted; }));
+  SetQueueWakeHook(nullptr);
+  DestroyWindowHandle(hWnd);
 }
 
 TEST_F(WindowTest, TimersTickThroughTheQueueUntilKilled) {
