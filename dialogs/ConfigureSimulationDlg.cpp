@@ -10,6 +10,7 @@
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
+#include "platform/Time.h"
 #include "messages/ByteCodec.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Resources.h"
@@ -153,6 +154,7 @@ bool CConfigureSimulationDlg::OpenPlayback(const QString& file, const QString& i
   }
   manager->SubscribeFileDevice("ALL", GetSafeHwnd());
   m_nBytesRead = 0;
+  m_nProgressShownMs = 0;
   return true;
 }
 
@@ -240,8 +242,17 @@ void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   // on their way: they neither move the progress nor end, let alone restart, the playback.
   if (!manager || !manager->IsFileDeviceOpen() || packet->GetSourceHandle() != manager->GetFileDeviceHandle()) return;
   if (IsEndPacket(*packet)) {
+    // Where the device stopped reading: short of the file's size when a read failed (or the file
+    // shrank meanwhile), which the user is told rather than left to guess.
+    const std::int64_t position = GetDevicePosition();
+    RefreshProgress();
     if (IsDlgButtonChecked(IDC_REPEAT) != BST_CHECKED) {
       OnBtnStop();
+      if (position >= 0 && position < m_nFileSize) {
+        SetDlgItemText(IDC_PROGRESS, QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.")
+                                         .arg(position)
+                                         .arg(m_nFileSize));
+      }
     } else if (ClosePlayback()) {
       RepeatPlayback();
     } else {
@@ -250,9 +261,16 @@ void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
     return;
   }
   m_nBytesRead += packet->GetLength();
+  // The figures are counted for every packet but shown at a pace a reader can follow: a fast
+  // playback delivers thousands of packets a second.
+  if (GetTickCount64() - m_nProgressShownMs >= PROGRESS_REFRESH_MS) RefreshProgress();
+}
+
+void CConfigureSimulationDlg::RefreshProgress() {
   const std::int64_t position = GetDevicePosition();
   if (position >= 0 && position < m_nBytesRead) m_nBytesRead = position;
   UpdateProgress();
+  m_nProgressShownMs = GetTickCount64();
 }
 
 void CConfigureSimulationDlg::RepeatPlayback() {

@@ -381,6 +381,21 @@ TEST_F(PlaybackDlgTest, StopAndPauseHoldAgainstAnEndOnItsWay) {
   EXPECT_FALSE(manager->IsFileDeviceOpen());
 }
 
+// A playback that ends short of the file's size says so instead of stopping as if all was played.
+TEST_F(PlaybackDlgTest, APlaybackThatEndsShortSaysWhy) {
+  const auto file = WriteLog(100);
+  const std::int64_t size = static_cast<std::int64_t>(m_strLog.size());
+  Play(file, "1");
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);  // paused before it began
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  std::filesystem::resize_file(file, static_cast<std::uintmax_t>(size / 2));  // the rest is lost meanwhile
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+            QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.").arg(size / 2).arg(size));
+  EXPECT_EQ(Received(), m_strLog.substr(0, static_cast<std::size_t>(size / 2)));
+}
+
 TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   Play("", "300");
   EXPECT_EQ(boxes.Last().text, "Please choose a file name.");
