@@ -35,6 +35,9 @@ std::size_t g_nQueuedBytes = 0;
 CTVXVeviROReceiveRoom g_receiveRoom;
 // How often the dispatch thread waited for room in a window's queue for a playback's copies.
 std::atomic<std::uint64_t> g_nDeliveryWaits{0};
+// Set when a playback closed: once the dispatch thread is through with its packets and nothing
+// else waits, it frees the buffers it kept warm, so the heap returns to where it was before.
+std::atomic<bool> g_bReleaseBuffers{false};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
 constexpr std::size_t MAX_GATHERED_POSTS = 256;
@@ -195,8 +198,13 @@ int CTVXVeviRO::CloseDevice(int nHandle) {
     }
   }
   if (device) {
+    const bool bPlayback = device->GetReceiveRoom() != nullptr;
     device->Close();
     device.reset();
+    if (bPlayback) {
+      g_bReleaseBuffers = true;
+      g_evPacket.SetEvent();
+    }
   }
   return VEVIRO_OK;
 }
@@ -555,6 +563,11 @@ void CTVXVeviRO::DispatchLoop() {
     }
     {
       CTVXLock lock(&g_csPacketQueue, true);
+      if (g_lstPacketQueue.empty() && g_bReleaseBuffers.exchange(false)) {
+        std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
+        std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
+        std::vector<SQueuedBatch>().swap(local);
+      }
       while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
         g_lstSpareBatches.push_back(std::move(local.back()));
         local.pop_back();
