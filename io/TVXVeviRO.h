@@ -19,6 +19,12 @@
 //      the matching entries), posting a heap copy to each window.
 //   4. The window's thread (the GUI thread) handles WM_TVX_RX_PACKET and deletes the copy; a post
 //      that fails (a dead window, a full queue) frees the copy at once and is counted.
+//   A playback is paced by its file, not by a receiver, so it waits for delivery instead: its
+//   batches enter through OnPlaybackPackets, its reading thread waits while the receive queue holds
+//   VEVIRO_PLAYBACK_QUEUE_BYTES, and the dispatch thread posts its copies only once each window's
+//   thread queue has room within VEVIRO_PLAYBACK_WINDOW_COPIES. Nothing of it is refused and what it
+//   holds in memory does not depend on the file. A playback opened held (the connection manager
+//   opens it so) reads nothing until StartDevice, so its listeners can subscribe first.
 //   Side road: the Ethernet device hands each datagram, before framing, to its raw hook
 //   (OnRawBytes), which writes it into the raw-forwarding log stream under the queue lock.
 //   Outgoing: the GUI thread's write finds the device under the device-table lock and writes
@@ -31,7 +37,8 @@
 //   - Handles are never reused, so a packet of a closed device matches no later subscription.
 //   - Devices and streams are created, closed and destroyed only on the manager's thread (the GUI
 //     thread); a write keeps its device alive through a shared reference.
-//   - The dispatch thread never waits for a window and never takes the device-table lock.
+//   - The dispatch thread never takes the device-table lock, and waits for a window only for a
+//     playback's copies, a wait a quit request ends.
 //   - No lock is held while a thread is joined, nor while a device waits for its line or socket.
 //   - Connection-change notices are never dropped for a living listener: a refused post waits in
 //     the manager and is posted again.
