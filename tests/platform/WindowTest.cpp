@@ -126,7 +126,7 @@ TEST_F(WindowTest, PostMessagesKeepsOrderAndRefusesAsSinglePostsWould) {
   }
   // Both windows share this thread's queue, which the fourth post fills.
   EXPECT_EQ(posted, (std::vector<bool>{true, false, true, true, false, false, false}));
-  PumpMessages();
+  ASSERT_TRUE(PumpUntil([&] { return first.Count(WM_PAYLOAD) + second.Count(WM_PAYLOAD) == 3; }));
   std::vector<int> order;
   for (TestWindow* window : {&first, &second}) {
     for (std::size_t i = 0; i < window->Count(WM_PAYLOAD); ++i) {
