@@ -14,7 +14,7 @@
 #include "dialogs/ConfigureBaseDlg.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/NewMessageViewPvt1b.h"
 
 // Every pane operation does nothing without a status bar (before creation, after the window went).

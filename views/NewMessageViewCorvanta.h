@@ -10,7 +10,7 @@
 #include "app/controls/DockingPaneWnd.h"
 #include "views/CorvantaPanes.h"
 #include "views/CorvantaSatellites.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 class CNewMessageViewCorvanta : public CMessageViewBase {
  public:

@@ -29,7 +29,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimReceiver.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 namespace {
 
