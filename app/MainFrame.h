@@ -102,6 +102,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetConnectionSetting(int index, const std::string& value) override;
 
   void ForwardToPvtView(int index, const QString& text) override;
+  void ForwardToDashboardMap(int satelliteId) override;
   bool LoadProfileFile(const std::string& path) override;
 
   // Information panel.

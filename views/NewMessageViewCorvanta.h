@@ -50,8 +50,6 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnStatus(const CTVXVeviROPacket& packet);
   void OnSatelliteList(const CTVXVeviROPacket& packet);
-  // Tells the dashboard's coverage map which satellite is in use.
-  void PassSatelliteToDashboard(int satelliteId);
 
   CDockingPaneWnd m_paneManager;
   CCorvantaSatIds m_satIds;

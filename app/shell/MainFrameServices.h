@@ -51,6 +51,8 @@ class IMainFrameServices {
 
   // Views and dialogs.
   virtual void ShowView(int viewId) = 0;
+  // The correction satellite in use (its id, 0 for none), for the dashboard's coverage map.
+  virtual void ForwardToDashboardMap(int satelliteId) = 0;
   // The registered view of that id, null when none.
   virtual CMessageViewBase* FindView(int viewId) const = 0;
   virtual void ForwardToPvtView(int index, const QString& text) = 0;

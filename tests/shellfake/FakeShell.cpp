@@ -80,6 +80,10 @@ void CFakeShell::ForwardToPvtView(int index, const QString& text) {
   Record("ForwardToPvtView(" + std::to_string(index) + ", " + Text(text) + ")");
 }
 
+void CFakeShell::ForwardToDashboardMap(int satelliteId) {
+  Record("ForwardToDashboardMap(" + std::to_string(satelliteId) + ")");
+}
+
 bool CFakeShell::LoadProfileFile(const std::string& path) {
   Record("LoadProfileFile(" + path + ")");
   return m_bProfileLoads;

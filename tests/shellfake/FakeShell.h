@@ -53,6 +53,7 @@ class CFakeShell : public IMainFrameServices {
   void ShowView(int viewId) override;
   CMessageViewBase* FindView(int viewId) const override;
   void ForwardToPvtView(int index, const QString& text) override;
+  void ForwardToDashboardMap(int satelliteId) override;
   bool LoadProfileFile(const std::string& path) override;
 
   void SetInfoCorrectionTimeout(const QString* text) override;
