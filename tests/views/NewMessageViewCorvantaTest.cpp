@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QTableWidget>
 
-#include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
@@ -53,7 +52,6 @@ class CorvantaViewTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 1000, 700), false));
     m_view = std::make_unique<CNewMessageViewCorvanta>(&m_host);
-    m_shell.RegisterView(IDS_VIEW_CORVANTA, m_view.get());
   }
   void TearDown() override {
     if (m_port) {
