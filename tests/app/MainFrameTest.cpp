@@ -28,8 +28,11 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "io/TVXVeviROPacket.h"
+#include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimReceiver.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
+#include "views/MessageViewDashBoard.h"
 
 namespace {
 
@@ -166,6 +169,21 @@ TEST_F(MainFrameTest, TabCloseButtonRemovesTheTabButKeepsTheViewActive) {
   // Shown again, it gets a new tab at the end.
   frame->ShowView(IDS_VIEW_SKYPLOT);
   EXPECT_EQ(Tab().GetItemCount(), 2);
+}
+
+// The satellite the Corvanta view decides is in use reaches the dashboard's coverage map, and so
+// does the Corvanta view's "none" (0).
+TEST_F(MainFrameTest, CorvantaSatelliteInUseReachesTheDashboardMap) {
+  auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(View(IDS_VIEW_DASHBOARD));
+  ASSERT_NE(dashboard, nullptr);
+  const auto feed = [this](const std::string& bytes) {
+    CTVXVeviROPacket packet(bytes.data(), bytes.size(), PACKET_KIND_KIVO, 0);
+    View(IDS_VIEW_CORVANTA)->ProcRxMessage(&packet);
+  };
+  feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {609, 143.5, 5, 0x10}}));
+  EXPECT_EQ(dashboard->GetPaneCorvanta().GetChannel(), 609);
+  feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}}));
+  EXPECT_EQ(dashboard->GetPaneCorvanta().GetChannel(), 0);
 }
 
 TEST_F(MainFrameTest, NavigatorItemsShowViewsAndTools) {

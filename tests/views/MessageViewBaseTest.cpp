@@ -19,7 +19,7 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
 #include "messages/KivoPVT1B.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 namespace {
 
