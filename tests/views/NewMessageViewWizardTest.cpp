@@ -378,16 +378,19 @@ TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
   EXPECT_THAT(*stored, testing::Contains("[FREEWAVECONFIG]100,3"));
 }
 
-// The receiver refusing the reset or the SAVEAS ends the load with its own words.
+// The receiver refusing the reset or the SAVEAS ends the load, and the status quotes its answer
+// as it wrote it.
 TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
-  for (const auto& [refused, status] : {std::pair<std::string, QString>{"[USEPROFILE]", "The [PROFILE] NONE command failed!"},
-                                        std::pair<std::string, QString>{"[PROFILE]SAVEAS", "Load Failed "}}) {
+  for (const auto& [refused, status] :
+       {std::pair<std::string, QString>{"[USEPROFILE]",
+                                        "The [PROFILE] NONE command failed!\r\nThe receiver answered: [??]USEPROFILE busy"},
+        std::pair<std::string, QString>{"[PROFILE]SAVEAS", "Load Failed \r\nThe receiver answered: [??]PROFILE busy"}}) {
     SCOPED_TRACE(refused);
     MakeView();
     Connect();
     CSimProfileStore* store = m_store.get();
     m_sim->SetCommandHandler([store, refused = refused](const std::string& line) -> std::optional<std::string> {
-      if (line.rfind(refused, 0) == 0) return "[??]" + refused.substr(1, refused.find(']') - 1) + "\r\n";
+      if (line.rfind(refused, 0) == 0) return "[??]" + refused.substr(1, refused.find(']') - 1) + " busy\r\n";
       return store->Answer(line);
     });
     ChooseMode(0);
