@@ -257,6 +257,50 @@ TEST(KF7316FramingTest, Cases) {
   EXPECT_EQ(total, 5000u);
 }
 
+// The end of a stream (Flush) lets an unfinished frame leave as raw data, whatever state the
+// framer is in, and the framer starts afresh: the next whole frame leaves as a frame.
+TEST(FramingFlushTest, AnUnfinishedFrameLeavesRawAndTheNextFrameIsWhole) {
+  const Bytes kivo = Pvt1b();
+  const Bytes nmea = samples::MakeNmea("GPGGA,1,2");
+  const Bytes byteFrame = samples::MakeByteFrame(0x10, {0xAA, 0xBB});
+  const Bytes kf7316 = samples::MakeKF7316Frame(7, {0x01, 0x02, 0x03});
+  struct Case {
+    const char* what;
+    Framer framer;
+    Bytes frame;
+    std::size_t held;  // bytes of the frame fed before the stream ends
+    int kind;
+  };
+  const Case cases[] = {
+      {"bracketed frame in its body", Framer::Kivo, kivo, 10, PACKET_KIND_KIVO},
+      {"bracketed frame before its CR LF", Framer::Kivo, kivo, kivo.size() - 2, PACKET_KIND_KIVO},
+      {"NMEA sentence in its checksum", Framer::Kivo, nmea, nmea.size() - 3, PACKET_KIND_NMEA},
+      {"byte frame in its length", Framer::Byte, byteFrame, 5, PACKET_KIND_BYTE_FRAME},
+      {"KF7316 frame in its identifier", Framer::KF7316, kf7316, 3, PACKET_KIND_KF7316},
+      {"KF7316 frame between its CRC bytes", Framer::KF7316, kf7316, kf7316.size() - 1, PACKET_KIND_KF7316},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(c.framer, 3));
+    const Bytes held(c.frame.begin(), c.frame.begin() + static_cast<std::ptrdiff_t>(c.held));
+    std::vector<int> results;
+    EXPECT_TRUE(FeedPieces(*proc, {Cat(B("ab"), held)}, &results).size() == 1u) << "the leading raw run alone";
+    EXPECT_EQ(proc->Flush(), VEVIRO_PACKETS_READY);
+    CTVXVeviROPacket packet;
+    ASSERT_TRUE(proc->HasPacket());
+    proc->PopPacket(packet);
+    EXPECT_EQ(packet.GetKind(), PACKET_KIND_RAW);
+    EXPECT_EQ(std::string(packet.GetText(), packet.GetLength()), S(held));
+    EXPECT_EQ(packet.GetSourceHandle(), 3);
+    EXPECT_FALSE(proc->HasPacket());
+    EXPECT_EQ(proc->Flush(), 0) << "nothing is left to flush";
+
+    const auto next = Summary(FeedPieces(*proc, {c.frame}));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].kind, c.kind);
+  }
+}
+
 // Every frame kind, split at every byte boundary between two calls, with bytes around it: the
 // frame leaves as the same single packet as when it arrives whole, and no byte is lost.
 TEST(FramingInvariantTest, FrameSplitAtEveryBoundary) {
