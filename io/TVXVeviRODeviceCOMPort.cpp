@@ -201,8 +201,7 @@ void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
   std::size_t got = 0;
   const int readError = m_line.Read(m_abReceive, sizeof m_abReceive, got);
   if (got > 0) {
-    if (!DeliverSerialBytes(*this, GetParserIndex(), m_procByte, m_procKivo, m_procKF7316, m_abReceive, got, true))
-      ReportError(14, EINVAL);
+    if (!m_procs.Deliver(*this, m_abReceive, got, true)) ReportError(14, EINVAL);
     return;
   }
   if (readError != 0 || bHangup) {

@@ -8,10 +8,8 @@
 #include <deque>
 #include <string>
 
-#include "io/TVXVeviROByteStreamProc.h"
-#include "io/TVXVeviROKF7316StreamProc.h"
-#include "io/TVXVeviROKivoStreamProc.h"
 #include "io/TVXVeviROSerialDevice.h"
+#include "io/TVXVeviROStreamProcSet.h"
 
 class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
  public:
@@ -53,7 +51,5 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
 
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
   char m_abReceive[VEVIRO_PACKET_SIZE];
-  CTVXVeviROByteStreamProc m_procByte;
-  CTVXVeviROKivoStreamProc m_procKivo;
-  CTVXVeviROKF7316StreamProc m_procKF7316;
+  CTVXVeviROStreamProcSet m_procs;
 };

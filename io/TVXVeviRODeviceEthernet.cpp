@@ -214,20 +214,7 @@ void CTVXVeviRODeviceEthernet::ParseQueued() {
   while (!m_lstDatagrams.empty()) {
     const std::vector<char> datagram = std::move(m_lstDatagrams.front());
     m_lstDatagrams.pop_front();
-    switch (GetParserIndex()) {
-      case PARSER_INDEX_BYTE_FRAME:
-        DeliverBytes(*this, m_procByte, datagram.data(), datagram.size(), false);
-        break;
-      case PARSER_INDEX_KIVO:
-        DeliverBytes(*this, m_procKivo, datagram.data(), datagram.size(), false);
-        break;
-      case PARSER_INDEX_KF7316:
-        DeliverBytes(*this, m_procKF7316, datagram.data(), datagram.size(), false);
-        break;
-      default:
-        ReportError(99, EINVAL);
-        break;
-    }
+    if (!m_procs.Deliver(*this, datagram.data(), datagram.size())) ReportError(99, EINVAL);
   }
 }
 

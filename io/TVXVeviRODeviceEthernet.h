@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "io/TVXVeviRODevice.h"
-#include "io/TVXVeviROByteStreamProc.h"
-#include "io/TVXVeviROKF7316StreamProc.h"
-#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROStreamProcSet.h"
 #include "io/UDPSocket.h"
 
 class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
@@ -72,9 +70,7 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   std::atomic<bool> m_bPeerUnreachable{false};
 
   std::deque<std::vector<char>> m_lstDatagrams;
-  CTVXVeviROByteStreamProc m_procByte;
-  CTVXVeviROKivoStreamProc m_procKivo;
-  CTVXVeviROKF7316StreamProc m_procKF7316;
+  CTVXVeviROStreamProcSet m_procs;
 
   // Lives as long as the device (its wake-up stops the thread); the system socket in it is made
   // by Open and closed by Close.

@@ -195,7 +195,6 @@ void CTVXVeviRODevicePollingPort::WritePass() {
 }
 
 void CTVXVeviRODevicePollingPort::ThreadLoop() {
-  m_procByte.SetDeviceHandle(GetDeviceHandle());
   for (;;) {
     // A wake-up taken by a read or write wait is still pending in the flag: do not sleep on it.
     m_line.WaitWake(m_bControl ? 0 : kPassWaitMs);
@@ -206,8 +205,7 @@ void CTVXVeviRODevicePollingPort::ThreadLoop() {
       }
       if (!m_bOpen || m_bLineFailed) continue;
       if (const std::size_t count = ReadPass(); count > 0) {
-        if (!DeliverSerialBytes(*this, GetParserIndex(), m_procByte, m_procKivo, m_procKF7316, m_abReceive, count, false))
-          ReportError(101, EINVAL);
+        if (!m_procs.Deliver(*this, m_abReceive, count)) ReportError(101, EINVAL);
       }
       WritePass();
     } catch (...) {

@@ -7,10 +7,8 @@
 #include <deque>
 #include <string>
 
-#include "io/TVXVeviROByteStreamProc.h"
-#include "io/TVXVeviROKF7316StreamProc.h"
-#include "io/TVXVeviROKivoStreamProc.h"
 #include "io/TVXVeviROSerialDevice.h"
+#include "io/TVXVeviROStreamProcSet.h"
 
 class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
  public:
@@ -51,7 +49,5 @@ class CTVXVeviRODevicePollingPort : public CTVXVeviROSerialDevice {
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
   char m_abReceive[VEVIRO_PACKET_SIZE];
   char m_abWriteBatch[VEVIRO_PACKET_SIZE];
-  CTVXVeviROByteStreamProc m_procByte;
-  CTVXVeviROKivoStreamProc m_procKivo;
-  CTVXVeviROKF7316StreamProc m_procKF7316;
+  CTVXVeviROStreamProcSet m_procs;
 };

@@ -34,25 +34,6 @@ int CopySettingsText(const std::string& saved, char* buffer, unsigned size, int 
   return VEVIRO_ERROR;
 }
 
-void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, const void* bytes, std::size_t count,
-                  bool skipRaw) {
-  if (processor.Feed(bytes, count) != VEVIRO_PACKETS_READY) return;
-  // Per device thread, so that its buffers keep their capacity from one read to the next.
-  thread_local CTVXVeviROPacketBatch batch;
-  batch.Clear();
-  processor.TakePackets(batch);
-  if (skipRaw) {
-    CTVXVeviROPacketBatch framed;
-    for (std::size_t i = 0; i < batch.Size(); ++i) {
-      if (batch[i].kind != PACKET_KIND_RAW) framed.Append(batch, i, 1);
-    }
-    batch.Swap(framed);
-  }
-  const int handle = device.GetDeviceHandle();
-  batch.SetSource(handle);
-  if (VeviROReceiveCallback callback = device.GetReceiveCallback()) callback(handle, batch);
-}
-
 void QueueRawPieces(std::deque<CTVXVeviROPacket>& queue, const char* bytes, std::size_t count, int source) {
   for (std::size_t offset = 0; offset < count; offset += VEVIRO_PACKET_SIZE) {
     queue.emplace_back(bytes + offset, std::min(count - offset, VEVIRO_PACKET_SIZE), PACKET_KIND_RAW, source);

@@ -1,7 +1,6 @@
 #pragma once
 // What the serial, polled serial and Ethernet devices share beyond the device interface: the
-// serial settings text, the copy-out of the saved settings, and the delivery of received bytes
-// through a stream processor.
+// serial settings text, the copy-out of the saved settings, and a long block cut into packets.
 
 #include <cstddef>
 #include <deque>
@@ -10,7 +9,7 @@
 
 #include "io/TVXVeviRODevice.h"
 #include "io/TVXVeviROStringParser.h"
-#include "io/TVXVeviROStreamProc.h"
+#include "io/TVXVeviROPacket.h"
 
 // The six fields of a serial port's settings text, read by position: port, baud rate, parity,
 // parser type, DTR, RTS (for example "/dev/ttyUSB0,115200,N,KIVO,0,0"). The port is a device
@@ -33,11 +32,6 @@ SSerialPortSettings ReadSerialPortSettings(const std::vector<CTVXVeviRODataBlock
 // Copies the saved settings text with its terminating zero when it fits, answering status;
 // otherwise stores an empty text (when there is room for one) and answers VEVIRO_ERROR.
 int CopySettingsText(const std::string& saved, char* buffer, unsigned size, int status);
-
-// Feeds bytes to the processor and hands the packets it completes, stamped with the device's
-// handle, to the device's receive callback in one batch. Raw runs are dropped when skipRaw is set.
-void DeliverBytes(CTVXVeviRODevice& device, CTVXVeviROStreamProc& processor, const void* bytes, std::size_t count,
-                  bool skipRaw);
 
 // Cuts a block of any length into raw packets of at most 2048 bytes, in order, stamped with the
 // source handle, and appends them to a write queue (whose lock the caller holds).

@@ -166,21 +166,3 @@ bool SetSerialBaudRate(CSerialLine& line, int nRate, char cParity, CTVXErrorText
   }
   return true;
 }
-
-bool DeliverSerialBytes(CTVXVeviRODevice& device, int nParserIndex, CTVXVeviROByteStreamProc& procByte,
-                        CTVXVeviROKivoStreamProc& procKivo, CTVXVeviROKF7316StreamProc& procKF7316,
-                        const char* pBytes, std::size_t nCount, bool bSkipByteRaw) {
-  switch (nParserIndex) {
-    case PARSER_INDEX_BYTE_FRAME:
-      DeliverBytes(device, procByte, pBytes, nCount, bSkipByteRaw);
-      return true;
-    case PARSER_INDEX_KIVO:
-      DeliverBytes(device, procKivo, pBytes, nCount, false);
-      return true;
-    case PARSER_INDEX_KF7316:
-      DeliverBytes(device, procKF7316, pBytes, nCount, false);
-      return true;
-    default:
-      return false;
-  }
-}

@@ -10,10 +10,7 @@
 #include <string>
 
 #include "io/TVXErrorCounters.h"
-#include "io/TVXVeviROByteStreamProc.h"
 #include "io/TVXVeviRODevice.h"
-#include "io/TVXVeviROKF7316StreamProc.h"
-#include "io/TVXVeviROKivoStreamProc.h"
 #include "platform/SerialLine.h"
 #include "platform/Window.h"
 
@@ -70,9 +67,3 @@ int ReadSerialBaudRate(const CSerialLine& line, CTVXErrorText& errors, int nFail
 // with EBADF, unless it is 0) or once nFailure is reported.
 bool SetSerialBaudRate(CSerialLine& line, int nRate, char cParity, CTVXErrorText& errors, int nFailure,
                        int nClosedFailure);
-
-// Hands received bytes to the stream processor nParserIndex names; false when it names none.
-// The byte framer drops its raw runs when bSkipByteRaw is set.
-bool DeliverSerialBytes(CTVXVeviRODevice& device, int nParserIndex, CTVXVeviROByteStreamProc& procByte,
-                        CTVXVeviROKivoStreamProc& procKivo, CTVXVeviROKF7316StreamProc& procKF7316,
-                        const char* pBytes, std::size_t nCount, bool bSkipByteRaw);
