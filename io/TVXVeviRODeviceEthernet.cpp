@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceSupport.h"
-#include "io/TVXVeviROPortDevices.h"
+#include "io/TVXVeviROLinkLoss.h"
 #include "io/VeviROStatus.h"
 
 namespace {
@@ -202,6 +203,15 @@ int CTVXVeviRODeviceEthernet::OnDatagram(const char* pBytes, int nCount) {
   m_bPeerUnreachable = false;
   SetStatus(VEVIRO_OK);
   return VEVIRO_OK;
+}
+
+void CTVXVeviRODeviceEthernet::OnSocketData(const char* pBytes, std::size_t nCount) {
+  if (VeviRORawHook hook = GetRawHook()) {
+    // The hook may change its copy of the count; it changes nothing here.
+    std::uint32_t count = static_cast<std::uint32_t>(nCount);
+    hook(GetRouteHandle(), pBytes, &count);
+  }
+  OnDatagram(pBytes, static_cast<int>(nCount));
 }
 
 void CTVXVeviRODeviceEthernet::OnPeerUnreachable() {
