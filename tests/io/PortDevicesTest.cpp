@@ -2,11 +2,13 @@
 // pseudo-terminal for the serial ports, UDP and TCP on 127.0.0.1 for the Ethernet device.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -398,6 +400,19 @@ TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
   EXPECT_EQ(sim_->Received(), block);
 }
 
+// Whether the serial line at path has no room for another byte, so that writes to it come back
+// short: the device's own descriptor of the line, which this process holds, no longer polls
+// writable.
+bool LineIsFull(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+    pollfd line{std::stoi(entry.path().filename().string()), POLLOUT, 0};
+    if (::poll(&line, 1, 0) == 0) return true;
+  }
+  return false;
+}
+
 // Queues blocks until far more than the line's buffer holds is waiting.
 template <typename Device>
 std::string QueueMuchMoreThanTheLineHolds(Device& port) {
@@ -440,7 +455,7 @@ TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
   sim_->HoldInput(true);
   const std::string all = QueueMuchMoreThanTheLineHolds(*port);
   // The line's buffer fills and the writes come back short; then the receiver reads again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Eventually([&] { return LineIsFull(sim_->DevicePath()); })) << "the line never filled";
   sim_->HoldInput(false);
   ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= all.size(); }, 20000));
   EXPECT_EQ(sim_->Received(), all);
