@@ -25,6 +25,7 @@
 #include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
+#include "tests/io/StreamSamples.h"
 #include "tests/simreceiver/SimReceiver.h"
 
 namespace {
@@ -249,7 +250,54 @@ TEST(SerialPortSettings, AMissingPortFailsToOpen) {
   polled.Close();
 }
 
+// What the line brings goes through the framer the parser type names. The serial port drops the
+// byte framer's raw runs; the polled port hands them on, as every framer's.
+template <typename Device>
+void ExpectFramedByTheParserType(CSimReceiver& sim, bool byteFramerRawDropped) {
+  struct Case {
+    const char* parser;
+    samples::Bytes frame;
+    int kind;
+  };
+  const Case cases[] = {
+      {"KIVO", samples::MakeNmea("GPGGA,1,2"), PACKET_KIND_NMEA},
+      {"VARDOSS", samples::MakeByteFrame(0x10, {0xAA, 0xBB}), PACKET_KIND_BYTE_FRAME},
+      {"KF7316", samples::MakeKF7316Frame(7, {0x01, 0x02}), PACKET_KIND_KF7316},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parser);
+    DeviceDeliveries::Instance().Clear();
+    auto port = StartDevice<Device>(23);
+    ASSERT_EQ(port->Configure(DeviceSettingsText(sim.DevicePath(), 115200, c.parser).c_str(), false),
+              VEVIRO_CONFIGURED);
+    ASSERT_EQ(port->Open(), VEVIRO_OPEN);
+    sim.Send("xy" + std::string(c.frame.begin(), c.frame.end()));
+    const auto framed = [&] {
+      for (const auto& packet : DeviceDeliveries::Instance().Packets())
+        if (packet.GetKind() == c.kind) return true;
+      return false;
+    };
+    ASSERT_TRUE(DeviceDeliveries::Instance().WaitFor(framed));
+    // The raw run came first, so whatever of it was handed on is here by now.
+    std::string raw;
+    for (const auto& packet : DeviceDeliveries::Instance().Packets()) {
+      EXPECT_EQ(packet.GetSourceHandle(), 23);
+      if (packet.GetKind() == PACKET_KIND_RAW) raw.append(packet.GetText(), packet.GetLength());
+    }
+    EXPECT_EQ(raw, byteFramerRawDropped && c.kind == PACKET_KIND_BYTE_FRAME ? "" : "xy");
+    port->Close();
+  }
+}
+
+TEST_F(SerialPortDevice, EachParserTypeFramesWhatTheLineBrings) {
+  ExpectFramedByTheParserType<CTVXVeviRODeviceCOMPort>(*sim_, true);
+}
+
 class PolledPortDevice : public SerialPortDevice {};
+
+TEST_F(PolledPortDevice, EachParserTypeFramesWhatTheLineBrings) {
+  ExpectFramedByTheParserType<CTVXVeviRODevicePollingPort>(*sim_, false);
+}
 
 TEST_F(PolledPortDevice, FullPacketsAndBatchesReachTheReceiverInOrder) {
   auto port = StartDevice<CTVXVeviRODevicePollingPort>(11);
