@@ -178,7 +178,9 @@ TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
   EXPECT_FALSE(manager_->IsEthernetOpen());
   RemoveLinkLossWindow(Window());
   // A datagram link has no connection to lose: its receiver may answer again.
-  if (!tcp) EXPECT_EQ(window_->Count(WM_TVX_LINK_LOST), 0u);
+  if (!tcp) {
+    EXPECT_EQ(window_->Count(WM_TVX_LINK_LOST), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(UdpAndTcp, EthernetConnection,
