@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <string>
 #include <vector>
@@ -298,6 +299,31 @@ TEST(FramingFlushTest, AnUnfinishedFrameLeavesRawAndTheNextFrameIsWhole) {
     const auto next = Summary(FeedPieces(*proc, {c.frame}));
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0].kind, c.kind);
+  }
+}
+
+// A stream that ends anywhere, in whatever state each framer is, leaves whole once it is flushed:
+// every byte in exactly one packet, in order (KF7316 keeping back only its good frames' CRCs).
+TEST(FramingFlushTest, AStreamCutAnywhereLeavesWholeOnceFlushed) {
+  samples::MixedStream stream(78);
+  stream.Generate(20000);
+  std::mt19937 rng(5);
+  for (Framer framer : {Framer::Kivo, Framer::Byte, Framer::KF7316}) {
+    for (int cut = 0; cut < 40; ++cut) {
+      const std::size_t length = std::uniform_int_distribution<std::size_t>(1, stream.data.size())(rng);
+      const std::string trace = std::string(samples::FramerName(framer)) + " cut at " + std::to_string(length);
+      std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(framer, 6));
+      auto packets = samples::FeedAndCollect(*proc, stream.data.data(), length, {700, 2048, 5});
+      proc->Flush();
+      while (proc->HasPacket()) {
+        packets.emplace_back();
+        proc->PopPacket(packets.back());
+      }
+      ASSERT_EQ(samples::CheckInvariant(framer, stream.data.data(), length, packets, 6), "") << trace;
+      std::size_t out = 0;
+      for (const auto& p : packets) out += p.GetLength() + (p.GetKind() == PACKET_KIND_KF7316 ? 2 : 0);
+      ASSERT_EQ(out, length) << trace << ": bytes held back";
+    }
   }
 }
 
