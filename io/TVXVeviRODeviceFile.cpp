@@ -453,9 +453,7 @@ void CTVXVeviRODeviceFile::DeliverChunk() {
 void CTVXVeviRODeviceFile::DeliverEnd(CTVXVeviROStreamProc& proc) {
   // A log that ends inside a frame (a crash, a full disk) keeps those bytes: they leave as raw
   // data, and the end packet never mixes with them.
-  const bool bFlushed = &proc == m_pKivoProc.get() ? m_pKivoProc->Flush() == VEVIRO_PACKETS_READY
-                                                   : m_pByteProc->Flush() == VEVIRO_PACKETS_READY;
-  if (bFlushed && !DeliverPackets(proc, false)) {
+  if (proc.Flush() == VEVIRO_PACKETS_READY && !DeliverPackets(proc, false)) {
     return;
   }
   m_batch.Clear();

@@ -69,6 +69,7 @@ class PlaybackDlgTest : public TempDirTest {
         continue;
       }
       m_strReceived += data;
+      if (packet->GetKind() == PACKET_KIND_KIVO) ++m_nMessages;
     }
     window.Clear();
     bytes = m_strReceived;
@@ -81,6 +82,12 @@ class PlaybackDlgTest : public TempDirTest {
   std::size_t PacketsSoFar() {
     Received();
     return m_strReceived.size();
+  }
+  // The bracketed messages so far: what a step releases, one at a time (the raw bytes ahead of the
+  // first whole message at a new place go with it, in a packet of their own).
+  std::size_t MessagesSoFar() {
+    Received();
+    return m_nMessages;
   }
   std::int64_t DevicePosition() {
     char buffer[64] = "";
@@ -106,6 +113,7 @@ class PlaybackDlgTest : public TempDirTest {
   std::string m_strLog;
   std::string m_strReceived;
   int m_nEnds = 0;
+  std::size_t m_nMessages = 0;
 };
 
 TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
@@ -175,14 +183,17 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   // Skip moves the read position 2048 bytes on and lets one packet go (read from there, so the
   // device may have read on by now).
   const std::int64_t before = DevicePosition();
+  const std::size_t messages = MessagesSoFar();
   Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
   EXPECT_EQ(dialog->GetBytesRead(), std::min(before + 2048, size));
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > paused; }, kPlaybackWaitMs));
-  // Rewind steps 4096 bytes back and lets one packet go.
-  const std::size_t stepped = PacketsSoFar();
+  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > messages; }, kPlaybackWaitMs));
+  // Rewind steps 4096 bytes back and lets one message go. (Counting bytes would let the skip's
+  // message, behind its raw run, pass for the rewind's, and the slider below race the rewind.)
+  const std::size_t stepped = MessagesSoFar();
   const std::int64_t ahead = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > stepped; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > stepped; }, kPlaybackWaitMs));
+  EXPECT_EQ(MessagesSoFar(), stepped + 1);
   EXPECT_LE(DevicePosition(), std::max<std::int64_t>(ahead - 4096, 0) + 2048);
 
   // The slider: dragged to 50 % and let go, as the track bar tells it.
