@@ -159,7 +159,7 @@ TEST_F(WindowTest, WaitForPostRoomWaitsUntilTheOwnerDrainsOrTheWaitIsCancelled) 
     });
     done = true;
   });
-  ASSERT_TRUE(began.Wait(5000));
+  ASSERT_TRUE(began.Wait(kEventWaitMs));
   EXPECT_FALSE(done) << "it waits for the owner while the queue holds 8 and 3 more would pass 10";
   PumpMessages();
   ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
@@ -213,7 +213,7 @@ TEST_F(WindowTest, CrossThreadSendsInBothDirectionsDoNotDeadlock) {
     workerAnswer = SendMessage(mainWindow, WM_PLAIN, 1, 0);
     DestroyWindowHandle(own);
   });
-  ASSERT_TRUE(workerWindowReady.Wait(5000));
+  ASSERT_TRUE(workerWindowReady.Wait(kEventWaitMs));
   EXPECT_TRUE(PumpUntil([&] { return workerAnswer != -1; }));
   EXPECT_EQ(workerAnswer, 120);
   worker.Join();
@@ -348,7 +348,7 @@ TEST_F(WindowTest, WaitMessageWakesForAPostFromAnotherThreadAndTimesOut) {
   EXPECT_FALSE(WaitMessage(30));
   EXPECT_GE(GetTickCount64() - start, 29u);
   CThread poster([&] { PostMessage(window.Handle(), WM_PLAIN, 0, 0); });
-  EXPECT_TRUE(WaitMessage(5000));
+  EXPECT_TRUE(WaitMessage(kEventWaitMs));
   poster.Join();
   PumpMessages();
   EXPECT_EQ(window.Count(WM_PLAIN), 1u);
@@ -359,7 +359,7 @@ TEST_F(WindowTest, WakeHookRunsWhenAnotherThreadPosts) {
   CEvent woken(true);
   SetQueueWakeHook([&] { woken.SetEvent(); });
   CThread poster([&] { PostMessage(window.Handle(), WM_PLAIN, 0, 0); });
-  EXPECT_TRUE(woken.Wait(5000));
+  EXPECT_TRUE(woken.Wait(kEventWaitMs));
   poster.Join();
   SetQueueWakeHook(nullptr);
   PumpMessages();

@@ -56,7 +56,7 @@ class CorvantaViewTest : public testing::Test {
   void TearDown() override {
     if (m_port) {
       CTVXVeviROConfigurator::GetInstance()->ClosePort(RECEIVER_PORT_INDEX);
-      PumpUntil([] { return false; }, 50);
+      EXPECT_TRUE(PumpPosted());  // what the closing posted
     }
   }
 
@@ -72,7 +72,7 @@ class CorvantaViewTest : public testing::Test {
   // Waits until the receiver has read exactly what it read so far plus text.
   void ExpectSent(const std::string& text) {
     m_expected += text;
-    ASSERT_TRUE(m_port->WaitReceived(m_expected, 5000)) << m_port->Received();
+    ASSERT_TRUE(m_port->WaitReceived(m_expected, kEventWaitMs)) << m_port->Received();
     EXPECT_EQ(m_port->Received(), m_expected);
   }
 
@@ -482,7 +482,7 @@ TEST_F(CorvantaViewTest, RefreshChooseAndDefineAgainstTheReceiver) {
   ASSERT_TRUE(manager->OpenEthernet("127.0.0.1," + std::to_string(udp->Port()) + ",2"));
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(7750)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ExpectSent(requests);
-  ASSERT_TRUE(udp->WaitReceived(requests, 5000));
+  ASSERT_TRUE(udp->WaitReceived(requests, kEventWaitMs));
   EXPECT_EQ(udp->Received(), requests);
   manager->CloseEthernet();
   m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
