@@ -18,7 +18,7 @@
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Resources.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 namespace {
 

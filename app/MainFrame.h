@@ -3,8 +3,9 @@
 // tab, status bar, menu bar, tool strip, docking panes with the views navigator, splash), creates
 // and owns every data view and tool dialog, routes the menu and navigator commands, runs the
 // one-second clock, and decides whether the program may close. Its views and tool dialogs are the
-// rows of its catalogue. Its services (status panes, connection state, lookups, information-panel
-// messages) are what the views and dialogs reach through GetMainFrameServices().
+// rows of its catalogue. Its services (status panes, connection state, information-panel
+// messages, hand-offs between views) are what the views and dialogs reach through
+// GetMainFrameServices(); its lookups and flags are for the shell itself.
 
 #include <QIcon>
 #include <QString>
@@ -64,7 +65,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void ShowView(int viewId) override;
   void ShowToolDialog(int toolId);
   CConfigureBaseDlg* FindToolDialog(int toolId) const;
-  CMessageViewBase* FindView(int viewId) const override;
+  CMessageViewBase* FindView(int viewId) const;
   void CloseAllViews();
   void ShowInputTerminal();
   void OnConnections();
@@ -83,26 +84,27 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void UpdateLocalTimePane();
   // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
   void SetStatusPaneText(int paneId, const QString& text) override;
-  QString GetStatusPaneText(int paneId) override;
+  QString GetStatusPaneText(int paneId);
 
   // Connection state the dialogs leave with the frame.
-  bool IsLogging() const override { return m_bLogging; }
-  bool IsPortActive() const override { return m_bPortActive; }
+  bool IsLogging() const { return m_bLogging; }
+  bool IsPortActive() const { return m_bPortActive; }
   void SetEthernetConnection(const std::string& settings) override { m_strEthernetConnection = settings; }
   std::string GetEthernetConnection() const override { return m_strEthernetConnection; }
   void SetEthernetTcp(bool tcp) override { m_bEthernetTcp = tcp; }
   bool IsEthernetTcp() const override { return m_bEthernetTcp; }
   void SetConnectionBaudRate(int baud) override;
-  int GetConnectionBaudRate() const override;
+  int GetConnectionBaudRate() const;
 
   // Connection settings (the process-wide table, kept in the settings store).
-  void LoadConnectionSettings() override;
+  void LoadConnectionSettings();
   void SaveConnectionSettings() override;
   std::string GetConnectionSetting(int index) override;
   void SetConnectionSetting(int index, const std::string& value) override;
 
-  void ForwardToPvtView(int index, const QString& text) override;
-  bool LoadProfileFile(const std::string& path) override;
+  void ForwardToPvtView(int index, const QString& text);
+  void ForwardToDashboardMap(int satelliteId) override;
+  bool LoadProfileFile(const std::string& path);
 
   // Information panel.
   void SetInfoCorrectionTimeout(const QString* text) override;

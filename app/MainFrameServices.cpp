@@ -14,7 +14,8 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
-#include "views/MessageViewBase.h"
+#include "views/MessageViewDashBoard.h"
+#include "views/base/MessageViewBase.h"
 #include "views/NewMessageViewPvt1b.h"
 
 // Every pane operation does nothing without a status bar (before creation, after the window went).
@@ -101,6 +102,13 @@ CMessageViewBase* CMainFrame::FindView(int viewId) const {
 
 void CMainFrame::ForwardToPvtView(int index, const QString& text) {
   if (auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(FindView(IDS_VIEW_PVT))) pvt->SetStatusText(index, text);
+}
+
+// The wizard mode's dashboard shows no coverage map: the pane then keeps the id unseen.
+void CMainFrame::ForwardToDashboardMap(int satelliteId) {
+  if (auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(FindView(IDS_VIEW_DASHBOARD))) {
+    dashboard->GetPaneCorvanta().SetChannel(satelliteId);
+  }
 }
 
 bool CMainFrame::LoadProfileFile(const std::string& path) {

@@ -9,7 +9,7 @@
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Resources.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 void CMainFrame::CreateViewsAndTools() {
   m_strTitle = toolkit::LoadString(IDS_TITLE_ADVANCED);

@@ -2,7 +2,7 @@
 // The frame's client window: a thin dark border around the message tab, which fills it.
 
 #include "app/OfficeBorder.h"
-#include "views/MessageTab.h"
+#include "views/base/MessageTab.h"
 #include "toolkit/Wnd.h"
 
 class CMainView : public COfficeBorder<CWnd, 1> {

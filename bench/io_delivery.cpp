@@ -3,14 +3,17 @@
 // queue and dispatch thread into window queues, drained by a pumping thread, with 1 and with 8
 // windows subscribed to "ALL" (each packet then travels 1 or 8 times). Beside it the bracketed
 // framer alone on the same bytes in the same chunks: the ratio of the two rates is what delivery
-// costs. Every iteration times one playback from open to the last packet a window received and,
-// while the timing is paused, the framer alone over the same bytes (in the thread's CPU time); the
-// best of each is kept, so the figures do not swing with one slow run on a shared machine.
-// Counters: "best_per_s" packets a second (all subscribers together) in the fastest playback that
-// lost nothing (0 when none did), "complete" the number of such playbacks, "framer_per_s" the
-// framer's packets a second in its fastest run, "of_framer" the ratio of the two rates,
-// "delivered" packets per run, "dropped" copies a full window queue refused (a drop means the
-// pump fell behind).
+// costs. Every iteration times one playback from its start to the last packet a window received
+// and, while the timing is paused, the framer alone over the same bytes (in the thread's CPU time).
+// Counters: "per_s" copies a second over all playbacks together, "best_per_s" in the fastest one,
+// "refused" the copies a full window queue refused per playback and "refused_pct" their share of
+// the copies due (a playback waits for room, so both must be 0), "complete" the playbacks that
+// delivered every copy, "framer_per_s" the framer's packets a second in its fastest run,
+// "of_framer" the ratio of best_per_s to it, "delivered" copies per playback.
+//
+// Baseline before a playback waited for room (measured on this machine, one run of 15 playbacks):
+// into 8 windows 36 % of copies were refused (63 k of 174 k a playback) and 3 of 15 playbacks were
+// complete; into 1 window 0.7 %.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "bench/messages_timing.h"
+#include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRO.h"
 #include "io/TVXVeviROKivoStreamProc.h"
 #include "io/VeviROStatus.h"
@@ -34,6 +38,9 @@
 #include "tests/common/FrameBuilder.h"
 
 namespace {
+
+// The failure number of a copy a full window queue refused.
+constexpr int kRefusedCopy = 5;
 
 // About 4 MB of receiver output: bracketed binary frames of varied sizes, ASCII replies and NMEA.
 const std::string& LogBytes() {
@@ -150,43 +157,40 @@ class PumpThread {
 void BM_FileDeviceDelivery(benchmark::State& state) {
   const int subscribers = static_cast<int>(state.range(0));
   const std::string settings = LogFile().string() + ",0,r,b,KIVO,0";
-  const std::string probe = (std::filesystem::temp_directory_path() / "zelvior_bench_probe.dat").string() + ",0,w,b,KIVO,0";
   const std::size_t expected = (FramePackets(LogBytes()) + 1) * static_cast<std::size_t>(subscribers);
   CTVXVeviRO core;
   core.StartThread();
   PumpThread pump(subscribers);
   std::size_t delivered = 0;
-  std::size_t dropped = 0;
+  std::size_t refused = 0;
   const std::size_t framed = FramePackets(LogBytes());
   double bestFramer = 1e30;
   double bestRate = 0;
+  double allSeconds = 0;
   int complete = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bestFramer = std::min(bestFramer, BestSeconds(1, [] { benchmark::DoNotOptimize(FramePackets(LogBytes())); }));
     pump.Reset();
-    // At delay 0 playback starts the moment the device opens, so the windows subscribe on the handle
-    // it is about to get: handles are handed out one after the other and nothing else opens here.
-    int next = -1;
-    core.OpenDevice(DEVICE_TYPE_FILE, probe.c_str(), &next);
-    core.CloseDevice(next);
-    ++next;
-    for (const HWND hWnd : pump.Windows()) core.SubscribeWindow(next, "ALL", DELIVERY_POST_PACKET, hWnd);
+    const int refusedBefore = GetErrorCount(kRefusedCopy);
+    int handle = -1;
+    if (!core.OpenDevice(DEVICE_TYPE_FILE, settings.c_str(), &handle, true)) {
+      state.SkipWithError("the playback did not open");
+      break;
+    }
+    for (const HWND hWnd : pump.Windows()) core.SubscribeWindow(handle, "ALL", DELIVERY_POST_PACKET, hWnd);
     state.ResumeTiming();
 
     const auto start = std::chrono::steady_clock::now();
-    int handle = -1;
-    if (!core.OpenDevice(DEVICE_TYPE_FILE, settings.c_str(), &handle) || handle != next) {
-      state.SkipWithError("the playback did not open as expected");
-      break;
-    }
+    core.StartDevice(handle);
     // A window whose queue was full when its end packet came never sees it: stop waiting once
-    // nothing has arrived for a while (the drops are counted below).
+    // nothing has arrived for a while (the refusals are counted below).
     std::size_t seen = 0;
     while (!pump.WaitAllEnded(100) && pump.Delivered() != seen) seen = pump.Delivered();
     const std::chrono::duration<double> playback = pump.LastDelivery() - start;
 
     state.PauseTiming();
+    allSeconds += playback.count();
     if (pump.Delivered() == expected) {
       bestRate = std::max(bestRate, static_cast<double>(expected) / playback.count());
       ++complete;
@@ -194,18 +198,21 @@ void BM_FileDeviceDelivery(benchmark::State& state) {
     core.CloseDevice(handle);
     for (const HWND hWnd : pump.Windows()) core.UnsubscribeWindow(handle, "ALL", hWnd);
     delivered += pump.Delivered();
-    dropped += expected - std::min(expected, pump.Delivered());
+    refused += static_cast<std::size_t>(GetErrorCount(kRefusedCopy) - refusedBefore);
     state.ResumeTiming();
   }
+  const double playbacks = static_cast<double>(state.iterations());
   state.SetItemsProcessed(static_cast<std::int64_t>(delivered));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * LogBytes().size()));
   const double framerPerSecond = static_cast<double>(framed) / bestFramer;
+  state.counters["per_s"] = allSeconds > 0 ? static_cast<double>(delivered) / allSeconds : 0;
   state.counters["best_per_s"] = bestRate;
+  state.counters["refused"] = static_cast<double>(refused) / playbacks;
+  state.counters["refused_pct"] = 100.0 * static_cast<double>(refused) / (playbacks * static_cast<double>(expected));
   state.counters["complete"] = complete;
   state.counters["framer_per_s"] = framerPerSecond;
   state.counters["of_framer"] = bestRate / framerPerSecond;
-  state.counters["delivered"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kAvgIterations);
-  state.counters["dropped"] = benchmark::Counter(static_cast<double>(dropped), benchmark::Counter::kAvgIterations);
+  state.counters["delivered"] = static_cast<double>(delivered) / playbacks;
 }
 BENCHMARK(BM_FileDeviceDelivery)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
@@ -216,6 +223,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove(LogFile());
-  std::filesystem::remove(std::filesystem::temp_directory_path() / "zelvior_bench_probe.dat");
   return 0;
 }

@@ -1,8 +1,11 @@
 // bench-links: platform
 // Throughput of the window message queue: posting and pumping on one thread, posting from another
-// thread while the owner pumps, and a cross-thread SendMessage round trip.
+// thread while the owner pumps, and a cross-thread SendMessage round trip. And how long a GUI
+// thread's own events (input, painting) wait at most while a flood of slow deliveries is queued.
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 #include "platform/Sync.h"
 #include "platform/Thread.h"
@@ -73,6 +76,36 @@ void BM_CrossThreadSend(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CrossThreadSend)->UseRealTime();
+
+// A GUI event loop gets its own events (input, painting) only between two pumps, so the longest
+// single PumpMessages is the longest they wait. 1000 deliveries of about half a millisecond each are
+// queued at once, as a fast playback into slow views queues them. Counters: "longest_ms" the
+// longest pump; "all_ms" the time for all of them, which is what one pump took before pumps were
+// sliced (the baseline: the event loop then waited all of it).
+void BM_PumpUnderAFloodOfSlowMessages(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const HWND hWnd = CreateWindowHandle([](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+    if (message == WM_BENCH) {
+      for (const auto until = Clock::now() + std::chrono::microseconds(500); Clock::now() < until;) {
+      }
+    }
+    return 0;
+  });
+  double longest = 0;
+  double all = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) PostMessage(hWnd, WM_BENCH, i, 0);
+    const auto start = Clock::now();
+    for (auto pump = Clock::now(); PumpMessages(); pump = Clock::now()) {
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - pump).count());
+    }
+    all += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
+  DestroyWindowHandle(hWnd);
+  state.counters["longest_ms"] = longest;
+  state.counters["all_ms"] = all / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PumpUnderAFloodOfSlowMessages)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 // every second, PVT1B every second, EPHEM1B every two hours per GPS satellite and every half hour
 // per GLONASS satellite, a GLONASS ALM1B every quarter hour) into RINEX observation and
 // navigation files. Reports epochs per second and heap allocations per epoch of the whole run.
-// The log (about 60 MB) is written to a temporary folder at start and removed at exit.
+// The log (about 60 MB) is written to a temporary folder at start and removed at exit. The same
+// for a log of the earlier receiver generation's blocks (12 dual-frequency GPS satellites every
+// second, their ephemerides every two hours; about 26 MB), which its reader takes byte by byte.
 
 #include <benchmark/benchmark.h>
 
@@ -46,11 +48,46 @@ constexpr int kEpochs = 86400;
 
 class BenchLog {
  public:
-  BenchLog() {
-    m_dir = std::filesystem::temp_directory_path() / ("zelvior_bench_rinex_" + std::to_string(::getpid()));
+  explicit BenchLog(bool legacy) {
+    m_dir = std::filesystem::temp_directory_path() /
+            ("zelvior_bench_rinex_" + std::to_string(::getpid()) + (legacy ? "_legacy" : "_bracketed"));
     std::filesystem::create_directories(m_dir / "out");
     m_path = m_dir / "DAY.LOG";
     std::FILE* f = std::fopen(m_path.c_str(), "wb");
+    if (legacy) {
+      WriteLegacy(f);
+    } else {
+      WriteBracketed(f);
+    }
+    std::fclose(f);
+  }
+  ~BenchLog() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+  const std::filesystem::path& Path() const { return m_path; }
+  std::filesystem::path OutDir() const { return m_dir / "out"; }
+
+ private:
+  static void WriteLegacy(std::FILE* f) {
+    auto put = [f](const std::string& s) { std::fwrite(s.data(), 1, s.size(), f); };
+    put(LegacyPositionBlock(0.84, 0.2, 520.0f));
+    put(LegacyIonosphereBlock());
+    for (int i = 0; i < kEpochs; ++i) {
+      const double t = kT0 + i;
+      if (i % 7200 == 0) {
+        for (int prn = 1; prn <= 12; ++prn) put(LegacyEphemerisBlock(LegacyKepler(prn), static_cast<std::uint32_t>(t)));
+      }
+      std::vector<LegacyDualEntry> entries;
+      for (int prn = 1; prn <= 12; ++prn) {
+        const auto code = static_cast<std::uint32_t>(1600000000u + prn * 10000000u + i * 1600u);
+        entries.push_back({prn, true, true, code, (i * 7 + prn) % 256, 0, 5, -7, (i * 3) % 256 - 128, 0, 6});
+      }
+      put(LegacyMeasurementBlock(t, entries));
+    }
+  }
+
+  static void WriteBracketed(std::FILE* f) {
     const Vec3 receiver = GeodeticToEcef(48.1, 11.6, 520.0);
     const auto gps = MakeGpsConstellation(12, kWeek, kT0, receiver, 48.1, 11.6);
     std::array<int, 25> channels{};
@@ -92,27 +129,13 @@ class BenchLog {
       }
       put(Meas1bFrame(kWeek, towMs, sats));
     }
-    std::fclose(f);
   }
-  ~BenchLog() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  const std::filesystem::path& Path() const { return m_path; }
-  std::filesystem::path OutDir() const { return m_dir / "out"; }
 
- private:
   std::filesystem::path m_dir;
   std::filesystem::path m_path;
 };
 
-const BenchLog& Log() {
-  static const BenchLog log;
-  return log;
-}
-
-void BM_ConvertDayAt1Hz(benchmark::State& state) {
-  const BenchLog& log = Log();
+void ConvertDay(benchmark::State& state, const BenchLog& log) {
   long allocations = 0;
   for (auto _ : state) {
     RinexOptions options;
@@ -131,7 +154,17 @@ void BM_ConvertDayAt1Hz(benchmark::State& state) {
       static_cast<double>(allocations) / (static_cast<double>(kEpochs) * static_cast<double>(state.iterations()));
   state.counters["log MB"] = static_cast<double>(std::filesystem::file_size(log.Path())) / 1e6;
 }
+void BM_ConvertDayAt1Hz(benchmark::State& state) {
+  static const BenchLog log(false);
+  ConvertDay(state, log);
+}
 BENCHMARK(BM_ConvertDayAt1Hz)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ConvertLegacyDayAt1Hz(benchmark::State& state) {
+  static const BenchLog log(true);
+  ConvertDay(state, log);
+}
+BENCHMARK(BM_ConvertLegacyDayAt1Hz)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

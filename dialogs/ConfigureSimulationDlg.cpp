@@ -7,8 +7,10 @@
 #include "app/shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
+#include "platform/Time.h"
 #include "messages/ByteCodec.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Resources.h"
@@ -17,6 +19,12 @@ namespace {
 
 constexpr std::size_t kPositionBufferSize = 2048;
 constexpr std::int64_t kSkipBytes = 2048;
+
+// The file device's end packet: a raw packet of its own holding "EOF" and a zero byte.
+bool IsEndPacket(const CTVXVeviROPacket& packet) {
+  return packet.GetKind() == PACKET_KIND_RAW && packet.GetLength() == CTVXVeviRODeviceFile::END_PACKET_SIZE &&
+         std::memcmp(packet.GetDataPtr(), CTVXVeviRODeviceFile::END_PACKET, CTVXVeviRODeviceFile::END_PACKET_SIZE) == 0;
+}
 
 std::int64_t ParsePosition(const char* text) {
   char* end = nullptr;
@@ -146,6 +154,7 @@ bool CConfigureSimulationDlg::OpenPlayback(const QString& file, const QString& i
   }
   manager->SubscribeFileDevice("ALL", GetSafeHwnd());
   m_nBytesRead = 0;
+  m_nProgressShownMs = 0;
   return true;
 }
 
@@ -228,21 +237,54 @@ LRESULT CConfigureSimulationDlg::OnSliderReleased(NMHDR*) {
 
 void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
-  const auto* data = reinterpret_cast<const char*>(packet->GetDataPtr());
-  if (packet->GetLength() >= 3 && std::strcmp(data, "EOF") == 0) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  // Copies of a playback that has closed since (Stop, or the round before a repeat) may still be
+  // on their way: they neither move the progress nor end, let alone restart, the playback.
+  if (!manager || !manager->IsFileDeviceOpen() || packet->GetSourceHandle() != manager->GetFileDeviceHandle()) return;
+  if (IsEndPacket(*packet)) {
+    // Where the device stopped reading: short of the file's size when a read failed (or the file
+    // shrank meanwhile), which the user is told rather than left to guess.
+    const std::int64_t position = GetDevicePosition();
+    RefreshProgress();
     if (IsDlgButtonChecked(IDC_REPEAT) != BST_CHECKED) {
       OnBtnStop();
+      if (position >= 0 && position < m_nFileSize) {
+        SetDlgItemText(IDC_PROGRESS, QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.")
+                                         .arg(position)
+                                         .arg(m_nFileSize));
+      }
     } else if (ClosePlayback()) {
-      OnBtnPlay();
+      RepeatPlayback();
     } else {
       EnableSetupControls(TRUE);
     }
     return;
   }
   m_nBytesRead += packet->GetLength();
+  // The figures are counted for every packet but shown at a pace a reader can follow: a fast
+  // playback delivers thousands of packets a second.
+  if (GetTickCount64() - m_nProgressShownMs >= PROGRESS_REFRESH_MS) RefreshProgress();
+}
+
+void CConfigureSimulationDlg::RefreshProgress() {
   const std::int64_t position = GetDevicePosition();
   if (position >= 0 && position < m_nBytesRead) m_nBytesRead = position;
   UpdateProgress();
+  m_nProgressShownMs = GetTickCount64();
+}
+
+void CConfigureSimulationDlg::RepeatPlayback() {
+  const bool paused = m_nPlayState == SIM_PAUSED;
+  OnBtnPlay();
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager || !manager->IsFileDeviceOpen()) {
+    // The file is gone or unreadable now: the playback has ended, and the port may be opened.
+    m_nPlayState = SIM_STOPPED;
+    EnableSetupControls(TRUE);
+    return;
+  }
+  // The end was on its way when the user paused: the new round starts paused, as the dialog says.
+  if (paused) TogglePause();
 }
 
 void CConfigureSimulationDlg::UpdateProgress() {

@@ -36,6 +36,9 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   static constexpr UINT IDC_POSITION = 1365;
   static constexpr UINT IDC_PROGRESS = 1198;
 
+  // The progress line is shown at most this often while packets stream in (and always at the end).
+  static constexpr std::uint64_t PROGRESS_REFRESH_MS = 100;
+
   static constexpr const char* IMAGE_PLAY = "175";
   static constexpr const char* IMAGE_STOP = "177";
   static constexpr const char* IMAGE_PAUSE = "181";
@@ -65,11 +68,15 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   void OnHScroll(UINT code);
   bool OpenPlayback(const QString& file, const QString& interval);
   bool ClosePlayback();
+  // Opens the file again after its end with "Repeat play" checked.
+  void RepeatPlayback();
   void TogglePause();
   void EnableSetupControls(BOOL bEnable);
   void ShowPlayIcon();
   void ShowPauseIcon();
   void UpdateProgress();
+  // Bounds the bytes read by the device's position, shows them, and notes when.
+  void RefreshProgress();
   void SetButtonImage(UINT id, const char* image);
   // The playback device's read position, or -1 when it does not answer.
   std::int64_t GetDevicePosition();
@@ -81,6 +88,8 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   bool m_bSliderTracking = false;
   std::int64_t m_nBytesRead = 0;
   std::int64_t m_nFileSize = 0;
+  // When the progress line was last shown (GetTickCount64).
+  std::uint64_t m_nProgressShownMs = 0;
   int m_nSavedThrottleLimit = 0;
   // A playback was opened since the dialog was made, so m_nSavedThrottleLimit holds a value.
   bool m_bThrottleSaved = false;

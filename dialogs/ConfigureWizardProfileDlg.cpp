@@ -178,10 +178,16 @@ bool CConfigureWizardProfileDlg::ReadStockFile() {
 void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
   const std::string name = packet->GetMessageName();
-  const std::string text = CompactReplyText(std::string_view(packet->GetText(), packet->GetLength()));
+  const std::string_view raw(packet->GetText(), packet->GetLength());
+  const std::string text = CompactReplyText(raw);
   m_probe.OnReply(name, text);
   if (m_nOperation != PROFILE_OP_LOAD) return;
   const auto holds = [&text](const char* part) { return text.find(part) != std::string::npos; };
+  // A refusal ends the load with the receiver's own words.
+  const auto refused = [&](const char* what) {
+    SetOperation(PROFILE_OP_NONE);
+    ShowStatus(WithReceiverAnswer(what, ReplyWithoutLineEnd(raw)));
+  };
   switch (m_eLoadStage) {
     case ELoadStage::Reset:
       if (holds("[OK]USEPROFILE")) {
@@ -191,8 +197,7 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
           SetOperation(PROFILE_OP_LOAD);
         }
       } else if (holds("[??]USEPROFILE")) {
-        SetOperation(PROFILE_OP_NONE);
-        ShowStatus("The [PROFILE] NONE command failed!");
+        refused("The [PROFILE] NONE command failed!");
       }
       return;
     case ELoadStage::Lines:
@@ -204,8 +209,7 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
       return;
     case ELoadStage::SaveAs:
       if (holds("[??]PROFILE")) {
-        SetOperation(PROFILE_OP_NONE);
-        ShowStatus("Load Failed ");
+        refused("Load Failed ");
       } else if (holds("[OK]PROFILE")) {
         SetOperation(PROFILE_OP_NONE);
         ShowStatus("Load completed!");

@@ -21,9 +21,23 @@ namespace {
 // A device's batch enters by swapping buffers with a spare one, and the dispatch thread returns
 // the batches it has delivered as spares, so once the buffers are warm a packet's trip through
 // the queue neither copies nor allocates.
+struct SQueuedBatch {
+  CTVXVeviROPacketBatch batch;
+  // A playback's: its copies wait for room in the windows' queues rather than being refused.
+  bool bLossless = false;
+};
 CTVXCriticalSection g_csPacketQueue;
-std::vector<CTVXVeviROPacketBatch> g_lstPacketQueue;
-std::vector<CTVXVeviROPacketBatch> g_lstSpareBatches;
+std::vector<SQueuedBatch> g_lstPacketQueue;
+std::vector<SQueuedBatch> g_lstSpareBatches;
+// The bytes of the packets in the queue, and the room a playback waits for while they reach the
+// bound. Guarded by the queue lock.
+std::size_t g_nQueuedBytes = 0;
+CTVXVeviROReceiveRoom g_receiveRoom;
+// How often the dispatch thread waited for room in a window's queue for a playback's copies.
+std::atomic<std::uint64_t> g_nDeliveryWaits{0};
+// Set when a playback closed: once the dispatch thread is through with its packets and nothing
+// else waits, it frees the buffers it kept warm, so the heap returns to where it was before.
+std::atomic<bool> g_bReleaseBuffers{false};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
 constexpr std::size_t MAX_GATHERED_POSTS = 256;
@@ -59,6 +73,8 @@ CTVXVeviRO::CTVXVeviRO() {
   g_evLoopEnded.ResetEvent();
   CTVXLock lock(&g_csPacketQueue, true);
   g_lstPacketQueue.clear();
+  g_nQueuedBytes = 0;
+  g_receiveRoom.SetFull(false);
   g_pVeviRO = this;
 }
 
@@ -87,8 +103,10 @@ CTVXVeviRO::~CTVXVeviRO() {
   }
   CTVXLock lock(&g_csPacketQueue, true);
   // Discarded with its storage: nothing of the core outlives it.
-  std::vector<CTVXVeviROPacketBatch>().swap(g_lstPacketQueue);
-  std::vector<CTVXVeviROPacketBatch>().swap(g_lstSpareBatches);
+  std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
+  std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
+  g_nQueuedBytes = 0;
+  g_receiveRoom.SetFull(false);
   g_pVeviRO = nullptr;
 }
 
@@ -104,10 +122,14 @@ void CTVXVeviRO::DestroyDevices(std::vector<DevicePtr> devices) {
 }
 
 CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute,
-                                                   bool bReceive, ThreadPriority priority) {
+                                                   bool bReceive, ThreadPriority priority, bool bHeld) {
   DevicePtr device;
   if (nType == DEVICE_TYPE_FILE) {
-    device = std::make_unique<CTVXVeviRODeviceFile>();
+    auto file = std::make_unique<CTVXVeviRODeviceFile>();
+    if (bHeld) {
+      file->Hold();
+    }
+    device = std::move(file);
   } else if (const VeviRODeviceFactory pfnFactory = FindVeviRODeviceFactory(nType)) {
     device = pfnFactory();
   }
@@ -120,7 +142,12 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
   if (!device->CreateThread(priority)) {
     return nullptr;
   }
-  if (bReceive) {
+  if (bReceive && nType == DEVICE_TYPE_FILE) {
+    // A playback waits for delivery instead of piling its file up in memory, and none of its
+    // copies is refused.
+    device->SetReceiveCallback(&CTVXVeviRO::OnPlaybackPackets);
+    device->SetReceiveRoom(&g_receiveRoom);
+  } else if (bReceive) {
     device->SetReceiveCallback(&CTVXVeviRO::OnDevicePackets);
   }
   int nStatus = device->Configure(pszSettings, false);
@@ -134,9 +161,9 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
   return device;
 }
 
-bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle) {
+bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle, bool bHeld) {
   const int nHandle = ++g_nLastDeviceHandle;
-  DevicePtr device = CreateOpenDevice(nType, pszSettings, nHandle, -1, true, DevicePriority(nType));
+  DevicePtr device = CreateOpenDevice(nType, pszSettings, nHandle, -1, true, DevicePriority(nType), bHeld);
   if (!device) {
     return false;
   }
@@ -147,6 +174,13 @@ bool CTVXVeviRO::OpenDevice(int nType, const char* pszSettings, int* pnHandle) {
   m_mapDevices[nHandle] = device.get();
   m_lstDevices.push_back(std::move(device));
   return true;
+}
+
+int CTVXVeviRO::StartDevice(int nHandle) {
+  CTVXLock lock(&m_csDevices, true);
+  const auto it = m_mapDevices.find(nHandle);
+  auto* pFile = it == m_mapDevices.end() ? nullptr : dynamic_cast<CTVXVeviRODeviceFile*>(it->second);
+  return pFile != nullptr ? pFile->Start() : VEVIRO_ERROR;
 }
 
 int CTVXVeviRO::CloseDevice(int nHandle) {
@@ -164,8 +198,13 @@ int CTVXVeviRO::CloseDevice(int nHandle) {
     }
   }
   if (device) {
+    const bool bPlayback = device->GetReceiveRoom() != nullptr;
     device->Close();
     device.reset();
+    if (bPlayback) {
+      g_bReleaseBuffers = true;
+      g_evPacket.SetEvent();
+    }
   }
   return VEVIRO_OK;
 }
@@ -415,12 +454,22 @@ bool CTVXVeviRO::DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTV
 }
 
 int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
+  QueueBatch(batch, false);
+  return 0;
+}
+
+int CTVXVeviRO::OnPlaybackPackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
+  QueueBatch(batch, true);
+  return 0;
+}
+
+void CTVXVeviRO::QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless) {
   if (batch.Empty()) {
-    return 0;
+    return;
   }
   CTVXLock lock(&g_csPacketQueue, true);
   if (g_pVeviRO == nullptr) {
-    return 0;
+    return;
   }
   if (g_lstSpareBatches.empty()) {
     g_lstPacketQueue.emplace_back();
@@ -428,9 +477,18 @@ int CTVXVeviRO::OnDevicePackets(int /*nHandle*/, CTVXVeviROPacketBatch& batch) {
     g_lstPacketQueue.push_back(std::move(g_lstSpareBatches.back()));
     g_lstSpareBatches.pop_back();
   }
-  g_lstPacketQueue.back().Swap(batch);
+  SQueuedBatch& queued = g_lstPacketQueue.back();
+  queued.batch.Swap(batch);
+  queued.bLossless = bLossless;
+  g_nQueuedBytes += queued.batch.ByteSize();
+  if (g_nQueuedBytes >= VEVIRO_PLAYBACK_QUEUE_BYTES) {
+    g_receiveRoom.SetFull(true);
+  }
   g_evPacket.SetEvent();
-  return 0;
+}
+
+CTVXVeviRO::SPlaybackWaits CTVXVeviRO::GetPlaybackWaits() {
+  return {g_receiveRoom.GetWaits(), g_nDeliveryWaits.load()};
 }
 
 int CTVXVeviRO::OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount) {
@@ -461,7 +519,7 @@ void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch&
 
 void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
-  std::vector<CTVXVeviROPacketBatch> local;
+  std::vector<SQueuedBatch> local;
   CTVXVeviROPacket packet;
   for (;;) {
     const int nWoken = WaitForMultipleEvents(events, -1);
@@ -477,12 +535,17 @@ void CTVXVeviRO::DispatchLoop() {
       {
         CTVXLock lock(&g_csPacketQueue, true);
         local.swap(g_lstPacketQueue);
+        g_nQueuedBytes = 0;
+        g_receiveRoom.SetFull(false);
       }
       // A quit request ends delivery between packets; what is left is discarded. The copies for
       // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
-      // time, so a long batch does not keep the windows waiting).
+      // time, so a long batch does not keep the windows waiting); a playback's wait for room.
       CTVXVeviROPostBatch posts;
-      for (const CTVXVeviROPacketBatch& batch : local) {
+      for (const SQueuedBatch& queued : local) {
+        const CTVXVeviROPacketBatch& batch = queued.batch;
+        posts.SetRoomLimit(queued.bLossless ? VEVIRO_PLAYBACK_WINDOW_COPIES : 0, [] { return g_evQuit.IsSet(); },
+                           &g_nDeliveryWaits);
         for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
           batch.CopyTo(i, packet);
           DeliverOne(packet, posts);
@@ -495,11 +558,16 @@ void CTVXVeviRO::DispatchLoop() {
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
-    for (CTVXVeviROPacketBatch& batch : local) {
-      batch.Clear();
+    for (SQueuedBatch& queued : local) {
+      queued.batch.Clear();
     }
     {
       CTVXLock lock(&g_csPacketQueue, true);
+      if (g_lstPacketQueue.empty() && g_bReleaseBuffers.exchange(false)) {
+        std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
+        std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
+        std::vector<SQueuedBatch>().swap(local);
+      }
       while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
         g_lstSpareBatches.push_back(std::move(local.back()));
         local.pop_back();
@@ -510,6 +578,8 @@ void CTVXVeviRO::DispatchLoop() {
   {
     CTVXLock lock(&g_csPacketQueue, true);
     g_lstPacketQueue.clear();
+    g_nQueuedBytes = 0;
+    g_receiveRoom.SetFull(false);
   }
   g_evLoopEnded.SetEvent();
 }

@@ -19,6 +19,12 @@
 //      the matching entries), posting a heap copy to each window.
 //   4. The window's thread (the GUI thread) handles WM_TVX_RX_PACKET and deletes the copy; a post
 //      that fails (a dead window, a full queue) frees the copy at once and is counted.
+//   A playback is paced by its file, not by a receiver, so it waits for delivery instead: its
+//   batches enter through OnPlaybackPackets, its reading thread waits while the receive queue holds
+//   VEVIRO_PLAYBACK_QUEUE_BYTES, and the dispatch thread posts its copies only once each window's
+//   thread queue has room within VEVIRO_PLAYBACK_WINDOW_COPIES. Nothing of it is refused and what it
+//   holds in memory does not depend on the file. A playback opened held (the connection manager
+//   opens it so) reads nothing until StartDevice, so its listeners can subscribe first.
 //   Side road: the Ethernet device hands each datagram, before framing, to its raw hook
 //   (OnRawBytes), which writes it into the raw-forwarding log stream under the queue lock.
 //   Outgoing: the GUI thread's write finds the device under the device-table lock and writes
@@ -31,7 +37,8 @@
 //   - Handles are never reused, so a packet of a closed device matches no later subscription.
 //   - Devices and streams are created, closed and destroyed only on the manager's thread (the GUI
 //     thread); a write keeps its device alive through a shared reference.
-//   - The dispatch thread never waits for a window and never takes the device-table lock.
+//   - The dispatch thread never takes the device-table lock, and waits for a window only for a
+//     playback's copies, a wait a quit request ends.
 //   - No lock is held while a thread is joined, nor while a device waits for its line or socket.
 //   - Connection-change notices are never dropped for a living listener: a refused post waits in
 //     the manager and is posted again.
@@ -65,6 +72,14 @@
 inline constexpr int VEVIRO_ERROR_DISPATCH_EXCEPTION = 90;
 inline constexpr int VEVIRO_ERROR_DISPATCH_WAIT = 91;
 
+// A playback has no receiver to keep up with, so it waits for delivery rather than losing copies or
+// piling its file up in memory: its reading thread waits while the receive queue holds this many
+// bytes, and the dispatch thread posts its copies to a window only while that window's thread
+// queue holds fewer than this many messages (far below the queue's own bound, so that other posts
+// still find room). Live devices never wait: their copies to a full queue are refused and counted.
+inline constexpr std::size_t VEVIRO_PLAYBACK_QUEUE_BYTES = std::size_t{1} << 20;
+inline constexpr std::size_t VEVIRO_PLAYBACK_WINDOW_COPIES = 1024;
+
 // The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
 inline constexpr std::size_t VEVIRO_POSITION_TEXT_SIZE = 21;
 
@@ -80,8 +95,10 @@ class CTVXVeviRO {
   // Starts the dispatch thread; the manager does so right after construction.
   bool StartThread(ThreadPriority priority = ThreadPriority::Normal);
 
-  // Devices.
-  bool OpenDevice(int nType, const char* pszSettings, int* pnHandle);
+  // Devices. A playback file opened held reads nothing until StartDevice.
+  bool OpenDevice(int nType, const char* pszSettings, int* pnHandle, bool bHeld = false);
+  // Lets a playback opened held begin; VEVIRO_ERROR for a handle that is no open playback.
+  int StartDevice(int nHandle);
   int CloseDevice(int nHandle);
   int ConfigureDevice(int nHandle, const char* pszSettings);
   // Playback control: "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (writes the 64-bit position
@@ -118,8 +135,18 @@ class CTVXVeviRO {
   bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts = nullptr);
 
   // The receive callback of every device: queues the batch's packets (leaving the batch empty) and
-  // wakes the dispatch thread.
+  // wakes the dispatch thread. A playback's batches come through OnPlaybackPackets, which marks
+  // their copies as never to be refused.
   static int OnDevicePackets(int nHandle, CTVXVeviROPacketBatch& batch);
+  static int OnPlaybackPackets(int nHandle, CTVXVeviROPacketBatch& batch);
+
+  // How often, since the process started, a playback's reading thread waited for room in the
+  // receive queue and the dispatch thread waited for room in a window's queue.
+  struct SPlaybackWaits {
+    std::uint64_t nReading = 0;
+    std::uint64_t nDelivering = 0;
+  };
+  static SPlaybackWaits GetPlaybackWaits();
   // The raw hook of a device recorded raw by a log stream.
   static int OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount);
 
@@ -136,8 +163,9 @@ class CTVXVeviRO {
   // Builds, starts, configures and opens a device; null when any step failed (the device is then
   // already closed and destroyed).
   DevicePtr CreateOpenDevice(int nType, const char* pszSettings, int nHandle, int nRoute, bool bReceive,
-                             ThreadPriority priority);
+                             ThreadPriority priority, bool bHeld = false);
   static void DestroyDevices(std::vector<DevicePtr> devices);
+  static void QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless);
   void DispatchLoop();
   void DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts);
 

@@ -16,19 +16,6 @@ constexpr std::size_t kMaxLengthField = VEVIRO_PACKET_SIZE - 4;
 
 }  // namespace
 
-int CTVXVeviROByteStreamProc::Flush() {
-  CTVXLock lock(&m_lock);
-  m_bQueued = false;
-  if (m_nLength) Emit(PACKET_KIND_RAW);
-  m_eState = State::Idle;
-  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
-}
-
-void CTVXVeviROByteStreamProc::Emit(int kind) {
-  if (Enqueue(m_abBuffer.data(), m_nLength, kind)) m_bQueued = true;
-  m_nLength = 0;
-}
-
 int CTVXVeviROByteStreamProc::Feed(const void* bytes, std::size_t count) {
   CTVXLock lock(&m_lock);
   m_bQueued = false;
@@ -37,14 +24,14 @@ int CTVXVeviROByteStreamProc::Feed(const void* bytes, std::size_t count) {
 
   while (p < end) {
     if (m_nLength == 0) m_eState = State::Idle;
-    if (m_eState != State::Idle && m_nLength == VEVIRO_PACKET_SIZE) m_eState = State::Idle;
+    if (m_eState != State::Idle && m_nLength == VEVIRO_PACKET_SIZE) AbandonFrame();
 
     switch (m_eState) {
       case State::Idle: {
         const std::uint8_t* stx = FindByte(p, end, kStx);
-        if (AppendRawRun(p, stx, m_abBuffer.data(), m_nLength)) m_bQueued = true;
+        AppendRawRun(p, stx);
         if (p == end) break;
-        if (m_nLength) Emit(PACKET_KIND_RAW);
+        Emit(PACKET_KIND_RAW);
         Store(*p++);
         m_eState = State::Sync1;
         break;
@@ -81,7 +68,7 @@ int CTVXVeviROByteStreamProc::Feed(const void* bytes, std::size_t count) {
         // A length that describes no frame, or one that cannot fit the buffer, is abandoned at
         // once so that framing resumes with the next STX.
         if (field < kMinLengthField || field > kMaxLengthField) {
-          m_eState = State::Idle;
+          AbandonFrame();
         } else {
           m_nRemaining = field - 3;  // payload and check byte
           m_eState = State::Payload;
@@ -111,6 +98,6 @@ int CTVXVeviROByteStreamProc::Feed(const void* bytes, std::size_t count) {
 
   // Raw runs end with the call; an unfinished frame carries over, so a frame split across reads
   // frames exactly as if it had arrived whole.
-  if (m_eState == State::Idle && m_nLength) Emit(PACKET_KIND_RAW);
-  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
+  if (m_eState == State::Idle) Emit(PACKET_KIND_RAW);
+  return QueuedAnswer();
 }

@@ -337,11 +337,28 @@ void CTVXVeviROPostBatch::Add(HWND hWnd, CTVXVeviROPacket* pCopy) {
   }
 }
 
+void CTVXVeviROPostBatch::SetRoomLimit(std::size_t nLimit, std::function<bool()> cancelled,
+                                       std::atomic<std::uint64_t>* pnWaits) {
+  m_nRoomLimit = nLimit;
+  m_cancelled = std::move(cancelled);
+  m_pnWaits = pnWaits;
+}
+
 void CTVXVeviROPostBatch::Flush() {
   if (m_lstPosts.empty()) {
     return;
   }
   try {
+    if (m_nRoomLimit > 0) {
+      // Asked as the wait begins: a wait still going on is counted already.
+      bool bCounted = false;
+      WaitForPostRoom(m_lstPosts, m_nRoomLimit, [this, &bCounted] {
+        if (m_pnWaits != nullptr && !std::exchange(bCounted, true)) {
+          ++*m_pnWaits;
+        }
+        return m_cancelled && m_cancelled();
+      });
+    }
     PostMessages(m_lstPosts);
   } catch (...) {
     CountError(ERROR_PACKET_EXCEPTION);

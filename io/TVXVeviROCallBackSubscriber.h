@@ -3,6 +3,8 @@
 // name on a device. The process-wide registry maps message names to subscriptions; delivery of
 // one packet posts a heap copy to every subscriber of its name (or of "ALL") on its device.
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,10 +98,18 @@ class CTVXVeviROPostBatch {
   // Takes ownership of the copy.
   void Add(HWND hWnd, CTVXVeviROPacket* pCopy);
   std::size_t Size() const { return m_lstPosts.size(); }
+  // For copies that must not be refused (a playback's): from now on each Flush first waits until
+  // every window thread they go to has room for them within nLimit queued messages, or cancelled
+  // answers true; each wait begun counts one in *pnWaits. nLimit 0: posts at once, as for a live
+  // device (a full queue then refuses).
+  void SetRoomLimit(std::size_t nLimit, std::function<bool()> cancelled, std::atomic<std::uint64_t>* pnWaits);
   void Flush();
 
  private:
   std::vector<PostedMessage> m_lstPosts;
+  std::size_t m_nRoomLimit = 0;
+  std::function<bool()> m_cancelled;
+  std::atomic<std::uint64_t>* m_pnWaits = nullptr;
 };
 
 // The registry. Subscribe and unsubscribe come from the connection manager's thread; delivery

@@ -38,9 +38,11 @@ void CTVXVeviROConfigurator::DestroyInstance() {
 CTVXVeviROConfigurator::CTVXVeviROConfigurator() {
   m_nPortHandle.fill(-1);
   m_nStreamHandle.fill(-1);
-  m_hNoticeWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+  m_hNoticeWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
     if (message == WM_TIMER) {
       RetryNotices();
+    } else if (message == WM_START_PLAYBACK && m_pVeviRO && static_cast<int>(wParam) == m_nFileHandle) {
+      m_pVeviRO->StartDevice(m_nFileHandle);
     }
     return 0;
   });
@@ -94,8 +96,21 @@ void CTVXVeviROConfigurator::RetryNotices() {
     }
   }
   m_lstPendingNotices.swap(waiting);
-  if (m_lstPendingNotices.empty()) {
+  StartHeldPlayback();
+  if (m_lstPendingNotices.empty() && m_nHeldFileHandle == -1) {
     KillTimer(m_hNoticeWnd, NOTICE_RETRY_TIMER);
+  }
+}
+
+void CTVXVeviROConfigurator::StartHeldPlayback() {
+  if (m_nHeldFileHandle == -1 || !m_lstPendingNotices.empty()) {
+    return;
+  }
+  if (m_nHeldFileHandle != m_nFileHandle ||
+      PostMessage(m_hNoticeWnd, WM_START_PLAYBACK, static_cast<WPARAM>(m_nHeldFileHandle), 0)) {
+    m_nHeldFileHandle = -1;
+  } else {
+    SetTimer(m_hNoticeWnd, NOTICE_RETRY_TIMER, NOTICE_RETRY_MS);
   }
 }
 
@@ -115,7 +130,7 @@ void CTVXVeviROConfigurator::CloseSlot(int& nSlot, LPARAM nCode) {
 }
 
 bool CTVXVeviROConfigurator::OpenSlot(int& nSlot, int nType, const std::string& strSettings, LPARAM nClosedCode,
-                                      LPARAM nOpenedCode) {
+                                      LPARAM nOpenedCode, bool bHeld) {
   if (!m_pVeviRO) {
     return false;
   }
@@ -123,9 +138,13 @@ bool CTVXVeviROConfigurator::OpenSlot(int& nSlot, int nType, const std::string& 
     CloseSlot(nSlot, nClosedCode);
   }
   int nHandle = -1;
-  if (m_pVeviRO->OpenDevice(nType, strSettings.c_str(), &nHandle)) {
+  if (m_pVeviRO->OpenDevice(nType, strSettings.c_str(), &nHandle, bHeld)) {
     nSlot = nHandle;
     PostToListeners(nHandle, nOpenedCode);
+    if (bHeld) {
+      m_nHeldFileHandle = nHandle;
+      StartHeldPlayback();
+    }
   } else {
     nSlot = -1;
   }
@@ -226,7 +245,9 @@ bool CTVXVeviROConfigurator::CloseEthernet() {
 bool CTVXVeviROConfigurator::IsEthernetOpen() const { return m_nEthernetHandle != -1; }
 
 bool CTVXVeviROConfigurator::OpenFileDevice(const std::string& strSettings) {
-  return OpenSlot(m_nFileHandle, DEVICE_TYPE_FILE, strSettings, CONNECTION_FILE_CLOSED, CONNECTION_FILE_OPENED);
+  // Held until the listeners have had their notice, so the views and dialogs that subscribe on it
+  // hear the file from its first byte, however fast it plays.
+  return OpenSlot(m_nFileHandle, DEVICE_TYPE_FILE, strSettings, CONNECTION_FILE_CLOSED, CONNECTION_FILE_OPENED, true);
 }
 
 bool CTVXVeviROConfigurator::CloseFileDevice() {

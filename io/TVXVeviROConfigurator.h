@@ -67,10 +67,13 @@ class CTVXVeviROConfigurator {
   bool CloseEthernet();
   bool IsEthernetOpen() const;
 
-  // Playback file.
+  // Playback file. It begins to play once every listener has handled the opening notice (so the
+  // manager's thread must go on pumping), and whoever subscribes meanwhile hears it from its start.
   bool OpenFileDevice(const std::string& strSettings);
   bool CloseFileDevice();
   bool IsFileDeviceOpen() const;
+  // The playback device's handle, -1 while the slot is closed.
+  int GetFileDeviceHandle() const { return m_nFileHandle; }
   // "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (the position as decimal text into the buffer
   // of nBufferSize bytes), "SETPOS" (a decimal position read from the buffer).
   bool ControlFileDevice(const std::string& strCommand, char* pBuffer, std::size_t nBufferSize);
@@ -149,17 +152,25 @@ class CTVXVeviROConfigurator {
   // How often refused notices are posted again while any wait.
   static constexpr UINT NOTICE_RETRY_MS = 50;
   static constexpr UINT_PTR NOTICE_RETRY_TIMER = 1;
+  // Posted to the manager's own window behind the notices of an opened playback: when it arrives
+  // every listener has handled its notice (and subscribed), so the playback may begin. wParam the
+  // playback's handle.
+  static constexpr UINT WM_START_PLAYBACK = WM_USER + 1;
 
   static bool IsSlotIndex(int nIndex) { return nIndex >= 0 && nIndex < VEVIRO_PORT_SLOTS; }
   // Connection changes reach every living listener, in order, also when a listener's queue is
   // full of packets: a refused notice waits here and is posted again from a timer.
   void PostToListeners(int nHandle, LPARAM nCode);
   void RetryNotices();
+  // Once no notice waits to be posted again, posts WM_START_PLAYBACK for a playback held since it
+  // opened.
+  void StartHeldPlayback();
   void EchoToListeners(int nCount, const std::string& strText);
   // Closes the slot's device, posts the closing code and marks the slot closed.
   void CloseSlot(int& nSlot, LPARAM nCode);
   // Opens a device into a slot (closing what it holds first) and posts the opening code.
-  bool OpenSlot(int& nSlot, int nType, const std::string& strSettings, LPARAM nClosedCode, LPARAM nOpenedCode);
+  bool OpenSlot(int& nSlot, int nType, const std::string& strSettings, LPARAM nClosedCode, LPARAM nOpenedCode,
+                bool bHeld = false);
   // Reconfigures the device in a slot; closes the slot when its device is gone.
   bool ReconfigureSlot(int& nSlot, const std::string& strSettings, LPARAM nClosedCode);
   bool WriteCommand(const std::string& strText, int nHandle, int nStreamIndex);
@@ -174,6 +185,8 @@ class CTVXVeviROConfigurator {
   std::string m_strPortName;
   std::vector<HWND> m_arrListeners;
   std::deque<SPendingNotice> m_lstPendingNotices;
+  // The playback opened held whose start is not posted yet, or -1.
+  int m_nHeldFileHandle = -1;
   // Owns the retry timer; lives on the thread that made the manager (the GUI thread).
   HWND m_hNoticeWnd = NULL_HWND;
   bool m_bBluetoothLink = false;

@@ -19,6 +19,33 @@ void CTVXVeviRODevice::SetReceiveCallback(VeviROReceiveCallback pfnCallback) {
   m_pfnReceive = pfnCallback;
 }
 
+void CTVXVeviROReceiveRoom::SetFull(bool bFull) {
+  if (bFull) {
+    m_evRoom.ResetEvent();
+  } else {
+    m_evRoom.SetEvent();
+  }
+}
+
+bool CTVXVeviROReceiveRoom::Wait(CEvent& cancel) {
+  if (m_evRoom.IsSet()) {
+    return true;
+  }
+  ++m_nWaits;
+  std::array<CEvent*, 2> events{&m_evRoom, &cancel};
+  return WaitForMultipleEvents(events, -1) == 0;
+}
+
+void CTVXVeviRODevice::SetReceiveRoom(CTVXVeviROReceiveRoom* pRoom) {
+  CTVXLock lock(&m_csState, true);
+  m_pReceiveRoom = pRoom;
+}
+
+CTVXVeviROReceiveRoom* CTVXVeviRODevice::GetReceiveRoom() {
+  CTVXLock lock(&m_csState, true);
+  return m_pReceiveRoom;
+}
+
 void CTVXVeviRODevice::SetRawHook(VeviRORawHook pfnHook) {
   CTVXLock lock(&m_csState, true);
   m_pfnRawHook = pfnHook;

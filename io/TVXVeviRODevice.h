@@ -33,6 +33,22 @@ using VeviROReceiveCallback = int (*)(int nDeviceHandle, CTVXVeviROPacketBatch& 
 // Raw hook: a device that forwards its raw input calls it with its route handle.
 using VeviRORawHook = int (*)(int nRouteHandle, const char* pBytes, std::uint32_t* pnCount);
 
+// Room in the core's receive queue for a device that would rather wait than lose what it reads (a
+// playback: a file has no receiver to keep up with, so it must not outrun delivery). The core marks
+// it full while the queue holds its bound and gives room again once the dispatch thread has taken
+// the queue.
+class CTVXVeviROReceiveRoom {
+ public:
+  void SetFull(bool bFull);
+  // Waits until there is room, or cancel is set (answers false then). Counts the waits it made.
+  bool Wait(CEvent& cancel);
+  std::uint64_t GetWaits() const { return m_nWaits; }
+
+ private:
+  CEvent m_evRoom{true, true};
+  std::atomic<std::uint64_t> m_nWaits{0};
+};
+
 class CTVXVeviRODevice {
  public:
   CTVXVeviRODevice();
@@ -43,6 +59,10 @@ class CTVXVeviRODevice {
   virtual ~CTVXVeviRODevice();
 
   virtual void SetReceiveCallback(VeviROReceiveCallback pfnCallback);
+  // The room a device that must not lose packets waits for after each delivery; null (the default)
+  // for a live device, which never waits for the core.
+  void SetReceiveRoom(CTVXVeviROReceiveRoom* pRoom);
+  CTVXVeviROReceiveRoom* GetReceiveRoom();
   virtual void SetRawHook(VeviRORawHook pfnHook);
   virtual int Write(CTVXVeviROPacket packet, int* pnWritten) = 0;
   // Writes a block of any length whole (a device that moves packets writes it in pieces of at
@@ -106,6 +126,7 @@ class CTVXVeviRODevice {
   CTVXCriticalSection m_csWrite;
   CTVXCriticalSection m_csRead;
   VeviROReceiveCallback m_pfnReceive = nullptr;
+  CTVXVeviROReceiveRoom* m_pReceiveRoom = nullptr;
   VeviRORawHook m_pfnRawHook = nullptr;
   std::vector<CTVXVeviROCodecParameter> m_arrParameters;
   CTVXVeviROStringParser m_parser;

@@ -1,10 +1,8 @@
 #include "io/TVXVeviRODeviceCOMPort.h"
 
-#include <algorithm>
 #include <cerrno>
 
 #include "io/TVXErrorCounters.h"
-#include "io/TVXVeviRODeviceSupport.h"
 #include "io/VeviROStatus.h"
 
 namespace {
@@ -14,36 +12,24 @@ constexpr int kThreadWaitMs = 5000;
 }  // namespace
 
 CTVXVeviRODeviceCOMPort::CTVXVeviRODeviceCOMPort()
-    : CTVXVeviROSerialDevice({&g_errCOMPort, 68, 80, 78, 50, 46, 48, 40, 64, 0}) {
-  GetParameters() = MakeCOMPortParameters();
+    : CTVXVeviROSerialDevice({&g_errCOMPort, 16, 59, 86, 53, 14, 68, 80, 78, 50, 46, 48, 40, 64, 0},
+                             MakeCOMPortParameters()) {
   ResetErrorCounters();
 }
 
-CTVXVeviRODeviceCOMPort::~CTVXVeviRODeviceCOMPort() {
-  EndThread(m_bStop, [this] { SignalControl(); });
-  Close();
-}
+CTVXVeviRODeviceCOMPort::~CTVXVeviRODeviceCOMPort() { EndThread(m_bStop, [this] { SignalControl(); }); }
 
 int CTVXVeviRODeviceCOMPort::Write(CTVXVeviROPacket packet, int* pnWritten) {
   return WriteRaw(packet.GetText(), packet.GetLength(), pnWritten);
 }
 
 int CTVXVeviRODeviceCOMPort::WriteRaw(const char* pBytes, int nLength, int* pnWritten) {
-  if (pnWritten != nullptr) *pnWritten = 0;
-  // Bytes for a port that is not open, or whose last write failed, would go nowhere: refuse them
-  // so the caller can tell the user instead of reporting success.
-  if (!m_bOpen || m_bLineFailed || GetStatus() == VEVIRO_ERROR || pBytes == nullptr || nLength < 0)
-    return VEVIRO_ERROR;
-  // A block longer than one packet is queued whole, in pieces that leave back to back.
-  const int source = GetDeviceHandle();
-  {
-    CTVXLock lock(GetWriteLock());
-    QueueRawPieces(m_lstWriteQueue, pBytes, static_cast<std::size_t>(nLength), source);
+  const int status = QueueBlock(pBytes, nLength, pnWritten);
+  if (status == VEVIRO_OK) {
+    m_bWritePending = true;
+    m_line.Wake();
   }
-  if (pnWritten != nullptr) *pnWritten = nLength;
-  m_bWritePending = true;
-  m_line.Wake();
-  return VEVIRO_OK;
+  return status;
 }
 
 int CTVXVeviRODeviceCOMPort::Configure(const char* pszSettings, bool) {
@@ -55,7 +41,6 @@ int CTVXVeviRODeviceCOMPort::Configure(const char* pszSettings, bool) {
     if (!m_line.IsOpen()) SetStatus(VEVIRO_BAD_SETTINGS);
     return VEVIRO_BAD_SETTINGS;
   }
-  // An open port takes the new rate, parity and control lines at once.
   if (m_line.IsOpen()) {
     if (const int error = ApplyToLine(settings); error != 0) {
       ReportError(71, error);
@@ -65,71 +50,6 @@ int CTVXVeviRODeviceCOMPort::Configure(const char* pszSettings, bool) {
   StoreSettings(settings, pszSettings);
   SetStatus(VEVIRO_CONFIGURED);
   return VEVIRO_CONFIGURED;
-}
-
-int CTVXVeviRODeviceCOMPort::GetSettings(char* pBuffer, unsigned nSize) {
-  CTVXLock lock(GetStateLock());
-  return CopySettingsText(GetSavedSettings(), pBuffer, nSize, GetStatus());
-}
-
-int CTVXVeviRODeviceCOMPort::Open() {
-  // Re-opening an open port closes it first; Close joins the thread, so no lock may be held here.
-  if (m_bOpen) Close();
-  int status;
-  {
-    CTVXLock lock(GetStateLock());
-    status = GetStatus();
-    if (status == VEVIRO_CLOSED || status == VEVIRO_CONFIGURED) {
-      m_strPortPath = m_strPortName;
-      SetStatus(VEVIRO_OPENING);
-      status = OpenSerialDeviceLine(m_line, m_strPortPath, m_nBaudRate, m_cParity, m_bDtr, m_bRts, g_errCOMPort, 16, 59);
-      if (status == VEVIRO_OPEN) {
-        m_bLineFailed = false;
-        m_bOpen = true;
-      }
-      SetStatus(status);
-    }
-  }
-  if (status != VEVIRO_OPEN) {
-    // The thread is woken only for an open line: woken after a failed open it would try again
-    // at once, and again, for as long as the port stays missing.
-    return status;
-  }
-  // A port closed and opened again needs its thread again.
-  if (!HasThread()) {
-    m_bStop = false;
-    CreateThread(ThreadPriority::AboveNormal);
-  }
-  SignalControl();
-  return status;
-}
-
-void CTVXVeviRODeviceCOMPort::Close() {
-  {
-    CTVXLock lock(GetStateLock());
-    m_bStop = true;
-  }
-  SignalControl();
-  SetStatus(VEVIRO_CLOSING);
-  // The thread must be done with the descriptor before it is closed: the number is reused by
-  // the next open anywhere in the process.
-  JoinThread();
-  int status = VEVIRO_CLOSED;
-  {
-    CTVXLock lock(GetStateLock());
-    if (const int error = m_line.Close(); error != 0) {
-      ReportError(86, error);
-      status = VEVIRO_ERROR;
-    }
-    m_bOpen = false;
-    m_bLineFailed = false;
-  }
-  {
-    CTVXLock lock(GetWriteLock());
-    m_lstWriteQueue.clear();
-  }
-  m_bWritePending = false;
-  SetStatus(status);
 }
 
 void CTVXVeviRODeviceCOMPort::SetTimeoutMode(int nMode) {
@@ -142,23 +62,14 @@ int CTVXVeviRODeviceCOMPort::GetTimeoutMode() {
   return m_nTimeoutMode;
 }
 
-int CTVXVeviRODeviceCOMPort::WriteTimeoutMs(std::size_t nBytes) {
-  CTVXLock lock(GetStateLock());
-  // A fixed allowance for a stalled adapter, longer in the patient time-out mode.
-  return SerialWriteTimeoutMs(nBytes, m_nBaudRate, m_nTimeoutMode == 0 ? 2000 : 10000);
-}
-
 int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet, int& nError) {
   nError = EBADF;
   if (!m_line.IsOpen()) {
     ReportError(97, EBADF);
     return VEVIRO_ERROR;
   }
-  std::size_t written = 0;
-  // Wake-ups during the write mostly mean more queued packets (the flags keep them); only a stop
-  // ends it early.
-  const int error = m_line.WriteAll(packet.GetText(), packet.GetLength(), written, WriteTimeoutMs(packet.GetLength()),
-                                    [this] { return m_bStop.load(); });
+  // A fixed allowance for a stalled adapter, longer in the patient time-out mode.
+  const int error = WriteToLine(packet.GetText(), packet.GetLength(), GetTimeoutMode() == 0 ? 2000 : 10000);
   nError = error;
   switch (error) {
     case 0:
@@ -185,12 +96,8 @@ void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
   for (const CTVXVeviROPacket& packet : batch) {
     int error = 0;
     if (WriteToPort(packet, error) != VEVIRO_OK) {
-      // The line took nothing within its time-out or refused the bytes: what is queued behind
-      // goes nowhere either. From now on writes are refused, so callers learn of it.
-      ReportError(92, error);
-      SetStatus(VEVIRO_ERROR);
-      CTVXLock lock(GetWriteLock());
-      m_lstWriteQueue.clear();
+      // The line took nothing within its time-out or refused the bytes.
+      WriteFailed(92, error);
       return;
     }
   }
@@ -198,19 +105,8 @@ void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
 
 void CTVXVeviRODeviceCOMPort::ReadAndDeliver(bool bHangup) {
   CTVXLock lock(GetReadLock());
-  std::size_t got = 0;
-  const int readError = m_line.Read(m_abReceive, sizeof m_abReceive, got);
-  if (got > 0) {
-    if (!DeliverSerialBytes(*this, GetParserIndex(), m_procByte, m_procKivo, m_procKF7316, m_abReceive, got, true))
-      ReportError(14, EINVAL);
-    return;
-  }
-  if (readError != 0 || bHangup) {
-    // The adapter was unplugged or the other end closed: the line is gone until it is reopened.
-    // One failure, counted once.
-    ReportError(53, readError != 0 ? readError : EIO);
-    m_bLineFailed = true;
-    SetStatus(VEVIRO_ERROR);
+  if (const std::size_t got = ReadFromLine(m_abReceive, sizeof m_abReceive, bHangup ? EIO : 0); got > 0) {
+    DeliverReceived(got, true);
   }
 }
 

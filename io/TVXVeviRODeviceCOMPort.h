@@ -1,16 +1,10 @@
 #pragma once
-// The serial port device: talks to the receiver over a serial port (a UART, a USB adapter, a
-// pseudo-terminal) named by its device path. Its thread waits for input, for queued writes and
+// The serial port device: the serial device whose thread waits for input, for queued writes and
 // for the control signal, feeds what it reads to the stream processor the settings chose and
 // writes the packets callers queued. Callers never wait for the line.
 
 #include <atomic>
-#include <deque>
-#include <string>
 
-#include "io/TVXVeviROByteStreamProc.h"
-#include "io/TVXVeviROKF7316StreamProc.h"
-#include "io/TVXVeviROKivoStreamProc.h"
 #include "io/TVXVeviROSerialDevice.h"
 
 class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
@@ -23,11 +17,8 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   // failed.
   int Write(CTVXVeviROPacket packet, int* pnWritten) override;
   int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
+  // An open port takes the new rate, parity and control lines at once.
   int Configure(const char* pszSettings, bool bReconfigure) override;
-  int GetSettings(char* pBuffer, unsigned nSize) override;
-  int Open() override;
-  // Stops and joins the thread, then releases the port.
-  void Close() override;
 
   // The write time-out mode (0: wire time plus 2 s, 1: wire time plus 10 s).
   void SetTimeoutMode(int nMode);
@@ -42,18 +33,7 @@ class CTVXVeviRODeviceCOMPort : public CTVXVeviROSerialDevice {
   int WriteToPort(const CTVXVeviROPacket& packet, int& nError);
   void DrainWriteQueue();
   void ReadAndDeliver(bool bHangup);
-  int WriteTimeoutMs(std::size_t nBytes);
 
   int m_nTimeoutMode = 0;
-  std::atomic<bool> m_bOpen{false};
-  std::atomic<bool> m_bStop{false};
   std::atomic<bool> m_bWritePending{false};
-  // The line hung up or failed to read: the thread stops watching it until it is reopened.
-  std::atomic<bool> m_bLineFailed{false};
-
-  std::deque<CTVXVeviROPacket> m_lstWriteQueue;
-  char m_abReceive[VEVIRO_PACKET_SIZE];
-  CTVXVeviROByteStreamProc m_procByte;
-  CTVXVeviROKivoStreamProc m_procKivo;
-  CTVXVeviROKF7316StreamProc m_procKF7316;
 };

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceSupport.h"
-#include "io/TVXVeviROPortDevices.h"
+#include "io/TVXVeviROLinkLoss.h"
 #include "io/VeviROStatus.h"
 
 namespace {
@@ -204,6 +205,15 @@ int CTVXVeviRODeviceEthernet::OnDatagram(const char* pBytes, int nCount) {
   return VEVIRO_OK;
 }
 
+void CTVXVeviRODeviceEthernet::OnSocketData(const char* pBytes, std::size_t nCount) {
+  if (VeviRORawHook hook = GetRawHook()) {
+    // The hook may change its copy of the count; it changes nothing here.
+    std::uint32_t count = static_cast<std::uint32_t>(nCount);
+    hook(GetRouteHandle(), pBytes, &count);
+  }
+  OnDatagram(pBytes, static_cast<int>(nCount));
+}
+
 void CTVXVeviRODeviceEthernet::OnPeerUnreachable() {
   m_bPeerUnreachable = true;
   SetStatus(VEVIRO_ERROR);
@@ -214,20 +224,7 @@ void CTVXVeviRODeviceEthernet::ParseQueued() {
   while (!m_lstDatagrams.empty()) {
     const std::vector<char> datagram = std::move(m_lstDatagrams.front());
     m_lstDatagrams.pop_front();
-    switch (GetParserIndex()) {
-      case PARSER_INDEX_BYTE_FRAME:
-        DeliverBytes(*this, m_procByte, datagram.data(), datagram.size(), false);
-        break;
-      case PARSER_INDEX_KIVO:
-        DeliverBytes(*this, m_procKivo, datagram.data(), datagram.size(), false);
-        break;
-      case PARSER_INDEX_KF7316:
-        DeliverBytes(*this, m_procKF7316, datagram.data(), datagram.size(), false);
-        break;
-      default:
-        ReportError(99, EINVAL);
-        break;
-    }
+    if (!m_procs.Deliver(*this, datagram.data(), datagram.size())) ReportError(99, EINVAL);
   }
 }
 

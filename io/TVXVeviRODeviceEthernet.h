@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "io/TVXVeviRODevice.h"
-#include "io/TVXVeviROByteStreamProc.h"
-#include "io/TVXVeviROKF7316StreamProc.h"
-#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROStreamProcSet.h"
 #include "io/UDPSocket.h"
 
-class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
+class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice, private IUDPSocketOwner {
  public:
   CTVXVeviRODeviceEthernet();
   ~CTVXVeviRODeviceEthernet() override;
@@ -39,7 +37,7 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   int OnDatagram(const char* pBytes, int nCount);
   // The receiver's host answered a datagram with "port unreachable": sends report VEVIRO_ERROR
   // (they still go out) until the receiver is heard from again.
-  void OnPeerUnreachable();
+  void OnPeerUnreachable() override;
 
   // Kept for callers written for the serial port: a network link always answers true to both
   // queries and accepts any time-out mode, which changes nothing.
@@ -57,6 +55,8 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   void ThreadLoop() override;
 
  private:
+  // From the socket: the raw hook sees the bytes first, then OnDatagram stores them.
+  void OnSocketData(const char* pBytes, std::size_t nCount) override;
   void SignalControl();
   void ReportError(int nNumber);
   void ReportError(int nNumber, int nSystemError);
@@ -72,9 +72,7 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice {
   std::atomic<bool> m_bPeerUnreachable{false};
 
   std::deque<std::vector<char>> m_lstDatagrams;
-  CTVXVeviROByteStreamProc m_procByte;
-  CTVXVeviROKivoStreamProc m_procKivo;
-  CTVXVeviROKF7316StreamProc m_procKF7316;
+  CTVXVeviROStreamProcSet m_procs;
 
   // Lives as long as the device (its wake-up stops the thread); the system socket in it is made
   // by Open and closed by Close.

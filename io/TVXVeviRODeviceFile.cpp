@@ -271,14 +271,19 @@ int CTVXVeviRODeviceFile::Rewind() {
     if (m_pFile == nullptr) {
       return VEVIRO_ERROR;
     }
-    // Drop what was already cut from the file; the thread may be taking from the same queue.
-    m_pKivoProc->DropPackets();
     const off_t nPosition = ftello(m_pFile);
     const off_t nTarget = nPosition <= REWIND_BYTES ? 0 : nPosition - REWIND_BYTES;
     fseeko(m_pFile, nTarget, SEEK_SET);
     m_bPositionMoved = true;
   }
   m_evStep.SetEvent();
+  return VEVIRO_OK;
+}
+
+void CTVXVeviRODeviceFile::Hold() { m_evStarted.ResetEvent(); }
+
+int CTVXVeviRODeviceFile::Start() {
+  m_evStarted.SetEvent();
   return VEVIRO_OK;
 }
 
@@ -349,6 +354,11 @@ bool CTVXVeviRODeviceFile::IsReadMode() {
 
 void CTVXVeviRODeviceFile::WaitForStep() { m_evStep.Wait(-1); }
 
+bool CTVXVeviRODeviceFile::PositionMoved() {
+  CTVXLock fileLock(&m_csFile, true);
+  return m_bPositionMoved;
+}
+
 void CTVXVeviRODeviceFile::ReadChunk() {
   // Every wake-up of the thread leads here, also one that comes while the last chunk still waits
   // to be delivered (Open signalling the control event, a step while playing): reading then would
@@ -356,9 +366,21 @@ void CTVXVeviRODeviceFile::ReadChunk() {
   if (m_evData.IsSet()) {
     return;
   }
+  if (!m_evStarted.IsSet()) {
+    const std::array<CEvent*, 2> events{&m_evStarted, &m_evDestroying};
+    WaitForMultipleEvents(events, -1);
+    if (IsStopping()) {
+      return;
+    }
+  }
   if (IsPaused()) {
-    WaitForStep();
+    // A step that woke a wait the position move made void reads the new place without another.
+    if (!std::exchange(m_bStepCarried, false)) {
+      WaitForStep();
+    }
     m_bStepUnused = true;
+  } else {
+    m_bStepCarried = false;
   }
   bool bHitEnd = false;
   bool bReadFailed = false;
@@ -370,6 +392,11 @@ void CTVXVeviRODeviceFile::ReadChunk() {
       m_pByteProc = std::make_unique<CTVXVeviROByteStreamProc>(nHandle);
       m_pKivoProc = std::make_unique<CTVXVeviROKivoStreamProc>(nHandle);
       m_bPositionMoved = false;
+      // An end that a read met but nobody heard of yet is no end at the new place.
+      if (!m_bEndAnnounced) {
+        m_bEndReached = false;
+        m_bEndPending = false;
+      }
     }
     if (m_pFile != nullptr && !m_bEndReached) {
       m_nChunkLength = std::fread(m_abChunk, 1, CHUNK_SIZE, m_pFile);
@@ -402,10 +429,14 @@ void CTVXVeviRODeviceFile::ReadChunk() {
 }
 
 void CTVXVeviRODeviceFile::DeliverChunk() {
+  // A chunk read before the position moved is from the old place: the new place is read instead.
+  if (PositionMoved()) {
+    return;
+  }
   const bool bKivo = GetParserIndex() == PARSER_INDEX_KIVO;
   CTVXVeviROStreamProc& proc = bKivo ? static_cast<CTVXVeviROStreamProc&>(*m_pKivoProc) : *m_pByteProc;
   if (m_nChunkLength > 0 && proc.Feed(m_abChunk, m_nChunkLength) == VEVIRO_PACKETS_READY) {
-    if (!DeliverPackets(proc, bKivo)) {
+    if (!DeliverPackets(proc, bKivo) || PositionMoved()) {
       return;
     }
   }
@@ -422,35 +453,43 @@ void CTVXVeviRODeviceFile::DeliverChunk() {
 void CTVXVeviRODeviceFile::DeliverEnd(CTVXVeviROStreamProc& proc) {
   // A log that ends inside a frame (a crash, a full disk) keeps those bytes: they leave as raw
   // data, and the end packet never mixes with them.
-  const bool bFlushed = &proc == m_pKivoProc.get() ? m_pKivoProc->Flush() == VEVIRO_PACKETS_READY
-                                                   : m_pByteProc->Flush() == VEVIRO_PACKETS_READY;
-  if (bFlushed && !DeliverPackets(proc, false)) {
+  if (proc.Flush() == VEVIRO_PACKETS_READY && !DeliverPackets(proc, false)) {
     return;
   }
   m_batch.Clear();
   m_batch.Add(reinterpret_cast<const std::uint8_t*>(END_PACKET), END_PACKET_SIZE, PACKET_KIND_RAW, GetDeviceHandle());
+  Hand(m_batch);
+}
+
+void CTVXVeviRODeviceFile::Hand(CTVXVeviROPacketBatch& batch) {
+  batch.SetSource(GetDeviceHandle());
   if (const VeviROReceiveCallback pfnReceive = GetReceiveCallback()) {
-    pfnReceive(GetDeviceHandle(), m_batch);
+    pfnReceive(GetDeviceHandle(), batch);
+  }
+  // Reading on while delivery lags behind would only pile the file up in memory.
+  if (CTVXVeviROReceiveRoom* pRoom = GetReceiveRoom()) {
+    pRoom->Wait(m_evDestroying);
   }
 }
 
 bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced) {
-  const int nHandle = GetDeviceHandle();
-  const VeviROReceiveCallback pfnReceive = GetReceiveCallback();
-  for (;;) {
-    // Unpaced (the end of the file, or a playback at delay 0 that is not paused) everything the
-    // framer holds goes on at once, so a pause takes effect from the next read. Paced, packets are
-    // taken one at a time: a rewind on the GUI thread still drops the ones not yet taken, and
-    // each bracketed message waits its turn. NMEA sentences and raw runs are not paced.
+  // Everything the framer made of the chunk. Unpaced (the end of the file, byte frames, or a
+  // playback at delay 0 that is not paused) it goes on at once, so a pause takes effect from the
+  // next read. Paced, each bracketed message waits its turn (the delay, or a step while paused)
+  // and goes on together with the NMEA sentences and raw runs behind it, which are not paced.
+  m_pending.Clear();
+  proc.TakePackets(m_pending);
+  const std::size_t nCount = m_pending.Size();
+  std::size_t nNext = 0;
+  while (nNext < nCount) {
     const bool bOneByOne = bPaced && (IsPaused() || GetDelay() > 0);
-    m_batch.Clear();
-    if (proc.TakePackets(m_batch, bOneByOne ? 1 : SIZE_MAX) == 0) {
-      break;
-    }
-    if (bOneByOne && m_batch[0].kind == PACKET_KIND_KIVO) {
+    std::size_t nEnd = nNext;
+    bool bWaitedForStep = false;
+    if (bOneByOne && m_pending[nNext].kind == PACKET_KIND_KIVO) {
       if (IsPaused()) {
         if (!std::exchange(m_bStepUnused, false)) {
           WaitForStep();
+          bWaitedForStep = true;
         }
       } else {
         m_bStepUnused = false;  // resumed meanwhile: the step belongs to the old pause
@@ -461,13 +500,28 @@ bool CTVXVeviRODeviceFile::DeliverPackets(CTVXVeviROStreamProc& proc, bool bPace
       if (IsStopping()) {
         return false;
       }
+      ++nEnd;
     } else if (!bOneByOne) {
       m_bStepUnused = false;
     }
-    m_batch.SetSource(nHandle);
-    if (pfnReceive != nullptr) {
-      pfnReceive(nHandle, m_batch);
+    // The position moved (a rewind, a skip, the slider) while these waited: they are from the old
+    // place, and a step that woke the thread belongs to the first message of the new one. (A step
+    // that came during the delay is still set, and releases the next read itself.)
+    if (PositionMoved()) {
+      m_bStepCarried = bWaitedForStep;
+      return true;
     }
+    while (nEnd < nCount && !(bOneByOne && m_pending[nEnd].kind == PACKET_KIND_KIVO)) {
+      ++nEnd;
+    }
+    if (nNext == 0 && nEnd == nCount) {
+      Hand(m_pending);
+    } else {
+      m_batch.Clear();
+      m_batch.Append(m_pending, nNext, nEnd - nNext);
+      Hand(m_batch);
+    }
+    nNext = nEnd;
   }
   return true;
 }

@@ -54,6 +54,13 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   int SetPos64(std::int64_t nPosition) override;
   int SetPos(int nPosition) override;
 
+  // Read mode: before Open, makes the playback read nothing until Start, so that whoever is to
+  // hear it can subscribe first; Start then lets it begin. Start answers VEVIRO_OK.
+  void Hold();
+  int Start();
+  // Held and not yet started.
+  bool IsHeld() const { return !m_evStarted.IsSet(); }
+
   // Read mode: the milliseconds waited before each bracketed packet.
   std::uint16_t GetDelay();
   bool IsPaused();
@@ -68,12 +75,17 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   void ReadChunk();
   void DeliverChunk();
   // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
-  // when a stop cut the delivery short.
+  // when a stop cut the delivery short; what is left when the position moves is dropped.
   bool DeliverPackets(CTVXVeviROStreamProc& proc, bool bPaced);
+  // Stamps the batch with the device's handle and hands it to the receive callback; then waits
+  // for room in the receive queue when the core asks the device to.
+  void Hand(CTVXVeviROPacketBatch& batch);
   // After the last chunk: what the framer still holds leaves as raw bytes, then the end packet.
   void DeliverEnd(CTVXVeviROStreamProc& proc);
   bool IsStopping();
   bool IsReadMode();
+  // The read position jumped (rewind, set position) and no chunk was read at the new place yet.
+  bool PositionMoved();
   // Waits without limit for the step event (Step, Resume, Rewind, Close and destruction set it).
   void WaitForStep();
 
@@ -91,6 +103,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   CEvent m_evStep{false};
   // Set once when destruction begins; cuts short the delay between bracketed packets.
   CEvent m_evDestroying{true};
+  // Cleared while a playback is held (Hold) and not yet started.
+  CEvent m_evStarted{true, true};
   std::uint32_t m_nAccess = 0;
   std::string m_strFileName = "NONE";
   std::string m_strOpenMode;
@@ -102,14 +116,20 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   bool m_bEndAnnounced = false;
   unsigned char m_abChunk[CHUNK_SIZE] = {};
   // Replaced by fresh ones when the read position jumps (rewind, set position), so a frame cut
-  // short by the jump is not glued to the bytes read at the new position.
+  // short by the jump is not glued to the bytes read at the new position. Packets made before the
+  // jump and not yet handed on are dropped: after a jump the next packet is from the new place.
   std::unique_ptr<CTVXVeviROByteStreamProc> m_pByteProc;
   std::unique_ptr<CTVXVeviROKivoStreamProc> m_pKivoProc;
   bool m_bPositionMoved = false;
   // Thread only: a paused read waited for a step and no bracketed message has used it yet. That
   // step releases the next message, so stepping across the end of a read needs one step, not two.
   bool m_bStepUnused = false;
-  // What the thread hands to the receive callback; kept so its buffers stay warm.
+  // Thread only: a paused wait for a step was released by the step that follows a position move
+  // (skip, rewind); that step reads the new place and releases its first message.
+  bool m_bStepCarried = false;
+  // What the thread took from the framer and has not handed on yet, and what it hands to the
+  // receive callback; kept so their buffers stay warm.
+  CTVXVeviROPacketBatch m_pending;
   CTVXVeviROPacketBatch m_batch;
   std::uint16_t m_nDelay = 0;
   bool m_bWritePackets = true;

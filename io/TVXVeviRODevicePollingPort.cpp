@@ -1,11 +1,8 @@
 #include "io/TVXVeviRODevicePollingPort.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "io/TVXErrorCounters.h"
-#include "io/TVXVeviRODeviceSupport.h"
 #include "io/VeviROStatus.h"
 
 namespace {
@@ -27,38 +24,19 @@ constexpr int kFailureRead = 103;
 }  // namespace
 
 CTVXVeviRODevicePollingPort::CTVXVeviRODevicePollingPort()
-    : CTVXVeviROSerialDevice({&g_errPollingPort, 69, 81, 79, 51, 47, 49, 41, 66, 67}) {
-  GetParameters() = MakePollingPortParameters();
+    : CTVXVeviROSerialDevice({&g_errPollingPort, 17, 72, 0, kFailureRead, 101, 69, 81, 79, 51, 47, 49, 41, 66, 67},
+                             MakePollingPortParameters()) {
   ResetErrorCounters();
 }
 
-CTVXVeviRODevicePollingPort::~CTVXVeviRODevicePollingPort() {
-  EndThread(m_bStop, [this] { SignalControl(); });
-  Close();
-}
-
-bool CTVXVeviRODevicePollingPort::IsWritable() {
-  return m_bOpen && !m_bLineFailed && GetStatus() != VEVIRO_ERROR;
-}
+CTVXVeviRODevicePollingPort::~CTVXVeviRODevicePollingPort() { EndThread(m_bStop, [this] { SignalControl(); }); }
 
 int CTVXVeviRODevicePollingPort::Write(CTVXVeviROPacket packet, int*) {
-  if (!IsWritable()) return VEVIRO_ERROR;
-  CTVXLock lock(GetWriteLock());
-  m_lstWriteQueue.push_back(packet);
-  return VEVIRO_OK;
+  return QueueBlock(packet.GetText(), packet.GetLength(), nullptr);
 }
 
 int CTVXVeviRODevicePollingPort::WriteRaw(const char* pBytes, int nLength, int* pnWritten) {
-  if (pnWritten != nullptr) *pnWritten = 0;
-  if (pBytes == nullptr || nLength < 0 || !IsWritable()) return VEVIRO_ERROR;
-  // A block longer than one packet is queued whole, in pieces that leave back to back.
-  const int source = GetDeviceHandle();
-  {
-    CTVXLock lock(GetWriteLock());
-    QueueRawPieces(m_lstWriteQueue, pBytes, static_cast<std::size_t>(nLength), source);
-  }
-  if (pnWritten != nullptr) *pnWritten = nLength;
-  return VEVIRO_OK;
+  return QueueBlock(pBytes, nLength, pnWritten);
 }
 
 int CTVXVeviRODevicePollingPort::Configure(const char* pszSettings, bool bReconfigure) {
@@ -85,90 +63,17 @@ int CTVXVeviRODevicePollingPort::Configure(const char* pszSettings, bool bReconf
   return VEVIRO_CONFIGURED;
 }
 
-int CTVXVeviRODevicePollingPort::GetSettings(char* pBuffer, unsigned nSize) {
-  return CopySettingsText(GetSavedSettings(), pBuffer, nSize, GetStatus());
-}
-
-int CTVXVeviRODevicePollingPort::Open() {
-  // Re-opening an open port closes it first; Close joins the thread, so no lock may be held here.
-  if (m_bOpen) Close();
-  int status;
-  {
-    CTVXLock lock(GetStateLock());
-    status = GetStatus();
-    if (status != VEVIRO_CLOSED && status != VEVIRO_CONFIGURED) return status;
-    m_strPortPath = m_strPortName;
-    SetStatus(VEVIRO_OPENING);
-    status = OpenSerialDeviceLine(m_line, m_strPortPath, m_nBaudRate, m_cParity, m_bDtr, m_bRts, g_errPollingPort, 17, 72);
-    if (status == VEVIRO_OPEN) {
-      m_bLineFailed = false;
-      m_bOpen = true;
-    }
-    SetStatus(status);
-  }
-  // A port closed and opened again needs its thread again.
-  if (status == VEVIRO_OPEN && !HasThread()) {
-    m_bStop = false;
-    CreateThread(ThreadPriority::AboveNormal);
-  }
-  return status;
-}
-
-void CTVXVeviRODevicePollingPort::Close() {
-  SetStatus(VEVIRO_CLOSING);
-  m_bStop = true;
-  SignalControl();
-  // The thread must be done with the descriptor before it is closed: the number is reused by
-  // the next open anywhere in the process.
-  JoinThread();
-  int status = VEVIRO_CLOSED;
-  {
-    CTVXLock lock(GetStateLock());
-    if (const int error = m_line.Close(); error != 0) status = VEVIRO_ERROR;
-    m_bOpen = false;
-    m_bLineFailed = false;
-  }
-  {
-    CTVXLock lock(GetWriteLock());
-    m_lstWriteQueue.clear();
-  }
-  SetStatus(status);
-}
-
 std::size_t CTVXVeviRODevicePollingPort::ReadPass() {
   std::size_t offset = 0;
   while (offset < kReadLimit && !m_bStop) {
     int waitError = 0;
     const WaitResult seen = m_line.WaitReadable(kInterByteMs, waitError);
     if (seen != WaitResult::Ready && seen != WaitResult::Error) break;
-    std::size_t got = 0;
-    const int readError = m_line.Read(m_abReceive + offset, kReadChunk, got);
-    if (got > 0) {
-      offset += got;
-      continue;
-    }
-    if (readError != 0 || seen == WaitResult::Error) {
-      // The adapter or the link went away: stop watching the line and refuse writes, so the
-      // callers' "check power and cables" path is reached.
-      ReportError(kFailureRead, readError != 0 ? readError : waitError);
-      m_bLineFailed = true;
-      SetStatus(VEVIRO_ERROR);
-    }
-    break;
+    const std::size_t got = ReadFromLine(m_abReceive + offset, kReadChunk, seen == WaitResult::Error ? waitError : 0);
+    if (got == 0) break;
+    offset += got;
   }
   return offset;
-}
-
-int CTVXVeviRODevicePollingPort::WriteAll(const char* pBytes, std::size_t nCount) {
-  int baud;
-  {
-    CTVXLock lock(GetStateLock());
-    baud = m_nBaudRate;
-  }
-  std::size_t written = 0;
-  // A short write sends the rest; only a stop cuts the wait for room short.
-  return m_line.WriteAll(pBytes, nCount, written, SerialWriteTimeoutMs(nCount, baud, kWriteAllowanceMs),
-                         [this] { return m_bStop.load(); });
 }
 
 void CTVXVeviRODevicePollingPort::WritePass() {
@@ -185,17 +90,13 @@ void CTVXVeviRODevicePollingPort::WritePass() {
     }
   }
   if (batch == 0) return;
-  if (const int error = WriteAll(m_abWriteBatch, batch); error != 0) {
+  if (const int error = WriteToLine(m_abWriteBatch, batch, kWriteAllowanceMs); error != 0) {
     ++m_nFailedWrites;
-    ReportError(kFailureWrite, error);
-    SetStatus(VEVIRO_ERROR);
-    CTVXLock lock(GetWriteLock());
-    m_lstWriteQueue.clear();
+    WriteFailed(kFailureWrite, error);
   }
 }
 
 void CTVXVeviRODevicePollingPort::ThreadLoop() {
-  m_procByte.SetDeviceHandle(GetDeviceHandle());
   for (;;) {
     // A wake-up taken by a read or write wait is still pending in the flag: do not sleep on it.
     m_line.WaitWake(m_bControl ? 0 : kPassWaitMs);
@@ -206,8 +107,7 @@ void CTVXVeviRODevicePollingPort::ThreadLoop() {
       }
       if (!m_bOpen || m_bLineFailed) continue;
       if (const std::size_t count = ReadPass(); count > 0) {
-        if (!DeliverSerialBytes(*this, GetParserIndex(), m_procByte, m_procKivo, m_procKF7316, m_abReceive, count, false))
-          ReportError(101, EINVAL);
+        DeliverReceived(count, false);
       }
       WritePass();
     } catch (...) {

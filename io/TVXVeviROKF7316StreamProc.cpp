@@ -24,34 +24,18 @@ void CTVXVeviROKF7316StreamProc::Reset() {
   m_eState = State::Idle;
 }
 
-int CTVXVeviROKF7316StreamProc::QueuePacket(const void* bytes, std::size_t count, int kind) {
-  CTVXLock lock(&m_lock);
-  if (!bytes || count == 0) return 0;
-  Enqueue(static_cast<const std::uint8_t*>(bytes), count, kind);
-  m_bQueued = true;
-  m_nRawLength = 0;
-  return VEVIRO_PACKETS_READY;
-}
-
-void CTVXVeviROKF7316StreamProc::AppendRaw(const std::uint8_t* bytes, std::size_t count) {
-  while (count) {
-    if (m_nRawLength == m_abRaw.size()) QueuePacket(m_abRaw.data(), m_nRawLength, PACKET_KIND_RAW);
-    const std::size_t n = std::min(count, m_abRaw.size() - m_nRawLength);
-    std::memcpy(m_abRaw.data() + m_nRawLength, bytes, n);
-    m_nRawLength += n;
-    bytes += n;
-    count -= n;
-  }
-}
-
 void CTVXVeviROKF7316StreamProc::DropFrame(bool withCrcHigh) {
   AppendRaw(m_abFrame.data(), m_nFrameLength);
   if (withCrcHigh) {
-    const std::uint8_t crcHigh = static_cast<std::uint8_t>(m_nCrc >> 8);
+    const std::uint8_t crcHigh = static_cast<std::uint8_t>(m_nCrc);
     AppendRaw(&crcHigh, 1);
   }
   m_nFrameLength = 0;
   m_eState = State::Idle;
+}
+
+void CTVXVeviROKF7316StreamProc::AbandonFrame() {
+  if (m_eState != State::Idle) DropFrame(m_eState == State::CrcLow);
 }
 
 int CTVXVeviROKF7316StreamProc::ProcessByte(std::uint8_t b) {
@@ -106,8 +90,8 @@ int CTVXVeviROKF7316StreamProc::ProcessByte(std::uint8_t b) {
       m_eState = State::CrcLow;
       break;
     case State::CrcLow:
-      m_nCrc = 256 * m_nCrc + b;
-      if (m_nCrc == ComputeCrc16(m_abFrame.data(), m_nFrameLength)) {
+      // The CRC's high byte stays as it came until the frame is judged, for DropFrame.
+      if (256 * m_nCrc + b == ComputeCrc16(m_abFrame.data(), m_nFrameLength)) {
         m_eState = State::Idle;
         m_nFrameComplete = 1;
       } else {
@@ -122,7 +106,6 @@ int CTVXVeviROKF7316StreamProc::ProcessByte(std::uint8_t b) {
 int CTVXVeviROKF7316StreamProc::Feed(const void* bytes, std::size_t count) {
   CTVXLock lock(&m_lock);
   m_bQueued = false;
-  m_nRawLength = 0;
   const std::uint8_t* p = static_cast<const std::uint8_t*>(bytes);
   const std::uint8_t* const end = p ? p + count : p;
 
@@ -142,13 +125,13 @@ int CTVXVeviROKF7316StreamProc::Feed(const void* bytes, std::size_t count) {
       if (p == end) break;
     }
     if (ProcessByte(*p++)) {
-      if (m_nRawLength) QueuePacket(m_abRaw.data(), m_nRawLength, PACKET_KIND_RAW);
-      QueuePacket(m_abFrame.data(), m_nFrameLength, PACKET_KIND_KF7316);
+      Emit(PACKET_KIND_RAW);
+      Enqueue(m_abFrame.data(), m_nFrameLength, PACKET_KIND_KF7316);
       m_nFrameLength = 0;
     }
   }
 
   // The raw run ends with the call; a frame in progress carries over.
-  if (m_nRawLength) QueuePacket(m_abRaw.data(), m_nRawLength, PACKET_KIND_RAW);
-  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
+  Emit(PACKET_KIND_RAW);
+  return QueuedAnswer();
 }

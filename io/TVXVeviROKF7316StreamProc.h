@@ -11,17 +11,17 @@
 
 #include "io/TVXVeviROStreamProc.h"
 
-class CTVXVeviROKF7316StreamProc : public CTVXVeviROStreamProc {
+class CTVXVeviROKF7316StreamProc final : public CTVXVeviROStreamProc {
  public:
   static constexpr std::size_t FRAME_BUFFER_SIZE = 1048;
   static constexpr unsigned MAX_PAYLOAD = 1039;
 
   explicit CTVXVeviROKF7316StreamProc(int deviceHandle = 0) : CTVXVeviROStreamProc(deviceHandle) { Reset(); }
 
+  // Frames are put together in a buffer of their own; the shared buffer holds only the raw run
+  // of the call.
   int Feed(const void* bytes, std::size_t count) override;
 
-  // Queues count bytes as a packet of kind, then empties the raw run; 50, or 0 for no bytes.
-  int QueuePacket(const void* bytes, std::size_t count, int kind);
   // One step of the state machine; 1 when the byte completed a good frame, else 0. Bytes that
   // belong to no frame go to the raw run.
   int ProcessByte(std::uint8_t b);
@@ -31,18 +31,16 @@ class CTVXVeviROKF7316StreamProc : public CTVXVeviROStreamProc {
  private:
   enum class State { Idle, Sync, IdentifierHigh, IdentifierLow, LengthHigh, LengthLow, Payload, CrcHigh, CrcLow };
 
-  void AppendRaw(const std::uint8_t* bytes, std::size_t count);
+  void AppendRaw(const std::uint8_t* bytes, std::size_t count) { AppendRawRun(bytes, bytes + count); }
   // A failed frame's bytes (and the CRC byte already read) join the raw run, so nothing is lost.
   void DropFrame(bool withCrcHigh);
+  void AbandonFrame() override;
 
   int m_nFrameComplete = 0;
   int m_nIdentifier = 0;
   unsigned m_nRemaining = 0;
-  unsigned m_nCrc = 0;
+  unsigned m_nCrc = 0;  // the CRC's high byte once it has arrived
   std::size_t m_nFrameLength = 0;
   std::array<std::uint8_t, FRAME_BUFFER_SIZE> m_abFrame{};
   State m_eState = State::Idle;
-  std::array<std::uint8_t, VEVIRO_PACKET_SIZE> m_abRaw{};
-  std::size_t m_nRawLength = 0;
-  bool m_bQueued = false;
 };

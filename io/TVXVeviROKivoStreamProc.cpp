@@ -102,39 +102,17 @@ int CTVXVeviROKivoStreamProc::MakeCommandPacket(const char* text, std::uint16_t 
   return VEVIRO_PACKETS_READY;
 }
 
-int CTVXVeviROKivoStreamProc::QueuePacket(const void* bytes, std::size_t count, int kind) {
-  CTVXLock lock(&m_lock);
-  if (!bytes || count == 0) return 0;
-  Enqueue(static_cast<const std::uint8_t*>(bytes), count, kind);
-  m_nLength = 0;
-  m_bQueued = true;
-  return VEVIRO_PACKETS_READY;
-}
-
-int CTVXVeviROKivoStreamProc::Flush() {
-  CTVXLock lock(&m_lock);
-  m_bQueued = false;
-  if (m_nLength) Emit(PACKET_KIND_RAW);
-  m_eState = State::Idle;
-  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
-}
-
-void CTVXVeviROKivoStreamProc::Emit(int kind) {
-  if (Enqueue(m_abBuffer.data(), m_nLength, kind)) m_bQueued = true;
-  m_nLength = 0;
-}
-
 void CTVXVeviROKivoStreamProc::LeaveRaw(const std::uint8_t* from, const std::uint8_t* to) {
   if (m_nLength) {
     // The run began in the buffer (a frame abandoned there): it goes on there.
-    if (AppendRawRun(from, to, m_abBuffer.data(), m_nLength)) m_bQueued = true;
+    AppendRawRun(from, to);
     return;
   }
   // Raw runs end with the read, so one that starts in it leaves straight from it, cut where the
   // buffer would cut it.
   while (from < to) {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(to - from), VEVIRO_PACKET_SIZE);
-    if (Enqueue(from, n, PACKET_KIND_RAW)) m_bQueued = true;
+    Enqueue(from, n, PACKET_KIND_RAW);
     from += n;
   }
 }
@@ -148,13 +126,13 @@ void CTVXVeviROKivoStreamProc::StepIdle(const std::uint8_t*& p, const std::uint8
     LeaveRaw(run, start);
     p = start;
     if (p == end) return;
-    if (m_nLength) Emit(PACKET_KIND_RAW);
+    Emit(PACKET_KIND_RAW);
     // A frame that lies whole in this read leaves straight from it, without passing the buffer;
     // one that breaks early starts the next raw run, as the state machine would abandon it.
     const std::size_t avail = static_cast<std::size_t>(end - p);
     const std::ptrdiff_t n = *p == '[' ? WholeBracketedFrame(p, avail) : WholeNmeaSentence(p, avail);
     if (n > 0) {
-      if (Enqueue(p, static_cast<std::size_t>(n), *p == '[' ? PACKET_KIND_KIVO : PACKET_KIND_NMEA)) m_bQueued = true;
+      Enqueue(p, static_cast<std::size_t>(n), *p == '[' ? PACKET_KIND_KIVO : PACKET_KIND_NMEA);
       p += n;
       return;
     }
@@ -184,7 +162,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
   while (p < end) {
     if (m_nLength == 0) m_eState = State::Idle;
     // No state stores a byte past the buffer: a frame that would grow beyond it is abandoned.
-    if (m_eState != State::Idle && m_nLength == VEVIRO_PACKET_SIZE) Abandon();
+    if (m_eState != State::Idle && m_nLength == VEVIRO_PACKET_SIZE) AbandonFrame();
 
     switch (m_eState) {
       case State::Idle:
@@ -201,7 +179,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           m_bBinary = last == 'B' || last == 'b';
           m_eState = m_bBinary ? State::LengthLow : State::Text;
         } else if (b == '[' || m_nLength > kMaxNameBytes) {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -217,7 +195,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         Store(*p++);
         m_nFrameEnd = m_nHeaderLength + m_nBodyLength;
         if (m_nFrameEnd > kMaxFrameEnd || m_nBodyLength < kMinBodyLength)
-          Abandon();
+          AbandonFrame();
         else
           m_eState = State::Body;
         break;
@@ -240,7 +218,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         } else if (b == '\r') {
           m_eState = State::Cr;  // no CRC: accepted without a check
         } else {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -253,7 +231,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         Store(b);
         const int digit = HexDigitValue(b);
         if (digit < 0) {
-          Abandon();
+          AbandonFrame();
           break;
         }
         m_nCrc = 16 * m_nCrc + static_cast<unsigned>(digit);
@@ -266,7 +244,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         } else if (m_nCrc == ComputeCrc16(m_abBuffer.data() + m_nHeaderLength, m_nBodyLength)) {
           m_eState = State::Text;
         } else {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -275,7 +253,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         while (p < end && IsTextByte(*p)) {
           Store(*p++);
           if (m_nLength > kMaxTextLength) {
-            Abandon();
+            AbandonFrame();
             break;
           }
         }
@@ -285,7 +263,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         if (b == '\r')
           m_eState = State::Cr;
         else
-          Abandon();
+          AbandonFrame();
         break;
       }
 
@@ -296,7 +274,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           Emit(m_nFrameKind);
           m_eState = State::Idle;
         } else {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -311,7 +289,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           m_nNmeaChecksum ^= b;
           m_eState = State::NmeaBody;
         } else {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -323,7 +301,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           m_nNmeaChecksum ^= b;
           m_eState = State::NmeaBody;
         } else {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -333,7 +311,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           const std::uint8_t b = *p++;
           Store(b);
           if (m_nLength == VEVIRO_PACKET_SIZE) {
-            Abandon();
+            AbandonFrame();
             break;
           }
           m_nNmeaChecksum ^= b;
@@ -344,7 +322,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
         if (b == '*')
           m_eState = State::NmeaCheck1;
         else
-          Abandon();  // "[" or "$": the sentence is broken, and the byte starts no new frame
+          AbandonFrame();  // "[" or "$": the sentence is broken, and the byte starts no new frame
         break;
       }
 
@@ -361,7 +339,7 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
           m_nFrameKind = PACKET_KIND_NMEA;
           m_eState = State::Text;
         } else {
-          Abandon();
+          AbandonFrame();
         }
         break;
       }
@@ -369,6 +347,6 @@ int CTVXVeviROKivoStreamProc::Feed(const void* bytes, std::size_t count) {
   }
 
   // Raw runs end with the call; frames carry over.
-  if (m_eState == State::Idle && m_nLength) Emit(PACKET_KIND_RAW);
-  return m_bQueued ? VEVIRO_PACKETS_READY : 0;
+  if (m_eState == State::Idle) Emit(PACKET_KIND_RAW);
+  return QueuedAnswer();
 }

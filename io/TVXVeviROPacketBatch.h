@@ -21,6 +21,8 @@ class CTVXVeviROPacketBatch {
   };
 
   std::size_t Size() const { return m_lstEntries.size(); }
+  // The packets' bytes together.
+  std::size_t ByteSize() const { return m_abBytes.size(); }
   bool Empty() const { return m_lstEntries.empty(); }
   const Entry& operator[](std::size_t index) const { return m_lstEntries[index]; }
   const std::uint8_t* Bytes(std::size_t index) const { return m_abBytes.data() + m_lstEntries[index].offset; }

@@ -58,24 +58,39 @@ int CTVXVeviROStreamProc::GetDeviceHandle() {
   return m_nDeviceHandle;
 }
 
-bool CTVXVeviROStreamProc::Enqueue(const std::uint8_t* bytes, std::size_t count, int kind) {
-  if (count == 0) return false;
-  m_queue.Add(bytes, count, kind, m_nDeviceHandle);
-  return true;
+int CTVXVeviROStreamProc::Flush() {
+  CTVXLock lock(&m_lock);
+  m_bQueued = false;
+  AbandonFrame();
+  Emit(PACKET_KIND_RAW);
+  return QueuedAnswer();
 }
 
-bool CTVXVeviROStreamProc::AppendRawRun(const std::uint8_t*& p, const std::uint8_t* stop, std::uint8_t* buffer,
-                                        std::size_t& length) {
-  bool queued = false;
+int CTVXVeviROStreamProc::QueuePacket(const void* bytes, std::size_t count, int kind) {
+  CTVXLock lock(&m_lock);
+  if (!bytes || count == 0) return 0;
+  Enqueue(static_cast<const std::uint8_t*>(bytes), count, kind);
+  m_nLength = 0;
+  return VEVIRO_PACKETS_READY;
+}
+
+void CTVXVeviROStreamProc::Enqueue(const std::uint8_t* bytes, std::size_t count, int kind) {
+  if (count == 0) return;
+  m_queue.Add(bytes, count, kind, m_nDeviceHandle);
+  m_bQueued = true;
+}
+
+void CTVXVeviROStreamProc::Emit(int kind) {
+  Enqueue(m_abBuffer.data(), m_nLength, kind);
+  m_nLength = 0;
+}
+
+void CTVXVeviROStreamProc::AppendRawRun(const std::uint8_t*& p, const std::uint8_t* stop) {
   while (p < stop) {
-    if (length == VEVIRO_PACKET_SIZE) {
-      queued = Enqueue(buffer, length, PACKET_KIND_RAW) || queued;
-      length = 0;
-    }
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(stop - p), VEVIRO_PACKET_SIZE - length);
-    std::memcpy(buffer + length, p, n);
-    length += n;
+    if (m_nLength == m_abBuffer.size()) Emit(PACKET_KIND_RAW);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(stop - p), m_abBuffer.size() - m_nLength);
+    std::memcpy(m_abBuffer.data() + m_nLength, p, n);
+    m_nLength += n;
     p += n;
   }
-  return queued;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "io/TVXErrorCounters.h"
-#include "io/TVXVeviRODeviceEthernet.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -28,7 +27,7 @@ int ReceiveFailure(int error) {
 
 }  // namespace
 
-CUDPSocket::CUDPSocket(CTVXVeviRODeviceEthernet* pOwner) : m_pOwner(pOwner) {}
+CUDPSocket::CUDPSocket(IUDPSocketOwner* pOwner) : m_pOwner(pOwner) {}
 
 CUDPSocket::CUDPSocket(void* pOwnerPointer) : m_pOwnerPointer(pOwnerPointer) {
   Create(OWNERLESS_LOCAL_PORT, ETHERNET_SOCKET_UDP);
@@ -120,12 +119,6 @@ bool CUDPSocket::OnReceive() {
   }
   if (got == 0) return true;  // nothing waited, or an empty datagram
   m_abReceive[got] = '\0';
-  if (m_pOwner != nullptr) {
-    if (VeviRORawHook hook = m_pOwner->GetRawHook()) {
-      std::uint32_t count = static_cast<std::uint32_t>(got);
-      hook(m_pOwner->GetRouteHandle(), m_abReceive, &count);
-    }
-    m_pOwner->OnDatagram(m_abReceive, static_cast<int>(got));
-  }
+  if (m_pOwner != nullptr) m_pOwner->OnSocketData(m_abReceive, got);
   return true;
 }

@@ -3,14 +3,24 @@
 // the device adds to it. The device keeps one for its whole life and creates and closes the
 // system socket in it as the link opens and closes, so the device thread always has one wake-up
 // to wait on. The thread waits in Wait and calls OnReceive when data is waiting, which hands each
-// datagram (or TCP chunk) to the raw hook and to the device.
+// datagram (or TCP chunk) to the device that owns it.
 
 #include <cstddef>
 #include <string>
 
 #include "platform/Socket.h"
 
-class CTVXVeviRODeviceEthernet;
+// What a socket hands to the device that owns it, on the thread that calls OnReceive.
+class IUDPSocketOwner {
+ public:
+  // One datagram (or TCP chunk) arrived; the bytes live only during the call.
+  virtual void OnSocketData(const char* pBytes, std::size_t nCount) = 0;
+  // The receiver's host answered a datagram with "port unreachable".
+  virtual void OnPeerUnreachable() = 0;
+
+ protected:
+  ~IUDPSocketOwner() = default;
+};
 
 // Socket types of the Ethernet settings text.
 inline constexpr int ETHERNET_SOCKET_TCP = 1;
@@ -24,7 +34,7 @@ class CUDPSocket {
   // The local port of a socket made without an owner device.
   static constexpr int OWNERLESS_LOCAL_PORT = 5042;
 
-  explicit CUDPSocket(CTVXVeviRODeviceEthernet* pOwner);
+  explicit CUDPSocket(IUDPSocketOwner* pOwner);
   // A datagram socket on local port 5042 that keeps the pointer it is given and has no owner
   // device: what it receives is dropped. A socket that cannot be made shows the same messages as
   // Create.
@@ -75,7 +85,7 @@ class CUDPSocket {
 
  private:
   void* m_pOwnerPointer = nullptr;
-  CTVXVeviRODeviceEthernet* m_pOwner = nullptr;
+  IUDPSocketOwner* m_pOwner = nullptr;
   CSocket m_socket;
   int m_nSocketType = 0;
   std::string m_strConnectedHost;

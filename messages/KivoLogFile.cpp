@@ -12,6 +12,18 @@ CKivoLogFile::CKivoLogFile(const std::string& path) {
     m_nOpenError = errno ? errno : EIO;
     return;
   }
+  SetUpStream();
+}
+
+CKivoLogFile::CKivoLogFile(std::FILE* file) : m_file(file) {
+  if (!m_file) {
+    m_nOpenError = EBADF;
+    return;
+  }
+  SetUpStream();
+}
+
+void CKivoLogFile::SetUpStream() {
   m_buffer = std::make_unique<char[]>(BUFFER_SIZE);
   // Without its own buffer the stream keeps the default one: slower, still correct.
   if (std::setvbuf(m_file, m_buffer.get(), _IOFBF, BUFFER_SIZE) != 0) m_buffer.reset();

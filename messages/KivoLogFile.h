@@ -15,6 +15,10 @@ class CKivoLogFile {
   static constexpr std::size_t BUFFER_SIZE = 256 * 1024;
 
   explicit CKivoLogFile(const std::string& path);
+  // Takes over a log another part opened for reading ("rb") and has read nothing from yet: the
+  // stream gets the buffer and loses its lock as above, and is closed here. A null stream stays
+  // null.
+  explicit CKivoLogFile(std::FILE* file);
   ~CKivoLogFile();
   CKivoLogFile(const CKivoLogFile&) = delete;
   CKivoLogFile& operator=(const CKivoLogFile&) = delete;
@@ -25,6 +29,8 @@ class CKivoLogFile {
   int GetOpenError() const { return m_nOpenError; }
 
  private:
+  void SetUpStream();
+
   std::unique_ptr<char[]> m_buffer;  // the stream's buffer: outlives the stream
   std::FILE* m_file = nullptr;
   int m_nOpenError = 0;

@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <vector>
+#ifdef __GLIBC__
+#include <stdio_ext.h>
+#endif
 
+#include "messages/KivoLogFile.h"
 #include "parsing/DumpTexts.h"
 #include "parsing/TimeSpanScan.h"
 
@@ -12,14 +17,46 @@ namespace {
 
 constexpr std::size_t kScanBlockSize = 1u << 20;
 constexpr unsigned kProgressCalls = 64;
-// Large logs and tables move through the system in big blocks rather than the default few KiB.
-constexpr std::size_t kFileBufferSize = 1u << 20;
+// Tables reach the system in big blocks rather than the C library's one file-system block.
+constexpr std::size_t kTableBufferSize = 1u << 20;
 
-std::FILE* OpenTable(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (file) std::setvbuf(file, nullptr, _IOFBF, kFileBufferSize);
-  return file;
-}
+// A table file being written, through a buffer of its own (a stream asked for a larger buffer
+// without being given one keeps its default block) and without locking: the run's thread alone
+// writes it.
+class TableFile {
+ public:
+  TableFile() = default;
+  ~TableFile() { Close(); }
+  TableFile(const TableFile&) = delete;
+  TableFile& operator=(const TableFile&) = delete;
+
+  // Creates (or truncates) the file; false when it cannot be.
+  bool Open(const std::string& name) {
+    Close();
+    m_file = std::fopen(name.c_str(), "w");
+    if (!m_file) return false;
+    if (!m_buffer) m_buffer = std::make_unique<char[]>(kTableBufferSize);
+    std::setvbuf(m_file, m_buffer.get(), _IOFBF, kTableBufferSize);
+#ifdef __GLIBC__
+    __fsetlocking(m_file, FSETLOCKING_BYCALLER);
+#endif
+    return true;
+  }
+  std::FILE* Get() const { return m_file; }
+  // Closes the file; false when a write to it, its last one or the close failed. Closing a file
+  // that is not open answers true.
+  bool Close() {
+    if (!m_file) return true;
+    const bool failed = std::ferror(m_file) != 0;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return closed && !failed;
+  }
+
+ private:
+  std::unique_ptr<char[]> m_buffer;  // outlives the stream: kept from one part of a table to the next
+  std::FILE* m_file = nullptr;
+};
 
 std::string Format(const char* format, const std::string& value) {
   const int n = std::snprintf(nullptr, 0, format, value.c_str());
@@ -173,16 +210,15 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   if (pvt && m_options.truth.empty() && !m_options.proceedWithoutTruth) return true;
 
   // The log first: an earlier table is not truncated for a log that cannot be read.
-  std::FILE* in = std::fopen(m_options.inputFile.c_str(), "rb");
+  CKivoLogFile log(m_options.inputFile);
+  std::FILE* in = log.Get();
   if (!in) {
     m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
     return false;
   }
-  std::setvbuf(in, nullptr, _IOFBF, kFileBufferSize);
   std::string outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, false);
-  std::FILE* out = OpenTable(outName);
-  if (!out) {
-    std::fclose(in);
+  TableFile out;
+  if (!out.Open(outName)) {
     m_observer.OnNotice(CannotOpenOutput(outName));
     return false;
   }
@@ -191,14 +227,11 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   // The first table file a write to failed: the run stops there, a full disk fills no more files.
   std::string failedWrite;
   auto closeOutput = [&] {
-    const bool failed = std::ferror(out) != 0;
-    if ((std::fclose(out) != 0 || failed) && failedWrite.empty()) failedWrite = outName;
-    out = nullptr;
+    if (!out.Close() && failedWrite.empty()) failedWrite = outName;
   };
 
   DumpMessageHandler* dumper = m_registry.FindDumper(tag, subtype);
   if (!dumper) {
-    std::fclose(in);
     closeOutput();
     if (!failedWrite.empty()) return StopOnFailedWrite(failedWrite);
     m_observer.OnNotice("No Dumper for this message type has yet been implemented.");
@@ -223,31 +256,30 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
     dumper->SetTruthPosition(ParseDms(parts[0]), ParseDms(parts[1]), ReadLeadingDouble(parts[2]));
   }
 
-  std::FILE* glonass = nullptr;
+  TableFile glonass;
   const std::string glonassName =
       MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true);
   if (dumper->HasGlonass()) {
-    glonass = OpenTable(glonassName);
     // Without the "_GLN" file the table goes on without its GLONASS rows.
-    if (!glonass) m_observer.OnNotice(CannotOpenOutput(glonassName));
-    dumper->SetGlonassFile(glonass);
+    if (!glonass.Open(glonassName)) m_observer.OnNotice(CannotOpenOutput(glonassName));
+    dumper->SetGlonassFile(glonass.Get());
   }
 
   m_nLastProgress = -1;
   ReportProgress(0, size);
-  dumper->WriteHeader(out);
+  dumper->WriteHeader(out.Get());
   int part = 0;
   // The files are this thread's alone: their state is read without taking their locks, once per
   // message.
   for (unsigned calls = 0; !Stopped() && !feof_unlocked(in) && !ferror_unlocked(in); ++calls) {
     // The position costs a system call: asked every few messages, it still moves the bar smoothly.
     if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
-    const bool ok = dumper->ProcessNext(in, out);
-    if (ferror_unlocked(out)) {
+    const bool ok = dumper->ProcessNext(in, out.Get());
+    if (ferror_unlocked(out.Get())) {
       failedWrite = outName;
       break;
     }
-    if (glonass && ferror_unlocked(glonass)) {
+    if (glonass.Get() && ferror_unlocked(glonass.Get())) {
       failedWrite = glonassName;
       break;
     }
@@ -257,12 +289,11 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
       if (!failedWrite.empty()) break;
       ++part;
       outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false);
-      out = OpenTable(outName);
-      if (!out) {
+      if (!out.Open(outName)) {
         m_observer.OnNotice(CannotOpenOutput(outName));
         break;
       }
-      dumper->WriteHeader(out);
+      dumper->WriteHeader(out.Get());
     }
   }
   if (std::ferror(in)) {
@@ -270,10 +301,9 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   } else if (failedWrite.empty()) {
     ReportProgress(::ftello(in), size);
   }
-  std::fclose(in);
-  if (out) closeOutput();
+  closeOutput();
   dumper->SetGlonassFile(nullptr);
-  if (glonass && std::fclose(glonass) != 0 && failedWrite.empty()) failedWrite = glonassName;
+  if (!glonass.Close() && failedWrite.empty()) failedWrite = glonassName;
   return failedWrite.empty() || StopOnFailedWrite(failedWrite);
 }
 
@@ -287,14 +317,13 @@ void DataParsingRun::ScanSelected() {
   for (int row = 0; row < DumperRegistry::ASCII_ROW && !Stopped(); ++row) {
     if (!m_options.checkedRows[row]) continue;
     const DumperRegistryRow& entry = m_registry.Row(row);
-    std::FILE* in = std::fopen(m_options.inputFile.c_str(), "rb");
-    if (!in) {
+    CKivoLogFile log(m_options.inputFile);
+    if (!log.Get()) {
       m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
       continue;
     }
     m_observer.OnStatus("Scanning " + entry.tag + " " + entry.subtype);
-    ScanTimeSpan(row, in, entry.tag);
-    std::fclose(in);
+    ScanTimeSpan(row, log.Get(), entry.tag);
   }
   m_observer.OnStatus("Done");
 }

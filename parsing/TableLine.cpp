@@ -42,9 +42,9 @@ bool tableline::ScaledDigitsExactly(std::uint64_t bits, int power, std::uint64_t
 
 namespace {
 
+using tableline::EightDigits;
 using tableline::PutPair;
 using tableline::ScaledDigits;
-using tableline::WriteDigits;
 
 // "%.6e" into out; answers the end, or nullptr for the values left to std::to_chars.
 char* FormatScientific6(double value, char* out) {
@@ -69,9 +69,11 @@ char* FormatScientific6(double value, char* out) {
   char* o = out;
   *o = '-';
   o += bits >> 63;
-  o[0] = static_cast<char>('0' + digits / 1000000);
+  // "0d.dddddd" of the seven digits, its first two characters then made "d."
+  const std::uint64_t eight = EightDigits(static_cast<std::uint32_t>(digits));
+  std::memcpy(o, &eight, sizeof eight);
+  o[0] = o[1];
   o[1] = '.';
-  WriteDigits(digits % 1000000, 6, o + 8);
   o[8] = 'e';
   o[9] = exponent10 < 0 ? '-' : '+';
   const int e = exponent10 < 0 ? -exponent10 : exponent10;
@@ -115,7 +117,7 @@ TableLine& TableLine::Signed(std::int64_t value) {
   return Unsigned(0 - static_cast<std::uint64_t>(value));
 }
 
-TableLine& TableLine::Hex(std::uint64_t value, int width, bool upper) {
+TableLine& TableLine::HexGenerally(std::uint64_t value, int width, bool upper) {
   const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
   const int count = std::min(std::max((static_cast<int>(std::bit_width(value)) + 3) / 4, std::max(width, 1)), 32);
   char* end = Room(32) + count;

@@ -5,11 +5,13 @@
 // common cases are defined here, so that a row writer's constant number of decimals is folded
 // into each of its numbers.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -65,6 +67,42 @@ inline constexpr char kDigitPairs[] =
   if (count == 1) *--end = static_cast<char>('0' + rest);
 }
 
+// The words of characters below are stored as they lie in memory, the lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+// The eight decimal digits of value (below 10^8, zeros in front) as characters, the first in the
+// lowest byte: each step splits every lane of the word in two, all lanes at once.
+[[gnu::always_inline]] inline std::uint64_t EightDigits(std::uint32_t value) {
+  std::uint64_t v = value / 10000 | static_cast<std::uint64_t>(value % 10000) << 32;
+  // Four-digit lanes into two-digit ones (x / 100 as x * 10486 >> 20, exact below 43699).
+  std::uint64_t high = ((v * 10486) >> 20) & 0x0000007F0000007Full;
+  v = high | (v - high * 100) << 16;
+  // Two-digit lanes into digits (x / 10 as x * 103 >> 10, exact below 179).
+  high = ((v * 103) >> 10) & 0x000F000F000F000Full;
+  v = high | (v - high * 10) << 8;
+  return v | 0x3030303030303030ull;
+}
+
+// The count (1 to 8) last of the eight characters of word, at at: eight bytes are stored, those
+// past the count are left for the caller to write over.
+[[gnu::always_inline]] inline void StoreLast(std::uint64_t word, int count, char* at) {
+  word >>= (8 - count) * 8;
+  std::memcpy(at, &word, sizeof word);
+}
+
+// The eight hexadecimal digits of value as characters, the first in the lowest byte.
+[[gnu::always_inline]] inline std::uint64_t EightHexDigits(std::uint32_t value, bool upper) {
+  // Each nibble into a byte of its own, the least significant in the lowest byte, then reversed.
+  std::uint64_t v = value;
+  v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+  v = (v | v << 8) & 0x00FF00FF00FF00FFull;
+  v = (v | v << 4) & 0x0F0F0F0F0F0F0F0Full;
+  v = __builtin_bswap64(v);
+  // Nibbles above 9 go past '9' to the letters.
+  const std::uint64_t letters = ((v + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
+  return v + 0x3030303030303030ull + letters * (upper ? 'A' - '9' - 1 : 'a' - '9' - 1);
+}
+
 // |value| x 10^power rounded to a whole number, half to even on an exact tie, in exact arithmetic;
 // false for infinities, NaNs and results beyond 64 bits.
 bool ScaledDigitsExactly(std::uint64_t bits, int power, std::uint64_t& digits);
@@ -78,8 +116,9 @@ bool ScaledDigitsExactly(std::uint64_t bits, int power, std::uint64_t& digits);
   const double magnitude = std::bit_cast<double>(bits & ~(std::uint64_t{1} << 63));
   const double scaled = magnitude * kPowersOfTenDouble[static_cast<std::size_t>(power)];
   if (scaled < 0x1p52) {
-    const double whole = std::floor(scaled);
-    const double rest = scaled - whole;
+    // Not negative: truncation is the floor, without a call to the library's.
+    const auto whole = static_cast<std::int64_t>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
     if (std::fabs(rest - 0.5) > scaled * 0x1p-52) {
       digits = static_cast<std::uint64_t>(whole) + (rest > 0.5 ? 1 : 0);
       return true;
@@ -101,11 +140,19 @@ bool ScaledDigitsExactly(std::uint64_t bits, int power, std::uint64_t& digits);
   *o = '-';
   o += bits >> 63;
   const int wholeDigits = DigitCount(whole);
-  WriteDigits(whole, wholeDigits, o + wholeDigits);
+  if (wholeDigits <= 8) {
+    StoreLast(EightDigits(static_cast<std::uint32_t>(whole)), wholeDigits, o);
+  } else {
+    WriteDigits(whole, wholeDigits, o + wholeDigits);
+  }
   o += wholeDigits;
   if (decimals == 0) return o;
   *o++ = '.';
-  WriteDigits(fraction, decimals, o + decimals);
+  if (decimals <= 8) {
+    StoreLast(EightDigits(static_cast<std::uint32_t>(fraction)), decimals, o);
+  } else {
+    WriteDigits(fraction, decimals, o + decimals);
+  }
   return o + decimals;
 }
 
@@ -132,14 +179,30 @@ class TableLine {
   // "%u"
   [[gnu::always_inline]] TableLine& Unsigned(std::uint64_t value) {
     const int count = tableline::DigitCount(value);
-    tableline::WriteDigits(value, count, Room(20) + count);
+    char* at = Room(20);
+    if (count <= 8) {
+      tableline::StoreLast(tableline::EightDigits(static_cast<std::uint32_t>(value)), count, at);
+    } else {
+      tableline::WriteDigits(value, count, at + count);
+    }
     m_nSize += static_cast<std::size_t>(count);
     return *this;
   }
   // "%d"
   TableLine& Signed(std::int64_t value);
   // "%0<width>x", or "%0<width>X" with upper; width 0 for "%x" / "%X" (width at most 32)
-  TableLine& Hex(std::uint64_t value, int width, bool upper);
+  [[gnu::always_inline]] TableLine& Hex(std::uint64_t value, int width, bool upper) {
+    const int digits = (static_cast<int>(std::bit_width(value)) + 3) / 4;
+    if (digits > 8 || width > 16) return HexGenerally(value, width, upper);
+    const int count = std::max(std::max(digits, 1), width);
+    char* at = Room(32);
+    // Zeros in front of eight digits, then the digits wanted of those eight.
+    std::memset(at, '0', 8);
+    const int zeros = count > 8 ? count - 8 : 0;
+    tableline::StoreLast(tableline::EightHexDigits(static_cast<std::uint32_t>(value), upper), count - zeros, at + zeros);
+    m_nSize += static_cast<std::size_t>(count);
+    return *this;
+  }
   TableLine& Text(std::string_view text);
   TableLine& Tab() {
     *Room(1) = '\t';
@@ -158,6 +221,7 @@ class TableLine {
   }
   void Grow(std::size_t needed);
   static char* FixedGenerally(double value, int decimals, char* at);
+  TableLine& HexGenerally(std::uint64_t value, int width, bool upper);
 
   std::unique_ptr<char[]> m_pText;
   std::size_t m_nSize = 0;

@@ -73,6 +73,11 @@ struct Timer {
 struct ThreadQueue {
   std::mutex mutex;
   std::condition_variable wakeup;
+  // Senders waiting for room (WaitForPostRoom), each until postedCount falls to its mark; roomMark
+  // is the highest of their marks, so a pump that drains to it wakes them.
+  std::condition_variable room;
+  std::vector<std::size_t> roomMarks;
+  std::size_t roomMark = 0;
   std::deque<QueuedMessage> posted;
   std::size_t postedCount = 0;  // QueuedKind::Posted entries, the ones the bound applies to
   std::deque<SendPtr> sends;
@@ -128,6 +133,12 @@ void CompleteSend(const SendPtr& send, LRESULT result) {
 
 void ShutdownQueue(const QueuePtr& queue);
 
+// After messages left the queue: wakes the senders waiting for room once it is down to their mark.
+// Caller holds queue.mutex.
+void NotifyRoom(ThreadQueue& queue) {
+  if (!queue.roomMarks.empty() && queue.postedCount <= queue.roomMark) queue.room.notify_all();
+}
+
 // Ends the thread's queue when the thread ends: its windows die with it, what waits is dropped.
 struct QueueHolder {
   QueuePtr queue;
@@ -172,6 +183,7 @@ void ShutdownQueue(const QueuePtr& queue) {
     timers.swap(queue->timers);
     queue->postedCount = 0;
     queue->wakeHook.reset();
+    queue->room.notify_all();
   }
   for (const auto& send : sends) CompleteSend(send, 0);
   for (const auto& message : posted) FreePayload(message);
@@ -267,6 +279,7 @@ bool DestroyWindowHandle(HWND hWnd) {
         ++it;
       }
     }
+    NotifyRoom(queue);
     std::erase_if(queue.timers, [&](const Timer& timer) { return timer.window == window; });
     for (auto it = queue.sends.begin(); it != queue.sends.end();) {
       if ((*it)->window == window) {
@@ -371,6 +384,48 @@ std::size_t PostMessages(std::vector<PostedMessage>& messages) {
     CallHook(hook);
   }
   return posted;
+}
+
+std::size_t GetQueuedMessageCount(HWND hWnd) {
+  const WindowPtr window = Lookup(hWnd);
+  if (!window || !window->alive) return 0;
+  std::lock_guard lock(window->queue->mutex);
+  return window->queue->postedCount;
+}
+
+void WaitForPostRoom(const std::vector<PostedMessage>& messages, std::size_t limit,
+                     const std::function<bool()>& cancelled) {
+  // Each target queue with its share of the messages.
+  std::vector<std::pair<QueuePtr, std::size_t>> shares;
+  for (const PostedMessage& message : messages) {
+    const WindowPtr window = Lookup(message.hWnd);
+    if (!window || !window->alive) continue;
+    const auto found = std::find_if(shares.begin(), shares.end(), [&](const auto& share) { return share.first == window->queue; });
+    if (found == shares.end()) {
+      shares.emplace_back(window->queue, 1);
+    } else {
+      ++found->second;
+    }
+  }
+  constexpr auto kCancelCheck = std::chrono::milliseconds(20);
+  for (const auto& [queuePtr, share] : shares) {
+    ThreadQueue& queue = *queuePtr;
+    const std::size_t mark = share < limit ? limit - share : 0;
+    std::unique_lock lock(queue.mutex);
+    if (queue.dead || queue.postedCount <= mark) continue;
+    queue.roomMarks.push_back(mark);
+    queue.roomMark = std::max(queue.roomMark, mark);
+    while (!queue.dead && queue.postedCount > mark) {
+      lock.unlock();
+      const bool stop = cancelled && cancelled();
+      lock.lock();
+      if (stop) break;
+      queue.room.wait_for(lock, kCancelCheck);
+    }
+    queue.roomMarks.erase(std::find(queue.roomMarks.begin(), queue.roomMarks.end(), mark));
+    queue.roomMark = queue.roomMarks.empty() ? 0 : *std::max_element(queue.roomMarks.begin(), queue.roomMarks.end());
+    if (cancelled && cancelled()) break;
+  }
 }
 
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -484,15 +539,29 @@ bool PumpMessages() {
     limit = queue.nextSequence;
   }
   // Only what waits now: a handler that posts to itself does not keep this call going forever.
-  bool handled = false;
+  // And no more than a slice of time: a queue full of work must not keep the event loop (input,
+  // painting) waiting; what is left is asked for again through the wake hook.
+  const auto sliceEnd = Clock::now() + std::chrono::milliseconds(PUMP_SLICE_MS);
+  std::size_t handledCount = 0;
   std::unique_lock lock(queue.mutex);
   for (;;) {
+    const bool more = !queue.sends.empty() || (!queue.posted.empty() && queue.posted.front().sequence < limit);
+    if (more && handledCount >= PUMP_SLICE_MIN_MESSAGES && Clock::now() >= sliceEnd) {
+      std::shared_ptr<const std::function<void()>> hook;
+      if (!queue.wakePending && queue.wakeHook) {
+        queue.wakePending = true;
+        hook = queue.wakeHook;
+      }
+      lock.unlock();
+      CallHook(hook);
+      return true;
+    }
     if (!queue.sends.empty()) {
       SendPtr send = std::move(queue.sends.front());
       queue.sends.pop_front();
       lock.unlock();
       DispatchSend(send);
-      handled = true;
+      ++handledCount;
       lock.lock();
       continue;
     }
@@ -501,6 +570,7 @@ bool PumpMessages() {
       queue.posted.pop_front();
       if (message.kind == QueuedKind::Posted) {
         --queue.postedCount;
+        NotifyRoom(queue);
       } else if (message.kind == QueuedKind::Timer) {
         for (auto& timer : queue.timers) {
           if (timer.window == message.window && timer.id == message.wParam) timer.queued = false;
@@ -508,11 +578,11 @@ bool PumpMessages() {
       }
       lock.unlock();
       DispatchPosted(message);
-      handled = true;
+      ++handledCount;
       lock.lock();
       continue;
     }
-    return handled;
+    return handledCount > 0;
   }
 }
 

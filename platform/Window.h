@@ -70,6 +70,19 @@ struct PostedMessage {
 // number posted.
 std::size_t PostMessages(std::vector<PostedMessage>& messages);
 
+// Posted messages waiting in the queue of the window's thread (for all its windows); 0 for an
+// unknown or destroyed window.
+std::size_t GetQueuedMessageCount(HWND hWnd);
+
+// For a sender that must not be refused (a playback has no receiver to keep up with): waits until
+// each thread queue the messages would go to holds no more than limit minus its share of them
+// (nothing, for a share above the limit), its owner thread has ended, or cancelled answers true; it
+// is asked when a wait begins, then at least every 20 ms while it lasts. The limit is the sender's
+// own, below MAX_QUEUED_MESSAGES, so that posts of others still find room. Messages to unknown or
+// destroyed windows are not waited for.
+void WaitForPostRoom(const std::vector<PostedMessage>& messages, std::size_t limit,
+                     const std::function<bool()>& cancelled);
+
 // On the owner thread the handler runs at once; from another thread the call waits until the
 // owner thread has handled it. Answers 0 for an unknown or destroyed window.
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -95,8 +108,16 @@ DWORD GetWindowThreadId(HWND hWnd);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse);
 bool KillTimer(HWND hWnd, UINT_PTR nIDEvent);
 
-// Handles every message now waiting in the calling thread's queue and every timer due; answers
-// true when it handled at least one.
+// How long one PumpMessages may go on handling messages before it leaves the rest for the next,
+// once it has handled at least PUMP_SLICE_MIN_MESSAGES (so that a thread the system put aside for a
+// while still gets a few done).
+inline constexpr int PUMP_SLICE_MS = 16;
+inline constexpr std::size_t PUMP_SLICE_MIN_MESSAGES = 16;
+
+// Handles the messages now waiting in the calling thread's queue and the timers due, for about
+// PUMP_SLICE_MS (a handler that runs longer finishes first); answers true when it handled at least
+// one. What it leaves waiting, it asks for again through the wake hook, so a GUI event loop gets
+// its own events (input, painting) in between and comes back for the rest.
 bool PumpMessages();
 
 // Waits until the calling thread has a message or a due timer, or timeoutMs passed (-1: no

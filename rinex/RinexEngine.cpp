@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "messages/GpsTime.h"
+#include "messages/KivoLogFile.h"
 #include "rinex/RinexBracketedReader.h"
 #include "rinex/RinexInputChecks.h"
 #include "rinex/RinexLegacyReader.h"
@@ -272,6 +273,8 @@ RinexResult ConvertToRinex(const RinexOptions& options, RinexRunReport* report) 
     r.failure = "No input file is open.";
     return result;
   }
+  // The log is the conversion's from here: read through a large buffer, closed at the end.
+  const CKivoLogFile input(options.inputFile);
   try {
     result = Convert(*state, options, r);
   } catch (const RinexCancelled&) {
@@ -285,7 +288,6 @@ RinexResult ConvertToRinex(const RinexOptions& options, RinexRunReport* report) 
     result = RINEX_RESULT_FAILED;
     r.failure = std::string("The conversion stopped: ") + e.what();
   }
-  std::fclose(options.inputFile);
   return result;
 }
 

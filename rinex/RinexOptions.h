@@ -39,7 +39,9 @@ struct RinexRunReport {
 
 struct RinexOptions {
   HWND window;  // the worker reports to it with the three messages above; none: nothing is reported
-  std::FILE* inputFile = nullptr;  // opened "rb" by the caller; the conversion closes it
+  // Opened "rb" by the caller, nothing read from it yet; the conversion reads it through its own
+  // buffer and closes it.
+  std::FILE* inputFile = nullptr;
   std::string outputStemDirectory;  // the output folder, ending with '/'
   std::string inputTitle;  // the input file's name up to its first '.'
   std::string markerName;  // at most 60 characters are written; non-ASCII ones become '?'

@@ -8,7 +8,7 @@
 
 #include "messages/ByteCodec.h"
 #include "toolkit/Draw.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 CCorvantaPaneCorvantaSignal::CCorvantaPaneCorvantaSignal() : CMarkupPane("CORVANTA_PANE_SIGNAL", QSize(0, 0)) {}
 

@@ -11,8 +11,8 @@
 #include "messages/ByteCodec.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "toolkit/Draw.h"
-#include "views/ViewGuard.h"
-#include "views/ViewText.h"
+#include "views/base/ViewGuard.h"
+#include "views/base/ViewText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/MessageBox.h"
 #include "toolkit/Draw.h"
 #include "toolkit/Resources.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "toolkit/Draw.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 CPaneVelocity::CPaneVelocity()
     : m_pSpeedGauge(std::make_unique<CDashBoardGaugeWnd>("IDR_GAUGE_1_FACE", "IDR_GAUGE_1_ARM", 180.0)),

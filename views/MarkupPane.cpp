@@ -4,7 +4,7 @@
 
 #include "toolkit/Draw.h"
 #include "toolkit/Resources.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 CMarkupPane::CMarkupPane(const char* templateName, QSize minimum)
     : m_strTemplate(QString::fromUtf8(toolkit::LoadTextResource(QString::fromLatin1(templateName))).trimmed()), m_minimum(minimum) {

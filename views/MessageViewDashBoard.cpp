@@ -17,7 +17,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Menu.h"
 #include "toolkit/Resources.h"
-#include "views/ViewText.h"
+#include "views/base/ViewText.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "app/controls/DockingPaneWnd.h"
 #include "views/DashBoardPanes.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/PVTPaneCorvantaImage.h"
 #include "views/SkyPlotPaneSatelliteLocations.h"
 

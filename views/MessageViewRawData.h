@@ -4,7 +4,7 @@
 
 #include "app/controls/DockingPaneWnd.h"
 #include "dialogs/ConfigureViewDataDlg.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 class MessageViewRawData : public CMessageViewBase {
  public:

@@ -7,7 +7,7 @@
 #include "messages/KivoCHNLSTATUS1B.h"
 #include "toolkit/Menu.h"
 #include "views/MessageViewChnlstatus1bDisplayOption.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "app/controls/DockingPaneWnd.h"
 #include "app/controls/ListCtrlEx.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 class CKivoCHNLSTATUS1B;
 class ChnlStatusChnlBlock;

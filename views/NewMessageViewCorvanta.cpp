@@ -4,11 +4,9 @@
 #include <QWidget>
 
 #include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoCVSTATUS1B.h"
-#include "views/PVTPaneCorvantaImage.h"
 
 CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent)
     : CMessageViewBase(IDD, parent),
@@ -106,16 +104,6 @@ void CNewMessageViewCorvanta::OnSatelliteList(const CTVXVeviROPacket& packet) {
   m_wndCorvanta.m_wndImage.SetSatelliteId(satelliteId);
   SetSatelliteId(static_cast<short>(satelliteId));
   m_wndCorvanta.Invalidate(FALSE);
-  PassSatelliteToDashboard(satelliteId);
-}
-
-// The dashboard keeps its coverage map among its own windows: the view finds it there, so
-// the dashboard needs to offer nothing for it.
-void CNewMessageViewCorvanta::PassSatelliteToDashboard(int satelliteId) {
-  IMainFrameServices* frame = GetMainFrameServices();
-  CMessageViewBase* dashboard = frame ? frame->FindView(IDS_VIEW_DASHBOARD) : nullptr;
-  if (!dashboard || !dashboard->GetWidget()) return;
-  for (QWidget* widget : dashboard->GetWidget()->findChildren<QWidget*>()) {
-    if (auto* map = dynamic_cast<CPVTPaneCorvantaImage*>(CWnd::FromWidget(widget))) map->SetChannel(satelliteId);
-  }
+  // The dashboard's coverage map shows the same satellite; the frame knows where it is.
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->ForwardToDashboardMap(satelliteId);
 }

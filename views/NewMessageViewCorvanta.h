@@ -10,7 +10,7 @@
 #include "app/controls/DockingPaneWnd.h"
 #include "views/CorvantaPanes.h"
 #include "views/CorvantaSatellites.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 class CNewMessageViewCorvanta : public CMessageViewBase {
  public:
@@ -50,8 +50,6 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnStatus(const CTVXVeviROPacket& packet);
   void OnSatelliteList(const CTVXVeviROPacket& packet);
-  // Tells the dashboard's coverage map which satellite is in use.
-  void PassSatelliteToDashboard(int satelliteId);
 
   CDockingPaneWnd m_paneManager;
   CCorvantaSatIds m_satIds;

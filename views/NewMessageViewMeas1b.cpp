@@ -7,7 +7,7 @@
 #include "io/TVXVeviROPacket.h"
 #include "messages/GlonassFrequencyPlan.h"
 #include "messages/KivoMEAS1B.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

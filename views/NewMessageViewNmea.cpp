@@ -7,7 +7,7 @@
 #include "app/shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "toolkit/Menu.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/controls/DockingPaneWnd.h"
 #include "toolkit/ReportControl.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 class CNewMessageViewNmea;
 

@@ -12,7 +12,7 @@
 #include "messages/KivoAntenna.h"
 #include "messages/KivoPVT1B.h"
 #include "toolkit/Menu.h"
-#include "views/ViewText.h"
+#include "views/base/ViewText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/controls/DockingPaneWnd.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/PVTPanes.h"
 #include "views/SolutionPlotPaneSatelliteLocations.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/controls/DockingPaneWnd.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/RTKPanes.h"
 
 class CKivoRTKRADIOSTATUS1B;

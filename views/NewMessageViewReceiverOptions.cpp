@@ -4,7 +4,7 @@
 
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

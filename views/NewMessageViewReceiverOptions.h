@@ -13,7 +13,7 @@
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 #include "loaders/ConfigureLoadGGM02Dlg.h"
 #include "loaders/ConfigureLoadGeoid99.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/ReceiverOptionsPaneFileUpload.h"
 #include "views/ReceiverOptionsPaneFirmwareInfo.h"
 

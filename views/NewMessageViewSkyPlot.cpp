@@ -2,7 +2,7 @@
 
 #include "app/controls/ReportTheme.h"
 #include "io/TVXVeviROPacket.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

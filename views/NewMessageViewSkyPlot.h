@@ -10,7 +10,7 @@
 #include "app/controls/DockingPaneWnd.h"
 #include "toolkit/ReportControl.h"
 #include "toolkit/Resources.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/SkyPlotPaneSatelliteLocations.h"
 
 class CNewMessageViewSkyPlot : public CMessageViewBase {

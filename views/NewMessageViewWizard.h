@@ -12,7 +12,7 @@
 
 #include "app/controls/DockingPaneWnd.h"
 #include "dialogs/ConfigureWizardProfileDlg.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/WizardPanes.h"
 
 class CNewMessageViewWizard : public CMessageViewBase, public IWizardChoices {

@@ -5,7 +5,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/ConfigureUnifileDlg.h"
 #include "views/NewMessageViewReceiverOptions.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoPVT1B.h"
 #include "toolkit/Draw.h"
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

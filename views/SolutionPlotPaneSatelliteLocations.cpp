@@ -9,8 +9,8 @@
 #include "toolkit/Draw.h"
 #include "views/MessageViewPlotOrigin.h"
 #include "views/MessageViewPlotRadius.h"
-#include "views/ViewGuard.h"
-#include "views/ViewText.h"
+#include "views/base/ViewGuard.h"
+#include "views/base/ViewText.h"
 
 namespace {
 

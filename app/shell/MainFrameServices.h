@@ -1,5 +1,6 @@
 #pragma once
-// What the dialogs, views, loaders and converters ask of the main frame, and nothing more. The
+// What the dialogs, views, loaders and converters ask of the main frame, and nothing more: what
+// only the shell itself reads (its flags, its panes' texts, its registries) stays on the frame. The
 // frame implements it; everything outside the shell reaches the frame only through
 // GetMainFrameServices(), so those folders never include or link the shell itself. Tests install
 // a fake (tests/shellfake) that records the calls.
@@ -9,8 +10,6 @@
 #include <QString>
 
 #include <string>
-
-class CMessageViewBase;
 
 class IMainFrameServices {
  public:
@@ -27,35 +26,27 @@ class IMainFrameServices {
   // The title shows the port; an empty text restores the bare title and clears the port flag.
   virtual void SetConnectedPort(const std::string& port) = 0;
   virtual void SetStatusPaneText(int paneId, const QString& text) = 0;
-  virtual QString GetStatusPaneText(int paneId) = 0;
 
   // Connection state the dialogs leave with the frame.
-  virtual bool IsLogging() const = 0;
-  virtual bool IsPortActive() const = 0;
   virtual void SetEthernetConnection(const std::string& settings) = 0;
   virtual std::string GetEthernetConnection() const = 0;
   virtual void SetEthernetTcp(bool tcp) = 0;
   virtual bool IsEthernetTcp() const = 0;
   // Passed to the port dialog, which keeps it when it is one of its rates.
   virtual void SetConnectionBaudRate(int baud) = 0;
-  virtual int GetConnectionBaudRate() const = 0;
   // The process-wide firmware-load flag: while it is set, the frame refuses to close.
   static void SetFirmwareLoadActive(bool active) { s_bFirmwareLoadActive = active; }
   static bool IsFirmwareLoadActive() { return s_bFirmwareLoadActive; }
 
   // The connection-settings table (ten texts kept in the settings store).
-  virtual void LoadConnectionSettings() = 0;
   virtual void SaveConnectionSettings() = 0;
   virtual std::string GetConnectionSetting(int index) = 0;
   virtual void SetConnectionSetting(int index, const std::string& value) = 0;
 
-  // Views and dialogs.
+  // Views.
   virtual void ShowView(int viewId) = 0;
-  // The registered view of that id, null when none.
-  virtual CMessageViewBase* FindView(int viewId) const = 0;
-  virtual void ForwardToPvtView(int index, const QString& text) = 0;
-  // Shows the user-profile dialog with that file; true when the dialog loaded it.
-  virtual bool LoadProfileFile(const std::string& path) = 0;
+  // The correction satellite in use (its id, 0 for none), for the dashboard's coverage map.
+  virtual void ForwardToDashboardMap(int satelliteId) = 0;
 
   // The information panel; each call returns after the panel has handled it, so the pointers
   // only need to live for the call.

@@ -34,6 +34,8 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
 #include <functional>
 #include <memory>
 
+#include "tests/common/PumpUntil.h"
+
 class QPixmap;
 class QTimer;
 
@@ -42,7 +44,7 @@ void SaveScreenshot(const QPixmap& shot, const char* name);
 
 // Runs Qt's event loop (which also drains the window queue) until the condition holds or the
 // time is up; answers whether it held.
-bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
 
 // While it lives, ends the first modal dialog that opens with the result and remembers the
 // dialog's template id (0 until one opened).

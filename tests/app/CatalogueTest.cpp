@@ -26,7 +26,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "toolkit/DialogTemplate.h"
 #include "toolkit/Resources.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 namespace {
 

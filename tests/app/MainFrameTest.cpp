@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDockWidget>
 #include <QLabel>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "app/KitThemes.h"
 #include "app/MainFrame.h"
@@ -28,8 +29,11 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "io/TVXVeviROPacket.h"
+#include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimReceiver.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
+#include "views/MessageViewDashBoard.h"
 
 namespace {
 
@@ -168,6 +172,21 @@ TEST_F(MainFrameTest, TabCloseButtonRemovesTheTabButKeepsTheViewActive) {
   EXPECT_EQ(Tab().GetItemCount(), 2);
 }
 
+// The satellite the Corvanta view decides is in use reaches the dashboard's coverage map, and so
+// does the Corvanta view's "none" (0).
+TEST_F(MainFrameTest, CorvantaSatelliteInUseReachesTheDashboardMap) {
+  auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(View(IDS_VIEW_DASHBOARD));
+  ASSERT_NE(dashboard, nullptr);
+  const auto feed = [this](const std::string& bytes) {
+    CTVXVeviROPacket packet(bytes.data(), bytes.size(), PACKET_KIND_KIVO, 0);
+    View(IDS_VIEW_CORVANTA)->ProcRxMessage(&packet);
+  };
+  feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {609, 143.5, 5, 0x10}}));
+  EXPECT_EQ(dashboard->GetPaneCorvanta().GetChannel(), 609);
+  feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}}));
+  EXPECT_EQ(dashboard->GetPaneCorvanta().GetChannel(), 0);
+}
+
 TEST_F(MainFrameTest, NavigatorItemsShowViewsAndTools) {
   EXPECT_EQ(frame->OnTaskPanelNotify(1, ID_TASKGROUP_POST_PROCESSING), 0);
   EXPECT_EQ(Tab().GetItemCount(), 1);
@@ -249,7 +268,7 @@ TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
 TEST_F(MainFrameTest, SplashClosesOnTheThirdClockTick) {
   EXPECT_TRUE(frame->GetSplash().IsWindowVisible());
   EXPECT_EQ(frame->GetSplashTicks(), 3);
-  EXPECT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() == 0; }, 6000));
+  EXPECT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() == 0; })) << frame->GetSplashTicks() << " ticks left";
   EXPECT_FALSE(frame->GetSplash().IsWindowVisible());
   EXPECT_TRUE(frame->GetSplash().IsWindow());
 }
@@ -260,10 +279,11 @@ TEST_F(MainFrameTest, SplashAndAboutBoxStandOverTheFrame) {
   ASSERT_TRUE(moved->LoadFrame(IDR_MAINFRAME_ADVANCED));
   moved->GetWidget()->move(260, 140);
   moved->ShowWindow(SW_SHOW);
-  RunEventsUntil([] { return false; }, 100);
+  const auto splashOffset = [&] {
+    return (moved->GetSplash().GetWidget()->geometry().center() - moved->GetWidget()->geometry().center()).manhattanLength();
+  };
+  EXPECT_TRUE(RunEventsUntil([&] { return splashOffset() <= 40; })) << splashOffset() << " pixels off the frame's centre";
   const QPoint frameCentre = moved->GetWidget()->geometry().center();
-  const QPoint splashCentre = moved->GetSplash().GetWidget()->geometry().center();
-  EXPECT_LE((splashCentre - frameCentre).manhattanLength(), 40) << splashCentre.x() << "," << splashCentre.y();
 
   theApp.m_pMainWnd = moved;
   ModalDialogAnswerer answerer(IDOK);
@@ -380,9 +400,9 @@ TEST_F(MainFrameTest, ClosingWhileLoggingEndsTheLogFirst) {
     ASSERT_TRUE(frame->IsLogging());
     const std::string path = logging->GetLogFilePath();
     receiver->Stream({"PVT1B"}, 20, 10);
-    ASSERT_TRUE(RunEventsUntil([&] { return receiver->StreamedEpochs() >= 10; }, 10000));
+    ASSERT_TRUE(RunEventsUntil([&] { return receiver->StreamedEpochs() >= 10; }));
     const std::string sent = receiver->Sent();
-    ASSERT_TRUE(RunEventsUntil([&] { return TempDir::ReadFile(path).size() == sent.size(); }, 10000))
+    ASSERT_TRUE(RunEventsUntil([&] { return TempDir::ReadFile(path).size() == sent.size(); }))
         << "the log holds " << TempDir::ReadFile(path).size() << " of " << sent.size() << " bytes";
 
     if (lastResort) frame->SetCloseWaitLimit(0);
@@ -414,7 +434,8 @@ TEST_F(MainFrameTest, TheBatteryPanesEmptyWhenThePortCloses) {
   ASSERT_NE(batteries, nullptr);
   frame->ShowToolDialog(IDS_TOOL_BATTERIES);
   batteries->SendMessage(WM_COMMAND, CConfigurePentrelBattery::IDC_BTN_REQUEST_STATUS, 0);
-  ASSERT_TRUE(RunEventsUntil([&] { return !frame->GetStatusPaneText(ID_INDICATOR_BATTERY2).isEmpty(); }, 10000));
+  ASSERT_TRUE(RunEventsUntil([&] { return !frame->GetStatusPaneText(ID_INDICATOR_BATTERY2).isEmpty(); }))
+      << "the battery report never reached the status bar";
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "Battery 1 : Good");
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "Battery 2: Starting to Run Down");
 
@@ -433,9 +454,27 @@ TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
-  RunEventsUntil([] { return false; }, 200);
   QWidget* widget = frame->GetWidget();
   ASSERT_NE(widget, nullptr);
+  // The frame's own docking panes with a caption ("Communication" and "Input Terminal"; the
+  // navigator has none), once laid out: each title shown at its full text height.
+  const auto captionedDocks = [&] {
+    std::vector<std::pair<QDockWidget*, QLabel*>> docks;
+    for (QDockWidget* dock : widget->findChildren<QDockWidget*>()) {
+      auto* title = dock->findChild<QLabel*>("paneTitle");
+      if (!title || !title->isVisible() || title->text().isEmpty()) continue;
+      if (dock->parentWidget() != widget) continue;  // a view's own panes
+      docks.emplace_back(dock, title);
+    }
+    return docks;
+  };
+  const auto laidOut = [&] {
+    const auto docks = captionedDocks();
+    return docks.size() == 2 && std::all_of(docks.begin(), docks.end(), [](const auto& d) {
+             return d.second->height() >= d.second->fontMetrics().height() && d.first->widget() != nullptr;
+           });
+  };
+  ASSERT_TRUE(RunEventsUntil(laidOut)) << captionedDocks().size() << " captioned panes, not both laid out";
   const QImage shot = widget->grab().toImage();
   EXPECT_EQ(shot.size(), widget->size());
   EXPECT_GE(shot.width(), FRAME_MIN_WIDTH);
@@ -458,18 +497,11 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
 
   // Each docking pane's caption is whole: its title is visible at its full text height and the
   // pane's content starts below it.
-  int captions = 0;
-  for (QDockWidget* dock : widget->findChildren<QDockWidget*>()) {
-    auto* title = dock->findChild<QLabel*>("paneTitle");
-    if (!title || !title->isVisible() || title->text().isEmpty()) continue;
-    if (dock->parentWidget() != widget) continue;  // a view's own panes
-    ++captions;
+  for (const auto& [dock, title] : captionedDocks()) {
     EXPECT_GE(title->height(), title->fontMetrics().height()) << title->text().toStdString();
-    ASSERT_NE(dock->widget(), nullptr);
     const int captionBottom = title->mapTo(dock, QPoint(0, title->height())).y();
     EXPECT_GE(dock->widget()->geometry().top(), captionBottom) << title->text().toStdString();
   }
-  EXPECT_EQ(captions, 2);  // "Communication" and "Input Terminal"; the navigator has none
 
   // The information panel's cards are whole: each card's grey frame shows its bottom edge too,
   // so long grey rows come in pairs (top and bottom) inside the panel.
@@ -499,11 +531,11 @@ TEST_F(MainFrameTest, ThemesDrawTheNavigatorAndToolStrip) {
   ASSERT_NE(theme, nullptr);
   ASSERT_NE(dynamic_cast<const CShortcutBarWndTheme*>(frame->GetShortcutBar().GetTheme()), nullptr);
   QToolButton* caption = panel.FindItem(ID_TASKGROUP_DETAILED_VIEWS)->Button();
-  QElapsedTimer laidOut;
-  laidOut.start();
-  while (caption->height() < 35 && laidOut.elapsed() < 5000) QCoreApplication::processEvents();
-  EXPECT_EQ(caption->height(), std::max(theme->GetCaptionHeight(),
-                                        theme->MeasureGroupCaption(caption->text(), caption->width())));
+  const auto themeHeight = [&] {
+    return std::max(theme->GetCaptionHeight(), theme->MeasureGroupCaption(caption->text(), caption->width()));
+  };
+  EXPECT_TRUE(RunEventsUntil([&] { return caption->height() == themeHeight(); }))
+      << "the group caption is " << caption->height() << " pixels high, the theme asks for " << themeHeight();
 
   // Around (12, centre): a collapsed group's triangle points right, an expanded one's down.
   const QColor triangle(169, 190, 207);

@@ -33,17 +33,22 @@
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+// The line the receiver sends behind its replies when a test wants all of them handled.
+constexpr const char* kDeliveredMarker = "[DELIVERED]";
 
-// A listener that notes every connection event it handled and the time of every echo: the panes
-// registered before it, so once it has an event, they have handled theirs.
+// A listener that notes every connection event it handled and the time of every echo (the echo is
+// sent, so that is when the command went out): the panes registered before it, so once it has an
+// event, they have handled theirs. It also takes the receiver's marker line.
 class Listener {
  public:
   Listener() {
     m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
       if (message == WM_TVX_CONNECTION_CHANGED) m_events.push_back(lParam);
       if (message == WM_TVX_TX_ECHO) m_echoes.push_back({GetTickCount64(), reinterpret_cast<const char*>(lParam)});
-      (void)wParam;
+      if (message == WM_TVX_RX_PACKET) {
+        ++m_markers;
+        FreeRxPacketPayload(wParam, lParam);
+      }
       return 0;
     });
   }
@@ -61,7 +66,20 @@ class Listener {
           }
           return false;
         },
-        kWaitMs);
+        kEventWaitMs);
+  }
+  // Handles everything the receiver sent before the call that reached this thread: the receiver
+  // sends the marker line behind it, which is posted behind the panes' copies of what came
+  // before, so once the listener has the marker the panes have handled those. The caller has
+  // seen the receiver send what it waits for; the port is the receiver port.
+  bool PumpDelivered(CSimReceiver& sim) {
+    const int before = m_markers;
+    if (!m_bMarkerSubscribed) {
+      m_bMarkerSubscribed = CTVXVeviROConfigurator::GetInstance()->SubscribePort(kDeliveredMarker, m_hWnd, RECEIVER_PORT_INDEX);
+      if (!m_bMarkerSubscribed) return false;
+    }
+    sim.Send(std::string(kDeliveredMarker) + "\r\n");
+    return PumpUntil([&] { return m_markers > before; }, kEventWaitMs);
   }
   struct Echo {
     std::uint64_t ms;
@@ -73,6 +91,8 @@ class Listener {
   HWND m_hWnd;
   std::vector<LPARAM> m_events;
   std::size_t m_seen = 0;
+  int m_markers = 0;
+  bool m_bMarkerSubscribed = false;
 };
 
 int CountLines(const CTerminalWnd& terminal, const QString& text, CTerminalWnd::LineKind kind) {
@@ -129,18 +149,18 @@ class PaneTrafficTest : public testing::Test {
 TEST_F(PaneTrafficTest, TypedCommandReachesTheReceiverAndItsReplyShowsInBothPanes) {
   auto sim = OpenSerial();
   Type("[PING]");
-  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kEventWaitMs));
   EXPECT_EQ(sim->Received(), "[PING]\r\n");
   EXPECT_EQ(terminal.GetCommandEdit().GetWindowText(), "");
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]1", CTerminalWnd::LineKind::Received) == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]1", CTerminalWnd::LineKind::Received) == 1; }, kEventWaitMs));
   EXPECT_EQ(CountLines(terminal, "[PING]", CTerminalWnd::LineKind::Sent), 1);
-  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING],  9 bytes - ") == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING],  9 bytes - ") == 1; }, kEventWaitMs));
   EXPECT_EQ(CountLogLines(log, "[PING],  8 bytes - "), 1);  // the echo of what went out
   EXPECT_EQ(terminal.GetResponseTags(), (std::vector<QString>{"[PING]"}));
 
   // A command the receiver does not know: its "[??]" reply arrives through the generic tag.
   Type("[nosuch] x");
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]nosuch", CTerminalWnd::LineKind::Received) == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]nosuch", CTerminalWnd::LineKind::Received) == 1; }, kEventWaitMs));
 
   const QPixmap shot = terminal.GetWidget()->grab();
   EXPECT_EQ(shot.size(), QSize(450, 260));
@@ -159,19 +179,28 @@ TEST_F(PaneTrafficTest, ScriptRunsFromATimerWithItsRepeatsAndDelays) {
   TempDir dir;
   const auto path = dir.WriteFile("script.txt", "# 2\r\n[NOSUCH]\r\n$500\r\n% a comment\r\n\r\n[VERSION]");
   listener.m_echoes.clear();
-  const std::uint64_t start = GetTickCount64();
+  sim->HoldInput(true);  // the reply comes once the test has counted what waits in the queue
   ASSERT_TRUE(terminal.RunScriptFile(QString::fromStdString(path.string())));
-  // The first command went out, then the script waits: the call came back at once.
+  // The first command went out, then the script waits for its delay: the call came back before
+  // the next command.
   EXPECT_TRUE(terminal.IsScriptRunning());
-  EXPECT_LT(GetTickCount64() - start, 500u);
+  EXPECT_EQ(CountLines(terminal, "[NOSUCH]", CTerminalWnd::LineKind::Sent), 1);
+  EXPECT_EQ(CountLines(terminal, "[VERSION]", CTerminalWnd::LineKind::Sent), 0);
   // While it waits, the window goes on handling what arrives: the reply to the first command is
-  // listed before the script ends ("[??]" is one of the replies the terminal always takes).
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]NOSUCH", CTerminalWnd::LineKind::Received) >= 1; }, kWaitMs));
+  // listed before the script ends ("[??]" is one of the replies the terminal always takes). The
+  // loop is held back until the reply is queued, so the delay's tick, queued only when the loop
+  // runs, comes after it however slowly the receiver answered.
+  const std::size_t queued = GetQueuedMessageCount(terminal.GetSafeHwnd());
+  sim->HoldInput(false);
+  ASSERT_TRUE(WaitQueued(terminal.GetSafeHwnd(), queued + 1, kEventWaitMs)) << "the reply to [NOSUCH] never came";
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]NOSUCH", CTerminalWnd::LineKind::Received) >= 1; }, kEventWaitMs));
   EXPECT_TRUE(terminal.IsScriptRunning());
-  ASSERT_TRUE(PumpUntil([&] { return !terminal.IsScriptRunning(); }, kWaitMs));
-  ASSERT_TRUE(sim->WaitReceived("[NOSUCH]\r\n[VERSION]\r\n[NOSUCH]\r\n[VERSION]\r\n", kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return !terminal.IsScriptRunning(); }, kEventWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[NOSUCH]\r\n[VERSION]\r\n[NOSUCH]\r\n[VERSION]\r\n", kEventWaitMs));
   EXPECT_EQ(sim->Received(), "[NOSUCH]\r\n[VERSION]\r\n[NOSUCH]\r\n[VERSION]\r\n");
 
+  // Each delay held the next command back at least its 500 ms (measured as the commands went out,
+  // so a slow machine only lengthens it).
   ASSERT_EQ(listener.m_echoes.size(), 4u);
   EXPECT_GE(listener.m_echoes[1].ms - listener.m_echoes[0].ms, 500u);
   EXPECT_GE(listener.m_echoes[3].ms - listener.m_echoes[2].ms, 500u);
@@ -198,7 +227,7 @@ TEST_F(PaneTrafficTest, ScriptsThatCannotRunSayWhy) {
   EXPECT_EQ(terminal.GetLineCount(), 0);
   // Nothing of the refused script went out.
   Type("[PING]");
-  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kEventWaitMs));
   EXPECT_EQ(sim->Received(), "[PING]\r\n");
 
   // Without a link, script lines are listed as not sent and the script stops.
@@ -233,7 +262,7 @@ TEST_F(PaneTrafficTest, FromFilePicksTheScriptInTheInputByFileDialog) {
   terminal.SendCommand(IDC_TERMINAL_FROM_FILE);
   EXPECT_EQ(caption, "Input By File");
   EXPECT_EQ(g_strInputFilePath, QString::fromStdString(path.string()));
-  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kEventWaitMs));
   EXPECT_EQ(CountLines(terminal, "[PING]", CTerminalWnd::LineKind::Sent), 1);
 
   // Cancel sends nothing.
@@ -257,21 +286,21 @@ TEST_F(PaneTrafficTest, ClosingTheSerialPortKeepsEthernetTraffic) {
   auto serial = OpenSerial();
 
   Type("[PING]");  // goes to both links
-  ASSERT_TRUE(serial->WaitReceived("[PING]\r\n", kWaitMs));
-  ASSERT_TRUE(udp->WaitReceived("[PING]\r\n", kWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]ETH1", CTerminalWnd::LineKind::Received) == 1; }, kWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING], 12 bytes") == 1; }, kWaitMs));
+  ASSERT_TRUE(serial->WaitReceived("[PING]\r\n", kEventWaitMs));
+  ASSERT_TRUE(udp->WaitReceived("[PING]\r\n", kEventWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]ETH1", CTerminalWnd::LineKind::Received) == 1; }, kEventWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING], 12 bytes") == 1; }, kEventWaitMs));
 
   ASSERT_TRUE(manager->ClosePort(RECEIVER_PORT_INDEX));
   ASSERT_TRUE(listener.WaitEvent(CONNECTION_PORT_CLOSED));
 
   // The Ethernet link still delivers to both panes: its own replies and unasked traffic alike.
   Type("[PING]");
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]ETH1", CTerminalWnd::LineKind::Received) == 2; }, kWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING], 12 bytes") == 2; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]ETH1", CTerminalWnd::LineKind::Received) == 2; }, kEventWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING], 12 bytes") == 2; }, kEventWaitMs));
   udp->Send("[??]HELLO\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]HELLO", CTerminalWnd::LineKind::Received) == 1; }, kWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[??], 11 bytes") == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]HELLO", CTerminalWnd::LineKind::Received) == 1; }, kEventWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[??], 11 bytes") == 1; }, kEventWaitMs));
 }
 
 TEST_F(PaneTrafficTest, PausedPanesListNothingAndClearEmpties) {
@@ -281,20 +310,24 @@ TEST_F(PaneTrafficTest, PausedPanesListNothingAndClearEmpties) {
   EXPECT_FALSE(terminal.IsOutputOn());
   EXPECT_FALSE(log.IsMonitoring());
   Type("[PING]");
-  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[PING]\r\n", kEventWaitMs));
   // The reply reaches the terminal (and is deleted) without a line; the log dropped "ALL".
   listener.m_echoes.clear();
   Type("[nosuch]");
-  ASSERT_TRUE(sim->WaitReceived("[nosuch]\r\n", kWaitMs));
+  ASSERT_TRUE(sim->WaitReceived("[nosuch]\r\n", kEventWaitMs));
   ASSERT_EQ(listener.m_echoes.size(), 1u);
-  PumpUntil([] { return false; }, 200);
+  // Both replies reach the paused panes before they go on.
+  const std::string replies = "[PING]1\r\n[??]nosuch\r\n";
+  ASSERT_TRUE(sim->WaitSentSize(replies.size(), kEventWaitMs));
+  EXPECT_EQ(sim->Sent(), replies);
+  ASSERT_TRUE(listener.PumpDelivered(*sim)) << "the receiver's marker line never arrived";
   EXPECT_EQ(terminal.GetLineCount(), 0);
   EXPECT_EQ(log.GetLineCount(), 0);
   terminal.OnPauseMonitor();
   log.OnMonitor();
   Type("[PING]");
-  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]1", CTerminalWnd::LineKind::Received) == 1; }, kWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING],  9 bytes") == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]1", CTerminalWnd::LineKind::Received) == 1; }, kEventWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING],  9 bytes") == 1; }, kEventWaitMs));
   terminal.OnClear();
   log.OnClear();
   EXPECT_EQ(terminal.GetLineCount(), 0);

@@ -21,6 +21,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/toolkit/QtPump.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_F(ManualTest, NameWithBlanksAndShellCharactersReachesTheViewerAsOneArgument
   const std::string name = "User Guide 54-715536-5118; rm -rf $HOME `id` 'a' \"b\" & | *.pdf";
   const auto manual = folder.WriteFile(name, "%PDF-1.4\n");
   theApp.OnHelpUserGuide();
-  ASSERT_TRUE(RunEventsUntil([&] { return std::filesystem::exists(m_record); }, 5000));
+  ASSERT_TRUE(RunEventsUntil([&] { return std::filesystem::exists(m_record); })) << "the viewer never wrote its record";
   const auto arguments = RecordedArguments();
   ASSERT_EQ(arguments.size(), 1u);
   EXPECT_EQ(arguments[0], manual.string());
@@ -171,7 +172,8 @@ TEST(AboutBox, VersionLinksAndPicture) {
   }
   EXPECT_TRUE(CAboutDlg::LinkTarget(IDC_LINK_MANUALS).endsWith("/Support/DownloadCenter.cfm?category=manuals"));
   const QImage shot = about.GetWidget()->grab().toImage();
-  RunEventsUntil([] { return false; }, 50);
+  about.GetWidget()->repaint();  // on the screen too, not only into the grab
+  ASSERT_TRUE(RunQtPosted());    // a failed paint is told after the paint, by a posted message
   EXPECT_FALSE(about.PictureFailed());
   EXPECT_EQ(boxes.Count(), 0u);
   // The picture sits right of the link column: its middle is not the plain face colour.
@@ -220,7 +222,8 @@ TEST(AboutBox, FailedPaintIsReportedOnce) {
   for (int i = 0; i < 5; ++i) {
     about.GetWidget()->grab();
     about.Invalidate();
-    RunEventsUntil([] { return false; }, 20);
+    about.GetWidget()->repaint();
+    ASSERT_TRUE(RunQtPosted());  // the report of a failed paint is posted
   }
   EXPECT_TRUE(about.PictureFailed());
   ASSERT_EQ(boxes.Count(), 1u);

@@ -10,7 +10,7 @@
 #include "dialogs/ConfigureCOMPortRtkWizardDlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 #include "views/NewMessageViewRTK.h"
 #include "views/NewMessageViewWizard.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/common/EventWait.h"
+
 class Pty {
  public:
   // Opens the pair with both sides in raw mode (no echo, no line editing, no CR/LF mapping).
@@ -25,7 +27,7 @@ class Pty {
   // Writes all of bytes to the master side; answers false on an error.
   bool WriteMaster(std::string_view bytes);
   // Reads from the master side until count bytes arrived or timeoutMs passed; answers what came.
-  std::string ReadMaster(std::size_t count, int timeoutMs = 5000);
+  std::string ReadMaster(std::size_t count, int timeoutMs = kEventWaitMs);
   // Reads whatever arrives within timeoutMs of quiet.
   std::string DrainMaster(int quietMs = 20);
 

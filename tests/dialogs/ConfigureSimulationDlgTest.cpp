@@ -8,12 +8,18 @@
 #include <QDir>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstdlib>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -63,6 +69,7 @@ class PlaybackDlgTest : public TempDirTest {
         continue;
       }
       m_strReceived += data;
+      if (packet->GetKind() == PACKET_KIND_KIVO) ++m_nMessages;
     }
     window.Clear();
     bytes = m_strReceived;
@@ -75,6 +82,12 @@ class PlaybackDlgTest : public TempDirTest {
   std::size_t PacketsSoFar() {
     Received();
     return m_strReceived.size();
+  }
+  // The bracketed messages so far: what a step releases, one at a time (the raw bytes ahead of the
+  // first whole message at a new place go with it, in a packet of their own).
+  std::size_t MessagesSoFar() {
+    Received();
+    return m_nMessages;
   }
   std::int64_t DevicePosition() {
     char buffer[64] = "";
@@ -100,6 +113,7 @@ class PlaybackDlgTest : public TempDirTest {
   std::string m_strLog;
   std::string m_strReceived;
   int m_nEnds = 0;
+  std::size_t m_nMessages = 0;
 };
 
 TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
@@ -166,16 +180,20 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   PumpUntil([] { return false; }, 300);
   EXPECT_EQ(PacketsSoFar(), paused);
 
-  // Skip moves the read position 2048 bytes on and lets one packet go.
+  // Skip moves the read position 2048 bytes on and lets one packet go (read from there, so the
+  // device may have read on by now).
   const std::int64_t before = DevicePosition();
+  const std::size_t messages = MessagesSoFar();
   Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
-  EXPECT_EQ(DevicePosition(), std::min(before + 2048, size));
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > paused; }, kPlaybackWaitMs));
-  // Rewind steps 4096 bytes back and lets one packet go.
-  const std::size_t stepped = PacketsSoFar();
+  EXPECT_EQ(dialog->GetBytesRead(), std::min(before + 2048, size));
+  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > messages; }, kPlaybackWaitMs));
+  // Rewind steps 4096 bytes back and lets one message go. (Counting bytes would let the skip's
+  // message, behind its raw run, pass for the rewind's, and the slider below race the rewind.)
+  const std::size_t stepped = MessagesSoFar();
   const std::int64_t ahead = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > stepped; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > stepped; }, kPlaybackWaitMs));
+  EXPECT_EQ(MessagesSoFar(), stepped + 1);
   EXPECT_LE(DevicePosition(), std::max<std::int64_t>(ahead - 4096, 0) + 2048);
 
   // The slider: dragged to 50 % and let go, as the track bar tells it.
@@ -227,6 +245,166 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
   // Stop when nothing plays leaves the dialog stopped.
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
   EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+}
+
+// A log of NMEA sentences alone has no bracketed message to wait for, so it plays at once. A view
+// that subscribes when it hears of the playback still hears the file from its first byte, and the
+// dialog counts its progress in bytes and stops at its end.
+TEST_F(PlaybackDlgTest, AnNmeaOnlyLogPlaysWithProgress) {
+  std::string log;
+  for (int i = 0; i < 300; ++i) {
+    const std::string body = "GPGGA,12" + std::to_string(1000 + i) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,";
+    unsigned checksum = 0;
+    for (const char c : body) checksum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", checksum);
+    log += "$" + body + tail;
+  }
+  const auto file = tempDir.WriteFile("nmea.DAT", log);
+  std::string heard;
+  const HWND view = CreateWindowHandle([&](HWND self, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+    if (message == WM_TVX_CONNECTION_CHANGED && lParam == CONNECTION_FILE_OPENED) manager->SubscribeFileDevice("ALL", self);
+    if (message == WM_TVX_RX_PACKET) {
+      const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
+      heard.append(packet->GetText(), packet->GetLength());
+    }
+    return 0;
+  });
+  manager->AddListener(view);
+  Play(file, "300");
+  // In the program the view hears of the playback only when the event loop comes round, by when
+  // an unheld device has long read the file: here it may read as far as it will first.
+  auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
+  ASSERT_NE(device, nullptr);
+  auto readAsFarAsItWill = [&] { return device->IsHeld() || DevicePosition() == static_cast<std::int64_t>(log.size()); };
+  for (const std::uint64_t deadline = GetTickCount64() + kPlaybackWaitMs; !readAsFarAsItWill() && GetTickCount64() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(readAsFarAsItWill());
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+            QString("%1 of %1 bytes read...").arg(log.size()));
+  ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + 4; }, kPlaybackWaitMs));
+  EXPECT_EQ(heard, log + std::string("EOF\0", 4));
+  EXPECT_EQ(Received(), log);
+  manager->RemoveListener(view);
+  DestroyWindowHandle(view);
+}
+
+// While paused, Skip and Rewind move what the views see: the message the device lets go is the
+// first one at the new position, not the next one of the old. The log's 16-byte numbered replies
+// line up with the device's 2048-byte reads, so a position names a message number.
+TEST_F(PlaybackDlgTest, SkipAndRewindWhilePausedDeliverFromTheNewPosition) {
+  constexpr int kMessages = 2000;
+  constexpr int kBytes = 16;
+  std::string log;
+  for (int i = 0; i < kMessages; ++i) {
+    char line[kBytes + 1];
+    std::snprintf(line, sizeof line, "[OK]%010d\r\n", i);
+    log += line;
+  }
+  const auto file = tempDir.WriteFile("numbered.DAT", log);
+  std::vector<int> numbers;
+  auto receive = [&] {
+    for (std::size_t i = 0; i < window.Count(WM_TVX_RX_PACKET); ++i) {
+      auto packet = window.TakePayload<CTVXVeviROPacket>(WM_TVX_RX_PACKET, i);
+      if (packet && packet->GetKind() == PACKET_KIND_KIVO) numbers.push_back(std::atoi(packet->GetText() + 4));
+    }
+    window.Clear();
+  };
+  auto receivedNumber = [&](int number) {
+    receive();
+    return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+  };
+
+  Play(file, "5");
+  ASSERT_TRUE(PumpUntil([&] { return receive(), !numbers.empty(); }, kPlaybackWaitMs));
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  // The device has read up to here; what it delivered so far, and the one message that may still
+  // have been waiting out its interval, lie before.
+  const std::int64_t read = DevicePosition();
+  ASSERT_EQ(read % 2048, 0);
+  const int skippedTo = static_cast<int>((read + 2048) / kBytes);
+  Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
+  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(skippedTo); }, kPlaybackWaitMs))
+      << "the skip let go message " << numbers.back() << ", not " << skippedTo;
+  for (const int number : numbers) EXPECT_TRUE(number < read / kBytes || number == skippedTo) << number;
+
+  numbers.clear();
+  const std::int64_t ahead = DevicePosition();
+  Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
+  const int rewoundTo = static_cast<int>((ahead - 4096) / kBytes);
+  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(rewoundTo); }, kPlaybackWaitMs))
+      << "the rewind let go message " << (numbers.empty() ? -1 : numbers.back()) << ", not " << rewoundTo;
+  EXPECT_EQ(numbers, std::vector<int>{rewoundTo});
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+}
+
+// A file that is no clean log (4000 random bytes and one "[K]") plays in a blink, so with repeat
+// its end packets keep coming. One that was on its way when the user pressed Stop or Pause must
+// neither restart the playback nor undo the pause.
+TEST_F(PlaybackDlgTest, StopAndPauseHoldAgainstAnEndOnItsWay) {
+  std::string noise(4000, '\0');
+  std::uint32_t seed = 12345;
+  for (char& c : noise) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  noise.replace(1900, 3, "[K]");
+  const auto file = tempDir.WriteFile("noise.DAT", noise);
+  dialog->CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
+  const qint64 playIcon = PlayIcon();
+  auto endOf = [](int handle) {
+    return reinterpret_cast<LPARAM>(new CTVXVeviROPacket("EOF", 4, PACKET_KIND_RAW, handle));
+  };
+
+  // Round after round; then Stop, and whatever was still on its way is handled.
+  Play(file, "1");
+  const int first = manager->GetFileDeviceHandle();
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetFileDeviceHandle() > first + 2; }, kPlaybackWaitMs));
+  const int last = manager->GetFileDeviceHandle();
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+  dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(last));
+  constexpr UINT kMarker = WM_USER + 77;
+  PostMessage(window.Handle(), kMarker, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(kMarker) > 0; }, kPlaybackWaitMs));
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_FALSE(manager->IsFileDeviceOpen());
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_FILE));
+
+  // Paused while the end of the round was on its way: the next round starts paused.
+  Play(file, "1");
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  const int paused = manager->GetFileDeviceHandle();
+  dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(paused));
+  ASSERT_TRUE(manager->IsFileDeviceOpen());
+  EXPECT_NE(manager->GetFileDeviceHandle(), paused);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  EXPECT_EQ(PlayIcon(), playIcon);
+  EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
+  auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->IsPaused());
+  Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_FALSE(manager->IsFileDeviceOpen());
+}
+
+// A playback that ends short of the file's size says so instead of stopping as if all was played.
+TEST_F(PlaybackDlgTest, APlaybackThatEndsShortSaysWhy) {
+  const auto file = WriteLog(100);
+  const std::int64_t size = static_cast<std::int64_t>(m_strLog.size());
+  Play(file, "1");
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);  // paused before it began
+  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  std::filesystem::resize_file(file, static_cast<std::uintmax_t>(size / 2));  // the rest is lost meanwhile
+  Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+            QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.").arg(size / 2).arg(size));
+  EXPECT_EQ(Received(), m_strLog.substr(0, static_cast<std::size_t>(size / 2)));
 }
 
 TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {

@@ -1,12 +1,13 @@
-// The receiver port as the loaders and profile dialogs reach it: its settings text, read back by
-// the devices' own reader, and the one road by which its baud changes, on the simulated receiver's
+// The receiver port as the loaders and profile dialogs reach it: its settings text, taken by the
+// serial device and read back field by field, and the one road by which its baud changes, on the simulated receiver's
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dialogs/base/ReceiverPort.h"
-#include "io/TVXVeviRODeviceSupport.h"
+#include "io/TVXVeviRODeviceCOMPort.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
@@ -58,15 +59,18 @@ TEST(ReceiverPort, TheSettingsTextIsReadBackAsThePortsFields) {
     const std::string text = ReceiverPortSettings(57600);
     EXPECT_EQ(text, c.text);
     if (text.empty()) continue;
+    CTVXVeviRODeviceCOMPort com;
+    EXPECT_EQ(com.Configure(text.c_str(), false), VEVIRO_CONFIGURED);
+    EXPECT_EQ(com.GetParserIndex(), PARSER_INDEX_KIVO);
     CTVXVeviROStringParser parser;
     ASSERT_TRUE(parser.Parse(text.c_str(), MakeCOMPortParameters()));
-    const SSerialPortSettings read = ReadSerialPortSettings(parser.GetFields());
-    EXPECT_EQ(read.strPortName, c.port.toStdString());
-    EXPECT_EQ(read.nBaudRate, 57600);
-    EXPECT_EQ(read.cParity, c.readParity);
-    EXPECT_EQ(read.nParserIndex, PARSER_INDEX_KIVO);
-    EXPECT_FALSE(read.bDtr);
-    EXPECT_FALSE(read.bRts);
+    const std::vector<CTVXVeviRODataBlock>& fields = parser.GetFields();
+    ASSERT_EQ(fields.size(), 6U);
+    EXPECT_EQ(fields[0].GetText(), c.port.toStdString());
+    EXPECT_EQ(fields[1].GetText(), "57600");
+    EXPECT_EQ(fields[2].GetText(), std::string(1, c.readParity));
+    EXPECT_EQ(fields[4].GetText(), "0") << "DTR off";
+    EXPECT_EQ(fields[5].GetText(), "0") << "RTS off";
   }
   // The port dialog's lines: DTR and RTS as the user checked them.
   std::string text;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviRODeviceFile.h"
 #include "io/VeviROStatus.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
@@ -407,6 +408,37 @@ TEST_F(ConfiguratorTest, ConnectionNoticesReachAListenerWhoseQueueIsFull) {
   EXPECT_EQ(changes[1].first, changes[0].first);
   EXPECT_EQ(changes[2].second, CONNECTION_PORT_CLOSED);
   EXPECT_EQ(listener.Count(WM_APP), filled);
+}
+
+// A playback plays at once (delay 0), but only after every listener has handled its opening notice
+// and so could subscribe: also a listener whose queue was full, whose notice had to wait.
+TEST_F(ConfiguratorTest, APlaybackBeginsOnceEveryListenerHasHadItsNotice) {
+  const std::string log = BuildReceiverLog(20);
+  const auto path = tempDir.WriteFile("held.dat", log);
+  bool heldAtNotice = false;
+  std::string heard;
+  const HWND listener = CreateWindowHandle([&](HWND self, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (message == WM_TVX_CONNECTION_CHANGED && lParam == CONNECTION_FILE_OPENED) {
+      auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(ConnectionDevice(wParam)));
+      heldAtNotice = device != nullptr && device->IsHeld();
+      cfg->SubscribeFileDevice("ALL", self);
+    }
+    if (message == WM_TVX_RX_PACKET) {
+      const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
+      heard.append(packet->GetText(), packet->GetLength());
+    }
+    return 0;
+  });
+  cfg->AddListener(listener);
+  std::size_t filled = 0;
+  while (PostMessage(listener, WM_APP, 0, 0)) ++filled;
+  ASSERT_GT(filled, 0u);
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + kEof.size(); }));
+  EXPECT_TRUE(heldAtNotice);
+  EXPECT_EQ(heard, log + kEof);
+  cfg->RemoveListener(listener);
+  DestroyWindowHandle(listener);
 }
 
 TEST_F(ConfiguratorTest, ReconfigureAnswersFalseWhenTheChangeWasRefused) {

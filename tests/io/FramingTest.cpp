@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
 #include <string>
 #include <vector>
@@ -255,6 +256,75 @@ TEST(KF7316FramingTest, Cases) {
   std::size_t total = 0;
   for (const auto& p : packets) total += p.GetLength();
   EXPECT_EQ(total, 5000u);
+}
+
+// The end of a stream (Flush) lets an unfinished frame leave as raw data, whatever state the
+// framer is in, and the framer starts afresh: the next whole frame leaves as a frame.
+TEST(FramingFlushTest, AnUnfinishedFrameLeavesRawAndTheNextFrameIsWhole) {
+  const Bytes kivo = Pvt1b();
+  const Bytes nmea = samples::MakeNmea("GPGGA,1,2");
+  const Bytes byteFrame = samples::MakeByteFrame(0x10, {0xAA, 0xBB});
+  const Bytes kf7316 = samples::MakeKF7316Frame(7, {0x01, 0x02, 0x03});
+  struct Case {
+    const char* what;
+    Framer framer;
+    Bytes frame;
+    std::size_t held;  // bytes of the frame fed before the stream ends
+    int kind;
+  };
+  const Case cases[] = {
+      {"bracketed frame in its body", Framer::Kivo, kivo, 10, PACKET_KIND_KIVO},
+      {"bracketed frame before its CR LF", Framer::Kivo, kivo, kivo.size() - 2, PACKET_KIND_KIVO},
+      {"NMEA sentence in its checksum", Framer::Kivo, nmea, nmea.size() - 3, PACKET_KIND_NMEA},
+      {"byte frame in its length", Framer::Byte, byteFrame, 5, PACKET_KIND_BYTE_FRAME},
+      {"KF7316 frame in its identifier", Framer::KF7316, kf7316, 3, PACKET_KIND_KF7316},
+      {"KF7316 frame between its CRC bytes", Framer::KF7316, kf7316, kf7316.size() - 1, PACKET_KIND_KF7316},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(c.framer, 3));
+    const Bytes held(c.frame.begin(), c.frame.begin() + static_cast<std::ptrdiff_t>(c.held));
+    std::vector<int> results;
+    EXPECT_TRUE(FeedPieces(*proc, {Cat(B("ab"), held)}, &results).size() == 1u) << "the leading raw run alone";
+    EXPECT_EQ(proc->Flush(), VEVIRO_PACKETS_READY);
+    CTVXVeviROPacket packet;
+    ASSERT_TRUE(proc->HasPacket());
+    proc->PopPacket(packet);
+    EXPECT_EQ(packet.GetKind(), PACKET_KIND_RAW);
+    EXPECT_EQ(std::string(packet.GetText(), packet.GetLength()), S(held));
+    EXPECT_EQ(packet.GetSourceHandle(), 3);
+    EXPECT_FALSE(proc->HasPacket());
+    EXPECT_EQ(proc->Flush(), 0) << "nothing is left to flush";
+
+    const auto next = Summary(FeedPieces(*proc, {c.frame}));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].kind, c.kind);
+  }
+}
+
+// A stream that ends anywhere, in whatever state each framer is, leaves whole once it is flushed:
+// every byte in exactly one packet, in order (KF7316 keeping back only its good frames' CRCs).
+TEST(FramingFlushTest, AStreamCutAnywhereLeavesWholeOnceFlushed) {
+  samples::MixedStream stream(78);
+  stream.Generate(20000);
+  std::mt19937 rng(5);
+  for (Framer framer : {Framer::Kivo, Framer::Byte, Framer::KF7316}) {
+    for (int cut = 0; cut < 40; ++cut) {
+      const std::size_t length = std::uniform_int_distribution<std::size_t>(1, stream.data.size())(rng);
+      const std::string trace = std::string(samples::FramerName(framer)) + " cut at " + std::to_string(length);
+      std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(framer, 6));
+      auto packets = samples::FeedAndCollect(*proc, stream.data.data(), length, {700, 2048, 5});
+      proc->Flush();
+      while (proc->HasPacket()) {
+        packets.emplace_back();
+        proc->PopPacket(packets.back());
+      }
+      ASSERT_EQ(samples::CheckInvariant(framer, stream.data.data(), length, packets, 6), "") << trace;
+      std::size_t out = 0;
+      for (const auto& p : packets) out += p.GetLength() + (p.GetKind() == PACKET_KIND_KF7316 ? 2 : 0);
+      ASSERT_EQ(out, length) << trace << ": bytes held back";
+    }
+  }
 }
 
 // Every frame kind, split at every byte boundary between two calls, with bytes around it: the

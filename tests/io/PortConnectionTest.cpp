@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -179,7 +178,9 @@ TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
   EXPECT_FALSE(manager_->IsEthernetOpen());
   RemoveLinkLossWindow(Window());
   // A datagram link has no connection to lose: its receiver may answer again.
-  if (!tcp) EXPECT_EQ(window_->Count(WM_TVX_LINK_LOST), 0u);
+  if (!tcp) {
+    EXPECT_EQ(window_->Count(WM_TVX_LINK_LOST), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(UdpAndTcp, EthernetConnection,
@@ -248,17 +249,26 @@ TEST(EthernetCore, ASendWaitingForItsConnectionHoldsNeitherTheTableNorTheDevice)
   int eth = -1;
   const std::string settings = "127.0.0.1," + std::to_string(ntohs(address.sin_port)) + ",1";
   ASSERT_TRUE(core.OpenDevice(DEVICE_TYPE_ETHERNET, settings.c_str(), &eth));
+  CTVXVeviRODevice* device = core.FindDevice(eth);
+  ASSERT_NE(device, nullptr);
+  // The send holds the device's write lock, and only that, for as long as it waits.
+  const auto sendWaits = [device] {
+    if (!device->GetWriteLock()->TryLock()) return true;
+    device->GetWriteLock()->Unlock();
+    return false;
+  };
   std::atomic<bool> sending{true};
   std::thread sender([&] {
     core.WriteCommand(eth, "[PING]\r\n", 8);
     sending = false;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const bool sendStarted = PumpUntil([&] { return sendWaits() || !sending; }, kWaitMs);
   // Both locks are free while the send waits: the table answers and so does the device.
   core.GetOpenDevices();
-  core.FindDevice(eth)->GetStatus();
-  const bool answeredDuringTheSend = sending;
+  device->GetStatus();
+  const bool answeredDuringTheSend = sendWaits();
   sender.join();
+  ASSERT_TRUE(sendStarted);
   EXPECT_TRUE(answeredDuringTheSend);
   core.CloseDevice(eth);
   for (const int fd : fillers) ::close(fd);

@@ -2,11 +2,13 @@
 // pseudo-terminal for the serial ports, UDP and TCP on 127.0.0.1 for the Ethernet device.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
+#include "tests/io/StreamSamples.h"
 #include "tests/simreceiver/SimReceiver.h"
 
 namespace {
@@ -247,7 +250,54 @@ TEST(SerialPortSettings, AMissingPortFailsToOpen) {
   polled.Close();
 }
 
+// What the line brings goes through the framer the parser type names. The serial port drops the
+// byte framer's raw runs; the polled port hands them on, as every framer's.
+template <typename Device>
+void ExpectFramedByTheParserType(CSimReceiver& sim, bool byteFramerRawDropped) {
+  struct Case {
+    const char* parser;
+    samples::Bytes frame;
+    int kind;
+  };
+  const Case cases[] = {
+      {"KIVO", samples::MakeNmea("GPGGA,1,2"), PACKET_KIND_NMEA},
+      {"VARDOSS", samples::MakeByteFrame(0x10, {0xAA, 0xBB}), PACKET_KIND_BYTE_FRAME},
+      {"KF7316", samples::MakeKF7316Frame(7, {0x01, 0x02}), PACKET_KIND_KF7316},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parser);
+    DeviceDeliveries::Instance().Clear();
+    auto port = StartDevice<Device>(23);
+    ASSERT_EQ(port->Configure(DeviceSettingsText(sim.DevicePath(), 115200, c.parser).c_str(), false),
+              VEVIRO_CONFIGURED);
+    ASSERT_EQ(port->Open(), VEVIRO_OPEN);
+    sim.Send("xy" + std::string(c.frame.begin(), c.frame.end()));
+    const auto framed = [&] {
+      for (const auto& packet : DeviceDeliveries::Instance().Packets())
+        if (packet.GetKind() == c.kind) return true;
+      return false;
+    };
+    ASSERT_TRUE(DeviceDeliveries::Instance().WaitFor(framed));
+    // The raw run came first, so whatever of it was handed on is here by now.
+    std::string raw;
+    for (const auto& packet : DeviceDeliveries::Instance().Packets()) {
+      EXPECT_EQ(packet.GetSourceHandle(), 23);
+      if (packet.GetKind() == PACKET_KIND_RAW) raw.append(packet.GetText(), packet.GetLength());
+    }
+    EXPECT_EQ(raw, byteFramerRawDropped && c.kind == PACKET_KIND_BYTE_FRAME ? "" : "xy");
+    port->Close();
+  }
+}
+
+TEST_F(SerialPortDevice, EachParserTypeFramesWhatTheLineBrings) {
+  ExpectFramedByTheParserType<CTVXVeviRODeviceCOMPort>(*sim_, true);
+}
+
 class PolledPortDevice : public SerialPortDevice {};
+
+TEST_F(PolledPortDevice, EachParserTypeFramesWhatTheLineBrings) {
+  ExpectFramedByTheParserType<CTVXVeviRODevicePollingPort>(*sim_, false);
+}
 
 TEST_F(PolledPortDevice, FullPacketsAndBatchesReachTheReceiverInOrder) {
   auto port = StartDevice<CTVXVeviRODevicePollingPort>(11);
@@ -398,6 +448,19 @@ TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
   EXPECT_EQ(sim_->Received(), block);
 }
 
+// Whether the serial line at path has no room for another byte, so that writes to it come back
+// short: the device's own descriptor of the line, which this process holds, no longer polls
+// writable.
+bool LineIsFull(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    if (std::filesystem::read_symlink(entry.path(), error) != path) continue;
+    pollfd line{std::stoi(entry.path().filename().string()), POLLOUT, 0};
+    if (::poll(&line, 1, 0) == 0) return true;
+  }
+  return false;
+}
+
 // Queues blocks until far more than the line's buffer holds is waiting.
 template <typename Device>
 std::string QueueMuchMoreThanTheLineHolds(Device& port) {
@@ -440,7 +503,7 @@ TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
   sim_->HoldInput(true);
   const std::string all = QueueMuchMoreThanTheLineHolds(*port);
   // The line's buffer fills and the writes come back short; then the receiver reads again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Eventually([&] { return LineIsFull(sim_->DevicePath()); })) << "the line never filled";
   sim_->HoldInput(false);
   ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= all.size(); }, 20000));
   EXPECT_EQ(sim_->Received(), all);

@@ -64,4 +64,26 @@ TEST(TableLineTest, IntegersAndHex) {
   line.Unsigned(4294967295u).Tab().Signed(-7).Tab().Hex(0xABCD, 10, false).Tab().Hex(0xFFFFFFFF, 10, false).Tab();
   line.Hex(0x5, 0, true).Tab().Hex(0xab, 0, true).Tab().Hex(0, 10, true).Text("\n");
   EXPECT_EQ(line.Str(), "4294967295\t-7\t000000abcd\t00ffffffff\t5\tAB\t0000000000\n");
+
+  // Every digit count and the widths about eight and sixteen digits, against printf.
+  std::vector<std::uint64_t> values = {0, 1, 9, 10, 99, 0xF, 0x10, 0xFFFFFFFFull, 0x100000000ull, ~0ull};
+  for (std::uint64_t power = 10; power <= 1000000000000000000ull; power *= 10) {
+    values.insert(values.end(), {power - 1, power, power + 1});
+  }
+  for (int bits = 4; bits < 64; bits += 4) values.push_back((std::uint64_t{1} << bits) - 1), values.push_back(std::uint64_t{1} << bits);
+  for (std::uint64_t v : values) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(v));
+    EXPECT_EQ(TableLine().Unsigned(v).Str(), std::string(text));
+    if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      std::snprintf(text, sizeof text, "%lld", -static_cast<long long>(v));
+      EXPECT_EQ(TableLine().Signed(-static_cast<std::int64_t>(v)).Str(), std::string(text));
+    }
+    for (int width : {0, 1, 2, 7, 8, 9, 10, 16, 17, 32}) {
+      std::snprintf(text, sizeof text, "%0*llx", width, static_cast<unsigned long long>(v));
+      EXPECT_EQ(TableLine().Hex(v, width, false).Str(), std::string(text)) << v << " width " << width;
+      std::snprintf(text, sizeof text, "%0*llX", width, static_cast<unsigned long long>(v));
+      EXPECT_EQ(TableLine().Hex(v, width, true).Str(), std::string(text)) << v << " width " << width;
+    }
+  }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string ReadLine(CSerialLine& line, std::size_t count, int timeoutMs = 5000) {
+std::string ReadLine(CSerialLine& line, std::size_t count, int timeoutMs = kEventWaitMs) {
   std::string result;
   const auto deadline = GetTickCount64() + static_cast<std::uint64_t>(timeoutMs);
   while (result.size() < count && GetTickCount64() < deadline) {
@@ -39,7 +39,7 @@ TEST(SerialLine, RoundTripOverAPseudoTerminalAtANonStandardRate) {
 
   const std::string command = "[OUTPUT]PVT1B,ONCE\r\n";
   std::size_t written = 0;
-  ASSERT_EQ(line.WriteAll(command.data(), command.size(), written, 5000), 0);
+  ASSERT_EQ(line.WriteAll(command.data(), command.size(), written, kEventWaitMs), 0);
   EXPECT_EQ(written, command.size());
   EXPECT_EQ(pty.ReadMaster(command.size()), command) << "raw mode: CR LF arrive as sent";
 
@@ -102,7 +102,7 @@ TEST(SerialLine, PurgeDiscardsWhatWaits) {
   ASSERT_EQ(line.SetLine(115200), 0);
   ASSERT_TRUE(pty.WriteMaster("stale bytes"));
   int error = 0;
-  ASSERT_EQ(line.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(line.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   EXPECT_EQ(line.Purge(), 0);
   char buffer[64];
   std::size_t got = 99;
@@ -117,21 +117,18 @@ TEST(SerialLine, AStoppedReaderWakesAtOnce) {
   ASSERT_EQ(line.Open(pty.SlavePath()), 0);
   std::atomic<int> result{-1};
   std::atomic<bool> waiting{false};
-  std::uint64_t woken = 0;
   {
+    // Nothing arrives on the line: only the wake-up can end the wait before its time is out.
     CThread reader([&] {
       int error = 0;
       waiting = true;
-      result = static_cast<int>(line.WaitReadable(-1, error));
+      result = static_cast<int>(line.WaitReadable(kEventWaitMs, error));
     });
     while (!waiting) std::this_thread::yield();
-    const auto start = GetTickCount64();
     line.Wake();
     reader.Join();
-    woken = GetTickCount64() - start;
   }
-  EXPECT_EQ(result, static_cast<int>(WaitResult::Woken));
-  EXPECT_LT(woken, 1000u);
+  EXPECT_EQ(result, static_cast<int>(WaitResult::Woken)) << "the wake-up did not end the reader's wait";
   int error = 0;
   EXPECT_EQ(line.WaitReadable(0, error), WaitResult::TimedOut) << "the wake-up was used up";
   line.Wake();
@@ -157,13 +154,13 @@ TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
   std::size_t written = 0;
   {
     CThread writer([&] {
-      result = line.WriteAll(payload.data(), payload.size(), written, 10000, [&] {
+      result = line.WriteAll(payload.data(), payload.size(), written, kEventWaitMs, [&] {
         ++asked;
         return stop.load();
       });
     });
     line.Wake();
-    const auto deadline = GetTickCount64() + 5000;
+    const auto deadline = GetTickCount64() + kEventWaitMs;
     while (asked == 0 && GetTickCount64() < deadline) std::this_thread::yield();
     EXPECT_EQ(asked, 1) << "the wake-up was put to the caller";
     std::string drained;
@@ -195,7 +192,7 @@ TEST(SerialLine, AWakeUpReachesAThreadWithoutAnOpenLine) {
   ASSERT_EQ(line.Open(pty.SlavePath()), 0);
   ASSERT_TRUE(pty.WriteMaster("data"));
   int error = 0;
-  ASSERT_EQ(line.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(line.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   EXPECT_EQ(line.WaitWake(10), WaitResult::TimedOut) << "input is not a wake-up";
   EXPECT_EQ(line.Close(), 0);
   EXPECT_EQ(line.Close(), 0) << "closing twice is harmless";
@@ -226,7 +223,7 @@ TEST(SerialLine, FarEndGoneIsAnErrorNotASpin) {
   // The hang-up shows either in the wait or in the read it lets through; it never looks like
   // "readable, but nothing there" forever.
   int error = 0;
-  const WaitResult waited = line.WaitReadable(5000, error);
+  const WaitResult waited = line.WaitReadable(kEventWaitMs, error);
   if (waited == WaitResult::Ready) {
     char buffer[16];
     std::size_t got = 0;

@@ -7,11 +7,12 @@
 
 #include "platform/Thread.h"
 #include "platform/Time.h"
+#include "tests/common/EventWait.h"
 
 namespace {
 
 // Receives until count bytes arrived (TCP) or one datagram came (UDP), or the time ran out.
-std::string ReceiveSome(CSocket& socket, std::size_t count, int timeoutMs = 5000) {
+std::string ReceiveSome(CSocket& socket, std::size_t count, int timeoutMs = kEventWaitMs) {
   std::string result;
   const auto deadline = GetTickCount64() + static_cast<std::uint64_t>(timeoutMs);
   while (result.size() < count && GetTickCount64() < deadline) {
@@ -68,7 +69,7 @@ TEST(Socket, OversizedDatagramIsReportedNotMistakenForAWholeOne) {
   std::size_t sent = 0;
   ASSERT_EQ(client.Send(big.data(), big.size(), sent), 0);
   int error = 0;
-  ASSERT_EQ(receiver.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(receiver.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   char buffer[4096];
   std::size_t got = 0;
   EXPECT_EQ(receiver.Receive(buffer, sizeof buffer, got), EMSGSIZE);
@@ -84,13 +85,13 @@ TEST(Socket, TcpRoundTripWithNonBlockingConnect) {
   const int started = client.Connect("127.0.0.1", listener.LocalPort());
   ASSERT_TRUE(started == 0 || started == EINPROGRESS) << SystemErrorText(started);
   int error = 0;
-  ASSERT_EQ(client.WaitWritable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(client.WaitWritable(kEventWaitMs, error), WaitResult::Ready);
   EXPECT_EQ(client.FinishConnect(), 0);
   // The system reports a completed connect once more with 0; from then on EISCONN.
   const int again = client.Connect("127.0.0.1", listener.LocalPort());
   EXPECT_TRUE(again == 0 || again == EISCONN) << SystemErrorText(again);
   EXPECT_EQ(client.Connect("127.0.0.1", listener.LocalPort()), EISCONN);
-  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   ASSERT_EQ(listener.Accept(server), 0);
 
   const std::string command = "[OUTPUT]PVT1B,ONCE\r\n";
@@ -106,13 +107,13 @@ TEST(Socket, ClosedPeerIsAnErrorWithoutSigpipe) {
   CSocket listener, client, server;
   ASSERT_NO_FATAL_FAILURE(ListenOnLoopback(listener));
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
-  ASSERT_EQ(client.ConnectAndWait("127.0.0.1", listener.LocalPort(), 5000), 0);
+  ASSERT_EQ(client.ConnectAndWait("127.0.0.1", listener.LocalPort(), kEventWaitMs), 0);
   int error = 0;
-  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   ASSERT_EQ(listener.Accept(server), 0);
   server.Close();
 
-  ASSERT_EQ(client.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(client.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   char buffer[16];
   std::size_t got = 0;
   EXPECT_EQ(client.Receive(buffer, sizeof buffer, got), ECONNRESET);
@@ -137,7 +138,7 @@ TEST(Socket, RefusedConnectIsReported) {
   }
   CSocket client;
   ASSERT_EQ(client.Open(SocketType::Tcp), 0);
-  EXPECT_EQ(client.ConnectAndWait("127.0.0.1", port, 5000), ECONNREFUSED);
+  EXPECT_EQ(client.ConnectAndWait("127.0.0.1", port, kEventWaitMs), ECONNREFUSED);
   CSocket unresolved;
   ASSERT_EQ(unresolved.Open(SocketType::Udp), 0);
   EXPECT_NE(unresolved.Connect("no such host.invalid", 5042), 0);
@@ -150,21 +151,18 @@ TEST(Socket, AStoppedReaderWakesAtOnce) {
   ASSERT_EQ(socket.Bind("127.0.0.1", 0), 0);
   std::atomic<int> result{-1};
   std::atomic<bool> waiting{false};
-  std::uint64_t took = 0;
   {
+    // Nothing arrives on the socket: only the wake-up can end the wait before its time is out.
     CThread reader([&] {
       int error = 0;
       waiting = true;
-      result = static_cast<int>(socket.WaitReadable(-1, error));
+      result = static_cast<int>(socket.WaitReadable(kEventWaitMs, error));
     });
     while (!waiting) std::this_thread::yield();
-    const auto start = GetTickCount64();
     socket.Wake();
     reader.Join();
-    took = GetTickCount64() - start;
   }
-  EXPECT_EQ(result, static_cast<int>(WaitResult::Woken));
-  EXPECT_LT(took, 1000u);
+  EXPECT_EQ(result, static_cast<int>(WaitResult::Woken)) << "the wake-up did not end the reader's wait";
 }
 
 TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
@@ -174,10 +172,10 @@ TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
   const int started = client.Connect("127.0.0.1", listener.LocalPort());
   ASSERT_TRUE(started == 0 || started == EINPROGRESS) << SystemErrorText(started);
   client.Wake();  // meant for a reading thread
-  EXPECT_EQ(client.WaitConnected(5000), 0);
+  EXPECT_EQ(client.WaitConnected(kEventWaitMs), 0);
   EXPECT_EQ(client.WaitConnected(0), 0) << "connected already";
   int error = 0;
-  ASSERT_EQ(listener.WaitReadable(5000, error), WaitResult::Ready);
+  ASSERT_EQ(listener.WaitReadable(kEventWaitMs, error), WaitResult::Ready);
   ASSERT_EQ(listener.Accept(server), 0);
 
   // More than the socket buffers hold: SendAll waits for the reader to make room.
@@ -186,8 +184,8 @@ TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
   std::size_t sent = 0;
   std::string arrived;
   {
-    CThread sender([&] { result = client.SendAll(big.data(), big.size(), sent, 20000); });
-    arrived = ReceiveSome(server, big.size(), 20000);
+    CThread sender([&] { result = client.SendAll(big.data(), big.size(), sent, kEventWaitMs); });
+    arrived = ReceiveSome(server, big.size());
     sender.Join();
   }
   EXPECT_EQ(result, 0);

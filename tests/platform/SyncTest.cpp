@@ -6,6 +6,7 @@
 
 #include "platform/Thread.h"
 #include "platform/Time.h"
+#include "tests/common/EventWait.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(Sync, EventWaitTimesOutAndWakesForASetFromAnotherThread) {
   EXPECT_FALSE(event.Wait(30));
   EXPECT_GE(GetTickCount64() - start, 29u);
   CThread setter([&] { event.SetEvent(); });
-  EXPECT_TRUE(event.Wait(5000));
+  EXPECT_TRUE(event.Wait(kEventWaitMs));
 }
 
 TEST(Sync, WaitForMultipleEventsAnswersTheLowestSetIndexAndConsumesOnlyIt) {

@@ -97,8 +97,7 @@ TEST_F(WindowTest, FullQueueRefusesPostsUntilDrained) {
     ASSERT_TRUE(PostMessage(window.Handle(), WM_PLAIN, i, 0)) << i;
   }
   EXPECT_FALSE(PostPayload(window.Handle(), 1)) << "the queue is full";
-  PumpMessages();
-  EXPECT_EQ(window.Count(WM_PLAIN), MAX_QUEUED_MESSAGES);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PLAIN) == MAX_QUEUED_MESSAGES; }));
   EXPECT_TRUE(PostMessage(window.Handle(), WM_PLAIN, 0, 0));
 }
 
@@ -127,7 +126,7 @@ TEST_F(WindowTest, PostMessagesKeepsOrderAndRefusesAsSinglePostsWould) {
   }
   // Both windows share this thread's queue, which the fourth post fills.
   EXPECT_EQ(posted, (std::vector<bool>{true, false, true, true, false, false, false}));
-  PumpMessages();
+  ASSERT_TRUE(PumpUntil([&] { return first.Count(WM_PAYLOAD) + second.Count(WM_PAYLOAD) == 3; }));
   std::vector<int> order;
   for (TestWindow* window : {&first, &second}) {
     for (std::size_t i = 0; i < window->Count(WM_PAYLOAD); ++i) {
@@ -135,6 +134,47 @@ TEST_F(WindowTest, PostMessagesKeepsOrderAndRefusesAsSinglePostsWould) {
     }
   }
   EXPECT_EQ(order, (std::vector<int>{0, 3, 2}));
+}
+
+// A sender that must not be refused waits until the owner has pumped its queue down so that its
+// posts fit within its own limit; a cancel ends the wait, and a window gone is not waited for.
+TEST_F(WindowTest, WaitForPostRoomWaitsUntilTheOwnerDrainsOrTheWaitIsCancelled) {
+  TestWindow window;
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(PostMessage(window.Handle(), WM_PLAIN, i, 0));
+  EXPECT_EQ(GetQueuedMessageCount(window.Handle()), 8u);
+  const std::vector<PostedMessage> three(3, PostedMessage{window.Handle(), WM_PLAIN, 0, 0});
+  // Room already: no wait begins, so nothing is asked.
+  bool asked = false;
+  WaitForPostRoom(three, 11, [&] { return asked = true; });
+  EXPECT_FALSE(asked);
+  // Cancelled as soon as asked.
+  WaitForPostRoom(three, 10, [] { return true; });
+
+  CEvent began{true};
+  std::atomic<bool> done{false};
+  CThread sender([&] {
+    WaitForPostRoom(three, 10, [&] {
+      began.SetEvent();
+      return false;
+    });
+    done = true;
+  });
+  ASSERT_TRUE(began.Wait(kEventWaitMs));
+  EXPECT_FALSE(done) << "it waits for the owner while the queue holds 8 and 3 more would pass 10";
+  PumpMessages();
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  sender.Join();
+  EXPECT_EQ(GetQueuedMessageCount(window.Handle()), 0u);
+
+  // A window whose thread ended is not waited for.
+  std::atomic<std::uint64_t> handle{0};
+  CThread([&] {
+    const HWND own = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    handle = own.value;
+    for (int i = 0; i < 8; ++i) PostMessage(own, WM_PLAIN, i, 0);
+  }).Join();
+  WaitForPostRoom({PostedMessage{HWND{handle}, WM_PLAIN, 0, 0}}, 1, [] { return false; });
+  EXPECT_EQ(GetQueuedMessageCount(HWND{handle}), 0u);
 }
 
 TEST_F(WindowTest, CrossThreadSendWaitsForTheOwnerAndAnswersItsResult) {
@@ -173,7 +213,7 @@ TEST_F(WindowTest, CrossThreadSendsInBothDirectionsDoNotDeadlock) {
     workerAnswer = SendMessage(mainWindow, WM_PLAIN, 1, 0);
     DestroyWindowHandle(own);
   });
-  ASSERT_TRUE(workerWindowReady.Wait(5000));
+  ASSERT_TRUE(workerWindowReady.Wait(kEventWaitMs));
   EXPECT_TRUE(PumpUntil([&] { return workerAnswer != -1; }));
   EXPECT_EQ(workerAnswer, 120);
   worker.Join();
@@ -254,6 +294,31 @@ TEST_F(WindowTest, HandlersMayPostSendAndDestroyReentrantly) {
   EXPECT_FALSE(PumpMessages()) << "the post made while destroying was dropped";
 }
 
+// However much waits, one pump hands the thread back after a slice of time (and a few messages),
+// and asks through the wake hook to be called again for the rest.
+TEST_F(WindowTest, APumpStopsAfterItsSliceAndAsksToComeBack) {
+  std::atomic<int> wakes{0};
+  SetQueueWakeHook([&] { ++wakes; });
+  std::size_t handled = 0;
+  const HWND hWnd = CreateWindowHandle([&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+    if (message != WM_PLAIN) return 0;
+    ++handled;
+    // The first message takes longer than a slice.
+    for (const std::uint64_t until = GetTickCount64() + PUMP_SLICE_MS + 1; wParam == 0 && GetTickCount64() <= until;) {
+    }
+    return 0;
+  });
+  constexpr std::size_t kPosted = 4 * PUMP_SLICE_MIN_MESSAGES;
+  for (std::size_t i = 0; i < kPosted; ++i) ASSERT_TRUE(PostMessage(hWnd, WM_PLAIN, i, 0));
+  const int wakesBefore = wakes;
+  EXPECT_TRUE(PumpMessages());
+  EXPECT_EQ(handled, PUMP_SLICE_MIN_MESSAGES);
+  EXPECT_EQ(wakes, wakesBefore + 1) << "the pump asked to come back";
+  EXPECT_TRUE(PumpUntil([&] { return handled == kPosted; }));
+  SetQueueWakeHook(nullptr);
+  DestroyWindowHandle(hWnd);
+}
+
 TEST_F(WindowTest, TimersTickThroughTheQueueUntilKilled) {
   TestWindow window;
   ASSERT_EQ(SetTimer(window.Handle(), 7, 10), UINT_PTR(7));
@@ -283,7 +348,7 @@ TEST_F(WindowTest, WaitMessageWakesForAPostFromAnotherThreadAndTimesOut) {
   EXPECT_FALSE(WaitMessage(30));
   EXPECT_GE(GetTickCount64() - start, 29u);
   CThread poster([&] { PostMessage(window.Handle(), WM_PLAIN, 0, 0); });
-  EXPECT_TRUE(WaitMessage(5000));
+  EXPECT_TRUE(WaitMessage(kEventWaitMs));
   poster.Join();
   PumpMessages();
   EXPECT_EQ(window.Count(WM_PLAIN), 1u);
@@ -294,7 +359,7 @@ TEST_F(WindowTest, WakeHookRunsWhenAnotherThreadPosts) {
   CEvent woken(true);
   SetQueueWakeHook([&] { woken.SetEvent(); });
   CThread poster([&] { PostMessage(window.Handle(), WM_PLAIN, 0, 0); });
-  EXPECT_TRUE(woken.Wait(5000));
+  EXPECT_TRUE(woken.Wait(kEventWaitMs));
   poster.Join();
   SetQueueWakeHook(nullptr);
   PumpMessages();

@@ -97,7 +97,8 @@ TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
   RinexOptions options;
   CRinexThread thread;
   StartPausedAtFirstStatus(window, thread, options, 300);
-  // Paused: nothing more arrives.
+  // Paused: nothing more arrives while the test looks for a moment (on a slower machine the look
+  // proves less, it never fails).
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(window.statuses.size(), 1u);
   EXPECT_TRUE(window.done.empty());
@@ -106,7 +107,7 @@ TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
   thread.Resume();
   ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
   thread.Join();
-  PumpUntil([] { return false; }, 100);
+  ASSERT_TRUE(PumpPosted());  // whatever the run posted before it ended
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
   EXPECT_EQ(window.statuses.size(), 1u);
 }
@@ -157,7 +158,7 @@ TEST_F(RinexThreadTest, DestroyingTheWorkerDuringARunCancelsAndJoins) {
   ASSERT_TRUE(thread->Start());
   ASSERT_TRUE(PumpUntil([&] { return paused.load(); }, 60000));
   thread.reset();  // as when the program closes during a run: no hang, the files are closed
-  PumpUntil([] { return false; }, 100);
+  ASSERT_TRUE(PumpPosted());  // whatever the run posted before it ended
   EXPECT_LE(window.done.size(), 1u);
   if (!window.done.empty()) {
     EXPECT_EQ(window.done[0], RINEX_RESULT_CANCELLED);

@@ -34,7 +34,7 @@ void CFakeShell::SetStatusPaneText(int paneId, const QString& text) {
   m_panes[paneId] = text;
 }
 
-QString CFakeShell::GetStatusPaneText(int paneId) {
+QString CFakeShell::GetStatusPaneText(int paneId) const {
   const auto pane = m_panes.find(paneId);
   return pane == m_panes.end() ? QString() : pane->second;
 }
@@ -49,12 +49,7 @@ void CFakeShell::SetEthernetTcp(bool tcp) {
   m_bEthernetTcp = tcp;
 }
 
-void CFakeShell::SetConnectionBaudRate(int baud) {
-  Record("SetConnectionBaudRate(" + std::to_string(baud) + ")");
-  m_nBaudRate = baud;
-}
-
-void CFakeShell::LoadConnectionSettings() { Record("LoadConnectionSettings()"); }
+void CFakeShell::SetConnectionBaudRate(int baud) { Record("SetConnectionBaudRate(" + std::to_string(baud) + ")"); }
 
 void CFakeShell::SaveConnectionSettings() { Record("SaveConnectionSettings()"); }
 
@@ -71,18 +66,8 @@ void CFakeShell::SetConnectionSetting(int index, const std::string& value) {
 
 void CFakeShell::ShowView(int viewId) { Record("ShowView(" + std::to_string(viewId) + ")"); }
 
-CMessageViewBase* CFakeShell::FindView(int viewId) const {
-  const auto view = m_views.find(viewId);
-  return view == m_views.end() ? nullptr : view->second;
-}
-
-void CFakeShell::ForwardToPvtView(int index, const QString& text) {
-  Record("ForwardToPvtView(" + std::to_string(index) + ", " + Text(text) + ")");
-}
-
-bool CFakeShell::LoadProfileFile(const std::string& path) {
-  Record("LoadProfileFile(" + path + ")");
-  return m_bProfileLoads;
+void CFakeShell::ForwardToDashboardMap(int satelliteId) {
+  Record("ForwardToDashboardMap(" + std::to_string(satelliteId) + ")");
 }
 
 void CFakeShell::SetInfoCorrectionTimeout(const QString* text) {

@@ -1,7 +1,8 @@
 #pragma once
 // A stand-in for the main frame in tests of dialogs and views: it installs itself as the frame's
-// services for its lifetime, answers like the frame (flags, panes, settings, views it was given)
-// and records every call the code under test made, in order, as readable text:
+// services for its lifetime, answers like the frame (mode, Ethernet link, settings), keeps what the
+// frame would show (the port and logging flags, the panes' texts) for the test to read, and
+// records every call the code under test made, in order, as readable text:
 //
 //   CFakeShell shell;
 //   dialog.Disconnect();
@@ -25,8 +26,10 @@ class CFakeShell : public IMainFrameServices {
   // Every call so far, oldest first; ClearCalls forgets them.
   const std::vector<std::string>& Calls() const { return m_calls; }
   void ClearCalls() { m_calls.clear(); }
-  // Makes FindView answer this view for that id (the fake owns no view).
-  void RegisterView(int viewId, CMessageViewBase* view) { m_views[viewId] = view; }
+  // What the frame would now show: its port and logging flags and a status pane's text.
+  bool IsPortActive() const { return m_bPortActive; }
+  bool IsLogging() const { return m_bLogging; }
+  QString GetStatusPaneText(int paneId) const;
 
   int GetMode() const override;
   void SetBattery1Status(int state) override;
@@ -34,26 +37,19 @@ class CFakeShell : public IMainFrameServices {
   void SetLogFile(const std::string& path) override;
   void SetConnectedPort(const std::string& port) override;
   void SetStatusPaneText(int paneId, const QString& text) override;
-  QString GetStatusPaneText(int paneId) override;
 
-  bool IsLogging() const override { return m_bLogging; }
-  bool IsPortActive() const override { return m_bPortActive; }
   void SetEthernetConnection(const std::string& settings) override;
   std::string GetEthernetConnection() const override { return m_strEthernetConnection; }
   void SetEthernetTcp(bool tcp) override;
   bool IsEthernetTcp() const override { return m_bEthernetTcp; }
   void SetConnectionBaudRate(int baud) override;
-  int GetConnectionBaudRate() const override { return m_nBaudRate; }
 
-  void LoadConnectionSettings() override;
   void SaveConnectionSettings() override;
   std::string GetConnectionSetting(int index) override;
   void SetConnectionSetting(int index, const std::string& value) override;
 
   void ShowView(int viewId) override;
-  CMessageViewBase* FindView(int viewId) const override;
-  void ForwardToPvtView(int index, const QString& text) override;
-  bool LoadProfileFile(const std::string& path) override;
+  void ForwardToDashboardMap(int satelliteId) override;
 
   void SetInfoCorrectionTimeout(const QString* text) override;
   void SetInfoRoverCorrections(const QString& text) override;
@@ -63,8 +59,6 @@ class CFakeShell : public IMainFrameServices {
   void SetInfoRadioChannel(const QString& text) override;
   void SetInfoRadioNetId(const QString& text) override;
 
-  // What LoadProfileFile answers.
-  bool m_bProfileLoads = true;
   // What GetMode answers.
   int m_nMode = FRAME_MODE_ADVANCED;
 
@@ -74,11 +68,9 @@ class CFakeShell : public IMainFrameServices {
   std::vector<std::string> m_calls;
   std::map<int, QString> m_panes;
   std::map<int, std::string> m_settings;
-  std::map<int, CMessageViewBase*> m_views;
   bool m_bLogging = false;
   bool m_bPortActive = false;
   std::string m_strEthernetConnection;
   bool m_bEthernetTcp = false;
-  int m_nBaudRate = 115200;
   IMainFrameServices* m_pPrevious = nullptr;
 };

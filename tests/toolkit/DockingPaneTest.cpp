@@ -119,7 +119,8 @@ TEST(DockingPanes, ContentStartsBelowThePaintedCaption) {
   view.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunQtUntil([&] { return a->GetChild() && b->GetChild(); }));
   // The docks lay out their content once the shown host has processed its layout requests.
-  RunQtUntil([&] { return a->GetChild()->GetWidget()->y() > 0 && b->GetChild()->GetWidget()->y() > 0; });
+  ASSERT_TRUE(RunQtUntil([&] { return a->GetChild()->GetWidget()->y() > 0 && b->GetChild()->GetWidget()->y() > 0; }))
+      << "the docks never laid out their content";
   for (CDockingPane* pane : {a, b}) {
     QWidget* caption = pane->Dock()->titleBarWidget();
     ASSERT_NE(caption, nullptr);
@@ -153,7 +154,8 @@ TEST(DockingPanes, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWindow) {
 
   page.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunQtUntil([&] { return host->isVisible() && host->geometry() == QRect(0, 0, 600, 400); }));
-  RunQtUntil([&] { return !a->Dock()->geometry().isEmpty() && !b->Dock()->geometry().isEmpty(); });
+  ASSERT_TRUE(RunQtUntil([&] { return !a->Dock()->geometry().isEmpty() && !b->Dock()->geometry().isEmpty(); }))
+      << "the docks were never laid out in the page";
   const QImage shot = window.GetWidget()->grab().toImage();
   for (CDockingPane* pane : {a, b}) {
     QWidget* caption = pane->Dock()->titleBarWidget();

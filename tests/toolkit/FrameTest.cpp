@@ -47,7 +47,7 @@ TEST(Frame, MenuAcceleratorsStatusPanesAndToolBarsSendCommands) {
 
   frame.ShowWindow(SW_SHOW);
   QApplication::setActiveWindow(frame.MainWindow());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.MainWindow()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.MainWindow(), kEventWaitMs));
   QTest::keyClick(frame.MainWindow(), Qt::Key_F6, Qt::ShiftModifier);
 
   CStatusBar& status = *frame.GetStatusBar();

@@ -8,7 +8,9 @@
 
 #include <functional>
 
-inline bool RunQtUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+#include "tests/common/PumpUntil.h"
+
+inline bool RunQtUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs) {
   QElapsedTimer clock;
   clock.start();
   while (!condition()) {
@@ -18,4 +20,11 @@ inline bool RunQtUntil(const std::function<bool()>& condition, int timeoutMs = 5
     loop.exec();
   }
   return true;
+}
+
+// Runs Qt's loop until every window message posted to this thread before the call has been
+// handled; false when that took longer than timeoutMs.
+inline bool RunQtPosted(int timeoutMs = kEventWaitMs) {
+  const PostedMarker marker;
+  return RunQtUntil([&] { return marker.Arrived(); }, timeoutMs);
 }

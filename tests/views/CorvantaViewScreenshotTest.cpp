@@ -37,18 +37,21 @@ TEST(CorvantaViewScreenshot, StatusMapListAndDefinitionAsTheEyeSeesThem) {
   view.ShowWindow(SW_SHOW);
   view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
   // Qt's own loop lays the panes out and shows them (each then gets its window).
-  ASSERT_TRUE(RunQtUntil([&] {
+  const auto laidOut = [&] {
     for (UINT id : {CNewMessageViewCorvanta::IDP_CORVANTA, CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE,
-                    CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS})
-      if (!view.GetPaneManager().FindPane(id)->GetChild()) return false;
+                    CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS}) {
+      CWnd* child = view.GetPaneManager().FindPane(id)->GetChild();
+      if (!child || child->GetWidget()->width() < 150 || child->GetWidget()->height() < 100) return false;
+    }
     return true;
-  }));
+  };
+  ASSERT_TRUE(RunQtUntil(laidOut)) << "the panes never got their windows at their sizes";
 
   auto feed = [&](const std::string& bytes) { view.ProcRxMessage(MakePacket(bytes).get()); };
   feed(CSimCorvanta::BuildStatus(609, 70.0f));  // 17.50 on the bar
   feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {609, 143.5, 22, 0}, {525, 25.0, 12, 0}, {358, -54.0, 0, 0}}));
   feed("[DEFINECVSAT]DEFINE,512,1545.5350\r\n");
-  RunQtUntil([] { return false; }, 300);
+  ASSERT_TRUE(RunQtPosted());  // what the messages posted
 
   QImage status, list;
   for (UINT id : {CNewMessageViewCorvanta::IDP_CORVANTA, CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE,
@@ -89,7 +92,8 @@ TEST(CorvantaViewLayout, AtTheDefaultPageSizeTheSatelliteListShowsEveryRow) {
   // As in the message tab: shown small first, then given the page's room.
   view.MoveWindow(0, 0, 150, 120);
   view.ShowWindow(SW_SHOW);
-  RunQtUntil([&] { return view.GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS)->GetChild() != nullptr; });
+  ASSERT_TRUE(RunQtUntil([&] { return view.GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_SATELLITE_LOCATIONS)->GetChild() != nullptr; }))
+      << "the satellite list's pane never got its window";
   for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
   view.MoveWindow(0, 0, 600, 450);
   for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();

@@ -85,9 +85,9 @@ void PlayBack(CMessageViewBase& view, const std::function<bool()>& done) {
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(path, 20, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "[PVT1B]", view.GetSafeHwnd()));
-  ASSERT_TRUE(RunQtUntil(done, 20000));
+  ASSERT_TRUE(RunQtUntil(done)) << "the played log never filled the view";
   manager->CloseFileDevice();
-  RunQtUntil([] { return false; }, 300);
+  ASSERT_TRUE(RunQtPosted());  // what the closing posted
 }
 
 // The disc of every satellite the sky plot shows sits where its elevation and azimuth put it,
@@ -133,7 +133,6 @@ TEST(DashBoardScreenshot, APlayedBackLogFillsEveryPane) {
            view.GetSkyPlot().GetScene() != nullptr;
   });
   view.GetSkyPlot().BuildScene();  // the correction satellites arrived after the last channel status
-  RunQtUntil([] { return false; }, 100);
 
   EXPECT_EQ(PhotographPanes(view, view.GetPaneManager(),
                             {CMessageViewDashBoard::IDP_CORVANTA, CMessageViewDashBoard::IDP_PVT, CMessageViewDashBoard::IDP_VELOCITY,
@@ -170,7 +169,6 @@ TEST(SkyPlotScreenshot, APlayedBackLogPlacesEverySatellite) {
   view.MoveWindow(0, 0, 900, 640);
   view.ShowWindow(SW_SHOW);
   PlayBack(view, [&] { return GetSkyPlotSatellites().nCorvanta == 2 && GetSkyPlotSatellites().nTracked == 6; });
-  RunQtUntil([] { return false; }, 100);
   EXPECT_EQ(PhotographPanes(view, view.GetPaneManager(),
                             {CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS, CNewMessageViewSkyPlot::IDP_CONSTELLATION},
                             "skyplot_view.png", QSize(150, 60))

@@ -94,9 +94,9 @@ class ListViewsScreenshot : public testing::Test {
     view.ShowWindow(SW_SHOW);
     view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
     ASSERT_TRUE(PlayOnceSubscribed(m_settings, keyword, view.GetSafeHwnd()));
-    EXPECT_TRUE(RunQtUntil(done, 20000));
+    EXPECT_TRUE(RunQtUntil(done)) << "the played log never filled the view";
     manager->CloseFileDevice();
-    RunQtUntil([] { return false; }, 200);
+    EXPECT_TRUE(RunQtPosted());  // what the closing posted
     view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
   }
 
@@ -104,6 +104,14 @@ class ListViewsScreenshot : public testing::Test {
   // places; saved under the build tree. Every pane is checked to be on the picture whole.
   QImage Shoot(CMessageViewBase& view, CDockingPaneManager& panes, std::initializer_list<UINT> ids, const char* name) {
     QWidget* widget = view.GetWidget();
+    // Qt's own loop gives each pane its window and lays the docks out.
+    EXPECT_TRUE(RunQtUntil([&] {
+      for (UINT id : ids) {
+        CDockingPane* pane = panes.FindPane(id);
+        if (pane && (!pane->GetChild() || pane->Dock()->height() < 60)) return false;
+      }
+      return true;
+    })) << name << ": the panes were never laid out";
     for (UINT id : ids) {
       CDockingPane* pane = panes.FindPane(id);
       EXPECT_NE(pane, nullptr) << id;

@@ -7,7 +7,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "views/MessageTab.h"
+#include "views/base/MessageTab.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "app/shell/ShellIds.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
-#include "views/MessageTab.h"
+#include "views/base/MessageTab.h"
 #include "views/MessageViewDashBoard.h"
 #include "views/NewMessageViewPvt1b.h"
 

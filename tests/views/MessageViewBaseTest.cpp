@@ -19,7 +19,7 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
 #include "messages/KivoPVT1B.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ class ViewBaseDevices : public testing::TestWithParam<int> {
     m_manager->ClosePort(RECEIVER_PORT_INDEX);
     m_manager->CloseFileDevice();
     m_manager->CloseEthernet();
-    PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(PumpPosted());  // what the closing posted
   }
 
   // Opens the devices of the mask (port, file, Ethernet, or the reverse order) and waits for their
@@ -279,7 +279,7 @@ TEST(ViewBaseThrottle, EverySolutionOfA1HzStreamAndTheLastWordOfAFasterOneAreSho
       if (tow == stream.lastMs) values.navSts = 0x00;  // the receiver's last word: no solution
       view.PostMessage(WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(MakePacket(PvtFrame(2300, tow, values).Build()).release()));
     }
-    ASSERT_TRUE(PumpUntil([&] { return !view.m_solutions.empty() && view.m_solutions.back() == stream.shown.back(); }, 10000))
+    ASSERT_TRUE(PumpUntil([&] { return !view.m_solutions.empty() && view.m_solutions.back() == stream.shown.back(); }))
         << view.m_solutions.size() << " shown";
     std::vector<Solution> shown = view.m_solutions;
     if (!shown.empty() && shown.front().towMs == 0) shown.erase(shown.begin());  // held, then replaced or shown

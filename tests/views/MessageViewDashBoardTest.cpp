@@ -346,8 +346,7 @@ TEST_F(DashBoardTest, RefreshAsksTheReceiverAndItsAnswersComeBack) {
   ASSERT_TRUE(PumpUntil([&] { return !SubscribedDevices("[BATSTAT]", m_view->GetSafeHwnd()).empty(); }));
   m_shell.ClearCalls();
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(CMessageViewDashBoard::IDP_VELOCITY)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(port->WaitReceived("[BATSTAT]\r\n", 5000));
-  EXPECT_EQ(port->Received(), CMessageViewDashBoard::REFRESH_REQUESTS);
+  EXPECT_EQ(ReceivedSoFar(*port), CMessageViewDashBoard::REFRESH_REQUESTS);
   const auto has = [&](const std::string& call) {
     const auto& calls = m_shell.Calls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -357,7 +356,7 @@ TEST_F(DashBoardTest, RefreshAsksTheReceiverAndItsAnswersComeBack) {
   EXPECT_TRUE(has("SetInfoRtkRole(true, 1234)"));
   EXPECT_TRUE(has("SetInfoRoverCorrections(CMR)"));
   manager->ClosePort(RECEIVER_PORT_INDEX);
-  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(PumpPosted());  // what the closing posted
 }
 
 // Whichever view is in front, the dashboard hears the receiver: it subscribes on every link that
@@ -377,7 +376,7 @@ TEST_F(DashBoardTest, StaysSubscribedForTheWholeRun) {
   ASSERT_TRUE(PumpUntil([&] { return m_shell.Calls().size() >= 2; }));
   EXPECT_THAT(m_shell.Calls(), ElementsAre("SetBattery1Status(-1)", "SetBattery2Status(0)"));
   manager->ClosePort(RECEIVER_PORT_INDEX);
-  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(PumpPosted());  // what the closing posted
 }
 
 // The pop-up menus, answered as the user answers them: the first item chosen.

@@ -61,9 +61,10 @@ TEST(RawDataView, APlayedBackLogShowsAsALiveReceiversTraffic) {
   ASSERT_EQ(BuildPlaybackSettingsText(path, 20, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "ALL", view.GetSafeHwnd()));
   // The end of the file comes last: closing the playback before it is shown would lose it.
-  ASSERT_TRUE(RunQtUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("Len4 : EOF."); }, 20000));
+  ASSERT_TRUE(RunQtUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("Len4 : EOF."); }))
+      << "the end of the file was never shown";
   manager->CloseFileDevice();
-  RunQtUntil([] { return false; }, 100);
+  ASSERT_TRUE(RunQtPosted());  // what the closing posted
 
   const QStringList lines = view.GetPage().GetDisplay().GetWindowText().split('\n', Qt::SkipEmptyParts);
   EXPECT_EQ(lines.front(), "[VERSION]SIM,1.00");

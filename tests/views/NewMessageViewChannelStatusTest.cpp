@@ -260,9 +260,7 @@ TEST_F(ChannelStatusTest, RefreshAsksOnceAndEmptiesOnlyItsOwnList) {
   ASSERT_NE(glonass, nullptr);
   ASSERT_TRUE(RunQtUntil([&] { return glonass->GetChild() != nullptr; }));
   ASSERT_TRUE(glonass->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(port->WaitReceived("\r\n", 5000));
-  PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(port->Received(), "[OUTPUT]CHNLSTATUS1B,ONCE\r\n");
+  EXPECT_EQ(ReceivedSoFar(*port), "[OUTPUT]CHNLSTATUS1B,ONCE\r\n");
   EXPECT_EQ(List(GLONASS).GetItemCount(), 0);
   EXPECT_EQ(List(GPS).GetItemCount(), 1);
   EXPECT_EQ(List(SBAS).GetItemCount(), 1);
@@ -282,7 +280,7 @@ TEST_F(ChannelStatusTest, RefreshAsksOnceAndEmptiesOnlyItsOwnList) {
   EXPECT_THAT(Prns(SBAS), ElementsAre(""));
   m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
   manager->ClosePort(RECEIVER_PORT_INDEX);
-  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(PumpPosted());  // what the closing posted
 }
 
 TEST_F(ChannelStatusTest, DisplayOptionsChooseColumnsAndGroupsForEveryList) {

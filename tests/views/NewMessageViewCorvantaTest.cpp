@@ -13,7 +13,6 @@
 #include <QStringList>
 #include <QTableWidget>
 
-#include "app/shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
@@ -23,7 +22,6 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
 #include "views/NewMessageViewCorvanta.h"
-#include "views/PVTPaneCorvantaImage.h"
 
 using testing::ElementsAre;
 using Satellite = CSimCorvanta::Satellite;
@@ -54,12 +52,11 @@ class CorvantaViewTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 1000, 700), false));
     m_view = std::make_unique<CNewMessageViewCorvanta>(&m_host);
-    m_shell.RegisterView(IDS_VIEW_CORVANTA, m_view.get());
   }
   void TearDown() override {
     if (m_port) {
       CTVXVeviROConfigurator::GetInstance()->ClosePort(RECEIVER_PORT_INDEX);
-      PumpUntil([] { return false; }, 50);
+      EXPECT_TRUE(PumpPosted());  // what the closing posted
     }
   }
 
@@ -75,7 +72,7 @@ class CorvantaViewTest : public testing::Test {
   // Waits until the receiver has read exactly what it read so far plus text.
   void ExpectSent(const std::string& text) {
     m_expected += text;
-    ASSERT_TRUE(m_port->WaitReceived(m_expected, 5000)) << m_port->Received();
+    ASSERT_TRUE(m_port->WaitReceived(m_expected, kEventWaitMs)) << m_port->Received();
     EXPECT_EQ(m_port->Received(), m_expected);
   }
 
@@ -227,14 +224,6 @@ TEST_F(CorvantaViewTest, BeforeAnyListTheReportShowsSevenNumberedRowsAndAuto) {
 }
 
 TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
-  // A dashboard with its coverage map, somewhere among its windows.
-  CMessageViewBase dashboard(102, &m_host);
-  ASSERT_TRUE(dashboard.CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), &m_host));
-  CWnd holder;
-  ASSERT_TRUE(holder.Create(&dashboard, 0, QRect(0, 0, 50, 50)));
-  CPVTPaneCorvantaImage map;
-  ASSERT_TRUE(map.CreatePane(&holder));
-  m_shell.RegisterView(IDS_VIEW_DASHBOARD, &dashboard);
   Feed(CSimCorvanta::BuildStatus(643, 40.0f));
   Feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {609, 143.5, 5, 0x10}, {643, 98.0, 0, 0x01}}));
   EXPECT_EQ(Rows(), (std::vector<Row>{{"402", "< 35", "-98.0", 0, true, false},
@@ -248,7 +237,8 @@ TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId(), 609);
   EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "609"}));
   EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("IDR_CORVANTAMAP609"));
-  EXPECT_EQ(map.GetChannel(), 609);
+  // The dashboard's coverage map is told through the frame.
+  EXPECT_THAT(m_shell.Calls(), ElementsAre("ForwardToDashboardMap(609)"));
 
   // Without a selection the tracked satellite is green and ticked; with no match nothing is.
   Feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {643, 98.0, 0, 0}}));
@@ -261,11 +251,12 @@ TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId(), 0);
   EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "0"}));
   EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("IDR_CORVANTAMAPNONE"));
-  EXPECT_EQ(map.GetChannel(), 0);
+  EXPECT_THAT(m_shell.Calls(), ElementsAre("ForwardToDashboardMap(609)", "ForwardToDashboardMap(643)",
+                                           "ForwardToDashboardMap(0)"));
   // A list that does not decode tells nobody anything.
-  map.SetChannel(525);
+  m_shell.ClearCalls();
   Feed(CSimCorvanta::BuildSatelliteList(3, Blocks(2)));
-  EXPECT_EQ(map.GetChannel(), 525);
+  EXPECT_THAT(m_shell.Calls(), testing::IsEmpty());
 }
 
 // Lists of every length: the id table never grows past seven entries, a full list of seven never
@@ -491,7 +482,7 @@ TEST_F(CorvantaViewTest, RefreshChooseAndDefineAgainstTheReceiver) {
   ASSERT_TRUE(manager->OpenEthernet("127.0.0.1," + std::to_string(udp->Port()) + ",2"));
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(7750)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ExpectSent(requests);
-  ASSERT_TRUE(udp->WaitReceived(requests, 5000));
+  ASSERT_TRUE(udp->WaitReceived(requests, kEventWaitMs));
   EXPECT_EQ(udp->Received(), requests);
   manager->CloseEthernet();
   m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);

@@ -185,10 +185,8 @@ TEST_F(MeasurementsTest, RefreshAsksForMeas1bOnlyAndKeepsTheLists) {
   ASSERT_NE(sbas, nullptr);
   ASSERT_TRUE(RunQtUntil([&] { return sbas->GetChild() != nullptr; }));
   ASSERT_TRUE(sbas->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(port->WaitReceived("\r\n", 5000));
-  PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(port->Received(), "[OUTPUT]MEAS1B,ONCE\r\n");
+  EXPECT_EQ(ReceivedSoFar(*port), "[OUTPUT]MEAS1B,ONCE\r\n");
   EXPECT_EQ(m_view->GetGpsList().GetItemText(0, 0), "3");
   manager->ClosePort(RECEIVER_PORT_INDEX);
-  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(PumpPosted());  // what the closing posted
 }

@@ -58,15 +58,10 @@ class NmeaViewTest : public testing::Test {
     ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_receiver->DevicePath() + ",115200,N,KIVO,0,0", true,
                                                                 RECEIVER_PORT_INDEX));
   }
-  std::string ReceivedAfter(const std::string& last) {
-    EXPECT_TRUE(m_receiver->WaitReceived(last, 5000)) << last;
-    PumpUntil([] { return false; }, 100);
-    return m_receiver->Received();
-  }
   void TearDown() override {
     if (m_receiver) {
       CTVXVeviROConfigurator::GetInstance()->ClosePort(RECEIVER_PORT_INDEX);
-      PumpUntil([] { return false; }, 50);
+      EXPECT_TRUE(PumpPosted());  // what the closing posted
     }
   }
 
@@ -207,10 +202,10 @@ TEST_F(NmeaViewTest, AChosenRateIsSentAtOnce) {
   EXPECT_FALSE(m_view->IsEditingRate());
   EXPECT_EQ(RateText(gsv), "5 Hz");
   EXPECT_EQ(m_view->GetReport().GetInplaceEditor(), nullptr);
-  EXPECT_EQ(ReceivedAfter("\r\n"), "[OUTPUT]NMEAGSV,ONTIME,.2\r\n");
+  EXPECT_EQ(ReceivedSoFar(*m_receiver), "[OUTPUT]NMEAGSV,ONTIME,.2\r\n");
   // Every choice with its suffix.
   for (int rate : {RATE_OFF, RATE_ONCE, RATE_1HZ, RATE_10HZ, RATE_UNKNOWN}) m_view->SendRateCommand(Row("$PTVXSET"), rate);
-  EXPECT_EQ(ReceivedAfter("ONTIME,.1\r\n"),
+  EXPECT_EQ(ReceivedSoFar(*m_receiver),
             "[OUTPUT]NMEAGSV,ONTIME,.2\r\n[OUTPUT]NMEAPTVXSET,OFF\r\n[OUTPUT]NMEAPTVXSET,ONCE\r\n"
             "[OUTPUT]NMEAPTVXSET,ONTIME,1\r\n[OUTPUT]NMEAPTVXSET,ONTIME,.1\r\n");
 }
@@ -228,7 +223,7 @@ TEST_F(NmeaViewTest, MenuCommandsSendRatesForUnpausedRowsOnly) {
     if (name == "NMEAGGA") continue;
     expected += "[OUTPUT]" + name + (name == "NMEAALM" || name == "NMEAMLA" ? ",ONCE\r\n" : ",ONTIME,1\r\n");
   }
-  EXPECT_EQ(ReceivedAfter("[OUTPUT]NMEAPTVXSET,ONTIME,1\r\n"), expected);
+  EXPECT_EQ(ReceivedSoFar(*m_receiver), expected);
   EXPECT_EQ(RateText(gga), "10 Hz");
   EXPECT_EQ(RateText(rmc), "1 Hz");
   EXPECT_EQ(RateText(Row("$GPMLA")), "Once");
@@ -238,7 +233,7 @@ TEST_F(NmeaViewTest, MenuCommandsSendRatesForUnpausedRowsOnly) {
   std::string stops;
   for (const std::string& name : m_view->GetCommandNames())
     if (name != "NMEAGGA") stops += "[OUTPUT]" + name + ",OFF\r\n";
-  EXPECT_EQ(ReceivedAfter("[OUTPUT]NMEAPTVXSET,OFF\r\n"), expected + stops);
+  EXPECT_EQ(ReceivedSoFar(*m_receiver), expected + stops);
   EXPECT_EQ(RateText(rmc), "Off");
 
   // Pause all, then un-pause all: the marks come and go, nothing more is sent (pausing never
@@ -252,7 +247,7 @@ TEST_F(NmeaViewTest, MenuCommandsSendRatesForUnpausedRowsOnly) {
   EXPECT_THAT(Filled(), ElementsAre());
   // The listing request marks the end of what was sent.
   m_view->OnTabSelected();
-  EXPECT_EQ(ReceivedAfter("[OUTPUT]\r\n"), expected + stops + "[OUTPUT]\r\n");
+  EXPECT_EQ(ReceivedSoFar(*m_receiver), expected + stops + "[OUTPUT]\r\n");
 }
 
 TEST_F(NmeaViewTest, RefreshClearsSetsAllRatesOffAndAsksForTheListing) {
@@ -264,7 +259,7 @@ TEST_F(NmeaViewTest, RefreshClearsSetsAllRatesOffAndAsksForTheListing) {
   EXPECT_EQ(pane->GetTitle(), "Show the most recent NMEA Sentences");
   EXPECT_EQ(pane->GetOptions(), 0x1010u);
   ASSERT_TRUE(pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  EXPECT_EQ(ReceivedAfter("\r\n"), "[OUTPUT]\r\n");
+  EXPECT_EQ(ReceivedSoFar(*m_receiver), "[OUTPUT]\r\n");
   EXPECT_EQ(RateText(Row("$GPGGA")), "Off");
   EXPECT_THAT(Filled(), ElementsAre());
 }

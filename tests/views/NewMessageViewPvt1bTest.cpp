@@ -307,7 +307,7 @@ TEST_F(PvtViewTest, EveryPaneRefreshButtonSendsTheSixRequestsToEachOpenLink) {
 
   ASSERT_TRUE(manager->OpenPort(port->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(CNewMessageViewPvt1b::IDP_SOLUTION_PLOT)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(port->WaitReceived("[CORVANTAMODE]\r\n", 5000));
+  ASSERT_TRUE(port->WaitReceived("[CORVANTAMODE]\r\n", kEventWaitMs));
   EXPECT_EQ(port->Received(), requests);
 
   ASSERT_TRUE(manager->OpenEthernet("127.0.0.1," + std::to_string(udp->Port()) + ",2"));
@@ -318,15 +318,14 @@ TEST_F(PvtViewTest, EveryPaneRefreshButtonSendsTheSixRequestsToEachOpenLink) {
   }
   std::string eight;
   for (int i = 0; i < 8; ++i) eight += requests;
-  ASSERT_TRUE(port->WaitReceived(eight, 5000));
+  EXPECT_EQ(ReceivedSoFar(*port), eight);
   ASSERT_TRUE(PumpUntil([&] { return udp->Received().size() >= 7 * requests.size(); }));
-  EXPECT_EQ(port->Received(), eight);
   std::string udpSeven;
   for (int i = 0; i < 7; ++i) udpSeven += requests;
   EXPECT_EQ(udp->Received(), udpSeven);
   manager->ClosePort(RECEIVER_PORT_INDEX);
   manager->CloseEthernet();
-  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(PumpPosted());  // what the closing posted
 }
 
 TEST_F(PvtViewTest, PanesCaptionsAndOptions) {

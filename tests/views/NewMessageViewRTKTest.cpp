@@ -127,7 +127,7 @@ TEST_F(RtkViewTest, RetrieveEmptiesTheRadioConfigAndTheNextStatusFillsIt) {
   EXPECT_EQ(mode->GetCurSel(), -1);
   EXPECT_EQ(Config().GetDlgItemText(CRTKPaneConfig::IDC_EDIT_CHANNEL), "");
   // The receiver answers the request: RTK off (mode 1), channel 1, network 1.
-  ASSERT_TRUE(sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n", 5000));
+  ASSERT_TRUE(sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n", kEventWaitMs));
   ASSERT_TRUE(PumpUntil([&] { return !Config().m_bRetrievePending; }));
   EXPECT_EQ(mode->GetCurSel(), 0);
   EXPECT_EQ(Config().GetDlgItemText(CRTKPaneConfig::IDC_EDIT_NETWORK_ID), "1");
@@ -169,7 +169,7 @@ TEST_F(RtkViewTest, ApplyChecksItsFieldsAndSendsBothLinesInOneGo) {
   Config().SetDlgItemText(CRTKPaneConfig::IDC_EDIT_CHANNEL, "3");
   Config().SetDlgItemText(CRTKPaneConfig::IDC_EDIT_NETWORK_ID, "100");
   Config().OnOK();
-  ASSERT_TRUE(sim->WaitReceived("NORMAL\r\n", 5000));
+  ASSERT_TRUE(sim->WaitReceived("NORMAL\r\n", kEventWaitMs));
   EXPECT_EQ(sim->Received(), "[FREEWAVECONFIG]100,3\r\n[RTKMODE]RELATIVEBASE,NORMAL\r\n");
   ASSERT_TRUE(PumpUntil([&] { return sim->Rtk().RtkMode() == "RELATIVEBASE,NORMAL"; }));
   EXPECT_EQ(sim->Rtk().NetworkId(), 100);
@@ -186,6 +186,7 @@ TEST_F(RtkViewTest, TheBaseTableIsListedPickedAndDeleted) {
   // The empty slot the receiver lists (all zeros) is left out; a zero position at height 5 is not
   // empty.
   ASSERT_TRUE(PumpUntil([&] { return Base().BaseTable()->GetCount() == 2; }));
+  // No more entries come (a look for a moment: on a slower machine it proves less, it never fails).
   PumpUntil([] { return false; }, 200);
   EXPECT_EQ(ListEntries(Base()), QStringList({"3: 51.50000000,-1.25000000,80.0000", "7: 0.00000000,0.00000000,5.0000"}));
 
@@ -212,8 +213,7 @@ TEST_F(RtkViewTest, TheBaseTableIsListedPickedAndDeleted) {
     EXPECT_EQ(m_boxes.Count(), 2u) << entry;
     EXPECT_EQ(Base().BaseTable()->GetCount(), 1) << entry;
   }
-  PumpUntil([] { return false; }, 200);
-  EXPECT_EQ(sim->Commands().size(), 3u);
+  EXPECT_EQ(ReceivedSoFar(*sim), "[BASETABLE]LIST\r\n[BASETABLE]SET,3\r\n[BASETABLE]DELETE,7\r\n");
 }
 
 TEST_F(RtkViewTest, ADoubleClickOpensTheEditorWithTheEntrysPieces) {
@@ -255,14 +255,14 @@ TEST_F(RtkViewTest, TheSurveyStateDrivesItsControlsAndStartIsChecked) {
   EXPECT_EQ(m_boxes.Last().text, "Please enter a storage location in the range 1 to 200");
   Base().SetDlgItemText(CRTKPaneConfigBase::IDC_EDIT_SURVEY_LOCATION, "9");
   Base().SendCommand(CRTKPaneConfigBase::IDC_BTN_START_SURVEY);
-  ASSERT_TRUE(sim->WaitReceived("[SELFSURVEY]START,9,86400\r\n", 5000));
+  ASSERT_TRUE(sim->WaitReceived("[SELFSURVEY]START,9,86400\r\n", kEventWaitMs));
   // The receiver has taken the start once it has answered it; only then is its state ours to set.
   ASSERT_TRUE(PumpUntil([&] { return sim->Sent().find("[OK]SELFSURVEY\r\n") != std::string::npos; }));
 
   // The pane's Refresh asks for the radio status and the survey state in one text.
   sim->Rtk().SetSurvey(true, 9, 3725);
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(RtkView::IDP_BASE_STATUS)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n[SELFSURVEY]\r\n", 5000));
+  ASSERT_TRUE(sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n[SELFSURVEY]\r\n", kEventWaitMs));
   ASSERT_TRUE(PumpUntil([&] { return Base().GetDlgItemText(CRTKPaneConfigBase::IDC_STATIC_SURVEY_TIME) == "1:02:05"; }));
   EXPECT_FALSE(enabled(CRTKPaneConfigBase::IDC_BTN_START_SURVEY));
   EXPECT_TRUE(enabled(CRTKPaneConfigBase::IDC_BTN_CANCEL_SURVEY));
@@ -277,7 +277,7 @@ TEST_F(RtkViewTest, TheSurveyStateDrivesItsControlsAndStartIsChecked) {
   // Enter and Escape do nothing in the base pane.
   Base().OnOK();
   Base().OnCancel();
-  ASSERT_TRUE(sim->WaitReceived("[SELFSURVEY]CANCEL\r\n", 5000));
+  ASSERT_TRUE(sim->WaitReceived("[SELFSURVEY]CANCEL\r\n", kEventWaitMs));
 }
 
 TEST(RtkViewScreenshot, TheFourPanesShowTheirContent) {
@@ -300,9 +300,6 @@ TEST(RtkViewScreenshot, TheFourPanesShowTheirContent) {
   view.ProcRxMessage(MakePacket(CSimRtk::BuildRadioStatus(s)).get());
   view.ProcRxMessage(MakePacket(std::string("[BASETABLE]ENTRY 3 45.50000000 -122.25000000 123.4560\r\n")).get());
   view.ProcRxMessage(MakePacket(std::string("[SELFSURVEY]ON,4,0,3725\r\n")).get());
-  // Qt's own loop lays the panes out and shows them (each then gets its window).
-  RunQtUntil([] { return false; }, 300);
-
   const QImage shot = PhotographPanes(view, view.GetPaneManager(),
                                       {RtkView::IDP_RADIO_DATA, RtkView::IDP_RADIO_CONFIG, RtkView::IDP_BASE_CONFIG,
                                        RtkView::IDP_BASE_STATUS},

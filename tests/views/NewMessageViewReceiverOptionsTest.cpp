@@ -39,7 +39,7 @@ class ReceiverOptionsViewTest : public testing::Test {
     CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
     if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
     manager->SetBluetoothLink(false);
-    RunQtUntil([] { return false; }, 20);
+    EXPECT_TRUE(RunQtPosted());  // what the closing posted
   }
 
   CDockingPane* Pane(UINT id) { return m_view->GetPaneManager().FindPane(id); }
@@ -48,7 +48,7 @@ class ReceiverOptionsViewTest : public testing::Test {
     auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
     EXPECT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true,
                                                                 RECEIVER_PORT_INDEX));
-    RunQtUntil([] { return false; }, 30);
+    EXPECT_TRUE(RunQtPosted());  // the opening notice: the view subscribes
     return sim;
   }
 
@@ -111,7 +111,7 @@ TEST_F(ReceiverOptionsViewTest, RefreshAsksTheReceiverOnceAndItsAnswerFillsThePa
   ASSERT_TRUE(Pane(CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   EXPECT_TRUE(m_view->GetFirmwareInfoPane().m_strBluetooth.isEmpty());
   CReceiverOptionsPaneFirmwareInfo& info = m_view->GetFirmwareInfoPane();
-  ASSERT_TRUE(RunQtUntil([&] { return !info.m_strNavigation.isEmpty(); }, 10000));
+  ASSERT_TRUE(RunQtUntil([&] { return !info.m_strNavigation.isEmpty(); }));
   EXPECT_EQ(sim->Received(), "[VERSION]\r\n");
   EXPECT_EQ(info.m_strBoot1, "1.1.5,");
   EXPECT_EQ(info.m_strBoot2, "0.7.3,");

@@ -178,10 +178,9 @@ TEST_F(SkyPlotViewTest, RefreshAsksForTheThreeMessagesOnOpenLinksOnly) {
   }
   ASSERT_TRUE(RunQtUntil([&] { return plot->GetChild() && m_view->GetPaneManager().FindPane(7781)->GetChild(); }));
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(7781)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(port->WaitReceived("[OUTPUT]PVT1B,ONCE\r\n\r\n", 5000));
-  EXPECT_EQ(port->Received(), "[OUTPUT]CHNLSTATUS1B,ONCE\r\n[OUTPUT]CVSATLIST1B,ONCE\r\n[OUTPUT]PVT1B,ONCE\r\n\r\n");
+  EXPECT_EQ(ReceivedSoFar(*port), "[OUTPUT]CHNLSTATUS1B,ONCE\r\n[OUTPUT]CVSATLIST1B,ONCE\r\n[OUTPUT]PVT1B,ONCE\r\n\r\n");
   manager->ClosePort(RECEIVER_PORT_INDEX);
   // Nothing open: nothing sent.
   ASSERT_TRUE(plot->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(PumpPosted());  // what the closing posted
 }

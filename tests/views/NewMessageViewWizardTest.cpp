@@ -29,7 +29,6 @@ using testing::ElementsAreArray;
 namespace {
 
 using WizardView = CNewMessageViewWizard;
-constexpr int kWizardWaitMs = 15000;
 
 // The stock profiles as the build puts them beside the program.
 std::filesystem::path StockFolder() {
@@ -63,7 +62,10 @@ class WizardTest : public testing::Test {
     m_view->MoveWindow(0, 0, 900, 700);
     m_view->ShowWindow(SW_SHOW);
     m_view->GetProfileDialog()->SetProgramFolder(StockFolder());
-    RunQtUntil([] { return false; }, 50);
+    // A reply the load waits for comes however busy the machine (one test shortens this again).
+    m_view->GetProfileDialog()->SetLoadTimeout(kEventWaitMs);
+    ASSERT_TRUE(RunQtUntil([&] { return m_view->GetPaneManager().FindPane(WizardView::IDP_OPERATION_MODE)->GetChild(); }))
+        << "the first step never showed";
   }
   void TearDown() override {
     m_view.reset();
@@ -99,6 +101,19 @@ class WizardTest : public testing::Test {
                                         CWizardPaneWizard1::IDC_RADIO_LINEAR + static_cast<UINT>(radioIndex));
     m_view->GetStep1().OnOK();
   }
+  // Step 1 with the receiver connected: its radio status ends the detection and leads to step 2.
+  // The loop is held back until that answer is queued, so the detection's one-second tick, queued
+  // only when the loop runs, comes after it however slowly the receiver answered.
+  void ChooseModeOnTheReceiver(int radioIndex) {
+    const HWND view = m_view->GetSafeHwnd();
+    ASSERT_TRUE(RunQtPosted());
+    m_sim->HoldInput(true);
+    ChooseMode(radioIndex);
+    const std::size_t queued = GetQueuedMessageCount(view);
+    m_sim->HoldInput(false);
+    ASSERT_TRUE(WaitQueued(view, queued + 1)) << "the receiver's radio status never came";
+    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; })) << "step " << ShownStep() << " shown";
+  }
   void ChooseNetwork(int channel, const QString& id) {
     m_view->GetStep2().GetDlgItemAs<CComboBox>(CWizardPaneWizard2::IDC_COMBO_CHANNEL)->SetCurSel(channel - 1);
     m_view->GetStep2().SetDlgItemText(CWizardPaneWizard2::IDC_EDIT_NETWORK_ID, id);
@@ -114,7 +129,7 @@ class WizardTest : public testing::Test {
   QString ApplyAndWait() {
     m_view->GetStep4().OnOK();
     CConfigureWizardProfileDlg* profile = m_view->GetProfileDialog();
-    EXPECT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }, 30000));
+    EXPECT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; })) << "the load never ended";
     return profile->GetStatus();
   }
   // The commands of the load as the receiver got them, the probe's left out.
@@ -154,7 +169,7 @@ TEST_F(WizardTest, TheStepsShowTheReceiversSettingsAndCheckTheNetworkId) {
   ChooseMode(1);
   EXPECT_TRUE(m_view->IsWaitingForRadio());
   EXPECT_EQ(ShownStep(), 0u);
-  ASSERT_TRUE(RunQtUntil([&] { return !m_view->IsWaitingForRadio(); }, 5000));
+  ASSERT_TRUE(RunQtUntil([&] { return !m_view->IsWaitingForRadio(); })) << "the detection never ended";
   EXPECT_EQ(ShownStep(), WizardView::IDP_SELECT_RADIO);
   m_view->GetSelectRadio().OnOK();
   EXPECT_EQ(ShownStep(), WizardView::IDP_NETWORK);
@@ -259,13 +274,12 @@ TEST_F(WizardTest, TheReferenceStepTakesOnlyRealCoordinates) {
 TEST_F(WizardTest, TheRadioDetectionTakesTheReceiversRadio) {
   Connect();
   m_sim->Rtk().SetRadioKind(CSimRtk::RADIO_SATEL_869);
-  ChooseMode(0);
-  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(0));
   EXPECT_FALSE(m_view->IsWaitingForRadio());
   EXPECT_EQ(m_view->GetRadioType(), WIZARD_RADIO_SATEL_869);
   // A Refresh asks for the status once.
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(WizardView::IDP_NETWORK)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-  ASSERT_TRUE(m_sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n", 5000));
+  ASSERT_TRUE(m_sim->WaitReceived("[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n[OUTPUT]RTKRADIOSTATUS1B,ONCE\r\n", kEventWaitMs));
 }
 
 // Each path from the first step to the receiver's stored profile: the stock file's lines, then
@@ -283,8 +297,7 @@ TEST_F(WizardTest, EachPathStoresItsRtkWizardProfile) {
     SCOPED_TRACE(path.file);
     MakeView();
     Connect();
-    ChooseMode(path.mode);
-    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(path.mode));
     ChooseNetwork(3, "100");
     if (path.mode == 2) EnterReference("-0.5", "-122.25", "123.456");
     ASSERT_EQ(ShownStep(), WizardView::IDP_OVERVIEW);
@@ -342,14 +355,13 @@ TEST_F(WizardTest, AFailedStepStoresNothingAndSaysWhy) {
     SCOPED_TRACE(c.name);
     MakeView();
     Connect();
-    ChooseMode(0);
-    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(0));
     ChooseNetwork(3, "100");
     c.arrange(*m_view);
     const QString status = ApplyAndWait();
     EXPECT_TRUE(status.startsWith(c.status)) << status.toStdString();
     EXPECT_TRUE(status.endsWith("The RTK_Wizard profile was not stored in the receiver.")) << status.toStdString();
-    RunQtUntil([] { return false; }, 300);
+    ReceivedSoFar(*m_sim);  // nothing the load wrote is still on its way
     for (const std::string& line : m_sim->Commands()) {
       EXPECT_EQ(line.find("SAVEAS"), std::string::npos);
       EXPECT_EQ(line.find("[PORT]"), std::string::npos);
@@ -366,8 +378,7 @@ TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
   std::ofstream(folder.Path() / "RTK_Wizard_Linear.tpt") << "[NAVELEVMASK]12\n[PORT]1,57600,N,8,1,KIVO\n[DYNAMICS]3\n";
   Connect();
   m_view->GetProfileDialog()->SetProgramFolder(folder.Path());
-  ChooseMode(0);
-  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(0));
   ChooseNetwork(3, "100");
   EXPECT_EQ(ApplyAndWait(), "Load completed!");
   EXPECT_EQ(m_sim->GetBaud(), 57600);
@@ -378,20 +389,22 @@ TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
   EXPECT_THAT(*stored, testing::Contains("[FREEWAVECONFIG]100,3"));
 }
 
-// The receiver refusing the reset or the SAVEAS ends the load with its own words.
+// The receiver refusing the reset or the SAVEAS ends the load, and the status quotes its answer
+// as it wrote it.
 TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
-  for (const auto& [refused, status] : {std::pair<std::string, QString>{"[USEPROFILE]", "The [PROFILE] NONE command failed!"},
-                                        std::pair<std::string, QString>{"[PROFILE]SAVEAS", "Load Failed "}}) {
+  for (const auto& [refused, status] :
+       {std::pair<std::string, QString>{"[USEPROFILE]",
+                                        "The [PROFILE] NONE command failed!\r\nThe receiver answered: [??]USEPROFILE busy"},
+        std::pair<std::string, QString>{"[PROFILE]SAVEAS", "Load Failed \r\nThe receiver answered: [??]PROFILE busy"}}) {
     SCOPED_TRACE(refused);
     MakeView();
     Connect();
     CSimProfileStore* store = m_store.get();
     m_sim->SetCommandHandler([store, refused = refused](const std::string& line) -> std::optional<std::string> {
-      if (line.rfind(refused, 0) == 0) return "[??]" + refused.substr(1, refused.find(']') - 1) + "\r\n";
+      if (line.rfind(refused, 0) == 0) return "[??]" + refused.substr(1, refused.find(']') - 1) + " busy\r\n";
       return store->Answer(line);
     });
-    ChooseMode(0);
-    ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(0));
     ChooseNetwork(3, "100");
     EXPECT_EQ(ApplyAndWait(), status);
     EXPECT_EQ(m_view->GetProfileDialog()->GetOperation(), PROFILE_OP_NONE);
@@ -401,8 +414,7 @@ TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
 
 TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   Connect();
-  ChooseMode(0);
-  ASSERT_TRUE(RunQtUntil([&] { return ShownStep() == WizardView::IDP_NETWORK; }, 5000));
+  ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(0));
   ChooseNetwork(3, "100");
   m_view->GetProfileDialog()->SetLoadTimeout(1500);
   // The receiver answers the probe, then nothing of the profile commands.
@@ -411,9 +423,9 @@ TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   EXPECT_EQ(profile->GetStatus(), "Loading Settings to Device...\r\nPlease Wait");
   EXPECT_FALSE(profile->GetDlgItem(IDOK)->IsWindowEnabled());
   // The load starts once the probe has ended, a tick after the receiver answered it.
-  ASSERT_TRUE(RunQtUntil([&] { return profile->GetProbe().IsAnswered(); }, kWizardWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return profile->GetProbe().IsAnswered(); })) << "the probe was never answered";
   m_store->SetSilent(true);
-  ASSERT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }, 30000));
+  ASSERT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; })) << "the load never ended";
   EXPECT_THAT(m_sim->Commands(), testing::Contains("[USEPROFILE]\"NONE\""));
   EXPECT_TRUE(profile->GetStatus().startsWith("The receiver did not answer the Load operation in time."));
   EXPECT_EQ(profile->GetOperation(), PROFILE_OP_NONE);
@@ -441,9 +453,12 @@ TEST_F(WizardTest, ScreenshotsOfTheSteps) {
       m_view->GetPaneManager().ClosePane(current);
       current = s.pane;
     }
-    RunQtUntil([] { return false; }, 200);
-    ASSERT_EQ(ShownStep(), s.pane);
     CDockingPane* pane = m_view->GetPaneManager().FindPane(s.pane);
+    // Qt's own loop shows the step in its pane and lays it out.
+    EXPECT_TRUE(RunQtUntil([&] {
+      return pane->GetChild() == s.step && s.step->GetWidget()->width() >= s.step->MapDialogRect(QRect(0, 0, 250, 10)).width();
+    })) << s.file << " never showed whole";
+    ASSERT_EQ(ShownStep(), s.pane);
     ASSERT_EQ(pane->GetChild(), s.step) << s.file;
     const QImage shot = s.step->GetWidget()->grab().toImage();
     // The step is whole: its template fits, and its buttons lie inside it.

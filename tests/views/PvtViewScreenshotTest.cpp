@@ -77,9 +77,9 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
   ASSERT_EQ(BuildPlaybackSettingsText(path, 30, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "[PVT1B]", view.GetSafeHwnd()));
   // The first solution only sets the throttle's stamp, the second is the plot's origin.
-  ASSERT_TRUE(RunQtUntil([&] { return view.GetSolutionPlot().GetCount() == 18; }, 20000));
+  ASSERT_TRUE(RunQtUntil([&] { return view.GetSolutionPlot().GetCount() == 18; })) << view.GetSolutionPlot().GetCount() << " solutions plotted";
   manager->CloseFileDevice();
-  RunQtUntil([] { return false; }, 300);
+  ASSERT_TRUE(RunQtPosted());  // what the closing posted
 
   EXPECT_EQ(view.GetPanePvt().m_strNavRate, "1");
   EXPECT_EQ(view.GetPanePvt().m_strMeasRate, "10");

@@ -41,7 +41,7 @@ TEST(ReceiverOptionsUnifiedUpload, UploadRunsTheIdentificationWithTheFilesPath) 
       if (!probe) return;
       watch.stop();
       caption = probe->GetWindowText();
-      pinged = RunQtUntil([&] { return sim->Received().find("[PING]\r\n") != std::string::npos; }, 10000);
+      pinged = RunQtUntil([&] { return sim->Received().find("[PING]\r\n") != std::string::npos; });
       probe->SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
     });
     watch.start(20);
@@ -52,5 +52,5 @@ TEST(ReceiverOptionsUnifiedUpload, UploadRunsTheIdentificationWithTheFilesPath) 
     EXPECT_EQ(boxes.Count(), 0u);
   }
   manager->ClosePort(RECEIVER_PORT_INDEX);
-  RunQtUntil([] { return false; }, 20);
+  EXPECT_TRUE(RunQtPosted());  // what the closing posted
 }

@@ -16,6 +16,7 @@
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
 
 FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v, const char* keyword, std::uint8_t version) {
@@ -96,6 +97,18 @@ bool CNoticeRecorder::WaitFor(long code) {
   return ok;
 }
 
+std::string ReceivedSoFar(CSimReceiver& receiver) {
+  static const std::string kMarker = "[WRITTEN]";
+  static int s_nMarkers = 0;
+  const std::string marker = kMarker + std::to_string(++s_nMarkers) + "\r\n";
+  EXPECT_TRUE(CTVXVeviROConfigurator::GetInstance()->SendCommand(marker, HWND{}, RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(receiver.WaitReceived(marker, kEventWaitMs)) << "the marker never reached the receiver";
+  std::string received = receiver.Received();
+  for (std::size_t at = received.find(kMarker); at != std::string::npos; at = received.find(kMarker, at))
+    received.erase(at, received.find("\r\n", at) + 2 - at);
+  return received;
+}
+
 std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window) {
   std::multiset<int> devices;
   for (const auto& entry : CTVXVeviROSubscriptionRegistry::GetEntries(keyword))
@@ -124,6 +137,17 @@ QStringList PaneTexts(CMarkupPane& pane) {
 }
 
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file, QSize minimum) {
+  // Qt's own loop gives each shown pane its window and lays the windows out.
+  const auto laidOut = [&] {
+    for (UINT id : ids) {
+      CDockingPane* pane = panes.FindPane(id);
+      if (!pane || !pane->GetChild()) return false;
+      const QSize size = pane->GetChild()->GetWidget()->size();
+      if (size.width() < minimum.width() || size.height() < minimum.height()) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(RunQtUntil(laidOut)) << "the panes of " << file << " never got their windows at their sizes";
   for (UINT id : ids) {
     CDockingPane* pane = panes.FindPane(id);
     if (!pane || !pane->GetChild()) {

@@ -21,6 +21,7 @@
 
 class CMarkupPane;
 class CDockingPaneManager;
+class CSimReceiver;
 
 #include <ostream>
 
@@ -85,6 +86,13 @@ class CNoticeRecorder : public CWnd {
 // the file written, or an empty path when it could not be written.
 std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name);
 
+// Everything the receiver got through the receiver port so far: a marker line written to the port
+// now arrives behind whatever was written there before, so once the receiver has it nothing
+// written earlier is still on its way. The markers are left out of the answer; the receiver
+// answers each as an unknown command and lists it among its commands. Fails the test when the
+// marker never arrived.
+std::string ReceivedSoFar(CSimReceiver& receiver);
+
 // The devices on which the window is subscribed to the keyword (as the registry holds them).
 std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window);
 
@@ -97,7 +105,7 @@ bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword,
 QStringList PaneTexts(CMarkupPane& pane);
 
 // A view as the eye sees it (a grab of the view with its panes in it), saved as <file> in the
-// screenshots folder of the build tree. Each pane must show a window of at least the minimum size that drew
-// something of its own (four colours or more).
+// screenshots folder of the build tree, once every pane shows a window of at least the minimum
+// size. Each pane's window must have drawn something of its own (four colours or more).
 QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector<UINT>& ids, const char* file,
                        QSize minimum = QSize(100, 60));

@@ -7,7 +7,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QStyle>
 #include <QWidget>
 
 #include <set>
@@ -42,8 +46,9 @@ void PressEscape(ProgressDlg& dialog) {
   QApplication::sendEvent(dialog.GetWidget(), &press);
 }
 
-// What the eye checks of a picture of the dialog: its whole size, more than a blank face, and
-// every caption and row whole in its control.
+// What the eye checks of a picture of the dialog: its whole size, more than a blank face, every
+// caption and row whole in its control, the status line's text whole, and no line of the trace
+// running past its right edge.
 void ExpectLooksWhole(ProgressDlg& dialog, const QImage& image) {
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.size(), dialog.GetWidget()->size() * image.devicePixelRatio());
@@ -52,6 +57,14 @@ void ExpectLooksWhole(ProgressDlg& dialog, const QImage& image) {
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 8u);
   EXPECT_THAT(ClippedCaptions(dialog.GetWidget()), ::testing::IsEmpty());
+  const auto* status = qobject_cast<QLineEdit*>(dialog.GetDlgItem(ProgressDlg::IDC_STATUS)->GetWidget());
+  ASSERT_NE(status, nullptr);
+  // The line edit keeps its frame and a margin of two pixels on each side of the text.
+  const int room = status->contentsRect().width() - 2 * status->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
+  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), room) << status->text().toStdString();
+  const auto* trace = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(ProgressDlg::IDC_LOG)->GetWidget());
+  ASSERT_NE(trace, nullptr);
+  EXPECT_EQ(trace->horizontalScrollBar()->maximum(), 0);
 }
 
 // Whether the progress bar in the picture is filled at that fraction of its width.
@@ -167,6 +180,27 @@ TEST_F(UnifiedDialogTest, RefusedStepIsRetriedAndTheImageLoadedAgain) {
   EXPECT_TRUE(m_boot->Flash(CSimBootLoader::PioBoard).empty());
 }
 
+// The boot loader's longest refusal is read whole in the trace while the image is tried again.
+TEST_F(UnifiedDialogTest, ARefusalIsReadWholeWhileTheImageIsRetried) {
+  Connect();
+  const std::vector<std::uint8_t> nav = PatternBytes(3000, 16);
+  WriteImageFile(Image("PENTREL NAV APP", nav, kNavAddress));
+  m_boot->RefuseNext(KB_ChkCrcCmd, 4);
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
+  RunModal(dialog, [&] {
+    ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
+    Click(dialog, ProgressDlg::IDC_BTN_START);
+    ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.GetDlgItemText(ProgressDlg::IDC_STATUS) == "Retrying Image #1."; }));
+    EXPECT_THAT(LogText(dialog), HasSubstr("'Max address inconsistent', After loading, while preparing for the CRC check, the "
+                                           "loaded data range did not match the specified data range."));
+    ExpectLooksWhole(dialog, Screenshot(dialog, "unifile-refused.png"));
+    ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Finished() || dialog.Loader()->Failed(); }));
+    EXPECT_TRUE(dialog.Loader()->Finished()) << LogText(dialog);
+    EXPECT_THAT(RowText(dialog, 0), HasSubstr(" -retry. "));
+  });
+  EXPECT_EQ(m_boot->Flash(CSimBootLoader::MainBoard), AsMemory(nav, kNavAddress));
+}
+
 TEST_F(UnifiedDialogTest, SilentBoardIsReportedAndTheLoadEnds) {
   Connect();
   m_boot->SetSilent(true);
@@ -183,6 +217,7 @@ TEST_F(UnifiedDialogTest, SilentBoardIsReportedAndTheLoadEnds) {
     EXPECT_THAT(log, HasSubstr("Error : There is no recovery from this error"));
     EXPECT_THAT(log, HasSubstr("Did Not Finish All Downloads -- You may now push the Close button"));
     EXPECT_EQ(dialog.GetWindowText(), "Did not Finish All Downline Loads");
+    ExpectLooksWhole(dialog, Screenshot(dialog, "unifile-failed.png"));
     EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
     // The port dialog followed the search's bauds.
     EXPECT_THAT(m_shell.Calls(), Contains("SetConnectionBaudRate(115200)"));

@@ -1,4 +1,4 @@
-#include "views/ViewGuard.h"
+#include "views/base/ViewGuard.h"
 
 #include <cxxabi.h>
 

@@ -1,9 +1,9 @@
-#include "views/MessageTab.h"
+#include "views/base/MessageTab.h"
 
 #include <QPalette>
 
 #include "app/shell/ShellIds.h"
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 namespace {
 

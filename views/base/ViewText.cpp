@@ -1,4 +1,4 @@
-#include "views/ViewText.h"
+#include "views/base/ViewText.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "views/MessageViewBase.h"
+#include "views/base/MessageViewBase.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,8 +10,8 @@
 #include "messages/KivoCHNLSTATUS1B.h"
 #include "messages/KivoMEAS1B.h"
 #include "messages/KivoPVT1B.h"
-#include "views/MessageTab.h"
-#include "views/ViewGuard.h"
+#include "views/base/MessageTab.h"
+#include "views/base/ViewGuard.h"
 
 namespace {
 

@@ -1,0 +1,158 @@
+// A playback waits for delivery instead of outrunning it: into a window whose thread falls behind
+// it neither refuses a copy nor lets its queues grow past their bounds, and it still plays to the
+// end. Live devices keep their rule: a copy for a full window queue is refused and counted.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "io/TVXErrorCounters.h"
+#include "io/TVXVeviRO.h"
+#include "io/VeviROStatus.h"
+#include "platform/Sync.h"
+#include "platform/Time.h"
+#include "platform/Window.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/io/IoTestSupport.h"
+
+namespace {
+
+constexpr int kFlowWaitMs = 20000;
+// The failure number of a copy that a full window queue refused.
+constexpr int kRefusedCopy = 5;
+
+// Waits, without pumping this thread, until the condition holds or the time is up.
+bool HoldsWithin(const std::function<bool()>& condition, int timeoutMs = kFlowWaitMs) {
+  for (const std::uint64_t deadline = GetTickCount64() + static_cast<std::uint64_t>(timeoutMs);;) {
+    if (condition()) return true;
+    if (GetTickCount64() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// A window whose thread does not pump until let go: a receiver that has fallen behind. It keeps
+// the bytes it receives and the deepest its thread's queue has been.
+class CLaggingReceiver {
+ public:
+  CLaggingReceiver() {
+    m_thread = std::thread([this] {
+      m_hWnd = CreateWindowHandle([this](HWND hWnd, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+        if (message == WM_TVX_RX_PACKET) {
+          m_nDeepest = std::max(m_nDeepest.load(), GetQueuedMessageCount(hWnd));
+          const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
+          std::lock_guard lock(m_mutex);
+          m_strBytes.append(packet->GetText(), packet->GetLength());
+        }
+        return 0;
+      });
+      m_evReady.SetEvent();
+      m_evGo.Wait(-1);
+      while (!m_bStop) {
+        PumpMessages();
+        WaitMessage(5);
+      }
+      DestroyWindowHandle(m_hWnd);
+    });
+    m_evReady.Wait(-1);
+  }
+  ~CLaggingReceiver() {
+    m_bStop = true;
+    m_evGo.SetEvent();
+    m_thread.join();
+  }
+  HWND Handle() const { return m_hWnd; }
+  void LetGo() { m_evGo.SetEvent(); }
+  std::string Bytes() {
+    std::lock_guard lock(m_mutex);
+    return m_strBytes;
+  }
+  std::size_t Deepest() const { return m_nDeepest; }
+
+ private:
+  std::thread m_thread;
+  HWND m_hWnd;
+  CEvent m_evReady{true};
+  CEvent m_evGo{true};
+  std::atomic<bool> m_bStop{false};
+  std::atomic<std::size_t> m_nDeepest{0};
+  std::mutex m_mutex;
+  std::string m_strBytes;
+};
+
+class PlaybackFlowTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    core = std::make_unique<CTVXVeviRO>();
+    ASSERT_TRUE(core->StartThread());
+  }
+  void TearDown() override { core.reset(); }
+  std::unique_ptr<CTVXVeviRO> core;
+};
+
+TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing) {
+  // Far more than either bound holds: about 3 MB in 40000 sentences, played at full speed.
+  std::string log;
+  for (int i = 0; i < 40000; ++i) log += NmeaSentence("GPGGA," + std::to_string(100000 + i) + ",4807.038,N,01131.000,E,1,08");
+  const auto path = tempDir.WriteFile("nmea.dat", log);
+  CLaggingReceiver receiver;
+  const int refusedBefore = GetErrorCount(kRefusedCopy);
+  const CTVXVeviRO::SPlaybackWaits before = CTVXVeviRO::GetPlaybackWaits();
+  int handle = -1;
+  ASSERT_TRUE(core->OpenDevice(DEVICE_TYPE_FILE, (path.string() + ",0,r,b,KIVO,0").c_str(), &handle, true));
+  ASSERT_EQ(core->SubscribeWindow(handle, "ALL", DELIVERY_POST_PACKET, receiver.Handle()), VEVIRO_OK);
+  ASSERT_EQ(core->StartDevice(handle), VEVIRO_OK);
+
+  // The receiver does not pump: the playback fills the window's queue to its bound, then the
+  // receive queue, and waits. (Were it not to wait, the copies past the window queue's own bound
+  // would be refused.)
+  ASSERT_TRUE(HoldsWithin([&] {
+    const CTVXVeviRO::SPlaybackWaits now = CTVXVeviRO::GetPlaybackWaits();
+    return (now.nDelivering > before.nDelivering && now.nReading > before.nReading) ||
+           GetErrorCount(kRefusedCopy) > refusedBefore;
+  }));
+  EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
+  EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_PLAYBACK_WINDOW_COPIES);
+  char position[VEVIRO_POSITION_TEXT_SIZE] = "";
+  ASSERT_EQ(core->ControlDevice(handle, "GETPOS", position, sizeof position), VEVIRO_OK);
+  EXPECT_LT(std::stoull(position), log.size()) << "the file was read ahead of delivery";
+
+  receiver.LetGo();
+  const std::string all = log + std::string("EOF\0", 4);
+  ASSERT_TRUE(HoldsWithin([&] { return receiver.Bytes().size() >= all.size(); }));
+  EXPECT_EQ(receiver.Bytes(), all);
+  EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
+  EXPECT_LE(receiver.Deepest(), VEVIRO_PLAYBACK_WINDOW_COPIES);
+  core->CloseDevice(handle);
+}
+
+TEST_F(PlaybackFlowTest, ALiveDevicesCopiesToAFullQueueAreRefusedAndCounted) {
+  // A log stream's file device stands in for a port: open, silent, in the device table.
+  int live = -1;
+  ASSERT_TRUE(core->OpenDevice(DEVICE_TYPE_FILE, (tempDir.File("live.dat").string() + ",0,w,b,KIVO,0").c_str(), &live));
+  TestWindow window;  // on this thread, not pumped until the flood is delivered
+  ASSERT_EQ(core->SubscribeWindow(live, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+  const int refusedBefore = GetErrorCount(kRefusedCopy);
+  const CTVXVeviRO::SPlaybackWaits before = CTVXVeviRO::GetPlaybackWaits();
+  constexpr std::size_t kBeyond = 500;
+  CTVXVeviROPacketBatch batch;
+  for (std::size_t i = 0; i < MAX_QUEUED_MESSAGES + kBeyond; ++i) {
+    const std::string text = "[N]" + std::to_string(i) + "\r\n";
+    batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_KIVO, live);
+    if (batch.Size() == 100) CTVXVeviRO::OnDevicePackets(live, batch);
+  }
+  CTVXVeviRO::OnDevicePackets(live, batch);
+  ASSERT_TRUE(HoldsWithin([&] { return GetErrorCount(kRefusedCopy) - refusedBefore == static_cast<int>(kBeyond); }));
+  EXPECT_EQ(GetQueuedMessageCount(window.Handle()), MAX_QUEUED_MESSAGES);
+  EXPECT_EQ(CTVXVeviRO::GetPlaybackWaits().nDelivering, before.nDelivering);
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == MAX_QUEUED_MESSAGES; }));
+  window.Clear();
+}
+
+}  // namespace
