@@ -5,6 +5,7 @@
 
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/LoaderGuards.h"
@@ -20,14 +21,7 @@ constexpr UINT WM_UNIFILE_END = WM_USER + 109;
 constexpr const char* kStandardMessages[] = {"[BOOTLOADA]", "[VERSION]", "[PING]", "[PIOPING]", "[BOOTLOADPIOB]", "[BOOTLOADB]"};
 constexpr int kUsbBaud = 57600;
 
-std::function<std::int64_t()>& UnifileStateClock() {
-  static std::function<std::int64_t()> clock;
-  return clock;
-}
-
 }  // namespace
-
-void CConfigureUnifileProgressDlg::SetStateClock(std::function<std::int64_t()> clock) { UnifileStateClock() = std::move(clock); }
 
 CConfigureUnifileProgressDlg::CConfigureUnifileProgressDlg(const QString& imagePath, std::uint8_t rxPort,
                                                            std::uint8_t product, const std::array<std::string, 5>& versions,
@@ -234,10 +228,7 @@ void CConfigureUnifileProgressDlg::SetTimerPeriod(int ms) {
   StartResponseTimer(ms);
 }
 
-std::int64_t CConfigureUnifileProgressDlg::Now() {
-  if (UnifileStateClock()) return UnifileStateClock()();
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t CConfigureUnifileProgressDlg::Now() { return StateClockSeconds(); }
 
 void CConfigureUnifileProgressDlg::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,10 +40,6 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
                                const std::array<std::string, 5>& versions, int baud, bool bSerialNumber,
                                int serialNumber, CWnd* parent);
   ~CConfigureUnifileProgressDlg() override;
-
-  // The clock of the state machine's time-outs, in seconds (null: a monotonic clock). Tests set
-  // their own so that long waits pass without waiting.
-  static void SetStateClock(std::function<std::int64_t()> clock);
 
   // The base's senders stay reachable beside the state machine's.
   using CConfigureBaseDlg::SendBinary;

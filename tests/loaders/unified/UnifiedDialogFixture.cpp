@@ -7,6 +7,7 @@
 
 #include "app/shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
@@ -24,7 +25,7 @@ constexpr int kClockStep = 2;
 
 void UnifiedDialogTest::SetUp() {
   RegisterVeviROPortDevices();
-  CConfigureUnifileProgressDlg::SetStateClock([this] { return m_nNow; });
+  SetStateClock([this] { return m_nNow * 1000; });
 }
 
 void UnifiedDialogTest::TearDown() {
@@ -33,7 +34,7 @@ void UnifiedDialogTest::TearDown() {
   if (manager->IsFileDeviceOpen()) manager->CloseFileDevice();
   if (manager->IsEthernetOpen()) manager->CloseEthernet();
   RunQtUntil([] { return false; }, 20);
-  CConfigureUnifileProgressDlg::SetStateClock(nullptr);
+  SetStateClock(nullptr);
   IMainFrameServices::SetFirmwareLoadActive(false);
   m_boot.reset();
   m_sim.reset();
