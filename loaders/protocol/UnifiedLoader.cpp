@@ -344,6 +344,8 @@ void CUnifiedLoader::LoadError(const std::string& text) {
   SetState(KivoStateNone);
   StopStateMachineTimer();
   m_log.LogUser("Did Not Finish All Downloads -- You may now push the Close button");
+  // The status line says why the load stopped, not the wait or step that was under way.
+  m_host.SetStatus("Error : " + text);
   m_host.SetCaption("Did not Finish All Downline Loads");
   m_file.CloseFile();
   m_bFailed = true;

@@ -122,7 +122,7 @@ class CUnifiedLoader {
   // Load Data frames per round, 1 to 7, from the next round on: frames of the round in flight
   // are still answered in the slots they went out in.
   void SetPackets(int packets);
-  // Stops the whole load with the error in the log; the dialog stays open.
+  // Stops the whole load with the error in the log and on the status line; the dialog stays open.
   void LoadError(const std::string& text);
 
   EUnifiedState State() const { return m_eState; }

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <set>
+#include <string>
 
 #include "app/shell/MainFrameServices.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr std::uint32_t kNavAddress = 0x00100000;
 constexpr std::uint32_t kPioAddress = 0x00200000;
 const std::array<std::string, 5> kNoVersions{};
+constexpr const char* kNoRecovery =
+    "There is no recovery from this error; you must start again; Please verify the receiver is operating properly...";
 
 std::string LogText(ProgressDlg& dialog) { return dialog.GetDlgItemText(ProgressDlg::IDC_LOG).toStdString(); }
 std::string RowText(ProgressDlg& dialog, int row) { return dialog.GetDlgItemText(ProgressDlg::kDiskIds[static_cast<std::size_t>(row)]).toStdString(); }
@@ -214,9 +217,10 @@ TEST_F(UnifiedDialogTest, SilentBoardIsReportedAndTheLoadEnds) {
     ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Failed(); }));
     const std::string log = LogText(dialog);
     EXPECT_THAT(log, HasSubstr("Ping receiver at 115200..."));
-    EXPECT_THAT(log, HasSubstr("Error : There is no recovery from this error"));
+    EXPECT_THAT(log, HasSubstr("Error : " + std::string(kNoRecovery)));
     EXPECT_THAT(log, HasSubstr("Did Not Finish All Downloads -- You may now push the Close button"));
     EXPECT_EQ(dialog.GetWindowText(), "Did not Finish All Downline Loads");
+    EXPECT_EQ(dialog.GetDlgItemText(ProgressDlg::IDC_STATUS).toStdString(), "Error : " + std::string(kNoRecovery));
     ExpectLooksWhole(dialog, Screenshot(dialog, "unifile-failed.png"));
     EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
     // The port dialog followed the search's bauds.
@@ -226,6 +230,27 @@ TEST_F(UnifiedDialogTest, SilentBoardIsReportedAndTheLoadEnds) {
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A receiver that does not come back from an image's reset ends the load: the status line, which
+// counted the wait for it, then says why the load stopped.
+TEST_F(UnifiedDialogTest, AFailureAfterTheResetReplacesTheWaitOnTheStatusLine) {
+  Connect();
+  m_boot->SetResetMs(10 * 60 * 1000);
+  WriteImageFile(Image("PENTREL NAV APP", PatternBytes(1000, 17), kNavAddress));
+  // The receiver's serial port 3: a failure there is never retried.
+  ProgressDlg dialog(QString::fromStdString(m_file->Path()), 3, 3, kNoVersions, 57600, false, -1, nullptr);
+  RunModal(dialog, [&] {
+    ASSERT_TRUE(RunQtUntil([&] { return Offered(dialog); }));
+    Click(dialog, ProgressDlg::IDC_BTN_START);
+    const auto status = [&] { return dialog.GetDlgItemText(ProgressDlg::IDC_STATUS).toStdString(); };
+    ASSERT_TRUE(RunLoad(dialog, [&] { return status().starts_with("Waiting for the receiver to respond after Reset"); }))
+        << LogText(dialog);
+    ASSERT_TRUE(RunLoad(dialog, [&] { return dialog.Loader()->Failed(); })) << LogText(dialog);
+    EXPECT_THAT(LogText(dialog), HasSubstr("Finished loading 1000 bytes."));
+    EXPECT_EQ(status(), "Error : " + std::string(kNoRecovery));
+    EXPECT_EQ(dialog.GetWindowText(), "Did not Finish All Downline Loads");
+  });
 }
 
 TEST_F(UnifiedDialogTest, EscapeOrTheCloseBoxDuringALoadAskAndThenCleanUp) {
