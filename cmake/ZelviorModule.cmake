@@ -61,13 +61,17 @@ endfunction()
 # Every test program, so that the sanitizer passes build the tests and what they link, no more.
 add_custom_target(zelvior_tests)
 
-# zelvior_folder_library(NAME [DEPS lib...] [QT])
+# zelvior_folder_library(NAME [FLAT] [DEPS lib...] [QT])
 # Builds every .cpp/.h of the calling folder into the static library NAME. Sources are globbed so
-# that parallel work on different folders never has to edit a shared list.
+# that parallel work on different folders never has to edit a shared list. FLAT takes only the
+# sources directly in the folder, for a folder whose subfolders are libraries of their own.
 function(zelvior_folder_library name)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "QT;FLAT" "" "DEPS" ${ARGN})
+  if(ARG_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC zelvior_options ${ARG_DEPS})
   zelvior_batch(${name})
