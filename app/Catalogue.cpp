@@ -1,10 +1,10 @@
 // The program's data views and tool dialogs, one row each. To add one: its class in views/ or
-// dialogs/, its ids in app/shell/ShellIds.h, its strings and template in res/, and its row here,
+// dialogs/, its ids in shell/ShellIds.h, its strings and template in res/, and its row here,
 // where it belongs in the menu and navigator order (app/README.md has the steps).
 
 #include "app/Catalogue.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureAlm1BDlg.h"
 #include "dialogs/ConfigureNavModeDlg.h"
 #include "dialogs/ConfigurePentrelBattery.h"

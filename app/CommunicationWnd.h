@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "app/controls/ImageListEx.h"
+#include "controls/ImageListEx.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Wnd.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/InfoPanel.h"
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "toolkit/FrameWnd.h"
 #include "toolkit/Wnd.h"
 

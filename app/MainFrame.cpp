@@ -11,7 +11,7 @@
 #include "app/Resource.h"
 #include "app/StatusPaneLook.h"
 #include "app/ZelviorApp.h"
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"

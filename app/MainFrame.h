@@ -18,13 +18,13 @@
 #include "app/Catalogue.h"
 #include "app/CommunicationWnd.h"
 #include "app/DockBarTools.h"
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "app/MainView.h"
 #include "app/ShortcutBarWnd.h"
 #include "app/TaskPanelWnd.h"
 #include "app/TerminalWnd.h"
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "toolkit/FrameWnd.h"
 
 class CConfigureBaseDlg;

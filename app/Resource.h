@@ -1,9 +1,9 @@
 #pragma once
 // Identifiers of the shell's own resources, commands, panes and window messages. What the shell
 // shares with the dialogs and views (view and tool ids, status panes, window messages, view flags)
-// is in app/shell/ShellIds.h.
+// is in shell/ShellIds.h.
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "platform/Window.h"
 
 // Program icon, main menu, accelerator table.

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/CommandScript.h"
-#include "app/shell/ReceiverCommands.h"
-#include "app/controls/ImageListEx.h"
+#include "shell/ReceiverCommands.h"
+#include "controls/ImageListEx.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialog.h"
 #include "toolkit/Wnd.h"

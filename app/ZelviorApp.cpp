@@ -11,7 +11,7 @@
 #include "app/ReceiverLink.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "platform/MessageBox.h"
 #include "platform/Numbers.h"
 #include "platform/SettingsStore.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/AlmanacBlock.h"
 #include "dialogs/ReplyText.h"
 #include "io/TVXVeviROPacket.h"

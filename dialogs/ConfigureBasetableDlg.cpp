@@ -1,6 +1,6 @@
 #include "dialogs/ConfigureBasetableDlg.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ReferenceLocation.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "dialogs/DeviceChangeMonitor.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"

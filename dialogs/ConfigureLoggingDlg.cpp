@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"

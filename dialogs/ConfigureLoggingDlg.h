@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 #include "dialogs/LogRollover.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "messages/KivoPVT1B.h"

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/shell/BatteryStatus.h"
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/BatteryStatus.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "dialogs/ConfigurePentrelRadio.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/PentrelRadioSettings.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"

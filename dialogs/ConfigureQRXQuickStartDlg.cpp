@@ -1,6 +1,6 @@
 #include "dialogs/ConfigureQRXQuickStartDlg.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
 #include "dialogs/QuickStartPosition.h"
 #include "io/TVXVeviROConfigurator.h"

@@ -3,7 +3,7 @@
 // solution) and starts the receiver's quick start from it. Start runs the status dialog, which
 // follows the quick start until the user closes it.
 
-#include "app/controls/TVXLatLonControl.h"
+#include "controls/TVXLatLonControl.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 
 class CConfigureQRXQuickStartDlg : public CConfigureBaseDlg {

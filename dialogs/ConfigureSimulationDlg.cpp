@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviRODeviceFile.h"

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReplyText.h"
 #include "dialogs/base/ReceiverPort.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 #include "toolkit/Dialog.h"
 
 class CTVXVeviROPacket;

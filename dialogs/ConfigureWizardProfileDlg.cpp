@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ReceiverCommands.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ReceiverCommands.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReferenceLocation.h"
 #include "dialogs/ReplyText.h"

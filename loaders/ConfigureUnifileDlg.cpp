@@ -5,7 +5,7 @@
 #include <exception>
 #include <thread>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/ConfigureUnifileProgressDlg.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "loaders/protocol/ReceiverProbe.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"

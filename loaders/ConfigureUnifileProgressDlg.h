@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "loaders/protocol/LoaderLog.h"
 #include "loaders/protocol/MultiImageFile.h"

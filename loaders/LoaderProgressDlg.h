@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 
 class CLoaderProgressDlg : public CConfigureBaseDlg {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/controls/ReportTheme.h"
-#include "app/shell/ShellIds.h"
+#include "controls/ReportTheme.h"
+#include "shell/ShellIds.h"
 #include "messages/ByteCodec.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "toolkit/Draw.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "messages/ConversionUtils.h"

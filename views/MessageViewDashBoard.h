@@ -13,7 +13,7 @@
 #include <array>
 #include <string>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "views/DashBoardPanes.h"
 #include "views/base/MessageViewBase.h"
 #include "views/PVTPaneCorvantaImage.h"

@@ -2,7 +2,7 @@
 // The solution plot's "Set Origin Manually" dialog (modal): latitude, longitude and height in the
 // shared entry control. The plot passes its current origin in and reads the result on OK.
 
-#include "app/controls/TVXLatLonControl.h"
+#include "controls/TVXLatLonControl.h"
 #include "toolkit/Dialog.h"
 
 class CMessageViewPlotOrigin : public CDialog {

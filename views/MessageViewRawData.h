@@ -2,7 +2,7 @@
 // The raw data view: every packet of the receiver port, the playback file and the Ethernet link
 // ("ALL") while the view is active, handed to the raw data monitor page in its one pane.
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "dialogs/ConfigureViewDataDlg.h"
 #include "views/base/MessageViewBase.h"
 

@@ -7,8 +7,8 @@
 
 #include <array>
 
-#include "app/controls/DockingPaneWnd.h"
-#include "app/controls/ListCtrlEx.h"
+#include "controls/DockingPaneWnd.h"
+#include "controls/ListCtrlEx.h"
 #include "views/base/MessageViewBase.h"
 
 class CKivoCHNLSTATUS1B;

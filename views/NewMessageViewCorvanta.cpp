@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <QWidget>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoCVSTATUS1B.h"

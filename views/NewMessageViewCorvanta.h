@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "views/CorvantaPanes.h"
 #include "views/CorvantaSatellites.h"
 #include "views/base/MessageViewBase.h"

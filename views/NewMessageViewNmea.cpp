@@ -2,9 +2,9 @@
 
 #include <QStringList>
 
-#include "app/controls/ReportTheme.h"
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "controls/ReportTheme.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "toolkit/Menu.h"
 #include "views/base/ViewGuard.h"

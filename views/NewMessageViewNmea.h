@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "toolkit/ReportControl.h"
 #include "views/base/MessageViewBase.h"
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "messages/KivoAntenna.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "views/base/MessageViewBase.h"
 #include "views/PVTPanes.h"
 #include "views/SolutionPlotPaneSatelliteLocations.h"

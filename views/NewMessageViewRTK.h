@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "views/base/MessageViewBase.h"
 #include "views/RTKPanes.h"
 

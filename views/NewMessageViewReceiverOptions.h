@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 #include "loaders/ConfigureLoadGGM02Dlg.h"
 #include "loaders/ConfigureLoadGeoid99.h"

@@ -1,6 +1,6 @@
 #include "views/NewMessageViewSkyPlot.h"
 
-#include "app/controls/ReportTheme.h"
+#include "controls/ReportTheme.h"
 #include "io/TVXVeviROPacket.h"
 #include "views/base/ViewGuard.h"
 

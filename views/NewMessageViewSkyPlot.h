@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "toolkit/ReportControl.h"
 #include "toolkit/Resources.h"
 #include "views/base/MessageViewBase.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "messages/KivoPVT1B.h"

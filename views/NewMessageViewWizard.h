@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 #include "dialogs/ConfigureWizardProfileDlg.h"
 #include "views/base/MessageViewBase.h"
 #include "views/WizardPanes.h"

@@ -1,6 +1,6 @@
 #include "views/RTKPanes.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureBasetableDlg.h"
 #include "dialogs/ReferenceLocation.h"
 #include "io/TVXVeviROConfigurator.h"

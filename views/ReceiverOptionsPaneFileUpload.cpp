@@ -1,7 +1,7 @@
 #include "views/ReceiverOptionsPaneFileUpload.h"
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/ConfigureUnifileDlg.h"
 #include "views/NewMessageViewReceiverOptions.h"

@@ -1,6 +1,6 @@
 #include "views/WizardPanes.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ReferenceLocation.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/DeviceChangeMonitor.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/Pty.h"

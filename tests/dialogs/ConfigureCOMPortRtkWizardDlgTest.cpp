@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureCOMPortRtkWizardDlg.h"
 #include "tests/dialogs/PortDialogFixture.h"
 #include "tests/simreceiver/SimReceiver.h"

@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "app/shell/BatteryStatus.h"
+#include "shell/BatteryStatus.h"
 #include "dialogs/PentrelRadioSettings.h"
 
 TEST(BatteryStateText, FirstWordInOrderDecides) {

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "tests/shellfake/FakeShell.h"

@@ -1,6 +1,6 @@
 #include "tests/shellfake/FakeShell.h"
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 
 namespace {
 

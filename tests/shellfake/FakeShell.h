@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/MainFrameServices.h"
-#include "app/shell/ShellIds.h"
+#include "shell/MainFrameServices.h"
+#include "shell/ShellIds.h"
 
 class CFakeShell : public IMainFrameServices {
  public:

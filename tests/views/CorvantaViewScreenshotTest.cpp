@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimCorvanta.h"
 #include "tests/toolkit/QtPump.h"

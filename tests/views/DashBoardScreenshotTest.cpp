@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <functional>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"

@@ -1,7 +1,7 @@
 // Views inside a real message tab, with a fake main frame installed as every view test has it.
 #include <gtest/gtest.h>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
 #include "views/base/MessageTab.h"

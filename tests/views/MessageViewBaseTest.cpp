@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "messages/KivoECHODGPSB.h"

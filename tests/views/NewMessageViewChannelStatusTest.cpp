@@ -9,7 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"

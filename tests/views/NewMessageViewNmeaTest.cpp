@@ -6,7 +6,7 @@
 
 #include <QComboBox>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"

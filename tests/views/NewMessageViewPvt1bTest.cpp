@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "messages/ByteCodec.h"

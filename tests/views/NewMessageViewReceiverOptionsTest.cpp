@@ -7,7 +7,7 @@
 #include <QImage>
 
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/ScriptedMessageBoxes.h"

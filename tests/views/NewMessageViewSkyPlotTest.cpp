@@ -6,7 +6,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"

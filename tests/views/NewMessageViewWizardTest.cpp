@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"

@@ -7,7 +7,7 @@
 #include <vector>
 #include <fstream>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"

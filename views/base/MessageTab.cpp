@@ -2,7 +2,7 @@
 
 #include <QPalette>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "views/base/MessageViewBase.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/shell/ShellIds.h"
+#include "shell/ShellIds.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"

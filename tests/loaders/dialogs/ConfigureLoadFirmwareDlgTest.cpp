@@ -12,7 +12,7 @@
 
 #include <map>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"

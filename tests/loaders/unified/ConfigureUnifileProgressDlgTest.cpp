@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/protocol/BootLoaderFrame.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"

@@ -1,4 +1,4 @@
-#include "app/controls/ReportTheme.h"
+#include "controls/ReportTheme.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 
 CDockingPaneWnd::CDockingPaneWnd() { SetCustomTheme(new CDockingPaneWndTheme(FALSE)); }
 

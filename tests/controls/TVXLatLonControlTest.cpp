@@ -1,4 +1,4 @@
-#include "app/controls/TVXLatLonControl.h"
+#include "controls/TVXLatLonControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/MainFrameServices.h"
+#include "shell/MainFrameServices.h"
 
 namespace {
 

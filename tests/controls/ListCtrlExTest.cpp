@@ -1,5 +1,5 @@
-#include "app/controls/ListCtrlEx.h"
-#include "app/controls/ReportTheme.h"
+#include "controls/ListCtrlEx.h"
+#include "controls/ReportTheme.h"
 
 #include <gtest/gtest.h>
 

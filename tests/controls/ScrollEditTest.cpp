@@ -1,4 +1,4 @@
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 
 #include <gtest/gtest.h>
 

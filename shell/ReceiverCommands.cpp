@@ -1,4 +1,4 @@
-#include "app/shell/ReceiverCommands.h"
+#include "shell/ReceiverCommands.h"
 
 const std::array<const char*, 60> g_pszReceiverCommands = {
     "[PROFILE_BEGIN]", "[SECURENET]",     "[RTKRADIOCONFIG]",  "[BASEMODE]",          "[ANTENNAINFO]",

@@ -1,4 +1,4 @@
-#include "app/controls/EditEx.h"
+#include "controls/EditEx.h"
 
 #include <QLineEdit>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "app/controls/ScrollEdit.h"
+#include "controls/ScrollEdit.h"
 
 #include <QFontMetrics>
 #include <QPlainTextEdit>

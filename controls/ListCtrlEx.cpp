@@ -1,4 +1,4 @@
-#include "app/controls/ListCtrlEx.h"
+#include "controls/ListCtrlEx.h"
 
 #include <QScrollBar>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "app/shell/BatteryStatus.h"
+#include "shell/BatteryStatus.h"
 
 #include <array>
 

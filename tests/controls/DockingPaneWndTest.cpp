@@ -1,6 +1,6 @@
 // The views' pane layout: installed with no area left beside the panes, and the settings every
 // view's panes share.
-#include "app/controls/DockingPaneWnd.h"
+#include "controls/DockingPaneWnd.h"
 
 #include <gtest/gtest.h>
 

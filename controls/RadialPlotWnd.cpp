@@ -1,4 +1,4 @@
-#include "app/controls/RadialPlotWnd.h"
+#include "controls/RadialPlotWnd.h"
 
 #include <QPainter>
 
