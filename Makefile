@@ -1,6 +1,9 @@
 # Quick start: `make run` builds and starts the program, `make test` builds and runs every test.
 BUILD ?= build/release
 JOBS ?= $(shell nproc)
+# Tests run two to a processor: many spend most of their time waiting for a reply, a tick or a
+# thread, which left half of a small machine idle when each processor ran one.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
 .PHONY: all deps build run test golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
@@ -24,7 +27,7 @@ run: build
 	$(BUILD)/app/zelvior
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 # Regenerates the golden logs in tests/logs and what the converters make of them (the Data Parsing
 # tables, the RINEX files), which the tests compare byte for byte. Run it only after a deliberate
@@ -53,7 +56,7 @@ build-sanitize: deps $(ASAN_BUILD)/build.ninja
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) --target zelvior_tests -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(TEST_JOBS)
 
 # The libFuzzer targets: the framers, the settings parser, the message decoders and the log
 # dumpers; replay each seed corpus, then fuzz each target for FUZZ_SECONDS. A fuzzer uses one
@@ -90,8 +93,8 @@ build-tsan: deps $(TSAN_BUILD)/build.ninja
 
 test-tsan: build-tsan
 	cd $(TSAN_BUILD) && export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS)" && \
-	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(JOBS) -L '^(platform|io|messages)_tests$$' && \
-	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(JOBS) -L '^app_tests$$' -R '^PaneTraffic'
+	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(TEST_JOBS) -L '^(platform|io|messages)_tests$$' && \
+	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(TEST_JOBS) -L '^app_tests$$' -R '^PaneTraffic'
 
 clean:
 	rm -rf build
