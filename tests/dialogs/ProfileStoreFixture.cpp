@@ -18,7 +18,7 @@ void ProfileStoreTest::TearDown() {
   DropDialog();
   store.reset();
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
-  RunQtUntil([] { return false; }, 20);
+  RunQtPosted();
   sim.reset();
   CTVXVeviROConfigurator::DestroyInstance();
 }
