@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "tests/common/PumpUntil.h"
+#include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
 
 namespace {
 
 using AlmanacDlg = CConfigureAlm1BDlg;
-constexpr int kAlmanacWaitMs = 10000;
 
 class AlmanacDlgTest : public SimReceiverPortTest {
  protected:
@@ -37,7 +37,7 @@ class AlmanacDlgTest : public SimReceiverPortTest {
     dialog->SetDlgItemText(AlmanacDlg::IDC_FILENAME, QString::fromStdString(file));
     dialog->SendMessage(WM_COMMAND, button, 0);
   }
-  bool WaitForBox(std::size_t count) { return PumpUntil([&] { return boxes.Count() >= count; }, kAlmanacWaitMs); }
+  bool WaitForBox(std::size_t count) { return PumpUntil([&] { return boxes.Count() >= count; }); }
 
   std::unique_ptr<AlmanacDlg> dialog;
 };
@@ -104,8 +104,8 @@ TEST_F(AlmanacDlgTest, FilesThatMayNotBeInjectedAreRefusedBeforeAnythingIsSent) 
   Press(AlmanacDlg::IDC_BTN_INJECT, tempDir.File("missing.dat").string());
   EXPECT_EQ(boxes.Last().text, "Could not open " + tempDir.File("missing.dat").string() + ": No such file or directory");
   EXPECT_EQ(boxes.Count(), 7u);
-  PumpUntil([] { return false; }, 300);
-  EXPECT_TRUE(sim->Received().empty());
+  ASSERT_TRUE(PumpAnswered(*sim));
+  EXPECT_EQ(WithoutMarkers(sim->Received()), "");
   EXPECT_TRUE(dialog->IsWindowVisible());
 }
 
@@ -135,7 +135,6 @@ TEST_F(AlmanacDlgTest, ARefusedInjectionIsReportedAndTheDialogStays) {
 // A Save the receiver refuses, or whose almanac never comes, ends with its reason; an almanac that
 // comes afterwards for another reason is not written.
 TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten) {
-  dialog->SetSaveTimeout(300);
   dialog->CheckDlgButton(AlmanacDlg::IDC_CLOSE_WHEN_COMPLETED, BST_UNCHECKED);
   const struct {
     const char* name;
@@ -155,13 +154,24 @@ TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten)
       return std::nullopt;
     });
     const auto file = tempDir.File(std::string(c.name) + ".dat");
+    sim->HoldInput(true);
     Press(AlmanacDlg::IDC_BTN_SAVE, file.string());
+    const std::size_t queued = GetQueuedMessageCount(dialog->GetSafeHwnd());
+    sim->HoldInput(false);
+    if (c.answer.empty()) {
+      // Once the receiver handled the request and said nothing, the time-out runs out.
+      ASSERT_TRUE(PumpAnswered(*sim));
+      dialog->SendMessage(WM_TIMER, AlmanacDlg::IDD, 0);
+    } else {
+      // The refusal is queued before the loop runs again, so the time-out's tick cannot come first.
+      ASSERT_TRUE(WaitQueued(dialog->GetSafeHwnd(), queued + 1)) << "the receiver never answered";
+    }
     ASSERT_TRUE(WaitForBox(1));
     EXPECT_EQ(boxes.Last().text, c.text);
     EXPECT_EQ(dialog->GetState(), ALM_IDLE);
     // The receiver sends its almanac later, asked by someone else.
     sim->Send(sim->Setup().Almanac());
-    PumpUntil([] { return false; }, 500);
+    ASSERT_TRUE(PumpSent(*sim));
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_TRUE(dialog->IsWindowVisible());
@@ -194,7 +204,7 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
     boxes.Answer(IDYES);
     Press(AlmanacDlg::IDC_BTN_SAVE, c.path);
     EXPECT_EQ(dialog->GetState(), ALM_SAVING);
-    ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; }, kAlmanacWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; })) << "the save never ended";
     EXPECT_EQ(boxes.Last().text, c.text);
     EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(dialog->IsWindowVisible());

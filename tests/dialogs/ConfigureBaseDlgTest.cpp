@@ -85,7 +85,7 @@ class BaseDlgDevices : public ::testing::Test {
     if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
     if (manager->IsFileDeviceOpen()) manager->CloseFileDevice();
     if (manager->IsEthernetOpen()) manager->CloseEthernet();
-    RunQtUntil([] { return false; }, 50);
+    RunQtPosted();
   }
   static CTVXVeviROConfigurator* Manager() { return CTVXVeviROConfigurator::GetInstance(); }
 
@@ -111,7 +111,7 @@ class BaseDlgDevices : public ::testing::Test {
   }
   // Waits until the dialog handled this many connection changes.
   static void Settle(CReplyDlg& dialog, std::size_t codes) {
-    ASSERT_TRUE(RunQtUntil([&] { return dialog.m_codes.size() >= codes; }, 10000));
+    ASSERT_TRUE(RunQtUntil([&] { return dialog.m_codes.size() >= codes; })) << "connection change " << codes << " never came";
   }
 
   TempDir m_temp;
@@ -281,11 +281,11 @@ TEST_F(BaseDlgDevices, CommandsAndBytesGoToWhicheverLinksAreOpen) {
     EXPECT_EQ(dialog.SendBinary(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size())),
               c.devices != 0);
     if (c.serialGets) {
-      EXPECT_TRUE(m_serial->WaitReceived(command + bytes, 5000));
+      EXPECT_TRUE(m_serial->WaitReceived(command + bytes, kEventWaitMs));
     }
     if (c.udpGets) {
-      EXPECT_TRUE(m_udp->WaitReceived(command, 5000));
-      EXPECT_TRUE(m_udp->WaitReceived(bytes, 5000));
+      EXPECT_TRUE(m_udp->WaitReceived(command, kEventWaitMs));
+      EXPECT_TRUE(m_udp->WaitReceived(bytes, kEventWaitMs));
     }
     if (!c.serialGets) {
       EXPECT_EQ(m_serial->Received().find(command), std::string::npos);
@@ -301,7 +301,7 @@ TEST_F(BaseDlgDevices, CommandsAndBytesGoToWhicheverLinksAreOpen) {
   ASSERT_TRUE(Open(kPort));
   ASSERT_TRUE(Open(kEthernet));
   m_serial->Unplug();
-  ASSERT_TRUE(RunQtUntil([] { return !Manager()->SendCommand("x", {}, RECEIVER_PORT_INDEX); }, 10000));
+  ASSERT_TRUE(RunQtUntil([] { return !Manager()->SendCommand("x", {}, RECEIVER_PORT_INDEX); }));
   EXPECT_TRUE(dialog.SendCommand("[PING]\r\n"));
   Close(kEthernet);
   EXPECT_FALSE(dialog.SendCommand("[PING]\r\n")) << "the port alone decides";
@@ -316,8 +316,10 @@ TEST(ConfigureBaseDlg, TheResponseTimerTimesOutOnceAndGivesTheButtonsBack) {
   ASSERT_TRUE(RunQtUntil([&] { return dialog.m_nTimeouts == 1; }));
   for (const UINT id : {1146u, 1174u, 1148u}) EXPECT_TRUE(dialog.GetDlgItem(id)->IsWindowEnabled()) << id;
   EXPECT_EQ(dialog.m_nResponseTimer, 0u);
-  RunQtUntil([] { return false; }, 200);
-  EXPECT_EQ(dialog.m_nTimeouts, 1) << "stopped after the first time-out";
+  // Stopped after the first time-out: no timer of its id is left to tick again.
+  ASSERT_TRUE(RunQtPosted());
+  EXPECT_EQ(dialog.m_nTimeouts, 1);
+  EXPECT_FALSE(dialog.KillTimer(kTestIdd)) << "the response timer still runs after its time-out";
 
   // The second start keeps one timer with the later period.
   EXPECT_TRUE(dialog.StartResponseTimer(60000));
@@ -362,7 +364,7 @@ TEST_F(BaseDlgDevices, RepliesFromTheReceiverArriveWhileShown) {
   Settle(dialog, 1);
   dialog.ShowWindow(SW_SHOW);
   EXPECT_TRUE(dialog.SendCommand("[PING]\r\n"));
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog.m_names.empty(); }, 10000));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.m_names.empty(); })) << "the reply never reached the dialog";
   EXPECT_EQ(dialog.m_names.front(), "[PING]");
 }
 

@@ -7,6 +7,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
@@ -134,7 +135,8 @@ TEST_F(BasetableEditorTest, OkRefusesBadValuesWithTheirMessages) {
     EXPECT_TRUE(dialog->IsWindowVisible());
     EXPECT_TRUE(dialog->GetSentCommand().empty());
   }
-  EXPECT_FALSE(sim->WaitReceived("BASETABLE", 300));
+  ASSERT_TRUE(PumpAnswered(*sim));
+  EXPECT_EQ(WithoutMarkers(sim->Received()), "");
 }
 
 TEST_F(BasetableEditorTest, OkWithoutAReceiverSaysSoAndStaysOpen) {
@@ -157,9 +159,9 @@ TEST_F(BasetableEditorTest, OkSendsTheLocationWithDecimalsAndTheReceiverKeepsIt)
   EXPECT_EQ(boxes.Count(), 0u);
   EXPECT_EQ(dialog->GetResult(), IDOK);
   EXPECT_FALSE(dialog->IsWindowVisible());
-  ASSERT_TRUE(sim->WaitReceived("\r\n", 5000));
+  ASSERT_TRUE(sim->WaitReceived("\r\n", kEventWaitMs));
   EXPECT_EQ(sim->Received(), "[BASETABLE]ADD,12,51,30,0.0000,-0,15,0.0000,45.7000\r\n");
-  ASSERT_TRUE(RunQtUntil([&] { return sim->Rtk().Locations().count(12) == 1; }, 5000));
+  ASSERT_TRUE(RunQtUntil([&] { return sim->Rtk().Locations().count(12) == 1; })) << "the receiver never kept it";
   EXPECT_DOUBLE_EQ(sim->Rtk().Locations()[12].dLongitude, -0.25);
   EXPECT_DOUBLE_EQ(sim->Rtk().Locations()[12].dHeight, 45.7);
 }

@@ -71,7 +71,6 @@ class BoxWatch {
   MessageBoxHandler m_answer;
 };
 
-constexpr int kPortWaitMs = 15000;
 constexpr const char* kNotConnected = "Connected Port: Not Connected";
 
 CTVXVeviROConfigurator* Manager() { return CTVXVeviROConfigurator::GetInstance(); }
@@ -106,11 +105,11 @@ TEST_F(PortDialogTest, ConnectsOnASerialPortOnceTheReceiverAnswersPing) {
   dialog.ShowWindow(SW_SHOW);
   m_shell.ClearCalls();
 
-  Click(dialog, PortDlg::IDC_BTN_CONNECT);
+  ASSERT_TRUE(AnsweredFirst(dialog, *sim, [&] { Click(dialog, PortDlg::IDC_BTN_CONNECT); }));
   // The port is open and probed; it counts as connected only on the answer.
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
   EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_RADIO_ETHERNET));
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }));
   EXPECT_EQ(sim->Commands().front(), "[PING]");
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
   EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
@@ -128,7 +127,7 @@ TEST_F(PortDialogTest, ConnectsOnASerialPortOnceTheReceiverAnswersPing) {
 
   // The link carries the receiver's traffic both ways.
   EXPECT_TRUE(dialog.SendCommand("[OUTPUT]PVT1B,ONCE\r\n"));
-  EXPECT_TRUE(sim->WaitReceived("[OUTPUT]PVT1B,ONCE\r\n", kPortWaitMs));
+  EXPECT_TRUE(sim->WaitReceived("[OUTPUT]PVT1B,ONCE\r\n", kEventWaitMs));
 
   Click(dialog, PortDlg::IDC_BTN_DISCONNECT);
   EXPECT_FALSE(dialog.IsConnected());
@@ -149,7 +148,7 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
     m_boxes.Clear();
     m_boxes.Answer(answer);
     Click(dialog, PortDlg::IDC_BTN_CONNECT);
-    ASSERT_TRUE(RunQtUntil([&] { return m_boxes.Count() == 1; }, kPortWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return m_boxes.Count() == 1; })) << "the question never came";
     const ScriptedMessageBoxes::Box box = m_boxes.Last();
     EXPECT_EQ(box.type & MB_TYPEMASK, MB_YESNO);
     EXPECT_EQ(box.text,
@@ -159,7 +158,8 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
               "answer YES, then bring up the 'receiver firmware' loader to accomplish that.\r\n"
               "\r\nIf you are not loading a non-responsive unit, answer NO and bring ths receiver online.\r\n");
     // Three probes went out before the question.
-    EXPECT_EQ(silent.DrainMaster(), "[PING]\r\n[PING]\r\n[PING]\r\n");
+    const std::string pings = "[PING]\r\n[PING]\r\n[PING]\r\n";
+    EXPECT_EQ(silent.ReadMaster(pings.size()), pings);
     EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
     if (answer == IDYES) {
       EXPECT_TRUE(dialog.IsConnected());
@@ -173,8 +173,9 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
       EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
       EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_DISCONNECT));
     }
-    // No further probes once the question was answered.
-    RunQtUntil([] { return false; }, 1500);
+    // No further probes once the question was answered: the probe's tick is gone.
+    ASSERT_TRUE(RunQtPosted());
+    EXPECT_FALSE(dialog.KillTimer(PortDlg::IDD)) << "the probe still ticks";
     EXPECT_EQ(silent.DrainMaster(), "");
     EXPECT_EQ(m_boxes.Count(), 1u);
   }
@@ -193,7 +194,7 @@ TEST_F(PortDialogTest, TheBaudSearchFindsTheReceiversRateInItsOrder) {
   EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "57600");
   EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
   EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, 30000));
+  ASSERT_TRUE(SearchToConnection(dialog, *sim));
 
   EXPECT_THAT(sim->LineBauds(), ElementsAre(57600, 115200, 1200, 2400));
   EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "2400");
@@ -213,18 +214,23 @@ TEST_F(PortDialogTest, ABaudSearchWithoutAnswerEndsClosedAndSaysSo) {
   PortDlg dialog(nullptr);
   ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
   Click(dialog, PortDlg::IDC_BTN_AUTO_BAUD);
-  // Three probes at each of the eight rates: 24 ticks, the last one ends the search.
-  ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }, 30000));
+  // Three probes at each of the eight rates, then the tick that ends the search. Each tick is sent
+  // by hand once the probe before it is on the line (closing the port drops what it has not
+  // written yet), and the loop does not run, so the dialog's own tick never comes between.
+  const std::string probe = "[VERSION]\r\n";
+  for (int sent = 1; sent <= 24; ++sent) {
+    ASSERT_EQ(silent.ReadMaster(probe.size()), probe) << "probe " << sent;
+    ASSERT_EQ(m_boxes.Count(), 0u) << "the search ended after " << sent << " probes";
+    dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
+  }
+  ASSERT_EQ(m_boxes.Count(), 1u);
   EXPECT_THAT(m_boxes.Last().text, HasSubstr("No receiver answered at any baud rate"));
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
   EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "57600");
   EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
   EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
-  const std::string sent = silent.DrainMaster();
-  std::size_t probes = 0;
-  for (std::size_t at = sent.find("[VERSION]\r\n"); at != std::string::npos; at = sent.find("[VERSION]\r\n", at + 1)) ++probes;
-  EXPECT_EQ(probes, 24u);
+  EXPECT_EQ(silent.DrainMaster(), "") << "a probe after the last";
 }
 
 TEST_F(PortDialogTest, ABaudSearchStopsWhenThePortCannotTakeTheNextRate) {
@@ -243,8 +249,9 @@ TEST_F(PortDialogTest, ABaudSearchStopsWhenThePortCannotTakeTheNextRate) {
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
   EXPECT_FALSE(dialog.IsConnected());
   dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
-  RunQtUntil([] { return false; }, 100);
+  ASSERT_TRUE(RunQtPosted());
   EXPECT_EQ(m_boxes.Count(), 1u) << "the search does not go on";
+  EXPECT_FALSE(dialog.KillTimer(PortDlg::IDD)) << "the search still ticks";
 }
 
 TEST_F(PortDialogTest, EthernetConnectsOverUdpAndTcpAndReleasesBeforeClosing) {
@@ -272,17 +279,16 @@ TEST_F(PortDialogTest, EthernetConnectsOverUdpAndTcpAndReleasesBeforeClosing) {
     EXPECT_THAT(m_shell.Calls(), Contains("SetEthernetConnection(" + settings + ")"));
     EXPECT_THAT(m_shell.Calls(), Contains(std::string("SetEthernetTcp(") + (tcp ? "true" : "false") + ")"));
 
-    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }));
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_CONNECTED);
     EXPECT_EQ(PortPane(m_shell), "Connected Port: ETH 127.0.0.1 ");
     // The receiver's parameters for the port the ping reached ("ETH1").
     ASSERT_TRUE(RunQtUntil(
-        [&] { return dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE) == "Remote Ethernet Connection Parameters: ON, 0.0.0.0"; },
-        kPortWaitMs));
+        [&] { return dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE) == "Remote Ethernet Connection Parameters: ON, 0.0.0.0"; }));
 
     Click(dialog, PortDlg::IDC_BTN_DISCONNECT);
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_RELEASING);
-    ASSERT_TRUE(RunQtUntil([&] { return !Manager()->IsEthernetOpen(); }, kPortWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return !Manager()->IsEthernetOpen(); }));
     EXPECT_THAT(sim->Commands(), ElementsAre("[PING]", "[ETHVCOM]", "[ETHVCOM]ON,0.0.0.0,0"));
     EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_IDLE);
     EXPECT_FALSE(dialog.IsConnected());
@@ -300,8 +306,8 @@ TEST_F(PortDialogTest, ASilentEthernetReceiverIsReleasedAndClosedWithoutAWord) {
   dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
   dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
   Click(dialog, PortDlg::IDC_BTN_CONNECT);
-  ASSERT_TRUE(TickUntil(dialog, [&] { return !Manager()->IsEthernetOpen(); }, kPortWaitMs));
-  ASSERT_TRUE(RunQtUntil([&] { return sim->Commands().size() == 8; }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return !Manager()->IsEthernetOpen(); }));
+  ASSERT_TRUE(RunQtUntil([&] { return sim->Commands().size() == 8; }));
   const std::vector<std::string> commands = sim->Commands();
   EXPECT_EQ(Count(commands, "[PING]"), 4);
   EXPECT_EQ(Count(commands, "[ETHVCOM]ON,0.0.0.0,0"), 4);
@@ -334,10 +340,11 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   EXPECT_FALSE(dialog.IsConnected());
 
   // Nothing before five seconds; then a "[PIOPING]" whose answer connects.
-  TickUntil(dialog, [] { return false; }, 100);
+  for (int tick = 0; tick < 3; ++tick) dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
+  EXPECT_EQ(dialog.GetBluetoothState(), BLUETOOTH_STATE_OPENED) << "probed before five seconds";
   EXPECT_TRUE(sim->Commands().empty());
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }));
   EXPECT_THAT(sim->Commands(), ElementsAre("[PIOPING]"));
   EXPECT_EQ(dialog.GetBluetoothState(), BLUETOOTH_STATE_OPENED);
   EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
@@ -345,9 +352,9 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   // The receiver falls silent: probed, closed six seconds later and shown as lost.
   silent = true;
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_PROBED; }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_PROBED; }));
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }));
   EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
   EXPECT_FALSE(m_shell.IsPortActive());
@@ -357,23 +364,23 @@ TEST_F(PortDialogTest, ABluetoothLinkKeepsAliveClosesReopensAndReportsAFailedReo
   // Eleven seconds later the port reopens at 57600; the receiver is back and the link with it.
   silent = false;
   m_nNow += 11;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_OPENED; }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_OPENED; }));
   EXPECT_TRUE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
   m_nNow += 6;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }));
   EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
   EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE), "");
 
   // Unplugged: the hang-up closes the port at once; the reopen fails and says so.
   sim->Unplug();
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }, kPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.GetBluetoothState() == BLUETOOTH_STATE_CLOSED; }));
   EXPECT_EQ(PortPane(m_shell), kNotConnected);
   // The adapter's node goes with it. Left in place, the link would point at a freed terminal
   // number that another program (a test running beside this one) may have been given since.
   sim.reset();
   std::filesystem::remove(port);
   m_nNow += 11;
-  ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }, kPortWaitMs));
+  ASSERT_TRUE(TickUntil(dialog, [&] { return m_boxes.Count() == 1; }));
   EXPECT_THAT(m_boxes.Last().text, HasSubstr("could not be reopened"));
   EXPECT_EQ(dialog.GetBluetoothState(), BLUETOOTH_STATE_IDLE);
   EXPECT_FALSE(dialog.IsConnected());
@@ -394,10 +401,10 @@ TEST_F(PortDialogTest, AUsbAdapterIsProbedAtItsRateAndItsRemovalDisconnectsAndSh
   EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
   ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(byId)));
   ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "38400"));
-  Click(dialog, PortDlg::IDC_BTN_CONNECT);
+  ASSERT_TRUE(AnsweredFirst(dialog, *sim, [&] { Click(dialog, PortDlg::IDC_BTN_CONNECT); }));
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
   EXPECT_FALSE(dialog.IsConnected()) << "connected only on the answer";
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }));
   EXPECT_THAT(sim->Commands(), ElementsAre("[PING]"));
   EXPECT_EQ(sim->LineBaud(), 38400);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_USB);
@@ -459,18 +466,19 @@ TEST_F(PortDialogTest, ALinkThatVanishesOrIsClosedElsewhereShowsAsLost) {
     PortDlg dialog(nullptr);
     ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
     ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "115200"));
-    Click(dialog, PortDlg::IDC_BTN_CONNECT);
-    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+    ASSERT_TRUE(ConnectSerial(dialog, *sim));
     ASSERT_TRUE(m_shell.IsPortActive());
     if (hangUp) {
       sim->Unplug();
     } else {
       ASSERT_TRUE(Manager()->OpenPort(port + ",57600,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-      RunQtUntil([] { return false; }, 1000);
+      // The notices of the close and the open, and the link watch's look at the port.
+      ASSERT_TRUE(RunQtPosted());
+      dialog.SendMessage(WM_TIMER, PortDlg::LINK_WATCH_TIMER, 0);
       EXPECT_TRUE(dialog.IsConnected()) << "reopened elsewhere";
       Manager()->ClosePort(RECEIVER_PORT_INDEX);
     }
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kPortWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }));
     EXPECT_FALSE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
     EXPECT_EQ(PortPane(m_shell), kNotConnected);
     EXPECT_FALSE(m_shell.IsPortActive());
@@ -494,10 +502,10 @@ TEST_F(PortDialogTest, AFailedOpenSaysWhyAndReturnsToTheComKind) {
   std::filesystem::permissions(forbidden, std::filesystem::perms::none);
   PortDlg dialog(nullptr);
   ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(lost)));
-  Click(dialog, PortDlg::IDC_BTN_CONNECT);
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "115200"));
+  ASSERT_TRUE(ConnectSerial(dialog, *sim));
   sim->Unplug();
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }));
   ASSERT_TRUE(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE).startsWith("Connection lost"));
 
   // What the status line says while each box is up.
@@ -561,8 +569,7 @@ TEST_F(PortDialogTest, ATypedDevicePathConnectsAndIsKeptInTheSettings) {
     Click(dialog, PortDlg::IDC_RADIO_COM);
     EXPECT_EQ(PortText(dialog), typed);
     ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "19200"));
-    Click(dialog, PortDlg::IDC_BTN_CONNECT);
-    ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+    ASSERT_TRUE(ConnectSerial(dialog, *sim));
     EXPECT_THAT(sim->Commands(), ElementsAre("[PING]"));
     EXPECT_EQ(PortPane(m_shell), "Connected Port: " + typed.toStdString() + " ");
     EXPECT_EQ(g_strComPort, typed);
@@ -587,13 +594,12 @@ TEST_F(PortDialogTest, ALostTcpReceiverShowsAsLost) {
   dialog.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
   dialog.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim->Port()));
   Click(dialog, PortDlg::IDC_RADIO_TCP1);
-  Click(dialog, PortDlg::IDC_BTN_CONNECT);
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(ConnectSerial(dialog, *sim));
   ASSERT_TRUE(m_shell.IsPortActive());
   m_shell.ClearCalls();
 
   sim->Unplug();
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }, kPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsConnected(); }));
   EXPECT_FALSE(Manager()->IsEthernetOpen());
   EXPECT_EQ(dialog.GetEthernetState(), ETHERNET_STATE_IDLE);
   EXPECT_EQ(PortPane(m_shell), kNotConnected);

@@ -38,7 +38,6 @@ using PortDlg = CConfigureCOMPortDlg;
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 
 struct Received {
   std::string name;
@@ -117,14 +116,13 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   PortDlg dialog(nullptr);
   TypePort(dialog, QString::fromStdString(whole.Receiver().DevicePath()));
   ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "115200"));
-  Click(dialog, PortDlg::IDC_BTN_CONNECT);
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWaitMs));
+  ASSERT_TRUE(ConnectSerial(dialog, whole.Receiver()));
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   TestWindow window;
   ASSERT_TRUE(manager->SubscribePort("ALL", window.Handle(), RECEIVER_PORT_INDEX));
 
   // Unasked: an epoch a second, the satellites in view every five.
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PVT1B]") >= 3 && CountNamed(window, "$GPGSV") > 0; }, kWaitMs))
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PVT1B]") >= 3 && CountNamed(window, "$GPGSV") > 0; }))
       << CountNamed(window, "[PVT1B]") << " solutions";
   for (const char* name : {"[CHNLSTATUS1B]", "[MEAS1B]", "[CVSTATUS1B]", "$GPGGA", "$GPRMC", "$GPGSA", "$GPVTG", "$GPZDA"}) {
     EXPECT_GT(CountNamed(window, name), 0u) << name;
@@ -229,7 +227,7 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   // Asked: the ephemerides put each GPS satellite where the channel status sees it.
   window.Clear();
   ASSERT_TRUE(dialog.SendCommand("[OUTPUT]EPHEM1B,ONCE\r\n[OUTPUT]ALM1B,ONCE\r\n"));
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[ALM1B]") == 1 && CountNamed(window, "[CHNLSTATUS1B]") > 0; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[ALM1B]") == 1 && CountNamed(window, "[CHNLSTATUS1B]") > 0; }));
   CKivoCHNLSTATUS1B status;
   CKivoPVT1B pvt;
   std::vector<CKivoEPHEM1B> ephemerides;
@@ -280,7 +278,7 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   // The views' queries and the receiver's parts answer.
   window.Clear();
   ASSERT_TRUE(dialog.SendCommand("[PROCESSRATE]\r\n[VERSION]\r\n[OUTPUT]\r\n[PROFILE]OUTPUT\r\n[BATSTAT]\r\n[DEFINECVSAT]\r\n"));
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PROFILE_END]") == 1 && CountNamed(window, "[DEFINECVSAT]") == 1; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PROFILE_END]") == 1 && CountNamed(window, "[DEFINECVSAT]") == 1; }));
   std::map<std::string, std::string> replies;
   for (const Received& p : Packets(window)) replies[p.name] += p.bytes;
   EXPECT_EQ(replies["[PROCESSRATE]"], "[PROCESSRATE]10,10\r\n");
@@ -293,13 +291,13 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   // A rate set from the NMEA view takes effect and is kept in the current profile.
   window.Clear();
   ASSERT_TRUE(dialog.SendCommand("[OUTPUT]NMEAGGA,OFF\r\n[OUTPUT]NMEAGLL,ONTIME,1\r\n"));
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "$GPGLL") >= 2; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "$GPGLL") >= 2; }));
   window.Clear();
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "$GPGLL") >= 2; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "$GPGLL") >= 2; }));
   EXPECT_EQ(CountNamed(window, "$GPGGA"), 0u);
   window.Clear();
   ASSERT_TRUE(dialog.SendCommand("[PROFILE]OUTPUT\r\n"));
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PROFILE_END]") == 1; }, kWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PROFILE_END]") == 1; }));
   std::string profile;
   for (const Received& p : Packets(window)) profile += p.bytes;
   EXPECT_THAT(profile, HasSubstr("[OUTPUT]NMEAGLL,ONTIME,1*"));

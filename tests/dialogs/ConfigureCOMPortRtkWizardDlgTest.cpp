@@ -16,8 +16,6 @@ using Wizard = CConfigureCOMPortRtkWizardDlg;
 
 namespace {
 
-constexpr int kWizardPortWaitMs = 15000;
-
 QString SelectedEntry(CConfigureCOMPortDlg& dialog, UINT listId) {
   CComboBox* list = dialog.GetDlgItemAs<CComboBox>(listId);
   return list && list->GetCurSel() >= 0 ? list->GetLBText(list->GetCurSel()) : QString();
@@ -39,9 +37,9 @@ TEST_F(PortDialogTest, TheWizardPortDialogConnectsProbesAndDisconnectsASerialPor
   ASSERT_TRUE(Pick(dialog, Wizard::IDC_COMBO_BAUD, "115200"));
   dialog.ShowWindow(SW_SHOW);
 
-  Click(dialog, Wizard::IDC_BTN_CONNECT);
+  ASSERT_TRUE(AnsweredFirst(dialog, *sim, [&] { Click(dialog, Wizard::IDC_BTN_CONNECT); }));
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
-  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }, kWizardPortWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }));
   EXPECT_EQ(sim->Commands().front(), "[PING]");
   EXPECT_EQ(m_shell.GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString(), "Connected Port: " + port + " ");
   EXPECT_THAT(m_shell.Calls(), Contains("SetConnectedPort(" + port + ")"));
@@ -67,7 +65,7 @@ TEST_F(PortDialogTest, TheWizardPortDialogsBaudSearchFindsTheReceiver) {
   dialog.ShowWindow(SW_SHOW);
   Click(dialog, Wizard::IDC_BTN_AUTO_BAUD);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_AUTO_BAUD);
-  ASSERT_TRUE(TickUntil(dialog, [&] { return dialog.IsConnected(); }, 60000));
+  ASSERT_TRUE(SearchToConnection(dialog, *sim));
   EXPECT_EQ(dialog.GetBaudRate(), 9600);
   EXPECT_EQ(g_nComBaud, 9600);
   dialog.Disconnect();

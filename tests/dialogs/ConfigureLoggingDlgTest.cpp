@@ -21,6 +21,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/dialogs/FileSizeLimit.h"
+#include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 
@@ -29,7 +30,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-constexpr int kLoggingWaitMs = 10000;
 
 
 class LoggingDlgTest : public TempDirTest {
@@ -64,7 +64,7 @@ class LoggingDlgTest : public TempDirTest {
   void Tick() { dialog->SendMessage(WM_TIMER, CConfigureLoggingDlg::IDD, 0); }
   void StopAndWait() {
     dialog->StopLogging();
-    EXPECT_TRUE(PumpUntil([this] { return !dialog->IsLoggingActive() && !dialog->IsShuttingDown(); }, kLoggingWaitMs));
+    EXPECT_TRUE(PumpUntil([this] { return !dialog->IsLoggingActive() && !dialog->IsShuttingDown(); }));
   }
   QString LogBox() const { return dialog->GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_BOX); }
   bool Enabled(UINT id) const { return dialog->GetDlgItem(id)->IsWindowEnabled(); }
@@ -146,7 +146,7 @@ TEST_F(LoggingDlgTest, RecordsWhatTheReceiverSendsAfterTheStartRequests) {
     Start(folder, "data.DAT", Mode::None);
     ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
     paths.push_back(dialog->GetLogFilePath());
-    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kLoggingWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }));
     if (run == 0) {
       EXPECT_FALSE(dialog->IsWindowVisible());  // "Close this window when logging begins"
       EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
@@ -157,7 +157,7 @@ TEST_F(LoggingDlgTest, RecordsWhatTheReceiverSendsAfterTheStartRequests) {
                                                "[OUTPUT]NAVCONFIG1B,ONCE", "[PROFILE]OUTPUT", "[OUTPUT]ALM1B,ONCE",
                                                "[OUTPUT]EPHEM1B,ONCE"));
       sim->Stream({"PVT1B", "MEAS1B"}, 20, 10);
-      ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 10; }, kLoggingWaitMs));
+      ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 10; }));
     }
     StopAndWait();
     EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
@@ -295,9 +295,8 @@ TEST_F(LoggingDlgTest, TheLogReachesTheDiskWhileLoggingRuns) {
   Start(tempDir.Path().string(), "data.DAT", Mode::None);
   ASSERT_TRUE(dialog->IsLoggingActive());
   const std::string path = dialog->GetLogFilePath();
-  ASSERT_TRUE(PumpUntil([&] { return sim->Sent().find("[VERSION]") != std::string::npos; }, kLoggingWaitMs));
-  EXPECT_TRUE(PumpUntil([&] { return TempDir::ReadFile(path).find("[VERSION]ZELVIOR SIM RECEIVER") != std::string::npos; },
-                        kLoggingWaitMs))
+  ASSERT_TRUE(PumpUntil([&] { return sim->Sent().find("[VERSION]") != std::string::npos; }));
+  EXPECT_TRUE(PumpUntil([&] { return TempDir::ReadFile(path).find("[VERSION]ZELVIOR SIM RECEIVER") != std::string::npos; }))
       << "the log file holds " << std::filesystem::file_size(path) << " bytes";
   EXPECT_TRUE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
   StopAndWait();
@@ -356,7 +355,7 @@ TEST_F(LoggingDlgTest, AFirstDayFolderThatCannotBeMadeEndsLogging) {
     } else {
       Tick();
     }
-    EXPECT_TRUE(PumpUntil([&] { return boxes.Count() > 0; }, kLoggingWaitMs));
+    EXPECT_TRUE(PumpUntil([&] { return boxes.Count() > 0; })) << "logging never ended";
     sim->StopStream();
     EXPECT_THAT(boxes.Last().text,
                 HasSubstr("Logging stopped: the day folder for the first log file could not be made in " + folder.string()));
@@ -366,7 +365,8 @@ TEST_F(LoggingDlgTest, AFirstDayFolderThatCannotBeMadeEndsLogging) {
     EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
     EXPECT_FALSE(Enabled(CConfigureLoggingDlg::IDC_BTN_STOP));
     EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create the day folder " + std::string(c.blocked)));
-    PumpUntil([] { return false; }, 300);
+    // The PVTs streamed after the first one say nothing more.
+    ASSERT_TRUE(PumpSent(*sim));
     EXPECT_EQ(boxes.Count(), 1u);
     dialog->ShowWindow(SW_HIDE);
   }
@@ -381,13 +381,13 @@ TEST_P(LoggingGpsTest, SwitchesAtGpsMidnightOnTheReceiversStream) {
   Start(folder.string(), "data.DAT", Mode::Gps);
   ASSERT_TRUE(dialog->IsWaitingForPvt());
   EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
-  sim->SetGpsTime(2200, firstTowMs);
-  // One PVT per GPS second, four before midnight; far enough apart in real time for the dialog to
-  // have switched before the next one is recorded.
-  sim->Stream({"PVT1B"}, 300, 8);
-  ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 8; }, kLoggingWaitMs));
-  ASSERT_TRUE(PumpUntil([&] { return LogBox().contains("Skipping over [PVT1B] - the"); }, kLoggingWaitMs));
-  PumpUntil([] { return false; }, 300);
+  // One PVT per GPS second, four before midnight; each sent once the dialog handled the one before,
+  // so it has switched files before the next one is recorded.
+  for (std::uint32_t epoch = 0; epoch < 8; ++epoch) {
+    sim->Send(CSimReceiver::BuildMessageAt("PVT1B", epoch, 2200, firstTowMs));
+    ASSERT_TRUE(PumpSent(*sim)) << "PVT " << epoch << " never reached the dialog";
+  }
+  EXPECT_THAT(LogBox().toStdString(), HasSubstr("Skipping over [PVT1B] - the"));
   const std::string first = (folder / firstFolder / "data.DAT").string();
   const std::string next = (folder / nextFolder / "data.DAT").string();
   EXPECT_EQ(dialog->GetLogFilePath(), next);

@@ -15,6 +15,7 @@
 #include "dialogs/ConfigureRinexConvDlg.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/DialogLook.h"
 #include "tests/rinex/RinexLogBuilder.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
@@ -265,7 +266,7 @@ TEST_F(RinexDlgTest, ClosingDuringARunCancelsThenClosesOnce) {
   WaitIdle();
   EXPECT_TRUE(dialog->IsWindowVisible());
   Click(RinexDlg::IDC_BTN_EXIT);
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsWindowVisible(); }, 10000));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsWindowVisible(); })) << "Exit never closed the dialog";
 }
 
 TEST_F(RinexDlgTest, ProgramClosingDuringARunJoinsTheWorker) {
@@ -273,7 +274,7 @@ TEST_F(RinexDlgTest, ProgramClosingDuringARunJoinsTheWorker) {
   Click(RinexDlg::IDC_BTN_START);
   ASSERT_TRUE(dialog->IsRunning());
   dialog.reset();  // the worker is cancelled and joined; nothing is left running
-  RunQtUntil([] { return false; }, 100);
+  ASSERT_TRUE(RunQtPosted());  // what the worker posted last reaches no dialog
   EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -297,12 +298,12 @@ TEST_F(RinexDlgTest, Screenshot) {
   Set(RinexDlg::IDC_EDIT_LAT_MINUTES, " 6");
   Set(RinexDlg::IDC_EDIT_LAT_SECONDS, "0.000000");
   dialog->ShowWindow(SW_SHOW);
-  RunQtUntil([] { return false; }, 100);
+  // Every control lies inside the window once it was laid out: nothing clipped.
+  EXPECT_TRUE(RunQtUntil([&] {
+    return ControlsInside(*dialog, {RinexDlg::IDC_BTN_EXIT, RinexDlg::IDC_PROGRESS, RinexDlg::IDC_BROWSE_OUTPUT,
+                                    RinexDlg::IDC_COMBO_ANTENNA, RinexDlg::IDC_CHECK_RINEX211, RinexDlg::IDC_EDIT_END_TOW});
+  })) << "a control lies outside the dialog";
   const QPixmap shot = dialog->GetWidget()->grab();
-  for (UINT id : {RinexDlg::IDC_BTN_EXIT, RinexDlg::IDC_PROGRESS, RinexDlg::IDC_BROWSE_OUTPUT, RinexDlg::IDC_COMBO_ANTENNA,
-                  RinexDlg::IDC_CHECK_RINEX211, RinexDlg::IDC_EDIT_END_TOW}) {
-    EXPECT_TRUE(shot.rect().contains(dialog->GetDlgItem(id)->GetWidget()->geometry())) << id;
-  }
   const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
   QDir out(dir ? dir : QDir::tempPath());
   ASSERT_TRUE(out.mkpath("screenshots"));

@@ -31,7 +31,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr int kPlaybackWaitMs = 10000;
 constexpr int kDefaultThrottle = 95;
 
 class PlaybackDlgTest : public TempDirTest {
@@ -130,11 +129,11 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
     logging.OnBtnStart();
     ASSERT_TRUE(logging.IsLoggingActive());
     recorded = logging.GetLogFilePath();
-    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }, kPlaybackWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().find("[OUTPUT]EPHEM1B,ONCE\r\n") != std::string::npos; }));
     sim->Stream({"PVT1B", "CHNLSTATUS1B", "MEAS1B"}, 20, 20);
-    ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 20; }, kPlaybackWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->StreamedEpochs() >= 20; }));
     logging.StopLogging();
-    ASSERT_TRUE(PumpUntil([&] { return !logging.IsLoggingActive(); }, kPlaybackWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return !logging.IsLoggingActive(); }));
   }
   const std::string sent = sim->Sent();
   ASSERT_EQ(TempDir::ReadFile(recorded), sent);
@@ -149,9 +148,9 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
   ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_FILE));
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
   // The window's copy of the end packet follows the dialog's.
-  ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }));
   EXPECT_EQ(Received(), sent);
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
   EXPECT_FALSE(manager->IsFileDeviceOpen());
@@ -168,17 +167,20 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_NE(PlayIcon(), playIcon);  // the pause picture
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
-  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > 0; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > 0; }));
 
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
   EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
   EXPECT_EQ(PlayIcon(), playIcon);
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
-  PumpUntil([] { return false; }, 200);
-  const std::size_t paused = PacketsSoFar();
+  // The device thread parks at its next message, but nothing marks when it got there: the messages
+  // posted so far are handled, and then a quiet time shows that the playback stands. Only the
+  // message that was waiting out its interval when the pause came may still pass.
+  ASSERT_TRUE(PumpPosted());
+  const std::size_t paused = MessagesSoFar();
   PumpUntil([] { return false; }, 300);
-  EXPECT_EQ(PacketsSoFar(), paused);
+  EXPECT_LE(MessagesSoFar(), paused + 1);
 
   // Skip moves the read position 2048 bytes on and lets one packet go (read from there, so the
   // device may have read on by now).
@@ -186,13 +188,13 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   const std::size_t messages = MessagesSoFar();
   Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
   EXPECT_EQ(dialog->GetBytesRead(), std::min(before + 2048, size));
-  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > messages; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > messages; }));
   // Rewind steps 4096 bytes back and lets one message go. (Counting bytes would let the skip's
   // message, behind its raw run, pass for the rewind's, and the slider below race the rewind.)
   const std::size_t stepped = MessagesSoFar();
   const std::int64_t ahead = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
-  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > stepped; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return MessagesSoFar() > stepped; }));
   EXPECT_EQ(MessagesSoFar(), stepped + 1);
   EXPECT_LE(DevicePosition(), std::max<std::int64_t>(ahead - 4096, 0) + 2048);
 
@@ -218,7 +220,7 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   // Play again: resumes to the end, without repeat the dialog stops there.
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
   EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
   EXPECT_EQ(Ends(), 1);
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
 }
@@ -234,8 +236,7 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
         if (!manager->IsFileDeviceOpen()) return false;
         manager->SubscribeFileDevice("ALL", window.Handle());
         return Received().size() >= 2 * m_strLog.size();
-      },
-      kPlaybackWaitMs));
+      }));
   EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   Press(IDC_BTN_CLOSE);
@@ -277,14 +278,14 @@ TEST_F(PlaybackDlgTest, AnNmeaOnlyLogPlaysWithProgress) {
   auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
   ASSERT_NE(device, nullptr);
   auto readAsFarAsItWill = [&] { return device->IsHeld() || DevicePosition() == static_cast<std::int64_t>(log.size()); };
-  for (const std::uint64_t deadline = GetTickCount64() + kPlaybackWaitMs; !readAsFarAsItWill() && GetTickCount64() < deadline;) {
+  for (const std::uint64_t deadline = GetTickCount64() + kEventWaitMs; !readAsFarAsItWill() && GetTickCount64() < deadline;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(readAsFarAsItWill());
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
   EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
             QString("%1 of %1 bytes read...").arg(log.size()));
-  ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + 4; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + 4; }));
   EXPECT_EQ(heard, log + std::string("EOF\0", 4));
   EXPECT_EQ(Received(), log);
   manager->RemoveListener(view);
@@ -318,7 +319,7 @@ TEST_F(PlaybackDlgTest, SkipAndRewindWhilePausedDeliverFromTheNewPosition) {
   };
 
   Play(file, "5");
-  ASSERT_TRUE(PumpUntil([&] { return receive(), !numbers.empty(); }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return receive(), !numbers.empty(); }));
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
   ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
   // The device has read up to here; what it delivered so far, and the one message that may still
@@ -327,7 +328,7 @@ TEST_F(PlaybackDlgTest, SkipAndRewindWhilePausedDeliverFromTheNewPosition) {
   ASSERT_EQ(read % 2048, 0);
   const int skippedTo = static_cast<int>((read + 2048) / kBytes);
   Press(CConfigureSimulationDlg::IDC_BTN_SKIP);
-  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(skippedTo); }, kPlaybackWaitMs))
+  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(skippedTo); }))
       << "the skip let go message " << numbers.back() << ", not " << skippedTo;
   for (const int number : numbers) EXPECT_TRUE(number < read / kBytes || number == skippedTo) << number;
 
@@ -335,7 +336,7 @@ TEST_F(PlaybackDlgTest, SkipAndRewindWhilePausedDeliverFromTheNewPosition) {
   const std::int64_t ahead = DevicePosition();
   Press(CConfigureSimulationDlg::IDC_BTN_REWIND);
   const int rewoundTo = static_cast<int>((ahead - 4096) / kBytes);
-  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(rewoundTo); }, kPlaybackWaitMs))
+  ASSERT_TRUE(PumpUntil([&] { return receivedNumber(rewoundTo); }))
       << "the rewind let go message " << (numbers.empty() ? -1 : numbers.back()) << ", not " << rewoundTo;
   EXPECT_EQ(numbers, std::vector<int>{rewoundTo});
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
@@ -362,13 +363,13 @@ TEST_F(PlaybackDlgTest, StopAndPauseHoldAgainstAnEndOnItsWay) {
   // Round after round; then Stop, and whatever was still on its way is handled.
   Play(file, "1");
   const int first = manager->GetFileDeviceHandle();
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetFileDeviceHandle() > first + 2; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetFileDeviceHandle() > first + 2; }));
   const int last = manager->GetFileDeviceHandle();
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
   dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(last));
   constexpr UINT kMarker = WM_USER + 77;
   PostMessage(window.Handle(), kMarker, 0, 0);
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(kMarker) > 0; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(kMarker) > 0; }));
   EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
   EXPECT_FALSE(manager->IsFileDeviceOpen());
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_FILE));
@@ -401,7 +402,7 @@ TEST_F(PlaybackDlgTest, APlaybackThatEndsShortSaysWhy) {
   ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
   std::filesystem::resize_file(file, static_cast<std::uintmax_t>(size / 2));  // the rest is lost meanwhile
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
   EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
             QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.").arg(size / 2).arg(size));
   EXPECT_EQ(Received(), m_strLog.substr(0, static_cast<std::size_t>(size / 2)));
@@ -417,7 +418,7 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   // A comma in the path travels as '*' and the file still plays.
   const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
   Play(file, "300");
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
   EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
 }
 
@@ -425,7 +426,7 @@ TEST_F(PlaybackDlgTest, ScreenshotWhilePlaying) {
   const auto file = WriteLog(200);
   dialog->ShowWindow(SW_SHOW);
   Play(file, "20");
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetBytesRead() > 0; }, kPlaybackWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetBytesRead() > 0; }));
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);  // paused, so the picture holds still
   const QPixmap shot = dialog->GetWidget()->grab();
   EXPECT_GE(shot.width(), 400);

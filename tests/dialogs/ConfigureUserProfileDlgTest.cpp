@@ -71,7 +71,7 @@ class ProfileDlgTest : public ProfileStoreTest {
   void SetCheck(UINT id, bool checked) { dialog->CheckDlgButton(id, checked ? BST_CHECKED : BST_UNCHECKED); }
   // Waits for the nth box since the test began and answers its text.
   std::string WaitBox(std::size_t n) {
-    EXPECT_TRUE(RunQtUntil([&] { return boxes.Count() >= n; }, kProfileWaitMs)) << "box " << n << " never came";
+    EXPECT_TRUE(RunQtUntil([&] { return boxes.Count() >= n; })) << "box " << n << " never came";
     return boxes.Count() >= n ? boxes.Boxes()[n - 1].text : std::string();
   }
   std::vector<std::string> BoxTexts() const {
@@ -197,8 +197,8 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   // A load whose SAVEAS is never answered stays pending until its time-out says so.
   const auto profile = tempDir.WriteFile("quiet.tpt", "[NAVELEVMASK]11\n");
   Load(profile, /*reset=*/false);
-  ASSERT_TRUE(sim->WaitReceived("[PROFILE]SAVEAS,\"QUIET\"", kProfileWaitMs));
-  RunQtUntil([] { return false; }, 100);
+  ASSERT_TRUE(sim->WaitReceived("[PROFILE]SAVEAS,\"QUIET\"", kEventWaitMs));
+  ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD);
   dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);
   EXPECT_THAT(WaitBox(2), HasSubstr("did not answer the Load operation"));
@@ -224,7 +224,7 @@ TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
   EXPECT_EQ(boxes.Count(), 2U);
-  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }, kProfileWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !ProfileCommands().empty(); }));
   EXPECT_THAT(ProfileCommands(), ElementsAre("[PROFILE]OUTPUT"));
 }
 
@@ -251,7 +251,7 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
 TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
   dialog->ShowWindow(SW_SHOW);
-  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }, kProfileWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog->GetProbe().GetPingReply().empty(); }));
   ASSERT_TRUE(dialog->GetProbe().IsProbing());
   Click(ProfileDlg::IDC_OP_USE);
   dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
@@ -261,7 +261,7 @@ TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_USE);
   EXPECT_EQ(WaitBox(1), "Use Profile Complete.");
   EXPECT_EQ(store->InUse(), "BASE");
-  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_IN_USE) == "BASE"; }, kProfileWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_IN_USE) == "BASE"; }));
 }
 
 TEST_F(ProfileDlgTest, RefusedLinesAreCountedAndReported) {
@@ -281,7 +281,7 @@ TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
   ShowAndProbe();
   // The receiver goes away; the port notices at its next write.
   sim->Unplug();
-  ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }, kProfileWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }));
   const auto file = tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
   EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("Unable to Load Parameter [NAVELEVMASK]9"),
@@ -326,7 +326,7 @@ TEST_F(ProfileDlgTest, RepliesThatComeWhileABoxIsOpenStillEndTheLoad) {
   // The user takes a while over the first box; the receiver's replies are handled meanwhile.
   const MessageBoxHandler previous = SetMessageBoxHandler([&](HWND, const std::string& text, const std::string&, UINT) {
     texts.push_back(text);
-    if (texts.size() == 1) RunQtUntil([&] { return texts.size() >= 2; }, 5000);
+    if (texts.size() == 1) RunQtUntil([&] { return texts.size() >= 2; });
     return IDOK;
   });
   Load(file, /*reset=*/false);
@@ -364,7 +364,7 @@ TEST_F(ProfileDlgTest, NamesThatCouldBreakOutOfTheirQuotesAreRefused) {
     EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("cannot be used")));
     EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   }
-  RunQtUntil([] { return false; }, 100);
+  ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_THAT(ProfileCommands(), ::testing::IsEmpty());
   EXPECT_FALSE(std::filesystem::exists(file));
 }
@@ -383,7 +383,7 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeWrittenIsReportedNotCompleted) {
     Save(full);
     EXPECT_THAT(WaitBox(2), HasSubstr("file write incomplete"));
   }
-  RunQtUntil([] { return false; }, 200);
+  ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_THAT(BoxTexts(), Not(Contains("Save Complete.")));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
@@ -447,7 +447,7 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
       EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
     }
   }
-  RunQtUntil([] { return false; }, 200);
+  ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_THAT(ProfileCommands(), ::testing::IsEmpty());
   EXPECT_EQ(store->CurrentSettings(), settings);
   EXPECT_EQ(store->InUse(), "NONE");
@@ -492,7 +492,7 @@ TEST_F(ProfileDlgTest, RefusalsSayWhatTheReceiverAnswered) {
     c.act();
     EXPECT_EQ(WaitBox(1), c.text);
     EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
-    RunQtUntil([] { return false; }, 100);
+    ASSERT_TRUE(PumpAnswered(*sim));
     EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
   }
 }
@@ -503,12 +503,12 @@ TEST_F(ProfileDlgTest, DeleteRefreshesTheListAndTheProfileInUse) {
   ShowAndProbe();
   Click(ProfileDlg::IDC_BTN_SHOW_LIST);
   auto* names = dialog->GetDlgItemAs<CComboBox>(ProfileDlg::IDC_PROFILE_NAME);
-  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 2; }, kProfileWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 2; }));
   EXPECT_EQ(names->GetWindowText(), "ALPHA");
   Click(ProfileDlg::IDC_OP_DELETE);
   Click(ProfileDlg::IDC_BTN_DELETE);
   EXPECT_EQ(WaitBox(1), "Delete Succeeded");
-  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 1 && dialog->GetOperation() == PROFILE_OP_NONE; }, kProfileWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return names->GetCount() == 1 && dialog->GetOperation() == PROFILE_OP_NONE; }));
   EXPECT_EQ(names->GetLBText(0), "BRAVO");
   EXPECT_EQ(dialog->GetDlgItemText(ProfileDlg::IDC_PROFILE_IN_USE), "NONE");
   EXPECT_THAT(store->ProfileNames(), ElementsAre("BRAVO"));

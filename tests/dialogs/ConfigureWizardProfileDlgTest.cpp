@@ -48,7 +48,7 @@ class WizardProfileDlgTest : public ProfileStoreTest {
   // Starts the load and waits for its result.
   QString LoadAndWait() {
     dialog->LoadWizardProfile();
-    EXPECT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }, 30000)) << "the load never ended";
+    EXPECT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; })) << "the load never ended";
     return dialog->GetStatus();
   }
   // The receiver refuses every line that begins with one of these.
@@ -111,7 +111,7 @@ TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
     Refuse(c.refused);
     EXPECT_EQ(LoadAndWait(), QString(c.status) + kNotStored);
     EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
-    RunQtUntil([] { return false; }, 200);
+    ASSERT_TRUE(PumpAnswered(*sim));
     EXPECT_THAT(sim->Commands(), Not(Contains("[PROFILE]SAVEAS,\"RTK_Wizard\"")));
     EXPECT_FALSE(store->Profile("RTK_Wizard").has_value());
     dialog->ShowWindow(SW_HIDE);
@@ -143,7 +143,7 @@ TEST_F(WizardProfileDlgTest, AStockFileThatCannotBeLoadedSendsNothing) {
     EXPECT_EQ(LoadAndWait().toStdString(), c.status + kNotStored);
     EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
   }
-  RunQtUntil([] { return false; }, 200);
+  ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_THAT(LoadCommands(), ::testing::IsEmpty());
   EXPECT_EQ(store->CurrentSettings(), settings);
 }

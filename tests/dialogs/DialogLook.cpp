@@ -36,3 +36,13 @@ QStringList ClippedCaptions(QWidget* dialog) {
   }
   return clipped;
 }
+
+bool ControlsInside(CWnd& dialog, std::initializer_list<UINT> ids) {
+  const QWidget* window = dialog.GetWidget();
+  if (!window || !window->isVisible()) return false;
+  for (const UINT id : ids) {
+    const CWnd* control = dialog.GetDlgItem(id);
+    if (!control || !control->GetWidget() || !window->rect().contains(control->GetWidget()->geometry())) return false;
+  }
+  return true;
+}

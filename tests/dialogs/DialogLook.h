@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
+#include "toolkit/Wnd.h"
+
 class QWidget;
 
 // A path under the build tree's screenshots folder (the temporary folder outside a build).
@@ -12,3 +16,6 @@ QString ScreenshotPath(const QString& name);
 // Captions of buttons and labels that their widget cannot show whole, and children that lie
 // outside the dialog.
 QStringList ClippedCaptions(QWidget* dialog);
+// Whether the dialog's window is shown and each of these controls lies inside it, as once it was
+// laid out: a screenshot test waits for it rather than a fixed time.
+bool ControlsInside(CWnd& dialog, std::initializer_list<UINT> ids);

@@ -2,6 +2,7 @@
 // folder; a named pipe stands for a log that is still being written, so a run stays in progress
 // for as long as a test needs it to.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +24,7 @@
 #include "dialogs/DumpKivo.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/DialogLook.h"
 #include "tests/logs/LogFrames.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
@@ -61,7 +62,9 @@ class EndlessLog {
         if (n > 0) {
           offset = (offset + static_cast<std::size_t>(n)) % frames.size();
         } else {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          // The pipe is full: wait for the reader to make room, looking at the stop flag now and then.
+          pollfd room{m_fd, POLLOUT, 0};
+          ::poll(&room, 1, 10);
         }
       }
     });
@@ -98,7 +101,7 @@ class DumpKivoTest : public TempDirTest {
     Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
     List()->SetCheck(kPvtRow, TRUE);
     Click(DumpKivo::IDC_BTN_START);
-    ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] "; }, 30000));
+    ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] "; })) << "the dump never started";
   }
 
   // Waits for the run to end and the dialog to be idle again.
@@ -238,7 +241,7 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
     List()->SetCheck(kPvtRow, TRUE);
     Click(DumpKivo::IDC_BTN_START);
     WaitIdle();
-    ASSERT_TRUE(RunQtUntil([&] { return boxes.Count() >= 1; }, 10000)) << c.box;
+    ASSERT_TRUE(RunQtUntil([&] { return boxes.Count() >= 1; })) << c.box;
     EXPECT_EQ(boxes.Last().text, c.box);
     EXPECT_TRUE(Enabled(DumpKivo::IDC_BTN_SCAN_TIME_SPAN));
   }
@@ -286,7 +289,7 @@ TEST_F(DumpKivoTest, ClosingDuringARunStopsAndJoinsTheWorker) {
   const std::string table = TempDir::ReadFile(tempDir.File("feed_PVT1B_.txt"));
   ASSERT_FALSE(table.empty());
   EXPECT_EQ(table.back(), '\n');
-  RunQtUntil([] { return false; }, 100);  // nothing left over reaches the gone dialog
+  EXPECT_TRUE(RunQtPosted());  // nothing left over reaches the gone dialog
 }
 
 TEST_F(DumpKivoTest, ScanFillsFirstLastAndCountOfCheckedRows) {
@@ -312,14 +315,13 @@ TEST_F(DumpKivoTest, Screenshot) {
   Set(DumpKivo::IDC_BROWSE_INPUT_FILE, "/home/operator/logs/day1.dat");
   Set(DumpKivo::IDC_EDIT_STATUS, "Done");
   dialog->ShowWindow(SW_SHOW);
-  RunQtUntil([] { return false; }, 100);
+  // Every control lies inside the window once it was laid out: nothing clipped at the right or the
+  // bottom.
+  EXPECT_TRUE(RunQtUntil([&] {
+    return ControlsInside(*dialog, {DumpKivo::IDC_BTN_STOP, DumpKivo::IDC_BTN_START, DumpKivo::IDC_EDIT_PRN_LIST,
+                                    DumpKivo::IDC_LIST_DUMPERS, DumpKivo::IDC_BTN_SCAN_TIME_SPAN, DumpKivo::IDC_CHECK_SPLIT});
+  })) << "a control lies outside the dialog";
   const QPixmap shot = dialog->GetWidget()->grab();
-  // Every control lies inside the window: nothing clipped at the right or the bottom.
-  for (UINT id : {DumpKivo::IDC_BTN_STOP, DumpKivo::IDC_BTN_START, DumpKivo::IDC_EDIT_PRN_LIST, DumpKivo::IDC_LIST_DUMPERS,
-                  DumpKivo::IDC_BTN_SCAN_TIME_SPAN, DumpKivo::IDC_CHECK_SPLIT}) {
-    QWidget* w = dialog->GetDlgItem(id)->GetWidget();
-    EXPECT_TRUE(shot.rect().contains(w->geometry())) << id;
-  }
   // The list's columns fit its width.
   CListCtrl* list = List();
   int columns = 0;

@@ -7,12 +7,12 @@
 #include "dialogs/ConfigurePentrelBattery.h"
 #include "dialogs/ConfigurePentrelRadio.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
 
 namespace {
 
 using ::testing::Contains;
-constexpr int kAccessoryWaitMs = 10000;
 
 class PentrelSimTest : public SimReceiverPortTest {
  protected:
@@ -20,7 +20,8 @@ class PentrelSimTest : public SimReceiverPortTest {
   std::string SentBy(CConfigureBaseDlg& dialog, UINT command, std::size_t expectedSize) {
     const std::size_t before = sim->Received().size();
     dialog.SendMessage(WM_COMMAND, command, 0);
-    PumpUntil([&] { return sim->Received().size() >= before + expectedSize; }, kAccessoryWaitMs);
+    EXPECT_TRUE(PumpUntil([&] { return sim->Received().size() >= before + expectedSize; }))
+        << "the receiver got " << sim->Received().size() - before << " of " << expectedSize << " bytes";
     return sim->Received().substr(before);
   }
 };
@@ -33,20 +34,20 @@ TEST_F(PentrelSimTest, NavigationModesAreReadAndSwitched) {
   dialog.ShowWindow(SW_SHOW);
   auto checked = [&](UINT id) { return dialog.IsDlgButtonChecked(id) == BST_CHECKED; };
   EXPECT_EQ(SentBy(dialog, Dlg::IDC_BTN_RETRIEVE, 14), "[PRDGPSMODE]\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return checked(Dlg::IDC_RTCM1_OFF) && checked(Dlg::IDC_WAASEGNOS_ON) && checked(Dlg::IDC_CVQRX_OFF); }, kAccessoryWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return checked(Dlg::IDC_RTCM1_OFF) && checked(Dlg::IDC_WAASEGNOS_ON) && checked(Dlg::IDC_CVQRX_OFF); }));
 
   dialog.CheckRadioButton(Dlg::IDC_RTCM1_ON, Dlg::IDC_RTCM1_OFF, Dlg::IDC_RTCM1_ON);
   dialog.CheckRadioButton(Dlg::IDC_WAASEGNOS_ON, Dlg::IDC_WAASEGNOS_OFF, Dlg::IDC_WAASEGNOS_OFF);
   dialog.CheckRadioButton(Dlg::IDC_CVQRX_ON, Dlg::IDC_CVQRX_OFF, Dlg::IDC_CVQRX_ON);
   const std::string apply = "[PRDGPSMODE]RTCM1,ON\r\n[PRDGPSMODE]WAASEGNOS,OFF\r\n[PRDGPSMODE]CVQRX,ON\r\n";
   EXPECT_EQ(SentBy(dialog, Dlg::IDC_BTN_APPLY, apply.size()), apply);
-  ASSERT_TRUE(PumpUntil([&] { return sim->Setup().NavMode("CVQRX") == "ON"; }, kAccessoryWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return sim->Setup().NavMode("CVQRX") == "ON"; }));
   EXPECT_EQ(sim->Setup().NavMode("RTCM1"), "ON");
   EXPECT_EQ(sim->Setup().NavMode("WAASEGNOS"), "OFF");
 
   // Read back: the buttons show what the receiver now holds.
   SentBy(dialog, Dlg::IDC_BTN_RETRIEVE, 14);
-  ASSERT_TRUE(PumpUntil([&] { return checked(Dlg::IDC_RTCM1_ON) && checked(Dlg::IDC_WAASEGNOS_OFF) && checked(Dlg::IDC_CVQRX_ON); }, kAccessoryWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return checked(Dlg::IDC_RTCM1_ON) && checked(Dlg::IDC_WAASEGNOS_OFF) && checked(Dlg::IDC_CVQRX_ON); }));
 }
 
 TEST_F(PentrelSimTest, BatteryReportReachesTheDialogAndTheFramesPanes) {
@@ -57,7 +58,7 @@ TEST_F(PentrelSimTest, BatteryReportReachesTheDialogAndTheFramesPanes) {
   dialog.ShowWindow(SW_SHOW);
   EXPECT_EQ(SentBy(dialog, Dlg::IDC_BTN_REQUEST_STATUS, 36), "[OUTPUT]BATSTAT,ONCE\r\n[PWALARMLVL]\r\n");
   ASSERT_TRUE(PumpUntil([&] { return !dialog.GetDlgItemText(Dlg::IDC_PWALARMLVL_TEXT).isEmpty() &&
-                                     !dialog.GetDlgItemText(Dlg::IDC_BATSTAT_TEXT).isEmpty(); }, kAccessoryWaitMs));
+                                     !dialog.GetDlgItemText(Dlg::IDC_BATSTAT_TEXT).isEmpty(); }));
   EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_POWER_SOURCE), "Power Source : Using Battery 2");
   EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_BATSTAT_TEXT), "[BATSTAT]BAT2,1,11.9,6.9,-3.5,LOW,8.0,41.0,GOOD");
   EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_BATTERY1_VOLTAGE), "6.9");
@@ -74,7 +75,7 @@ TEST_F(PentrelSimTest, BatteryReportReachesTheDialogAndTheFramesPanes) {
     SCOPED_TRACE(reading);
     sim->Setup().SetBatteryReport(std::string("EXT,1,12.6,8.1,") + reading + ",GOOD,7.2," + reading + ",LOW");
     SentBy(dialog, Dlg::IDC_BTN_REQUEST_STATUS, 36);
-    ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_BATTERY1_TEMPERATURE) == reading; }, kAccessoryWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_BATTERY1_TEMPERATURE) == reading; }));
     EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY1_THERMOMETER)->GetPos(), 0 + 45);
     EXPECT_EQ(dialog.GetDlgItemAs<CProgressCtrl>(Dlg::IDC_BATTERY2_THERMOMETER)->GetPos(), 0 + 45);
   }
@@ -86,7 +87,7 @@ TEST_F(PentrelSimTest, RadioReportThenSendGoesOutAsParsedNumbers) {
   dialog.ShowWindow(SW_SHOW);
   auto* send = dialog.GetDlgItem(Dlg::IDC_BTN_SEND);
   EXPECT_EQ(SentBy(dialog, Dlg::IDC_BTN_RETRIEVE, 24), "[OUTPUT]RADIOSTAT,ONCE\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_SERIAL_NUMBER) == "SN40321"; }, kAccessoryWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_SERIAL_NUMBER) == "SN40321"; }));
   EXPECT_TRUE(send->IsWindowEnabled());
   EXPECT_EQ(dialog.GetDlgItemText(Dlg::IDC_NETWORK_ID), "12");
 
@@ -119,16 +120,18 @@ TEST_F(PentrelSimTest, RadioReportThenSendGoesOutAsParsedNumbers) {
     EXPECT_TRUE(send->IsWindowEnabled());
   }
   EXPECT_EQ(boxes.Count(), std::size(slips));
-  PumpUntil([] { return false; }, 100);
-  EXPECT_EQ(sim->Received().size(), received);
+  ASSERT_TRUE(PumpAnswered(*sim));
+  EXPECT_EQ(WithoutMarkers(sim->Received()).size(), received);
 
   dialog.SetDlgItemText(Dlg::IDC_FREQUENCY, " 460.5 ");
   dialog.SetDlgItemText(Dlg::IDC_NETWORK_ID, "77");
   EXPECT_TRUE(send->IsWindowEnabled());
   const std::string line = "[RADIO]ON,460.500000,500,-110.000000,77,12.5,1\r\n[OUTPUT]RADIOSTAT,ONCE\r\n";
   EXPECT_EQ(SentBy(dialog, Dlg::IDC_BTN_SEND, line.size()), line);
-  EXPECT_EQ(sim->Setup().RadioSettings(), "ON,460.500000,500,-110.000000,77,12.5,1");
-  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_FREQUENCY) == "460.500000"; }, kAccessoryWaitMs));
+  // The receiver keeps the settings once it handled the line, which may be after it got it.
+  EXPECT_TRUE(PumpUntil([&] { return sim->Setup().RadioSettings() == "ON,460.500000,500,-110.000000,77,12.5,1"; }))
+      << sim->Setup().RadioSettings();
+  ASSERT_TRUE(PumpUntil([&] { return dialog.GetDlgItemText(Dlg::IDC_FREQUENCY) == "460.500000"; }));
   EXPECT_TRUE(dialog.GetStatusText().startsWith("[RADIO]ON,460.500000,500,-110.000000,77,12.5,1"));
   EXPECT_EQ(boxes.Count(), std::size(slips));
 }

@@ -8,6 +8,7 @@
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Controls.h"
 
@@ -29,7 +30,7 @@ void PortDialogTest::TearDown() {
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
   if (manager->IsEthernetOpen()) manager->CloseEthernet();
   manager->SetBluetoothLink(false);
-  RunQtUntil([] { return false; }, 20);
+  RunQtPosted();
   CConfigureCOMPortDlg::SetSerialPortSources({});
   SetStateClock(nullptr);
 }
@@ -100,4 +101,58 @@ bool PortDialogTest::TickUntil(CConfigureCOMPortDlg& dialog, const std::function
         return condition();
       },
       timeoutMs);
+}
+
+bool PortDialogTest::AnsweredFirst(CConfigureCOMPortDlg& dialog, CSimReceiver& sim, const std::function<void()>& act) {
+  sim.HoldInput(true);
+  act();
+  const std::size_t queued = GetQueuedMessageCount(dialog.GetSafeHwnd());
+  sim.HoldInput(false);
+  return WaitQueued(dialog.GetSafeHwnd(), queued + 1);
+}
+
+bool PortDialogTest::ConnectSerial(CConfigureCOMPortDlg& dialog, CSimReceiver& sim) {
+  bool clicked = false;
+  const bool answered = AnsweredFirst(dialog, sim, [&] {
+    CButton* connect = dialog.GetDlgItemAs<CButton>(CConfigureCOMPortDlg::IDC_BTN_CONNECT);
+    clicked = connect && connect->IsWindowEnabled();
+    if (clicked) connect->Click();
+  });
+  EXPECT_TRUE(clicked) << "Connect is not there to click";
+  EXPECT_TRUE(answered) << "the receiver never answered the ping";
+  return clicked && answered && RunQtUntil([&] { return dialog.IsConnected(); });
+}
+
+bool PortDialogTest::SearchToConnection(CConfigureCOMPortDlg& dialog, CSimReceiver& sim) {
+  static const std::string kProbe = "[VERSION]\r\n";
+  const HWND window = dialog.GetSafeHwnd();
+  std::string probes = kProbe;  // the search sent its first at once
+  std::size_t queued = 0;
+  while (dialog.GetBaudRate() != sim.GetBaud()) {
+    if (!sim.WaitReceived(probes, kEventWaitMs)) {
+      ADD_FAILURE() << "the probe at " << dialog.GetBaudRate() << " baud never reached the receiver";
+      return false;
+    }
+    sim.HoldInput(true);
+    dialog.SendMessage(WM_TIMER, dialog.GetTemplateId(), 0);
+    probes += kProbe;
+    queued = GetQueuedMessageCount(window);
+    sim.HoldInput(false);
+    if (dialog.GetPortKind() != PORT_KIND_AUTO_BAUD) {
+      ADD_FAILURE() << "the search ended without an answer";
+      return false;
+    }
+  }
+  if (probes == kProbe) {
+    ADD_FAILURE() << "the search started at the receiver's rate; its answer may race the tick";
+    return false;
+  }
+  if (!WaitQueued(window, queued + 1)) {
+    ADD_FAILURE() << "the receiver never answered the probe at its rate";
+    return false;
+  }
+  // The answer starts the "[PING]" probing at that rate, with its ticks started afresh; its first
+  // ping is answered as any ping is.
+  EXPECT_TRUE(RunQtUntil([&] { return dialog.GetPortKind() != PORT_KIND_AUTO_BAUD; })) << "the answer was never handled";
+  return RunQtUntil([&] { return dialog.IsConnected(); });
 }

@@ -15,9 +15,11 @@
 #include <string>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
+#include "tests/simreceiver/SimReceiver.h"
 
 // Texts in failure messages as text.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
@@ -43,7 +45,21 @@ class PortDialogTest : public ::testing::Test {
   static void SetCheck(CConfigureCOMPortDlg& dialog, UINT id, bool checked);
   static bool IsEnabled(CConfigureCOMPortDlg& dialog, UINT id);
   // Sends the one-second tick until the condition holds (the dialog's own timer runs as well).
-  static bool TickUntil(CConfigureCOMPortDlg& dialog, const std::function<bool()>& condition, int timeoutMs = 10000);
+  static bool TickUntil(CConfigureCOMPortDlg& dialog, const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
+  // Runs act, which sends the receiver on a pseudo-terminal something it answers, with the
+  // receiver's input held, then waits, handling nothing, until the answer is queued for the
+  // dialog: the tick of a time-out or a retry is queued only when the thread pumps, so the answer
+  // is handled first however late it came. False when no answer came.
+  static bool AnsweredFirst(CConfigureCOMPortDlg& dialog, CSimReceiver& sim, const std::function<void()>& act);
+  // Clicks Connect on a serial port and runs the loop until the receiver's answer to the first
+  // "[PING]" connected the dialog, ahead of any tick.
+  static bool ConnectSerial(CConfigureCOMPortDlg& dialog, CSimReceiver& sim);
+  // Runs the automatic baud search, already started below the receiver's rate, to that rate and
+  // the connection. Each tick is sent by hand once the probe before it reached the line (the next
+  // rate would otherwise change the line under it), and the loop does not run meanwhile, so the
+  // dialog's own tick never comes between; at the receiver's rate its answer is queued before the
+  // loop runs again, and the ping that follows is answered as any ping is.
+  static bool SearchToConnection(CConfigureCOMPortDlg& dialog, CSimReceiver& sim);
 
   TempDir m_temp;
   SSerialPortSources m_sources;

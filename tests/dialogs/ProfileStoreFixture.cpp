@@ -16,9 +16,12 @@ void ProfileStoreTest::SetUp() {
 
 void ProfileStoreTest::TearDown() {
   DropDialog();
+  // The receiver's thread ends first: it may still be answering the dialog's last requests through
+  // the store's handler, which must not outlive the store.
+  sim->Stop();
   store.reset();
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
-  RunQtUntil([] { return false; }, 20);
+  RunQtPosted();
   sim.reset();
   CTVXVeviROConfigurator::DestroyInstance();
 }

@@ -13,13 +13,12 @@
 #include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimProfileStore.h"
+#include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
 
 class ProfileStoreTest : public TempDirTest {
  protected:
-  static constexpr int kProfileWaitMs = 15000;
-
   void SetUp() override;
   // The dialog goes first (DropDialog), then the store, the port and the receiver.
   void TearDown() override;
@@ -30,12 +29,10 @@ class ProfileStoreTest : public TempDirTest {
   template <typename Dialog>
   void ShowAndProbe(Dialog& dialog) {
     dialog.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog.GetProbe().GetPingReply().empty(); }, kProfileWaitMs));
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog.GetProbe().GetPingReply().empty(); })) << "the probe's ping was never answered";
     while (dialog.GetProbe().IsProbing()) dialog.SendMessage(WM_TIMER, Dialog::PROBE_TIMER_ID, 0);
     ASSERT_TRUE(dialog.GetProbe().IsAnswered());
-    ASSERT_TRUE(RunQtUntil([&] { return sim->Sent().find("[OK]OUTPUT\r\n[OK]OUTPUT\r\n") != std::string::npos; },
-                           kProfileWaitMs));
-    RunQtUntil([] { return false; }, 100);
+    ASSERT_TRUE(PumpAnswered(*sim)) << "the receiver's marker never came back";
   }
 
   CFakeShell shell;

@@ -13,6 +13,7 @@
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
 #include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
 
 namespace {
@@ -22,16 +23,15 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-constexpr int kQuickStartWaitMs = 30000;
 constexpr const char* kPoll = "[QRXQUICKSTART]";
 
 class QuickStartTest : public SimReceiverPortTest {
  protected:
 
   // Runs start (which runs the status dialog modally) while script is handed the open status
-  // dialog every 20 ms. A dialog still open at the deadline is ended with -2 and fails the test.
+  // dialog every 20 ms. A dialog still open at the ceiling is ended with -2 and fails the test.
   void RunScripted(const std::function<void()>& start, const std::function<void(Status&)>& script) {
-    const std::uint64_t deadline = GetTickCount64() + kQuickStartWaitMs;
+    const std::uint64_t deadline = GetTickCount64() + kEventWaitMs;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       auto* dialog = dynamic_cast<Status*>(CWnd::FromWidget(QApplication::activeModalWidget()));
@@ -97,6 +97,8 @@ TEST_F(QuickStartTest, FollowsTheStatusToItsEndAndKeepsPollingUntilClosed) {
     if (Polls() >= pollsAtCompletion + 2 && !dialog.IsClosing()) dialog.SendMessage(WM_COMMAND, Status::IDC_BTN_CLOSE_STATUS, 0);
   });
   EXPECT_EQ(result, IDCANCEL);
+  // Everything the dialog wrote has reached the receiver: the marker written behind it did.
+  ASSERT_TRUE(PumpAnswered(*sim));
   ASSERT_GE(seen.size(), 4u);
   EXPECT_EQ(seen[0].text, "Waiting for sufficient measurements...");
   EXPECT_FALSE(seen[0].closeEnabled);
@@ -110,14 +112,11 @@ TEST_F(QuickStartTest, FollowsTheStatusToItsEndAndKeepsPollingUntilClosed) {
   EXPECT_TRUE(seen[3].closeEnabled);
   // Exactly the START line, then nothing but status polls; none after the dialog ended.
   const std::string start = "[QRXQUICKSTART]START,51,30,0.000000,-2,15,0.000000,45.500000\r\n";
-  const std::string received = sim->Received();
+  const std::string received = WithoutMarkers(sim->Received());
   ASSERT_EQ(received.substr(0, start.size()), start);
   std::string polls;
   for (int i = 0; i < Polls(); ++i) polls += "[QRXQUICKSTART]\r\n";
   EXPECT_EQ(received.substr(start.size()), polls);
-  const std::size_t after = sim->Received().size();
-  PumpUntil([] { return false; }, 1500);
-  EXPECT_EQ(sim->Received().size(), after);
 }
 
 TEST_F(QuickStartTest, CancelResetAndEscapeTellTheReceiverAndEndTheDialog) {
@@ -141,6 +140,7 @@ TEST_F(QuickStartTest, CancelResetAndEscapeTellTheReceiverAndEndTheDialog) {
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(pressed);
+    ASSERT_TRUE(sim->WaitReceived(std::string(c.sent) + "\r\n", kEventWaitMs));
     const std::vector<std::string> all = sim->Commands();
     const std::vector<std::string> commands(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     ASSERT_FALSE(commands.empty());
@@ -184,6 +184,7 @@ TEST_F(QuickStartTest, ASilentReceiverIsPolledUntilTheUserCancels) {
     dialog.SendMessage(WM_COMMAND, Status::IDC_BTN_CANCEL, 0);
   });
   EXPECT_EQ(result, IDCANCEL);
+  ASSERT_TRUE(sim->WaitReceived("[QRXQUICKSTART]CANCEL\r\n", kEventWaitMs));
   EXPECT_EQ(sim->Commands().back(), "[QRXQUICKSTART]CANCEL");
 }
 
@@ -201,15 +202,15 @@ TEST_F(QuickStartTest, ARefusedStartShowsTheFailureAndDoesNotPoll) {
     if (line.starts_with("[QRXQUICKSTART]START")) return "[??]QRXQUICKSTART\r\n";
     return std::nullopt;
   });
-  std::uint64_t failedAt = 0;
   const int result = RunStatus(1, 1, 1, [&](Status& dialog) {
     if (dialog.GetStatusText() != "Quick start failed!" || dialog.IsClosing()) return;
     EXPECT_FALSE(CloseEnabled(dialog));
-    if (failedAt == 0) failedAt = GetTickCount64();
-    // Over a second later still nothing was polled; then the user cancels.
-    if (GetTickCount64() > failedAt + 1500) dialog.SendMessage(WM_COMMAND, Status::IDC_BTN_CANCEL, 0);
+    // No poll will follow: the polls run on a timer that only the receiver's acceptance starts.
+    EXPECT_FALSE(dialog.KillTimer(Status::QUICKSTART_POLL_TIMER)) << "a refused start is polled";
+    dialog.SendMessage(WM_COMMAND, Status::IDC_BTN_CANCEL, 0);
   });
   EXPECT_EQ(result, IDCANCEL);
+  ASSERT_TRUE(sim->WaitReceived("[QRXQUICKSTART]CANCEL\r\n", kEventWaitMs));
   EXPECT_EQ(Polls(), 0);
   EXPECT_EQ(sim->Commands().back(), "[QRXQUICKSTART]CANCEL");
 }
@@ -251,9 +252,9 @@ TEST_F(QuickStartTest, TheEntryDialogReadsTheCurrentSolutionAndStartsFromTheCont
     control.SetLatitude(99);
     const std::size_t sent = sim->Received().size();
     entry.SendMessage(WM_COMMAND, CConfigureQRXQuickStartDlg::IDC_BTN_USE_CURRENT_SOLUTION, 0);
-    ASSERT_TRUE(PumpUntil([&] { return sim->Received().size() >= sent + 15; }, kQuickStartWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return sim->Received().size() >= sent + 15; })) << "nothing reached the receiver";
     EXPECT_EQ(sim->Received().substr(sent), "[SETPOSITION]\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return control.GetLatitude() != 90; }, kQuickStartWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return control.GetLatitude() != 90; })) << "the position never came back";
     EXPECT_NEAR(control.GetLatitude(), c.lat, 1e-8);
     EXPECT_NEAR(control.GetLongitude(), c.lon, 1e-8);
     EXPECT_NEAR(control.GetHeight(), c.height, 1e-8);
