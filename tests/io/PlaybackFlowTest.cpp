@@ -61,6 +61,11 @@ class CLaggingReceiver {
     std::lock_guard lock(m_mutex);
     return m_strBytes;
   }
+  // Asked while the bytes pour in: cheap, so the asking does not slow the receiver down.
+  std::size_t Size() {
+    std::lock_guard lock(m_mutex);
+    return m_strBytes.size();
+  }
   std::size_t Deepest() const { return m_nDeepest; }
 
  private:
@@ -113,8 +118,8 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
 
   receiver.LetGo();
   const std::string all = log + std::string("EOF\0", 4);
-  ASSERT_TRUE(WaitUntil([&] { return receiver.Bytes().size() >= all.size(); }))
-      << "the receiver got " << receiver.Bytes().size() << " of " << all.size() << " bytes";
+  ASSERT_TRUE(WaitUntil([&] { return receiver.Size() >= all.size(); }))
+      << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
   EXPECT_EQ(receiver.Bytes(), all);
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
   EXPECT_LE(receiver.Deepest(), VEVIRO_PLAYBACK_WINDOW_COPIES);
