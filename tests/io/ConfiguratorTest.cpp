@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -119,22 +118,6 @@ class ConfiguratorTest : public TempDirTest {
     return cfg->ControlFileDevice("GETPOS", buffer, sizeof(buffer)) ? std::string(buffer) : std::string("?");
   }
 
-  // Pumps until nothing new has arrived at the window for a while.
-  static void Settle(const TestWindow& window) {
-    std::size_t last = window.Count(WM_TVX_RX_PACKET);
-    auto changed = std::chrono::steady_clock::now();
-    PumpUntil(
-        [&] {
-          const std::size_t now = window.Count(WM_TVX_RX_PACKET);
-          if (now != last) {
-            last = now;
-            changed = std::chrono::steady_clock::now();
-          }
-          return std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(150);
-        },
-        5000);
-  }
-
   CTVXVeviROConfigurator* cfg = nullptr;
 };
 
@@ -144,7 +127,8 @@ TEST_F(ConfiguratorTest, PlaybackDeliversEveryFrameOncePerSubscriptionInFileOrde
   const auto path = tempDir.WriteFile("play.dat", log);
   TestWindow window;
   cfg->AddListener(window.Handle());
-  // Each bracketed message waits 5 ms, so the subscriptions are in place before the first one.
+  // The playback starts once this thread handles the start the manager posted, so the
+  // subscriptions are in place before its first message.
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "5")));
   ASSERT_TRUE(cfg->SubscribeFileDevice("[PVT1B]", window.Handle()));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
@@ -190,13 +174,12 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "2")));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   ASSERT_TRUE(cfg->ControlFileDevice("PAUSE", nullptr, 0));
-  Settle(window);
-  // The pause came before the first chunk: one step reads it and lets its first message go.
-  if (Position() == "0") {
-    ASSERT_TRUE(cfg->ControlFileDevice("FORWARD", nullptr, 0));
-    ASSERT_TRUE(PumpUntil([&] { return Position() == "2048" && window.Count(WM_TVX_RX_PACKET) == 1; }));
-  }
-  ASSERT_EQ(Position(), "2048");
+  // The playback starts (once this thread handles the start the manager posted) paused: it reads
+  // nothing until a step, which reads the first chunk and lets its first message go.
+  ASSERT_TRUE(PumpPosted());
+  ASSERT_EQ(Position(), "0");
+  ASSERT_TRUE(cfg->ControlFileDevice("FORWARD", nullptr, 0));
+  ASSERT_TRUE(PumpUntil([&] { return Position() == "2048" && window.Count(WM_TVX_RX_PACKET) == 1; }));
   const std::size_t before = window.Count(WM_TVX_RX_PACKET);
   ASSERT_LT(before, 100u);
   for (std::size_t step = 1; step <= 3; ++step) {
@@ -216,11 +199,13 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
     ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == beforeRewind + 2; }));
   }
   EXPECT_EQ(DeliveredPackets(window).back().bytes, "[OK]0\r\n");
+  // Nothing more comes without a step. Nothing can mark the playback's thread as waiting for one,
+  // so the test looks for a moment: a slower machine makes the look prove less, never fail.
   PumpUntil([] { return false; }, 100);
   EXPECT_LE(window.Count(WM_TVX_RX_PACKET), beforeRewind + 2);
 
   ASSERT_TRUE(cfg->ControlFileDevice("RESUME", nullptr, 0));
-  ASSERT_TRUE(PumpUntil([&] { return DeliveredPackets(window).back().bytes == kEof; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return DeliveredPackets(window).back().bytes == kEof; }));
   EXPECT_EQ(Position(), std::to_string(log.size()));
   EXPECT_FALSE(cfg->ControlFileDevice("STOP", nullptr, 0));
 }
@@ -238,7 +223,7 @@ TEST_F(ConfiguratorTest, PositionsPastFourGigabytes) {
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "1")));
   ASSERT_TRUE(cfg->SubscribeFileDevice("[OK]", window.Handle()));
   ASSERT_TRUE(cfg->ControlFileDevice("PAUSE", nullptr, 0));
-  Settle(window);
+  ASSERT_TRUE(PumpPosted());  // the start: paused, the playback reads nothing until a step
 
   char position[VEVIRO_POSITION_TEXT_SIZE];
   std::snprintf(position, sizeof(position), "%llu", static_cast<unsigned long long>(far));
@@ -472,8 +457,9 @@ TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
   TestWindow window;
   ASSERT_TRUE(cfg->OpenStream("/dev/full,0,w,b,KIVO,0", RECEIVER_PORT_INDEX));
   const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
-  // The message waits out its interval, so the window subscribes before anything is delivered.
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "300")));
+  // The playback starts once this thread handles the start the manager posted, so the window
+  // subscribes before anything is delivered.
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   // The log got its copy of each packet before the window did; it waits in the stdio buffer.
   ASSERT_TRUE(PumpUntil([&] {

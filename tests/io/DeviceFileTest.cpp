@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceFile.h"
@@ -21,16 +23,29 @@ namespace {
 
 constexpr int kHandle = 77;
 
+// Pauses the device from its own thread as the first bracketed message is delivered, so the pause
+// is in place before the second one whatever the timing.
+CTVXVeviRODeviceFile* g_pPauseOnFirst = nullptr;
+int PauseOnFirst(int handle, CTVXVeviROPacketBatch& batch) {
+  for (std::size_t i = 0; i < batch.Size(); ++i) {
+    if (batch[i].kind == PACKET_KIND_KIVO && g_pPauseOnFirst != nullptr) {
+      g_pPauseOnFirst->Pause();
+      g_pPauseOnFirst = nullptr;
+    }
+  }
+  return PacketCollector::Callback()(handle, batch);
+}
+
 class DeviceFileTest : public TempDirTest {
  protected:
   void SetUp() override { PacketCollector::Reset(); }
 
   // A device as the core starts one: handle, thread, callback.
-  std::unique_ptr<CTVXVeviRODeviceFile> Started() {
+  std::unique_ptr<CTVXVeviRODeviceFile> Started(VeviROReceiveCallback callback = PacketCollector::Callback()) {
     auto device = std::make_unique<CTVXVeviRODeviceFile>();
     device->SetDeviceHandle(kHandle);
     EXPECT_TRUE(device->CreateThread(ThreadPriority::Normal));
-    device->SetReceiveCallback(PacketCollector::Callback());
+    device->SetReceiveCallback(callback);
     return device;
   }
 
@@ -43,11 +58,24 @@ class DeviceFileTest : public TempDirTest {
     return device;
   }
 
-  std::unique_ptr<CTVXVeviRODeviceFile> OpenPlayback(const std::string& path, const std::string& delay) {
-    auto device = Started();
+  std::unique_ptr<CTVXVeviRODeviceFile> OpenPlayback(const std::string& path, const std::string& delay,
+                                                     VeviROReceiveCallback callback = PacketCollector::Callback()) {
+    auto device = Started(callback);
     const std::string settings = path + ",0,r,b,KIVO," + delay;
     EXPECT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
     EXPECT_EQ(device->Open(), VEVIRO_OPEN);
+    return device;
+  }
+
+  // A playback that pauses itself as it hands on its first bracketed message, once that came.
+  // Paced (a delay above 0) the messages go on one by one, so the pause stops the playback right
+  // after the first; at delay 0 a read's packets go on together and a pause holds from the next.
+  std::unique_ptr<CTVXVeviRODeviceFile> PausedAfterFirst(const std::string& path) {
+    auto device = Started(&PauseOnFirst);
+    g_pPauseOnFirst = device.get();
+    EXPECT_EQ(device->Configure((path + ",0,r,b,KIVO,1").c_str(), false), VEVIRO_CONFIGURED);
+    EXPECT_EQ(device->Open(), VEVIRO_OPEN);
+    EXPECT_TRUE(PumpUntil([] { return KivoCount() == 1; })) << "the first message never came";
     return device;
   }
 
@@ -154,49 +182,63 @@ TEST_F(DeviceFileTest, PlaybackDeliversEveryByteInOrderThenAnnouncesTheEnd) {
   EXPECT_EQ(position, log.size());
 }
 
-TEST_F(DeviceFileTest, DelayPacesEachBracketedMessage) {
-  const std::string log = "[OK]\r\n" + NmeaSentence("GPGGA,1") + "[OK]\r\n[OK]\r\n";
-  const auto path = tempDir.WriteFile("slow.dat", log);
-  const auto start = std::chrono::steady_clock::now();
-  auto device = OpenPlayback(path.string(), "40");
-  EXPECT_EQ(device->GetDelay(), 40);
-  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3 * 40));
-  EXPECT_EQ(KivoCount(), 3u);
-  EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
+// What a playback hands on, one entry a hand-off, with the moment it was handed.
+struct SHandOff {
+  std::chrono::steady_clock::time_point at;
+  std::string bytes;
+};
+std::mutex g_handOffMutex;
+std::vector<SHandOff> g_handOffs;
+int RecordHandOff(int, CTVXVeviROPacketBatch& batch) {
+  SHandOff handOff{std::chrono::steady_clock::now(), {}};
+  for (std::size_t i = 0; i < batch.Size(); ++i) handOff.bytes.append(reinterpret_cast<const char*>(batch.Bytes(i)), batch[i].length);
+  std::lock_guard lock(g_handOffMutex);
+  g_handOffs.push_back(std::move(handOff));
+  return 0;
+}
+std::vector<SHandOff> HandOffs() {
+  std::lock_guard lock(g_handOffMutex);
+  return g_handOffs;
 }
 
-// Pauses the device from its own thread as the first bracketed message is delivered, so the pause
-// is in place before the second one whatever the timing.
-CTVXVeviRODeviceFile* g_pPauseOnFirst = nullptr;
-int PauseOnFirst(int handle, CTVXVeviROPacketBatch& batch) {
-  for (std::size_t i = 0; i < batch.Size(); ++i) {
-    if (batch[i].kind == PACKET_KIND_KIVO && g_pPauseOnFirst != nullptr) {
-      g_pPauseOnFirst->Pause();
-      g_pPauseOnFirst = nullptr;
-    }
+TEST_F(DeviceFileTest, DelayPacesEachBracketedMessage) {
+  const std::string nmea = NmeaSentence("GPGGA,1");
+  const std::string log = "[OK]\r\n" + nmea + "[OK]\r\n[OK]\r\n";
+  const auto path = tempDir.WriteFile("slow.dat", log);
+  g_handOffs.clear();
+  const auto opened = std::chrono::steady_clock::now();
+  auto device = OpenPlayback(path.string(), "40", &RecordHandOff);
+  EXPECT_EQ(device->GetDelay(), 40);
+  ASSERT_TRUE(PumpUntil([] {
+    const auto handOffs = HandOffs();
+    return !handOffs.empty() && handOffs.back().bytes == std::string("EOF\0", 4);
+  })) << "the playback never announced its end";
+  // Each bracketed message is handed on by itself, the NMEA sentence behind it unpaced, and the
+  // device waited its delay before each (measured as they were handed on: a slow machine only
+  // lengthens the waits).
+  const auto handOffs = HandOffs();
+  std::vector<std::string> bytes;
+  for (const SHandOff& handOff : handOffs) bytes.push_back(handOff.bytes);
+  EXPECT_EQ(bytes, (std::vector<std::string>{"[OK]\r\n" + nmea, "[OK]\r\n", "[OK]\r\n", std::string("EOF\0", 4)}));
+  auto previous = opened;
+  for (std::size_t i = 0; i < 3 && i < handOffs.size(); ++i) {
+    EXPECT_GE(handOffs[i].at - previous, std::chrono::milliseconds(40)) << "message " << i;
+    previous = handOffs[i].at;
   }
-  return PacketCollector::Callback()(handle, batch);
 }
 
 TEST_F(DeviceFileTest, PausedPlaybackReleasesOneBracketedMessagePerStep) {
   std::string log;
   for (int i = 0; i < 8; ++i) log += "[OK]" + std::to_string(i) + "\r\n";
   const auto path = tempDir.WriteFile("steps.dat", log);
-  auto device = std::make_unique<CTVXVeviRODeviceFile>();
-  device->SetDeviceHandle(kHandle);
-  g_pPauseOnFirst = device.get();
-  device->SetReceiveCallback(&PauseOnFirst);
-  ASSERT_TRUE(device->CreateThread(ThreadPriority::Normal));
-  // Paced (a delay above 0) the messages go on one by one, so the pause stops the playback right
-  // after the first; at delay 0 a read's packets go on together and a pause holds from the next.
-  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,1").c_str(), false), VEVIRO_CONFIGURED);
-  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
-  ASSERT_TRUE(PumpUntil([] { return KivoCount() == 1; }));
+  auto device = PausedAfterFirst(path.string());
+  ASSERT_EQ(KivoCount(), 1u);
   for (std::size_t step = 1; step <= 3; ++step) {
     ASSERT_EQ(device->Step(), VEVIRO_OK);
     ASSERT_TRUE(PumpUntil([step] { return KivoCount() == 1 + step; }));
   }
+  // Nothing more comes without a step. Nothing can mark the device's thread as waiting for one,
+  // so the test looks for a moment: a slower machine makes the look prove less, never fail.
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(KivoCount(), 4u);
   EXPECT_EQ(PacketCollector::Packets()[3].bytes, "[OK]3\r\n");
@@ -217,14 +259,8 @@ TEST_F(DeviceFileTest, EachStepReleasesOneMessageAcrossReads) {
     log += line;
   }
   const auto path = tempDir.WriteFile("steps.dat", log);
-  auto device = std::make_unique<CTVXVeviRODeviceFile>();
-  device->SetDeviceHandle(kHandle);
-  g_pPauseOnFirst = device.get();
-  device->SetReceiveCallback(&PauseOnFirst);
-  ASSERT_TRUE(device->CreateThread(ThreadPriority::Normal));
-  ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,1").c_str(), false), VEVIRO_CONFIGURED);
-  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
-  ASSERT_TRUE(PumpUntil([] { return KivoCount() == 1; }));
+  auto device = PausedAfterFirst(path.string());
+  ASSERT_EQ(KivoCount(), 1u);
   for (std::size_t step = 1; step < kMessages; ++step) {
     ASSERT_EQ(device->Step(), VEVIRO_OK);
     ASSERT_TRUE(PumpUntil([step] { return KivoCount() == 1 + step; })) << "step " << step;
@@ -314,11 +350,9 @@ TEST_F(DeviceFileTest, DestructionStopsAThreadHeldByPauseOrDelay) {
     auto device = OpenPlayback(path.string(), "65000");  // waiting out the first delay
   }
   {
-    auto device = OpenPlayback(path.string(), "1");
-    device->Pause();
-    PumpUntil([] { return KivoCount() >= 1; }, 200);
-  }  // waiting for a step
-  EXPECT_LE(KivoCount(), 1u);
+    auto device = PausedAfterFirst(path.string());  // then waiting for a step
+  }
+  EXPECT_EQ(KivoCount(), 1u);
 }
 
 TEST_F(DeviceFileTest, AFailedReadEndsThePlaybackAsTheEndOfTheFileDoes) {
@@ -363,10 +397,9 @@ TEST_F(DeviceFileTest, AWakeUpBeforeTheFileIsOpenAnnouncesNoEnd) {
   ASSERT_EQ(device->Configure((path.string() + ",0,r,b,KIVO,0").c_str(), false), VEVIRO_CONFIGURED);
   device->Step();
   device->Resume();
-  PumpUntil([] { return PacketCollector::Count() > 0; }, 200);
-  EXPECT_EQ(PacketCollector::Count(), 0u);
   ASSERT_EQ(device->Open(), VEVIRO_OPEN);
   ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  // An end announced by the early wake-up would stand before the file's message.
   EXPECT_EQ(Joined(), std::string("[OK]\r\nEOF\0", 10));
 }
 

@@ -1,11 +1,13 @@
 #include "tests/io/IoTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_set>
 
 #include "io/TVXVeviROPacket.h"
@@ -32,6 +34,15 @@ std::vector<FakeWrite> g_fakeWrites;
 std::atomic<int> g_fakeAlive{0};
 
 }  // namespace
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 VeviROReceiveCallback PacketCollector::Callback() { return &Collect; }
 

@@ -1,14 +1,20 @@
 #pragma once
-// Shared pieces of the I/O core tests: a receive callback that collects what a device delivers, a
-// count of the packet copies alive on the heap, a fake serial/Ethernet device, and log files made
-// of receiver frames.
+// Shared pieces of the I/O core tests: a wait for what other threads make true, a receive callback
+// that collects what a device delivers, a count of the packet copies alive on the heap, a fake
+// serial/Ethernet device, and log files made of receiver frames.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "io/TVXVeviRODevice.h"
+#include "tests/common/EventWait.h"
+
+// Waits, handling no messages, until a condition that other threads make true (and nothing
+// signals: a device's status, a count) holds; false when timeoutMs passed first.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
 
 struct CollectedPacket {
   int source;

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,7 +14,6 @@
 #include "io/TVXVeviRO.h"
 #include "io/VeviROStatus.h"
 #include "platform/Sync.h"
-#include "platform/Time.h"
 #include "platform/Window.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
@@ -24,18 +22,8 @@
 
 namespace {
 
-constexpr int kFlowWaitMs = 20000;
 // The failure number of a copy that a full window queue refused.
 constexpr int kRefusedCopy = 5;
-
-// Waits, without pumping this thread, until the condition holds or the time is up.
-bool HoldsWithin(const std::function<bool()>& condition, int timeoutMs = kFlowWaitMs) {
-  for (const std::uint64_t deadline = GetTickCount64() + static_cast<std::uint64_t>(timeoutMs);;) {
-    if (condition()) return true;
-    if (GetTickCount64() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 // A window whose thread does not pump until let go: a receiver that has fallen behind. It keeps
 // the bytes it receives and the deepest its thread's queue has been.
@@ -72,6 +60,11 @@ class CLaggingReceiver {
   std::string Bytes() {
     std::lock_guard lock(m_mutex);
     return m_strBytes;
+  }
+  // Asked while the bytes pour in: cheap, so the asking does not slow the receiver down.
+  std::size_t Size() {
+    std::lock_guard lock(m_mutex);
+    return m_strBytes.size();
   }
   std::size_t Deepest() const { return m_nDeepest; }
 
@@ -112,11 +105,11 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
   // The receiver does not pump: the playback fills the window's queue to its bound, then the
   // receive queue, and waits. (Were it not to wait, the copies past the window queue's own bound
   // would be refused.)
-  ASSERT_TRUE(HoldsWithin([&] {
+  ASSERT_TRUE(WaitUntil([&] {
     const CTVXVeviRO::SPlaybackWaits now = CTVXVeviRO::GetPlaybackWaits();
     return (now.nDelivering > before.nDelivering && now.nReading > before.nReading) ||
            GetErrorCount(kRefusedCopy) > refusedBefore;
-  }));
+  })) << "the playback neither waited for the receiver nor had a copy refused";
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
   EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_PLAYBACK_WINDOW_COPIES);
   char position[VEVIRO_POSITION_TEXT_SIZE] = "";
@@ -125,7 +118,8 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
 
   receiver.LetGo();
   const std::string all = log + std::string("EOF\0", 4);
-  ASSERT_TRUE(HoldsWithin([&] { return receiver.Bytes().size() >= all.size(); }));
+  ASSERT_TRUE(WaitUntil([&] { return receiver.Size() >= all.size(); }))
+      << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
   EXPECT_EQ(receiver.Bytes(), all);
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
   EXPECT_LE(receiver.Deepest(), VEVIRO_PLAYBACK_WINDOW_COPIES);
@@ -148,7 +142,8 @@ TEST_F(PlaybackFlowTest, ALiveDevicesCopiesToAFullQueueAreRefusedAndCounted) {
     if (batch.Size() == 100) CTVXVeviRO::OnDevicePackets(live, batch);
   }
   CTVXVeviRO::OnDevicePackets(live, batch);
-  ASSERT_TRUE(HoldsWithin([&] { return GetErrorCount(kRefusedCopy) - refusedBefore == static_cast<int>(kBeyond); }));
+  ASSERT_TRUE(WaitUntil([&] { return GetErrorCount(kRefusedCopy) - refusedBefore == static_cast<int>(kBeyond); }))
+      << GetErrorCount(kRefusedCopy) - refusedBefore << " copies refused";
   EXPECT_EQ(GetQueuedMessageCount(window.Handle()), MAX_QUEUED_MESSAGES);
   EXPECT_EQ(CTVXVeviRO::GetPlaybackWaits().nDelivering, before.nDelivering);
   ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == MAX_QUEUED_MESSAGES; }));

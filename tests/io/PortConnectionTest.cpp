@@ -24,14 +24,13 @@
 #include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
+#include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
 #include "tests/simreceiver/SimReceiver.h"
 
 namespace {
-
-constexpr int kWaitMs = 5000;
 
 class PortConnection : public ::testing::Test {
  protected:
@@ -66,7 +65,7 @@ class PortConnection : public ::testing::Test {
     return {};
   }
   bool PumpUntilReceived(const std::string& name, std::size_t count = 1) {
-    return PumpUntil([&] { return CountReceived(name) >= count; }, kWaitMs);
+    return PumpUntil([&] { return CountReceived(name) >= count; });
   }
   HWND Window() const { return window_->Handle(); }
 
@@ -90,7 +89,7 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
   ASSERT_TRUE(manager_->SubscribePort("[PVT1B]", Window(), RECEIVER_PORT_INDEX));
   sim->Stream({"PVT1B"}, 10, 5);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 5));
-  ASSERT_TRUE(sim->WaitEpochs(5, kWaitMs));
+  ASSERT_TRUE(sim->WaitEpochs(5, kEventWaitMs));
 
   // The log holds exactly what the receiver sent while it was open.
   TempDir dir;
@@ -102,7 +101,7 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
   sim->Stream({"PVT1B"}, 10, 10);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 15));
   ASSERT_TRUE(manager_->CloseStream(RECEIVER_PORT_INDEX));
-  ASSERT_TRUE(sim->WaitEpochs(10, kWaitMs));
+  ASSERT_TRUE(sim->WaitEpochs(10, kEventWaitMs));
   const std::string sent = sim->Sent().substr(mark);
   EXPECT_EQ(sent.size(), 10 * CSimReceiver::BuildMessage("PVT1B", 0).size());
   EXPECT_EQ(TempDir::ReadFile(logPath), sent);
@@ -124,8 +123,7 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
 
   // Pulling the plug: sends fail (the dialogs then ask to check power and cables), nothing hangs.
   sim->Unplug();
-  EXPECT_TRUE(PumpUntil([&] { return !manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX); },
-                        kWaitMs));
+  EXPECT_TRUE(PumpUntil([&] { return !manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX); }));
   EXPECT_TRUE(manager_->ClosePort(RECEIVER_PORT_INDEX));
   EXPECT_FALSE(manager_->IsPortOpen(RECEIVER_PORT_INDEX));
 }
@@ -167,13 +165,13 @@ TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
   sim->Unplug();
   if (tcp) {
     // The end of the connection is told at once, with no send needed to find it.
-    ASSERT_TRUE(PumpUntil([&] { return window_->Count(WM_TVX_LINK_LOST) == 1; }, kWaitMs));
+    ASSERT_TRUE(PumpUntil([&] { return window_->Count(WM_TVX_LINK_LOST) == 1; }));
     const auto opened = window_->Messages(WM_TVX_CONNECTION_CHANGED);
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.back().lParam, CONNECTION_ETHERNET_OPENED);
     EXPECT_EQ(window_->Messages(WM_TVX_LINK_LOST)[0].wParam, opened.back().wParam) << "the device that lost its link";
   }
-  EXPECT_TRUE(PumpUntil([&] { return !manager_->SendEthernetCommand("[PING]\r\n", Window()); }, kWaitMs));
+  EXPECT_TRUE(PumpUntil([&] { return !manager_->SendEthernetCommand("[PING]\r\n", Window()); }));
   EXPECT_TRUE(manager_->CloseEthernet());
   EXPECT_FALSE(manager_->IsEthernetOpen());
   RemoveLinkLossWindow(Window());
@@ -214,12 +212,12 @@ TEST(EthernetCore, DatagramsUpTo4096BytesAreLoggedRawWholeAndLongerOnesAreDroppe
   ASSERT_EQ(core.SubscribeWindow(eth, "[END]", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
 
   ASSERT_EQ(core.WriteCommand(eth, "[PING]\r\n", 8), VEVIRO_OK);  // the receiver learns where to send
-  ASSERT_TRUE(sim->WaitPeer(kWaitMs));
+  ASSERT_TRUE(sim->WaitPeer(kEventWaitMs));
   const std::string largest(ETHERNET_DATAGRAM_SIZE, 'D');
   sim->Send(largest);
   sim->Send(std::string(ETHERNET_DATAGRAM_SIZE + 1, 'X'));
   sim->Send("[END]\r\n");
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 1; }, kWaitMs));
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 1; }));
   EXPECT_EQ(GetErrorCount(26), 1);
   ASSERT_EQ(core.CloseStream(log, true, eth), VEVIRO_OK);
   EXPECT_EQ(TempDir::ReadFile(path), "[PING]ETH1\r\n" + largest + "[END]\r\n");
@@ -257,19 +255,27 @@ TEST(EthernetCore, ASendWaitingForItsConnectionHoldsNeitherTheTableNorTheDevice)
     device->GetWriteLock()->Unlock();
     return false;
   };
-  std::atomic<bool> sending{true};
-  std::thread sender([&] {
-    core.WriteCommand(eth, "[PING]\r\n", 8);
-    sending = false;
-  });
-  const bool sendStarted = PumpUntil([&] { return sendWaits() || !sending; }, kWaitMs);
-  // Both locks are free while the send waits: the table answers and so does the device.
-  core.GetOpenDevices();
-  device->GetStatus();
-  const bool answeredDuringTheSend = sendWaits();
-  sender.join();
-  ASSERT_TRUE(sendStarted);
-  EXPECT_TRUE(answeredDuringTheSend);
+  // The send gives the handshake half a second: the look at both locks must fall inside that wait,
+  // so a look that a slow machine let pass after the send had ended is taken again with a new send.
+  bool seenWaiting = false;
+  bool answeredDuringTheSend = false;
+  const std::uint64_t deadline = GetTickCount64() + kEventWaitMs;
+  while (!answeredDuringTheSend && GetTickCount64() < deadline) {
+    std::atomic<bool> sending{true};
+    std::thread sender([&] {
+      core.WriteCommand(eth, "[PING]\r\n", 8);
+      sending = false;
+    });
+    const bool waiting = PumpUntil([&] { return sendWaits() || !sending; }) && sending;
+    seenWaiting = seenWaiting || waiting;
+    // Both locks are free while the send waits: the table answers and so does the device.
+    core.GetOpenDevices();
+    device->GetStatus();
+    answeredDuringTheSend = waiting && sendWaits();
+    sender.join();
+  }
+  ASSERT_TRUE(seenWaiting) << "no send ever waited for its connection";
+  EXPECT_TRUE(answeredDuringTheSend) << "the table or the device was held while the send waited";
   core.CloseDevice(eth);
   for (const int fd : fillers) ::close(fd);
   ::close(listener);

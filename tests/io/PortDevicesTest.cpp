@@ -25,12 +25,11 @@
 #include "io/UDPSocket.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
+#include "tests/io/IoTestSupport.h"
 #include "tests/io/StreamSamples.h"
 #include "tests/simreceiver/SimReceiver.h"
 
 namespace {
-
-constexpr int kDeviceWaitMs = 5000;
 
 // Every packet any device delivered, in order.
 class DeviceDeliveries {
@@ -61,7 +60,7 @@ class DeviceDeliveries {
     for (const auto& p : m_packets) n += p.GetMessageName() == name ? 1 : 0;
     return n;
   }
-  bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeviceWaitMs) const {
+  bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs) const {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
       lock.unlock();
@@ -70,7 +69,7 @@ class DeviceDeliveries {
       return met;
     });
   }
-  bool WaitNamed(const std::string& name, std::size_t count = 1, int timeoutMs = kDeviceWaitMs) const {
+  bool WaitNamed(const std::string& name, std::size_t count = 1, int timeoutMs = kEventWaitMs) const {
     return WaitFor([&] { return CountNamed(name) >= count; }, timeoutMs);
   }
   std::string Text(const std::string& name) const {
@@ -92,16 +91,6 @@ class DeviceDeliveries {
   mutable std::condition_variable m_changed;
   std::vector<CTVXVeviROPacket> m_packets;
 };
-
-// Polls a condition that no delivery signals (a device status) until it holds or time runs out.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = kDeviceWaitMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 std::string DeviceSettingsText(const std::string& path, int baud, const std::string& parser = "KIVO") {
   return path + "," + std::to_string(baud) + ",N," + parser + ",0,0";
@@ -136,7 +125,7 @@ TEST_F(SerialPortDevice, PingReplyAndStreamedFramesArriveByName) {
   EXPECT_EQ(written, 8);
   ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
   EXPECT_EQ(DeviceDeliveries::Instance().Text("[PING]"), "[PING]1\r\n");
-  EXPECT_TRUE(sim_->WaitReceived("[PING]\r\n", kDeviceWaitMs));
+  EXPECT_TRUE(sim_->WaitReceived("[PING]\r\n", kEventWaitMs));
 
   sim_->Stream({"PVT1B"}, 20, 5);
   ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PVT1B]", 5));
@@ -155,7 +144,7 @@ TEST_F(SerialPortDevice, ReconfiguringTheRateTakesEffectOnTheOpenPort) {
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   // At the wrong rate the receiver hears noise and answers nothing.
   ASSERT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
-  ASSERT_TRUE(sim_->WaitReceived("[PING]", kDeviceWaitMs));
+  ASSERT_TRUE(sim_->WaitReceived("[PING]", kEventWaitMs));
   EXPECT_TRUE(sim_->Commands().empty());
 
   EXPECT_EQ(port->Configure(DeviceSettingsText(sim_->DevicePath(), 57600).c_str(), true), VEVIRO_CONFIGURED);
@@ -174,7 +163,7 @@ TEST_F(SerialPortDevice, WritesAreRefusedWhileClosedAndAfterTheLineIsGone) {
 
   ASSERT_EQ(port->Open(), VEVIRO_OPEN);
   sim_->Unplug();
-  EXPECT_TRUE(Eventually([&] { return port->GetStatus() == VEVIRO_ERROR; }));
+  EXPECT_TRUE(WaitUntil([&] { return port->GetStatus() == VEVIRO_ERROR; }));
   EXPECT_EQ(port->WriteRaw("[PING]\r\n", 8, &written), VEVIRO_ERROR);
   EXPECT_EQ(written, 0);
   // One hang-up, one failure number.
@@ -316,7 +305,7 @@ TEST_F(PolledPortDevice, FullPacketsAndBatchesReachTheReceiverInOrder) {
     ASSERT_EQ(port->WriteRaw(part.data(), static_cast<int>(part.size()), nullptr), VEVIRO_OK);
     expected += part;
   }
-  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= expected.size(); }));
+  ASSERT_TRUE(WaitUntil([&] { return sim_->Received().size() >= expected.size(); }));
   EXPECT_EQ(sim_->Received(), expected);
   EXPECT_EQ(port->GetFailedWrites(), 0);
 }
@@ -339,7 +328,7 @@ TEST_F(PolledPortDevice, AnswersArriveAndClosedPortRefusesWrites) {
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
 
   sim_->Unplug();
-  EXPECT_TRUE(Eventually([&] { return port->GetStatus() == VEVIRO_ERROR; }));
+  EXPECT_TRUE(WaitUntil([&] { return port->GetStatus() == VEVIRO_ERROR; }));
   EXPECT_EQ(port->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_ERROR);
   port->Close();
   EXPECT_EQ(port->GetStatus(), VEVIRO_CLOSED);
@@ -358,6 +347,8 @@ TEST(SerialPortSettings, AFailedOpenLeavesTheThreadAsleep) {
   ASSERT_EQ(port->Configure("/dev/does-not-exist,115200,N,KIVO,0,0", false), VEVIRO_CONFIGURED);
   ASSERT_EQ(port->Open(), VEVIRO_ERROR);
   // A thread woken after every failed open would spin a whole core; asleep it costs nothing.
+  // Nothing marks a thread as asleep, so the test gives it a second and counts the processor
+  // time it took meanwhile: a loaded machine only gives a spinning thread less, never more.
   const double before = ProcessCpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_LT(ProcessCpuSeconds() - before, 0.2);
@@ -434,7 +425,7 @@ TEST_F(SerialPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
   int written = -1;
   ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), &written), VEVIRO_OK);
   EXPECT_EQ(written, static_cast<int>(block.size()));
-  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= block.size(); }));
+  ASSERT_TRUE(WaitUntil([&] { return sim_->Received().size() >= block.size(); }));
   EXPECT_EQ(sim_->Received(), block);
 }
 
@@ -444,7 +435,7 @@ TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
   int written = -1;
   ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), &written), VEVIRO_OK);
   EXPECT_EQ(written, 2079);
-  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= block.size(); }));
+  ASSERT_TRUE(WaitUntil([&] { return sim_->Received().size() >= block.size(); }));
   EXPECT_EQ(sim_->Received(), block);
 }
 
@@ -479,7 +470,7 @@ template <typename Device>
 void ExpectAStalledWriteCounted(CSimReceiver& sim, Device& port, int failure, const CTVXErrorText& errors) {
   sim.HoldInput(true);
   QueueMuchMoreThanTheLineHolds(port);
-  ASSERT_TRUE(Eventually([&] { return port.GetStatus() == VEVIRO_ERROR; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return port.GetStatus() == VEVIRO_ERROR; }));
   EXPECT_EQ(GetErrorCount(failure), 1);
   EXPECT_EQ(errors.GetText(), FormatErrorReport(failure, ETIMEDOUT));
   EXPECT_EQ(port.WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_ERROR);
@@ -503,9 +494,9 @@ TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
   sim_->HoldInput(true);
   const std::string all = QueueMuchMoreThanTheLineHolds(*port);
   // The line's buffer fills and the writes come back short; then the receiver reads again.
-  ASSERT_TRUE(Eventually([&] { return LineIsFull(sim_->DevicePath()); })) << "the line never filled";
+  ASSERT_TRUE(WaitUntil([&] { return LineIsFull(sim_->DevicePath()); })) << "the line never filled";
   sim_->HoldInput(false);
-  ASSERT_TRUE(Eventually([&] { return sim_->Received().size() >= all.size(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return sim_->Received().size() >= all.size(); }));
   EXPECT_EQ(sim_->Received(), all);
   EXPECT_EQ(port->GetFailedWrites(), 0);
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
@@ -547,7 +538,7 @@ TEST_P(EthernetDevice, UnpluggedReceiverIsReportedWithoutHanging) {
   ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
   sim_->Unplug();
   // TCP sees the connection end; UDP learns of the closed port from the next send's answer.
-  EXPECT_TRUE(Eventually([&] {
+  EXPECT_TRUE(WaitUntil([&] {
     return device_->WriteRaw("[PING]\r\n", 8, nullptr) == VEVIRO_ERROR;
   }));
   device_->Close();
@@ -601,7 +592,7 @@ TEST(EthernetUdp, ABlockLongerThanOnePacketLeavesAsOneDatagram) {
   ASSERT_EQ(device.Open(), VEVIRO_OPEN);
   const std::string frame(2079, 'L');
   ASSERT_EQ(device.WriteRaw(frame.data(), static_cast<int>(frame.size()), nullptr), VEVIRO_OK);
-  ASSERT_TRUE(sim->WaitReceived(frame, kDeviceWaitMs));
+  ASSERT_TRUE(sim->WaitReceived(frame, kEventWaitMs));
   EXPECT_EQ(sim->Received(), frame);
   device.Close();
 }

@@ -162,8 +162,9 @@ TEST_F(CoreWithDevices, ByNameCopyComesBeforeAllCopyAndOnlyFromTheSubscribedDevi
     core->DispatchPacket(packet, false);
     core->DispatchPacket(packet, true);
   }
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) >= 5; }));
-  PumpUntil([] { return false; }, 50);
+  // The dispatches posted their copies before they returned: once those are handled, no other
+  // copy is on its way.
+  ASSERT_TRUE(PumpPosted());
   const std::string sa = "@" + std::to_string(a);
   EXPECT_EQ(ReceivedTexts(window), (std::vector<std::string>{"[PVT1B]x\r\n" + sa, "[PVT1B]x\r\n" + sa,
                                                               "\x01raw" + sa, "[OK]\r\n" + sa, "no name" + sa}));

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/SerialLineSettings.h"
+#include "tests/simreceiver/SimReceiver.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ void CLoaderLine::SetBaud(int baud) {
 }
 
 void CLoaderLine::Write(const std::string& bytes) {
+  m_nWritten += bytes.size();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
@@ -177,6 +179,17 @@ void CLoaderLine::Write(const std::string& bytes) {
   }
 }
 
+bool CLoaderLine::Take(int timeoutMs) {
+  pollfd p{m_fd, POLLIN, 0};
+  if (::poll(&p, 1, timeoutMs) <= 0) return false;
+  char chunk[4096];
+  const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+  if (n <= 0) return false;
+  m_buffer.append(chunk, static_cast<std::size_t>(n));
+  m_nRead += static_cast<std::size_t>(n);
+  return true;
+}
+
 std::string CLoaderLine::Read(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
@@ -185,11 +198,48 @@ std::string CLoaderLine::Read(int timeoutMs) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) return {};
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char chunk[4096];
-    const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-    if (n > 0) m_buffer.append(chunk, static_cast<std::size_t>(n));
+    Take(static_cast<int>(left));
+  }
+}
+
+std::string CLoaderLine::ReadSettled(const CSimReceiver& receiver) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+  for (;;) {
+    std::string packet;
+    if (Cut(packet)) return packet;
+    // Answered first: once all that was written is answered, what the receiver sent is all it
+    // will send.
+    if (receiver.AnsweredSize() >= m_nWritten && m_nRead >= receiver.SentSize()) return {};
+    if (std::chrono::steady_clock::now() > deadline) {
+      m_bStuck = true;
+      ADD_FAILURE() << "the receiver answered " << receiver.AnsweredSize() << " of " << m_nWritten
+                    << " bytes written and the host read " << m_nRead << " of " << receiver.SentSize() << " bytes sent";
+      return {};
+    }
+    Take(5);
+  }
+}
+
+void RunOnTestClock(CLoaderLine& line, const CSimReceiver& receiver, CTestClock& clock, const SLoaderRun& run,
+                    int limitSeconds) {
+  const std::int64_t start = clock.Seconds();
+  while (!run.done()) {
+    if (clock.Seconds() - start > limitSeconds) {
+      ADD_FAILURE() << "the loader did not finish within " << limitSeconds << " s of its clock";
+      return;
+    }
+    if (const std::string packet = line.ReadSettled(receiver); !packet.empty()) {
+      run.reply(packet);
+      continue;
+    }
+    if (line.Stuck()) return;
+    const int step = run.stepMs();
+    if (step <= 0) {
+      ADD_FAILURE() << "the loader waits for nothing: its timer is stopped and the receiver has answered all";
+      return;
+    }
+    clock.Advance(step);
+    run.tick();
   }
 }
 

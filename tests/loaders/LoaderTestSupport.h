@@ -1,13 +1,21 @@
 #pragma once
 // Fixtures for the loader tests: S-record files made by srec_cat from known bytes, hand-made S0
-// records carrying a software-information block, and files in a temporary folder.
+// records carrying a software-information block, files in a temporary folder, the host's end of
+// the line to the simulated receiver, and a clock that moves only when the test moves it.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/common/EventWait.h"
+
+class CSimReceiver;
 
 // The bytes as a simulated flash holds them: one entry per address from `at`.
 std::map<std::uint32_t, std::uint8_t> AsMemory(const std::vector<std::uint8_t>& bytes, std::uint32_t at);
@@ -77,15 +85,56 @@ class CLoaderLine {
   void Write(const std::string& bytes);
   void Write(const std::vector<std::uint8_t>& bytes) { Write(std::string(bytes.begin(), bytes.end())); }
   // The next whole packet, or "" once timeoutMs passed without one.
-  std::string Read(int timeoutMs);
+  std::string Read(int timeoutMs = kEventWaitMs);
+  // The next whole packet, or "" once the receiver at the far end (whose only host this line has
+  // been since the receiver was made) has answered everything written to it and all it sent has
+  // been read: then nothing more comes until the host writes again (or a reset ends on the
+  // receiver's clock). Fails the test when the receiver never got that far.
+  std::string ReadSettled(const CSimReceiver& receiver);
+  // A ReadSettled failed so.
+  bool Stuck() const { return m_bStuck; }
 
  private:
   bool Cut(std::string& packet);
+  // Reads what waits on the line, waiting at most timeoutMs for it; false when nothing came.
+  bool Take(int timeoutMs);
 
   int m_fd = -1;
   bool m_bSerial = true;
   std::string m_buffer;
+  std::size_t m_nWritten = 0;
+  std::size_t m_nRead = 0;
+  bool m_bStuck = false;
 };
+
+// Milliseconds that pass only when the test moves them on: a loader's clock and, for the simulated
+// boot loader's resets, the receiver's. Copies share one time.
+class CTestClock {
+ public:
+  std::int64_t Ms() const { return m_now->load(); }
+  std::int64_t Seconds() const { return Ms() / 1000; }
+  void Advance(std::int64_t ms) { *m_now += ms; }
+  // The clock for another thread (the receiver's), valid as long as any copy of it.
+  std::function<std::int64_t()> Reader() const {
+    return [now = m_now] { return now->load(); };
+  }
+
+ private:
+  std::shared_ptr<std::atomic<std::int64_t>> m_now = std::make_shared<std::atomic<std::int64_t>>(1000000);
+};
+
+// A loader run against the simulated receiver on the test's clock: each packet the receiver sends
+// goes to reply; once the receiver has answered everything and nothing is left to read, the clock
+// moves on by stepMs() (the loader's timer period) and tick() runs. The run ends once done() holds,
+// and fails the test when the loader waits with its timer stopped or the clock passed limitSeconds.
+struct SLoaderRun {
+  std::function<bool()> done;
+  std::function<void(const std::string& packet)> reply;
+  std::function<int()> stepMs;
+  std::function<void()> tick;
+};
+void RunOnTestClock(CLoaderLine& line, const CSimReceiver& receiver, CTestClock& clock, const SLoaderRun& run,
+                    int limitSeconds = 3600);
 
 // The packet's bracketed name ("[PING]").
 std::string PacketName(const std::string& packet);

@@ -11,12 +11,10 @@
 
 namespace {
 
-constexpr int kReplyWaitMs = 10000;  // generous: the machine may be loaded
-
 // Sends a frame and reads the next packet.
 std::string Ask(CLoaderLine& line, const std::vector<std::uint8_t>& frame) {
   line.Write(frame);
-  return line.Read(kReplyWaitMs);
+  return line.Read();
 }
 
 SBootLoaderReply Decode(const std::string& packet) {
@@ -73,9 +71,9 @@ void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_
       pass = NextPass(pass);
     }
     if (!slots.AnyWaiting(kWindow)) continue;
-    const std::string packet = f.host.Read(2000);
+    const std::string packet = f.host.ReadSettled(*f.sim);
     if (packet.empty()) {
-      // Overdue: every frame still waiting goes again, byte for byte.
+      // Answered all it will answer: every frame still waiting goes again, byte for byte.
       for (int i = 0; i < kWindow; ++i)
         if (!slots[i].bFree) f.host.Write(slots[i].abFrame);
       continue;
@@ -96,7 +94,7 @@ std::vector<unsigned> ProgramFlash(SimFixture& f, bool pio) {
   f.host.Write(Command(pio, KB_ProgCmd));
   std::vector<unsigned> functions;
   while (functions.empty() || functions.back() != KB_WriteFRep) {
-    const std::string packet = f.host.Read(kReplyWaitMs);
+    const std::string packet = f.host.Read();
     if (packet.empty()) break;
     functions.push_back(Decode(packet).nFunction);
   }
@@ -108,11 +106,13 @@ std::vector<unsigned> ProgramFlash(SimFixture& f, bool pio) {
 TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   SimFixture f;
   CSimBootLoader boot(*f.sim);
+  CTestClock clock;
+  boot.SetClock(clock.Reader());
   boot.SetResetMs(500);
   f.host.Write(std::string("[VERSION]BOOT1\r\n"));
-  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[VERSION]BOOT1, 1.1.5,\r\n");
+  EXPECT_EQ(f.host.Read(), "[VERSION]BOOT1, 1.1.5,\r\n");
   f.host.Write(std::string("[BOOTLOADA]PING,BOOT2\r\n"));
-  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[BOOTLOADA]PING,NAV_PROG\r\n");
+  EXPECT_EQ(f.host.Read(), "[BOOTLOADA]PING,NAV_PROG\r\n");
 
   const SBootLoaderReply ping = Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock2)));
   EXPECT_EQ(ping.nFunction, KB_PingRep);
@@ -132,17 +132,17 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
 
   EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
-  // Restarting: silent, then the program answers its ping again.
+  // Restarting: silent for the reset's time, then the program answers its ping again.
   f.host.Write(std::string("[PING]\r\n"));
-  EXPECT_EQ(f.host.Read(200), "");
-  std::string answer;
-  for (int i = 0; i < 50 && answer.empty(); ++i) {
-    f.host.Write(std::string("[PING]\r\n"));
-    answer = f.host.Read(200);
-  }
-  EXPECT_EQ(answer, "[PING]1\r\n");
+  EXPECT_EQ(f.host.ReadSettled(*f.sim), "");
+  clock.Advance(499);
+  f.host.Write(std::string("[PING]\r\n"));
+  EXPECT_EQ(f.host.ReadSettled(*f.sim), "");
+  clock.Advance(1);
+  f.host.Write(std::string("[PING]\r\n"));
+  EXPECT_EQ(f.host.Read(), "[PING]1\r\n");
   f.host.Write(std::string("[FOO]\r\n"));
-  EXPECT_EQ(f.host.Read(kReplyWaitMs), "[??]FOO\r\n");
+  EXPECT_EQ(f.host.Read(), "[??]FOO\r\n");
 }
 
 TEST(SimBootLoader, PioBoardDroppedFramesAreResent) {
@@ -191,10 +191,10 @@ TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
   std::vector<std::uint8_t> damaged = Command(false, KB_PingCmd);
   damaged[damaged.size() - 3] ^= 1;
   f.host.Write(damaged);
-  EXPECT_EQ(f.host.Read(500), "");
+  EXPECT_EQ(f.host.ReadSettled(*f.sim), "");
   boot.SetSilent(true);
   f.host.Write(Command(false, KB_PingCmd));
-  EXPECT_EQ(f.host.Read(500), "");
+  EXPECT_EQ(f.host.ReadSettled(*f.sim), "");
   boot.SetSilent(false);
   EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd))).nStatus, 1);
 
@@ -218,10 +218,10 @@ TEST(SimBootLoader, RefusalsSilenceAndBadFrames) {
 
 namespace {
 
-// Runs an upload against the simulated receiver: frames over the line, replies back in, and a
-// reply timer that fires after a second of silence (the real one waits 8 s).
+// Runs an upload against the simulated receiver: frames over the line, replies back in, and the
+// reply timer's tick (the real one waits 8 s) once the receiver has answered all it will answer.
 struct PtyUploadHost : IBulkUploadHost {
-  explicit PtyUploadHost(CLoaderLine& host) : line(host) {}
+  PtyUploadHost(CLoaderLine& host, const CSimReceiver& receiver) : line(host), sim(receiver) {}
   void SendBinary(const std::vector<std::uint8_t>& frame) override { line.Write(frame); }
   void StartReplyTimer(int) override { timer = true; }
   void StopReplyTimer() override { timer = false; }
@@ -232,18 +232,18 @@ struct PtyUploadHost : IBulkUploadHost {
 
   void Run(CBulkUpload& upload) {
     upload.Start();
-    for (int guard = 0; guard < 5000 && timer; ++guard) {
-      const std::string packet = line.Read(1000);
-      if (packet.empty()) {
-        upload.OnReplyTimer();
-        continue;
-      }
-      upload.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
-    }
+    CTestClock clock;
+    RunOnTestClock(line, sim, clock,
+                   {[&] { return !timer; },
+                    [&](const std::string& packet) {
+                      upload.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+                    },
+                    [] { return 8000; }, [&] { upload.OnReplyTimer(); }});
   }
   bool Logged(const std::string& text) const { return std::find(log.begin(), log.end(), text) != log.end(); }
 
   CLoaderLine& line;
+  const CSimReceiver& sim;
   bool timer = false;
   bool complete = false;
   std::vector<std::string> log;
@@ -263,7 +263,7 @@ std::string HeightBytes(const SBulkContent& content) {
 TEST(SimBulkLoad, BuiltInTableArrivesByteForByte) {
   SimFixture f;
   CSimBulkLoad receiver(*f.sim);
-  PtyUploadHost host(f.host);
+  PtyUploadHost host(f.host, *f.sim);
   const SBulkContent content = BuiltInGeoidContent();
   CBulkUpload upload(host, content);
   host.Run(upload);
@@ -281,7 +281,7 @@ TEST(SimBulkLoad, HeightMapWithLostAndDuplicateAcknowledgements) {
   CSimBulkLoad receiver(*f.sim);
   receiver.DropAck(2);       // frame 2 is resent after a silent second
   receiver.DuplicateAck(2);  // and its resend acknowledged twice
-  PtyUploadHost host(f.host);
+  PtyUploadHost host(f.host, *f.sim);
   SBulkContent content;
   content.nDataId = BULK_USER_HEIGHT_MAP;
   content.nRows = 30;
@@ -303,7 +303,7 @@ TEST(SimBulkLoad, AcknowledgementsCountedFromZeroMoveTheUploadOn) {
   receiver.NumberAcksFromZero(true);
   receiver.DropAck(2);       // frame 2's acknowledgement is lost once
   receiver.DuplicateAck(2);  // and its resend acknowledged twice
-  PtyUploadHost host(f.host);
+  PtyUploadHost host(f.host, *f.sim);
   SBulkContent content;
   content.nDataId = BULK_USER_HEIGHT_MAP;
   content.nRows = 40;
@@ -323,7 +323,7 @@ TEST(SimBulkLoad, RejectionAndUnansweredEndStopTheUpload) {
   CSimBulkLoad receiver(*f.sim);
   {
     receiver.RejectNext(BULK_DATA, 6);
-    PtyUploadHost host(f.host);
+    PtyUploadHost host(f.host, *f.sim);
     CBulkUpload upload(host, BuiltInGeoidContent());
     host.Run(upload);
     EXPECT_TRUE(host.Logged("NAK: CRC failed"));
@@ -332,7 +332,7 @@ TEST(SimBulkLoad, RejectionAndUnansweredEndStopTheUpload) {
   }
   {
     receiver.IgnoreDataEnd(true);
-    PtyUploadHost host(f.host);
+    PtyUploadHost host(f.host, *f.sim);
     SBulkContent content;
     content.nDataId = BULK_USER_HEIGHT_MAP;
     content.nRows = 2;
@@ -346,7 +346,7 @@ TEST(SimBulkLoad, RejectionAndUnansweredEndStopTheUpload) {
   {
     receiver.SetSilent(true);
     receiver.IgnoreDataEnd(false);
-    PtyUploadHost host(f.host);
+    PtyUploadHost host(f.host, *f.sim);
     CBulkUpload upload(host, BuiltInGeoidContent());
     host.Run(upload);
     EXPECT_TRUE(host.Logged("Error: No response from receiver to setup command"));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "LoaderTestSupport.h"
 #include "tests/simreceiver/SimBootLoader.h"
@@ -295,35 +294,31 @@ TEST(SingleImageLoader, CancelWhileTheFlashIsErasedOrWrittenAsksFirst) {
 
 namespace {
 
-// A host over a pseudo-terminal to the simulated receiver: real time, real bytes. The line starts
-// at the boot loader's 57600.
+// A host over a pseudo-terminal to the simulated receiver: real bytes, the test's clock (the
+// receiver's resets last on it too). The line starts at the boot loader's 57600.
 struct PtyLoaderHost : FakeSingleHost {
-  explicit PtyLoaderHost(const std::string& path) : line(path, 57600) {}
+  PtyLoaderHost(const CSimReceiver& receiver, CSimBootLoader& boot) : sim(receiver), line(receiver.DevicePath(), 57600) {
+    boot.SetClock(clock.Reader());
+  }
   void SendBinary(const std::vector<std::uint8_t>& bytes) override { line.Write(bytes); }
   void SendCommand(const std::string& text) override { line.Write(text); }
-  std::int64_t Now() override {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
+  std::int64_t Now() override { return clock.Seconds(); }
   void SetPortBaud(int baud) override {
     portBaud = baud;
     line.SetBaud(baud);
   }
-  // Pumps replies and timer ticks until the load ends or the limit passes.
-  void Run(CSingleImageLoader& loader, int limitMs) {
-    const auto start = std::chrono::steady_clock::now();
-    auto nextTick = start;
-    while (!succeeded && loader.State() != SingleIdle &&
-           std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limitMs)) {
-      const std::string packet = line.Read(20);
-      if (!packet.empty()) Reply(loader, packet);
-      if (timerMs > 0 && std::chrono::steady_clock::now() >= nextTick) {
-        nextTick = std::chrono::steady_clock::now() + std::chrono::milliseconds(timerMs);
-        loader.OnTimer();
-      }
-    }
+  // Hands on the replies; once the receiver has answered all, moves the clock on by one timer
+  // period and ticks, until the load ends.
+  void Run(CSingleImageLoader& loader) {
+    RunOnTestClock(line, sim, clock,
+                   {[&] { return succeeded || loader.State() == SingleIdle; },
+                    [&](const std::string& packet) { Reply(loader, packet); }, [&] { return timerMs; },
+                    [&] { loader.OnTimer(); }});
   }
 
+  const CSimReceiver& sim;
   CLoaderLine line;
+  CTestClock clock;
 };
 
 }  // namespace
@@ -333,12 +328,12 @@ TEST(SingleImageLoaderOnSim, WholeImageWithBaudChangeIntoFlash) {
   CSimBootLoader boot(*sim);
   const std::vector<std::uint8_t> image = PatternBytes(5000, 3);
   CTempSRecordFile file(SRecordsOf(image, 0x00100000, 55));
-  PtyLoaderHost host(sim->DevicePath());
+  PtyLoaderHost host(*sim, boot);
   SSingleLoadOptions options = Options(file.Path(), 0);
   options.nLoadBaud = 115200;  // not the port's: the baud changes after the boot loader answers
   CSingleImageLoader loader(host, options);
   ASSERT_TRUE(loader.Start());
-  host.Run(loader, 60000);
+  host.Run(loader);
   EXPECT_TRUE(host.succeeded) << (host.log.empty() ? "" : host.log.back());
   EXPECT_TRUE(loader.LongBuffer());  // the simulator's BOOT1 is 1.1.5
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
@@ -353,27 +348,29 @@ TEST(SingleImageLoaderOnSim, DroppedFrameIsResentAndRefusalEndsTheLoad) {
   info.product = "CALDERIX PIO APP";
   const std::vector<std::uint8_t> image = PatternBytes(4000, 5);
   CTempSRecordFile file(SwInfoRecords(info) + SRecordsOf(image, 0x00300000, 32));
+  // One host for both loads: the receiver knows no other since it was made.
+  PtyLoaderHost host(*sim, boot);
   {
     boot.DropFrames(KB_LoadDataCmd, 1);
-    PtyLoaderHost host(sim->DevicePath());
     SSingleLoadOptions options = Options(file.Path(), 1);
     options.strTarget = "PIO";
     options.nWindowSize = 3;
     CSingleImageLoader loader(host, options);
     ASSERT_TRUE(loader.Start());
-    host.Run(loader, 60000);
+    host.Run(loader);
     EXPECT_TRUE(host.succeeded) << (host.log.empty() ? "" : host.log.back());
     EXPECT_TRUE(host.Logged("Sent KIVO data: retry"));
     EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00300000));
   }
   {
     boot.RefuseNext(KB_ChkCrcCmd, 5);
-    PtyLoaderHost host(sim->DevicePath());
+    host.succeeded = false;
+    host.log.clear();
     SSingleLoadOptions options = Options(file.Path(), 1);
     options.strTarget = "PIO";
     CSingleImageLoader loader(host, options);
     ASSERT_TRUE(loader.Start());
-    host.Run(loader, 60000);
+    host.Run(loader);
     EXPECT_FALSE(host.succeeded);
     EXPECT_TRUE(host.Logged("Error: Bad CRC"));
   }
@@ -386,10 +383,10 @@ TEST(SingleImageLoaderOnSim, ChunksOfTheLongestLfRecordsAreSentWhole) {
   // record (the longest the reader takes) make a 1441-byte chunk, the largest this loader sends.
   const std::vector<std::uint8_t> image = PatternBytes(3000, 8);
   CTempSRecordFile file(LfRecordsInRuns(image, 0x00100000, {{1385, 55}, {1615, 56}}));
-  PtyLoaderHost host(sim->DevicePath());
+  PtyLoaderHost host(*sim, boot);
   CSingleImageLoader loader(host, Options(file.Path(), 1));
   ASSERT_TRUE(loader.Start());
-  host.Run(loader, 60000);
+  host.Run(loader);
   EXPECT_TRUE(host.succeeded) << (host.log.empty() ? "" : host.log.back());
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
 }

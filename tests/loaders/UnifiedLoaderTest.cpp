@@ -1,6 +1,6 @@
 // The unified loader against the simulated receiver over a pseudo-terminal. The loader's clock is
-// the test's: when the line is quiet the test moves it on by one timer period, so time-outs of
-// many seconds pass in moments while the receiver answers in real time.
+// the test's: once the receiver has answered everything the test moves it on by one timer period,
+// so time-outs of many seconds pass in moments and never while an answer is on its way.
 
 #include "loaders/protocol/UnifiedLoader.h"
 
@@ -13,13 +13,9 @@
 
 namespace {
 
-// A line quiet this long counts as a timer period passed: long enough that a receiver slowed by a
-// loaded machine still answers before its wait runs out.
-constexpr int kQuietMs = 100;
-
 struct UnifiedHost : IUnifiedLoaderHost {
-  UnifiedHost(const std::string& path, int baud) : line(path, baud) {}
-  explicit UnifiedHost(std::uint16_t tcpPort) : line(tcpPort) {}
+  UnifiedHost(const CSimReceiver& receiver, const std::string& path, int baud) : sim(receiver), line(path, baud) {}
+  UnifiedHost(const CSimReceiver& receiver, std::uint16_t tcpPort) : sim(receiver), line(tcpPort) {}
 
   void SendBinary(const std::vector<std::uint8_t>& bytes) override {
     const std::string_view name = "[BOOTLOADB]";
@@ -31,7 +27,7 @@ struct UnifiedHost : IUnifiedLoaderHost {
   void SendCommand(const std::string& text) override { line.Write(text); }
   bool SendEthernetCommand(const std::string&) override { return false; }
   void SetTimerPeriod(int ms) override { timerMs = ms; }
-  std::int64_t Now() override { return nowMs / 1000; }
+  std::int64_t Now() override { return clock.Seconds(); }
   void Pause(int) override {}
   void SetStatus(const std::string& text) override { status = text; }
   void SetProgress(int percent) override { progress = percent; }
@@ -58,22 +54,24 @@ struct UnifiedHost : IUnifiedLoaderHost {
   std::string RowText(int row) override { return rows[static_cast<std::size_t>(row)]; }
   void SetRowText(int row, const std::string& text) override { rows[static_cast<std::size_t>(row)] = text; }
 
-  // Replies as they come; a quiet line moves the clock on by one timer period and ticks.
-  void Run(CUnifiedLoader& loader, int limitSeconds) {
-    while (!loader.Finished() && !loader.Failed() && nowMs / 1000 < limitSeconds) {
-      const std::string packet = line.Read(kQuietMs);
-      if (!packet.empty()) {
-        loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
-      } else if (timerMs > 0) {
-        nowMs += stepMs > 0 ? stepMs : timerMs;
-        loader.OnTimer();
-      }
-    }
+  // Replies as they come; a receiver that has answered all moves the clock on by a timer period.
+  void Run(CUnifiedLoader& loader, const std::function<void(const std::string&)>& reply = {}) {
+    RunOnTestClock(line, sim, clock,
+                   {[&] { return loader.Finished() || loader.Failed(); },
+                    [&](const std::string& packet) {
+                      if (reply) {
+                        reply(packet);
+                      } else {
+                        loader.OnReply(PacketName(packet), reinterpret_cast<const std::uint8_t*>(packet.data()), packet.size());
+                      }
+                    },
+                    [&] { return stepMs > 0 ? stepMs : timerMs; }, [&] { loader.OnTimer(); }});
   }
 
+  const CSimReceiver& sim;
   CLoaderLine line;
+  CTestClock clock;
   int timerMs = 0;
-  std::int64_t nowMs = 1000000;
   std::string status, caption;
   int progress = 0;
   bool loadActive = false;
@@ -126,7 +124,8 @@ struct UnifiedFixture {
       : first(std::move(firstBytes)), file(firstImage(first) + Image(family + " PIO APP", second, 0x00200000)) {
     EXPECT_TRUE(parsed.ParseImageFile(file.Path(), trace.log));
     const auto rows = CMultiImageFile::OfferImages(product, {});
-    host = std::make_unique<UnifiedHost>(sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
+    host = std::make_unique<UnifiedHost>(*sim, sim->DevicePath(), hostBaud > 0 ? hostBaud : 115200);
+    boot.SetClock(host->clock.Reader());
     for (int i = 0; i < 5; ++i) {
       host->rows[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)].strText;
       host->checked[static_cast<std::size_t>(i)] = rows[static_cast<std::size_t>(i)].bChecked;
@@ -141,7 +140,7 @@ TEST(UnifiedLoader, TwoImagesLoadByteForByte) {
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 4});
   loader.Start();
   EXPECT_TRUE(f.host->loadActive);
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
@@ -167,7 +166,7 @@ TEST(UnifiedLoader, ChunksOfTheLongestLfRecordsAllReachTheFlash) {
   f.trace.log.SetSwitches({false, true, false, true, true, false, ""});
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_TRUE(f.trace.Has("count 1991 "));
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
@@ -180,7 +179,7 @@ TEST(UnifiedLoader, RefusedSetupIsRetriedAndTheImageLoadedAgain) {
   f.boot.RefuseNext(KB_SetupCmd, 2);
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 2});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_TRUE(f.trace.Has("'Set up address range error'"));
   EXPECT_TRUE(f.trace.Has("During Error Retry -- Sending [RESET]"));
@@ -194,7 +193,7 @@ TEST(UnifiedLoader, PortsWithoutRetryEndTheLoad) {
   f.boot.RefuseNext(KB_ChkCrcCmd, 5);
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {3, 57600, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Failed());
   EXPECT_TRUE(f.trace.Has("'Bad CRC'"));
   EXPECT_TRUE(f.trace.Has("Error : There is no recovery from this error"));
@@ -208,7 +207,7 @@ TEST(UnifiedLoader, LostBaudReplyTimesOut) {
   // The load baud differs from the boot loader's 57600: the boot loader is asked to change.
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {3, 115200, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Failed());
   EXPECT_TRUE(f.trace.Has("waiting for reply to BAUD"));
 }
@@ -218,7 +217,7 @@ TEST(UnifiedLoader, UnknownStartBaudSearchesTheCycle) {
   f.host->checked = {true, false, false, false, false};
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, -1, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   ASSERT_GE(f.host->bauds.size(), 2u);
   EXPECT_EQ(f.host->bauds[0], 115200);
@@ -233,7 +232,7 @@ TEST(UnifiedLoader, DroppedFramesAreResentBeforeTheCheck) {
   f.boot.DropFrames(KB_LoadDataCmd, 3);
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {1, 57600, 7});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
   EXPECT_FALSE(f.trace.Has("Error :"));
@@ -249,13 +248,7 @@ TEST(UnifiedLoader, PacketCountChangedDuringTheDataActsFromTheNextRound) {
   // Frames of the main board's data sent but not yet answered, at most, in each phase.
   int answered = 0, mostInFlight = 0, mostAfterShrink = 0, sentAtOne = 0;
   enum { Two, Seven, Shrinking, One } phase = Two;
-  while (!loader.Finished() && !loader.Failed() && f.host->nowMs / 1000 < 3600) {
-    const std::string packet = f.host->line.Read(kQuietMs);
-    if (packet.empty()) {
-      f.host->nowMs += f.host->timerMs;
-      loader.OnTimer();
-      continue;
-    }
+  f.host->Run(loader, [&](const std::string& packet) {
     SBootLoaderReply reply;
     const std::string name = PacketName(packet);
     if (name == "[BOOTLOADB]" &&
@@ -279,7 +272,7 @@ TEST(UnifiedLoader, PacketCountChangedDuringTheDataActsFromTheNextRound) {
     } else if (phase == One) {
       mostAfterShrink = std::max(mostAfterShrink, inFlight);
     }
-  }
+  });
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(mostInFlight, 7);
   EXPECT_EQ(phase, One);
@@ -294,7 +287,7 @@ TEST(UnifiedLoader, UsbLinkIsReopenedAroundThePioReset) {
   UnifiedFixture f(57600, "VERILON", 2);
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::MainBoard), AsMemory(f.first, 0x00100000));
   EXPECT_EQ(f.boot.Flash(CSimBootLoader::PioBoard), AsMemory(f.second, 0x00200000));
@@ -309,7 +302,7 @@ TEST(UnifiedLoader, FinalPioResetCountsNothingTwice) {
   f.host->checked = {true, false, false, false, false};
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_TRUE(f.trace.Has("PIO Board Not Loaded, Sending [PIORESET]"));
   EXPECT_EQ(f.host->reopened, 1);
@@ -324,7 +317,7 @@ TEST(UnifiedLoader, RetryAfterTimeoutOnUsbLoadsTheImageAgain) {
   f.boot.DropFrames(KB_SetupCmd, 1);
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Finished()) << f.trace.lines.back();
   EXPECT_TRUE(f.trace.Has("Timeout expired after 31 seconds waiting for reply to SETUP"));
   EXPECT_NE(f.host->rows[1].find(" -retry. "), std::string::npos) << f.host->rows[1];
@@ -340,7 +333,7 @@ TEST(UnifiedLoader, FailedReopenStopsTheLoad) {
   f.host->reopenWorks = false;
   CUnifiedLoader loader(*f.host, f.trace.log, f.parsed, {7, 57600, 4});
   loader.Start();
-  f.host->Run(loader, 3600);
+  f.host->Run(loader);
   ASSERT_TRUE(loader.Failed());
   EXPECT_TRUE(f.trace.Has("Waiting for the USB Port to Re-Open."));
   EXPECT_TRUE(f.trace.Has("Error : The port could not be re-opened"));
@@ -353,8 +346,9 @@ struct TcpFixture {
       : file(Image(product, image, address)) {
     EXPECT_TRUE(parsed.ParseImageFile(file.Path(), trace.log));
     const auto rows = CMultiImageFile::OfferImages(kind, {});
-    host = std::make_unique<UnifiedHost>(sim->Port());
-    EXPECT_TRUE(sim->WaitPeer(10000));
+    host = std::make_unique<UnifiedHost>(*sim, sim->Port());
+    boot.SetClock(host->clock.Reader());
+    EXPECT_TRUE(sim->WaitPeer(kEventWaitMs));
     host->rows[0] = rows[0].strText;
     host->checked[0] = rows[0].bChecked;
   }
@@ -378,7 +372,7 @@ TEST(UnifiedLoader, MainBoardImageOverTcp) {
   // stays open (the simulator's TCP link is not dropped around the reset).
   CUnifiedLoader loader(host, trace.log, parsed, {10, 115200, 4});
   loader.Start();
-  host.Run(loader, 3600);
+  host.Run(loader);
   ASSERT_TRUE(loader.Finished()) << trace.lines.back();
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00400000));
   EXPECT_EQ(GetChunkSize(), kSingleLongChunk);  // the long buffer over Ethernet
@@ -396,7 +390,7 @@ TEST(UnifiedLoader, EthernetLinkIsClosedOnceForThePioResetWhateverTheTicks) {
   host.stepMs = 2000;
   CUnifiedLoader loader(host, trace.log, f.parsed, {10, 115200, 4});
   loader.Start();
-  host.Run(loader, 3600);
+  host.Run(loader);
   ASSERT_TRUE(loader.Finished()) << trace.lines.back();
   EXPECT_EQ(host.ethernetClosed, 1);
   EXPECT_TRUE(trace.Has("Closing the Ethernet port. ...Please Stand By"));

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "tests/common/EventWait.h"
 #include "tests/common/TempDir.h"
 #include "tests/parsing/DumpTestSupport.h"
 
@@ -33,10 +33,15 @@ class RecordingObserver : public DataParsingObserver {
     m_changed.notify_all();
     m_changed.wait(lock, [this] { return !m_bHeld; });
   }
-  // Waits until the worker is held in its first status notice.
-  void WaitUntilHeld() {
+  // Waits until the worker is held in its first status notice; false when it never was.
+  bool WaitUntilHeld() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_bHeld; });
+    return m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [this] { return m_bHeld; });
+  }
+  // Waits until the run has told of its end count times in all; false when it did not.
+  bool WaitFinished(int count) {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return finished >= count; });
   }
   void Release() {
     std::lock_guard lock(m_mutex);
@@ -54,6 +59,7 @@ class RecordingObserver : public DataParsingObserver {
   void OnFinished() override {
     std::lock_guard lock(m_mutex);
     ++finished;
+    m_changed.notify_all();
   }
 
   std::vector<std::string> statuses, cells, notices;
@@ -73,14 +79,11 @@ class RecordingObserver : public DataParsingObserver {
 
 class DataParsingRunTest : public TempDirTest {
  protected:
-  // Waits (generously) for the run to end, then joins it.
+  // Waits for the run to tell of its end, then joins it.
   void WaitForEnd() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (run.IsActive() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(run.IsActive());
+    ASSERT_TRUE(observer.WaitFinished(++m_nRunsEnded)) << "the run did not end";
     run.Join();
+    ASSERT_FALSE(run.IsActive());
   }
 
   std::string WriteLog(const std::string& name, const Bytes& log) {
@@ -105,6 +108,9 @@ class DataParsingRunTest : public TempDirTest {
   RecordingObserver observer;
   DumperRegistry registry;
   DataParsingRun run{registry, observer};
+
+ private:
+  int m_nRunsEnded = 0;
 };
 
 }  // namespace
@@ -127,7 +133,7 @@ TEST_F(DataParsingRunTest, StopEndsTheRunAndASecondStartIsRefusedMeanwhile) {
   DataParsingOptions options = Options(log, {0, 5});
   observer.holdAtFirstStatus = true;
   ASSERT_EQ(run.StartDump(options), "");
-  observer.WaitUntilHeld();
+  ASSERT_TRUE(observer.WaitUntilHeld()) << "the run never told its first status";
   EXPECT_TRUE(run.IsActive());
   EXPECT_NE(run.StartDump(options), "");
   EXPECT_NE(run.StartScan(options), "");

@@ -63,7 +63,7 @@ class RinexThreadTest : public TempDirTest {
       if (window.statuses.size() == 1) thread.Pause();
     };
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(PumpUntil([&] { return !window.statuses.empty(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !window.statuses.empty(); })) << "the run told no status";
   }
 };
 
@@ -76,7 +76,7 @@ TEST_F(RinexThreadTest, RunReportsStatusProgressAndOneEnd) {
   thread.SetOptions(&options);
   ASSERT_TRUE(thread.Start());
   EXPECT_FALSE(thread.Start());  // one run at a time
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_COMPLETED});
   EXPECT_EQ(thread.GetResult(), RINEX_RESULT_COMPLETED);
@@ -105,7 +105,7 @@ TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
   EXPECT_TRUE(thread.IsRunning());
   thread.Cancel();
   thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
   thread.Join();
   ASSERT_TRUE(PumpPosted());  // whatever the run posted before it ended
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
@@ -122,11 +122,11 @@ TEST_F(RinexThreadTest, ARunCancelledWhileWritingLeavesNothingBehind) {
     if (window.statuses.size() == 2) thread.Pause();
   };
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(PumpUntil([&] { return window.statuses.size() == 2; }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return window.statuses.size() == 2; })) << window.statuses.size() << " statuses";
   EXPECT_GT(std::distance(std::filesystem::directory_iterator(tempDir.Path()), std::filesystem::directory_iterator()), 1);
   thread.Cancel();
   thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
   std::vector<std::string> names;
@@ -140,7 +140,7 @@ TEST_F(RinexThreadTest, ResumedRunCompletes) {
   CRinexThread thread;
   StartPausedAtFirstStatus(window, thread, options, 50);
   thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_COMPLETED});
 }
@@ -156,7 +156,7 @@ TEST_F(RinexThreadTest, DestroyingTheWorkerDuringARunCancelsAndJoins) {
     paused = true;
   };
   ASSERT_TRUE(thread->Start());
-  ASSERT_TRUE(PumpUntil([&] { return paused.load(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return paused.load(); })) << "the run was never paused";
   thread.reset();  // as when the program closes during a run: no hang, the files are closed
   ASSERT_TRUE(PumpPosted());  // whatever the run posted before it ended
   EXPECT_LE(window.done.size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(RinexThreadTest, FailureTextOfAFailedRun) {
   CRinexThread thread;
   thread.SetOptions(&options);
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_FAILED});
   EXPECT_EQ(thread.GetReport().failure, "No GPS measurements were found in the input file.");

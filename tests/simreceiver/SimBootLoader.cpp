@@ -21,7 +21,10 @@ struct CSimBootLoader::State {
   SSimBootVersions versions;
   int resetMs = 300;
   bool silent = false;
-  Clock::time_point silentUntil{};
+  std::function<std::int64_t()> nowMs = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  };
+  std::int64_t silentUntilMs = 0;
   std::map<std::uint8_t, int> drops;
   std::map<std::uint8_t, std::uint32_t> refusals;
   bool wrongCrc = false;
@@ -34,8 +37,8 @@ struct CSimBootLoader::State {
     std::map<std::uint32_t, std::uint8_t> flash;
   } boards[2];
 
-  bool Quiet() const { return silent || Clock::now() < silentUntil; }
-  void StartReset() { silentUntil = Clock::now() + std::chrono::milliseconds(resetMs); }
+  bool Quiet() const { return silent || nowMs() < silentUntilMs; }
+  void StartReset() { silentUntilMs = nowMs() + resetMs; }
 };
 
 CSimBootLoader::CSimBootLoader(CSimReceiver& receiver, SSimBootVersions versions)
@@ -53,6 +56,11 @@ CSimBootLoader::~CSimBootLoader() {
 void CSimBootLoader::SetResetMs(int ms) {
   std::lock_guard lock(m_state->mtx);
   m_state->resetMs = ms;
+}
+
+void CSimBootLoader::SetClock(std::function<std::int64_t()> nowMs) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->nowMs = std::move(nowMs);
 }
 
 void CSimBootLoader::SetSilent(bool silent) {

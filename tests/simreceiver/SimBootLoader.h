@@ -20,6 +20,7 @@
 // fail the CRC check.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,8 +50,12 @@ class CSimBootLoader {
   CSimBootLoader(const CSimBootLoader&) = delete;
   CSimBootLoader& operator=(const CSimBootLoader&) = delete;
 
-  // How long a reset keeps the receiver silent.
+  // How long a reset keeps the receiver silent, on the clock below.
   void SetResetMs(int ms);
+  // The milliseconds a reset's silence is measured on (by default the machine's steady clock): a
+  // test that moves its loader's clock on gives the receiver the same clock. Called from the
+  // receiver's thread.
+  void SetClock(std::function<std::int64_t()> nowMs);
   // Answers nothing at all while set.
   void SetSilent(bool silent);
   // The next count frames of the function are received but not answered.

@@ -29,6 +29,7 @@ constexpr int kNoPeerRetryMs = 10;       // how often a pseudo-terminal without 
 constexpr int kWriteStallMs = 100;       // how long output waits for room before it is dropped
 constexpr std::uint16_t kGpsWeek = 2200;
 constexpr std::uint32_t kFirstTowMs = 345600000;
+constexpr char kMarkName[] = "[MARK]";
 
 std::runtime_error SystemFailure(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
@@ -120,6 +121,8 @@ struct CSimReceiver::State {
   sockaddr_in udpPeer{};
   std::uint16_t peerPort = 0;
   std::string received;
+  std::size_t answered = 0;     // bytes of received answered
+  std::size_t markScanned = 0;  // bytes of received looked through for marks
   std::string sent;
   std::string lineBuffer;
   std::vector<std::string> commands;
@@ -326,6 +329,19 @@ bool CSimReceiver::WaitPeer(int nTimeoutMs) const {
   });
 }
 
+std::size_t CSimReceiver::AnsweredSize() const {
+  std::lock_guard lock(m_state->mtx);
+  return m_state->answered;
+}
+
+bool CSimReceiver::WaitAnswered(std::size_t nBytes, int nTimeoutMs) const {
+  std::unique_lock lock(m_state->mtx);
+  return m_state->cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_state->answered >= nBytes; });
+}
+
+std::string CSimReceiver::Mark(int n) { return kMarkName + std::to_string(n) + "\r\n"; }
+
 void CSimReceiver::Unplug() {
   {
     std::lock_guard lock(m_state->mtx);
@@ -409,9 +425,9 @@ void CSimReceiver::HoldInput(bool bHold) {
   Wake();
 }
 
-void CSimReceiver::Output(std::string bytes) {
+void CSimReceiver::Output(std::string bytes, bool asIs) {
   State& s = *m_state;
-  if (!AtRightBaud()) {
+  if (!asIs && !AtRightBaud()) {
     // The host's UART samples at the wrong rate: what arrives is noise that never forms a frame.
     for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) | 0x80);
   }
@@ -446,9 +462,27 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
   const int lineBaud = m_link == Link::Pty ? LineBaud() : 0;
   const bool understood = AtRightBaud();
   std::vector<std::pair<bool, std::string>> items;  // (is a binary frame, the line or frame)
+  std::vector<std::string> marks;
   {
     std::lock_guard lock(s.mtx);
     s.received.append(bytes, count);
+    // Marks are looked for in the bytes as they came, so that they are seen at any line rate.
+    for (;;) {
+      const std::size_t at = s.received.find(kMarkName, s.markScanned);
+      if (at == std::string::npos) {
+        // The name of a mark may be cut by the end of what came: its start is looked at again.
+        const std::size_t cut = std::min(s.received.size(), sizeof kMarkName - 2);
+        s.markScanned = std::max(s.markScanned, s.received.size() - cut);
+        break;
+      }
+      const std::size_t end = s.received.find("\r\n", at);
+      if (end == std::string::npos) {
+        s.markScanned = at;
+        break;
+      }
+      marks.push_back(s.received.substr(at, end + 2 - at));
+      s.markScanned = end + 2;
+    }
     if (m_link == Link::Pty && (s.lineBauds.empty() || s.lineBauds.back() != lineBaud)) s.lineBauds.push_back(lineBaud);
     if (!understood) {
       s.lineBuffer.clear();
@@ -469,7 +503,7 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
         std::string line = s.lineBuffer.substr(0, end);
         s.lineBuffer.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
+        if (line.empty() || line.rfind(kMarkName, 0) == 0) continue;
         // Listed with the bytes that carried it, so a test that saw the bytes arrive sees the
         // command too.
         s.commands.push_back(line);
@@ -485,6 +519,10 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
       HandleCommand(item);
     }
   }
+  for (std::string& mark : marks) Output(std::move(mark), true);
+  std::lock_guard lock(s.mtx);
+  s.answered += count;
+  s.cv.notify_all();
 }
 
 void CSimReceiver::SetFrameHandler(std::vector<std::string> names, FrameHandler handler) {

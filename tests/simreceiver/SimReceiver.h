@@ -21,6 +21,11 @@
 //   anything else         -> "[??]<keyword>\r\n", the keyword being the bracketed name without
 //                            its brackets, or the whole line when it has none
 // A command handler set by the test is asked first and may answer any line itself.
+//
+// A mark line (Mark()) is the test's own, outside the receiver's protocol: taken at any line rate,
+// never listed as a command nor given to a handler, and sent back as it came (ungarbled) once
+// everything that arrived before it has been answered. A host that has its mark back knows that
+// the receiver answered all the host sent before it.
 
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +103,14 @@ class CSimReceiver {
   // Waits until the host is attached: a pseudo-terminal's slave is open, a TCP client connected,
   // or a UDP host sent a datagram.
   bool WaitPeer(int nTimeoutMs) const;
+  // Bytes received and answered: every line and frame in them handled, its answer sent and what
+  // follows it done (a boot loader's baud change). What a frame still arriving holds counts too.
+  std::size_t AnsweredSize() const;
+  // Waits until at least nBytes were received and answered; false after timeoutMs.
+  bool WaitAnswered(std::size_t nBytes, int nTimeoutMs) const;
+
+  // The mark line numbered n, line end included.
+  static std::string Mark(int n);
 
   // Pulls the plug: closes the master side of the pseudo-terminal, or the socket (and the TCP
   // connection). The receiver answers nothing afterwards.
@@ -151,7 +164,8 @@ class CSimReceiver {
   void HandleInput(const char* bytes, std::size_t count);
   void HandleCommand(const std::string& line);
   void HandleFrame(const std::string& frame);
-  void Output(std::string bytes);
+  // Sends bytes; garbled as the host's line would garble them unless asIs.
+  void Output(std::string bytes, bool asIs = false);
   bool AtRightBaud() const;
   void Wake() const;
   // Closes the pseudo-terminal or the socket the receiver listens on.

@@ -15,6 +15,7 @@
 #include "tests/common/PumpUntil.h"
 #include "tests/toolkit/QtPump.h"
 #include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TestWindow.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
@@ -186,8 +187,12 @@ TEST_F(RtkViewTest, TheBaseTableIsListedPickedAndDeleted) {
   // The empty slot the receiver lists (all zeros) is left out; a zero position at height 5 is not
   // empty.
   ASSERT_TRUE(PumpUntil([&] { return Base().BaseTable()->GetCount() == 2; }));
-  // No more entries come (a look for a moment: on a slower machine it proves less, it never fails).
-  PumpUntil([] { return false; }, 200);
+  // No more entries come: the receiver sent the whole list at once, and a line it sends after it
+  // reaches this thread behind the view's copies of the list.
+  TestWindow marker;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->SubscribePort("[LISTED]", marker.Handle(), RECEIVER_PORT_INDEX));
+  sim->Send("[LISTED]\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return marker.Count(WM_TVX_RX_PACKET) == 1; })) << "the line behind the list never came";
   EXPECT_EQ(ListEntries(Base()), QStringList({"3: 51.50000000,-1.25000000,80.0000", "7: 0.00000000,0.00000000,5.0000"}));
 
   // Nothing selected: nothing sent.

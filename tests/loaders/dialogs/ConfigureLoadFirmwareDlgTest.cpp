@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 
 #include "shell/MainFrameServices.h"
 #include "dialogs/base/ReceiverPort.h"
@@ -45,6 +46,12 @@ bool Enabled(CWnd& dialog, UINT id) {
 
 class FirmwareDialogTest : public LoaderDialogTest {
  protected:
+  void SetUp() override {
+    LoaderDialogTest::SetUp();
+    // The dialog's ping and the load's waits count on a clock that stands still unless the test
+    // moves it: no question and no time-out comes because the machine was slow.
+    SetStateClock([this] { return m_now * 1000; });
+  }
   void TearDown() override {
     CConfigureLoadFirmwareDlg::SetProgressRunner(nullptr);
     SetStateClock(nullptr);
@@ -54,19 +61,25 @@ class FirmwareDialogTest : public LoaderDialogTest {
   // Shows the dialog and waits for the receiver's answer to its ping.
   void ShowAnswered(CConfigureLoadFirmwareDlg& dialog) {
     dialog.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsWaitingForPing(); }, 10000));
+    ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsWaitingForPing(); })) << "the receiver's answer to the ping never came";
   }
 
   // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
-  // A load still running after a generous limit fails the test and is ended.
-  int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {}) {
+  // With moveClock, the load's clock moves on by a second (and its timer ticks) whenever the
+  // exchange with the receiver is at rest, so that the load's waits pass, and never while an
+  // answer is on its way. A load still running after a generous limit fails the test and is ended.
+  int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {},
+           bool moveClock = false) {
     int result = -2;
     CConfigureLoadFirmwareDlg::SetProgressRunner([&](CConfigureLoadProgressDlg& progress) {
+      std::optional<CExchangeMarks> marks;
+      if (moveClock) marks.emplace(*m_sim);
+      bool inside = false;  // the look below runs Qt's loop, in which this timer fires again
       QTimer timer;
       QElapsedTimer clock;
       clock.start();
       QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!progress.IsWindow()) return;
+        if (inside || !progress.IsWindow()) return;
         m_log = progress.GetLogText();
         if (clock.elapsed() > kLoadLimitMs) {
           ADD_FAILURE() << "the load did not end within " << kLoadLimitMs << " ms:\n" << m_log.toStdString();
@@ -74,6 +87,16 @@ class FirmwareDialogTest : public LoaderDialogTest {
           return;
         }
         if (watch) watch(progress);
+        if (!marks || progress.GetLoader().State() == SingleIdle) return;
+        inside = true;
+        const bool atRest = marks->AtRest();
+        inside = false;
+        if (marks->Lost()) {
+          progress.EndDialog(-3);
+        } else if (atRest && progress.IsWindow() && progress.GetLoader().State() != SingleIdle) {
+          ++m_now;
+          progress.SendMessage(WM_TIMER, CLoaderProgressDlg::IDD, 0);
+        }
       });
       timer.start(20);
       result = progress.DoModal();
@@ -84,6 +107,7 @@ class FirmwareDialogTest : public LoaderDialogTest {
   }
 
   QString m_log;
+  std::int64_t m_now = 1000;
 };
 
 }  // namespace
@@ -92,7 +116,7 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   Connect(57600);
   CSimBootLoader boot(*m_sim);
   boot.SetResetMs(300);
-  // The first data frame is lost: the load waits two seconds for it, long enough to be seen.
+  // The first data frame is lost: the load waits (on its clock) for it, long enough to be seen.
   boot.DropFrames(KB_LoadDataCmd, 1);
   const std::vector<std::uint8_t> image = PatternBytes(4000, 7);
   const std::string path = WriteFile("nav.s19", SRecordsOf(image, 0x00100000, 32));
@@ -120,7 +144,7 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
       during = progress.GetWidget()->grab().toImage();
       bar = progress.GetDlgItem(CLoaderProgressDlg::IDC_PROGRESS)->GetWidget()->geometry();
     }
-  });
+  }, true);
   ASSERT_EQ(result, IDOK) << m_log.toStdString();
   EXPECT_TRUE(flagged);
   EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
@@ -165,7 +189,7 @@ TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
       highest = progress.GetProgressPos();
       status = progress.GetStatusText();
     }
-  });
+  }, true);
   ASSERT_EQ(result, IDOK) << m_log.toStdString();
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), (std::map<std::uint32_t, std::uint8_t>{{0x00200000, 0x5A}}));
   // The address range is empty: the progress is whole once its byte went out, never a division by 0.
@@ -233,7 +257,7 @@ TEST_F(FirmwareDialogTest, ALostFrameIsSentAgainAndARefusalEndsTheLoadInTheLog) 
       EXPECT_TRUE(progress.IsWindowVisible());
       progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
     }
-  });
+  }, true);
   EXPECT_EQ(result, IDCANCEL) << m_log.toStdString();
   EXPECT_TRUE(cancelled);
   EXPECT_TRUE(m_log.contains("Sent KIVO data: retry"));
@@ -361,12 +385,13 @@ TEST_F(FirmwareDialogTest, ImagesOfTheWrongKindOrWithNothingToLoadAreRefusedAndT
       {"GEN5", SRecordLine(1, 0x0100, PatternBytes(16)) + SRecordLine(2, 0x010000, PatternBytes(16)) + SRecordLine(9, 0x0100, {}),
        refused + "\n\n" + CSingleImageLoader::kNothingToLoad},
   };
+  CExchangeMarks marks(*m_sim);
   for (const Case& c : cases) {
     CConfigureLoadFirmwareDlg dialog(nullptr);
     Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, c.target);
     ShowAnswered(dialog);
     dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(WriteFile("image.s19", c.records)));
-    const std::size_t received = m_sim->Received().size();
+    const std::string received = marks.ReceivedSoFar();
     const std::size_t boxes = m_boxes.Boxes().size();
     const int result = Load(dialog);
     EXPECT_EQ(result, IDOK) << c.target;
@@ -375,8 +400,7 @@ TEST_F(FirmwareDialogTest, ImagesOfTheWrongKindOrWithNothingToLoadAreRefusedAndT
     EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
     EXPECT_FALSE(dialog.IsWindowVisible());
     EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
-    RunQtUntil([] { return false; }, 100);
-    EXPECT_EQ(m_sim->Received().size(), received) << c.target;
+    EXPECT_EQ(marks.ReceivedSoFar(), received) << c.target;
   }
 }
 
@@ -462,7 +486,7 @@ TEST_F(FirmwareDialogTest, APioImageOverASerialPortShowsItsBoxBeforeTheResetAndN
   EXPECT_TRUE(logAfterTheBox.contains("Sent KIVO Reset")) << logAfterTheBox.toStdString();
   EXPECT_FALSE(logAfterTheBox.contains("Error")) << logAfterTheBox.toStdString();
   // The box, then the reset by command, then the end.
-  EXPECT_TRUE(m_sim->WaitReceived("[RESET]\r\n", 10000));
+  EXPECT_TRUE(m_sim->WaitReceived("[RESET]\r\n", kEventWaitMs));
   EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00300000));
 }
 
@@ -486,7 +510,7 @@ TEST_F(FirmwareDialogTest, AReceiverThatRefusesThePingsEndsTheLoadWithItsAnswer)
       m_log = progress.GetLogText();
       progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
     }
-  });
+  }, true);
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_TRUE(cancelled) << m_log.toStdString();
   EXPECT_TRUE(m_log.contains("Error: The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOAD"))

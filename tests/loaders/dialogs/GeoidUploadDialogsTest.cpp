@@ -114,7 +114,7 @@ TEST_F(GeoidDialogTest, TheBuiltInTableIsUploadedByteForByteAndTheReceiverReset)
   for (const std::int16_t h : ggm02_cm) Put(table, h);
   EXPECT_TRUE(bulk.Content() == table);
   EXPECT_TRUE(bulk.Complete());
-  ASSERT_TRUE(m_sim->WaitReceived("[RESET]\r\n", 10000));
+  ASSERT_TRUE(m_sim->WaitReceived("[RESET]\r\n", kEventWaitMs));
 
   ASSERT_EQ(m_boxes.Boxes().size(), 1u);
   const CRecordedBoxes::Box& done = m_boxes.Boxes().back();

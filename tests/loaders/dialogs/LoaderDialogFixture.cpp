@@ -43,6 +43,69 @@ bool CRecordedBoxes::Shown(const std::string& text) const {
   return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const Box& box) { return box.text == text; });
 }
 
+CExchangeMarks::CExchangeMarks(CSimReceiver& receiver, bool ethernet) : m_receiver(receiver), m_bEthernet(ethernet) {
+  CTVXVeviROConfigurator::GetInstance()->AddListener(m_window.Handle());
+}
+
+CExchangeMarks::~CExchangeMarks() { CTVXVeviROConfigurator::GetInstance()->RemoveListener(m_window.Handle()); }
+
+CExchangeMarks::Trip CExchangeMarks::RoundTrip() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  const HWND window = m_window.Handle();
+  // Subscribed on every round: the link may have been opened again (a new device) meanwhile.
+  if (m_bEthernet) {
+    manager->SubscribeEthernet("[MARK]", window);
+  } else {
+    manager->SubscribePort("[MARK]", window, RECEIVER_PORT_INDEX);
+  }
+  const std::size_t changes = m_window.Count(WM_TVX_CONNECTION_CHANGED);
+  const std::string mark = CSimReceiver::Mark(m_nSent + 1);
+  const bool sent = m_bEthernet ? manager->SendEthernetCommand(mark, window)
+                                : manager->SendCommand(mark, window, RECEIVER_PORT_INDEX);
+  if (!sent) return Trip::Closed;
+  ++m_nSent;
+  const auto echoed = [&] {
+    for (const TestWindow::Message& message : m_window.Messages(WM_TVX_RX_PACKET)) {
+      const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(message.lParam);
+      if (std::string(packet->GetText(), packet->GetLength()) == mark) return true;
+    }
+    return false;
+  };
+  if (RunQtUntil([&] { return echoed() || m_window.Count(WM_TVX_CONNECTION_CHANGED) != changes; })) {
+    return echoed() ? Trip::Echoed : Trip::Changed;
+  }
+  m_bLost = true;
+  ADD_FAILURE() << "the receiver's mark " << m_nSent << " never came back";
+  return Trip::Lost;
+}
+
+bool CExchangeMarks::AtRest() {
+  const std::size_t sentBefore = m_receiver.SentSize();
+  std::size_t marks = 0;
+  for (int round = 0; round < 2; ++round) {
+    switch (RoundTrip()) {
+      case Trip::Echoed:
+        marks += CSimReceiver::Mark(m_nSent).size();
+        break;
+      case Trip::Closed:
+        return RunQtPosted();
+      case Trip::Changed:
+      case Trip::Lost:
+        return false;
+    }
+  }
+  return m_receiver.SentSize() - sentBefore == marks;
+}
+
+std::string CExchangeMarks::ReceivedSoFar() {
+  RoundTrip();
+  std::string received = m_receiver.Received();
+  const std::string name = CSimReceiver::Mark(0).substr(0, CSimReceiver::Mark(0).find(']') + 1);
+  for (std::size_t at = received.find(name); at != std::string::npos; at = received.find(name, at))
+    received.erase(at, received.find("\r\n", at) + 2 - at);
+  return received;
+}
+
 void LoaderDialogTest::SetUp() { RegisterVeviROPortDevices(); }
 
 void LoaderDialogTest::TearDown() {
@@ -50,7 +113,7 @@ void LoaderDialogTest::TearDown() {
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
   if (manager->IsFileDeviceOpen()) manager->CloseFileDevice();
   manager->SetBluetoothLink(false);
-  RunQtUntil([] { return false; }, 20);
+  EXPECT_TRUE(RunQtPosted());  // what the closing posted
   g_nComBaud = -1;
 }
 
@@ -61,9 +124,9 @@ void LoaderDialogTest::Connect(int baud) {
   g_nComBaud = baud;
   const std::string settings = m_sim->DevicePath() + "," + std::to_string(baud) + ",N,KIVO,0,0";
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(settings, true, RECEIVER_PORT_INDEX));
-  ASSERT_TRUE(m_sim->WaitPeer(10000));
-  // Let the dialogs hear of the open port before they show.
-  RunQtUntil([] { return false; }, 50);
+  ASSERT_TRUE(m_sim->WaitPeer(kEventWaitMs));
+  // The dialogs hear of the open port before they show.
+  ASSERT_TRUE(RunQtPosted());
 }
 
 std::string LoaderDialogTest::WriteFile(const std::string& name, const std::string& bytes) {

@@ -18,6 +18,7 @@
 
 #include "platform/MessageBox.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 
@@ -54,6 +55,41 @@ class CRecordedBoxes {
   bool m_bPictures = false;
   std::function<void(CLoaderProgressDlg&)> m_whileShown;
   MessageBoxHandler m_previous;
+};
+
+// Marks (CSimReceiver::Mark) sent to the receiver through the connection manager, behind whatever
+// the program wrote to the link, and their echoes taken by a window of this thread, behind the
+// program's own copies of what the receiver sent before them. The window listens to the manager's
+// connection notices as well: a link closed or opened again meanwhile may have lost a mark.
+class CExchangeMarks {
+ public:
+  // Marks go over the receiver port, or over the Ethernet link.
+  explicit CExchangeMarks(CSimReceiver& receiver, bool ethernet = false);
+  ~CExchangeMarks();
+  CExchangeMarks(const CExchangeMarks&) = delete;
+  CExchangeMarks& operator=(const CExchangeMarks&) = delete;
+
+  // Runs Qt's loop for two marks' round trips and answers whether the exchange with the receiver
+  // is at rest: all the program wrote before the second mark was answered, every answer was
+  // handled on this thread, and the receiver sent nothing but the marks meanwhile (so whatever
+  // the program handled did not make it write). A closed link is at rest once what it brought was
+  // handled; one that closed or opened meanwhile is not. A mark that never came back over a link
+  // that stayed open fails the test (Lost()).
+  bool AtRest();
+  bool Lost() const { return m_bLost; }
+  // What the receiver got so far (the program's bytes only; all of them, once a mark's echo is in).
+  std::string ReceivedSoFar();
+
+ private:
+  enum class Trip { Echoed, Closed, Changed, Lost };
+  // Sends a mark and runs Qt's loop until its echo is in or the link changed.
+  Trip RoundTrip();
+
+  CSimReceiver& m_receiver;
+  bool m_bEthernet;
+  TestWindow m_window;
+  int m_nSent = 0;
+  bool m_bLost = false;
 };
 
 class LoaderDialogTest : public ::testing::Test {

@@ -23,17 +23,6 @@ std::string ProbeLog(CConfigureUnifileDlg& dialog) {
   return dialog.GetDlgItemText(CConfigureUnifileDlg::IDC_LOG).toStdString();
 }
 
-// Ticks the probe (its own one-second timer runs as well) until the condition holds.
-bool TickUntil(CConfigureUnifileDlg& dialog, const std::function<bool()>& condition) {
-  return RunQtUntil(
-      [&] {
-        if (condition()) return true;
-        dialog.SendMessage(WM_TIMER, CConfigureUnifileDlg::IDD, 0);
-        return RunQtUntil(condition, 100);
-      },
-      20000);
-}
-
 }  // namespace
 
 TEST_F(UnifiedDialogTest, IdentifiedReceiverIsHandedToTheLoader) {
@@ -58,7 +47,7 @@ TEST_F(UnifiedDialogTest, IdentifiedReceiverIsHandedToTheLoader) {
   watch.start(20);
   const int result = RunModal(probe, [&] {
     EXPECT_EQ(probe.GetWindowText().toStdString(), "Unifile Loader: " + m_file->Path());
-    ASSERT_TRUE(TickUntil(probe, [&] { return probe.Probe().State() == PROBE_IDLE && !watch.isActive(); }));
+    ASSERT_TRUE(TickUntil(probe, CConfigureUnifileDlg::IDD, [&] { return probe.Probe().State() == PROBE_IDLE && !watch.isActive(); }));
     // Back from the loader: the probe shows again, its button reads "Close".
     EXPECT_TRUE(probe.GetWidget()->isVisible());
     EXPECT_EQ(probe.GetDlgItemText(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH), "Close");
@@ -87,9 +76,9 @@ TEST_F(UnifiedDialogTest, SilentReceiverIsOfferedABlindStartAndNoEndsTheSearch) 
   CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
   m_boxes.Answer(IDNO);
   const int result = RunModal(probe, [&] {
-    ASSERT_TRUE(TickUntil(probe, [&] { return m_boxes.Count() == 1; }));
+    ASSERT_TRUE(TickUntil(probe, CConfigureUnifileDlg::IDD, [&] { return m_boxes.Count() == 1; }));
     EXPECT_THAT(ProbeLog(probe), HasSubstr("No response to PIOPING after 4 tries, sending PING"));
-    RunQtUntil([&] { return !probe.GetWidget()->isVisible(); });
+    ASSERT_TRUE(RunQtUntil([&] { return !probe.GetWidget()->isVisible(); })) << "the probe stayed open";
   });
   EXPECT_EQ(result, IDOK);
   ASSERT_EQ(m_boxes.Count(), 1u);
@@ -102,7 +91,7 @@ TEST_F(UnifiedDialogTest, NoIdentificationWhileALogPlaysBack) {
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(log.Path() + ",0,r,b,KIVO,0"));
   CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
   const int result = RunModal(probe, [&] {
-    RunQtUntil([] { return false; }, 300);
+    ASSERT_TRUE(RunQtPosted());  // what showing the probe posted
     EXPECT_EQ(probe.Probe().State(), PROBE_IDLE);
     EXPECT_EQ(probe.GetDlgItemText(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH), "Close");
     ASSERT_EQ(m_boxes.Count(), 1u);

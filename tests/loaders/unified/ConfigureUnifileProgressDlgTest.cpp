@@ -296,7 +296,7 @@ TEST_F(UnifiedDialogTest, FilesThatCannotBeLoadedAreRefusedWithTheirReason) {
     WriteImageFile(c.text);
     ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
     const int result =
-        RunModal(dialog, [&] { RunQtUntil([&] { return !dialog.GetWidget()->isVisible(); }, 10000); });
+        RunModal(dialog, [&] { EXPECT_TRUE(RunQtUntil([&] { return !dialog.GetWidget()->isVisible(); })) << "the dialog stayed open"; });
     EXPECT_EQ(result, IDCANCEL);
     ASSERT_EQ(m_boxes.Count(), 1u);
     EXPECT_THAT(m_boxes.Last().text, HasSubstr("Unable to Parse download file, please recheck ..."));
@@ -311,7 +311,7 @@ TEST_F(UnifiedDialogTest, NoLoadWhileALogPlaysBack) {
   CTempSRecordFile log("[PING]1\r\n[PING]1\r\n");
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenFileDevice(log.Path() + ",0,r,b,KIVO,0"));
   ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
-  const int result = RunModal(dialog, [&] { RunQtUntil([&] { return !dialog.GetWidget()->isVisible(); }, 10000); });
+  const int result = RunModal(dialog, [&] { EXPECT_TRUE(RunQtUntil([&] { return !dialog.GetWidget()->isVisible(); })) << "the dialog stayed open"; });
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(m_boxes.Count(), 1u);
   EXPECT_EQ(m_boxes.Last().caption, "Not Ready");
@@ -358,7 +358,7 @@ TEST_F(UnifiedDialogTest, PortKindsNameTheLinkAndAnUnknownOneLoadsNothing) {
   EXPECT_EQ(m_boxes.Last().caption, "Unsupported Port");
   EXPECT_EQ(m_boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
   RunModal(unknown, [&] {
-    RunQtUntil([] { return false; }, 200);
+    ASSERT_TRUE(RunQtPosted());  // what showing the dialog posted
     // The file is offered, but nothing can be loaded through a port the loader does not know.
     EXPECT_THAT(RowText(unknown, 0), HasSubstr("PENTREL  NAV APP"));
     EXPECT_FALSE(Offered(unknown));

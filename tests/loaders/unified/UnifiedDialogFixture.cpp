@@ -16,16 +16,14 @@
 
 namespace {
 
-// A receiver line quiet this long lets a loader's wait move on by kClockStep seconds: long enough
-// that a receiver slowed by a loaded machine answers before its wait runs out.
-constexpr int kQuietMs = 100;
-constexpr int kClockStep = 2;
+// How far the loader's clock moves on each time the exchange is at rest.
+constexpr int kClockStepMs = 2000;
 
 }  // namespace
 
 void UnifiedDialogTest::SetUp() {
   RegisterVeviROPortDevices();
-  SetStateClock([this] { return m_nNow * 1000; });
+  SetStateClock([this] { return m_clock.Ms(); });
 }
 
 void UnifiedDialogTest::TearDown() {
@@ -33,9 +31,10 @@ void UnifiedDialogTest::TearDown() {
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->ClosePort(RECEIVER_PORT_INDEX);
   if (manager->IsFileDeviceOpen()) manager->CloseFileDevice();
   if (manager->IsEthernetOpen()) manager->CloseEthernet();
-  RunQtUntil([] { return false; }, 20);
+  EXPECT_TRUE(RunQtPosted());  // what the closing posted
   SetStateClock(nullptr);
   IMainFrameServices::SetFirmwareLoadActive(false);
+  m_marks.reset();
   m_boot.reset();
   m_sim.reset();
 }
@@ -43,7 +42,9 @@ void UnifiedDialogTest::TearDown() {
 void UnifiedDialogTest::Connect(const SSimBootVersions& versions) {
   m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, ""});
   m_boot = std::make_unique<CSimBootLoader>(*m_sim, versions);
+  m_boot->SetClock(m_clock.Reader());
   m_boot->SetResetMs(300);
+  m_marks = std::make_unique<CExchangeMarks>(*m_sim);
   g_strComPort = QString::fromStdString(m_sim->DevicePath());
   g_strComParity = "N";
   g_nComBaud = 57600;
@@ -54,12 +55,14 @@ void UnifiedDialogTest::Connect(const SSimBootVersions& versions) {
 void UnifiedDialogTest::ConnectTcp() {
   m_sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
   m_boot = std::make_unique<CSimBootLoader>(*m_sim);
+  m_boot->SetClock(m_clock.Reader());
   m_boot->SetResetMs(300);
+  m_marks = std::make_unique<CExchangeMarks>(*m_sim, true);
   const std::string settings = "127.0.0.1," + std::to_string(m_sim->Port()) + ",1";
   m_shell.SetEthernetConnection(settings);
   m_shell.SetEthernetTcp(true);
   ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenEthernet(settings));
-  ASSERT_TRUE(m_sim->WaitPeer(10000));
+  ASSERT_TRUE(m_sim->WaitPeer(kEventWaitMs));
 }
 
 void UnifiedDialogTest::WriteImageFile(const std::string& text) { m_file = std::make_unique<CTempSRecordFile>(text); }
@@ -82,14 +85,34 @@ int UnifiedDialogTest::RunModal(CDialog& dialog, const std::function<void()>& sc
 
 bool UnifiedDialogTest::RunLoad(CConfigureUnifileProgressDlg& dialog, const std::function<bool()>& condition,
                                 int limitSeconds) {
-  const std::int64_t start = m_nNow;
+  const std::int64_t start = m_clock.Seconds();
+  return RunAtRest([&] { return condition() || m_clock.Seconds() - start > limitSeconds; },
+                   [&] {
+                     m_clock.Advance(kClockStepMs);
+                     dialog.SendMessage(WM_TIMER, CConfigureUnifileProgressDlg::IDD, 0);
+                   }) &&
+         condition();
+}
+
+bool UnifiedDialogTest::TickUntil(CDialog& dialog, UINT timerId, const std::function<bool()>& condition) {
+  int ticks = 0;
+  return RunAtRest([&] { return condition() || ticks > 200; },
+                   [&] {
+                     ++ticks;
+                     dialog.SendMessage(WM_TIMER, timerId, 0);
+                   }) &&
+         condition();
+}
+
+bool UnifiedDialogTest::RunAtRest(const std::function<bool()>& condition, const std::function<void()>& atRest) {
+  if (!m_marks) {
+    ADD_FAILURE() << "no receiver to exchange marks with";
+    return false;
+  }
   while (!condition()) {
-    if (m_nNow - start > limitSeconds) return false;
-    const std::size_t heard = m_sim ? m_sim->SentSize() : 0;
-    if (RunQtUntil(condition, kQuietMs)) return true;
-    if (m_sim && m_sim->SentSize() != heard) continue;
-    m_nNow += kClockStep;
-    dialog.SendMessage(WM_TIMER, CConfigureUnifileProgressDlg::IDD, 0);
+    const bool rest = m_marks->AtRest();
+    if (m_marks->Lost()) return false;
+    if (rest && !condition()) atRest();
   }
   return true;
 }

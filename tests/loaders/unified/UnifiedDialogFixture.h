@@ -16,6 +16,7 @@
 #include "loaders/ConfigureUnifileProgressDlg.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/loaders/LoaderTestSupport.h"
+#include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimBootLoader.h"
 
@@ -41,9 +42,17 @@ class UnifiedDialogTest : public ::testing::Test {
   // Runs the dialog modally; the script runs inside its modal loop and the dialog is closed
   // after it, whatever the script did. Answers DoModal's result.
   static int RunModal(CDialog& dialog, const std::function<void()>& script);
-  // Lets the load run until the condition holds: while the receiver's line is quiet the loader's
-  // clock moves on and the loader's timer ticks, so waits of many seconds pass in moments.
+  // Lets the load run until the condition holds: whenever the exchange with the receiver is at rest
+  // the loader's clock moves on and its timer ticks, so waits of many seconds pass in moments and
+  // never while an answer is on its way. False when the condition did not come within
+  // limitSeconds of the loader's clock.
   bool RunLoad(CConfigureUnifileProgressDlg& dialog, const std::function<bool()>& condition, int limitSeconds = 3600);
+  // Sends the dialog's timer tick (timer id timerId) whenever the exchange with the receiver is at
+  // rest, until the condition holds; false when it did not within 200 ticks.
+  bool TickUntil(CDialog& dialog, UINT timerId, const std::function<bool()>& condition);
+  // Runs Qt's loop until the condition holds, calling atRest whenever the exchange with the
+  // receiver is at rest; false when a mark was lost.
+  bool RunAtRest(const std::function<bool()>& condition, const std::function<void()>& atRest);
   static void Click(CDialog& dialog, UINT id);
 
  public:
@@ -56,6 +65,8 @@ class UnifiedDialogTest : public ::testing::Test {
   CFakeShell m_shell;
   std::unique_ptr<CSimReceiver> m_sim;
   std::unique_ptr<CSimBootLoader> m_boot;
+  std::unique_ptr<CExchangeMarks> m_marks;
   std::unique_ptr<CTempSRecordFile> m_file;
-  std::int64_t m_nNow = 1000000;
+  // The loader's clock, and the boot loader's for its resets.
+  CTestClock m_clock;
 };
