@@ -446,6 +446,8 @@ void CPortProbe::OnEthernetPing(std::string_view text) {
 }
 
 void CPortProbe::OnEthernetParameters(std::string_view text) {
+  // A reply the link brought in before it went down comes too late: the note says why it went.
+  if (m_nEthernetState != ETHERNET_STATE_CONNECTED) return;
   const std::string reply = SqueezedAfter(text, kEthVcomTag);
   // A reply that names no port of ours (another port's parameters) is not the answer.
   if (reply.find(m_strEthernetPort) == std::string::npos) return;

@@ -441,9 +441,11 @@ TEST(PortProbe, ALostLinkEndsInItsOwnKindAndSaysWhy) {
     } else {
       EXPECT_EQ(host.Calls().back(), "ReportLinkLost(" + c.note + ")");
     }
-    // Once down, a second notice is old news.
+    // Once down, a second notice is old news, and so is a reply the link brought before it went:
+    // it must not cover up why the link went.
     host.Clear();
     probe.OnEthernetLinkLost(c.error);
+    probe.OnReply("[ETHVCOM]", "[ETHVCOM]ETH1,ON,0.0.0.0,0\r\n");
     EXPECT_TRUE(host.Calls().empty());
   }
 

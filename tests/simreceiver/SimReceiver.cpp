@@ -117,6 +117,7 @@ struct CSimReceiver::State {
   bool unplugged = false;
   bool ptyNoHost = false;  // the slave side has been closed by the host
   bool holdInput = false;  // the serial line is not read
+  bool inputHeld = false;  // the thread has seen the hold and reads nothing more until it ends
   bool haveUdpPeer = false;
   sockaddr_in udpPeer{};
   std::uint16_t peerPort = 0;
@@ -423,6 +424,11 @@ void CSimReceiver::HoldInput(bool bHold) {
     m_state->holdInput = bHold;
   }
   Wake();
+  if (!bHold || m_link != Link::Pty) return;
+  // The thread may be past its look at the flag, about to read: once it has seen the hold, what
+  // the host writes from now on stays in the line until the hold ends.
+  std::unique_lock lock(m_state->mtx);
+  m_state->cv.wait(lock, [&] { return m_state->inputHeld || m_state->stop || !m_state->holdInput; });
 }
 
 void CSimReceiver::Output(std::string bytes, bool asIs) {
@@ -639,6 +645,10 @@ void CSimReceiver::Run() {
       std::lock_guard lock(s.mtx);
       if (s.stop) return;
       if (m_link == Link::Pty && s.holdInput) pollLink = false;
+      if (s.inputHeld != s.holdInput) {
+        s.inputHeld = s.holdInput;
+        s.cv.notify_all();
+      }
       if (s.streaming) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(s.nextEpoch - Clock::now()).count();
         timeoutMs = static_cast<int>(std::max<long long>(wait, 0));
