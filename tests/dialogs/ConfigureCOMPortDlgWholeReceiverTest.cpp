@@ -92,7 +92,7 @@ double NmeaDegrees(const std::string& value, const std::string& hemisphere, int 
 }
 
 // Where a broadcast ephemeris puts its satellite, earth-fixed, at a time of week: the user
-// algorithm of the GPS interface specification (the harmonic corrections are zero here).
+// algorithm of the broadcast GPS orbit (the harmonic corrections are zero here).
 EcefVector EphemerisPosition(const CKivoEPHEM1B& eph, double tow) {
   constexpr double mu = 3.986005e14, earthRate = 7.2921151467e-5;
   const double a = eph.GetSqrtA() * eph.GetSqrtA();

@@ -11,7 +11,7 @@
 namespace sim_sky {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kMu = 3.986005e14;            // m^3/s^2, as the GPS interface specification has it
+constexpr double kMu = 3.986005e14;            // m^3/s^2, the value GPS broadcast orbits are computed with
 constexpr double kEarthRate = 7.2921151467e-5;  // rad/s
 constexpr double kGeostationaryRadius = 42164170.0;
 constexpr double kSpeedOfLight = 299792458.0;
