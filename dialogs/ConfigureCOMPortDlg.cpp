@@ -182,7 +182,8 @@ void CConfigureCOMPortDlg::FillPortList() {
   const bool showAll = IsDlgButtonChecked(IDC_CHECK_SHOW_ALL) != 0;
   // The list holds the highest number first; offer the ports in ascending order.
   for (auto entry = m_arrPorts.rbegin(); entry != m_arrPorts.rend(); ++entry) {
-    const QString device = QString::fromStdString(entry->strDevPath).toUpper();
+    // The kind is the device path's bus word; the node's folder may be named anything.
+    const QString device = QString::fromStdString(entry->strDevPath).section(':', 0, 0).toUpper();
     bool passes;
     if (m_probe.GetPortKind() == PORT_KIND_BLUETOOTH) passes = ContainsAny(device, {"BTPORT", "BTH", "BLUETOOTH"});
     else if (m_probe.GetPortKind() == PORT_KIND_USB) passes = device.contains("USB");

@@ -615,6 +615,11 @@ TEST_F(PortDialogTest, ALostTcpReceiverShowsAsLost) {
 
 // Each kind lists its own ports, in ascending order; Show All lists every port.
 TEST_F(PortDialogTest, EachKindListsItsOwnPorts) {
+  // The nodes sit in a folder whose name holds every kind's word: a port's kind is its own, not
+  // its folder's.
+  m_sources.devDir = m_temp.Path() / "usb-bth-btport-hsf-bluetooth" / "dev";
+  std::filesystem::create_directories(m_sources.devDir);
+  CConfigureCOMPortDlg::SetSerialPortSources(m_sources);
   const QString plain = QString::fromStdString(AddPort("ttyS0", "/dev/null"));
   const QString usb = QString::fromStdString(AddPort("ttyUSB0", "/dev/null"));
   const QString acm = QString::fromStdString(AddPort("ttyACM0", "/dev/null"));

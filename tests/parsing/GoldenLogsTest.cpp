@@ -25,6 +25,13 @@ std::set<std::string> TablesOf(const std::filesystem::path& folder, const std::s
   return names;
 }
 
+// A path as one shell word, whatever it holds.
+std::string ShellWord(const std::filesystem::path& path) {
+  std::string word = "'";
+  for (const char c : path.string()) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 }  // namespace
 
 class GoldenLogsTest : public TempDirTest {};
@@ -60,12 +67,12 @@ TEST_F(GoldenLogsTest, TablesReadBackWithPythonsCsvModule) {
       "    print(path.rsplit('/', 1)[1], ' '.join(map(str, counts)))\n",
       f);
   std::fclose(f);
-  std::string command = "python3 " + script.string() + " x";
+  std::string command = "python3 " + ShellWord(script) + " x";
   for (const std::string& table : TablesOf(kGolden, "mixed")) {
-    if (table.find("VERSION") == std::string::npos) command += " " + (kGolden / table).string();
+    if (table.find("VERSION") == std::string::npos) command += " " + ShellWord(kGolden / table);
   }
   const std::filesystem::path result = tempDir.File("counts.txt");
-  ASSERT_EQ(std::system((command + " > " + result.string()).c_str()), 0);
+  ASSERT_EQ(std::system((command + " > " + ShellWord(result)).c_str()), 0);
   // Distinct column counts of each table's lines (header lines included).
   const std::string expected =
       "mixed_ALM1B_.txt 8 9 17 25\n"
