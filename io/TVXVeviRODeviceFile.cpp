@@ -533,7 +533,9 @@ void CTVXVeviRODeviceFile::ThreadLoop() {
     m_pByteProc->SetDeviceHandle(nHandle);
     m_pKivoProc->SetDeviceHandle(nHandle);
   }
-  const std::array<CEvent*, 5> waitList{&m_evControl, &m_evSpare, &m_evData, &m_evEnded, &m_evStep};
+  // A step is taken only where one is awaited (a paused read, a paused message): were this wait to
+  // take it as well, a step given while the thread passed through here would release nothing.
+  const std::array<CEvent*, 4> waitList{&m_evControl, &m_evSpare, &m_evData, &m_evEnded};
   for (;;) {
     try {
       // A log stream wakes once a second to flush; a playback waits for its events alone.

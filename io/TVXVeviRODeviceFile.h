@@ -100,6 +100,7 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   CEvent m_evSpare{true};
   CEvent m_evData{true};
   CEvent m_evEnded{true};
+  // A step of a paused playback; auto-reset, so each one releases one wait.
   CEvent m_evStep{false};
   // Set once when destruction begins; cuts short the delay between bracketed packets.
   CEvent m_evDestroying{true};

@@ -174,13 +174,17 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   EXPECT_EQ(PlayIcon(), playIcon);
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
-  // The device thread parks at its next message, but nothing marks when it got there: the messages
-  // posted so far are handled, and then a quiet time shows that the playback stands. Only the
-  // message that was waiting out its interval when the pause came may still pass.
-  ASSERT_TRUE(PumpPosted());
-  const std::size_t paused = MessagesSoFar();
-  PumpUntil([] { return false; }, 300);
-  EXPECT_LE(MessagesSoFar(), paused + 1);
+  // The device thread parks at its next message, but nothing marks when it got there, nor when the
+  // messages it handed on before the pause have all reached the dialog: a quiet time without a
+  // message shows that the playback stands. Playing on, it would bring one every 5 ms; a slower
+  // machine makes the look prove less, never fail.
+  bool quiet = false;
+  for (int look = 0; look < 10 && !quiet; ++look) {
+    const std::size_t paused = MessagesSoFar();
+    PumpUntil([] { return false; }, 300);
+    quiet = MessagesSoFar() == paused;
+  }
+  EXPECT_TRUE(quiet) << "the playback went on after the pause";
 
   // Skip moves the read position 2048 bytes on and lets one packet go (read from there, so the
   // device may have read on by now).

@@ -112,7 +112,9 @@ TEST_F(FakeSerialTree, DialogWordsSortPortsIntoTheirKinds) {
   AddTty("rfcomm3", "");
   int usb = 0, bluetooth = 0, plain = 0;
   for (const SSerInfo& p : ListSerialPorts(false, sources_)) {
-    const auto has = [&](const char* word) { return p.strDevPath.find(word) != std::string::npos; };
+    // The words are looked for in the bus word only: the node's folder may be named anything.
+    const std::string bus = p.strDevPath.substr(0, p.strDevPath.find(':'));
+    const auto has = [&](const char* word) { return bus.find(word) != std::string::npos; };
     if (has("BLUETOOTH") || has("BTH")) ++bluetooth;
     else if (has("USB")) ++usb;
     else if (!has("HSF") && !has("BTPORT")) ++plain;

@@ -90,9 +90,11 @@ class PlaybackFlowTest : public TempDirTest {
 };
 
 TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing) {
-  // Far more than either bound holds: about 3 MB in 40000 sentences, played at full speed.
+  // Far more than the bounds hold together (the window's queue, the batch the dispatch thread is
+  // posting and the receive queue behind it: about 2 MB): about 4.6 MB in 100000 sentences, played
+  // at full speed.
   std::string log;
-  for (int i = 0; i < 40000; ++i) log += NmeaSentence("GPGGA," + std::to_string(100000 + i) + ",4807.038,N,01131.000,E,1,08");
+  for (int i = 0; i < 100000; ++i) log += NmeaSentence("GPGGA," + std::to_string(100000 + i) + ",4807.038,N,01131.000,E,1,08");
   const auto path = tempDir.WriteFile("nmea.dat", log);
   CLaggingReceiver receiver;
   const int refusedBefore = GetErrorCount(kRefusedCopy);

@@ -484,7 +484,9 @@ TEST_F(FirmwareDialogTest, APioImageOverASerialPortShowsItsBoxBeforeTheResetAndN
   EXPECT_TRUE(m_boxes.Shown("Load successfully!"));
   EXPECT_FALSE(resetBeforeTheBox);
   EXPECT_TRUE(logAfterTheBox.contains("Sent KIVO Reset")) << logAfterTheBox.toStdString();
-  EXPECT_FALSE(logAfterTheBox.contains("Error")) << logAfterTheBox.toStdString();
+  // The file's path is in the log too, and its folder may be named anything.
+  EXPECT_FALSE(QString(logAfterTheBox).remove(QString::fromStdString(path)).contains("Error"))
+      << logAfterTheBox.toStdString();
   // The box, then the reset by command, then the end.
   EXPECT_TRUE(m_sim->WaitReceived("[RESET]\r\n", kEventWaitMs));
   EXPECT_EQ(boot.Flash(CSimBootLoader::PioBoard), AsMemory(image, 0x00300000));
