@@ -424,7 +424,7 @@ void CSimReceiver::HoldInput(bool bHold) {
     m_state->holdInput = bHold;
   }
   Wake();
-  if (!bHold || m_link != Link::Pty) return;
+  if (!bHold) return;
   // The thread may be past its look at the flag, about to read: once it has seen the hold, what
   // the host writes from now on stays in the line until the hold ends.
   std::unique_lock lock(m_state->mtx);
@@ -641,10 +641,15 @@ void CSimReceiver::Run() {
   for (;;) {
     int timeoutMs = -1;
     bool pollLink = s.linkFd >= 0;
+    bool pollConnection = true;
     {
       std::lock_guard lock(s.mtx);
       if (s.stop) return;
-      if (m_link == Link::Pty && s.holdInput) pollLink = false;
+      if (s.holdInput) {
+        // A TCP receiver's listening socket only takes connections; its input is the connection.
+        if (m_link == Link::Tcp) pollConnection = false;
+        else pollLink = false;
+      }
       if (s.inputHeld != s.holdInput) {
         s.inputHeld = s.holdInput;
         s.cv.notify_all();
@@ -666,7 +671,7 @@ void CSimReceiver::Run() {
     const nfds_t linkIndex = nfds;
     if (pollLink) fds[nfds++] = {s.linkFd, POLLIN, 0};
     const nfds_t connIndex = nfds;
-    if (s.connFd >= 0) fds[nfds++] = {s.connFd, POLLIN, 0};
+    if (s.connFd >= 0 && pollConnection) fds[nfds++] = {s.connFd, POLLIN, 0};
     if (::poll(fds, nfds, timeoutMs) < 0 && errno != EINTR) return;
 
     s.wake.Consume();

@@ -85,8 +85,8 @@ class CSimReceiver {
 
   // Sends bytes at once (as the receiver would: garbled on a line at the wrong rate).
   void Send(std::string_view bytes);
-  // While held, the receiver reads nothing from its serial line, so what the host writes backs
-  // up in the line's buffer (pseudo-terminal only).
+  // While held, the receiver reads nothing from its link, so what the host writes backs up in the
+  // line's or the socket's buffer (a TCP receiver still takes a new connection).
   void HoldInput(bool bHold);
 
   // Everything received and everything sent since creation.
