@@ -11,9 +11,17 @@
 #include "loaders/protocol/GeoidTable.h"
 #include "loaders/protocol/HeightMap.h"
 #include "messages/ByteCodec.h"
+#include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimBulkLoad.h"
 
 namespace {
+
+// This program's own folder for the files it writes: two runs side by side (two build trees'
+// tests at once) never share a file.
+std::string InFolder(const std::string& name) {
+  static const TempDir folder;
+  return (folder.Path() / name).string();
+}
 
 std::uint32_t Jamcrc(const std::string& bytes) {
   return UpdateCrc32(0xFFFFFFFF, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -77,7 +85,7 @@ std::size_t DataContentSize(const std::vector<std::uint8_t>& frame) { return fra
 std::string WriteHeightMap(const std::string& name, std::int32_t rows, std::int32_t columns, std::int32_t kind,
                            const std::vector<float>& heights, double latSpacing = 0.5, double lonSpacing = 0.5,
                            std::size_t headerBytes = 44) {
-  const std::string path = std::string(::testing::TempDir()) + name;
+  const std::string path = InFolder(name);
   std::vector<std::uint8_t> bytes(44 + 4 * heights.size());
   std::uint8_t* p = bytes.data();
   for (const double v : {30.0, -100.0, latSpacing, lonSpacing}) p = WriteDouble(p, v);
@@ -380,10 +388,10 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
       {"NaN", WriteHeightMap("hm_nan.bin", 2, 2, 1, {1.0f, nan, inf, 1.0f}), false,
        "Height at row 0, column 1 is not a finite number !!!"},
       // A folder opens but cannot be read: a read error, not a short file.
-      {"a folder", std::string(::testing::TempDir()) + "hm_folder", false,
+      {"a folder", InFolder("hm_folder"), false,
        "File IO Error, please check if your geoid99 file is valid"},
   };
-  std::filesystem::create_directory(std::string(::testing::TempDir()) + "hm_folder");
+  std::filesystem::create_directory(InFolder("hm_folder"));
   for (const Case& c : cases) {
     CHeightMap map;
     EXPECT_EQ(map.Open(c.path), c.ok) << c.what;

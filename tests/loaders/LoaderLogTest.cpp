@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/TempDir.h"
+
 namespace {
 
 struct LogFixture {
@@ -36,8 +38,8 @@ TEST(LoaderLog, DefaultsShowErrorsAndUserLinesOnly) {
 
 TEST(LoaderLog, FileCopyMovesTraceLinesOutOfTheWindow) {
   LogFixture f;
-  const std::string path = std::string(::testing::TempDir()) + "loader_debug.txt";
-  std::remove(path.c_str());
+  const TempDir folder;
+  const std::string path = folder.File("loader_debug.txt").string();
   SLoaderLogSwitches s;
   s.bDebugStateMachine = true;
   s.bDebugToFile = true;
@@ -47,7 +49,6 @@ TEST(LoaderLog, FileCopyMovesTraceLinesOutOfTheWindow) {
   f.log.LogUser("z");
   EXPECT_EQ(f.window, (std::vector<std::string>{f.Time() + "z\r\n"}));
   EXPECT_EQ(ReadFile(path), f.Time() + " : [sm] y\r\n" + f.Time() + " : z\r\n");
-  std::remove(path.c_str());
 }
 
 TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
