@@ -426,7 +426,7 @@ void CSimReceiver::HoldInput(bool bHold) {
   Wake();
   if (!bHold) return;
   // The thread may be past its look at the flag, about to read: once it has seen the hold, what
-  // the host writes from now on stays in the line until the hold ends.
+  // the host writes from now on stays in the link until the hold ends.
   std::unique_lock lock(m_state->mtx);
   m_state->cv.wait(lock, [&] { return m_state->inputHeld || m_state->stop || !m_state->holdInput; });
 }
