@@ -153,12 +153,7 @@ void CPortProbe::Disconnect() {
         ReleaseEthernet();
       } else {
         ResetStateTime();
-        m_host.StopTicks();
-        m_nEthernetState = ETHERNET_STATE_IDLE;
-        m_host.UnsubscribeEthernet(kPingTag);
-        m_host.UnsubscribeEthernet(kOkTag);
-        m_host.CloseEthernet();
-        ShowDisconnected();
+        EndEthernet({kPingTag, kOkTag});
       }
       break;
     case PORT_KIND_USB:
@@ -421,13 +416,7 @@ void CPortProbe::OnEthernetTick() {
     m_nEthernetState = ETHERNET_STATE_RELEASING;
     ReleaseEthernet();
   } else if (m_nEthernetState == ETHERNET_STATE_RELEASING) {
-    m_host.UnsubscribeEthernet(kPingTag);
-    m_host.UnsubscribeEthernet(kOkTag);
-    m_host.CloseEthernet();
-    m_bConnected = false;
-    ShowDisconnected();
-    m_nEthernetState = ETHERNET_STATE_IDLE;
-    m_host.StopTicks();
+    EndEthernet({kPingTag, kOkTag});
   }
 }
 
@@ -461,8 +450,12 @@ void CPortProbe::OnEthernetParameters(std::string_view text) {
 
 void CPortProbe::OnEthernetReleased() {
   if (m_nEthernetState != ETHERNET_STATE_RELEASING) return;
+  EndEthernet({kOkTag});
+}
+
+void CPortProbe::EndEthernet(std::initializer_list<const char*> tags) {
   m_host.StopTicks();
-  m_host.UnsubscribeEthernet(kOkTag);
+  for (const char* tag : tags) m_host.UnsubscribeEthernet(tag);
   m_host.CloseEthernet();
   m_nEthernetState = ETHERNET_STATE_IDLE;
   m_bConnected = false;
@@ -472,12 +465,7 @@ void CPortProbe::OnEthernetReleased() {
 void CPortProbe::OnEthernetLinkLost(int error) {
   if (m_nPortKind != PORT_KIND_ETHERNET || m_nEthernetState == ETHERNET_STATE_IDLE) return;
   const int state = m_nEthernetState;
-  m_host.StopTicks();
-  for (const char* tag : {kPingTag, kOkTag, kEthVcomTag}) m_host.UnsubscribeEthernet(tag);
-  m_host.CloseEthernet();
-  m_nEthernetState = ETHERNET_STATE_IDLE;
-  m_bConnected = false;
-  ShowDisconnected();
+  EndEthernet({kPingTag, kOkTag, kEthVcomTag});
   // A release under way ends as the user asked; a link in use, or being tried, says what happened.
   if (state == ETHERNET_STATE_RELEASING) return;
   const std::string peer = m_host.EthernetPeer();

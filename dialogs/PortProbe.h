@@ -15,6 +15,7 @@
 // runs the tick, and shows and asks what the probe decides. Waits are measured by the state clock.
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -146,6 +147,9 @@ class CPortProbe {
   void SendProbe();
   void ResetStateTime();
   void ReleaseEthernet();
+  // The Ethernet link ends: its ticks stop, the listed replies are no longer heard, the link
+  // closes and the dialog shows no connection.
+  void EndEthernet(std::initializer_list<const char*> tags);
   // The open serial port is probed with "[PING]".
   void StartPingProbe();
   void OnPingAnswered();
