@@ -65,9 +65,10 @@ void CPortProbe::SelectKind(int kind) { SetKind(kind); }
 void CPortProbe::SelectLineKind() { SetKind(m_nLineKind == PORT_KIND_USB ? PORT_KIND_USB : PORT_KIND_COM); }
 
 void CPortProbe::ShowDisconnected() {
-  // Every kind may be chosen again; a search ends in the serial kind it started from.
+  // Every kind may be chosen again; a probe or a search ends in the serial kind it started from.
   switch (m_nPortKind) {
     case PORT_KIND_COM:
+    case PORT_KIND_PROBING:
     case PORT_KIND_AUTO_BAUD: SelectLineKind(); break;
     case PORT_KIND_BLUETOOTH:
     case PORT_KIND_ETHERNET:
@@ -130,11 +131,9 @@ void CPortProbe::Disconnect() {
     case PORT_KIND_PROBING:
     case PORT_KIND_COM:
     case PORT_KIND_AUTO_BAUD:
-      if (m_bConnected) SelectLineKind();
       m_host.CloseSerialPort();
       m_bConnected = false;
       ShowDisconnected();
-      SelectLineKind();
       break;
     case PORT_KIND_BLUETOOTH:
       m_host.CloseSerialPort();
@@ -182,7 +181,6 @@ void CPortProbe::OnSerialLinkLost(const std::string& why) {
   m_host.StopTicks();
   m_bConnected = false;
   m_nBluetoothState = BLUETOOTH_STATE_IDLE;
-  if (m_nPortKind == PORT_KIND_PROBING || m_nPortKind == PORT_KIND_AUTO_BAUD) SelectLineKind();
   ShowDisconnected();
   // As when the device itself goes: the user sees the dialog, ready to connect again.
   m_host.ReportLinkLost("Connection lost: " + port + ". " + why);
@@ -279,7 +277,6 @@ void CPortProbe::OnProbingTick() {
   m_host.CloseSerialPort();
   m_bConnected = false;
   ShowDisconnected();
-  SelectLineKind();
   m_host.FillPortList();
   m_host.SetButtons(true, false);
 }
@@ -319,7 +316,6 @@ void CPortProbe::EndAutoBaudSearch() {
   m_host.StopTicks();
   m_host.CloseSerialPort();
   m_bConnected = false;
-  SelectLineKind();
   ShowDisconnected();
 }
 
