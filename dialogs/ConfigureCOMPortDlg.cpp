@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -17,6 +16,7 @@
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ QString SerialOpenReason(int error) {
     case ENOTTY:
     case EISDIR: return "it is not a serial port (not a terminal device)";
     case EBUSY: return "another program is using it";
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    default: return QString::fromStdString(SystemErrorText(error));
   }
 }
 

@@ -1,10 +1,10 @@
 #include "dialogs/PortProbe.h"
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "dialogs/base/StateClock.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ std::string LinkLossReason(int error) {
     case EPIPE: return "The receiver closed the connection.";
     case ECONNREFUSED: return "The receiver refused the connection.";
     case ETIMEDOUT: return "The receiver stopped answering.";
-    default: return std::string(std::strerror(error)) + ".";
+    default: return SystemErrorText(error) + ".";
   }
 }
 
