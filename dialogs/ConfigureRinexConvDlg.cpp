@@ -1,13 +1,11 @@
 #include "dialogs/ConfigureRinexConvDlg.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -147,16 +145,17 @@ bool CConfigureRinexConvDlg::ValidateInput() {
     ShowBox("Please Specify an Output Directory and try again.");
     return false;
   }
-  struct stat status {};
-  if (::stat(input.c_str(), &status) != 0) {
-    ShowBox("Cannot open the file " + input + ":\n" + std::strerror(errno));
+  // Looked at without waiting on it: a pipe or a device picked by mistake would hold the window.
+  const RegularFileInput checked = CheckRegularFile(input);
+  if (checked.error) {
+    ShowBox("Cannot open the file " + input + ":\n" + SystemErrorText(checked.error));
     return false;
   }
-  if (!S_ISREG(status.st_mode)) {
-    ShowBox("Unable to Open file " + input + ". Please specify another and try again.");
+  if (checked.notRegular) {
+    ShowBox(NotRegularFileText(input) + ". Please specify another and try again.");
     return false;
   }
-  if (status.st_size == 0) {
+  if (checked.size == 0) {
     ShowBox("The imput file is empty. Please specify another and try again.");
     return false;
   }
@@ -187,7 +186,7 @@ bool CConfigureRinexConvDlg::ValidateInput() {
   options.rinex211 = IsDlgButtonChecked(IDC_CHECK_RINEX211) == BST_CHECKED;
 
   // The input is opened last, so no refusal above leaves it open.
-  options.inputFile = std::fopen(input.c_str(), "rb");
+  options.inputFile = OpenRegularFile(input).file;
   if (!options.inputFile) {
     ShowBox("Unable to Open File  \"" + input + ". Please try another");
     return false;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
@@ -10,6 +9,7 @@
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "platform/Time.h"
 #include "messages/ByteCodec.h"
 #include "toolkit/Controls.h"
@@ -125,37 +125,40 @@ void CConfigureSimulationDlg::OnBtnPlay() {
   }
   QString interval = GetDlgItemText(IDC_INTERVAL);
   if (StringToInt(interval.toStdString()) <= 0) interval = "1";
-  if (!OpenPlayback(file, interval)) {
-    MessageBox(GetSafeHwnd(), "Cannot open input file.", MESSAGE_BOX_CAPTION, MB_OK);
+  if (const std::string refusal = OpenPlayback(file, interval); !refusal.empty()) {
+    // The line must not go on showing the figures of the file played before.
+    m_nBytesRead = m_nFileSize = 0;
+    SetDlgItemText(IDC_PROGRESS, "");
+    if (auto* slider = GetDlgItemAs<CSliderCtrl>(IDC_POSITION)) slider->SetPos(0);
+    MessageBox(GetSafeHwnd(), "Cannot open input file.\n" + refusal, MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   EnableSetupControls(FALSE);
   if (m_nPlayState == SIM_STOPPED) m_nPlayState = SIM_PLAYING;
 }
 
-bool CConfigureSimulationDlg::OpenPlayback(const QString& file, const QString& interval) {
+std::string CConfigureSimulationDlg::OpenPlayback(const QString& file, const QString& interval) {
   const std::string path = file.toStdString();
-  {
-    std::ifstream stream(path, std::ios::binary | std::ios::ate);
-    if (!stream) return false;
-    const std::streamoff size = stream.tellg();
-    if (size < 0) return false;
-    m_nFileSize = size;
-  }
+  // Looked at without waiting on it: a pipe or a device picked by mistake would hold the window.
+  const RegularFileInput input = CheckRegularFile(path);
+  if (input.notRegular) return NotRegularFileText(path) + ".";
+  if (input.error) return path + ": " + SystemErrorText(input.error) + ".";
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (!manager) return false;
+  if (!manager) return path;
+  m_nFileSize = input.size;
   m_nSavedThrottleLimit = manager->GetThrottleLimit();
   m_bThrottleSaved = true;
   manager->SetThrottleLimit(0);
   if (!manager->OpenFileDevice(PlaybackSettings(path, interval.toStdString()))) {
     // Nothing plays: the views get their throttle back at once.
     manager->SetThrottleLimit(m_nSavedThrottleLimit);
-    return false;
+    return path;
   }
   manager->SubscribeFileDevice("ALL", GetSafeHwnd());
   m_nBytesRead = 0;
   m_nProgressShownMs = 0;
-  return true;
+  m_bMessageFound = false;
+  return {};
 }
 
 bool CConfigureSimulationDlg::ClosePlayback() {
@@ -252,6 +255,8 @@ void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
         SetDlgItemText(IDC_PROGRESS, QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.")
                                          .arg(position)
                                          .arg(m_nFileSize));
+      } else if (!m_bMessageFound) {
+        SetDlgItemText(IDC_PROGRESS, "No receiver message was found in " + GetDlgItemText(IDC_FILE) + ".");
       }
     } else if (ClosePlayback()) {
       RepeatPlayback();
@@ -261,6 +266,7 @@ void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
     return;
   }
   m_nBytesRead += packet->GetLength();
+  if (packet->GetKind() != PACKET_KIND_RAW) m_bMessageFound = true;
   // The figures are counted for every packet but shown at a pace a reader can follow: a fast
   // playback delivers thousands of packets a second.
   if (GetTickCount64() - m_nProgressShownMs >= PROGRESS_REFRESH_MS) RefreshProgress();

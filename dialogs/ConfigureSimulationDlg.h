@@ -66,7 +66,8 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
  private:
   LRESULT OnSliderReleased(NMHDR* header);
   void OnHScroll(UINT code);
-  bool OpenPlayback(const QString& file, const QString& interval);
+  // Opens the file as the playback device; answers why it does not play (empty when it does).
+  std::string OpenPlayback(const QString& file, const QString& interval);
   bool ClosePlayback();
   // Opens the file again after its end with "Repeat play" checked.
   void RepeatPlayback();
@@ -88,6 +89,8 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   bool m_bSliderTracking = false;
   std::int64_t m_nBytesRead = 0;
   std::int64_t m_nFileSize = 0;
+  // A packet of the playback was a receiver message (not bytes outside any frame).
+  bool m_bMessageFound = false;
   // When the progress line was last shown (GetTickCount64).
   std::uint64_t m_nProgressShownMs = 0;
   int m_nSavedThrottleLimit = 0;

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include <sys/stat.h>
-
 #include "io/TVXErrorCounters.h"
 #include "io/VeviROStatus.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -19,11 +18,6 @@ long FieldNumber(const std::string& strField) {
 }
 
 char FirstChar(const std::string& strField) { return strField.empty() ? '\0' : strField.front(); }
-
-bool IsRegularFile(std::FILE* pFile) {
-  struct stat info {};
-  return ::fstat(::fileno(pFile), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 }  // namespace
 
@@ -131,12 +125,10 @@ int CTVXVeviRODeviceFile::Open() {
   if (nNoted != VEVIRO_CONFIGURED && nNoted != VEVIRO_CLOSED) {
     return nNoted;
   }
-  m_pFile = std::fopen(m_strFileName.c_str(), m_strOpenMode.c_str());
-  if (m_pFile != nullptr && m_nAccess == ACCESS_READ && !IsRegularFile(m_pFile)) {
-    // A directory, a pipe or a device is no log: reading one fails or never ends.
-    std::fclose(m_pFile);
-    m_pFile = nullptr;
-  }
+  // A directory, a pipe or a device is no log: opening or reading one fails or never ends, and
+  // the caller's thread (the window's) must not wait in it.
+  m_pFile = m_nAccess == ACCESS_READ ? OpenRegularFile(m_strFileName).file
+                                     : std::fopen(m_strFileName.c_str(), m_strOpenMode.c_str());
   if (m_pFile == nullptr) {
     // A file that cannot be created (a log rollover into a folder that is gone, a full disk) is
     // a failure the caller must see, not a configured device that silently drops every packet.

@@ -1,5 +1,9 @@
 #include "parsing/DataParsingRun.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,6 +16,9 @@
 #include "messages/KivoLogFile.h"
 #include "parsing/DumpTexts.h"
 #include "parsing/TimeSpanScan.h"
+#include "parsing/UniqueFile.h"
+#include "platform/RegularFile.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -22,19 +29,27 @@ constexpr std::size_t kTableBufferSize = 1u << 20;
 
 // A table file being written, through a buffer of its own (a stream asked for a larger buffer
 // without being given one keeps its default block) and without locking: the run's thread alone
-// writes it.
+// writes it. It is written under a temporary name beside its own and takes that name only once it
+// is complete: a table cut short by a full disk or a Stop is removed, never left looking finished.
 class TableFile {
  public:
   TableFile() = default;
-  ~TableFile() { Close(); }
+  ~TableFile() { Discard(); }
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;
 
-  // Creates (or truncates) the file; false when it cannot be.
+  // Starts the table of that name (an existing one is replaced once this one is complete); false
+  // with the reason in Error() when it cannot be made.
   bool Open(const std::string& name) {
-    Close();
-    m_file = std::fopen(name.c_str(), "w");
-    if (!m_file) return false;
+    Discard();
+    m_strName = name;
+    m_nError = 0;
+    // A folder or a file the user may not write under that name would refuse the final rename:
+    // the table is refused now, before anything is read.
+    if (std::error_code ignored; std::filesystem::is_directory(name, ignored)) return Fail(EISDIR);
+    if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) return Fail(errno);
+    m_file = CreateUniqueFile(name + ".part-", &m_strTemporary);
+    if (!m_file) return Fail(errno);
     if (!m_buffer) m_buffer = std::make_unique<char[]>(kTableBufferSize);
     std::setvbuf(m_file, m_buffer.get(), _IOFBF, kTableBufferSize);
 #ifdef __GLIBC__
@@ -43,19 +58,48 @@ class TableFile {
     return true;
   }
   std::FILE* Get() const { return m_file; }
-  // Closes the file; false when a write to it, its last one or the close failed. Closing a file
-  // that is not open answers true.
+  const std::string& Name() const { return m_strName; }
+  int Error() const { return m_nError; }
+  // After a write: false, with the reason kept, when a write to the table failed.
+  bool WriteOk() {
+    if (!m_file || !ferror_unlocked(m_file)) return true;
+    return Fail(errno);
+  }
+  // Completes the table and gives it its name; false with the reason in Error() when a write, the
+  // close or the rename failed (the table is then removed). Closing a table that is not open
+  // answers true.
   bool Close() {
     if (!m_file) return true;
-    const bool failed = std::ferror(m_file) != 0;
-    const bool closed = std::fclose(m_file) == 0;
+    const bool written = WriteOk() && (std::fflush(m_file) == 0 || Fail(errno));
+    const bool closed = std::fclose(m_file) == 0 || Fail(errno);
     m_file = nullptr;
-    return closed && !failed;
+    if (written && closed && (std::rename(m_strTemporary.c_str(), m_strName.c_str()) == 0 || Fail(errno))) {
+      m_strTemporary.clear();
+      return true;
+    }
+    Discard();
+    return false;
+  }
+  // Ends the table without giving it its name: what was written is removed.
+  void Discard() {
+    if (m_file) std::fclose(m_file);
+    m_file = nullptr;
+    if (!m_strTemporary.empty()) ::unlink(m_strTemporary.c_str());
+    m_strTemporary.clear();
   }
 
  private:
+  // Keeps the first reason; answers false.
+  bool Fail(int error) {
+    if (!m_nError) m_nError = error ? error : EIO;
+    return false;
+  }
+
   std::unique_ptr<char[]> m_buffer;  // outlives the stream: kept from one part of a table to the next
   std::FILE* m_file = nullptr;
+  std::string m_strName;
+  std::string m_strTemporary;
+  int m_nError = 0;
 };
 
 std::string Format(const char* format, const std::string& value) {
@@ -65,19 +109,36 @@ std::string Format(const char* format, const std::string& value) {
   return text;
 }
 
-std::string CannotOpenInput(const std::string& path) {
-  return Format("Unable to Open input file %s\r\nIs another program using it?", path);
+DataParsingRun::MessageHook g_messageHook;
+
+// The errors the texts below foresaw: the file is held by another program.
+bool IsBusy(int error) { return error == EBUSY || error == ETXTBSY; }
+
+std::string CannotOpenInput(const std::string& path, const RegularFileInput& input) {
+  if (input.notRegular) return NotRegularFileText(path) + ".";
+  if (IsBusy(input.error)) return Format("Unable to Open input file %s\r\nIs another program using it?", path);
+  return Format("Unable to Open input file %s\r\n", path) + SystemErrorText(input.error) + ".";
 }
 
-std::string CannotOpenOutput(const std::string& path) {
-  return Format("Unable to Open output file %s\r\nIs another program using it (Excel, for example)?", path);
+std::string CannotOpenOutput(const TableFile& table) {
+  if (IsBusy(table.Error()))
+    return Format("Unable to Open output file %s\r\nIs another program using it (Excel, for example)?", table.Name());
+  return Format("Unable to Open output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".";
 }
 
-long long FileSize(std::FILE* file) {
-  if (::fseeko(file, 0, SEEK_END) != 0) return 0;
-  const long long size = ::ftello(file);
-  std::rewind(file);
-  return size > 0 ? size : 0;
+// The log ended (at position) short of the size it had when it was opened: it was cut meanwhile,
+// and what was made of it lacks its end. Empty when it did not.
+std::string InputShrank(long long position, long long size, const std::string& path) {
+  if (position >= size) return {};
+  return Format("The input file %s shrank while it was read: its end is missing.", path);
+}
+
+// The log was removed while it was read: what was open is read whole, but nothing more can be
+// made of it. Empty when it is still there.
+std::string InputRemoved(std::FILE* in, const std::string& path) {
+  struct stat status {};
+  if (::fstat(::fileno(in), &status) != 0 || status.st_nlink > 0) return {};
+  return Format("The input file %s was removed while it was read.", path);
 }
 
 // The truth position's parts split at ':' the way strtok splits (empty parts skipped), at most 3.
@@ -96,6 +157,14 @@ std::vector<std::string> TruthParts(const std::string& text) {
   return parts;
 }
 
+
+// A table file could not be written: says which and why, and that the run stopped; answers false.
+bool StopOnFailedWrite(DataParsingObserver& observer, const TableFile& table) {
+  observer.OnNotice(Format("Unable to write output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".");
+  observer.OnStatus("Stopped");
+  return false;
+}
+
 }  // namespace
 
 DataParsingRun::DataParsingRun(DumperRegistry& registry, DataParsingObserver& observer)
@@ -106,7 +175,12 @@ DataParsingRun::~DataParsingRun() {
   Join();
 }
 
-void DataParsingRun::Stop() { m_bStopRequested = true; }
+void DataParsingRun::Stop() {
+  m_bStopRequested = true;
+  m_bStopRequested.notify_all();
+}
+
+void DataParsingRun::SetMessageHookForTesting(MessageHook hook) { g_messageHook = std::move(hook); }
 
 void DataParsingRun::Join() { m_thread.Join(); }
 
@@ -119,10 +193,14 @@ bool DataParsingRun::NeedsTruthQuestion(const DataParsingOptions& options) const
 std::string DataParsingRun::Begin(const DataParsingOptions& options) {
   if (m_bActive) return "A dump or a scan is already running.\r\nPress Stop or wait for it to end.";
   if (options.inputFile.empty()) return "Please choose input file name.";
-  // A folder opens for reading but holds no log: refused before any table is made.
+  // A folder, a pipe or a device holds no log, and reading the last two may wait forever: each is
+  // refused before any table is made. A name that does not exist is the run's to report.
   std::error_code error;
-  if (std::filesystem::is_directory(options.inputFile, error))
+  const std::filesystem::file_status status = std::filesystem::status(options.inputFile, error);
+  if (std::filesystem::is_directory(status))
     return Format("Unable to Open input file %s\r\nIt is a folder, not a log file.", options.inputFile);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    return NotRegularFileText(options.inputFile) + ".";
   return {};
 }
 
@@ -209,36 +287,29 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   // "No" to the empty truth question leaves the table out before anything is written.
   if (pvt && m_options.truth.empty() && !m_options.proceedWithoutTruth) return true;
 
-  // The log first: an earlier table is not truncated for a log that cannot be read.
-  CKivoLogFile log(m_options.inputFile);
+  // The log first: an earlier table is not replaced for a log that cannot be read.
+  const RegularFileInput input = OpenRegularFile(m_options.inputFile);
+  CKivoLogFile log(input.file);
   std::FILE* in = log.Get();
   if (!in) {
-    m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
+    m_observer.OnNotice(CannotOpenInput(m_options.inputFile, input));
     return false;
   }
-  std::string outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, false);
   TableFile out;
-  if (!out.Open(outName)) {
-    m_observer.OnNotice(CannotOpenOutput(outName));
+  if (!out.Open(MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, false))) {
+    m_observer.OnNotice(CannotOpenOutput(out));
     return false;
   }
   m_observer.OnStatus("Dumping " + tag + " " + subtype);
 
-  // The first table file a write to failed: the run stops there, a full disk fills no more files.
-  std::string failedWrite;
-  auto closeOutput = [&] {
-    if (!out.Close() && failedWrite.empty()) failedWrite = outName;
-  };
-
   DumpMessageHandler* dumper = m_registry.FindDumper(tag, subtype);
   if (!dumper) {
-    closeOutput();
-    if (!failedWrite.empty()) return StopOnFailedWrite(failedWrite);
+    if (!out.Close()) return StopOnFailedWrite(m_observer, out);
     m_observer.OnNotice("No Dumper for this message type has yet been implemented.");
     return true;
   }
 
-  const long long size = FileSize(in);
+  const long long size = input.size;
   dumper->Reset();
   dumper->SetTag(tag);
   dumper->SetMatlab(m_options.matlab);
@@ -257,13 +328,17 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   }
 
   TableFile glonass;
-  const std::string glonassName =
-      MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true);
   if (dumper->HasGlonass()) {
     // Without the "_GLN" file the table goes on without its GLONASS rows.
-    if (!glonass.Open(glonassName)) m_observer.OnNotice(CannotOpenOutput(glonassName));
+    if (!glonass.Open(MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, 0, true)))
+      m_observer.OnNotice(CannotOpenOutput(glonass));
     dumper->SetGlonassFile(glonass.Get());
   }
+  // Whatever ends the row, the dumper keeps no stream of a table that is gone.
+  struct GlonassRelease {
+    DumpMessageHandler* dumper;
+    ~GlonassRelease() { dumper->SetGlonassFile(nullptr); }
+  } release{dumper};
 
   m_nLastProgress = -1;
   ReportProgress(0, size);
@@ -275,40 +350,41 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
     // The position costs a system call: asked every few messages, it still moves the bar smoothly.
     if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
     const bool ok = dumper->ProcessNext(in, out.Get());
-    if (ferror_unlocked(out.Get())) {
-      failedWrite = outName;
-      break;
-    }
-    if (glonass.Get() && ferror_unlocked(glonass.Get())) {
-      failedWrite = glonassName;
-      break;
-    }
+    if (g_messageHook) g_messageHook(m_bStopRequested);
+    // The first table a write to failed: the run stops there, a full disk fills no more files.
+    if (!out.WriteOk()) return StopOnFailedWrite(m_observer, out);
+    if (!glonass.WriteOk()) return StopOnFailedWrite(m_observer, glonass);
     if (ok && m_options.split && dumper->GetLineCount() > DUMP_SPLIT_LINES) {
       dumper->ResetLineCount();
-      closeOutput();
-      if (!failedWrite.empty()) break;
+      if (!out.Close()) return StopOnFailedWrite(m_observer, out);
       ++part;
-      outName = MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false);
-      if (!out.Open(outName)) {
-        m_observer.OnNotice(CannotOpenOutput(outName));
-        break;
+      if (!out.Open(MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false))) {
+        m_observer.OnNotice(CannotOpenOutput(out));
+        return false;
       }
       dumper->WriteHeader(out.Get());
     }
   }
+  // A table that does not hold the whole log is not left behind as if it did.
+  if (Stopped() && !feof_unlocked(in)) {
+    m_observer.OnStatus("Stopped");
+    return false;
+  }
+  const long long position = ::ftello(in);
   if (std::ferror(in)) {
     m_observer.OnNotice(Format("Unable to read input file %s\r\nThe table ends at the read error.", m_options.inputFile));
-  } else if (failedWrite.empty()) {
-    ReportProgress(::ftello(in), size);
+  } else if (const std::string shrank = InputShrank(position, size, m_options.inputFile); !shrank.empty()) {
+    return StopOnInput(shrank);
   }
-  closeOutput();
-  dumper->SetGlonassFile(nullptr);
-  if (!glonass.Close() && failedWrite.empty()) failedWrite = glonassName;
-  return failedWrite.empty() || StopOnFailedWrite(failedWrite);
+  ReportProgress(position, size);
+  if (!out.Close()) return StopOnFailedWrite(m_observer, out);
+  if (!glonass.Close()) return StopOnFailedWrite(m_observer, glonass);
+  if (const std::string removed = InputRemoved(in, m_options.inputFile); !removed.empty()) return StopOnInput(removed);
+  return true;
 }
 
-bool DataParsingRun::StopOnFailedWrite(const std::string& name) {
-  m_observer.OnNotice(Format("Unable to write output file %s\r\nIs the disk full?", name));
+bool DataParsingRun::StopOnInput(const std::string& text) {
+  m_observer.OnNotice(text);
   m_observer.OnStatus("Stopped");
   return false;
 }
@@ -317,20 +393,20 @@ void DataParsingRun::ScanSelected() {
   for (int row = 0; row < DumperRegistry::ASCII_ROW && !Stopped(); ++row) {
     if (!m_options.checkedRows[row]) continue;
     const DumperRegistryRow& entry = m_registry.Row(row);
-    CKivoLogFile log(m_options.inputFile);
+    const RegularFileInput input = OpenRegularFile(m_options.inputFile);
+    CKivoLogFile log(input.file);
     if (!log.Get()) {
-      m_observer.OnNotice(CannotOpenInput(m_options.inputFile));
+      m_observer.OnNotice(CannotOpenInput(m_options.inputFile, input));
       continue;
     }
     m_observer.OnStatus("Scanning " + entry.tag + " " + entry.subtype);
-    ScanTimeSpan(row, log.Get(), entry.tag);
+    if (!ScanTimeSpan(row, log.Get(), input.size, entry.tag)) return;
   }
   m_observer.OnStatus("Done");
 }
 
-void DataParsingRun::ScanTimeSpan(int row, std::FILE* in, const std::string& tag) {
+bool DataParsingRun::ScanTimeSpan(int row, std::FILE* in, long long size, const std::string& tag) {
   TimeSpanScan scan(tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : std::string());
-  const long long size = FileSize(in);
   std::vector<std::uint8_t> block(kScanBlockSize);
   m_nLastProgress = -1;
   ReportProgress(0, size);
@@ -347,9 +423,14 @@ void DataParsingRun::ScanTimeSpan(int row, std::FILE* in, const std::string& tag
       m_observer.OnScanCells(row, scan.FormatFirst(), scan.FormatLast(), scan.FormatCount());
     }
   }
-  if (std::ferror(in)) {
-    m_observer.OnNotice(Format("Unable to read input file %s\r\nThe scan ends at the read error.", m_options.inputFile));
-  }
   // The row's final values, whatever the last refresh showed.
   m_observer.OnScanCells(row, scan.FormatFirst(), scan.FormatLast(), scan.FormatCount());
+  if (std::ferror(in)) {
+    m_observer.OnNotice(Format("Unable to read input file %s\r\nThe scan ends at the read error.", m_options.inputFile));
+    return true;
+  }
+  if (Stopped()) return true;
+  std::string trouble = InputShrank(::ftello(in), size, m_options.inputFile);
+  if (trouble.empty()) trouble = InputRemoved(in, m_options.inputFile);
+  return trouble.empty() || StopOnInput(trouble);
 }

@@ -67,6 +67,11 @@ class DataParsingRun {
   // Waits for the worker to end.
   void Join();
 
+  // For tests: called on the worker after each message a table takes, with the run's stop
+  // request (a test may hold the run there until it is stopped); null for none.
+  using MessageHook = std::function<void(const std::atomic<bool>& stopRequested)>;
+  static void SetMessageHookForTesting(MessageHook hook);
+
   // Whether a dump with these options asks "Truth position is empty..." before it starts: a
   // checked row runs the [PVT1B] table and the truth text is empty.
   bool NeedsTruthQuestion(const DataParsingOptions& options) const;
@@ -78,10 +83,11 @@ class DataParsingRun {
   void DumpSelected();
   // Runs one kind; answers false when the whole run must end.
   bool DumpFile(const std::string& tag, const std::string& subtype);
-  // A table file could not be written: says which and that the run stopped; answers false.
-  bool StopOnFailedWrite(const std::string& name);
+  // The log went wrong under the run: says how and that the run stopped; answers false.
+  bool StopOnInput(const std::string& text);
   void ScanSelected();
-  void ScanTimeSpan(int row, std::FILE* in, const std::string& tag);
+  // Scans one kind of a log of that size; answers false when the whole run must end.
+  bool ScanTimeSpan(int row, std::FILE* in, long long size, const std::string& tag);
   void Finish();
   bool Stopped() const { return m_bStopRequested.load(); }
   void ReportProgress(long long position, long long size);

@@ -1,33 +1,20 @@
 #include "rinex/RinexOutputFile.h"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
-#include <random>
+
+#include "parsing/UniqueFile.h"
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
-constexpr int kTemporaryAttempts = 100;
 
 locale_t ClassicLocale() {
   static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return classic;
-}
-
-// Six characters that make a temporary name unlikely to be taken.
-std::string UniqueSuffix() {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned seed = std::random_device{}();
-  std::minstd_rand random(seed ^ (static_cast<unsigned>(::getpid()) << 16) ^ counter.fetch_add(1));
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix(6, ' ');
-  for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
-  return suffix;
 }
 
 }  // namespace
@@ -47,30 +34,12 @@ bool CRinexOutputFile::Open(const std::string& path) {
 
 bool CRinexOutputFile::OpenTemporary(const std::string& prefix) {
   Discard();
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    const std::string path = prefix + UniqueSuffix();
-    // 0666: the file gets the permissions of any file the user creates (the umask applies).
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    m_pFile = ::fdopen(fd, "w");
-    if (!m_pFile) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(path.c_str());
-      errno = error;
-      return false;
-    }
-    m_strPath = path;
-    m_bTemporary = true;
-    m_buffer.resize(kBufferSize);
-    std::setvbuf(m_pFile, m_buffer.data(), _IOFBF, m_buffer.size());
-    return true;
-  }
-  errno = EEXIST;
-  return false;
+  m_pFile = CreateUniqueFile(prefix, &m_strPath);
+  if (!m_pFile) return false;
+  m_bTemporary = true;
+  m_buffer.resize(kBufferSize);
+  std::setvbuf(m_pFile, m_buffer.data(), _IOFBF, m_buffer.size());
+  return true;
 }
 
 void CRinexOutputFile::Fail() {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "rinex/RinexEngine.h"
 
@@ -9,8 +10,9 @@ namespace {
 
 std::string ErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
 
-std::string WriteFailure(const CRinexOutputFile& file) {
-  return "Unable to write the file " + file.Path() + " (" + ErrorText(file.Error()) + ").";
+// Names the file the user will look for, not the temporary one that is removed.
+std::string WriteFailure(const CRinexOutputFile& file, const std::string& name) {
+  return "Unable to write the file " + name + " (" + ErrorText(file.Error()) + ").";
 }
 
 std::string FileName(const std::string& stem, RinexFileType type, const RinexDate& first) {
@@ -25,10 +27,17 @@ bool OpenOutput(CRinexOutputFile& file, const std::string& stem, RinexFileType t
   return false;
 }
 
+// The date the files are named after: that of the first epoch written, else that of the log's.
+RinexDate NameDate(const CRinexEpochWriter& epochs, RinexDate first) {
+  if (epochs.EpochsWritten() > 0) GpsWeekSecondsToDate(epochs.FirstWeek(), epochs.FirstSeconds(), first);
+  return first;
+}
+
 }  // namespace
 
 bool CRinexWriter::Open(const std::string& stem, const RinexDate& first, bool gpsNav, bool glonassNav, std::string* failure) {
   m_strStem = stem;
+  m_first = first;
   if (!OpenOutput(m_obs, stem, RINEX_FILE_OBSERVATION, first, "Observation", failure)) return false;
   if (gpsNav && !OpenOutput(m_gpsNav, stem, RINEX_FILE_GPS_NAV, first, "Ephemeris", failure)) return false;
   if (glonassNav && !OpenOutput(m_glonassNav, stem, RINEX_FILE_GLONASS_NAV, first, "Ephemeris", failure)) return false;
@@ -50,8 +59,10 @@ void CRinexWriter::WriteGlonassNav(int slot, const GlonassEphemerisRecord& eph, 
 bool CRinexWriter::Failed() const { return m_obs.Failed() || m_gpsNav.Failed() || m_glonassNav.Failed(); }
 
 std::string CRinexWriter::FailureText() const {
-  for (const CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
-    if (file->Failed()) return WriteFailure(*file);
+  const RinexDate first = NameDate(m_epochs, m_first);
+  for (const auto& [file, type] : {std::pair{&m_obs, RINEX_FILE_OBSERVATION}, std::pair{&m_gpsNav, RINEX_FILE_GPS_NAV},
+                                   std::pair{&m_glonassNav, RINEX_FILE_GLONASS_NAV}}) {
+    if (file->Failed()) return WriteFailure(*file, FileName(m_strStem, type, first));
   }
   return {};
 }
@@ -59,10 +70,9 @@ std::string CRinexWriter::FailureText() const {
 bool CRinexWriter::Finish(const RinexEngineState& state, std::string* failure) {
   // The header tells the epochs the body holds; the name dates from the first of them (from the
   // first epoch of the log when none was written).
-  RinexDate first = state.firstObsDate;
+  const RinexDate first = NameDate(m_epochs, state.firstObsDate);
   if (m_epochs.EpochsWritten() > 0) {
     RinexDate last;
-    GpsWeekSecondsToDate(m_epochs.FirstWeek(), m_epochs.FirstSeconds(), first);
     GpsWeekSecondsToDate(m_epochs.LastWeek(), m_epochs.LastSeconds(), last);
     m_obs.Patch(m_nTimeLinesOffset, RinexTimeOfObsLines(first, last));
   }
@@ -76,7 +86,7 @@ bool CRinexWriter::Finish(const RinexEngineState& state, std::string* failure) {
   } outputs[] = {{&m_obs, RINEX_FILE_OBSERVATION}, {&m_gpsNav, RINEX_FILE_GPS_NAV}, {&m_glonassNav, RINEX_FILE_GLONASS_NAV}};
   for (const auto& output : outputs) {
     if (output.file->IsOpen() && !output.file->Close()) {
-      if (failure) *failure = WriteFailure(*output.file);
+      if (failure) *failure = WriteFailure(*output.file, FileName(m_strStem, output.type, first));
       Abandon();
       return false;
     }

@@ -39,6 +39,7 @@ class CRinexWriter {
 
  private:
   std::string m_strStem;
+  RinexDate m_first{};  // the log's first epoch, as Open was given it
   CRinexOutputFile m_obs;
   CRinexOutputFile m_gpsNav;
   CRinexOutputFile m_glonassNav;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QPixmap>
 #include <QProgressBar>
@@ -129,6 +131,9 @@ TEST_F(RinexDlgTest, BadEntriesShowOneBoxEachInOrderAndStartNothing) {
 TEST_F(RinexDlgTest, MissingInputAndOutputAreRefused) {
   const std::string empty = tempDir.WriteFile("EMPTY.LOG", "").string();
   const std::string missing = tempDir.File("MISSING.LOG").string();
+  // A pipe nobody writes: opening it to read would wait for a writer.
+  const std::string pipe = tempDir.File("PIPE.LOG").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string input, output, box;
   } cases[] = {
@@ -137,7 +142,8 @@ TEST_F(RinexDlgTest, MissingInputAndOutputAreRefused) {
       {empty, tempDir.Path().string(), "The imput file is empty. Please specify another and try again."},
       {missing, tempDir.Path().string(), "Cannot open the file " + missing + ":\nNo such file or directory"},
       {tempDir.Path().string(), tempDir.Path().string(),
-       "Unable to Open file " + tempDir.Path().string() + ". Please specify another and try again."},
+       tempDir.Path().string() + " is not a regular file. Please specify another and try again."},
+      {pipe, tempDir.Path().string(), pipe + " is not a regular file. Please specify another and try again."},
   };
   for (const Case& c : cases) {
     boxes.Clear();

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QPixmap>
 
@@ -413,17 +415,55 @@ TEST_F(PlaybackDlgTest, APlaybackThatEndsShortSaysWhy) {
 }
 
 TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
-  Play("", "300");
-  EXPECT_EQ(boxes.Last().text, "Please choose a file name.");
-  Play(tempDir.File("missing.DAT"), "300");
-  EXPECT_EQ(boxes.Last().text, "Cannot open input file.");
-  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
-  EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
   // A comma in the path travels as '*' and the file still plays.
   const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
   Play(file, "300");
   ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
   EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
+  ASSERT_NE(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS), "");
+
+  // A pipe nobody writes: opening it to read would hold the window until a writer came.
+  const std::string pipe = tempDir.File("pipe.DAT").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string missing = tempDir.File("missing.DAT").string();
+  const struct {
+    std::string file, box;
+  } cases[] = {
+      {"", "Please choose a file name."},
+      {missing, "Cannot open input file.\n" + missing + ": No such file or directory."},
+      {pipe, "Cannot open input file.\n" + pipe + " is not a regular file."},
+      {tempDir.Path().string(), "Cannot open input file.\n" + tempDir.Path().string() + " is not a regular file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Play(c.file, "300");
+    EXPECT_EQ(boxes.Last().text, c.box);
+    EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+    EXPECT_FALSE(manager->IsFileDeviceOpen());
+    EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
+    // Nothing of the file played before stays on the line.
+    if (!c.file.empty()) EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS), "");
+  }
+}
+
+// A file that holds no receiver message plays to its end and says so.
+TEST_F(PlaybackDlgTest, AFileWithoutAReceiverMessageSaysSo) {
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"an empty file", ""},
+      {"bytes outside any frame", std::string(3000, '\x5a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto file = tempDir.WriteFile("noise.DAT", c.bytes);
+    Play(file, "1");
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+    EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
+              QString::fromStdString("No receiver message was found in " + file.string() + "."));
+    EXPECT_FALSE(manager->IsFileDeviceOpen());
+  }
 }
 
 TEST_F(PlaybackDlgTest, ScreenshotWhilePlaying) {

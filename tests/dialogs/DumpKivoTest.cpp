@@ -1,10 +1,6 @@
 // The Data Parsing dialog driven through its controls, offscreen, over real logs in a temporary
-// folder; a named pipe stands for a log that is still being written, so a run stays in progress
-// for as long as a test needs it to.
-#include <fcntl.h>
-#include <poll.h>
+// folder; a run held at its first message stays in progress for as long as a test needs it to.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,10 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "dialogs/DumpKivo.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -46,41 +42,23 @@ std::string PvtLog(int epochs, std::uint16_t week = 2300) {
 
 int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-// A log that never ends while it lives: a named pipe fed with PVT frames by a thread of its own.
-class EndlessLog {
+// While it lives, a run is held at its first message until it is stopped (by Stop, or by the
+// dialog going), so that it stays in progress for as long as a test needs it to.
+class HeldRun {
  public:
-  explicit EndlessLog(const std::filesystem::path& path) : m_path(path) {
-    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    // Read and write: the worker's open does not wait for a writer, and the feeder never blocks.
-    m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-    EXPECT_GE(m_fd, 0);
-    m_feeder = std::thread([this] {
-      const std::string frames = PvtLog(50);
-      std::size_t offset = 0;
-      while (!m_stop) {
-        const ssize_t n = ::write(m_fd, frames.data() + offset, frames.size() - offset);
-        if (n > 0) {
-          offset = (offset + static_cast<std::size_t>(n)) % frames.size();
-        } else {
-          // The pipe is full: wait for the reader to make room, looking at the stop flag now and then.
-          pollfd room{m_fd, POLLOUT, 0};
-          ::poll(&room, 1, 10);
-        }
-      }
+  HeldRun() {
+    DataParsingRun::SetMessageHookForTesting([this](const std::atomic<bool>& stopRequested) {
+      m_bHeld = true;
+      stopRequested.wait(false);
     });
   }
-  ~EndlessLog() {
-    m_stop = true;
-    m_feeder.join();
-    ::close(m_fd);
-  }
-  std::string Path() const { return m_path.string(); }
+  ~HeldRun() { DataParsingRun::SetMessageHookForTesting(nullptr); }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+  bool IsHeld() const { return m_bHeld; }
 
  private:
-  std::filesystem::path m_path;
-  int m_fd = -1;
-  std::atomic<bool> m_stop{false};
-  std::thread m_feeder;
+  std::atomic<bool> m_bHeld{false};
 };
 
 class DumpKivoTest : public TempDirTest {
@@ -95,13 +73,20 @@ class DumpKivoTest : public TempDirTest {
   bool ProgressShown() { return !dialog->GetDlgItemAs<CProgressCtrl>(DumpKivo::IDC_PROGRESS)->Bar()->isHidden(); }
   void Set(UINT id, const std::string& text) { dialog->SetDlgItemText(id, QString::fromStdString(text)); }
 
-  // Starts the PVT1B table of a log that never ends and waits until the worker writes it.
-  void StartEndlessRun(const EndlessLog& log) {
-    Set(DumpKivo::IDC_BROWSE_INPUT_FILE, log.Path());
+  // Starts the PVT1B table of a log and waits until the worker is held at its first message.
+  void StartHeldRun(const HeldRun& held) {
+    Set(DumpKivo::IDC_BROWSE_INPUT_FILE, tempDir.WriteFile("feed.dat", PvtLog(50)).string());
     Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
     List()->SetCheck(kPvtRow, TRUE);
     Click(DumpKivo::IDC_BTN_START);
-    ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] "; })) << "the dump never started";
+    ASSERT_TRUE(RunQtUntil([&] { return Status() == "Dumping [PVT1B] " && held.IsHeld(); })) << "the dump never started";
+  }
+  // The names in the test's folder, sorted: what a run left behind, temporary files included.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   // Waits for the run to end and the dialog to be idle again.
@@ -223,16 +208,19 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
   // A folder where the table should go: the output cannot be opened, whoever runs the test.
   std::filesystem::create_directory(tempDir.File("day1_PVT1B_.txt"));
   std::filesystem::create_directory(tempDir.File("folder.dat"));
+  // A pipe nobody writes: opening it to read would wait for a writer, and the run with it.
+  const std::string pipe = tempDir.File("pipe.dat").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   struct Case {
     std::string log;
     std::string box;
   } cases[] = {
-      {good, "Unable to Open output file " + tempDir.File("day1_PVT1B_.txt").string() +
-                 "\r\nIs another program using it (Excel, for example)?"},
+      {good, "Unable to Open output file " + tempDir.File("day1_PVT1B_.txt").string() + "\r\nIs a directory."},
       {tempDir.File("missing.dat").string(),
-       "Unable to Open input file " + tempDir.File("missing.dat").string() + "\r\nIs another program using it?"},
+       "Unable to Open input file " + tempDir.File("missing.dat").string() + "\r\nNo such file or directory."},
       {tempDir.File("folder.dat").string(),
        "Unable to Open input file " + tempDir.File("folder.dat").string() + "\r\nIt is a folder, not a log file."},
+      {pipe, pipe + " is not a regular file."},
   };
   for (const Case& c : cases) {
     boxes.Clear();
@@ -248,8 +236,8 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
 }
 
 TEST_F(DumpKivoTest, RunInProgressRefusesASecondStartAndStopsOnStop) {
-  EndlessLog log(tempDir.File("feed.dat"));
-  StartEndlessRun(log);
+  HeldRun held;
+  StartHeldRun(held);
   if (HasFatalFailure()) return;
 
   EXPECT_TRUE(dialog->IsRunning());
@@ -271,24 +259,20 @@ TEST_F(DumpKivoTest, RunInProgressRefusesASecondStartAndStopsOnStop) {
 
   Click(DumpKivo::IDC_BTN_STOP);
   WaitIdle();
-  EXPECT_EQ(Status(), "Done");
-  // The table was closed whole: the header and every line written so far.
-  const std::string table = TempDir::ReadFile(tempDir.File("feed_PVT1B_.txt"));
-  ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table.back(), '\n');
+  EXPECT_EQ(Status(), "Stopped");
+  // The table that does not hold the whole log is removed, with its temporary file.
+  EXPECT_EQ(Entries(), std::vector<std::string>{"feed.dat"});
   EXPECT_EQ(boxes.Count(), 2u);
 }
 
 TEST_F(DumpKivoTest, ClosingDuringARunStopsAndJoinsTheWorker) {
-  EndlessLog log(tempDir.File("feed.dat"));
-  StartEndlessRun(log);
+  HeldRun held;
+  StartHeldRun(held);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(dialog->IsRunning());
 
   dialog.reset();  // as the frame does when the program closes
-  const std::string table = TempDir::ReadFile(tempDir.File("feed_PVT1B_.txt"));
-  ASSERT_FALSE(table.empty());
-  EXPECT_EQ(table.back(), '\n');
+  EXPECT_EQ(Entries(), std::vector<std::string>{"feed.dat"});
   EXPECT_TRUE(RunQtPosted());  // nothing left over reaches the gone dialog
 }
 

@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "tests/common/EventWait.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/FileSizeLimit.h"
 #include "tests/parsing/DumpTestSupport.h"
 
 using namespace logframes;
@@ -105,6 +110,14 @@ class DataParsingRunTest : public TempDirTest {
     return log;
   }
 
+  // The names in the test's folder, sorted: what a run left behind, temporary files included.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   RecordingObserver observer;
   DumperRegistry registry;
   DataParsingRun run{registry, observer};
@@ -140,9 +153,9 @@ TEST_F(DataParsingRunTest, StopEndsTheRunAndASecondStartIsRefusedMeanwhile) {
   run.Stop();
   observer.Release();
   WaitForEnd();
-  // The first table stops before its first message; no further table starts.
-  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("big_PVT1B_.txt"))).size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(tempDir.File("big_MEAS1B_.txt")));
+  // The first table stops before its first message and is removed; no further table starts.
+  EXPECT_EQ(Entries(), std::vector<std::string>{"big.dat"});
+  EXPECT_EQ(observer.statuses.back(), "Stopped");
   EXPECT_EQ(observer.finished, 1);
   // A new run starts once the old one has ended.
   ASSERT_EQ(run.StartDump(Options(log, {5})), "");
@@ -172,6 +185,10 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
   std::filesystem::create_directory(tempDir.File("folder.dat"));
   const std::string folder = tempDir.File("folder.dat").string();
   const std::string folderRefusal = "Unable to Open input file " + folder + "\r\nIt is a folder, not a log file.";
+  // A pipe nobody writes and a device: opening or reading them may wait forever.
+  const std::string pipe = tempDir.File("pipe.dat").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string pipeRefusal = pipe + " is not a regular file.";
   const Case cases[] = {
       {"no log chosen", Options("", {0}), false, "Please choose input file name."},
       {"scan with no log chosen", Options("", {0}), true, "Please choose input file name."},
@@ -181,6 +198,9 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
       {"the ASCII row only, without a mnemonic", Options(log, {16}), false, "Please enter an ASCII mnemonic."},
       {"a folder as the log", Options(folder, {0, 5}), false, folderRefusal.c_str()},
       {"a scan of a folder", Options(folder, {0, 5}), true, folderRefusal.c_str()},
+      {"a pipe as the log", Options(pipe, {0, 5}), false, pipeRefusal.c_str()},
+      {"a scan of a pipe", Options(pipe, {0, 5}), true, pipeRefusal.c_str()},
+      {"a device as the log", Options("/dev/null", {0}), false, "/dev/null is not a regular file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,13 +227,11 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
   refused.asciiMnemonic = "RTKSTATUS2B";
   const Case cases[] = {
       {"a log that does not open", Options(missing, {0}),
-       "Unable to Open input file " + missing + "\r\nIs another program using it?"},
+       "Unable to Open input file " + missing + "\r\nNo such file or directory."},
       {"an output that does not open", Options(log, {0}),
-       "Unable to Open output file " + tempDir.File("day_PVT1B_.txt").string() +
-           "\r\nIs another program using it (Excel, for example)?"},
+       "Unable to Open output file " + tempDir.File("day_PVT1B_.txt").string() + "\r\nIs a directory."},
       {"a GLONASS table that does not open", Options(log, {6}),
-       "Unable to Open output file " + tempDir.File("day_EPHEM1B__GLN.txt").string() +
-           "\r\nIs another program using it (Excel, for example)?"},
+       "Unable to Open output file " + tempDir.File("day_EPHEM1B__GLN.txt").string() + "\r\nIs a directory."},
       {"a binary name without a table", refused, "No Dumper for this message type has yet been implemented."},
   };
   for (const Case& c : cases) {
@@ -230,20 +248,77 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
   EXPECT_EQ(TempDir::ReadFile(tempDir.File("day_RTKSTATUS2B_.txt")), "");
 }
 
-TEST_F(DataParsingRunTest, AFullDiskStopsTheRunAtTheFirstFailedWrite) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST_F(DataParsingRunTest, AFullDiskStopsTheRunAtTheFirstFailedWriteAndLeavesNoTable) {
   // A table of some megabytes: its first block to reach the disk fails.
   const std::string log = WriteLog("full.dat", PvtLog(20000));
-  std::filesystem::create_symlink("/dev/full", tempDir.File("full_PVT1B_.txt"));
-  ASSERT_EQ(run.StartDump(Options(log, {0, 5})), "");
-  WaitForEnd();
+  {
+    CFileSizeLimit disk(64 * 1024);
+    ASSERT_TRUE(disk.IsSet());
+    ASSERT_EQ(run.StartDump(Options(log, {0, 5})), "");
+    WaitForEnd();
+  }
   EXPECT_EQ(observer.notices,
             std::vector<std::string>{"Unable to write output file " + tempDir.File("full_PVT1B_.txt").string() +
-                                     "\r\nIs the disk full?"});
+                                     "\r\nFile too large."});
   EXPECT_EQ(observer.statuses, (std::vector<std::string>{"Dumping [PVT1B] ", "Stopped"}));
-  EXPECT_FALSE(std::filesystem::exists(tempDir.File("full_MEAS1B_.txt")));
+  // Neither the cut table nor its temporary file is left; no later table was started.
+  EXPECT_EQ(Entries(), std::vector<std::string>{"full.dat"});
   ASSERT_FALSE(observer.progress.empty());
   EXPECT_LT(observer.progress.back(), 100);  // the rest of the log was not read
+}
+
+// A log cut short or removed while a table is made from it: the run says so instead of "Done".
+TEST_F(DataParsingRunTest, ALogThatShrinksOrGoesAwayDuringARunIsReported) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    const char* notice;  // after the log's path
+    std::vector<std::string> left;
+  } cases[] = {
+      {"cut to half", [](const std::string& log) { std::filesystem::resize_file(log, std::filesystem::file_size(log) / 2); },
+       " shrank while it was read: its end is missing.", {"log.dat"}},
+      // What was open is read to its end: that table is whole, the next one cannot be made.
+      {"removed", [](const std::string& log) { std::filesystem::remove(log); }, " was removed while it was read.",
+       {"log_PVT1B_.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    observer.notices.clear();
+    observer.statuses.clear();
+    const std::string log = WriteLog("log.dat", PvtLog(2000));
+    observer.holdAtFirstStatus = true;
+    ASSERT_EQ(run.StartDump(Options(log, {0, 5})), "");
+    ASSERT_TRUE(observer.WaitUntilHeld()) << "the run never told its first status";
+    c.change(log);
+    observer.Release();
+    WaitForEnd();
+    EXPECT_EQ(observer.notices, std::vector<std::string>{"The input file " + log + c.notice});
+    EXPECT_EQ(observer.statuses, (std::vector<std::string>{"Dumping [PVT1B] ", "Stopped"}));
+    EXPECT_EQ(Entries(), c.left);
+    for (const std::string& name : Entries()) std::filesystem::remove(tempDir.File(name));
+  }
+}
+
+// Root may write anywhere: the run is made as an ordinary user, in a child process.
+TEST_F(DataParsingRunTest, AReadOnlyFolderGivesTheSystemsReason) {
+  const std::string log = WriteLog("ro.dat", PvtLog(1));
+  namespace fs = std::filesystem;
+  fs::permissions(log, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(tempDir.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string expected =
+      "Unable to Open output file " + tempDir.File("ro_PVT1B_.txt").string() + "\r\nPermission denied.";
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+        RecordingObserver own;
+        {
+          DataParsingRun child(registry, own);
+          if (child.StartDump(Options(log, {0})) != "" || !own.WaitFinished(1)) std::_Exit(3);
+        }
+        std::_Exit(own.notices == std::vector<std::string>{expected} ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DataParsingRunTest, CheckAllWithoutAMnemonicLeavesTheAsciiRowOut) {

@@ -620,6 +620,8 @@ TEST_F(RinexConvertTest, AFullDiskLeavesNoFileBehind) {
   const auto [result, failure] = ConvertWithFileSizeLimit(o, 4096);
   std::fclose(o.inputFile);
   EXPECT_EQ(result, RINEX_RESULT_FAILED);
-  EXPECT_NE(failure.find("Unable to write the file " + o.outputStemDirectory), std::string::npos) << failure;
+  // The file named is the one the user asked for, not the temporary one that is gone.
+  EXPECT_EQ(failure.rfind("Unable to write the file " + o.outputStemDirectory + "TEST0390.24O (File too large).", 0), 0u)
+      << failure;
   EXPECT_TRUE(std::filesystem::is_empty(tempDir.Path() / "out"));
 }
