@@ -83,7 +83,10 @@ int CMainFrame::GetConnectionBaudRate() const {
 
 void CMainFrame::LoadConnectionSettings() { CConnectionSettings::Instance().Load(theApp.GetSettingsStore()); }
 
-void CMainFrame::SaveConnectionSettings() { CConnectionSettings::Instance().Save(theApp.GetSettingsStore()); }
+void CMainFrame::SaveConnectionSettings() {
+  CConnectionSettings::Instance().Save(theApp.GetSettingsStore());
+  theApp.ReportSettingsTrouble();
+}
 
 std::string CMainFrame::GetConnectionSetting(int index) {
   return CConnectionSettings::Instance().Get(theApp.GetSettingsStore(), index);

@@ -59,6 +59,8 @@ BOOL CZelviorApp::InitInstance() {
   }
   frame->ShowWindow(SW_SHOW);
   frame->UpdateWindow();
+  // A settings file found damaged or unreadable at start-up is said once the window is there.
+  ReportSettingsTrouble();
   return TRUE;
 }
 
@@ -113,6 +115,12 @@ void CZelviorApp::OnAppAbout() {
 void CZelviorApp::SetRegistryKey(const std::string& key) {
   m_strRegistryKey = key;
   m_pSettings = std::make_unique<CSettingsStore>(key + "\\" + APPLICATION_NAME);
+}
+
+void CZelviorApp::ReportSettingsTrouble() {
+  const std::string trouble = CSettingsStore::TakeTrouble();
+  if (trouble.empty()) return;
+  MessageBox(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : NULL_HWND, trouble, MESSAGE_BOX_CAPTION, MB_ICONWARNING | MB_OK);
 }
 
 CSettingsStore& CZelviorApp::GetSettingsStore() {

@@ -37,6 +37,10 @@ class CZelviorApp {
   // Every setting of the program lives under this key ("Talvex Technology").
   void SetRegistryKey(const std::string& key);
   CSettingsStore& GetSettingsStore();
+  // Shows the user, in one box, what went wrong with the settings file since it was last shown
+  // (a damaged file and the defaults used, settings that could not be saved); nothing when all
+  // went well.
+  void ReportSettingsTrouble();
 
   // The program that opens documents, given the document's path as its one argument.
   void SetDocumentViewer(const std::string& program) { m_strDocumentViewer = program; }

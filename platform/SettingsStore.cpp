@@ -19,6 +19,8 @@ namespace {
 
 // Settings of one process are read and rewritten one operation at a time.
 std::mutex g_fileMutex;
+// What went wrong with a settings file and was not yet taken by TakeTrouble; under g_fileMutex.
+std::vector<std::string> g_trouble;
 std::function<void(const std::filesystem::path&)> g_beforeReplaceHook;
 
 std::filesystem::path UserConfigRoot() {
@@ -134,7 +136,29 @@ void CSettingsStore::Complain(const std::string& message) const {
   // Once per file and process, however many stores read it and however often.
   static std::set<std::string> complained;
   if (!complained.insert(m_file.string()).second) return;
-  std::fprintf(stderr, "zelvior: settings file %s %s\n", m_file.c_str(), message.c_str());
+  Tell("The settings file " + m_file.string() + " " + message + ".");
+}
+
+bool CSettingsStore::CannotSave(const std::string& reason) const {
+  Tell("The settings cannot be saved in " + m_file.string() + " (" + reason + ").");
+  return false;
+}
+
+void CSettingsStore::Tell(const std::string& sentence) {
+  std::fprintf(stderr, "zelvior: %s\n", sentence.c_str());
+  // Told once until it is taken: a save of many values that all fail is one sentence.
+  for (const std::string& pending : g_trouble) {
+    if (pending == sentence) return;
+  }
+  g_trouble.push_back(sentence);
+}
+
+std::string CSettingsStore::TakeTrouble() {
+  std::lock_guard lock(g_fileMutex);
+  std::string text;
+  for (const std::string& sentence : g_trouble) text += (text.empty() ? "" : "\n") + sentence;
+  g_trouble.clear();
+  return text;
 }
 
 CSettingsStore::LoadResult CSettingsStore::Load(Content& content) const {
@@ -221,12 +245,12 @@ bool CSettingsStore::WriteProfileString(const std::string& section, const std::s
       break;
     case LoadResult::Unreadable:
       // Replacing a file we cannot read would lose whatever it holds.
-      return false;
+      return CannotSave("the file in its place cannot be read");
     case LoadResult::Damaged: {
       std::filesystem::path aside = m_file.string() + ".damaged";
       for (int n = 2; std::filesystem::exists(aside); ++n) aside = m_file.string() + ".damaged-" + std::to_string(n);
-      if (std::rename(m_file.c_str(), aside.c_str()) != 0) return false;
-      std::fprintf(stderr, "zelvior: the damaged settings file was kept as %s\n", aside.c_str());
+      if (std::rename(m_file.c_str(), aside.c_str()) != 0) return CannotSave(SystemErrorText(errno));
+      Tell("The damaged settings file was kept as " + aside.string() + ".");
       break;
     }
   }
@@ -243,16 +267,20 @@ bool CSettingsStore::WriteProfileString(const std::string& section, const std::s
   std::filesystem::create_directories(m_file.parent_path(), error);
   std::string temporary = m_file.string() + ".tmp-XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
+  if (fd < 0) return CannotSave(SystemErrorText(errno));
+  errno = 0;
   const bool written = WriteAll(fd, text) && fsync(fd) == 0;
+  const int writeError = errno;
   if (close(fd) != 0 || !written) {
+    const int error = written ? errno : writeError;
     unlink(temporary.c_str());
-    return false;
+    return CannotSave(SystemErrorText(error ? error : EIO));
   }
   if (g_beforeReplaceHook) g_beforeReplaceHook(temporary);
   if (std::rename(temporary.c_str(), m_file.c_str()) != 0) {
+    const int error = errno;
     unlink(temporary.c_str());
-    return false;
+    return CannotSave(SystemErrorText(error));
   }
   // Make the rename itself durable.
   const int folder = open(m_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -5,9 +5,11 @@
 //
 // Every write rewrites the file atomically (a temporary file beside it, flushed, then renamed over
 // it) and keeps every other value, so a crash mid-write leaves the previous file whole. A file
-// that cannot be read or makes no sense gives the defaults and one message on standard error; a
-// damaged file is set aside (renamed with ".damaged") before the first write replaces it, never
-// lost. Names match without regard to ASCII case, as registry names do.
+// that cannot be read or makes no sense gives the defaults and one message; a damaged file is set
+// aside (renamed with ".damaged") before the first write replaces it, never lost. Every message
+// (also a value that cannot be saved, and why) goes to standard error and waits for the program
+// to show it to the user (TakeTrouble). Names match without regard to ASCII case, as registry
+// names do.
 
 #include <filesystem>
 #include <functional>
@@ -30,6 +32,11 @@ class CSettingsStore {
 
   const std::filesystem::path& FilePath() const { return m_file; }
 
+  // What went wrong with any settings file of the process since the last call, one sentence a
+  // line (a damaged or unreadable file and the defaults used, a file set aside, a value that could
+  // not be saved and why); empty when nothing did.
+  static std::string TakeTrouble();
+
   // For tests: called after the temporary file is complete and before it replaces the settings
   // file, with the temporary file's path. A crash there must leave the old file whole.
   static void SetBeforeReplaceHookForTesting(std::function<void(const std::filesystem::path&)> hook);
@@ -44,6 +51,10 @@ class CSettingsStore {
   enum class LoadResult { Loaded, Missing, Unreadable, Damaged };
   LoadResult Load(Content& content) const;
   void Complain(const std::string& message) const;
+  // A write failed for that reason: told, and false answered.
+  bool CannotSave(const std::string& reason) const;
+  // Caller holds g_fileMutex.
+  static void Tell(const std::string& sentence);
 
   std::filesystem::path m_file;
 };

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,39 @@ TEST_F(StartUpTest, DecliningTheLicenceEndsStartUpAndAsksAgainNextTime) {
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
   EXPECT_EQ(ReadSetting(EULA_USER_SIGNED), "NO");
   EXPECT_TRUE(EulaPromptNeeded(theApp.GetSettingsStore()));
+}
+
+// Trouble with the settings file is shown to the user, not only written where a desktop user never
+// looks: at start-up (a damaged file, defaults used) and when settings are saved.
+TEST_F(StartUpTest, SettingsTroubleIsShownToTheUser) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> spoil;
+    const char* atStart;
+    const char* atSave;
+  } cases[] = {
+      {"a damaged file", [](const std::filesystem::path& file) { std::ofstream(file) << "\x01 no section\n"; },
+       "is damaged at line 1; using the default settings.", "The damaged settings file was kept as "},
+      {"a folder in its place", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+       "cannot be read (Is a directory); using the default settings.",
+       "cannot be saved in "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedConfigHome own;
+    const std::filesystem::path file = CSettingsStore(SettingsKey()).FilePath();
+    std::filesystem::create_directories(file.parent_path());
+    c.spoil(file);
+    boxes.Clear();
+    ASSERT_TRUE(theApp.InitInstance());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find(c.atStart), std::string::npos) << boxes.Last().text;
+    theApp.m_pMainWnd->SaveConnectionSettings();
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_NE(boxes.Last().text.find(c.atSave), std::string::npos) << boxes.Last().text;
+    delete theApp.m_pMainWnd;
+    theApp.m_pMainWnd = nullptr;
+  }
 }
 
 // Closing the frame ends the event loop; the frame object goes with it.
