@@ -2,7 +2,9 @@
 // The Data Parsing tool's run, without any window: a worker thread that writes one table per
 // checked kind of the registry (DumpSelected) or fills the kinds' time spans (ScanSelected), and
 // reports to its observer. One run (dump or scan) at a time; Stop ends it between messages (a
-// dump) or between blocks (a scan), also when pressed before the worker got going.
+// dump) or between blocks (a scan), also when pressed before the worker got going. Only a regular
+// file is read as the log. A table gets its name only once it holds the whole log: one cut short
+// by Stop, a failed write or a log that shrank under the run is removed.
 //
 // The observer is called on the worker thread; a window forwards each notice to its own thread
 // (a posted message) and shows boxes there.

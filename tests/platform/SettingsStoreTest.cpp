@@ -128,6 +128,12 @@ TEST_F(SettingsStoreTest, DamagedFileGivesDefaultsWithOneMessageAndIsKeptAside) 
   EXPECT_TRUE(store.WriteProfileInt("Settings", "Baud", 57600));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(TempDir::ReadFile(store.FilePath().string() + ".damaged"), damaged) << "never a lost file";
+  // The same two sentences wait for the program to show them, once each.
+  EXPECT_EQ(CSettingsStore::TakeTrouble(), "The settings file " + store.FilePath().string() +
+                                               " is damaged at line 3; using the default settings.\n"
+                                               "The damaged settings file was kept as " +
+                                               store.FilePath().string() + ".damaged.");
+  EXPECT_EQ(CSettingsStore::TakeTrouble(), "");
   EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 0), 57600);
 }
 
@@ -155,6 +161,8 @@ TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsReportedNotCrashed) {
   EXPECT_EQ(store.GetProfileString("Settings", "Port", "d"), "d");
   EXPECT_FALSE(store.WriteProfileString("Settings", "Port", "x"));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+  EXPECT_NE(CSettingsStore::TakeTrouble().find("The settings cannot be saved in " + store.FilePath().string()),
+            std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(store.FilePath()));
 }
 
