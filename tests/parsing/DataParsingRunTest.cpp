@@ -269,17 +269,20 @@ TEST_F(DataParsingRunTest, AFullDiskStopsTheRunAtTheFirstFailedWriteAndLeavesNoT
 
 // A log cut short or removed while a table is made from it: the run says so instead of "Done".
 TEST_F(DataParsingRunTest, ALogThatShrinksOrGoesAwayDuringARunIsReported) {
+  const auto cut = [](const std::string& log) { std::filesystem::resize_file(log, std::filesystem::file_size(log) / 2); };
+  const auto remove = [](const std::string& log) { std::filesystem::remove(log); };
   struct Case {
     const char* what;
+    bool scan;
     std::function<void(const std::string&)> change;
     const char* notice;  // after the log's path
     std::vector<std::string> left;
   } cases[] = {
-      {"cut to half", [](const std::string& log) { std::filesystem::resize_file(log, std::filesystem::file_size(log) / 2); },
-       " shrank while it was read: its end is missing.", {"log.dat"}},
+      {"cut to half", false, cut, " shrank while it was read: its end is missing.", {"log.dat"}},
       // What was open is read to its end: that table is whole, the next one cannot be made.
-      {"removed", [](const std::string& log) { std::filesystem::remove(log); }, " was removed while it was read.",
-       {"log_PVT1B_.txt"}},
+      {"removed", false, remove, " was removed while it was read.", {"log_PVT1B_.txt"}},
+      {"cut to half during a scan", true, cut, " shrank while it was read: its end is missing.", {"log.dat"}},
+      {"removed during a scan", true, remove, " was removed while it was read.", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -287,13 +290,14 @@ TEST_F(DataParsingRunTest, ALogThatShrinksOrGoesAwayDuringARunIsReported) {
     observer.statuses.clear();
     const std::string log = WriteLog("log.dat", PvtLog(2000));
     observer.holdAtFirstStatus = true;
-    ASSERT_EQ(run.StartDump(Options(log, {0, 5})), "");
+    ASSERT_EQ(c.scan ? run.StartScan(Options(log, {0, 5})) : run.StartDump(Options(log, {0, 5})), "");
     ASSERT_TRUE(observer.WaitUntilHeld()) << "the run never told its first status";
     c.change(log);
     observer.Release();
     WaitForEnd();
     EXPECT_EQ(observer.notices, std::vector<std::string>{"The input file " + log + c.notice});
-    EXPECT_EQ(observer.statuses, (std::vector<std::string>{"Dumping [PVT1B] ", "Stopped"}));
+    EXPECT_EQ(observer.statuses,
+              (std::vector<std::string>{c.scan ? "Scanning [PVT1B] " : "Dumping [PVT1B] ", "Stopped"}));
     EXPECT_EQ(Entries(), c.left);
     for (const std::string& name : Entries()) std::filesystem::remove(tempDir.File(name));
   }
