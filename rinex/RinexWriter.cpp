@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "rinex/RinexEngine.h"
 
 namespace {
 
