@@ -1,11 +1,15 @@
 # Phase timing for .ci/run (sourced). `phase NAME COMMAND...` runs the command and prints its wall
 # time and the CPU time (user + system) of everything it started; `phase_summary` prints the table
-# of the phases so far. A failing phase is named, with its time, before the run ends.
+# of the phases so far. `last_phase NAME COMMAND...` runs the closing phase, the tests, keeping
+# what they print. When the run ends, the table of the phases is printed, a failed phase named in
+# it, and after it the count of tests CTest gave in the last phase, with the tests that failed, so
+# that the log ends with them.
 
 phase_names=()
 phase_walls=()
 phase_cpus=()
 phase_current=""
+phase_last_log=""
 phase_run_start=$(date +%s.%N)
 
 # User plus system seconds of every finished child of this shell (and of their children), read
@@ -48,10 +52,23 @@ phase_summary() {
     "$(phase_seconds 0 "$(phase_children_cpu)")"
 }
 
+last_phase() {
+  local name=$1
+  shift
+  phase_last_log=$(mktemp)
+  phase "$name" phase_keep_output "$phase_last_log" "$@"
+}
+
+phase_keep_output() {
+  local log=$1
+  shift
+  "$@" 2>&1 | tee "$log"
+}
+
 phase_on_exit() {
   local status=$?
-  [ "$status" -ne 0 ] || return 0
-  if [ -n "$phase_current" ]; then
+  [ "$status" -ne 0 ] || [ -n "$phase_last_log" ] || return 0
+  if [ "$status" -ne 0 ] && [ -n "$phase_current" ]; then
     local name wall0 cpu0
     IFS='|' read -r name wall0 cpu0 <<<"$phase_current"
     phase_names+=("$name (FAILED)")
@@ -59,5 +76,10 @@ phase_on_exit() {
     phase_cpus+=("$(phase_seconds "$cpu0" "$(phase_children_cpu)")")
   fi
   phase_summary
+  if [ -n "$phase_last_log" ]; then
+    # CTest's closing lines: the count, the time, the tests that failed; not make's own complaint.
+    sed -n '/^[0-9]*% tests passed/,$p' "$phase_last_log" | grep -v '^make' || true
+    rm -f "$phase_last_log"
+  fi
 }
 trap phase_on_exit EXIT

@@ -2,6 +2,10 @@
 // Identifiers of the shell's own resources, commands, panes and window messages. What the shell
 // shares with the dialogs and views (view and tool ids, status panes, window messages, view flags)
 // is in shell/ShellIds.h.
+//
+// These numbers sit between the shared ones (the tool strip's 7624 to 7629 among the navigator
+// items, the shell's menu commands among the views' and tools'), so the number after the last of
+// a block is not always free: app/README.md lists the free ranges a new view or tool takes from.
 
 #include "shell/ShellIds.h"
 #include "platform/Window.h"

@@ -105,12 +105,13 @@ class PumpThread {
         m_windows.push_back(CreateWindowHandle([this](HWND, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
           if (message == WM_TVX_RX_PACKET) {
             auto* packet = reinterpret_cast<CTVXVeviROPacket*>(lParam);
+            // Counted before the end is told, so that whoever wakes to it finds every copy counted.
+            ++m_delivered;
+            m_lastDelivery = std::chrono::steady_clock::now().time_since_epoch().count();
             if (packet->GetKind() == PACKET_KIND_RAW && packet->GetLength() == 4 &&
                 std::string(packet->GetText(), 4) == std::string("EOF\0", 4)) {
               if (++m_ends == static_cast<int>(m_windows.size())) m_allEnded.SetEvent();
             }
-            ++m_delivered;
-            m_lastDelivery = std::chrono::steady_clock::now().time_since_epoch().count();
             delete packet;
           }
           return 0;

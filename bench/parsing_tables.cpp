@@ -3,19 +3,26 @@
 // [CHNLSTATUS1B] and [MEAS1B] tables. The log (about 96 MB of one receiver's output: PVT at 5 Hz,
 // channel status of 10 satellites and 12 measurements at 1 Hz, NMEA and ASCII replies, values that
 // vary as real ones do) is generated in a temporary folder and read from the page cache; so is a
-// second log of PVT alone at 10 Hz, for the [PVT1B] table where it is all a run does. Each figure
-// is the best of several runs, in CPU time (the run's, or cat's) and elapsed time, and is printed
-// beside cat's.
+// second log of PVT alone at 10 Hz, for the [PVT1B] table where it is all a run does. Both sides
+// are timed the same way, from outside: cat and a run (this program started again to do one) are
+// each a process started without a shell, its elapsed time from start to exit and its CPU time
+// (user + system) as the system counts it, start-up included. Each figure is the best of several
+// runs and is printed beside cat's.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "parsing/DataParsingRun.h"
 #include "tests/logs/GoldenRun.h"
@@ -98,23 +105,10 @@ class BenchLog {
   std::size_t m_size = 0;
 };
 
-double ProcessCpuSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
 double WallSeconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-double ChildrenCpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The best CPU and elapsed times of several runs.
@@ -123,42 +117,67 @@ struct Times {
   double wall = 1e30;
 };
 
-// cat copying the log to /dev/null.
-Times CatTimes(const BenchLog& log) {
-  const std::string command = "cat '" + log.Path() + "' > /dev/null";
+// The best times of kRuns runs of a program (a path, or a name found on PATH) with its output to
+// /dev/null, each after prepare().
+template <typename Prepare>
+Times ProcessTimes(const std::vector<std::string>& arguments, Prepare prepare) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   Times best;
   for (int i = 0; i < kRuns; ++i) {
-    const double cpu = ChildrenCpuSeconds(), wall = WallSeconds();
-    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cat failed\n");
+    prepare();
+    const double wall = WallSeconds();
+    pid_t pid = -1;
+    int status = 0;
+    rusage usage{};
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+        ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "%s failed\n", argv[0]);
+    }
     best.wall = std::min(best.wall, WallSeconds() - wall);
-    best.cpu = std::min(best.cpu, ChildrenCpuSeconds() - cpu);
+    best.cpu = std::min(best.cpu, static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
   }
+  ::posix_spawn_file_actions_destroy(&actions);
   return best;
 }
 
-// A Data Parsing run of one row (the ASCII row with VERSION).
-Times RunTimes(const BenchLog& log, int row) {
+// cat copying the log to /dev/null.
+Times CatTimes(const BenchLog& log) {
+  return ProcessTimes({"cat", log.Path()}, [] {});
+}
+
+// A Data Parsing run of one row (the ASCII row with VERSION), in this process: what a process
+// started with kRunArgument does.
+bool RunOnce(const std::string& path, int row) {
   DumperRegistry registry;
   golden::WaitingObserver observer;
   DataParsingRun run(registry, observer);
   DataParsingOptions options;
-  options.inputFile = log.Path();
+  options.inputFile = path;
   options.checkedRows[static_cast<std::size_t>(row)] = true;
   options.asciiMnemonic = "VERSION";
   options.truth = "480600:1133600:520";
-  Times best;
-  for (int i = 0; i < kRuns; ++i) {
+  const bool ok = run.StartDump(options).empty() && observer.Wait().empty();
+  run.Join();
+  return ok;
+}
+
+constexpr const char* kRunArgument = "--run";
+
+// The same run, each time in a process of its own.
+Times RunTimes(const BenchLog& log, int row) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return ProcessTimes({self, kRunArgument, log.Path(), std::to_string(row)}, [&log] {
     // Each run writes a new table, as a first conversion of a log does, not over the last one.
     for (const auto& entry : std::filesystem::directory_iterator(log.Folder())) {
       if (entry.path().extension() == ".txt") std::filesystem::remove(entry.path());
     }
-    const double cpu = ProcessCpuSeconds(), wall = WallSeconds();
-    if (!run.StartDump(options).empty() || !observer.Wait().empty()) std::fprintf(stderr, "the run failed\n");
-    run.Join();
-    best.wall = std::min(best.wall, WallSeconds() - wall);
-    best.cpu = std::min(best.cpu, ProcessCpuSeconds() - cpu);
-  }
-  return best;
+  });
 }
 
 void Report(const char* title, const BenchLog& log, std::initializer_list<std::pair<const char*, int>> runs) {
@@ -176,7 +195,8 @@ void Report(const char* title, const BenchLog& log, std::initializer_list<std::p
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kRunArgument) == 0) return RunOnce(argv[2], std::atoi(argv[3])) ? 0 : 1;
   Report("mixed log", BenchLog(false),
          {{"ASCII VERSION", DumperRegistry::ASCII_ROW}, {"PVT1B", 0}, {"CHNLSTATUS1B", 1}, {"MEAS1B", 5}});
   Report("PVT log", BenchLog(true), {{"PVT1B", 0}});

@@ -13,6 +13,7 @@
 #include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
@@ -456,7 +457,8 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
     return;
   }
   const std::filesystem::path path = m_dayFolder / m_strLogFile;
-  if (!manager->OpenStream(LogStreamSettings(path.string()), RECEIVER_PORT_INDEX)) {
+  std::string settings;
+  if (BuildLogSettingsText(path.string(), settings) != VEVIRO_OK || !manager->OpenStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to open file %s.", m_strLogFile.c_str())));
     GoIdle();
     return;
@@ -485,7 +487,9 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
   if (name.empty()) return;
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const std::filesystem::path path = m_dayFolder / name;
-  if (!manager || !manager->ReconfigureStream(LogStreamSettings(path.string()), RECEIVER_PORT_INDEX)) {
+  std::string settings;
+  if (!manager || BuildLogSettingsText(path.string(), settings) != VEVIRO_OK ||
+      !manager->ReconfigureStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to create file %s in folder %s.", name.c_str(), m_dayFolder.c_str())));
     if (!IsStreamWriting()) {
       AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.", path.c_str())));

@@ -1,13 +1,15 @@
 #include "dialogs/ConfigureSimulationDlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "shell/ShellIds.h"
-#include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/VeviROStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
 #include "platform/Time.h"
@@ -149,7 +151,10 @@ std::string CConfigureSimulationDlg::OpenPlayback(const QString& file, const QSt
   m_nSavedThrottleLimit = manager->GetThrottleLimit();
   m_bThrottleSaved = true;
   manager->SetThrottleLimit(0);
-  if (!manager->OpenFileDevice(PlaybackSettings(path, interval.toStdString()))) {
+  // The device keeps its pause in 16 bits: a longer one is its longest, not what is left over.
+  const unsigned delay = static_cast<unsigned>(std::clamp(StringToInt(interval.toStdString()), 0, 0xFFFF));
+  std::string settings;
+  if (BuildPlaybackSettingsText(path, delay, settings) != VEVIRO_OK || !manager->OpenFileDevice(settings)) {
     // Nothing plays: the views get their throttle back at once.
     manager->SetThrottleLimit(m_nSavedThrottleLimit);
     return path;

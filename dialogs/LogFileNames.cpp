@@ -1,6 +1,5 @@
 #include "dialogs/LogFileNames.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "messages/GpsTime.h"
@@ -29,17 +28,6 @@ SLogFileChoice ChooseLogFileName(const std::filesystem::path& folder, const std:
   choice.nextVersion = version;
   if (!exists(folder / choice.candidate)) choice.name = choice.candidate;
   return choice;
-}
-
-std::string EscapeSettingsCommas(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '*');
-  return text;
-}
-
-std::string LogStreamSettings(const std::string& path) { return EscapeSettingsCommas(path) + ",0,w,b,KIVO,0"; }
-
-std::string PlaybackSettings(const std::string& path, const std::string& intervalMs) {
-  return EscapeSettingsCommas(path) + ",0,r,b,KIVO," + intervalMs;
 }
 
 std::string LocalDayFolderName(const std::tm& local) {

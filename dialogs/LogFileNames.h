@@ -1,7 +1,7 @@
 #pragma once
 // How the logging dialog names its files and folders: versioned names, day folders by local or GPS
-// date, the log stream's settings text, and the log directory a typed folder stands for. Plain
-// C++ on purpose: no GUI, no current directory; every path is built in full.
+// date, and the log directory a typed folder stands for. Plain C++ on purpose: no GUI, no current
+// directory; every path is built in full.
 
 #include <cstdint>
 #include <ctime>
@@ -22,13 +22,6 @@ struct SLogFileChoice {
 };
 SLogFileChoice ChooseLogFileName(const std::filesystem::path& folder, const std::string& name, int version,
                                  int maxVersion, const std::function<bool(const std::filesystem::path&)>& exists);
-
-// Every ',' replaced by '*', the device settings' way to carry a literal comma.
-std::string EscapeSettingsCommas(std::string text);
-// The log stream's settings text for a file: the path (commas escaped), then ",0,w,b,KIVO,0".
-std::string LogStreamSettings(const std::string& path);
-// The playback device's settings text: the path (commas escaped), ",0,r,b,KIVO," and the pause.
-std::string PlaybackSettings(const std::string& path, const std::string& intervalMs);
 
 // "%y%m%d" of a local calendar date.
 std::string LocalDayFolderName(const std::tm& local);

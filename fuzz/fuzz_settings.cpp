@@ -1,7 +1,9 @@
 // Fuzz target: the settings-text parser on any text. A text it accepts is the fields joined by
 // commas with every comma inside a field written as "*"; no field ever exceeds its room; a field
-// value put back into settings form parses to itself.
+// value put back into settings form parses to itself; the log and playback texts the program
+// builds for any path that fits parse back to that path.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,9 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parameters = MakeFileParameters();
   const bool byParameters = parser.Parse(text.c_str(), parameters);
   Check(cut, parser, byParameters, parameters.size());
-  std::string built;
-  if (BuildLogSettingsText(cut, built) == VEVIRO_OK) {
-    if (!parser.Parse(built.c_str(), parameters) || parser.GetFields()[0].GetText() != cut) Fail("log text round trip");
+  // Built from any path, the log and playback texts name that path, a "*" in it read as a comma.
+  std::string opened = cut;
+  std::replace(opened.begin(), opened.end(), '*', ',');
+  for (const bool playback : {false, true}) {
+    std::string built;
+    const int status = playback ? BuildPlaybackSettingsText(cut, static_cast<unsigned>(size), built)
+                                : BuildLogSettingsText(cut, built);
+    if (status != VEVIRO_OK) continue;
+    // A path longer than its field is built all the same; the device refuses the text.
+    const bool fits = cut.size() <= SETTINGS_PATH_ROOM;
+    if (parser.Parse(built.c_str(), parameters) != fits) Fail("path text accepted or refused wrongly");
+    if (fits && parser.GetFields()[0].GetText() != opened) Fail("path text round trip");
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "io/TVXVeviROStringParser.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "io/VeviROStatus.h"
 
@@ -114,12 +114,15 @@ int GetParserIndex(std::string_view parserType) {
   return -1;
 }
 
+std::string EscapeSettingsCommas(std::string_view text) {
+  std::string escaped(text);
+  std::replace(escaped.begin(), escaped.end(), ',', '*');
+  return escaped;
+}
+
 int EncodeSettingsField(std::string_view value, std::size_t room, std::string& out) {
   if (value.size() > room || value.find('*') != std::string_view::npos) return VEVIRO_BAD_SETTINGS;
-  std::string encoded(value);
-  for (char& c : encoded)
-    if (c == ',') c = '*';
-  out = std::move(encoded);
+  out = EscapeSettingsCommas(value);
   return VEVIRO_OK;
 }
 
@@ -130,18 +133,13 @@ int BuildSerialSettingsText(std::string_view port, int baud, char parity, bool d
 }
 
 int BuildLogSettingsText(std::string_view path, std::string& out) {
-  std::string field;
-  if (path.empty() || EncodeSettingsField(path, SETTINGS_PATH_ROOM, field) != VEVIRO_OK) return VEVIRO_BAD_SETTINGS;
-  out = field + ",0,w,b,KIVO,0";
+  if (path.empty()) return VEVIRO_BAD_SETTINGS;
+  out = EscapeSettingsCommas(path) + ",0,w,b,KIVO,0";
   return VEVIRO_OK;
 }
 
 int BuildPlaybackSettingsText(std::string_view path, unsigned delayMilliseconds, std::string& out) {
-  std::string field;
-  if (path.empty() || delayMilliseconds > 0xFFFF || EncodeSettingsField(path, SETTINGS_PATH_ROOM, field) != VEVIRO_OK)
-    return VEVIRO_BAD_SETTINGS;
-  char tail[48];
-  std::snprintf(tail, sizeof tail, ",0,r,b,KIVO,%u", delayMilliseconds);
-  out = field + tail;
+  if (path.empty() || delayMilliseconds > 0xFFFF) return VEVIRO_BAD_SETTINGS;
+  out = EscapeSettingsCommas(path) + ",0,r,b,KIVO," + std::to_string(delayMilliseconds);
   return VEVIRO_OK;
 }

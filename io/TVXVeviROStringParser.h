@@ -109,6 +109,8 @@ class CTVXVeviROStringParser {
 // The parser index a PARSER_TYPE value names (any case), or -1 for no known value.
 int GetParserIndex(std::string_view parserType);
 
+// Every "," of text written as "*", the settings texts' way to carry a comma; a "*" stays as it is.
+std::string EscapeSettingsCommas(std::string_view text);
 // Puts one value into settings-text form: "," becomes "*". VEVIRO_BAD_SETTINGS (out untouched)
 // when the value holds "*", which the text cannot express, or is longer than room; else VEVIRO_OK.
 int EncodeSettingsField(std::string_view value, std::size_t room, std::string& out);
@@ -119,6 +121,11 @@ int EncodeSettingsField(std::string_view value, std::size_t room, std::string& o
 // (the connection manager names the open port by the text before its first comma, so a comma
 // written as "*" would name another port).
 int BuildSerialSettingsText(std::string_view port, int baud, char parity, bool dtr, bool rts, std::string& out);
+// The log and playback texts carry a file's path with its commas written as "*"; a "*" in the path
+// stays, and so names a comma too (the logging dialog writes the commas of a file name so before
+// it joins the name to its folder). An empty path names no file: VEVIRO_BAD_SETTINGS, out
+// untouched. A path longer than SETTINGS_PATH_ROOM is built all the same: the device that reads
+// the text refuses it, as it refuses a file it cannot open.
 // The log stream's text: path, then ",0,w,b,KIVO,0". VEVIRO_OK or VEVIRO_BAD_SETTINGS.
 int BuildLogSettingsText(std::string_view path, std::string& out);
 // The playback text "path,0,r,b,KIVO,delay". VEVIRO_OK, or VEVIRO_BAD_SETTINGS also for a delay

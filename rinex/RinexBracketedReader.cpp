@@ -67,7 +67,7 @@ void CRinexBracketedReader::Rewind(unsigned wants) {
 void CRinexBracketedReader::Next(RinexLogItem& item) {
   const std::int64_t from = m_frames.Position();
   for (;;) {
-    switch (m_frames.Next()) {
+    switch (m_frames.ReadBracketedMessage()) {
       case CRinexFrameReader::Step::End:
         item.kind = RinexItemKind::End;
         return;
@@ -148,7 +148,7 @@ bool IsBracketedLog(std::FILE* input) {
   frames.Rewind();
   auto meas = std::make_unique<CKivoMEAS1B>();
   for (;;) {
-    const CRinexFrameReader::Step step = frames.Next();
+    const CRinexFrameReader::Step step = frames.ReadBracketedMessage();
     if (step == CRinexFrameReader::Step::End) return false;
     if (step == CRinexFrameReader::Step::Frame && frames.FrameIs("[MEAS1B]") && meas->Decode(frames.Frame(), frames.FrameSize()))
       return true;

@@ -38,7 +38,7 @@ void CopyOptions(RinexEngineState& state, const RinexOptions& options) {
   state.markerName = RinexAsciiText(options.markerName, 60);
   state.deltaH = options.antennaHeight;
   if (options.leapSecondsSet) {
-    state.leapSeconds = static_cast<std::int16_t>(options.leapSeconds & 0xFFFF);
+    state.ionosphere.leapSeconds = static_cast<std::int16_t>(options.leapSeconds & 0xFFFF);
     state.leapSecondsKnown = true;
   }
   state.version = options.rinex211 ? 2.11 : 2.10;
@@ -97,13 +97,7 @@ class RinexPassProgress {
 };
 
 void LearnIonosphere(RinexEngineState& state, const RinexIonosphere& ion) {
-  state.ionAlpha = ion.alpha;
-  state.ionBeta = ion.beta;
-  state.utcA0 = ion.a0;
-  state.utcA1 = ion.a1;
-  state.utcT = ion.t;
-  state.utcW = ion.w;
-  state.leapSeconds = ion.leapSeconds;
+  state.ionosphere = ion;
   state.ionosphereKnown = true;
   state.leapSecondsKnown = true;
 }
@@ -317,12 +311,7 @@ void SetRinexDefaults(RinexEngineState& state) {
   state.leapSecondsKnown = false;
   state.deltaH = state.deltaE = state.deltaN = 0.0;
   state.wavelengthFactorL1 = state.wavelengthFactorL2 = 1;
-  state.ionAlpha = {};
-  state.ionBeta = {};
-  state.utcA0 = state.utcA1 = 0.0;
-  state.utcT = 0;
-  state.utcW = 0;
-  state.leapSeconds = 0;
+  state.ionosphere = {};
   state.glonassAlmanacKnown = false;
   state.tauC = 0.0;
   state.tauCKnown = false;

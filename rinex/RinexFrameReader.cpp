@@ -76,7 +76,7 @@ int CRinexFrameReader::CheckFrame(bool& counted) const {
   return static_cast<int>(size);
 }
 
-CRinexFrameReader::Step CRinexFrameReader::Next() {
+CRinexFrameReader::Step CRinexFrameReader::ReadBracketedMessage() {
   std::int64_t passed = 0;
   for (;;) {
     if (Fill(1) == 0) {

@@ -29,10 +29,11 @@ class CRinexFrameReader {
 
   // Back to the start of the log; the skipped counts start again.
   void Rewind();
-  // The next sound frame. Throws RinexReadError when the log cannot be read.
-  Step Next();
+  // The next sound frame: a bracketed message from the "[" of its name to its LF. Throws
+  // RinexReadError when the log cannot be read.
+  Step ReadBracketedMessage();
 
-  // The frame Next found, valid until the next call.
+  // The frame ReadBracketedMessage found, valid until the next call.
   const std::uint8_t* Frame() const { return m_buffer.data() + m_frameAt; }
   int FrameSize() const { return m_frameSize; }
   // Whether the frame's name is keyword (such as "[MEAS1B]").

@@ -114,7 +114,7 @@ void CRinexLegacyReader::Rewind(unsigned wants) {
   m_skippedBlocks = m_skippedBytes = 0;
 }
 
-LegacyBlockResult CRinexLegacyReader::ReadBlock(std::uint8_t* buffer) {
+LegacyBlockResult CRinexLegacyReader::ReadLegacyBlock(std::uint8_t* buffer) {
   enum class Sync { WaitStx, Wait99, Wait66, Id, LengthLo, LengthHi, Data };
   Sync sync = Sync::WaitStx;
   std::uint8_t x = 0;
@@ -182,7 +182,7 @@ LegacyBlockResult CRinexLegacyReader::ReadBlock(std::uint8_t* buffer) {
 
 void CRinexLegacyReader::Next(RinexLogItem& item) {
   for (;;) {
-    switch (ReadBlock(m_block)) {
+    switch (ReadLegacyBlock(m_block)) {
       case LEGACY_BLOCK_END:
         item.kind = RinexItemKind::End;
         return;

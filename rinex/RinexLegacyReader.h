@@ -37,7 +37,7 @@ class CRinexLegacyReader : public RinexLogReader {
   // Reads the next block into buffer (at least 1023 bytes): identifier at 0, length at 1-2,
   // payload from 3. A block whose length is out of range or whose checksum fails counts as
   // skipped.
-  LegacyBlockResult ReadBlock(std::uint8_t* buffer);
+  LegacyBlockResult ReadLegacyBlock(std::uint8_t* buffer);
 
  private:
   // Fills item from a good block; false when the block gives no item.

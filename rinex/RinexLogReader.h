@@ -7,9 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "messages/KivoEPHEM1B.h"
-#include "rinex/RinexNavWriter.h"
-#include "rinex/RinexObsWriter.h"
+#include "rinex/RinexRecords.h"
 
 enum class RinexItemKind {
   End,  // the log has ended
@@ -28,16 +26,6 @@ enum RinexWant : unsigned {
   RINEX_WANT_EPHEMERIDES = 1u << 1,
   RINEX_WANT_POSITION = 1u << 2,
   RINEX_WANT_ALMANACS = 1u << 3,  // the ionosphere and UTC, GLONASS almanacs
-};
-
-struct RinexIonosphere {
-  std::array<double, 4> alpha{};
-  std::array<double, 4> beta{};
-  double a0 = 0.0;
-  double a1 = 0.0;
-  std::int32_t t = 0;
-  std::int16_t w = 0;
-  std::int16_t leapSeconds = 0;
 };
 
 struct RinexLogItem {

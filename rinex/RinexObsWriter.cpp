@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "messages/GpsTime.h"
-#include "rinex/RinexEngine.h"
+#include "rinex/RinexOutputFile.h"
 
 namespace {
 
@@ -53,31 +53,6 @@ void Collect(Collected& c, const SatObservationMap& map, const RinexSmallSet* ep
 
 }  // namespace
 
-void ClearFrequencyObservation(FrequencyObservation& obs) { obs = FrequencyObservation{}; }
-
-void SatObservationMap::ClearValidity() {
-  ForEach([](SatObservation& sat) {
-    for (FrequencyObservation* f : {&sat.l1, &sat.l2}) f->codeValid = f->pValid = f->phaseValid = f->dopplerValid = 0;
-  });
-}
-
-void SatObservationMap::RemoveUnmeasured() {
-  ForEach([this](SatObservation& sat) {
-    if (!sat.l1.codeValid && !sat.l1.phaseValid && !sat.l2.codeValid && !sat.l2.phaseValid) Erase(sat.key.prn);
-  });
-}
-
-namespace {
-void InitSat(SatObservation& sat, std::uint8_t prn, std::uint8_t system) {
-  ClearFrequencyObservation(sat.l1);
-  ClearFrequencyObservation(sat.l2);
-  sat.key = SatKey{prn, system};
-}
-}  // namespace
-
-void InitGpsSatObservation(SatObservation& sat, std::uint8_t prn) { InitSat(sat, prn, RINEX_SYS_GPS); }
-void InitGlonassSatObservation(SatObservation& sat, std::uint8_t prn) { InitSat(sat, prn, RINEX_SYS_GLONASS); }
-void InitSbasSatObservation(SatObservation& sat, std::uint8_t prn) { InitSat(sat, prn, RINEX_SYS_SBAS); }
 
 char RinexFileTypeLetter(RinexFileType type) {
   switch (type) {
@@ -247,14 +222,6 @@ bool CRinexEpochWriter::Write(CRinexOutputFile& file, const RinexEngineState& st
 }
 
 void WriteObsEndOfFile(CRinexOutputFile& file) { file.Put('\n'); }
-
-int SignalStrengthDigit(float cn0) {
-  static constexpr float kThresholds[10] = {0, 30, 34, 36, 38, 40, 42, 44, 47, 50};
-  for (int i = 9; i >= 0; --i) {
-    if (cn0 >= kThresholds[i]) return i;
-  }
-  return 0;
-}
 
 bool FormatRinexF14_3(double value, char* out) {
   if (!std::isfinite(value)) return false;

@@ -1,139 +1,17 @@
 #pragma once
-// The observation side of a conversion: the epoch the log readers fill, the output file names,
+// The observation side of a conversion: the output file names,
 // the observation header and epoch records, the signal-strength digit, and the number layouts
 // with a 'D' exponent that the navigation files use.
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <string>
 
 #include "rinex/RinexNavWriter.h"
+#include "rinex/RinexRecords.h"
 
 class CRinexOutputFile;
-struct RinexEngineState;
 
-// Observable indexes, in the order the header and every record list them.
-enum RinexObservable : int {
-  OBS_C1 = 0,
-  OBS_C2 = 1,  // RINEX 2.11 only
-  OBS_L1 = 2,
-  OBS_L2 = 3,
-  OBS_P2 = 4,
-  OBS_P1 = 5,
-  OBS_D1 = 6,
-  OBS_D2 = 7,
-  OBS_COUNT = 8,
-};
-inline constexpr std::array<const char*, OBS_COUNT> RINEX_OBSERVABLE_CODES = {"C1", "C2", "L1", "L2",
-                                                                              "P2", "P1", "D1", "D2"};
-
-enum RinexSystem : std::uint8_t { RINEX_SYS_GPS = 0, RINEX_SYS_GLONASS = 1, RINEX_SYS_SBAS = 2 };
-
-struct SatKey {
-  std::uint8_t prn = 0;  // GLONASS: slot
-  std::uint8_t system = RINEX_SYS_GPS;
-  friend bool operator<(const SatKey& a, const SatKey& b) {
-    return a.system != b.system ? a.system < b.system : a.prn < b.prn;
-  }
-  friend bool operator==(const SatKey&, const SatKey&) = default;
-};
-
-struct FrequencyObservation {
-  int codeValid = 0;
-  int pValid = 0;
-  int phaseValid = 0;
-  int dopplerValid = 0;
-  double codeRange = 0.0;  // m
-  double pRange = 0.0;  // m
-  double phase = 0.0;  // cycles
-  double doppler = 0.0;  // Hz
-  std::uint16_t slipCount = 0;  // the receiver's cycle-slip counter of the phase
-  std::uint8_t codeStrength = 0;
-  std::uint8_t pStrength = 0;
-};
-
-struct SatObservation {
-  SatKey key;
-  FrequencyObservation l1;
-  FrequencyObservation l2;
-};
-
-void ClearFrequencyObservation(FrequencyObservation& obs);
-void InitGpsSatObservation(SatObservation& sat, std::uint8_t prn);
-void InitGlonassSatObservation(SatObservation& sat, std::uint8_t prn);
-void InitSbasSatObservation(SatObservation& sat, std::uint8_t prn);
-
-// A set of small numbers 0..255 with ordered iteration and no allocation.
-class RinexSmallSet {
- public:
-  bool Contains(int n) const { return n >= 0 && n < 256 && (m_words[n >> 6] >> (n & 63)) & 1u; }
-  void Insert(int n) {
-    if (n >= 0 && n < 256) m_words[n >> 6] |= std::uint64_t{1} << (n & 63);
-  }
-  void Erase(int n) {
-    if (n >= 0 && n < 256) m_words[n >> 6] &= ~(std::uint64_t{1} << (n & 63));
-  }
-  void Clear() { m_words = {}; }
-  bool Empty() const { return (m_words[0] | m_words[1] | m_words[2] | m_words[3]) == 0; }
-  int Size() const {
-    return std::popcount(m_words[0]) + std::popcount(m_words[1]) + std::popcount(m_words[2]) + std::popcount(m_words[3]);
-  }
-  // Calls f(n) for every member in increasing order.
-  template <typename F>
-  void ForEach(F&& f) const {
-    for (int w = 0; w < 4; ++w) {
-      for (std::uint64_t bits = m_words[static_cast<std::size_t>(w)]; bits; bits &= bits - 1)
-        f(w * 64 + std::countr_zero(bits));
-    }
-  }
-
- private:
-  std::array<std::uint64_t, 4> m_words{};
-};
-
-// The satellites of one system in an epoch, by PRN (or slot), kept in place from epoch to epoch.
-class SatObservationMap {
- public:
-  SatObservation* Find(std::uint8_t prn) { return m_present.Contains(prn) ? &m_sats[prn] : nullptr; }
-  // The record of prn; a fresh one (made by init) when there is none yet.
-  SatObservation& Get(std::uint8_t prn, void (*init)(SatObservation&, std::uint8_t)) {
-    if (!m_present.Contains(prn)) {
-      init(m_sats[prn], prn);
-      m_present.Insert(prn);
-    }
-    return m_sats[prn];
-  }
-  void Erase(std::uint8_t prn) { m_present.Erase(prn); }
-  // A new epoch: every measurement of the records is invalid until the epoch sets it (P and
-  // Doppler included, so a range that stopped is not repeated).
-  void ClearValidity();
-  // Drops the records the epoch left without code or phase.
-  void RemoveUnmeasured();
-  void Clear() { m_present.Clear(); }
-  bool Empty() const { return m_present.Empty(); }
-  template <typename F>
-  void ForEach(F&& f) {
-    m_present.ForEach([&](int prn) { f(m_sats[static_cast<std::size_t>(prn)]); });
-  }
-  template <typename F>
-  void ForEach(F&& f) const {
-    m_present.ForEach([&](int prn) { f(m_sats[static_cast<std::size_t>(prn)]); });
-  }
-
- private:
-  std::array<SatObservation, 256> m_sats{};
-  RinexSmallSet m_present;
-};
-
-struct ObsEpoch {
-  std::uint16_t week = 0;
-  double seconds = 0.0;  // of week
-  int hasData = 0;
-  SatObservationMap gps;
-  SatObservationMap glonass;
-  SatObservationMap sbas;
-};
 
 enum RinexFileType : int {
   RINEX_FILE_OBSERVATION = 0,
@@ -192,7 +70,6 @@ class CRinexEpochWriter {
   double m_lastSeconds = 0.0;
 };
 
-int SignalStrengthDigit(float cn0);
 // Both number layouts write into out (at least RINEX_NUMBER_BUFFER bytes, precision at most 16),
 // terminate it and answer the length: width, more only for a three-digit exponent.
 inline constexpr int RINEX_NUMBER_BUFFER = 32;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "rinex/RinexEngine.h"
 
 namespace {
 

@@ -466,6 +466,25 @@ TEST_F(PlaybackDlgTest, AFileWithoutAReceiverMessageSaysSo) {
   }
 }
 
+// The interval box sets the playback's pause: none or less than one becomes 1 ms, and one longer
+// than the device's 16 bits keep becomes the longest it keeps, not what is left over.
+TEST_F(PlaybackDlgTest, TheIntervalBecomesThePause) {
+  const auto file = tempDir.WriteFile("pause.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
+  const struct {
+    const char* interval;
+    std::uint16_t pause;
+  } cases[] = {{"300", 300}, {"0", 1}, {"65535", 65535}, {"70000", 65535}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.interval);
+    Play(file, c.interval);
+    auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDelay(), c.pause);
+    Press(CConfigureSimulationDlg::IDC_BTN_STOP);
+    ASSERT_FALSE(manager->IsFileDeviceOpen());
+  }
+}
+
 TEST_F(PlaybackDlgTest, ScreenshotWhilePlaying) {
   const auto file = WriteLog(200);
   dialog->ShowWindow(SW_SHOW);

@@ -51,11 +51,6 @@ TEST_F(LogFileChoiceTest, NinetyNineVersionsAreTheLimit) {
   EXPECT_EQ(Choose("x.DAT").name, "x(99).DAT");
 }
 
-TEST(LogFileNames, SettingsCarryCommasAsStars) {
-  EXPECT_EQ(LogStreamSettings("/tmp/a,b/a,b.DAT"), "/tmp/a*b/a*b.DAT,0,w,b,KIVO,0");
-  EXPECT_EQ(PlaybackSettings("/tmp/x,y.dat", "300"), "/tmp/x*y.dat,0,r,b,KIVO,300");
-}
-
 TEST(LogFileNames, DayFolders) {
   std::tm local{};
   local.tm_year = 2026 - 1900;

@@ -13,6 +13,7 @@
 
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviRODeviceFile.h"
+#include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
@@ -99,9 +100,15 @@ class ConfiguratorTest : public TempDirTest {
 
   std::vector<VeviRODeviceFactory> saved;
 
-  std::string LogSettings(const std::string& name) { return tempDir.File(name).string() + ",0,w,b,KIVO,0"; }
-  static std::string PlaybackSettings(const std::filesystem::path& path, const std::string& delay) {
-    return path.string() + ",0,r,b,KIVO," + delay;
+  std::string LogSettings(const std::string& name) {
+    std::string settings;
+    EXPECT_EQ(BuildLogSettingsText(tempDir.File(name).string(), settings), VEVIRO_OK);
+    return settings;
+  }
+  static std::string PlaybackSettings(const std::filesystem::path& path, unsigned delayMs) {
+    std::string settings;
+    EXPECT_EQ(BuildPlaybackSettingsText(path.string(), delayMs, settings), VEVIRO_OK);
+    return settings;
   }
 
   // The handle a listener was told with the last change of this code.
@@ -129,7 +136,7 @@ TEST_F(ConfiguratorTest, PlaybackDeliversEveryFrameOncePerSubscriptionInFileOrde
   cfg->AddListener(window.Handle());
   // The playback starts once this thread handles the start the manager posted, so the
   // subscriptions are in place before its first message.
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "5")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 5)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("[PVT1B]", window.Handle()));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   EXPECT_FALSE(cfg->SubscribeFileDevice("ALL", window.Handle()));
@@ -171,7 +178,7 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
   ASSERT_GT(log.size(), 2u * 2048u);
   const auto path = tempDir.WriteFile("steps.dat", log);
   TestWindow window;
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "2")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 2)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   ASSERT_TRUE(cfg->ControlFileDevice("PAUSE", nullptr, 0));
   // The playback starts (once this thread handles the start the manager posted) paused: it reads
@@ -220,7 +227,7 @@ TEST_F(ConfiguratorTest, PositionsPastFourGigabytes) {
     out.write(frame.data(), static_cast<std::streamsize>(frame.size()));
   }
   TestWindow window;
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "1")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 1)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("[OK]", window.Handle()));
   ASSERT_TRUE(cfg->ControlFileDevice("PAUSE", nullptr, 0));
   ASSERT_TRUE(PumpPosted());  // the start: paused, the playback reads nothing until a step
@@ -250,7 +257,7 @@ TEST_F(ConfiguratorTest, LogStreamRecordsWhatThePlaybackDelivered) {
   const auto path = tempDir.WriteFile("in.dat", log);
   TestWindow window;
   ASSERT_TRUE(cfg->OpenStream(LogSettings("out.dat"), RECEIVER_PORT_INDEX));
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "2")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 2)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   // The stream gets each packet before any window does.
   ASSERT_TRUE(PumpUntil([&] {
@@ -302,7 +309,7 @@ TEST_F(ConfiguratorTest, EveryOpenAndClosePostsItsCode) {
   ASSERT_TRUE(cfg->CloseStream(RECEIVER_PORT_INDEX));
   ASSERT_TRUE(cfg->OpenEthernet("127.0.0.1,5000,2"));
   ASSERT_TRUE(cfg->CloseEthernet());
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
   ASSERT_TRUE(cfg->CloseFileDevice());
   ASSERT_TRUE(cfg->ClosePort(RECEIVER_PORT_INDEX));
   EXPECT_FALSE(cfg->IsCurrentPort("COM5"));
@@ -313,7 +320,7 @@ TEST_F(ConfiguratorTest, EveryOpenAndClosePostsItsCode) {
   EXPECT_FALSE(cfg->OpenPort("NOOPEN,115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
   EXPECT_FALSE(cfg->IsCurrentPort("NOOPEN"));
   EXPECT_FALSE(cfg->IsPortOpen(RECEIVER_PORT_INDEX));
-  EXPECT_FALSE(cfg->OpenFileDevice(PlaybackSettings(tempDir.File("none.dat"), "0")));
+  EXPECT_FALSE(cfg->OpenFileDevice(PlaybackSettings(tempDir.File("none.dat"), 0)));
   EXPECT_FALSE(cfg->OpenStream(LogSettings("x.dat"), 0));  // port slot 0 is closed
 
   ASSERT_TRUE(PumpUntil([&] { return first.Count(WM_TVX_CONNECTION_CHANGED) == 11; }));
@@ -376,7 +383,7 @@ TEST_F(ConfiguratorTest, ConnectionNoticesReachAListenerWhoseQueueIsFull) {
   cfg->AddListener(listener.Handle());
   cfg->AddListener(gone.Handle());
   const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
   // The listeners' thread (this one) has its queue filled to the brim, as full-speed playback
   // does to the GUI thread.
   std::size_t filled = 0;
@@ -418,7 +425,7 @@ TEST_F(ConfiguratorTest, APlaybackBeginsOnceEveryListenerHasHadItsNotice) {
   std::size_t filled = 0;
   while (PostMessage(listener, WM_APP, 0, 0)) ++filled;
   ASSERT_GT(filled, 0u);
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
   ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + kEof.size(); }));
   EXPECT_TRUE(heldAtNotice);
   EXPECT_EQ(heard, log + kEof);
@@ -447,9 +454,9 @@ TEST_F(ConfiguratorTest, ReconfigureAnswersFalseWhenTheChangeWasRefused) {
   EXPECT_EQ(cfg->GetStreamStatus(RECEIVER_PORT_INDEX), VEVIRO_OPEN);
 
   const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
-  EXPECT_FALSE(cfg->ReconfigureFileDevice(PlaybackSettings(path, "0")));
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
-  EXPECT_TRUE(cfg->ReconfigureFileDevice(PlaybackSettings(path, "100")));
+  EXPECT_FALSE(cfg->ReconfigureFileDevice(PlaybackSettings(path, 0)));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
+  EXPECT_TRUE(cfg->ReconfigureFileDevice(PlaybackSettings(path, 100)));
   EXPECT_FALSE(cfg->ReconfigureFileDevice(path.string() + ",0,r,b,KF7316,0"));
 }
 
@@ -459,7 +466,7 @@ TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
   const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
   // The playback starts once this thread handles the start the manager posted, so the window
   // subscribes before anything is delivered.
-  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+  ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   // The log got its copy of each packet before the window did; it waits in the stdio buffer.
   ASSERT_TRUE(PumpUntil([&] {
@@ -501,7 +508,7 @@ TEST_F(ConfiguratorTest, ShutdownUnderLoadStopsEveryThreadAndLeaksNoPacket) {
     cfg = CTVXVeviROConfigurator::GetInstance();
     ASSERT_TRUE(cfg->OpenPort("COM4,115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
     ASSERT_TRUE(cfg->OpenStream(LogSettings("load.dat"), RECEIVER_PORT_INDEX));
-    ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, "0")));
+    ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
     ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
     ASSERT_TRUE(cfg->SubscribeFileDevice("[PVT1B]", window.Handle()));
     ASSERT_TRUE(PumpUntil([&] { return Position() != "0" && Position() != "?"; }));

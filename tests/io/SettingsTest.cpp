@@ -113,42 +113,48 @@ TEST(SettingsTest, CodecParameters) {
 }
 
 TEST(SettingsTest, BuiltTextsRoundTripOrAreRefused) {
+  enum Outcome { kNamesIt, kDeviceRefuses, kNotBuilt };
   struct Case {
     std::string path;
-    bool ok;
+    Outcome outcome;
+    std::string opened = "";  // the file the device reads the text as naming, when not path
   };
   const Case cases[] = {
-      {"/tmp/log.DAT", true},
-      {"/tmp/a,b/log.DAT", true},
-      {"/tmp/star*log.DAT", false},
-      {"/" + std::string(4094, 'd'), true},
-      {"/" + std::string(4095, 'd'), false},
-      {"", false},
+      {"/tmp/log.DAT", kNamesIt},
+      {"/tmp/a,b/log.DAT", kNamesIt},
+      // The logging dialog writes a file name's commas as "*" before it joins it to its folder.
+      {"/tmp/a,b/RUN*1.DAT", kNamesIt, "/tmp/a,b/RUN,1.DAT"},
+      {"/" + std::string(4094, 'd'), kNamesIt},
+      {"/" + std::string(4095, 'd'), kDeviceRefuses},
+      {"", kNotBuilt},
   };
   const auto parameters = MakeFileParameters();
   for (const Case& c : cases) {
     for (int playback = 0; playback < 2; ++playback) {
       std::string text = "unchanged";
       const int status = playback ? BuildPlaybackSettingsText(c.path, 250, text) : BuildLogSettingsText(c.path, text);
-      if (!c.ok) {
+      if (c.outcome == kNotBuilt) {
         EXPECT_EQ(status, VEVIRO_BAD_SETTINGS) << c.path.substr(0, 40);
         EXPECT_EQ(text, "unchanged");
         continue;
       }
       ASSERT_EQ(status, VEVIRO_OK) << c.path.substr(0, 40);
       CTVXVeviROStringParser parser;
-      ASSERT_TRUE(parser.Parse(text.c_str(), parameters)) << text.substr(0, 60);
+      ASSERT_EQ(parser.Parse(text.c_str(), parameters), c.outcome == kNamesIt) << text.substr(0, 60);
+      if (c.outcome == kDeviceRefuses) continue;
       const auto fields = Texts(parser);
-      EXPECT_EQ(fields[0], c.path) << "the file named is the file meant";
+      EXPECT_EQ(fields[0], c.opened.empty() ? c.path : c.opened) << "the file named is the file meant";
       EXPECT_EQ(fields[2], playback ? "r" : "w");
       EXPECT_EQ(fields[5], playback ? "250" : "0");
     }
   }
   std::string text;
-  EXPECT_EQ(BuildLogSettingsText("/tmp/a,b.DAT", text), VEVIRO_OK);
-  EXPECT_EQ(text, "/tmp/a*b.DAT,0,w,b,KIVO,0");
+  EXPECT_EQ(BuildLogSettingsText("/tmp/a,b/a,b.DAT", text), VEVIRO_OK);
+  EXPECT_EQ(text, "/tmp/a*b/a*b.DAT,0,w,b,KIVO,0");
   EXPECT_EQ(BuildPlaybackSettingsText("/tmp/p.DAT", 0, text), VEVIRO_OK);
   EXPECT_EQ(text, "/tmp/p.DAT,0,r,b,KIVO,0");
+  EXPECT_EQ(BuildPlaybackSettingsText("/tmp/x,y.dat", 65535, text), VEVIRO_OK);
+  EXPECT_EQ(text, "/tmp/x*y.dat,0,r,b,KIVO,65535");
   EXPECT_EQ(BuildPlaybackSettingsText("/tmp/p.DAT", 70000, text), VEVIRO_BAD_SETTINGS);
   EXPECT_EQ(EncodeSettingsField("a,b", SETTINGS_FIELD_ROOM, text), VEVIRO_OK);
   EXPECT_EQ(text, "a*b");

@@ -166,7 +166,8 @@ TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
     std::string drained;
     while (result == -1 && GetTickCount64() < deadline) drained += pty.DrainMaster(5);
     writer.Join();
-    drained += pty.DrainMaster(20);
+    // The writer is done once the driver took the last bytes; they reach the far end after.
+    if (drained.size() < payload.size()) drained += pty.ReadMaster(payload.size() - drained.size());
     EXPECT_EQ(drained, payload);
   }
   EXPECT_EQ(result, 0);

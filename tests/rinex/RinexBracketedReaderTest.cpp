@@ -49,7 +49,7 @@ FramesFound ReadAll(std::FILE* file) {
   reader.Rewind();
   FramesFound found;
   for (;;) {
-    const CRinexFrameReader::Step step = reader.Next();
+    const CRinexFrameReader::Step step = reader.ReadBracketedMessage();
     if (step == CRinexFrameReader::Step::End) break;
     if (step == CRinexFrameReader::Step::Busy) ++found.busy;
     if (step == CRinexFrameReader::Step::Frame)

@@ -19,6 +19,7 @@
 
 #include "platform/Window.h"
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexNavWriter.h"
 #include "rinex/RinexThread.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"

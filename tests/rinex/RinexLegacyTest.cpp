@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "rinex/RinexEngine.h"
 #include "rinex/RinexLegacyReader.h"
+#include "rinex/RinexNavWriter.h"
 #include "tests/common/TempDir.h"
 #include "tests/rinex/RinexLogBuilder.h"
 
@@ -136,10 +138,10 @@ TEST_F(RinexLegacyTest, BlockReaderSkipsAndCountsBadLengths) {
   CRinexLegacyReader reader(f);
   reader.Rewind(0);
   std::uint8_t buffer[LEGACY_BLOCK_BUFFER_SIZE];
-  EXPECT_EQ(reader.ReadBlock(buffer), LEGACY_BLOCK_GOOD);
+  EXPECT_EQ(reader.ReadLegacyBlock(buffer), LEGACY_BLOCK_GOOD);
   EXPECT_EQ(buffer[0], 0x10);
   EXPECT_EQ(buffer[3], 1);
-  EXPECT_EQ(reader.ReadBlock(buffer), LEGACY_BLOCK_END);
+  EXPECT_EQ(reader.ReadLegacyBlock(buffer), LEGACY_BLOCK_END);
   EXPECT_EQ(reader.Position(), static_cast<std::int64_t>(text.size()));
   EXPECT_EQ(reader.SkippedFrames(), 2);
   EXPECT_EQ(reader.SkippedBytes(), 12);

@@ -5,6 +5,7 @@
 
 #include "messages/KivoEPHEM1B.h"
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexNavWriter.h"
 #include "rinex/RinexOutputFile.h"
 #include "tests/common/TempDir.h"
 #include "tests/rinex/RinexLogBuilder.h"
@@ -142,13 +143,13 @@ TEST_F(RinexNavWriterTest, GpsHeaderWithAndWithoutUtc) {
             "RINEX Version 3.0   TALVEX Technology   12/13/26 10:00:00   PGM / RUN BY / DATE \n"
             "                                                            COMMENT             \n"
             "                                                            END OF HEADER");
-  state->ionAlpha = {1.3039e-08, 2.2352e-08, -5.9605e-08, -1.1921e-07};
-  state->ionBeta = {104450.0, 98304.0, -131070.0, -327680.0};
-  state->utcA0 = 9.313225746155e-10;
-  state->utcA1 = 1.7763568394e-15;
-  state->utcT = 589824;
-  state->utcW = 2300;
-  state->leapSeconds = 18;
+  state->ionosphere.alpha = {1.3039e-08, 2.2352e-08, -5.9605e-08, -1.1921e-07};
+  state->ionosphere.beta = {104450.0, 98304.0, -131070.0, -327680.0};
+  state->ionosphere.a0 = 9.313225746155e-10;
+  state->ionosphere.a1 = 1.7763568394e-15;
+  state->ionosphere.t = 589824;
+  state->ionosphere.w = 2300;
+  state->ionosphere.leapSeconds = 18;
   state->ionosphereKnown = state->leapSecondsKnown = true;
   const std::string full = Write([](CRinexOutputFile& f, RinexEngineState& s) { WriteGpsNavHeader(f, s); });
   EXPECT_EQ(Lines(full, 3, 4),

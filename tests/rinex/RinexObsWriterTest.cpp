@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexObsWriter.h"
 #include "rinex/RinexOutputFile.h"
 #include "tests/common/TempDir.h"
 
