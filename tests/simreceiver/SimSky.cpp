@@ -309,6 +309,15 @@ SSimFix CSimSky::FixAt(double tow, const std::vector<SSimSatellite>& satellites)
   return fix;
 }
 
+void CSimSky::EarthFixedState(const SSimOrbit& orbit, double tow, std::array<double, 3>& position,
+                              std::array<double, 3>& velocity) {
+  const sim_sky::Vector3 at = sim_sky::OrbitPosition(orbit, tow);
+  const sim_sky::Vector3 before = sim_sky::OrbitPosition(orbit, tow - 0.5);
+  const sim_sky::Vector3 after = sim_sky::OrbitPosition(orbit, tow + 0.5);
+  position = {at.x, at.y, at.z};
+  velocity = {after.x - before.x, after.y - before.y, after.z - before.z};
+}
+
 std::array<std::uint32_t, 24> CSimSky::EphemerisWords(const SSimOrbit& orbit, int week, int toe) {
   const double a = orbit.dSqrtA * orbit.dSqrtA;
   const double n = std::sqrt(sim_sky::kMu / (a * a * a));

@@ -10,7 +10,8 @@
 //   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2C,
 //                  GLONASS G1C and G2C, SBAS L1 C/A), all locked
 //   MEAS1B         compact layout: pseudorange, carrier phase and Doppler of every channel
-//   EPHEM1B        one frame per GPS satellite in view, its orbit's broadcast ephemeris
+//   EPHEM1B        one frame per GPS and GLONASS satellite in view, its orbit's broadcast
+//                  ephemeris (GLONASS: its state at the nearest quarter hour of Moscow time)
 //   ALM1B          the GPS almanac of the whole constellation, with its ionosphere, UTC, health
 //                  and configuration pages
 //   NAVCONFIG1B    the navigation configuration
