@@ -199,7 +199,7 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
       EXPECT_LT(std::fabs(block.GetDoppler()), 6000.0);
       if (block.GetSatType() == 0 && block.GetMeasType() == 0) gpsL1[block.GetPrn()] = block.GetPseudorange();
       // The ionosphere delays L2 more than L1, by metres, not kilometres.
-      if (block.GetSatType() == 0 && block.GetMeasType() == 3) {
+      if (block.GetSatType() == 0 && block.GetMeasType() == 2) {
         ASSERT_TRUE(gpsL1.count(block.GetPrn()));
         const double extra = block.GetPseudorange() - gpsL1[block.GetPrn()];
         EXPECT_GT(extra, 0.1);

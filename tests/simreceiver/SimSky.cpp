@@ -331,9 +331,9 @@ std::array<std::uint32_t, 24> CSimSky::EphemerisWords(const SSimOrbit& orbit, in
     sim_sky::PutBits(word(subframe, n), 7, 0, value >> 24);
     sim_sky::PutBits(word(subframe, n + 1), 23, 0, value);
   };
-  // Subframe 1: week, L2 codes (C/A), accuracy index 0, healthy, IODC; toc = toe; no clock terms.
+  // Subframe 1: week, L2 codes (P), accuracy index 0, healthy, IODC; toc = toe; no clock terms.
   sim_sky::PutBits(word(1, 3), 23, 14, week % 1024);
-  sim_sky::PutBits(word(1, 3), 13, 12, 2);
+  sim_sky::PutBits(word(1, 3), 13, 12, 1);
   sim_sky::PutBits(word(1, 8), 23, 16, iod);
   sim_sky::PutBits(word(1, 8), 15, 0, toe / 16);
   // Subframe 2.

@@ -18,7 +18,7 @@ constexpr int kLeapSeconds = 18;
 constexpr std::uint8_t kModeCorvantaDualGnss = 0x28;  // solution "Corvanta Dual", source GNSS
 constexpr std::uint8_t kLockedState = 24;
 constexpr std::uint8_t kCodeGpsL1 = 3;
-constexpr std::uint8_t kCodeGpsL2C = 5;
+constexpr std::uint8_t kCodeGpsL2PSemiCodeless = 14;  // YL2A
 constexpr std::uint8_t kCodeGlonassG1 = 26;
 constexpr std::uint8_t kCodeGlonassG2 = 27;
 constexpr std::uint32_t kCorvantaChannel = 402;
@@ -198,7 +198,7 @@ std::string CSimSkyMessages::ChannelStatus(std::uint16_t week, std::uint32_t tow
     };
     std::vector<Signal> signals;
     switch (s.nSystem) {
-      case SIM_SYSTEM_GPS: signals = {{skymsg::kCodeGpsL1, s.dCn0}, {skymsg::kCodeGpsL2C, s.dCn0 - 6}}; break;
+      case SIM_SYSTEM_GPS: signals = {{skymsg::kCodeGpsL1, s.dCn0}, {skymsg::kCodeGpsL2PSemiCodeless, s.dCn0 - 6}}; break;
       case SIM_SYSTEM_GLONASS: signals = {{skymsg::kCodeGlonassG1, s.dCn0}, {skymsg::kCodeGlonassG2, s.dCn0 - 5}}; break;
       default: signals = {{skymsg::kCodeGpsL1, s.dCn0}}; break;
     }
@@ -235,7 +235,9 @@ std::string CSimSkyMessages::Measurements(std::uint16_t week, std::uint32_t towM
       const double lambda = band == 0 ? s.dL1Wavelength : s.dL2Wavelength;
       const double ionosphere = s.dIonosphere * (lambda / s.dL1Wavelength) * (lambda / s.dL1Wavelength);
       const double bandRange = pseudorange - s.dIonosphere + ionosphere;
-      f.U16(static_cast<std::uint16_t>(band << 13 | (std::lround(cn0) & 0x3F) << 4));
+      // GPS L2 is the P(Y) code (code 1 of its band), GLONASS G2 its C/A code (code 0).
+      const int code = band == 1 && s.nSystem == SIM_SYSTEM_GPS ? 1 : 0;
+      f.U16(static_cast<std::uint16_t>(band << 13 | code << 10 | (std::lround(cn0) & 0x3F) << 4));
       f.U16(static_cast<std::uint16_t>(std::lround((bandRange - coarseRange * 100.0) * 100)));
       const double phaseMinusRange = skymsg::Ambiguity(s) - 2 * ionosphere / lambda;  // cycles
       const std::uint32_t phase = static_cast<std::uint32_t>(std::lround(phaseMinusRange * 256)) & 0xFFFFF;

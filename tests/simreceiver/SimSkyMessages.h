@@ -7,9 +7,11 @@
 //
 //   PVT1B          compact layout with the Doppler byte: the receiver on its loop, the satellites
 //                  used by system, DOPs of their geometry, a Corvanta dual-frequency solution
-//   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2C,
-//                  GLONASS G1C and G2C, SBAS L1 C/A), all locked
-//   MEAS1B         compact layout: pseudorange, carrier phase and Doppler of every channel
+//   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2 P(Y)
+//                  semi-codeless, the signals of the almanac's blocks II to IIR; GLONASS G1C and
+//                  G2C; SBAS L1 C/A), all locked
+//   MEAS1B         compact layout: pseudorange, carrier phase and Doppler of every channel, the
+//                  channel status's signals
 //   EPHEM1B        one frame per GPS and GLONASS satellite in view, its orbit's broadcast
 //                  ephemeris (GLONASS: its state at the nearest quarter hour of Moscow time)
 //   ALM1B          the GPS almanac of the whole constellation, with its ionosphere, UTC, health

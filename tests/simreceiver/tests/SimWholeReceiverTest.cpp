@@ -139,3 +139,31 @@ TEST_F(SimWholeReceiverTest, GlonassSatellitesInViewHaveEphemeridesOfTheirOrbits
   }
   EXPECT_EQ(withEphemeris, glonassInView);
 }
+
+TEST_F(SimWholeReceiverTest, ChannelsTrackTheSignalsItMeasuresAndTheSatellitesBroadcast) {
+  // The measurement type of each channel's signal code.
+  const std::map<int, int> measuredAs = {{3, 0},  {11, 1}, {13, 1}, {15, 1}, {17, 1}, {12, 2}, {14, 2}, {16, 2},
+                                         {5, 3},  {6, 3},  {7, 4},  {8, 5},  {26, 6}, {27, 7}};
+  const std::vector<CKivoCHNLSTATUS1B> statuses = Unasked<CKivoCHNLSTATUS1B>("[CHNLSTATUS1B]", kMinuteTowMs);
+  const std::vector<CKivoMEAS1B> measurements = Unasked<CKivoMEAS1B>("[MEAS1B]", kMinuteTowMs);
+  ASSERT_EQ(statuses.size(), 1u);
+  ASSERT_EQ(measurements.size(), 1u);
+  std::map<std::pair<int, int>, std::set<int>> tracked, measured;  // by system and satellite
+  for (int s = 0; s < statuses[0].GetSatBlockCount(); ++s) {
+    const ChnlStatusSatBlock& sat = *statuses[0].GetSatBlock(s);
+    for (int c = 0; c < sat.GetChnlBlockCount(); ++c) {
+      const auto type = measuredAs.find(sat.GetChnlBlock(c)->GetCode() & 0x7F);
+      tracked[{sat.GetSatType(), sat.GetPrn()}].insert(type == measuredAs.end() ? -1 : type->second);
+    }
+  }
+  for (int m = 0; m < measurements[0].GetMeasCount(); ++m) {
+    const MeasBlock& block = *measurements[0].GetMeasBlock(m);
+    measured[{block.GetSatType(), block.GetPrn()}].insert(block.GetMeasType());
+  }
+  EXPECT_EQ(tracked, measured);
+  // GPS: L1 C/A and L2 P(Y), the codes the ephemerides say the satellites send on L2.
+  EXPECT_EQ(measured.begin()->second, (std::set<int>{0, 2}));
+  for (const CKivoEPHEM1B& eph : Unasked<CKivoEPHEM1B>("[EPHEM1B]", kMinuteTowMs)) {
+    if (eph.GetSystem() == EPHEM_SYSTEM_GPS) EXPECT_EQ(eph.GetL2Code(), 1) << "P code on L2, satellite " << static_cast<int>(eph.GetSvId());
+  }
+}
