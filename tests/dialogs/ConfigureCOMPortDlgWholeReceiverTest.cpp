@@ -306,8 +306,8 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
 }
 
 // The log the README offers for playback: a minute of the whole receiver as the logging dialog
-// recorded it, the almanac, the ephemerides and the profile first. Framed as playback frames it,
-// every frame decodes and the solutions are a minute of the receiver's loop.
+// recorded it, the almanac, the ephemerides (GPS and GLONASS) and the profile first. Framed as
+// playback frames it, every frame decodes and the solutions are a minute of the receiver's loop.
 TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
   const std::filesystem::path log = std::filesystem::path(__FILE__).parent_path().parent_path() / "logs" / "simreceiver.dat";
   std::ifstream in(log, std::ios::binary);
@@ -317,6 +317,7 @@ TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
   framer.Feed(bytes.data(), bytes.size());
   std::map<std::string, int> counts;
   std::vector<std::uint32_t> solutionTimes;
+  int glonassEphemerides = 0;
   CTVXVeviROPacket packet;
   while (framer.HasPacket()) {
     framer.PopPacket(packet);
@@ -337,6 +338,7 @@ TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
     } else if (name == "[EPHEM1B]") {
       CKivoEPHEM1B eph;
       EXPECT_TRUE(DecodeBytes(eph, frame));
+      glonassEphemerides += eph.GetSystem() == EPHEM_SYSTEM_GLONASS ? 1 : 0;
     } else if (name == "[ALM1B]") {
       CKivoALM1B almanac;
       EXPECT_TRUE(DecodeBytes(almanac, frame));
@@ -346,6 +348,7 @@ TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
   EXPECT_EQ(counts["[PROFILE_BEGIN]"], 1);
   EXPECT_EQ(counts["[ALM1B]"], 1);
   EXPECT_GE(counts["[EPHEM1B]"], 5);
+  EXPECT_GE(glonassEphemerides, 4) << "the GLONASS satellites it tracks have theirs";
   EXPECT_GE(counts["$GPGGA"], 40);
   ASSERT_GE(solutionTimes.size(), 40u);
   for (std::size_t i = 1; i < solutionTimes.size(); ++i) EXPECT_EQ(solutionTimes[i] - solutionTimes[i - 1], 1000u);
