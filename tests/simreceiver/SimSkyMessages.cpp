@@ -15,7 +15,6 @@ namespace sim_sky_messages {
 constexpr double kKnotsPerMetrePerSecond = 1.9438444924406;
 constexpr std::int32_t kLeapSecondsMs = 18000;
 constexpr int kLeapSeconds = 18;
-constexpr std::uint8_t kModeCorvantaDualGnss = 0x28;  // solution "Corvanta Dual", source GNSS
 constexpr std::uint8_t kLockedState = 24;
 constexpr std::uint8_t kCodeGpsL1 = 3;
 constexpr std::uint8_t kCodeGpsL2PSemiCodeless = 14;  // YL2A
@@ -140,7 +139,7 @@ std::string CSimSkyMessages::Sentence(const std::string& body) {
 }
 
 std::string CSimSkyMessages::Binary(const std::string& name, std::uint16_t week, std::uint32_t towMs) const {
-  if (name == "PVT1B") return Pvt(week, towMs);
+  if (name == "PVT1B") return Pvt(week, towMs, MODE_CORVANTA_DUAL);
   if (name == "CHNLSTATUS1B") return ChannelStatus(week, towMs);
   if (name == "MEAS1B") return Measurements(week, towMs);
   if (name == "EPHEM1B") return Ephemerides(week, towMs);
@@ -149,7 +148,7 @@ std::string CSimSkyMessages::Binary(const std::string& name, std::uint16_t week,
   return {};
 }
 
-std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs) const {
+std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs, std::uint8_t mode) const {
   const double tow = towMs / 1000.0;
   const std::vector<SSimSatellite> satellites = m_sky.SatellitesAt(tow);
   const SSimFix fix = m_sky.FixAt(tow, satellites);
@@ -171,7 +170,7 @@ std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs) const 
       .U16(static_cast<std::uint16_t>(std::lround(0.07 * fix.dVDop * 1024)));
   f.U8(skymsg::Tenths(fix.dNDop)).U8(skymsg::Tenths(fix.dEDop)).U8(skymsg::Tenths(fix.dVDop));
   f.I24(skymsg::Int24(fix.dNorth)).I24(skymsg::Int24(fix.dEast)).I24(skymsg::Int24(fix.dUp));
-  f.U8(static_cast<std::uint8_t>(satellites.size())).U8(skymsg::kModeCorvantaDualGnss).U16(40).U16(0);
+  f.U8(static_cast<std::uint8_t>(satellites.size())).U8(mode).U16(40).U16(0);
   f.U8(2).U8(0).I16(0).I16(0).I16(0);
   f.U8(0x13)  // GPS, GLONASS and SBAS masks follow
       .U32(skymsg::Mask(satellites, SIM_SYSTEM_GPS, 1))

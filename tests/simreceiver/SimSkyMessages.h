@@ -38,8 +38,15 @@ class CSimSkyMessages {
   // An NMEA sentence from its body (between "$" and "*"): "$", body, "*", checksum, CR LF.
   static std::string Sentence(const std::string& body);
 
+  // The solution's mode byte: the navigation mode in the high nibble, the correction source in
+  // the low one.
+  static constexpr std::uint8_t MODE_CORVANTA_DUAL = 0x28;  // "Corvanta Dual", GNSS corrections
+  static constexpr std::uint8_t MODE_DGPS_WAAS = 0x10;
+  static constexpr std::uint8_t MODE_NON_DIFFERENTIAL = 0x00;
+  // The PVT1B frame at the time, in the mode given (Binary's is the correction service's).
+  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode) const;
+
  private:
-  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string ChannelStatus(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string Measurements(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string Ephemerides(std::uint16_t nWeek, std::uint32_t nTowMs) const;

@@ -172,7 +172,7 @@ CSimWholeReceiver::CSimWholeReceiver(const SSimWholeReceiverOptions& options)
   }
   for (const auto& [key, value] : sim_whole::kQuerySettings) impl.settings[key] = value;
   if (with("corvanta")) impl.corvanta = std::make_unique<CSimCorvanta>();
-  // Its solutions are the correction service's: the navigation modes say so.
+  // Its solutions are the correction service's at first.
   m_pReceiver->Setup().Answer("[PRDGPSMODE]CVQRX,ON");
   // The parts install themselves as the receiver's handlers; their handlers are taken over and
   // asked in turn by the whole receiver's own.
@@ -311,6 +311,14 @@ std::string CSimWholeReceiver::Impl::Frame(const std::string& name, std::uint16_
     std::lock_guard lock(corvantaTime);
     corvanta->SetGpsTime(week, towMs);
     return corvanta->Answer("[OUTPUT]" + name + ",ONCE").value_or(std::string());
+  }
+  if (name == "PVT1B") {
+    // The solution follows the navigation modes: the correction service's first, then SBAS.
+    CSimSetupCommands& setup = sim.Setup();
+    const std::uint8_t mode = setup.NavMode("CVQRX") == "ON"       ? CSimSkyMessages::MODE_CORVANTA_DUAL
+                              : setup.NavMode("WAASEGNOS") == "ON" ? CSimSkyMessages::MODE_DGPS_WAAS
+                                                                   : CSimSkyMessages::MODE_NON_DIFFERENTIAL;
+    return messages.Pvt(week, towMs, mode);
   }
   if (name == "ECHODGPSB") {
     return FrameBuilder("[ECHODGPSB]").Week(week).TowMs(towMs).U8(static_cast<std::uint8_t>(dashboard.m_nEchoType)).Zeros(8).BuildString();

@@ -79,10 +79,19 @@ TEST_F(SimWholeReceiverTest, CurrentPositionIsTheSolution) {
 }
 
 TEST_F(SimWholeReceiverTest, NavigationModesAreThoseItsSolutionsReport) {
-  const std::vector<CKivoPVT1B> solutions = Unasked<CKivoPVT1B>("[PVT1B]", kMinuteTowMs);
-  ASSERT_EQ(solutions.size(), 1u);
-  EXPECT_EQ(solutions[0].GetNavMode(), 2) << "a Corvanta dual-frequency solution";
   EXPECT_EQ(whole.Receiver().Setup().NavMode("CVQRX"), "ON");
+  struct Case {
+    const char* set;  // what the host sets first, if anything
+    int navMode;      // the solutions' navigation mode then
+  };
+  for (const Case& c : {Case{nullptr, 2}, Case{"[PRDGPSMODE]CVQRX,OFF", 1}, Case{"[PRDGPSMODE]WAASEGNOS,OFF", 0},
+                        Case{"[PRDGPSMODE]CVQRX,ON", 2}}) {
+    SCOPED_TRACE(c.set ? c.set : "at first");
+    if (c.set) ASSERT_EQ(whole.Receiver().Setup().Answer(c.set), "[OK]PRDGPSMODE\r\n");
+    const std::vector<CKivoPVT1B> solutions = Unasked<CKivoPVT1B>("[PVT1B]", kMinuteTowMs);
+    ASSERT_EQ(solutions.size(), 1u);
+    EXPECT_EQ(solutions[0].GetNavMode(), c.navMode);  // 2 Corvanta dual, 1 DGPS, 0 none
+  }
 }
 
 TEST_F(SimWholeReceiverTest, AListedProfileLoadsBackWithoutRefusals) {
