@@ -118,7 +118,9 @@ std::uint32_t GlonassDayNumber(const GpsCalendarTime& date) {
 // One axis of an ephemeris string: velocity (km/s, 2^-20), acceleration (km/s^2, 2^-30) and
 // position (km, 2^-11), each sign and magnitude, where strings 1 to 3 carry them.
 void PutGlonassAxis(std::array<std::uint32_t, 3>& words, double position, double velocity) {
-  const auto magnitude = [](double value, int power2) { return static_cast<std::uint32_t>(std::llround(std::ldexp(std::fabs(value), -power2))); };
+  const auto magnitude = [](double value, int power2) {
+    return static_cast<std::uint32_t>(std::llround(std::ldexp(std::fabs(value), -power2)));
+  };
   const std::uint32_t v = magnitude(velocity / 1000, -20) & 0x7FFFFF;
   const std::uint32_t x = magnitude(position / 1000, -11) & 0x3FFFFFF;
   words[0] |= (velocity < 0 ? 1u : 0u) << 11 | v >> 12;
@@ -274,7 +276,7 @@ std::string CSimSkyMessages::Ephemerides(std::uint16_t week, std::uint32_t towMs
     CSimSky::EarthFixedState(m_sky.GlonassOrbits()[static_cast<std::size_t>(s.nPrn - 1)], (towMs + toReference) / 1000.0,
                              position, velocity);
     std::array<std::array<std::uint32_t, 3>, 4> strings{};
-    for (int axis = 0; axis < 3; ++axis) skymsg::PutGlonassAxis(strings[static_cast<std::size_t>(axis)], position[static_cast<std::size_t>(axis)], velocity[static_cast<std::size_t>(axis)]);
+    for (std::size_t axis = 0; axis < 3; ++axis) skymsg::PutGlonassAxis(strings[axis], position[axis], velocity[axis]);
     // String 1: a 30-minute interval, tk, the frequency channel; string 2: healthy, tb; string 3:
     // no frequency offset, healthy; string 4: no clock offset, accuracy 2.5 m, the day, the slot,
     // GLONASS-M.
