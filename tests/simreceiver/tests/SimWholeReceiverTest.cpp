@@ -1,9 +1,11 @@
 // The whole simulated receiver tells one story: what it answers agrees with what it streams (its
-// position, its navigation modes, its signals), a profile it listed loads back, and the GLONASS
-// satellites it measures have their ephemerides. Its output is taken step by step from its clock
-// and its answers from its command handler, the very ones its link sends.
+// position, its navigation modes, its signals, its correction satellites' elevations), a profile
+// it listed loads back, and the GLONASS satellites it measures have their ephemerides. Its output
+// is taken step by step from its clock and its answers from its command handler, the very ones its
+// link sends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -15,11 +17,13 @@
 
 #include "io/TVXVeviROKivoStreamProc.h"
 #include "io/TVXVeviROPacket.h"
+#include "messages/ConversionUtils.h"
 #include "messages/GlonassFrequencyPlan.h"
 #include "messages/KivoCHNLSTATUS1B.h"
 #include "messages/KivoEPHEM1B.h"
 #include "messages/KivoMEAS1B.h"
 #include "messages/KivoPVT1B.h"
+#include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimSky.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
 
@@ -174,5 +178,15 @@ TEST_F(SimWholeReceiverTest, ChannelsTrackTheSignalsItMeasuresAndTheSatellitesBr
   EXPECT_EQ(measured.begin()->second, (std::set<int>{0, 2}));
   for (const CKivoEPHEM1B& eph : Unasked<CKivoEPHEM1B>("[EPHEM1B]", kMinuteTowMs)) {
     if (eph.GetSystem() == EPHEM_SYSTEM_GPS) EXPECT_EQ(eph.GetL2Code(), 1) << "P code on L2, satellite " << static_cast<int>(eph.GetSvId());
+  }
+}
+
+TEST(SimCorvantaTest, CorrectionSatellitesAreSeenWhereTheyStandFromTheReceiversPlace) {
+  constexpr double kGeostationaryRadius = 42164170.0;
+  const double latitude = CSimSky::CENTRE_LATITUDE * RADIANS_PER_DEGREE;
+  for (const CSimCorvanta::Satellite& s : CSimCorvanta().Satellites()) {
+    const double c = std::cos(latitude) * std::cos((s.longitude - CSimSky::CENTRE_LONGITUDE) * RADIANS_PER_DEGREE);
+    const double elevation = std::atan2(c - WGS84_SEMI_MAJOR_AXIS / kGeostationaryRadius, std::sin(std::acos(c))) * DEGREES_PER_RADIAN;
+    EXPECT_NEAR(s.look, std::max(elevation, 0.0), 1.0) << "satellite " << s.id;
   }
 }
