@@ -24,7 +24,7 @@ LAT_TOP = 73.5
 LAT_SPAN = 2 * LAT_TOP
 
 # The longitude over which each correction satellite stands, by its id.
-SATELLITE_LONGITUDES = {358: -98.0, 402: -54.0, 484: 25.0, 525: 64.0, 609: 98.0, 643: 143.0}
+SATELLITE_LONGITUDES = {358: -54.0, 402: -98.0, 484: 64.5, 525: 25.0, 609: 143.5, 643: 98.0}
 
 CONTINENTS = [
     # North America

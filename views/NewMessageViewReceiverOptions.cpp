@@ -29,7 +29,10 @@ std::optional<SVersionLine> ParseVersionLine(const std::string& text) {
   while (at < rest.size() && rest[at] == ' ') ++at;
   if (at < rest.size() && rest[at] == ',') ++at;
   while (at < rest.size() && rest[at] == ' ') ++at;
-  line.strValue = rest.substr(at);
+  // A boot block's version ends with a comma (the loaders read it so): it is no part of the text.
+  std::size_t end = rest.size();
+  while (end > at && IsSeparator(rest[end - 1])) --end;
+  line.strValue = rest.substr(at, end - at);
   return line;
 }
 

@@ -22,8 +22,9 @@ struct SVersionLine {
   std::string strItem;
   std::string strValue;
 };
-// Reads "[VERSION]<item>, <version>" (the blank after the comma may be missing, the line end is
-// not part of the version); nothing when the text is not a "[VERSION]" line or names no item.
+// Reads "[VERSION]<item>, <version>" (the blank after the comma may be missing; the line end and
+// a comma that ends the version are not part of it); nothing when the text is not a "[VERSION]"
+// line or names no item.
 std::optional<SVersionLine> ParseVersionLine(const std::string& text);
 
 class CNewMessageViewReceiverOptions : public CMessageViewBase {

@@ -199,7 +199,7 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
       EXPECT_LT(std::fabs(block.GetDoppler()), 6000.0);
       if (block.GetSatType() == 0 && block.GetMeasType() == 0) gpsL1[block.GetPrn()] = block.GetPseudorange();
       // The ionosphere delays L2 more than L1, by metres, not kilometres.
-      if (block.GetSatType() == 0 && block.GetMeasType() == 3) {
+      if (block.GetSatType() == 0 && block.GetMeasType() == 2) {
         ASSERT_TRUE(gpsL1.count(block.GetPrn()));
         const double extra = block.GetPseudorange() - gpsL1[block.GetPrn()];
         EXPECT_GT(extra, 0.1);
@@ -237,8 +237,10 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
     if (p.name == "[PVT1B]") ASSERT_TRUE(DecodeBytes(pvt, p.bytes));
     if (p.name == "[ALM1B]") ASSERT_TRUE(DecodeBytes(almanac, p.bytes));
     if (p.name == "[EPHEM1B]") {
-      ephemerides.emplace_back();
-      ASSERT_TRUE(DecodeBytes(ephemerides.back(), p.bytes));
+      CKivoEPHEM1B eph;
+      ASSERT_TRUE(DecodeBytes(eph, p.bytes));
+      // The GLONASS ones are the simulated receiver's own tests' to check.
+      if (eph.GetSystem() == EPHEM_SYSTEM_GPS) ephemerides.push_back(eph);
     }
   }
   ASSERT_GE(ephemerides.size(), 5u);
@@ -250,7 +252,6 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   utils.GetEcefToNeuMatrix(pvt.GetLatitude() * RADIANS_PER_DEGREE, pvt.GetLongitude() * RADIANS_PER_DEGREE, neu);
   for (const CKivoEPHEM1B& eph : ephemerides) {
     SCOPED_TRACE(static_cast<int>(eph.GetSvId()));
-    EXPECT_EQ(eph.GetSystem(), EPHEM_SYSTEM_GPS);
     EXPECT_NEAR(eph.GetSqrtA(), 5153.6, 1.0);
     const ChnlStatusSatBlock* seen = nullptr;
     for (int s = 0; s < status.GetSatBlockCount(); ++s) {
@@ -305,8 +306,8 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
 }
 
 // The log the README offers for playback: a minute of the whole receiver as the logging dialog
-// recorded it, the almanac, the ephemerides and the profile first. Framed as playback frames it,
-// every frame decodes and the solutions are a minute of the receiver's loop.
+// recorded it, the almanac, the ephemerides (GPS and GLONASS) and the profile first. Framed as
+// playback frames it, every frame decodes and the solutions are a minute of the receiver's loop.
 TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
   const std::filesystem::path log = std::filesystem::path(__FILE__).parent_path().parent_path() / "logs" / "simreceiver.dat";
   std::ifstream in(log, std::ios::binary);
@@ -316,6 +317,7 @@ TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
   framer.Feed(bytes.data(), bytes.size());
   std::map<std::string, int> counts;
   std::vector<std::uint32_t> solutionTimes;
+  int glonassEphemerides = 0;
   CTVXVeviROPacket packet;
   while (framer.HasPacket()) {
     framer.PopPacket(packet);
@@ -336,6 +338,7 @@ TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
     } else if (name == "[EPHEM1B]") {
       CKivoEPHEM1B eph;
       EXPECT_TRUE(DecodeBytes(eph, frame));
+      glonassEphemerides += eph.GetSystem() == EPHEM_SYSTEM_GLONASS ? 1 : 0;
     } else if (name == "[ALM1B]") {
       CKivoALM1B almanac;
       EXPECT_TRUE(DecodeBytes(almanac, frame));
@@ -345,6 +348,7 @@ TEST(ShippedLog, HoldsAMinuteOfTheWholeReceiverThatDecodes) {
   EXPECT_EQ(counts["[PROFILE_BEGIN]"], 1);
   EXPECT_EQ(counts["[ALM1B]"], 1);
   EXPECT_GE(counts["[EPHEM1B]"], 5);
+  EXPECT_GE(glonassEphemerides, 4) << "the GLONASS satellites it tracks have theirs";
   EXPECT_GE(counts["$GPGGA"], 40);
   ASSERT_GE(solutionTimes.size(), 40u);
   for (std::size_t i = 1; i < solutionTimes.size(); ++i) EXPECT_EQ(solutionTimes[i] - solutionTimes[i - 1], 1000u);

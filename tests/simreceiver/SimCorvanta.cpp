@@ -29,7 +29,10 @@ int Number(const std::string& text) {
 }  // namespace
 
 CSimCorvanta::CSimCorvanta()
-    : m_satellites{{402, -98.0, 35, 0}, {609, 143.5, 0, 0}, {525, 25.0, 12, 0}, {358, -54.0, 20, 0}, {643, 98.0, 0, 0}, {484, 64.5, 0, 0}} {}
+    // Seen from the receiver's place near Portland, Oregon: 402 high in the south-east, 358 low in
+    // the east, the others below the horizon.
+    : m_satellites{{402, -98.0, 32, 0}, {609, 143.5, 0, 0}, {525, 25.0, 0, 0},
+                   {358, -54.0, 6, 0},  {643, 98.0, 0, 0},  {484, 64.5, 0, 0}} {}
 
 void CSimCorvanta::Install(CSimReceiver& receiver) {
   receiver.SetCommandHandler([this](const std::string& line) { return Answer(line); });

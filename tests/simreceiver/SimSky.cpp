@@ -309,6 +309,15 @@ SSimFix CSimSky::FixAt(double tow, const std::vector<SSimSatellite>& satellites)
   return fix;
 }
 
+void CSimSky::EarthFixedState(const SSimOrbit& orbit, double tow, std::array<double, 3>& position,
+                              std::array<double, 3>& velocity) {
+  const sim_sky::Vector3 at = sim_sky::OrbitPosition(orbit, tow);
+  const sim_sky::Vector3 before = sim_sky::OrbitPosition(orbit, tow - 0.5);
+  const sim_sky::Vector3 after = sim_sky::OrbitPosition(orbit, tow + 0.5);
+  position = {at.x, at.y, at.z};
+  velocity = {after.x - before.x, after.y - before.y, after.z - before.z};
+}
+
 std::array<std::uint32_t, 24> CSimSky::EphemerisWords(const SSimOrbit& orbit, int week, int toe) {
   const double a = orbit.dSqrtA * orbit.dSqrtA;
   const double n = std::sqrt(sim_sky::kMu / (a * a * a));
@@ -322,9 +331,9 @@ std::array<std::uint32_t, 24> CSimSky::EphemerisWords(const SSimOrbit& orbit, in
     sim_sky::PutBits(word(subframe, n), 7, 0, value >> 24);
     sim_sky::PutBits(word(subframe, n + 1), 23, 0, value);
   };
-  // Subframe 1: week, L2 codes (C/A), accuracy index 0, healthy, IODC; toc = toe; no clock terms.
+  // Subframe 1: week, L2 codes (P), accuracy index 0, healthy, IODC; toc = toe; no clock terms.
   sim_sky::PutBits(word(1, 3), 23, 14, week % 1024);
-  sim_sky::PutBits(word(1, 3), 13, 12, 2);
+  sim_sky::PutBits(word(1, 3), 13, 12, 1);
   sim_sky::PutBits(word(1, 8), 23, 16, iod);
   sim_sky::PutBits(word(1, 8), 15, 0, toe / 16);
   // Subframe 2.

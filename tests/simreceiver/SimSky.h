@@ -90,6 +90,13 @@ class CSimSky {
   SSimFix FixAt(double dTowSeconds, const std::vector<SSimSatellite>& satellites) const;
 
   const std::vector<SSimOrbit>& GpsOrbits() const { return m_gps; }
+  // By slot: the orbit of slot n is element n - 1.
+  const std::vector<SSimOrbit>& GlonassOrbits() const { return m_glonass; }
+
+  // Where a satellite on its orbit is at the time, earth-fixed (metres), and how it moves in that
+  // rotating frame (metres per second).
+  static void EarthFixedState(const SSimOrbit& orbit, double dTowSeconds, std::array<double, 3>& position,
+                              std::array<double, 3>& velocity);
 
   // The three subframes of a GPS satellite's broadcast ephemeris (words 3 to 10 of each, 24 bits
   // a word, without parity) with the reference time toe, for week.

@@ -15,10 +15,9 @@ namespace sim_sky_messages {
 constexpr double kKnotsPerMetrePerSecond = 1.9438444924406;
 constexpr std::int32_t kLeapSecondsMs = 18000;
 constexpr int kLeapSeconds = 18;
-constexpr std::uint8_t kModeCorvantaDualGnss = 0x28;  // solution "Corvanta Dual", source GNSS
 constexpr std::uint8_t kLockedState = 24;
 constexpr std::uint8_t kCodeGpsL1 = 3;
-constexpr std::uint8_t kCodeGpsL2C = 5;
+constexpr std::uint8_t kCodeGpsL2PSemiCodeless = 14;  // YL2A
 constexpr std::uint8_t kCodeGlonassG1 = 26;
 constexpr std::uint8_t kCodeGlonassG2 = 27;
 constexpr std::uint32_t kCorvantaChannel = 402;
@@ -28,17 +27,24 @@ struct UtcTime {
   int centiseconds = 0;
 };
 
-UtcTime UtcOf(std::uint16_t week, std::uint32_t towMs) {
-  GpsTime gps{static_cast<std::int32_t>(towMs) - kLeapSecondsMs, week};
+// The calendar time offsetMs after a GPS time.
+UtcTime CalendarAfter(std::uint16_t week, std::uint32_t towMs, std::int32_t offsetMs) {
+  constexpr std::int32_t weekMs = GPS_SECONDS_PER_WEEK * 1000;
+  GpsTime gps{static_cast<std::int32_t>(towMs) + offsetMs, week};
   if (gps.msOfWeek < 0) {
-    gps.msOfWeek += GPS_SECONDS_PER_WEEK * 1000;
+    gps.msOfWeek += weekMs;
     --gps.week;
+  } else if (gps.msOfWeek >= weekMs) {
+    gps.msOfWeek -= weekMs;
+    ++gps.week;
   }
   UtcTime utc;
   GpsTimeToCalendar(gps, utc.calendar);
   utc.centiseconds = (gps.msOfWeek % 1000) / 10;
   return utc;
 }
+
+UtcTime UtcOf(std::uint16_t week, std::uint32_t towMs) { return CalendarAfter(week, towMs, -kLeapSecondsMs); }
 
 std::string Format(const char* format, auto... values) {
   char text[256];
@@ -95,6 +101,33 @@ std::uint32_t Mask(const std::vector<SSimSatellite>& satellites, int system, int
 // The carrier phase's whole-cycle offset from the pseudorange, fixed for each satellite.
 int Ambiguity(const SSimSatellite& s) { return 300 + 7 * s.nPrn + 50 * s.nSystem; }
 
+// GLONASS keeps Moscow time, three hours ahead of UTC; its ephemerides hold for a quarter of an
+// hour about their reference time.
+constexpr std::int32_t kMoscowMs = 3 * 3600 * 1000 - kLeapSecondsMs;
+constexpr std::uint32_t kGlonassIntervalMs = 900 * 1000;
+
+// The day of a date counted from the 1st of January of the leap year before it (that day is 1).
+std::uint32_t GlonassDayNumber(const GpsCalendarTime& date) {
+  static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int yearInInterval = date.year % 4;
+  int day = date.day + yearInInterval * 365 + (yearInInterval > 0 ? 1 : 0);
+  for (int m = 1; m < date.month; ++m) day += kMonthDays[m - 1] + (m == 2 && yearInInterval == 0 ? 1 : 0);
+  return static_cast<std::uint32_t>(day);
+}
+
+// One axis of an ephemeris string: velocity (km/s, 2^-20), acceleration (km/s^2, 2^-30) and
+// position (km, 2^-11), each sign and magnitude, where strings 1 to 3 carry them.
+void PutGlonassAxis(std::array<std::uint32_t, 3>& words, double position, double velocity) {
+  const auto magnitude = [](double value, int power2) {
+    return static_cast<std::uint32_t>(std::llround(std::ldexp(std::fabs(value), -power2)));
+  };
+  const std::uint32_t v = magnitude(velocity / 1000, -20) & 0x7FFFFF;
+  const std::uint32_t x = magnitude(position / 1000, -11) & 0x3FFFFFF;
+  words[0] |= (velocity < 0 ? 1u : 0u) << 11 | v >> 12;
+  words[1] |= (v & 0xFFF) << 20 | (position < 0 ? 1u : 0u) << 14 | x >> 12;
+  words[2] |= (x & 0xFFF) << 8;
+}
+
 std::string ToString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace sim_sky_messages
@@ -108,7 +141,7 @@ std::string CSimSkyMessages::Sentence(const std::string& body) {
 }
 
 std::string CSimSkyMessages::Binary(const std::string& name, std::uint16_t week, std::uint32_t towMs) const {
-  if (name == "PVT1B") return Pvt(week, towMs);
+  if (name == "PVT1B") return Pvt(week, towMs, MODE_CORVANTA_DUAL);
   if (name == "CHNLSTATUS1B") return ChannelStatus(week, towMs);
   if (name == "MEAS1B") return Measurements(week, towMs);
   if (name == "EPHEM1B") return Ephemerides(week, towMs);
@@ -117,7 +150,7 @@ std::string CSimSkyMessages::Binary(const std::string& name, std::uint16_t week,
   return {};
 }
 
-std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs) const {
+std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs, std::uint8_t mode) const {
   const double tow = towMs / 1000.0;
   const std::vector<SSimSatellite> satellites = m_sky.SatellitesAt(tow);
   const SSimFix fix = m_sky.FixAt(tow, satellites);
@@ -139,7 +172,7 @@ std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs) const 
       .U16(static_cast<std::uint16_t>(std::lround(0.07 * fix.dVDop * 1024)));
   f.U8(skymsg::Tenths(fix.dNDop)).U8(skymsg::Tenths(fix.dEDop)).U8(skymsg::Tenths(fix.dVDop));
   f.I24(skymsg::Int24(fix.dNorth)).I24(skymsg::Int24(fix.dEast)).I24(skymsg::Int24(fix.dUp));
-  f.U8(static_cast<std::uint8_t>(satellites.size())).U8(skymsg::kModeCorvantaDualGnss).U16(40).U16(0);
+  f.U8(static_cast<std::uint8_t>(satellites.size())).U8(mode).U16(40).U16(0);
   f.U8(2).U8(0).I16(0).I16(0).I16(0);
   f.U8(0x13)  // GPS, GLONASS and SBAS masks follow
       .U32(skymsg::Mask(satellites, SIM_SYSTEM_GPS, 1))
@@ -166,7 +199,7 @@ std::string CSimSkyMessages::ChannelStatus(std::uint16_t week, std::uint32_t tow
     };
     std::vector<Signal> signals;
     switch (s.nSystem) {
-      case SIM_SYSTEM_GPS: signals = {{skymsg::kCodeGpsL1, s.dCn0}, {skymsg::kCodeGpsL2C, s.dCn0 - 6}}; break;
+      case SIM_SYSTEM_GPS: signals = {{skymsg::kCodeGpsL1, s.dCn0}, {skymsg::kCodeGpsL2PSemiCodeless, s.dCn0 - 6}}; break;
       case SIM_SYSTEM_GLONASS: signals = {{skymsg::kCodeGlonassG1, s.dCn0}, {skymsg::kCodeGlonassG2, s.dCn0 - 5}}; break;
       default: signals = {{skymsg::kCodeGpsL1, s.dCn0}}; break;
     }
@@ -203,7 +236,9 @@ std::string CSimSkyMessages::Measurements(std::uint16_t week, std::uint32_t towM
       const double lambda = band == 0 ? s.dL1Wavelength : s.dL2Wavelength;
       const double ionosphere = s.dIonosphere * (lambda / s.dL1Wavelength) * (lambda / s.dL1Wavelength);
       const double bandRange = pseudorange - s.dIonosphere + ionosphere;
-      f.U16(static_cast<std::uint16_t>(band << 13 | (std::lround(cn0) & 0x3F) << 4));
+      // GPS L2 is the P(Y) code (code 1 of its band), GLONASS G2 its C/A code (code 0).
+      const int code = band == 1 && s.nSystem == SIM_SYSTEM_GPS ? 1 : 0;
+      f.U16(static_cast<std::uint16_t>(band << 13 | code << 10 | (std::lround(cn0) & 0x3F) << 4));
       f.U16(static_cast<std::uint16_t>(std::lround((bandRange - coarseRange * 100.0) * 100)));
       const double phaseMinusRange = skymsg::Ambiguity(s) - 2 * ionosphere / lambda;  // cycles
       const std::uint32_t phase = static_cast<std::uint32_t>(std::lround(phaseMinusRange * 256)) & 0xFFFFF;
@@ -223,6 +258,37 @@ std::string CSimSkyMessages::Ephemerides(std::uint16_t week, std::uint32_t towMs
     f.Week(week).TowMs(towMs).Version(0).TimeQuality(3).U8(static_cast<std::uint8_t>(s.nPrn));
     for (const std::uint32_t word : CSimSky::EphemerisWords(m_sky.GpsOrbits()[static_cast<std::size_t>(s.nPrn - 1)], week, toe)) {
       skymsg::Word24(f, word);
+    }
+    frames += f.BuildString();
+  }
+  // GLONASS: each satellite's state at the quarter hour of Moscow time nearest now, the frame's
+  // own time as tk.
+  const std::int64_t dayMs = 86400000;
+  const std::int64_t moscowDayMs = ((static_cast<std::int64_t>(towMs) + skymsg::kMoscowMs) % dayMs + dayMs) % dayMs;
+  const std::int64_t quarter = (moscowDayMs + skymsg::kGlonassIntervalMs / 2) / skymsg::kGlonassIntervalMs;
+  const std::int64_t toReference = quarter * skymsg::kGlonassIntervalMs - moscowDayMs;
+  const std::uint32_t day = skymsg::GlonassDayNumber(
+      skymsg::CalendarAfter(week, towMs, static_cast<std::int32_t>(skymsg::kMoscowMs + toReference)).calendar);
+  const std::uint32_t halfMinutes = static_cast<std::uint32_t>(moscowDayMs / 30000);
+  for (const SSimSatellite& s : m_sky.SatellitesAt(towMs / 1000.0)) {
+    if (s.nSystem != SIM_SYSTEM_GLONASS) continue;
+    std::array<double, 3> position, velocity;
+    CSimSky::EarthFixedState(m_sky.GlonassOrbits()[static_cast<std::size_t>(s.nPrn - 1)], (towMs + toReference) / 1000.0,
+                             position, velocity);
+    std::array<std::array<std::uint32_t, 3>, 4> strings{};
+    for (std::size_t axis = 0; axis < 3; ++axis) skymsg::PutGlonassAxis(strings[axis], position[axis], velocity[axis]);
+    // String 1: a 30-minute interval, tk, the frequency channel; string 2: healthy, tb; string 3:
+    // no frequency offset, healthy; string 4: no clock offset, accuracy 2.5 m, the day, the slot,
+    // GLONASS-M.
+    strings[0][0] |= 1u << 24 | (halfMinutes / 120) << 19 | (halfMinutes / 2 % 60) << 13 | (halfMinutes % 2) << 12;
+    strings[0][2] |= static_cast<std::uint32_t>(s.nGlonassChannel < 0 ? s.nGlonassChannel + 32 : s.nGlonassChannel) << 20;
+    strings[1][0] |= static_cast<std::uint32_t>(quarter % 96) << 17;
+    strings[3][1] |= 2u << 9 | (day >> 5);
+    strings[3][2] |= (day & 0x1F) << 15 | static_cast<std::uint32_t>(s.nPrn) << 10 | 1u << 8;
+    FrameBuilder f("[EPHEM1B]");
+    f.Week(week).TowMs(towMs).Version(1).TimeQuality(3).U8(SIM_SYSTEM_GLONASS).U8(static_cast<std::uint8_t>(s.nPrn));
+    for (const auto& string : strings) {
+      for (const std::uint32_t word : string) f.U32(word);
     }
     frames += f.BuildString();
   }

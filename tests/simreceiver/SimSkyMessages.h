@@ -7,10 +7,13 @@
 //
 //   PVT1B          compact layout with the Doppler byte: the receiver on its loop, the satellites
 //                  used by system, DOPs of their geometry, a Corvanta dual-frequency solution
-//   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2C,
-//                  GLONASS G1C and G2C, SBAS L1 C/A), all locked
-//   MEAS1B         compact layout: pseudorange, carrier phase and Doppler of every channel
-//   EPHEM1B        one frame per GPS satellite in view, its orbit's broadcast ephemeris
+//   CHNLSTATUS1B   full layout: each satellite in view with its channels (GPS L1 C/A and L2 P(Y)
+//                  semi-codeless, the signals of the almanac's blocks II to IIR; GLONASS G1C and
+//                  G2C; SBAS L1 C/A), all locked
+//   MEAS1B         compact layout: pseudorange, carrier phase and Doppler of every channel, the
+//                  channel status's signals
+//   EPHEM1B        one frame per GPS and GLONASS satellite in view, its orbit's broadcast
+//                  ephemeris (GLONASS: its state at the nearest quarter hour of Moscow time)
 //   ALM1B          the GPS almanac of the whole constellation, with its ionosphere, UTC, health
 //                  and configuration pages
 //   NAVCONFIG1B    the navigation configuration
@@ -35,8 +38,15 @@ class CSimSkyMessages {
   // An NMEA sentence from its body (between "$" and "*"): "$", body, "*", checksum, CR LF.
   static std::string Sentence(const std::string& body);
 
+  // The solution's mode byte: the navigation mode in the high nibble, the correction source in
+  // the low one.
+  static constexpr std::uint8_t MODE_CORVANTA_DUAL = 0x28;  // "Corvanta Dual", GNSS corrections
+  static constexpr std::uint8_t MODE_DGPS_WAAS = 0x10;
+  static constexpr std::uint8_t MODE_NON_DIFFERENTIAL = 0x00;
+  // The PVT1B frame at the time, in the mode given (Binary's is the correction service's).
+  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode) const;
+
  private:
-  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string ChannelStatus(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string Measurements(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string Ephemerides(std::uint16_t nWeek, std::uint32_t nTowMs) const;

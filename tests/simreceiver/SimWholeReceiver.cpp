@@ -1,8 +1,11 @@
 #include "tests/simreceiver/SimWholeReceiver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -60,6 +63,33 @@ std::string KeywordOf(const std::string& line) {
 std::string ArgumentsOf(const std::string& line) {
   const auto close = line.find(']');
   return close == std::string::npos ? std::string() : line.substr(close + 1);
+}
+
+// A command line without the "*hh" check a profile listing gives each line.
+std::string WithoutCheck(const std::string& line) {
+  const auto star = line.rfind('*');
+  if (star == std::string::npos || star + 3 != line.size() || !std::isxdigit(static_cast<unsigned char>(line[star + 1])) ||
+      !std::isxdigit(static_cast<unsigned char>(line[star + 2])))
+    return line;
+  return line.substr(0, star);
+}
+
+// "[SETPOSITION]" fields of a position: degrees (signed), minutes and seconds of the latitude and
+// of the longitude, then the height.
+std::string PositionFields(const SSimFix& fix) {
+  std::string fields;
+  for (const double degrees : {fix.dLatitude, fix.dLongitude}) {
+    const double magnitude = std::fabs(degrees);
+    const int whole = static_cast<int>(magnitude);
+    const int minutes = static_cast<int>((magnitude - whole) * 60);
+    const double seconds = (magnitude - whole) * 3600 - minutes * 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d,%d,%f,", degrees < 0 ? -whole : whole, minutes, seconds);
+    fields += text;
+  }
+  char height[32];
+  std::snprintf(height, sizeof height, "%f", fix.dHeight);
+  return fields + height;
 }
 
 // Milliseconds from "1", "0.2", "5.0"; 0 for anything else.
@@ -142,6 +172,8 @@ CSimWholeReceiver::CSimWholeReceiver(const SSimWholeReceiverOptions& options)
   }
   for (const auto& [key, value] : sim_whole::kQuerySettings) impl.settings[key] = value;
   if (with("corvanta")) impl.corvanta = std::make_unique<CSimCorvanta>();
+  // Its solutions are the correction service's at first.
+  m_pReceiver->Setup().Answer("[PRDGPSMODE]CVQRX,ON");
   // The parts install themselves as the receiver's handlers; their handlers are taken over and
   // asked in turn by the whole receiver's own.
   if (with("loaders")) {
@@ -173,6 +205,8 @@ CSimWholeReceiver::~CSimWholeReceiver() {
   m_pImpl.reset();
 }
 
+std::string CSimWholeReceiver::Unasked(std::uint16_t week, std::uint32_t towMs) { return m_pImpl->Due(week, towMs); }
+
 CSimReceiver::FrameAnswer CSimWholeReceiver::Impl::OnFrame(const std::string& frame) {
   for (const std::string& name : bulkFrameNames) {
     if (frame.rfind(name, 0) == 0) return bulkFrames(frame);
@@ -184,6 +218,13 @@ std::optional<std::string> CSimWholeReceiver::Impl::Answer(const std::string& li
   const std::string keyword = sim_whole::KeywordOf(line);
   const std::string args = sim_whole::ArgumentsOf(line);
   if (keyword == "OUTPUT") return AnswerOutput(line);
+  if (keyword == "SETPOSITION" && args.empty()) {
+    // The solution of the last whole second, the one the views show.
+    std::uint16_t week;
+    std::uint32_t towMs;
+    CSimWholeReceiver::Now(week, towMs);
+    return "[SETPOSITION]" + sim_whole::PositionFields(sky.FixAt(towMs / 1000, {})) + "\r\n";
+  }
   if (corvanta) {
     if (auto answer = corvanta->Answer(line)) return answer;
   }
@@ -197,15 +238,18 @@ std::optional<std::string> CSimWholeReceiver::Impl::Answer(const std::string& li
   if (!profiles) return std::nullopt;
   if (keyword == "PROFILE" || keyword == "USEPROFILE") return profiles->Answer(line);
   if (args.empty()) return std::nullopt;
-  // A setting: kept in the current profile, and answered by the part that acts on it, if any.
+  // A setting: kept in the current profile, and answered by the part that acts on it, if any. A
+  // line loaded from a profile listing still carries its check.
   std::optional<std::string> kept = profiles->Answer(line);
+  const std::string command = sim_whole::WithoutCheck(line);
   if (kept) {
+    const std::string value = sim_whole::ArgumentsOf(command);
     std::lock_guard lock(mutex);
-    const std::string key = keyword == "PRDGPSTIMEOUT" ? keyword + "," + args.substr(0, args.find(',')) : keyword;
-    if (settings.count(key)) settings[key] = args;
+    const std::string key = keyword == "PRDGPSTIMEOUT" ? keyword + "," + value.substr(0, value.find(',')) : keyword;
+    if (settings.count(key)) settings[key] = value;
   }
-  if (auto answer = sim.Setup().Answer(line)) return answer;
-  if (auto answer = sim.Rtk().Answer(line)) return answer;
+  if (auto answer = sim.Setup().Answer(command)) return answer;
+  if (auto answer = sim.Rtk().Answer(command)) return answer;
   return kept;
 }
 
@@ -267,6 +311,14 @@ std::string CSimWholeReceiver::Impl::Frame(const std::string& name, std::uint16_
     std::lock_guard lock(corvantaTime);
     corvanta->SetGpsTime(week, towMs);
     return corvanta->Answer("[OUTPUT]" + name + ",ONCE").value_or(std::string());
+  }
+  if (name == "PVT1B") {
+    // The solution follows the navigation modes: the correction service's first, then SBAS.
+    CSimSetupCommands& setup = sim.Setup();
+    const std::uint8_t mode = setup.NavMode("CVQRX") == "ON"       ? CSimSkyMessages::MODE_CORVANTA_DUAL
+                              : setup.NavMode("WAASEGNOS") == "ON" ? CSimSkyMessages::MODE_DGPS_WAAS
+                                                                   : CSimSkyMessages::MODE_NON_DIFFERENTIAL;
+    return messages.Pvt(week, towMs, mode);
   }
   if (name == "ECHODGPSB") {
     return FrameBuilder("[ECHODGPSB]").Week(week).TowMs(towMs).U8(static_cast<std::uint8_t>(dashboard.m_nEchoType)).Zeros(8).BuildString();

@@ -6,7 +6,7 @@
 // Output, made from one sky (SimSkyMessages.h) at the current GPS time:
 //   every second      PVT1B, CHNLSTATUS1B, MEAS1B, CVSTATUS1B
 //   every 10 s        CVSATLIST1B
-//   every 60 s        EPHEM1B of each GPS satellite in view
+//   every 60 s        EPHEM1B of each GPS and GLONASS satellite in view
 //   every 300 s       ALM1B
 //   NMEA              at the rates "[OUTPUT]NMEA<name>,..." set (GGA, GSA, GSV, RMC, VTG and ZDA
 //                     every second at first); the "[OUTPUT]" listing says which
@@ -17,7 +17,10 @@
 // Corvanta service (SimCorvanta.h), the boot loaders and the bulk load (SimBootLoader.h,
 // SimBulkLoad.h), the dashboard's battery query, and the position view's queries ("[PROCESSRATE]",
 // "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[ANTENNAHEIGHT]", "[CORVANTAMODE]"), which report what the
-// host last set. Every setting line the host sends is also kept in the current profile.
+// host last set. "[SETPOSITION]" answers with the solution of the moment. The navigation modes
+// start with the correction service's on, and the solutions follow them (the correction
+// service's, else SBAS corrections, else none). Every setting line
+// the host sends is also kept in the current profile (a profile listing's "*hh" check may end it).
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +53,9 @@ class CSimWholeReceiver {
   CSimWholeReceiver& operator=(const CSimWholeReceiver&) = delete;
 
   CSimReceiver& Receiver() { return *m_pReceiver; }
+  // What the receiver's clock sends unasked at a step of GPS time (a whole tenth of a second), at
+  // the rates in force: a recording made step by step, faster than the clock runs.
+  std::string Unasked(std::uint16_t nWeek, std::uint32_t nTowMs);
 
   // The GPS time the receiver's output is stamped with: week and milliseconds of the week, from
   // the system clock.

@@ -466,7 +466,7 @@ TEST_F(CorvantaViewTest, RefreshChooseAndDefineAgainstTheReceiver) {
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(7752)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ExpectSent(requests);
   ASSERT_TRUE(PumpUntil([&] { return Rows()[2].checked; }));
-  EXPECT_EQ(Rows()[2], (Row{"525", "< 12", "25.0", 1, true, true}));
+  EXPECT_EQ(Rows()[2], (Row{"525", "<  0", "25.0", 1, true, true}));
   EXPECT_EQ(m_view->GetSatIds().m_nDefinedSatId, 512);
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndSignal.GetSignalStrength(), 15.0f);
 
@@ -476,7 +476,7 @@ TEST_F(CorvantaViewTest, RefreshChooseAndDefineAgainstTheReceiver) {
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(7753)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ExpectSent(requests);
   ASSERT_TRUE(PumpUntil([&] { return m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId() == 358; }));
-  EXPECT_EQ(Rows()[3], (Row{"358", "< 20", "-54.0", 2, true, true}));
+  EXPECT_EQ(Rows()[3], (Row{"358", "<  6", "-54.0", 2, true, true}));
 
   // Both links open: one refresh goes to each.
   ASSERT_TRUE(manager->OpenEthernet("127.0.0.1," + std::to_string(udp->Port()) + ",2"));

@@ -68,7 +68,8 @@ TEST(ReceiverVersionLine, FieldsAreReadNotCutAtFixedPlaces) {
     const char* value;
   };
   for (const Case& c : {Case{"[VERSION]NAV, VERILON, 01.02.03.04\r\n", true, "NAV", "VERILON, 01.02.03.04"},
-                        Case{"[VERSION]BOOT1, 1.1.5,\r\n", true, "BOOT1", "1.1.5,"},
+                        Case{"[VERSION]BOOT1, 1.1.5,\r\n", true, "BOOT1", "1.1.5"},  // the comma ends it
+                        Case{"[VERSION]BOOT2, 0.7.3a, \r\n", true, "BOOT2", "0.7.3a"},
                         Case{"[VERSION]NAV,1.2.3\r\n", true, "NAV", "1.2.3"},  // no blank: nothing lost
                         Case{"[VERSION] , PIOAPP ,  2.0\n", true, "PIOAPP", "2.0"},
                         Case{"[VERSION]BLUETOOTH\r\n", true, "BLUETOOTH", ""},
@@ -113,8 +114,8 @@ TEST_F(ReceiverOptionsViewTest, RefreshAsksTheReceiverOnceAndItsAnswerFillsThePa
   CReceiverOptionsPaneFirmwareInfo& info = m_view->GetFirmwareInfoPane();
   ASSERT_TRUE(RunQtUntil([&] { return !info.m_strNavigation.isEmpty(); }));
   EXPECT_EQ(sim->Received(), "[VERSION]\r\n");
-  EXPECT_EQ(info.m_strBoot1, "1.1.5,");
-  EXPECT_EQ(info.m_strBoot2, "0.7.3,");
+  EXPECT_EQ(info.m_strBoot1, "1.1.5");
+  EXPECT_EQ(info.m_strBoot2, "0.7.3");
   EXPECT_EQ(info.m_strNavigation, "VERILON, 01.02.03.04");
   EXPECT_TRUE(info.m_strBluetooth.isEmpty());
 

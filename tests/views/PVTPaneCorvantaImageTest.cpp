@@ -1,5 +1,5 @@
 // The coverage-map pane: which map each satellite shows, and that the map is what the pane draws;
-// the dashboard's PVT pane; painting failures of both.
+// the dashboard's PVT pane; painting failures of both. The maps agree with the simulated receiver.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +7,10 @@
 
 #include <stdexcept>
 
+#include "messages/KivoCVSTATUS1B.h"
 #include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/simreceiver/SimCorvanta.h"
+#include "tests/simreceiver/SimSky.h"
 #include "tests/views/ViewTestSupport.h"
 #include "toolkit/Resources.h"
 #include "views/DashBoardPanes.h"
@@ -38,6 +41,30 @@ TEST(PVTPaneCorvantaImage, EachSatelliteShowsItsOwnMapAndOthersTheEmptyOne) {
     // Every map exists at the size the pane is laid out for.
     EXPECT_EQ(toolkit::LoadImageResource(c.resource).size(), QSize(456, 186));
   }
+}
+
+// The maps and the simulated receiver tell one story: each map marks its satellite where the
+// receiver's satellite list puts it, and the satellite the receiver uses covers the receiver.
+TEST(PVTPaneCorvantaImage, MapsAgreeWithTheSimulatedReceiversSatellites) {
+  const auto map = [](int satellite) {
+    return toolkit::LoadImageResource(CPVTPaneCorvantaImage::MapResourceName(satellite)).convertToFormat(QImage::Format_RGB32);
+  };
+  // The maps are equirectangular, from 73.5 degrees north to 73.5 south.
+  const auto pixelAt = [](const QImage& image, double longitude, double latitude) {
+    return image.pixel(static_cast<int>((longitude + 180) / 360 * image.width()),
+                       static_cast<int>((73.5 - latitude) / 147 * image.height()));
+  };
+  CSimCorvanta corvanta;
+  for (const CSimCorvanta::Satellite& s : corvanta.Satellites()) {
+    EXPECT_EQ(pixelAt(map(s.id), s.longitude, 0), qRgb(255, 255, 255)) << "satellite " << s.id;
+  }
+  CKivoCVSTATUS1B status;
+  const std::string frame = corvanta.Answer("[OUTPUT]CVSTATUS1B,ONCE").value_or("");
+  ASSERT_TRUE(status.Decode(reinterpret_cast<const std::uint8_t*>(frame.data()), static_cast<int>(frame.size())));
+  const int inUse = static_cast<int>(status.GetChannel());
+  // The receiver's place is land, lit in green inside a footprint.
+  EXPECT_EQ(pixelAt(map(inUse), CSimSky::CENTRE_LONGITUDE, CSimSky::CENTRE_LATITUDE), qRgb(0x4c, 0xa8, 0x4c))
+      << "the receiver lies outside the footprint of satellite " << inUse;
 }
 
 TEST(PVTPaneCorvantaImage, PaintsTheMapCentredAndSwitchesAtOnce) {
