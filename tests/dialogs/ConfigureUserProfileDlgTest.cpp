@@ -13,12 +13,17 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/FileSizeLimit.h"
@@ -408,6 +413,52 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
   store->SetSilent(false);
   Save(file);
   EXPECT_EQ(WaitBox(3), "Save Complete.");
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("Base.tpt"));
+}
+
+// A completed Save replaces the file's contents only: its mode and owner stay.
+TEST_F(ProfileDlgTest, ASaveKeepsTheFilesModeAndOwner) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Private.tpt", "[NAVELEVMASK]7\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Another owner, where the test may give the file away (as root).
+  constexpr uid_t kOwner = 4321;
+  constexpr gid_t kGroup = 4322;
+  const bool giveAway = ::chown(file.c_str(), kOwner, kGroup) == 0;
+  Save(file);
+  EXPECT_EQ(WaitBox(1), "Save Complete.");
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
+  struct stat saved {};
+  ASSERT_EQ(::stat(file.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0600u);
+  if (giveAway) {
+    EXPECT_EQ(saved.st_uid, kOwner);
+    EXPECT_EQ(saved.st_gid, kGroup);
+  }
+}
+
+// Saves killed while the listing came in leave no pile of temporaries that ends all later Saves:
+// the next Save takes the one left over.
+TEST_F(ProfileDlgTest, SavesKilledMidListingDoNotBlockTheNextSave) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Base.tpt", "[NAVELEVMASK]7\n");
+  for (int killed = 0; killed < 101; ++killed) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CProfileFileWriter writer;
+      if (writer.Open(file.string())) writer.WriteLine("[NAVELEVMASK]1\r\n", false);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  Save(file);
+  EXPECT_EQ(WaitBox(1), "Save Complete.");
   EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
