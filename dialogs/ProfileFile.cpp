@@ -147,8 +147,9 @@ EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule 
     strProblem = FormatString("it is longer than a profile can be (%zu bytes)", PROFILE_MAX_FILE_BYTES);
     return EProfileReadError::NotAProfile;
   }
-  // What follows a byte 0xFF is not read, as the end of the file.
-  const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\xFF'));
+  // Bytes 0xFF that end the file are its end marker; every other byte must be text. A 0xFF
+  // with anything after it is no end: a file saved as UTF-16 begins FF FE.
+  const std::string_view text = std::string_view(bytes).substr(0, bytes.find_last_not_of('\xFF') + 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c >= 0x7F) {
@@ -157,6 +158,12 @@ EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule 
     }
   }
   std::vector<SProfileCommand> split = SplitProfileCommands(text, rule);
+  // Storing a profile from nothing would store the receiver's defaults, or its current settings,
+  // under the file's name.
+  if (split.empty()) {
+    strProblem = "it holds no profile commands";
+    return EProfileReadError::NotAProfile;
+  }
   for (const SProfileCommand& command : split) {
     if (command.strText.size() > PROFILE_MAX_COMMAND_LENGTH) {
       strProblem = FormatString("it holds a command of %zu characters, longer than any the receiver takes (%zu)",

@@ -91,7 +91,8 @@ enum class EProfileReadError {
   // The file cannot be opened or read.
   CannotOpen,
   // It is no profile: longer than a profile can be, holding a byte that is not ASCII text (tab,
-  // CR and LF aside) or a command longer than any the receiver takes.
+  // CR and LF aside, and 0xFF only as the file's last bytes), holding no command at all, or a
+  // command longer than any the receiver takes.
   NotAProfile,
 };
 // Reads a whole file and cuts it, refusing a file that is no profile before anything could be

@@ -466,8 +466,8 @@ TEST_F(ProfileDlgTest, SavesKilledMidListingDoNotBlockTheNextSave) {
 }
 
 // Load reads and checks the whole file before it sends anything: a file that cannot be read or is
-// no profile (binary, huge, a line no receiver takes) leaves the receiver as it was, not reset to
-// its defaults.
+// no profile (binary, huge, empty, a line no receiver takes) leaves the receiver as it was, not
+// reset to its defaults.
 TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
   ShowAndProbe();
   std::string binary;
@@ -476,6 +476,10 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
   const auto bin = tempDir.WriteFile("Binary.tpt", binary);
   const auto huge = tempDir.WriteFile("Huge.tpt", std::string(8 << 20, '['));
   const auto longLine = tempDir.WriteFile("Long.tpt", "[NAVELEVMASK]9\n[A]" + std::string(2000, '1') + "\n");
+  // A profile a desktop editor saved as UTF-16, and an empty one: neither may store the defaults
+  // or the current settings under its name.
+  const auto utf16 = tempDir.WriteFile("Wide.tpt", std::string("\xFF\xFE[\0N\0]\0" "9\0\n\0", 12));
+  const auto empty = tempDir.WriteFile("Empty.tpt", "\r\n");
   const struct {
     std::filesystem::path file;
     std::string text;
@@ -487,6 +491,10 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
              "bytes).\r\nNothing was sent to the receiver."},
       {longLine, "The file " + longLine.string() + " is not a profile file: it holds a command of 2003 characters, "
                  "longer than any the receiver takes (1024).\r\nNothing was sent to the receiver."},
+      {utf16, "The file " + utf16.string() + " is not a profile file: it holds a byte 0xFF at offset 0, which is "
+              "not text.\r\nNothing was sent to the receiver."},
+      {empty, "The file " + empty.string() + " is not a profile file: it holds no profile commands.\r\nNothing "
+              "was sent to the receiver."},
   };
   const std::vector<std::string> settings = store->CurrentSettings();
   for (const auto& c : cases) {
