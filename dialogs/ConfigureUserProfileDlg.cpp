@@ -570,6 +570,14 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
     return;
   }
+  if (name == "[PROFILE_END]" && !m_bInsideProfile) {
+    // Its beginning was lost, or it is the end of a listing another window asked for before this
+    // Save: either way it is not known to be this Save's listing.
+    FailOperation(FormatProfileText("The receiver's listing ended without its beginning, so it is not known to be the "
+                                    "listing this Save asked for; the file %s was left as it was.\r\nPlease try again",
+                                    GetDlgItemText(IDC_PROFILE_FILE)));
+    return;
+  }
   if (name == "[PROFILE_END]") {
     m_bInsideProfile = false;
     DropAllTag();

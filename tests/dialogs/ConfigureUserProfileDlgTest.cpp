@@ -419,6 +419,40 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
   EXPECT_THAT(names, ElementsAre("Base.tpt"));
 }
 
+// Only a listing this Save saw begin completes it: an end whose beginning was lost, or the end of a
+// listing another window asked for before, leaves the earlier file and says why.
+TEST_F(ProfileDlgTest, AListingEndWithoutItsBeginningCompletesNoSave) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  const std::string listing = *profiles->Answer("[PROFILE]OUTPUT");
+  const std::string begin = "[PROFILE_BEGIN]\r\n";
+  ASSERT_EQ(listing.rfind(begin, 0), 0u);
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"beginning lost", listing.substr(begin.size())},
+      {"another window's listing under way", "[DYNAMICS]SEA\r\n[PROFILE_END]\r\n" + listing},
+  };
+  const auto file = tempDir.WriteFile("Kept.tpt", "[NAVELEVMASK]7\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    sim->SetCommandHandler([profiles, answer = c.answer](const std::string& line) -> std::optional<std::string> {
+      if (line == "[PROFILE]OUTPUT") return answer;
+      return profiles->Answer(line);
+    });
+    Save(file);
+    EXPECT_EQ(WaitBox(1), "The receiver's listing ended without its beginning, so it is not known to be the listing "
+                          "this Save asked for; the file " + file.string() + " was left as it was.\r\nPlease try again");
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(TempDir::ReadFile(file), "[NAVELEVMASK]7\n");
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+    EXPECT_EQ(dialog->GetResponseTagCount(), 5) << "ALL is dropped";
+  }
+}
+
 // A completed Save replaces the file's contents only: its mode and owner stay.
 TEST_F(ProfileDlgTest, ASaveKeepsTheFilesModeAndOwner) {
   ShowAndProbe();
