@@ -119,6 +119,7 @@ void CConfigureUserProfileDlg::OnOperationRadio() { UpdateOperationControls(); }
 void CConfigureUserProfileDlg::SetOperation(int operation) {
   if (operation < PROFILE_OP_NONE || operation > PROFILE_OP_GET_IN_USE) return;
   m_nOperation = operation;
+  m_bAnsweredSinceTick = false;
   if (operation == PROFILE_OP_NONE) {
     StopResponseTimer();
     m_bProfileSent = false;
@@ -377,10 +378,11 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
     if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
   };
   const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
+  // The answers are awaited from the end of the sending on, however long it took.
+  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   const QString notStored = "\r\nThe profile was not stored in the receiver.";
   if (!result.strFailedCommand.empty()) {
-    Box(FormatProfileText("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + PROFILE_CHECK_CABLES +
-        notStored);
+    Box(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)) + notStored);
     return false;
   }
   if (result.nReopenFailedBaud != 0) {
@@ -423,6 +425,12 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   }
   if (id != IDD) {
     CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  // A load's time-out runs from the receiver's last answer: while it answers, the load goes on,
+  // however long the profile.
+  if (m_nOperation == PROFILE_OP_LOAD && m_bAnsweredSinceTick) {
+    m_bAnsweredSinceTick = false;
     return;
   }
   // The pending operation's reply never came.
@@ -596,10 +604,11 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
 }
 
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::string& said) {
+  m_bAnsweredSinceTick = true;
+  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   if (!m_bProfileSent) {
     if (Holds(text, "[OK]USEPROFILE")) {
       m_bProfileSent = true;
-      StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
       if (!SendProfileFile()) {
         SetOperation(PROFILE_OP_NONE);
         Box("The profile load failed!");
@@ -621,11 +630,8 @@ void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::strin
     FinishLoad();
     return;
   }
-  if (m_bProfileSent && text.startsWith("[??]")) {
-    // A line the receiver refused: kept for the closing report.
-    m_astrRefusedLines.push_back(RefusedKeyword(text.toStdString()));
-    StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
-  }
+  // A line the receiver refused: kept for the closing report.
+  if (m_bProfileSent && text.startsWith("[??]")) m_astrRefusedLines.push_back(RefusedKeyword(text.toStdString()));
 }
 
 void CConfigureUserProfileDlg::FinishLoad() {

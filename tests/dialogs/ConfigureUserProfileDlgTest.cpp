@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,32 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
 
+// A load's time-out runs from the receiver's last answer: while it answers, a long profile goes on;
+// a whole time-out without an answer ends it.
+TEST_F(ProfileDlgTest, ALoadTimesOutOnlyAfterTheReceiverFellSilent) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
+    if (line.rfind("[PROFILE]SAVEAS", 0) == 0) return std::string();  // its answer is slow to come
+    return profiles->Answer(line);
+  });
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "[NAVELEVMASK]" + std::to_string(i % 90) + "\n";
+  Load(tempDir.WriteFile("Long.tpt", text), /*reset=*/true);
+  ASSERT_TRUE(RunQtUntil([&] {
+    const std::vector<std::string> commands = sim->Commands();
+    return std::find(commands.begin(), commands.end(), "[PROFILE]SAVEAS,\"LONG\"") != commands.end();
+  })) << "the profile never went out";
+  ASSERT_TRUE(PumpAnswered(*sim));
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // a time-out's worth after the start
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(boxes.Count(), 0u);
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // and one after the last answer
+  EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Load operation in time"));
+  EXPECT_THAT(boxes.Last().text, HasSubstr("It is not known whether the receiver stored the profile"));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
 TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   ShowAndProbe();
   store->SetSilent(true);
@@ -289,9 +316,9 @@ TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
   ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }));
   const auto file = tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
-  EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("Unable to Load Parameter [NAVELEVMASK]9"),
+  EXPECT_THAT(BoxTexts(), ElementsAre("Unable to Load Parameter [NAVELEVMASK]9: writing it to the receiver's port "
+                                      "failed.\r\nThe profile was not stored in the receiver.",
                                       HasSubstr("Unable to load the profile")));
-  EXPECT_THAT(boxes.Boxes()[0].text, HasSubstr("not stored in the receiver"));
   EXPECT_THAT(BoxTexts(), Not(Contains(HasSubstr("SAVEAS"))));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
