@@ -248,7 +248,7 @@ void CConfigureWizardProfileDlg::OnLinesAnswered() {
 
 bool CConfigureWizardProfileDlg::Fail(const QString& text) {
   SetOperation(PROFILE_OP_NONE);
-  ShowStatus(text + kNotStored + (m_eLoadStage == ELoadStage::Lines ? kPartlyChanged : ""));
+  ShowStatus(text + (m_eLoadStage == ELoadStage::Lines ? kPartlyChanged : "") + kNotStored);
   return false;
 }
 

@@ -115,7 +115,7 @@ TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
     SCOPED_TRACE(c.name);
     ShowAndProbe();
     Refuse(c.refused);
-    EXPECT_EQ(LoadAndWait(), QString(c.status) + kNotStored + kPartlyChanged);
+    EXPECT_EQ(LoadAndWait(), QString(c.status) + kPartlyChanged + kNotStored);
     EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
     ASSERT_TRUE(PumpAnswered(*sim));
     EXPECT_THAT(sim->Commands(), Not(Contains("[PROFILE]SAVEAS,\"RTK_Wizard\"")));
@@ -166,7 +166,7 @@ TEST_F(WizardProfileDlgTest, ATimeOutSaysWhatIsKnownAtItsStage) {
       {"[USEPROFILE]\"NONE\"",
        late + "\r\nIt is not known whether the receiver reset its active settings to its defaults." + kCheckCables +
            kNotStored},
-      {"[PING]", late + kCheckCables + kNotStored + kPartlyChanged},
+      {"[PING]", late + kCheckCables + kPartlyChanged + kNotStored},
       {"[PROFILE]SAVEAS,\"RTK_Wizard\"",
        late + "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + kCheckCables},
   };
