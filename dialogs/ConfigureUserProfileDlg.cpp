@@ -192,7 +192,8 @@ void CConfigureUserProfileDlg::OnBtnSave() {
   CloseProfileFile();
   if (!m_profileFile.Open(file.toStdString())) {
     SetOperation(PROFILE_OP_NONE);
-    Box(FormatProfileText("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
+    Box(FormatProfileText("Unable to Open File %s for Write: ", file) + QString::fromStdString(m_profileFile.ErrorText()) +
+        "\r\nPlease choose another file and try again");
     return;
   }
   AddAndSubscribeResponseTag(kAllTag);

@@ -52,6 +52,8 @@ class CProfileFileWriter {
   bool Close() { return m_file.Commit(); }
   // The Save ends unfinished: the new file goes, path stays as it was.
   void Discard() { m_file.Discard(); }
+  // Why Open, a write or Close failed.
+  const std::string& ErrorText() const { return m_file.ErrorText(); }
   // Lines written since Open.
   int LinesWritten() const { return m_nLines; }
   const std::string& Path() const { return m_strPath; }

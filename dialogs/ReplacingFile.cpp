@@ -1,7 +1,9 @@
 #include "dialogs/ReplacingFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,23 +14,25 @@
 
 namespace {
 
+constexpr const char* kBusy = "another write to it is under way";
+
 // The new file of a write to the same file that was killed midway: removed, so the new write
-// starts afresh under that name. 0, or the errno value that keeps it: a write still under way on
-// it (EBUSY), or something there that no write made (EEXIST).
-int RemoveLeftover(const char* path) {
+// starts afresh under that name. Empty, or why it stays: a write still under way on it, or
+// something there that no write made.
+std::string RemoveLeftover(const char* path) {
   // Not blocked by a FIFO planted there.
   const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP || errno == ENXIO ? EEXIST : errno;
+  if (fd < 0) return SystemErrorText(errno == ELOOP || errno == ENXIO ? EEXIST : errno);
   struct stat left {};
-  int error = 0;
+  std::string error;
   if (::fstat(fd, &left) != 0)
-    error = errno;
+    error = SystemErrorText(errno);
   else if (!S_ISREG(left.st_mode))
-    error = EEXIST;
+    error = SystemErrorText(EEXIST);
   else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    error = EBUSY;
+    error = kBusy;
   else if (::unlink(path) != 0)
-    error = errno;
+    error = SystemErrorText(errno);
   ::close(fd);
   return error;
 }
@@ -37,9 +41,11 @@ int RemoveLeftover(const char* path) {
 
 CReplacingFile::~CReplacingFile() { Discard(); }
 
-bool CReplacingFile::Fail(int error) {
+bool CReplacingFile::Fail(int error) { return Fail(SystemErrorText(error)); }
+
+bool CReplacingFile::Fail(std::string text) {
   m_bFailed = true;
-  m_strError = SystemErrorText(error);
+  m_strError = std::move(text);
   return false;
 }
 
@@ -60,10 +66,7 @@ bool CReplacingFile::Open(const std::string& path) {
   // were opened for writing.
   struct stat earlier {};
   const bool exists = ::stat(target.c_str(), &earlier) == 0;
-  if (exists && !S_ISREG(earlier.st_mode)) {
-    m_strError = "it is not a regular file";
-    return false;
-  }
+  if (exists && !S_ISREG(earlier.st_mode)) return Fail("it is not a regular file");
   if (exists && ::access(target.c_str(), W_OK) != 0) return Fail(errno);
   // Made beside the file, so it can take its place in one step; a link planted under the name is
   // not followed.
@@ -71,13 +74,13 @@ bool CReplacingFile::Open(const std::string& path) {
   constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(temp.c_str(), kCreate, 0666);
   if (fd < 0 && errno == EEXIST) {
-    if (const int error = RemoveLeftover(temp.c_str()); error != 0) return Fail(error);
+    if (std::string error = RemoveLeftover(temp.c_str()); !error.empty()) return Fail(std::move(error));
     fd = ::open(temp.c_str(), kCreate, 0666);
   }
   if (fd < 0) return Fail(errno);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
-    return Fail(EBUSY);
+    return Fail(kBusy);
   }
   if (exists) {
     // The owner first: a change of owner may clear the mode's set-id bits. Only root may give a

@@ -36,7 +36,9 @@ class CReplacingFile {
   const std::string& ErrorText() const { return m_strError; }
 
  private:
+  // The write failed: error, an errno value, or text says why.
   bool Fail(int error);
+  bool Fail(std::string text);
 
   int m_fd = -1;
   std::string m_strTarget;

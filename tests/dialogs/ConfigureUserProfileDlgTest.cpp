@@ -22,6 +22,8 @@
 #include <set>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -502,7 +504,7 @@ TEST_F(ProfileDlgTest, ASaveKeepsTheFilesModeAndOwner) {
 }
 
 // Saves killed while the listing came in leave no pile of temporaries that ends all later Saves:
-// the next Save takes the one left over.
+// the next Save takes the one left over. One that must wait for another under way says why.
 TEST_F(ProfileDlgTest, SavesKilledMidListingDoNotBlockTheNextSave) {
   ShowAndProbe();
   const auto file = tempDir.WriteFile("Base.tpt", "[NAVELEVMASK]7\n");
@@ -524,6 +526,16 @@ TEST_F(ProfileDlgTest, SavesKilledMidListingDoNotBlockTheNextSave) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
   EXPECT_THAT(names, ElementsAre("Base.tpt"));
+
+  // Another program's Save to the file is under way.
+  const int other = ::open(tempDir.File(".Base.tpt.part").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  Save(file);
+  EXPECT_EQ(WaitBox(2), "Unable to Open File " + file.string() + " for Write: another write to it is under way\r\n"
+                        "Please choose another file and try again");
+  ::close(other);
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
 }
 
 // Load reads and checks the whole file before it sends anything: a file that cannot be read or is
