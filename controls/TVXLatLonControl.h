@@ -26,7 +26,8 @@ inline constexpr double FEET_PER_METRE = 3.2808399;
 enum LatLonFormat { LATLON_DEGREES = 0, LATLON_DM = 1, LATLON_DMS = 2 };
 
 // An angle magnitude as the edit shows it (latitudes with two degree digits, longitudes three).
-// DMS seconds that round to 60.0000 at the four decimals shown carry into the minutes.
+// DMS seconds that round to 60.0000 at the four decimals shown carry into the minutes, and DM
+// minutes that round to 60.000000 at the six shown into the degrees.
 QString FormatLatLonAngle(double magnitude, int format, bool longitude);
 // The magnitude a typed angle stands for, clamped to limit (90 or 180); text that does not parse
 // gives 0 and a minus sign is dropped (the hemisphere list holds the sign). DM minutes and DMS

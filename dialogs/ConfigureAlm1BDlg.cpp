@@ -8,6 +8,7 @@
 
 #include "shell/ShellIds.h"
 #include "dialogs/AlmanacBlock.h"
+#include "dialogs/ReplacingFile.h"
 #include "dialogs/ReplyText.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
@@ -74,6 +75,7 @@ void CConfigureAlm1BDlg::OnBtnSave() {
     return;
   }
   m_nState = ALM_SAVING;
+  m_strRefusal.clear();
   StartResponseTimer(m_nSaveTimeoutMs);
 }
 
@@ -85,8 +87,9 @@ void CConfigureAlm1BDlg::FailSave(const std::string& text) {
 
 LRESULT CConfigureAlm1BDlg::OnResponseTimeout(WPARAM, LPARAM) {
   if (m_nState == ALM_SAVING) {
-    FailSave("Saving GPS Almanac data failed: the receiver did not send its almanac in time.\r\nThe file " +
-             m_strFile.toStdString() + " was not written.");
+    const std::string reason =
+        m_strRefusal.empty() ? "the receiver did not send its almanac in time." : m_strRefusal;
+    FailSave("Saving GPS Almanac data failed: " + reason + "\r\nThe file " + m_strFile.toStdString() + " was not written.");
   }
   return 0;
 }
@@ -141,8 +144,10 @@ void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
     return;
   }
   if (m_nState != ALM_SAVING) return;
-  if (CompactReplyText(received).starts_with("[??]")) {
-    FailSave("Saving GPS Almanac data failed: " + ReplyWithoutLineEnd(received));
+  // A refusal of an "[OUTPUT]" request may answer another window's: it is told at the time-out,
+  // unless the almanac comes first. Refusals of other commands are none of the Save's.
+  if (CompactReplyText(received).starts_with("[??]OUTPUT")) {
+    m_strRefusal = ReplyWithoutLineEnd(received);
     return;
   }
   if (packet->GetMessageName() != "[ALM1B]") return;
@@ -159,16 +164,13 @@ void CConfigureAlm1BDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
 
 bool CConfigureAlm1BDlg::WriteAlmanacFile(const char* bytes, std::size_t count, std::string& error) const {
   const std::string path = m_strFile.toStdString();
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "could not open " + path + " (" + std::strerror(errno) + ")";
+  CReplacingFile file;
+  if (!file.Open(path)) {
+    error = "could not open " + path + " (" + file.ErrorText() + ")";
     return false;
   }
-  const bool written = std::fwrite(bytes, 1, count, file) == count && std::fflush(file) == 0;
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = "could not write " + path + " (" + std::strerror(written ? errno : writeErrno) + ")";
+  if (!file.Write(bytes, count) || !file.Commit()) {
+    error = "could not write " + path + " (" + file.ErrorText() + ")";
     return false;
   }
   return true;

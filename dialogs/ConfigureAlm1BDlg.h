@@ -2,8 +2,9 @@
 // The almanac dialog: saves the receiver's GPS almanac ("[ALM1B]") into a file exactly as
 // received, or injects the first almanac frame of a file back into the receiver. A frame is
 // injected only whole, with its "*" and CRC-16 right, and only when it fits the block buffer.
-// A Save ends on the almanac, on the receiver's refusal or at its time-out, each told; an almanac
-// that comes later for another reason is not written.
+// A Save ends on the almanac or at its time-out, which tells a refusal of the request if one came;
+// an almanac that comes later for another reason is not written. The file is replaced whole: a
+// write that fails leaves the earlier file as it was.
 
 #include <string>
 
@@ -45,8 +46,8 @@ class CConfigureAlm1BDlg : public CConfigureBaseDlg {
   LRESULT OnResponseTimeout(WPARAM wParam, LPARAM lParam) override;
 
  private:
-  // Writes the received frame to m_strFile; false (and errno's text in error) when the file
-  // could not be opened, written or closed.
+  // Writes the received frame to m_strFile through a new file that replaces it; false (and the
+  // reason in error) when the file could not be made, written or put in place.
   bool WriteAlmanacFile(const char* bytes, std::size_t count, std::string& error) const;
   // Hides the dialog when the user asked for that.
   void CloseWhenCompleted();
@@ -57,4 +58,6 @@ class CConfigureAlm1BDlg : public CConfigureBaseDlg {
   int m_nState = ALM_IDLE;
   QString m_strFile;
   int m_nSaveTimeoutMs = SAVE_TIMEOUT_MS;
+  // The receiver's refusal of an "[OUTPUT]" request during the Save, as received.
+  std::string m_strRefusal;
 };

@@ -119,6 +119,7 @@ void CConfigureUserProfileDlg::OnOperationRadio() { UpdateOperationControls(); }
 void CConfigureUserProfileDlg::SetOperation(int operation) {
   if (operation < PROFILE_OP_NONE || operation > PROFILE_OP_GET_IN_USE) return;
   m_nOperation = operation;
+  m_bAnsweredSinceTick = false;
   if (operation == PROFILE_OP_NONE) {
     StopResponseTimer();
     m_bProfileSent = false;
@@ -191,7 +192,8 @@ void CConfigureUserProfileDlg::OnBtnSave() {
   CloseProfileFile();
   if (!m_profileFile.Open(file.toStdString())) {
     SetOperation(PROFILE_OP_NONE);
-    Box(FormatProfileText("Unable to Open File %s for Write\r\nPlease choose another file and try again", file));
+    Box(FormatProfileText("Unable to Open File %s for Write: ", file) + QString::fromStdString(m_profileFile.ErrorText()) +
+        "\r\nPlease choose another file and try again");
     return;
   }
   AddAndSubscribeResponseTag(kAllTag);
@@ -377,10 +379,11 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
     if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
   };
   const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
+  // The answers are awaited from the end of the sending on, however long it took.
+  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   const QString notStored = "\r\nThe profile was not stored in the receiver.";
   if (!result.strFailedCommand.empty()) {
-    Box(FormatProfileText("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + PROFILE_CHECK_CABLES +
-        notStored);
+    Box(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)) + notStored);
     return false;
   }
   if (result.nReopenFailedBaud != 0) {
@@ -423,6 +426,12 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   }
   if (id != IDD) {
     CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  // A load's time-out runs from the receiver's last answer: while it answers, the load goes on,
+  // however long the profile.
+  if (m_nOperation == PROFILE_OP_LOAD && m_bAnsweredSinceTick) {
+    m_bAnsweredSinceTick = false;
     return;
   }
   // The pending operation's reply never came.
@@ -570,6 +579,14 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
     return;
   }
+  if (name == "[PROFILE_END]" && !m_bInsideProfile) {
+    // Its beginning was lost, or it is the end of a listing another window asked for before this
+    // Save: either way it is not known to be this Save's listing.
+    FailOperation(FormatProfileText("The receiver's listing ended without its beginning, so it is not known to be the "
+                                    "listing this Save asked for; the file %s was left as it was.\r\nPlease try again",
+                                    GetDlgItemText(IDC_PROFILE_FILE)));
+    return;
+  }
   if (name == "[PROFILE_END]") {
     m_bInsideProfile = false;
     DropAllTag();
@@ -588,10 +605,11 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
 }
 
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::string& said) {
+  m_bAnsweredSinceTick = true;
+  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   if (!m_bProfileSent) {
     if (Holds(text, "[OK]USEPROFILE")) {
       m_bProfileSent = true;
-      StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
       if (!SendProfileFile()) {
         SetOperation(PROFILE_OP_NONE);
         Box("The profile load failed!");
@@ -613,11 +631,8 @@ void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::strin
     FinishLoad();
     return;
   }
-  if (m_bProfileSent && text.startsWith("[??]")) {
-    // A line the receiver refused: kept for the closing report.
-    m_astrRefusedLines.push_back(RefusedKeyword(text.toStdString()));
-    StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
-  }
+  // A line the receiver refused: kept for the closing report.
+  if (m_bProfileSent && text.startsWith("[??]")) m_astrRefusedLines.push_back(RefusedKeyword(text.toStdString()));
 }
 
 void CConfigureUserProfileDlg::FinishLoad() {

@@ -120,6 +120,8 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   bool m_bProfileSent = false;
   // Load: the commands read from the file, sent when the receiver is ready for them.
   std::vector<SProfileCommand> m_aLoadCommands;
+  // Load: the receiver answered since the response timer last ticked, so the load goes on.
+  bool m_bAnsweredSinceTick = false;
   // Load: lines the receiver refused ("[??]<keyword>").
   std::vector<std::string> m_astrRefusedLines;
   // A profile list was asked for and has not come yet.

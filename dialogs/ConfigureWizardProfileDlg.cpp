@@ -20,6 +20,12 @@
 namespace {
 
 constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
+// Once the receiver took the reset, a load that ends before its SAVEAS leaves it running part of
+// the wizard's settings over its defaults (a reference station perhaps in base mode without its
+// position).
+constexpr const char* kPartlyChanged =
+    "\r\nThe receiver's active settings were reset to its defaults and partly changed by the wizard's lines. To "
+    "return to a known state, run the wizard again, or use one of the receiver's stored profiles (View/Edit Profile).";
 
 const char* RtkModeLine(int operationMode) {
   switch (operationMode) {
@@ -115,12 +121,21 @@ void CConfigureWizardProfileDlg::OnTimer(UINT_PTR id) {
     CConfigureBaseDlg::OnTimer(id);
     return;
   }
-  // The reply the load waits for never came.
+  // The reply the load waits for never came. What is known depends on how far the load got.
   StopResponseTimer();
   if (m_nOperation == PROFILE_OP_NONE) return;
-  SetOperation(PROFILE_OP_NONE);
-  ShowStatus(QString("The receiver did not answer the Load operation in time.") +
-             "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + PROFILE_CHECK_CABLES);
+  const QString late = "The receiver did not answer the Load operation in time.";
+  switch (m_eLoadStage) {
+    case ELoadStage::Reset:
+      Fail(late + "\r\nIt is not known whether the receiver reset its active settings to its defaults." +
+           PROFILE_CHECK_CABLES);
+      return;
+    case ELoadStage::Lines: Fail(late + PROFILE_CHECK_CABLES); return;
+    case ELoadStage::SaveAs:
+      SetOperation(PROFILE_OP_NONE);
+      ShowStatus(late + "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + PROFILE_CHECK_CABLES);
+      return;
+  }
 }
 
 void CConfigureWizardProfileDlg::LoadWizardProfile() {
@@ -152,6 +167,7 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
     return;
   }
   m_strWizardProfileName = WIZARD_PROFILE_NAME;
+  m_eLoadStage = ELoadStage::Reset;
   // The stock file is read whole before anything is sent: a file that cannot be loaded must not
   // leave the receiver reset to its defaults.
   if (!ReadStockFile()) return;
@@ -161,7 +177,6 @@ void CConfigureWizardProfileDlg::StartWizardLoad() {
     ShowStatus(QString("Unable to send the [USEPROFILE] NONE message") + PROFILE_CHECK_CABLES);
     return;
   }
-  m_eLoadStage = ELoadStage::Reset;
   SetOperation(PROFILE_OP_LOAD);
 }
 
@@ -191,11 +206,10 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   switch (m_eLoadStage) {
     case ELoadStage::Reset:
       if (holds("[OK]USEPROFILE")) {
-        // The answers to the lines are awaited next; their time-out counts from now.
-        if (SendWizardProfile()) {
-          m_eLoadStage = ELoadStage::Lines;
-          SetOperation(PROFILE_OP_LOAD);
-        }
+        // The receiver runs its defaults now. The answers to the lines are awaited next; their
+        // time-out counts from now.
+        m_eLoadStage = ELoadStage::Lines;
+        if (SendWizardProfile()) SetOperation(PROFILE_OP_LOAD);
       } else if (holds("[??]USEPROFILE")) {
         refused("The [PROFILE] NONE command failed!");
       }
@@ -234,7 +248,7 @@ void CConfigureWizardProfileDlg::OnLinesAnswered() {
 
 bool CConfigureWizardProfileDlg::Fail(const QString& text) {
   SetOperation(PROFILE_OP_NONE);
-  ShowStatus(text + kNotStored);
+  ShowStatus(text + (m_eLoadStage == ELoadStage::Lines ? kPartlyChanged : "") + kNotStored);
   return false;
 }
 
@@ -257,7 +271,7 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
   // A "[PORT]" line whose rate the PC cannot follow is not sent: the link would be lost.
   const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
   if (!result.strFailedCommand.empty()) {
-    return Fail(FormatProfileText("Unable to Load Parameter %s", QString::fromStdString(result.strFailedCommand)) + PROFILE_CHECK_CABLES);
+    return Fail(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)));
   }
   if (result.nReopenFailedBaud != 0) {
     return Fail(QString::fromStdString(FormatString(

@@ -93,7 +93,7 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   bool SendWizardProfile();
   // The answers to every line are in: stores the profile unless the receiver refused a line.
   void OnLinesAnswered();
-  // The step's failure, shown, and the load ended.
+  // The step's failure, shown with what became of the receiver's settings, and the load ended.
   bool Fail(const QString& text);
 
   const IWizardChoices* m_pWizardView = nullptr;
@@ -106,7 +106,8 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   CProfileProbe m_probe;
   // A load was asked for while the probe ran: it starts when the probe has ended.
   bool m_bLoadAfterProbe = false;
-  // Where a pending load stands: the reset sent, the lines sent, the SAVEAS sent.
+  // Where a pending load stands: the reset sent; the reset taken, so the lines go out; the SAVEAS
+  // sent.
   enum class ELoadStage { Reset, Lines, SaveAs };
   ELoadStage m_eLoadStage = ELoadStage::Reset;
   // The stock file's commands, read before the load starts.

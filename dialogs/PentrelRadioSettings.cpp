@@ -38,6 +38,13 @@ bool InRange(const std::optional<double>& value, double low, double high) {
   return value && *value >= low && *value <= high;
 }
 
+// The texts of a value that does not count: a text that is no number says so, since its limits
+// would not tell what is wrong with "450,125"; an empty text or a number out of range shows them.
+RadioRangeCheck Refused(const std::string& text, bool number, std::string first, std::string second) {
+  if (!number && !NumberText(text).empty()) return {false, "Not a number", ""};
+  return {false, std::move(first), std::move(second)};
+}
+
 }  // namespace
 
 std::optional<double> RadioTextToDouble(const std::string& text) {
@@ -49,19 +56,23 @@ std::optional<double> RadioTextToDouble(const std::string& text) {
 std::optional<int> RadioTextToInt(const std::string& text) { return WholeNumber<int>(text); }
 
 RadioRangeCheck CheckRadioFrequency(const std::string& text) {
-  if (InRange(RadioTextToDouble(text), RADIO_FREQUENCY_MIN, RADIO_FREQUENCY_MAX)) return {true, "Frequency Valid", ""};
-  return {false, FormatString("Min %f", RADIO_FREQUENCY_MIN), FormatString("Max %f", RADIO_FREQUENCY_MAX)};
+  const std::optional<double> value = RadioTextToDouble(text);
+  if (InRange(value, RADIO_FREQUENCY_MIN, RADIO_FREQUENCY_MAX)) return {true, "Frequency Valid", ""};
+  return Refused(text, value.has_value(), FormatString("Min %f", RADIO_FREQUENCY_MIN),
+                 FormatString("Max %f", RADIO_FREQUENCY_MAX));
 }
 
 RadioRangeCheck CheckRadioThreshold(const std::string& text) {
-  if (InRange(RadioTextToDouble(text), RADIO_THRESHOLD_MIN, RADIO_THRESHOLD_MAX)) return {true, "Threshold Valid", ""};
-  return {false, FormatString("Min %f", RADIO_THRESHOLD_MIN), FormatString("Max %f", RADIO_THRESHOLD_MAX)};
+  const std::optional<double> value = RadioTextToDouble(text);
+  if (InRange(value, RADIO_THRESHOLD_MIN, RADIO_THRESHOLD_MAX)) return {true, "Threshold Valid", ""};
+  return Refused(text, value.has_value(), FormatString("Min %f", RADIO_THRESHOLD_MIN),
+                 FormatString("Max %f", RADIO_THRESHOLD_MAX));
 }
 
 RadioRangeCheck CheckRadioNetworkId(const std::string& text) {
   const std::optional<int> value = RadioTextToInt(text);
   if (value && *value >= RADIO_NETWORK_ID_MIN && *value <= RADIO_NETWORK_ID_MAX) return {true, "Id Valid", ""};
-  return {false, FormatString("%i to %i", RADIO_NETWORK_ID_MIN, RADIO_NETWORK_ID_MAX), ""};
+  return Refused(text, value.has_value(), FormatString("%i to %i", RADIO_NETWORK_ID_MIN, RADIO_NETWORK_ID_MAX), "");
 }
 
 std::string BuildRadioCommand(const RadioCommand& command) {

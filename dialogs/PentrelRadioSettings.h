@@ -21,7 +21,7 @@ std::optional<double> RadioTextToDouble(const std::string& text);
 std::optional<int> RadioTextToInt(const std::string& text);
 
 // One range check: whether the value lies in its range, and the two texts under the edit
-// ("Frequency Valid" and nothing, or the limits).
+// ("Frequency Valid" and nothing, the limits, or "Not a number" and nothing).
 struct RadioRangeCheck {
   bool bValid = false;
   std::string strFirst;

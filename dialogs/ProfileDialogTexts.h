@@ -22,6 +22,11 @@ inline QString WithReceiverAnswer(const QString& text, const std::string& reply)
   return text + "\r\nThe receiver answered: " + QString::fromStdString(reply);
 }
 
+// A command of a load that could not be written to the receiver's port.
+inline QString FailedLoadLineText(const QString& command) {
+  return FormatProfileText("Unable to Load Parameter %s: writing it to the receiver's port failed.", command);
+}
+
 // A file refused as a profile before anything of it was sent; problem says why.
 inline QString NotAProfileText(const QString& path, const std::string& problem) {
   return FormatProfileText("The file %s is not a profile file: ", path) + QString::fromStdString(problem) +

@@ -4,11 +4,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <unistd.h>
 
 #include "dialogs/ReplyText.h"
 #include "messages/ByteCodec.h"
@@ -77,52 +74,13 @@ std::string RefusedKeyword(std::string_view text) {
   return std::string(text);
 }
 
-CProfileFileWriter::~CProfileFileWriter() { Discard(); }
-
 bool CProfileFileWriter::Open(const std::string& path) {
-  Discard();
-  m_bFailed = false;
   m_nLines = 0;
   m_strPath = path;
-  // (Each look below answers "not found" for a file that does not exist yet, which is no error.)
-  std::error_code ignored;
-  std::filesystem::path target(path);
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ignored))) {
-    std::error_code error;
-    target = std::filesystem::weakly_canonical(target, error);
-    if (error) return false;
-  }
-  if (target.filename().empty()) return false;
-  // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
-  // were opened for writing.
-  const std::filesystem::file_status status = std::filesystem::status(target, ignored);
-  if (std::filesystem::exists(status) &&
-      (!std::filesystem::is_regular_file(status) || ::access(target.c_str(), W_OK) != 0))
-    return false;
-  // The new file is made beside the old one, so it can take its place in one step.
-  for (int attempt = 0; attempt < 100 && !m_pFile; ++attempt) {
-    const std::filesystem::path temp =
-        target.parent_path() / ("." + target.filename().string() + "." + std::to_string(attempt) + ".part");
-    m_pFile = std::fopen(temp.c_str(), "wbx");
-    if (m_pFile)
-      m_strTempPath = temp.string();
-    else if (errno != EEXIST)
-      break;
-  }
-  if (!m_pFile) return false;
-  m_strTarget = target.string();
-  return true;
-}
-
-void CProfileFileWriter::Discard() {
-  if (!m_pFile) return;
-  std::fclose(m_pFile);
-  m_pFile = nullptr;
-  std::remove(m_strTempPath.c_str());
+  return m_file.Open(path);
 }
 
 bool CProfileFileWriter::WriteLine(std::string_view text, bool removeCrc) {
-  if (!m_pFile) return false;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '\0')) text.remove_suffix(1);
   if (removeCrc) {
     const auto star = text.rfind('*');
@@ -130,23 +88,9 @@ bool CProfileFileWriter::WriteLine(std::string_view text, bool removeCrc) {
   }
   std::string line(text);
   line.push_back('\n');
-  if (std::fwrite(line.data(), 1, line.size(), m_pFile) != line.size() || std::fflush(m_pFile) != 0) {
-    m_bFailed = true;
-    return false;
-  }
+  if (!m_file.Write(line.data(), line.size())) return false;
   ++m_nLines;
   return true;
-}
-
-bool CProfileFileWriter::Close() {
-  if (!m_pFile) return false;
-  // On the disk before it replaces the old file, so a crash leaves one of the two whole.
-  bool written = !m_bFailed && std::fflush(m_pFile) == 0 && ::fsync(::fileno(m_pFile)) == 0;
-  written = std::fclose(m_pFile) == 0 && written;
-  m_pFile = nullptr;
-  if (written && std::rename(m_strTempPath.c_str(), m_strTarget.c_str()) == 0) return true;
-  std::remove(m_strTempPath.c_str());
-  return false;
 }
 
 std::vector<SProfileCommand> SplitProfileCommands(std::string_view bytes, EProfileLineRule rule) {
@@ -203,8 +147,9 @@ EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule 
     strProblem = FormatString("it is longer than a profile can be (%zu bytes)", PROFILE_MAX_FILE_BYTES);
     return EProfileReadError::NotAProfile;
   }
-  // What follows a byte 0xFF is not read, as the end of the file.
-  const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\xFF'));
+  // Bytes 0xFF that end the file are its end marker; every other byte must be text. A 0xFF
+  // with anything after it is no end: a file saved as UTF-16 begins FF FE.
+  const std::string_view text = std::string_view(bytes).substr(0, bytes.find_last_not_of('\xFF') + 1);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c >= 0x7F) {
@@ -213,6 +158,12 @@ EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule 
     }
   }
   std::vector<SProfileCommand> split = SplitProfileCommands(text, rule);
+  // Storing a profile from nothing would store the receiver's defaults, or its current settings,
+  // under the file's name.
+  if (split.empty()) {
+    strProblem = "it holds no profile commands";
+    return EProfileReadError::NotAProfile;
+  }
   for (const SProfileCommand& command : split) {
     if (command.strText.size() > PROFILE_MAX_COMMAND_LENGTH) {
       strProblem = FormatString("it holds a command of %zu characters, longer than any the receiver takes (%zu)",

@@ -8,11 +8,12 @@
 // blanks are dropped while reading.
 
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dialogs/ReplacingFile.h"
 
 // The baud rates a "[PORT]" line may set for the PC's own link, in the order they are tested.
 inline constexpr std::array<int, 8> g_anProfilePortBauds{115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
@@ -34,42 +35,32 @@ bool IsValidProfileName(std::string_view name);
 // "[PROFILE]SAVEAS,\"<name>\"\r\n": stores what was loaded under the name.
 std::string BuildSaveAsCommand(std::string_view name);
 
-// The profile file being written by a Save. The lines go to a new file beside it, which takes the
-// file's place only when the whole listing is in: a Save that the receiver refuses, that is cut
+// The profile file being written by a Save, through a CReplacingFile: the new listing takes the
+// file's place only when the whole of it is in, so a Save that the receiver refuses, that is cut
 // short or that cannot be written leaves the earlier file as it was. Every write and the close
 // are checked: a disk that fills up is reported, never a "complete" file that is not.
 class CProfileFileWriter {
  public:
-  CProfileFileWriter() = default;
-  // Discards what an unfinished Save wrote.
-  ~CProfileFileWriter();
-  CProfileFileWriter(const CProfileFileWriter&) = delete;
-  CProfileFileWriter& operator=(const CProfileFileWriter&) = delete;
-
-  // Starts a new file for path (a link is followed to the file it names); false when it cannot
-  // be made, or when path names something other than a regular file, or a file the user may not
-  // write.
+  // Starts a new file for path; false when it cannot be made (CReplacingFile::Open).
   bool Open(const std::string& path);
-  bool IsOpen() const { return m_pFile != nullptr; }
+  bool IsOpen() const { return m_file.IsOpen(); }
   // Appends one line of the listing (its CR LF replaced by LF). With removeCrc, a line holding
   // '*' is cut before its last '*'. False when no file is open or the write failed.
   bool WriteLine(std::string_view text, bool removeCrc);
   // The listing is complete: the new file takes the place of path. False when no file was open,
   // or a write, the close or the replacement failed (path then stays as it was).
-  bool Close();
+  bool Close() { return m_file.Commit(); }
   // The Save ends unfinished: the new file goes, path stays as it was.
-  void Discard();
+  void Discard() { m_file.Discard(); }
+  // Why Open, a write or Close failed.
+  const std::string& ErrorText() const { return m_file.ErrorText(); }
   // Lines written since Open.
   int LinesWritten() const { return m_nLines; }
   const std::string& Path() const { return m_strPath; }
 
  private:
-  std::FILE* m_pFile = nullptr;
+  CReplacingFile m_file;
   std::string m_strPath;
-  // The file replaced on Close, and the new file beside it.
-  std::string m_strTarget;
-  std::string m_strTempPath;
-  bool m_bFailed = false;
   int m_nLines = 0;
 };
 
@@ -102,7 +93,8 @@ enum class EProfileReadError {
   // The file cannot be opened or read.
   CannotOpen,
   // It is no profile: longer than a profile can be, holding a byte that is not ASCII text (tab,
-  // CR and LF aside) or a command longer than any the receiver takes.
+  // CR and LF aside, and 0xFF only as the file's last bytes), holding no command at all, or a
+  // command longer than any the receiver takes.
   NotAProfile,
 };
 // Reads a whole file and cuts it, refusing a file that is no profile before anything could be

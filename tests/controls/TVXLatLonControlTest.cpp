@@ -21,6 +21,9 @@ TEST(LatLonFormatTest, FormatAndParseRoundTrips) {
       // Seconds that round to 60.0000 carry into the minutes, and 60 minutes into the degrees.
       {10 + 29 / 60.0 + 59.99996 / 3600, LATLON_DMS, false, "10 30 0.0000"},
       {122 + 59 / 60.0 + 59.99997 / 3600, LATLON_DMS, true, "123 00 0.0000"},
+      // Minutes that round to 60.000000 carry into the degrees as well.
+      {10.99999999999, LATLON_DM, false, "11 0.000000"},
+      {179.9999999999, LATLON_DM, true, "180 0.000000"},
   };
   for (const Case& c : cases) {
     const QString text = FormatLatLonAngle(c.value, c.format, c.longitude);
@@ -76,6 +79,9 @@ TEST_F(LatLonControlTest, SettersSelectHemispheresAndReadBackWhatIsShown) {
   EXPECT_EQ(control.LongitudeHemisphereList().GetWindowText(), "E");
   EXPECT_EQ(control.LongitudeEdit().GetWindowText(), "151 15.000000");
   EXPECT_DOUBLE_EQ(control.GetLongitude(), 151.25);
+  control.SetLatitude(10.99999999999);  // minutes rounded to those shown carry
+  EXPECT_EQ(control.LatitudeEdit().GetWindowText(), "11 0.000000");
+  EXPECT_DOUBLE_EQ(control.GetLatitude(), 11);
 
   // Typed text: the hemisphere list holds the sign.
   control.FormatList().SetCurSel(LATLON_DMS);

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 
 #include "tests/common/PumpUntil.h"
+#include "tests/dialogs/FileSizeLimit.h"
 #include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
 
@@ -132,8 +134,8 @@ TEST_F(AlmanacDlgTest, ARefusedInjectionIsReportedAndTheDialogStays) {
   EXPECT_TRUE(dialog->IsWindowVisible());
 }
 
-// A Save the receiver refuses, or whose almanac never comes, ends with its reason; an almanac that
-// comes afterwards for another reason is not written.
+// A Save the receiver refuses, or whose almanac never comes, ends at its time-out with its reason;
+// an almanac that comes afterwards for another reason is not written.
 TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten) {
   dialog->CheckDlgButton(AlmanacDlg::IDC_CLOSE_WHEN_COMPLETED, BST_UNCHECKED);
   const struct {
@@ -141,7 +143,9 @@ TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten)
     std::string answer;
     std::string text;
   } cases[] = {
-      {"refused", "[??]OUTPUT\r\n", "Saving GPS Almanac data failed: [??]OUTPUT"},
+      {"refused", "[??]OUTPUT\r\n",
+       "Saving GPS Almanac data failed: [??]OUTPUT\r\nThe file " + tempDir.File("refused.dat").string() +
+           " was not written."},
       {"silent", "",
        "Saving GPS Almanac data failed: the receiver did not send its almanac in time.\r\nThe file " +
            tempDir.File("silent.dat").string() + " was not written."},
@@ -154,18 +158,12 @@ TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten)
       return std::nullopt;
     });
     const auto file = tempDir.File(std::string(c.name) + ".dat");
-    sim->HoldInput(true);
     Press(AlmanacDlg::IDC_BTN_SAVE, file.string());
-    const std::size_t queued = GetQueuedMessageCount(dialog->GetSafeHwnd());
-    sim->HoldInput(false);
-    if (c.answer.empty()) {
-      // Once the receiver handled the request and said nothing, the time-out runs out.
-      ASSERT_TRUE(PumpAnswered(*sim));
-      dialog->SendMessage(WM_TIMER, AlmanacDlg::IDD, 0);
-    } else {
-      // The refusal is queued before the loop runs again, so the time-out's tick cannot come first.
-      ASSERT_TRUE(WaitQueued(dialog->GetSafeHwnd(), queued + 1)) << "the receiver never answered";
-    }
+    // Once the receiver handled the request and its answer was handled, the time-out runs out.
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(dialog->GetState(), ALM_SAVING);
+    dialog->SendMessage(WM_TIMER, AlmanacDlg::IDD, 0);
     ASSERT_TRUE(WaitForBox(1));
     EXPECT_EQ(boxes.Last().text, c.text);
     EXPECT_EQ(dialog->GetState(), ALM_IDLE);
@@ -178,6 +176,22 @@ TEST_F(AlmanacDlgTest, ARefusedOrUnansweredSaveEndsAndALaterAlmanacIsNotWritten)
   }
 }
 
+// Refusals that answer other windows' requests (another "[OUTPUT]", a profile command) come before
+// the almanac: the almanac is saved all the same.
+TEST_F(AlmanacDlgTest, AnAlmanacThatComesInTimeIsSavedWhateverWasRefusedBefore) {
+  const std::string almanac = sim->Setup().Almanac();
+  sim->SetCommandHandler([&](const std::string& line) -> std::optional<std::string> {
+    if (line == "[OUTPUT]ALM1B,ONCE") return "[??]OUTPUT\r\n[??]PROFILE\r\n" + almanac;
+    return std::nullopt;
+  });
+  const std::string file = tempDir.File("alm.dat").string();
+  Press(AlmanacDlg::IDC_BTN_SAVE, file);
+  ASSERT_TRUE(WaitForBox(1));
+  EXPECT_EQ(boxes.Last().text, "Saving GPS Almanac data completed!");
+  EXPECT_EQ(TempDir::ReadFile(file), almanac);
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+}
+
 TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
   const std::string existing = tempDir.WriteFile("old.dat", "keep").string();
   Press(AlmanacDlg::IDC_BTN_SAVE, "");
@@ -188,27 +202,35 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
   EXPECT_EQ(TempDir::ReadFile(existing), "keep");
 
-  // A folder that is not there, and a device that is full: the failure is told, the dialog stays.
+  // A folder that is not there, a device, and a disk that fills up: the failure is told, the
+  // dialog stays, and the earlier file is left as it was.
   struct Case {
     std::string path;
+    std::size_t diskBytes;  // 0: no limit
     std::string text;
   } cases[] = {
-      {tempDir.File("none/alm.dat").string(),
+      {tempDir.File("none/alm.dat").string(), 0,
        "Saving GPS Almanac data failed: could not open " + tempDir.File("none/alm.dat").string() +
            " (No such file or directory)"},
-      {"/dev/full", "Saving GPS Almanac data failed: could not write /dev/full (No space left on device)"},
+      {"/dev/full", 0, "Saving GPS Almanac data failed: could not open /dev/full (it is not a regular file)"},
+      {existing, 16, "Saving GPS Almanac data failed: could not write " + existing + " (File too large)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     boxes.Clear();
     boxes.Answer(IDYES);
+    std::optional<CFileSizeLimit> disk;
+    if (c.diskBytes != 0) ASSERT_TRUE(disk.emplace(c.diskBytes).IsSet());
     Press(AlmanacDlg::IDC_BTN_SAVE, c.path);
     EXPECT_EQ(dialog->GetState(), ALM_SAVING);
     ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; })) << "the save never ended";
+    disk.reset();
     EXPECT_EQ(boxes.Last().text, c.text);
     EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(dialog->IsWindowVisible());
   }
+  EXPECT_EQ(TempDir::ReadFile(existing), "keep");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tempDir.Path()), {}), 1) << "nothing is left beside it";
 
   // Without a link the request cannot go out and the state stays.
   manager->ClosePort(RECEIVER_PORT_INDEX);

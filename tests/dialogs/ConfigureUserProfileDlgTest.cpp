@@ -13,12 +13,20 @@
 #include <QPixmap>
 #include <QUrl>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/FileSizeLimit.h"
@@ -205,6 +213,32 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
 
+// A load's time-out runs from the receiver's last answer: while it answers, a long profile goes on;
+// a whole time-out without an answer ends it.
+TEST_F(ProfileDlgTest, ALoadTimesOutOnlyAfterTheReceiverFellSilent) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
+    if (line.rfind("[PROFILE]SAVEAS", 0) == 0) return std::string();  // its answer is slow to come
+    return profiles->Answer(line);
+  });
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "[NAVELEVMASK]" + std::to_string(i % 90) + "\n";
+  Load(tempDir.WriteFile("Long.tpt", text), /*reset=*/true);
+  ASSERT_TRUE(RunQtUntil([&] {
+    const std::vector<std::string> commands = sim->Commands();
+    return std::find(commands.begin(), commands.end(), "[PROFILE]SAVEAS,\"LONG\"") != commands.end();
+  })) << "the profile never went out";
+  ASSERT_TRUE(PumpAnswered(*sim));
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // a time-out's worth after the start
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(boxes.Count(), 0u);
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // and one after the last answer
+  EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Load operation in time"));
+  EXPECT_THAT(boxes.Last().text, HasSubstr("It is not known whether the receiver stored the profile"));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
 TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
   ShowAndProbe();
   store->SetSilent(true);
@@ -284,9 +318,9 @@ TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
   ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }));
   const auto file = tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
-  EXPECT_THAT(BoxTexts(), ElementsAre(HasSubstr("Unable to Load Parameter [NAVELEVMASK]9"),
+  EXPECT_THAT(BoxTexts(), ElementsAre("Unable to Load Parameter [NAVELEVMASK]9: writing it to the receiver's port "
+                                      "failed.\r\nThe profile was not stored in the receiver.",
                                       HasSubstr("Unable to load the profile")));
-  EXPECT_THAT(boxes.Boxes()[0].text, HasSubstr("not stored in the receiver"));
   EXPECT_THAT(BoxTexts(), Not(Contains(HasSubstr("SAVEAS"))));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
@@ -414,9 +448,99 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
   EXPECT_THAT(names, ElementsAre("Base.tpt"));
 }
 
+// Only a listing this Save saw begin completes it: an end whose beginning was lost, or the end of a
+// listing another window asked for before, leaves the earlier file and says why.
+TEST_F(ProfileDlgTest, AListingEndWithoutItsBeginningCompletesNoSave) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  const std::string listing = *profiles->Answer("[PROFILE]OUTPUT");
+  const std::string begin = "[PROFILE_BEGIN]\r\n";
+  ASSERT_EQ(listing.rfind(begin, 0), 0u);
+  const struct {
+    const char* name;
+    std::string answer;
+  } cases[] = {
+      {"beginning lost", listing.substr(begin.size())},
+      {"another window's listing under way", "[DYNAMICS]SEA\r\n[PROFILE_END]\r\n" + listing},
+  };
+  const auto file = tempDir.WriteFile("Kept.tpt", "[NAVELEVMASK]7\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.Clear();
+    sim->SetCommandHandler([profiles, answer = c.answer](const std::string& line) -> std::optional<std::string> {
+      if (line == "[PROFILE]OUTPUT") return answer;
+      return profiles->Answer(line);
+    });
+    Save(file);
+    EXPECT_EQ(WaitBox(1), "The receiver's listing ended without its beginning, so it is not known to be the listing "
+                          "this Save asked for; the file " + file.string() + " was left as it was.\r\nPlease try again");
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(TempDir::ReadFile(file), "[NAVELEVMASK]7\n");
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+    EXPECT_EQ(dialog->GetResponseTagCount(), 5) << "ALL is dropped";
+  }
+}
+
+// A completed Save replaces the file's contents only: its mode and owner stay.
+TEST_F(ProfileDlgTest, ASaveKeepsTheFilesModeAndOwner) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Private.tpt", "[NAVELEVMASK]7\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Another owner, where the test may give the file away (as root).
+  constexpr uid_t kOwner = 4321;
+  constexpr gid_t kGroup = 4322;
+  const bool giveAway = ::chown(file.c_str(), kOwner, kGroup) == 0;
+  Save(file);
+  EXPECT_EQ(WaitBox(1), "Save Complete.");
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
+  struct stat saved {};
+  ASSERT_EQ(::stat(file.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0600u);
+  if (giveAway) {
+    EXPECT_EQ(saved.st_uid, kOwner);
+    EXPECT_EQ(saved.st_gid, kGroup);
+  }
+}
+
+// Saves killed while the listing came in leave no pile of temporaries that ends all later Saves:
+// the next Save takes the one left over. One that must wait for another under way says why.
+TEST_F(ProfileDlgTest, SavesKilledMidListingDoNotBlockTheNextSave) {
+  ShowAndProbe();
+  const auto file = tempDir.WriteFile("Base.tpt", "[NAVELEVMASK]7\n");
+  for (int killed = 0; killed < 101; ++killed) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      CProfileFileWriter writer;
+      if (writer.Open(file.string())) writer.WriteLine("[NAVELEVMASK]1\r\n", false);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  Save(file);
+  EXPECT_EQ(WaitBox(1), "Save Complete.");
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("Base.tpt"));
+
+  // Another program's Save to the file is under way.
+  const int other = ::open(tempDir.File(".Base.tpt.part").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  Save(file);
+  EXPECT_EQ(WaitBox(2), "Unable to Open File " + file.string() + " for Write: another write to it is under way\r\n"
+                        "Please choose another file and try again");
+  ::close(other);
+  EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
+}
+
 // Load reads and checks the whole file before it sends anything: a file that cannot be read or is
-// no profile (binary, huge, a line no receiver takes) leaves the receiver as it was, not reset to
-// its defaults.
+// no profile (binary, huge, empty, a line no receiver takes) leaves the receiver as it was, not
+// reset to its defaults.
 TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
   ShowAndProbe();
   std::string binary;
@@ -425,6 +549,10 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
   const auto bin = tempDir.WriteFile("Binary.tpt", binary);
   const auto huge = tempDir.WriteFile("Huge.tpt", std::string(8 << 20, '['));
   const auto longLine = tempDir.WriteFile("Long.tpt", "[NAVELEVMASK]9\n[A]" + std::string(2000, '1') + "\n");
+  // A profile a desktop editor saved as UTF-16, and an empty one: neither may store the defaults
+  // or the current settings under its name.
+  const auto utf16 = tempDir.WriteFile("Wide.tpt", std::string("\xFF\xFE[\0N\0]\0" "9\0\n\0", 12));
+  const auto empty = tempDir.WriteFile("Empty.tpt", "\r\n");
   const struct {
     std::filesystem::path file;
     std::string text;
@@ -436,6 +564,10 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
              "bytes).\r\nNothing was sent to the receiver."},
       {longLine, "The file " + longLine.string() + " is not a profile file: it holds a command of 2003 characters, "
                  "longer than any the receiver takes (1024).\r\nNothing was sent to the receiver."},
+      {utf16, "The file " + utf16.string() + " is not a profile file: it holds a byte 0xFF at offset 0, which is "
+              "not text.\r\nNothing was sent to the receiver."},
+      {empty, "The file " + empty.string() + " is not a profile file: it holds no profile commands.\r\nNothing "
+              "was sent to the receiver."},
   };
   const std::vector<std::string> settings = store->CurrentSettings();
   for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@ using ::testing::Not;
 using WizardDlg = CConfigureWizardProfileDlg;
 
 constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in the receiver.";
+constexpr const char* kPartlyChanged =
+    "\r\nThe receiver's active settings were reset to its defaults and partly changed by the wizard's lines. To "
+    "return to a known state, run the wizard again, or use one of the receiver's stored profiles (View/Edit Profile).";
+constexpr const char* kCheckCables = "\r\nPlease check power and cables and try again";
 
 // What the wizard's steps chose: a reference station on channel 3 of network 100.
 struct SChoices : IWizardChoices {
@@ -93,7 +98,8 @@ TEST_F(WizardProfileDlgTest, TheProfileIsStoredWhenEveryLineWasTaken) {
 }
 
 // A line the receiver refuses (the reference position, the RTK mode, the radio's network, a line
-// of the stock file) ends the load without storing anything, and the status names the lines.
+// of the stock file) ends the load without storing anything; the status names the lines and says
+// that the receiver runs its defaults partly changed.
 TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
   const struct {
     const char* name;
@@ -109,7 +115,7 @@ TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
     SCOPED_TRACE(c.name);
     ShowAndProbe();
     Refuse(c.refused);
-    EXPECT_EQ(LoadAndWait(), QString(c.status) + kNotStored);
+    EXPECT_EQ(LoadAndWait(), QString(c.status) + kPartlyChanged + kNotStored);
     EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());
     ASSERT_TRUE(PumpAnswered(*sim));
     EXPECT_THAT(sim->Commands(), Not(Contains("[PROFILE]SAVEAS,\"RTK_Wizard\"")));
@@ -146,4 +152,44 @@ TEST_F(WizardProfileDlgTest, AStockFileThatCannotBeLoadedSendsNothing) {
   ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_THAT(LoadCommands(), ::testing::IsEmpty());
   EXPECT_EQ(store->CurrentSettings(), settings);
+}
+
+// A time-out says what is known at the stage it ends: before the reset was answered, whether the
+// receiver reset; before the SAVEAS, that nothing was stored over a partly changed receiver; only
+// after the SAVEAS, that it is not known whether the profile was stored.
+TEST_F(WizardProfileDlgTest, ATimeOutSaysWhatIsKnownAtItsStage) {
+  const QString late = "The receiver did not answer the Load operation in time.";
+  const struct {
+    const char* silentTo;
+    QString status;
+  } cases[] = {
+      {"[USEPROFILE]\"NONE\"",
+       late + "\r\nIt is not known whether the receiver reset its active settings to its defaults." + kCheckCables +
+           kNotStored},
+      {"[PING]", late + kCheckCables + kPartlyChanged + kNotStored},
+      {"[PROFILE]SAVEAS,\"RTK_Wizard\"",
+       late + "\r\nIt is not known whether the receiver stored the RTK_Wizard profile." + kCheckCables},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.silentTo);
+    ShowAndProbe();
+    CSimProfileStore* profiles = store.get();
+    sim->SetCommandHandler([profiles, silentTo = std::string(c.silentTo)](const std::string& line) -> std::optional<std::string> {
+      if (line == silentTo) return std::string();
+      return profiles->Answer(line);
+    });
+    const std::size_t before = sim->Commands().size();
+    dialog->LoadWizardProfile();
+    ASSERT_TRUE(RunQtUntil([&] {
+      const std::vector<std::string> commands = sim->Commands();
+      return std::find(commands.begin() + static_cast<std::ptrdiff_t>(before), commands.end(), c.silentTo) != commands.end();
+    })) << "the load never got that far";
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD);
+    dialog->SendMessage(WM_TIMER, WizardDlg::IDD, 0);  // the response timer runs out
+    EXPECT_EQ(dialog->GetStatus(), c.status);
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+    dialog->ShowWindow(SW_HIDE);
+    sim->SetCommandHandler([profiles](const std::string& line) { return profiles->Answer(line); });
+  }
 }

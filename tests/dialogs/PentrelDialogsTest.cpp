@@ -88,4 +88,29 @@ TEST(RadioDialog, ReportFillsTheSettingsButOnlyInRangeValuesCount) {
   Deliver(dialog, "[RADIOSTAT]Radio off\r\n");
   EXPECT_EQ(dialog.IsDlgButtonChecked(CConfigurePentrelRadio::IDC_RADIO_OFF), BST_CHECKED);
   EXPECT_EQ(dialog.GetDlgItemText(CConfigurePentrelRadio::IDC_FREQUENCY), "480.0");
+
+  // Typed text that is no number says so rather than showing limits it may lie between; an
+  // empty one shows the limits.
+  const struct {
+    UINT edit;
+    UINT first;
+    UINT second;
+    const char* text;
+    const char* shown;
+  } typed[] = {
+      {CConfigurePentrelRadio::IDC_FREQUENCY, CConfigurePentrelRadio::IDC_FREQUENCY_TEXT1,
+       CConfigurePentrelRadio::IDC_FREQUENCY_TEXT2, "450,125", "Not a number"},
+      {CConfigurePentrelRadio::IDC_THRESHOLD, CConfigurePentrelRadio::IDC_THRESHOLD_TEXT1,
+       CConfigurePentrelRadio::IDC_THRESHOLD_TEXT2, "-110,5", "Not a number"},
+      {CConfigurePentrelRadio::IDC_NETWORK_ID, CConfigurePentrelRadio::IDC_NETWORK_ID_TEXT, 0, "12abc", "Not a number"},
+      {CConfigurePentrelRadio::IDC_FREQUENCY, CConfigurePentrelRadio::IDC_FREQUENCY_TEXT1,
+       CConfigurePentrelRadio::IDC_FREQUENCY_TEXT2, " ", "Min 403.000000"},
+  };
+  for (const auto& t : typed) {
+    SCOPED_TRACE(t.text);
+    dialog.SetDlgItemText(t.edit, t.text);
+    EXPECT_EQ(dialog.GetDlgItemText(t.first), t.shown);
+    if (t.second != 0) EXPECT_EQ(dialog.GetDlgItemText(t.second), *t.shown == 'N' ? "" : "Max 473.000000");
+    EXPECT_FALSE(send->IsWindowEnabled());
+  }
 }

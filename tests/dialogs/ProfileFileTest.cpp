@@ -83,8 +83,8 @@ TEST(ProfileRead, ReadsAFileAndReportsAMissingOne) {
   EXPECT_THAT(commands, IsEmpty());
 }
 
-// A file that is no profile (binary, huge, a line no receiver takes) is refused whole, so nothing
-// of it can be sent; what follows a byte 0xFF is not read.
+// A file that is no profile (binary, huge, empty, a line no receiver takes) is refused whole, so
+// nothing of it can be sent; bytes 0xFF are taken only as the file's end marker, after the text.
 TEST(ProfileRead, RefusesWhatIsNoProfile) {
   TempDir temp;
   std::string binary;
@@ -101,7 +101,11 @@ TEST(ProfileRead, RefusesWhatIsNoProfile) {
       {"long command", "[A]" + std::string(PROFILE_MAX_COMMAND_LENGTH, '1') + "\n",
        "it holds a command of 1027 characters, longer than any the receiver takes (1024)"},
       {"longest command", "[A]" + std::string(PROFILE_MAX_COMMAND_LENGTH - 3, '1') + "\n", ""},
-      {"binary after 0xFF", "[A]1\n\xFF" + binary, ""},
+      {"binary after 0xFF", "[A]1\n\xFF" + binary, "it holds a byte 0xFF at offset 5, which is not text"},
+      {"0xFF at the end", "[A]1\n\xFF\xFF", ""},
+      {"UTF-16", std::string("\xFF\xFE[\0A\0]\0" "1\0", 10), "it holds a byte 0xFF at offset 0, which is not text"},
+      {"only blanks", " \r\n \n", "it holds no profile commands"},
+      {"empty", "", "it holds no profile commands"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
