@@ -271,6 +271,8 @@ void CInfoPanel::ShowNavSummary(const QString* texts) {
 }
 
 void CInfoPanel::ShowNoLiveData(const QString& reason) {
+  // The kind of corrections was the last solution's: none is being received now.
+  m_strRoverCorrections = "none";
   std::array<QString, NAV_SUMMARY_FIELDS> texts;
   texts[10] = reason;
   ShowNavSummary(texts.data());

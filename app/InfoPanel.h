@@ -55,7 +55,7 @@ class CInfoPanel : public CWnd {
   // Base corrections text = the text; rebuild; the role stays as it is.
   void OnBaseCorrections(const QString& text);
   // The receiver's fix is not live: position, satellites, status, corrections age and time go
-  // empty and the status names the reason, until the next summary.
+  // empty and the status names the reason, until the next summary; the corrections are none.
   void ShowNoLiveData(const QString& reason);
 
   const QString& GetRoverCorrections() const { return m_strRoverCorrections; }

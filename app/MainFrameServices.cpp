@@ -57,7 +57,9 @@ void CMainFrame::UpdateLogFilePane() {
 
 void CMainFrame::SetConnectedPort(const std::string& port) {
   // The port dialog has written the pane's new text: the silence's warning colours go with the old.
-  if (m_nSilentSeconds > 0) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString()});
+  if (m_nSilentSeconds > 0) {
+    SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString()});
+  }
   m_nSilentSeconds = 0;
   if (port.empty()) {
     SetWindowText(m_strTitle);

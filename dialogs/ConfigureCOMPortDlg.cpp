@@ -532,8 +532,9 @@ void CConfigureCOMPortDlg::ShowConnected() {
   const QString port = kind == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u") : PortText();
   // A serial line says its rate: the one the user chose, or the one the baud search found.
   const bool line = kind == PORT_KIND_COM || kind == PORT_KIND_USB;
-  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, line ? QString("Connected Port: %1 at %2 baud").arg(port).arg(g_nComBaud)
-                                                           : QString("Connected Port: %1 ").arg(port));
+  const QString text = line ? QString("Connected Port: %1 at %2 baud").arg(port).arg(g_nComBaud)
+                            : QString("Connected Port: %1 ").arg(port);
+  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, text);
   frame->SetConnectedPort(port.toStdString());
 }
 

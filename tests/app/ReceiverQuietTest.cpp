@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
+#include "app/InfoPanel.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
@@ -33,6 +35,7 @@
 #include "toolkit/Controls.h"
 #include "views/MessageViewDashBoard.h"
 #include "views/NewMessageViewPvt1b.h"
+#include "views/base/MessageTab.h"
 
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -50,10 +53,10 @@ std::string FixMessages(std::uint32_t second) {
   return messages.Binary("PVT1B", kWeek, towMs) + messages.Binary("CHNLSTATUS1B", kWeek, towMs);
 }
 
-// What shows the fix: the information panel's status, summary and time, the dashboard's position
-// and the PVT view's summary.
+// What shows the fix: the information panel's status, summary, time and corrections, the
+// dashboard's position, the PVT view's summary and the sky plot's satellites.
 struct FixShown {
-  QString infoStatus, infoSummary, infoTime, dashboardLatitude, dashboardDatum, pvtSummary;
+  QString infoStatus, infoSummary, infoTime, infoCorrections, dashboardLatitude, dashboardDatum, pvtSummary;
   int skyPlotSatellites = 0;
 };
 
@@ -95,7 +98,8 @@ class ReceiverQuietTest : public ::testing::Test {
     PortDlg& port = Port();
     if (sim.GetLink() == CSimReceiver::Link::Pty) {
       Click(port, PortDlg::IDC_RADIO_COM);
-      port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim.DevicePath()));
+      QLineEdit* typed = port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit();
+      typed->setText(QString::fromStdString(sim.DevicePath()));
       port.SetBaudRate(115200);
     } else {
       Click(port, PortDlg::IDC_RADIO_ETHERNET);
@@ -112,10 +116,11 @@ class ReceiverQuietTest : public ::testing::Test {
   }
 
   FixShown Shown() {
-    const auto& info = frame->GetDockBarTools().GetInfoPanel().GetNavSummary();
+    const CInfoPanel& panel = frame->GetDockBarTools().GetInfoPanel();
+    const auto& info = panel.GetNavSummary();
     auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(frame->FindView(IDS_VIEW_DASHBOARD));
     auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
-    return {info[10], info[11], info[13], dashboard->GetPanePvt().m_strLatitude, dashboard->GetPanePvt().m_strDatum,
+    return {info[10], info[11], info[13], panel.GetRoverCorrections(), dashboard->GetPanePvt().m_strLatitude, dashboard->GetPanePvt().m_strDatum,
             pvt->GetPaneNavigationStatus().m_strSummary, GetSkyPlotSatellites().nTracked};
   }
 
@@ -127,10 +132,10 @@ class ReceiverQuietTest : public ::testing::Test {
     ASSERT_TRUE(RunEventsUntil([&] {
       const FixShown fix = Shown();
       return fix.infoSummary.startsWith("Nav valid") && fix.pvtSummary.startsWith("Nav valid") && fix.skyPlotSatellites > 0;
-    })) << "the fix never showed: " << Shown().infoSummary.toStdString() << " | " << Shown().pvtSummary.toStdString() << " | "
-        << Shown().skyPlotSatellites;
+    })) << "the fix never showed: " << Shown().infoSummary.toStdString() << " | " << Shown().pvtSummary.toStdString();
     const FixShown fix = Shown();
     EXPECT_FALSE(fix.infoTime.isEmpty());
+    EXPECT_NE(fix.infoCorrections, "none");
     EXPECT_FALSE(fix.dashboardLatitude.isEmpty());
   }
 
@@ -140,6 +145,7 @@ class ReceiverQuietTest : public ::testing::Test {
     EXPECT_EQ(fix.infoStatus, reason);
     EXPECT_EQ(fix.infoSummary, "");
     EXPECT_EQ(fix.infoTime, "");
+    EXPECT_EQ(fix.infoCorrections, "none");
     EXPECT_EQ(fix.dashboardLatitude, "");
     EXPECT_EQ(fix.dashboardDatum, reason);
     EXPECT_EQ(fix.pvtSummary, reason);
@@ -166,6 +172,7 @@ struct SilenceCase {
   const char* name;
   CSimReceiver::Link link;
 };
+void PrintTo(const SilenceCase& c, std::ostream* out) { *out << c.name; }
 
 class ReceiverSilenceTest : public ReceiverQuietTest, public ::testing::WithParamInterface<SilenceCase> {};
 
@@ -178,14 +185,16 @@ TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   const QString connected = ControlPane();
   ASSERT_THAT(connected.toStdString(), StartsWith("Connected Port: "));
 
-  ASSERT_TRUE(TickUntil([&] { return ControlPane().contains("No data from the receiver for 3 s"); })) << ControlPane().toStdString();
+  ASSERT_TRUE(TickUntil([&] { return ControlPane().contains("No data from the receiver for 3 s"); }))
+      << ControlPane().toStdString();
   EXPECT_THAT(ControlPane().toStdString(), StartsWith(connected.toStdString()));
   ExpectNoLiveFix(CMainFrame::STALE_TEXT);
   const std::int64_t silentSince = m_nNowMs - 3000;
   ASSERT_TRUE(TickUntil([&] { return m_nNowMs - silentSince >= 30000; }));
   EXPECT_TRUE(ControlPane().contains("No data from the receiver for 30 s")) << ControlPane().toStdString();
   EXPECT_TRUE(Port().IsConnected());
-  EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(GetParam().link == CSimReceiver::Link::Pty ? sim->DevicePath() : "ETH 127.0.0.1"));
+  const std::string port = GetParam().link == CSimReceiver::Link::Pty ? sim->DevicePath() : "ETH 127.0.0.1";
+  EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(port));
 
   ShowFix(*sim, 2);
   ASSERT_TRUE(TickUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
@@ -211,6 +220,11 @@ TEST_F(ReceiverQuietTest, AUdpReceiverThatWentAwayIsReportedLostAfterTenSeconds)
   EXPECT_EQ(ControlPane(), "Connected Port: Not Connected");
   EXPECT_EQ(frame->GetWindowText(), frame->GetTitle());
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
+  // The whole window after the lost link, with the dashboard in front, for the eye.
+  CMessageTab& tab = frame->GetMainView().GetMessageTab();
+  tab.SetCurSel(tab.FindItem(frame->FindView(IDS_VIEW_DASHBOARD)));
+  ASSERT_TRUE(PumpPosted());
+  SaveScreenshot(frame->GetWidget()->grab(), "receiver_link_lost.png");
 }
 
 TEST_F(ReceiverQuietTest, DisconnectLeavesNoFixOnScreen) {
@@ -234,7 +248,8 @@ TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "1");
   playback->OnBtnPlay();
   ASSERT_TRUE(RunEventsUntil([&] { return Shown().infoSummary.startsWith("Nav valid"); })) << "the playback never showed its fix";
-  ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSimulationState() == SIM_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
+  ASSERT_TRUE(RunEventsUntil(
+      [&] { return frame->GetSimulationState() == SIM_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
 }
 
