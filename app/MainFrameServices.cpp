@@ -106,7 +106,9 @@ void CMainFrame::WatchReceiverLink() {
   SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent));
   // A serial or TCP link stays: a receiver may be rebooting, and a TCP peer that goes says so.
   CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
-  if (silent >= UDP_SILENCE_LIMIT_SECONDS && !m_bEthernetTcp && port) port->EndSilentLink(UDP_SILENCE_LIMIT_SECONDS);
+  if (silent >= UDP_SILENCE_LIMIT_SECONDS && port && port->GetPortKind() == PORT_KIND_ETHERNET && !m_bEthernetTcp) {
+    port->EndSilentLink(UDP_SILENCE_LIMIT_SECONDS);
+  }
 }
 
 void CMainFrame::ShowNoLiveData(const QString& reason) {

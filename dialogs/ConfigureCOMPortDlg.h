@@ -68,8 +68,8 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
 
   // The Disconnect button; the frame calls it when it closes while the receiver port is connected.
   BOOL Disconnect();
-  // The frame heard nothing from the receiver for that many seconds on a UDP link: it ends as a
-  // lost link does. Nothing on another kind of link.
+  // The frame heard nothing from the receiver for that many seconds on its UDP link: the link
+  // ends as a lost one does. Nothing unless an Ethernet link is connected.
   void EndSilentLink(int seconds) { m_probe.OnEthernetSilent(seconds); }
   // The selected baud rate (0 when none is selected).
   int GetBaudRate() const;

@@ -287,6 +287,7 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   EXPECT_EQ(logging.GetLogFilePath(), path);
   back->Send("[NOTE]after the gap\r\n");
   ASSERT_TRUE(RunEventsUntil([&] { return TempDir::ReadFile(path).find("after the gap") != std::string::npos; }));
+  logging.FinishLogging();
 }
 
 }  // namespace
