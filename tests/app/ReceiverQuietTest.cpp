@@ -120,8 +120,15 @@ class ReceiverQuietTest : public ::testing::Test {
     const auto& info = panel.GetNavSummary();
     auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(frame->FindView(IDS_VIEW_DASHBOARD));
     auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
-    return {info[10], info[11], info[13], panel.GetRoverCorrections(), dashboard->GetPanePvt().m_strLatitude, dashboard->GetPanePvt().m_strDatum,
-            pvt->GetPaneNavigationStatus().m_strSummary, GetSkyPlotSatellites().nTracked};
+    const CPanePVT1B& position = dashboard->GetPanePvt();
+    return {info[10],
+            info[11],
+            info[13],
+            panel.GetRoverCorrections(),
+            position.m_strLatitude,
+            position.m_strDatum,
+            pvt->GetPaneNavigationStatus().m_strSummary,
+            GetSkyPlotSatellites().nTracked};
   }
 
   // The receiver sends a solution and its channels; they show as a live fix in every pane.
