@@ -231,25 +231,7 @@ CInfoPanel::CInfoPanel() {
     return 1;
   });
   OnMessage(WM_TVX_INFO_NAV_SUMMARY, [this](WPARAM, LPARAM l) {
-    if (const auto* texts = reinterpret_cast<const QString*>(l)) {
-      for (std::size_t i = 0; i < m_arrNavSummary.size(); ++i) m_arrNavSummary[i] = texts[i];
-      m_strHeight = texts[0].isEmpty() ? QString() : texts[0] + " m";  // no value, no unit
-      m_strLatitude = texts[1];
-      m_strLongitude = texts[2];
-      m_strSatsPosition = texts[4];
-      m_strSatsTracked = texts[5];
-      m_strSatsVelocity = texts[6];
-      m_strPdop = texts[7];
-      m_strHdop = texts[8];
-      m_strVdop = texts[9];
-      m_strNavStatus = texts[10];
-      m_strNavSummary = texts[11];
-      m_strCorrectionsAge = texts[12];
-      m_strGpsTime = texts[13];
-      m_strGpsWeek = texts[14];
-      m_strStatusImage = NavigationStatusImage(m_strNavSummary);
-      Rebuild();
-    }
+    if (const auto* texts = reinterpret_cast<const QString*>(l)) ShowNavSummary(texts);
     return 1;
   });
   OnMessage(WM_TVX_INFO_RADIO_MODE, [this](WPARAM, LPARAM l) {
@@ -267,6 +249,34 @@ CInfoPanel::CInfoPanel() {
 }
 
 CInfoPanel::~CInfoPanel() { DestroyWindow(); }
+
+void CInfoPanel::ShowNavSummary(const QString* texts) {
+  for (std::size_t i = 0; i < m_arrNavSummary.size(); ++i) m_arrNavSummary[i] = texts[i];
+  m_strHeight = texts[0].isEmpty() ? QString() : texts[0] + " m";  // no value, no unit
+  m_strLatitude = texts[1];
+  m_strLongitude = texts[2];
+  m_strSatsPosition = texts[4];
+  m_strSatsTracked = texts[5];
+  m_strSatsVelocity = texts[6];
+  m_strPdop = texts[7];
+  m_strHdop = texts[8];
+  m_strVdop = texts[9];
+  m_strNavStatus = texts[10];
+  m_strNavSummary = texts[11];
+  m_strCorrectionsAge = texts[12];
+  m_strGpsTime = texts[13];
+  m_strGpsWeek = texts[14];
+  m_strStatusImage = NavigationStatusImage(m_strNavSummary);
+  Rebuild();
+}
+
+void CInfoPanel::ShowNoLiveData(const QString& reason) {
+  // The kind of corrections was the last solution's: none is being received now.
+  m_strRoverCorrections = "none";
+  std::array<QString, NAV_SUMMARY_FIELDS> texts;
+  texts[10] = reason;
+  ShowNavSummary(texts.data());
+}
 
 void CInfoPanel::OnBaseCorrections(const QString& text) {
   m_strBaseCorrections = text;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/KitThemes.h"
+#include "app/ReceiverLink.h"
 #include "app/Resource.h"
 #include "app/StatusPaneLook.h"
 #include "app/ZelviorApp.h"
@@ -16,6 +17,7 @@
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Resources.h"
 #include "views/base/MessageViewBase.h"
@@ -78,6 +80,7 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue, int mode) : m_catalo
     OnTimer(id);
     return 0;
   });
+  OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM, LPARAM code) { return OnConnectionChanged(code); });
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM code, LPARAM pane) { return OnDockingPaneNotify(code, pane); });
   OnMessage(WM_TASKPANEL_NOTIFY, [this](WPARAM code, LPARAM item) {
     const auto* panelItem = reinterpret_cast<const CTaskPanelItem*>(item);
@@ -153,6 +156,7 @@ int CMainFrame::OnCreate() {
   LoadAccelerators(IDR_ACCELERATORS);
 
   CreateViewsAndTools();
+  ListenToConnections(GetSafeHwnd());
   SetTimer(TIMER_FRAME_CLOCK, FRAME_CLOCK_PERIOD_MS);
   UpdateLocalTimePane();
   return 0;
@@ -267,7 +271,10 @@ void CMainFrame::ShowInputTerminal() {
 }
 
 void CMainFrame::OnTimer(UINT_PTR id) {
-  if (id == TIMER_FRAME_CLOCK) UpdateLocalTimePane();
+  if (id == TIMER_FRAME_CLOCK) {
+    UpdateLocalTimePane();
+    WatchReceiverLink();
+  }
   if (m_nSplashTicks > 0 && --m_nSplashTicks == 0) m_dlgSplash.EndDialog(IDOK);
 }
 

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,16 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetStatusPaneText(int paneId, const QString& text) override;
   QString GetStatusPaneText(int paneId);
 
+  // A connected receiver link that brought nothing for this long is shown silent, and its data
+  // stale; a UDP link (which has no connection to lose) silent for the limit is ended as lost.
+  // Measured by the state clock, a second of the frame's clock at a time.
+  static constexpr int SILENCE_NOTICE_SECONDS = 3;
+  static constexpr int UDP_SILENCE_LIMIT_SECONDS = 10;
+  // What the views and the information panel show in place of the fix of a receiver no longer
+  // heard: after a lost or closed link or a playback's end, and after that silence.
+  static constexpr const char* NO_RECEIVER_TEXT = "No receiver";
+  static constexpr const char* STALE_TEXT = "Stale: no data from the receiver";
+
   // Connection state the dialogs leave with the frame.
   bool IsLogging() const { return m_bLogging; }
   bool IsPortActive() const { return m_bPortActive; }
@@ -148,6 +159,13 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void CreateViews();
   void CreateTools();
   void SetPaneLook(int paneId, const struct StatusPaneLook& look);
+  // The log-file pane: the file logged to, and whether the receiver link was lost under it.
+  void UpdateLogFilePane();
+  // Each clock tick: whether the connected receiver link brought anything since the last one.
+  void WatchReceiverLink();
+  // The views and the information panel show the reason in place of the receiver's fix.
+  void ShowNoLiveData(const QString& reason);
+  LRESULT OnConnectionChanged(LPARAM code);
   void DeleteViewsAndTools();
   // Runs the event loop until neither logging nor the port is active (the logging dialog's end
   // and the disconnect tell the frame), or the limit passed; true when both ended.
@@ -159,6 +177,17 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   int m_nMode = 0;
   bool m_bLogging = false;
   bool m_bPortActive = false;
+  std::string m_strLogFile;
+  // While logging: when the receiver link went (state clock, ms; -1 while it is there), and the
+  // gap its loss left in the file being written (seconds; -1 for none).
+  std::int64_t m_nLogLinkLostMs = -1;
+  int m_nLogGapSeconds = -1;
+  // The receiver link's byte count at the last tick, when it last moved (state clock, ms), the
+  // seconds of silence shown (0 while data comes) and the control-port pane's text before them.
+  std::uint64_t m_nLinkBytes = 0;
+  std::int64_t m_nLinkDataMs = 0;
+  int m_nSilentSeconds = 0;
+  QString m_strConnectedText;
   std::string m_strEthernetConnection;
   bool m_bEthernetTcp = false;
   // Released with the window, while the panes it made still exist.

@@ -7,6 +7,7 @@
 
 #include "app/ConnectionSettings.h"
 #include "app/InfoPanel.h"
+#include "app/ReceiverLink.h"
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/StatusPaneLook.h"
@@ -14,6 +15,8 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
+#include "dialogs/base/StateClock.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "views/MessageViewDashBoard.h"
 #include "views/base/MessageViewBase.h"
 #include "views/NewMessageViewPvt1b.h"
@@ -37,22 +40,87 @@ void CMainFrame::SetBattery2Status(int state) { SetPaneLook(ID_INDICATOR_BATTERY
 void CMainFrame::SetLogFile(const std::string& path) {
   CStatusBar* bar = GetStatusBar();
   if (!bar || !bar->HasPane(ID_INDICATOR_LOG_FILE)) return;
-  SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(path));
+  m_strLogFile = path;
   m_bLogging = !path.empty();
+  // A gap belongs to the file it is in; a link still lost stays lost in the next file.
+  if (!m_bLogging) m_nLogLinkLostMs = -1;
+  m_nLogGapSeconds = -1;
+  UpdateLogFilePane();
   NoteShutdownProgress();
 }
 
+void CMainFrame::UpdateLogFilePane() {
+  if (m_nLogLinkLostMs >= 0) SetPaneLook(ID_INDICATOR_LOG_FILE, LinkLostLogFilePaneLook(m_strLogFile));
+  else if (m_nLogGapSeconds >= 0) SetPaneLook(ID_INDICATOR_LOG_FILE, LogGapFilePaneLook(m_strLogFile, m_nLogGapSeconds));
+  else SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(m_strLogFile));
+}
+
 void CMainFrame::SetConnectedPort(const std::string& port) {
+  // The port dialog has written the pane's new text: the silence's warning colours go with the old.
+  if (m_nSilentSeconds > 0) {
+    SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString()});
+  }
+  m_nSilentSeconds = 0;
   if (port.empty()) {
     SetWindowText(m_strTitle);
+    // A log that goes on without its link stands still: the log pane says so until it is back.
+    if (m_bLogging && m_bPortActive && m_nLogLinkLostMs < 0) m_nLogLinkLostMs = StateClockMs();
     m_bPortActive = false;
     // The batteries were the receiver's: without it they are unknown.
     for (const int pane : {ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2}) SetPaneLook(pane, StatusPaneLook{});
+    ShowNoLiveData(NO_RECEIVER_TEXT);
   } else {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
     m_bPortActive = true;
+    // The link is watched from now on: the receiver has just answered.
+    m_nLinkBytes = ReceiverBytesReceived();
+    m_nLinkDataMs = StateClockMs();
+    if (m_nLogLinkLostMs >= 0) {
+      m_nLogGapSeconds = static_cast<int>((m_nLinkDataMs - m_nLogLinkLostMs) / 1000);
+      m_nLogLinkLostMs = -1;
+    }
   }
+  if (m_bLogging) UpdateLogFilePane();
   NoteShutdownProgress();
+}
+
+void CMainFrame::WatchReceiverLink() {
+  if (!m_bPortActive) return;
+  const std::uint64_t bytes = ReceiverBytesReceived();
+  const std::int64_t now = StateClockMs();
+  if (bytes != m_nLinkBytes) {
+    m_nLinkBytes = bytes;
+    m_nLinkDataMs = now;
+    // Data again: the pane is the connected link's once more; the views fill with the next packets.
+    if (m_nSilentSeconds > 0) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{m_strConnectedText.toStdString()});
+    m_nSilentSeconds = 0;
+    return;
+  }
+  const auto silent = static_cast<int>((now - m_nLinkDataMs) / 1000);
+  if (silent < SILENCE_NOTICE_SECONDS || silent == m_nSilentSeconds) return;
+  if (m_nSilentSeconds == 0) {
+    m_strConnectedText = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
+    ShowNoLiveData(STALE_TEXT);
+  }
+  m_nSilentSeconds = silent;
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent));
+  // A serial or TCP link stays: a receiver may be rebooting, and a TCP peer that goes says so.
+  CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
+  if (silent >= UDP_SILENCE_LIMIT_SECONDS && port && port->GetPortKind() == PORT_KIND_ETHERNET && !m_bEthernetTcp) {
+    port->EndSilentLink(UDP_SILENCE_LIMIT_SECONDS);
+  }
+}
+
+void CMainFrame::ShowNoLiveData(const QString& reason) {
+  if (!IsWindow()) return;
+  for (const auto& view : m_arrViews) view->ShowNoLiveData(reason);
+  m_wndDockBarTools.GetInfoPanel().ShowNoLiveData(reason);
+}
+
+LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
+  // A playback is a link too: once it ended or stopped, what it showed is not live.
+  if (code == CONNECTION_FILE_CLOSED) ShowNoLiveData(NO_RECEIVER_TEXT);
+  return 0;
 }
 
 void CMainFrame::UpdateLocalTimePane() {

@@ -6,3 +6,10 @@
 void RegisterReceiverDevices() { RegisterVeviROPortDevices(); }
 
 void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }
+
+std::uint64_t ReceiverBytesReceived() {
+  const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) + manager->GetEthernetReceivedBytes();
+}
+
+void ListenToConnections(HWND window) { CTVXVeviROConfigurator::GetInstance()->AddListener(window); }

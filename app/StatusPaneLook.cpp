@@ -35,6 +35,20 @@ StatusPaneLook LogFilePaneLook(const std::string& path) {
   return {"Logging to File " + path, kBlack, kLightGreen};
 }
 
+StatusPaneLook LinkLostLogFilePaneLook(const std::string& path) {
+  return {"Logging to File " + path + ": the receiver link is lost, nothing is recorded", kBlack, kOrange};
+}
+
+StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds) {
+  StatusPaneLook look = LogFilePaneLook(path);
+  look.text += " (the receiver link was lost: a gap of " + std::to_string(seconds) + " s in the log)";
+  return look;
+}
+
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds) {
+  return {connected + ": No data from the receiver for " + std::to_string(seconds) + " s", kBlack, kOrange};
+}
+
 std::string LocalTimeText(std::time_t moment) {
   // English names whatever the user's locale: the pane's text is the program's own, like every
   // other caption (the C library's %A and %B would follow LC_TIME).

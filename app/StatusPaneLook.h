@@ -22,5 +22,16 @@ StatusPaneLook BatteryPaneLook(int battery, int state);
 // The log-file pane: "Log File: None" for an empty path, else "Logging to File " and the path.
 StatusPaneLook LogFilePaneLook(const std::string& path);
 
+// The log-file pane while the receiver link that was logged is lost: the path and that nothing
+// reaches the file, as a warning.
+StatusPaneLook LinkLostLogFilePaneLook(const std::string& path);
+
+// The log-file pane once the lost link is back: logging as before, and the gap it left.
+StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds);
+
+// The control-port pane of a connected link that has brought nothing for that many seconds: the
+// connected text and the silence, as a warning.
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds);
+
 // The clock pane's text for a moment, in local time: "%A, %B %d, %Y %H:%M:%S".
 std::string LocalTimeText(std::time_t moment);

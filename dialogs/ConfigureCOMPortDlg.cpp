@@ -528,8 +528,13 @@ void CConfigureCOMPortDlg::ShowConnected() {
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
-  const QString port = m_probe.GetPortKind() == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u") : PortText();
-  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, QString("Connected Port: %1 ").arg(port));
+  const int kind = m_probe.GetPortKind();
+  const QString port = kind == PORT_KIND_ETHERNET ? IpAddressText("ETH %u.%u.%u.%u") : PortText();
+  // A serial line says its rate: the one the user chose, or the one the baud search found.
+  const bool line = kind == PORT_KIND_COM || kind == PORT_KIND_USB;
+  const QString text = line ? QString("Connected Port: %1 at %2 baud").arg(port).arg(g_nComBaud)
+                            : QString("Connected Port: %1 ").arg(port);
+  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, text);
   frame->SetConnectedPort(port.toStdString());
 }
 

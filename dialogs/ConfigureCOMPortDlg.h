@@ -68,6 +68,9 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
 
   // The Disconnect button; the frame calls it when it closes while the receiver port is connected.
   BOOL Disconnect();
+  // The frame heard nothing from the receiver for that many seconds on its UDP link: the link
+  // ends as a lost one does. Nothing unless an Ethernet link is connected.
+  void EndSilentLink(int seconds) { m_probe.OnEthernetSilent(seconds); }
   // The selected baud rate (0 when none is selected).
   int GetBaudRate() const;
   // Selects the rate when it is one of the eight; any other value changes nothing.

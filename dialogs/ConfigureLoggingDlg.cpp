@@ -307,6 +307,7 @@ void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
     AbandonLogging(FromUtf8(FormatString("Logging stopped: the log file %s is no longer written.", m_strLogFilePath.c_str())));
     return;
   }
+  if (m_bLinkLost) NoteLinkBack();
   if (m_nRolloverMode == ROLLOVER_LOCAL) {
     if (m_localRollover.Tick(Now())) ContinueLogging(DAYFOLDER_LOCAL);
     return;
@@ -330,6 +331,7 @@ void CConfigureLoggingDlg::FinishLogging() {
   CloseReceiverLogStream();
   EnableControls(TRUE);
   m_bLoggingActive = false;
+  m_bLinkLost = false;
   m_nRolloverMode = ROLLOVER_NONE;
   m_bWaitingForPvt = false;
   m_strLogFilePath.clear();
@@ -365,7 +367,25 @@ LRESULT CConfigureLoggingDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
       default: break;
     }
   }
+  if ((lParam == CONNECTION_PORT_CLOSED || lParam == CONNECTION_ETHERNET_CLOSED) && !m_bShuttingDown) NoteLinkLost();
   return 0;
+}
+
+void CConfigureLoggingDlg::NoteLinkLost() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  // Closed and opened again since (a loader changing the rate): the log went on.
+  if (m_bLinkLost || !manager || manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) return;
+  m_bLinkLost = true;
+  m_tLinkLost = Now();
+  AddLogLine("The receiver link was lost: nothing reaches the log file until it is back.");
+}
+
+void CConfigureLoggingDlg::NoteLinkBack() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager || manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) + manager->GetEthernetReceivedBytes() == 0) return;
+  m_bLinkLost = false;
+  AddLogLine(FromUtf8(FormatString("The receiver link is back: the log file %s has a gap of %lld s.", m_strLogFilePath.c_str(),
+                                   static_cast<long long>(Now() - m_tLinkLost))));
 }
 
 void CConfigureLoggingDlg::EnableControls(BOOL bEnable) {
@@ -509,6 +529,7 @@ void CConfigureLoggingDlg::GoIdle() {
   m_nRolloverMode = ROLLOVER_NONE;
   m_bWaitingForPvt = false;
   m_bLoggingActive = false;
+  m_bLinkLost = false;
   EnableControls(TRUE);
 }
 

@@ -106,6 +106,12 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   void AbandonFirstDayFolder();
   // True while the log stream exists and writes.
   bool IsStreamWriting() const;
+  // The receiver link closed under the log (and none is open any more): the file stands still
+  // from now on, and the log box says so.
+  void NoteLinkLost();
+  // Each tick while the link is lost: once a link brings data again, the log box says how long
+  // the gap in the file is.
+  void NoteLinkBack();
   std::time_t Now() const { return m_clock ? m_clock() : std::time(nullptr); }
 
   CScrollEdit m_wndLogBox;
@@ -118,6 +124,9 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   int m_nShutdownTicks = 0;
   int m_nShutdownTickLimit = 2;
   bool m_bNoNavSolutionWarned = false;
+  // While logging: the receiver link was lost, at that time, and no data has come since.
+  bool m_bLinkLost = false;
+  std::time_t m_tLinkLost = 0;
   CKivoPVT1B m_pvt;
 
   int m_nVersion = 1;

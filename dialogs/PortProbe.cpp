@@ -458,13 +458,19 @@ void CPortProbe::EndEthernet(std::initializer_list<const char*> tags) {
   ShowDisconnected();
 }
 
-void CPortProbe::OnEthernetLinkLost(int error) {
+void CPortProbe::OnEthernetLinkLost(int error) { LoseEthernet(LinkLossReason(error)); }
+
+void CPortProbe::OnEthernetSilent(int seconds) {
+  if (m_nEthernetState != ETHERNET_STATE_CONNECTED) return;
+  LoseEthernet("Nothing came from the receiver for " + std::to_string(seconds) + " s.");
+}
+
+void CPortProbe::LoseEthernet(const std::string& why) {
   if (m_nPortKind != PORT_KIND_ETHERNET || m_nEthernetState == ETHERNET_STATE_IDLE) return;
   const int state = m_nEthernetState;
   EndEthernet({kPingTag, kOkTag, kEthVcomTag});
   // A release under way ends as the user asked; a link in use, or being tried, says what happened.
   if (state == ETHERNET_STATE_RELEASING) return;
   const std::string peer = m_host.EthernetPeer();
-  m_host.ReportLinkLost((state == ETHERNET_STATE_CONNECTED ? "Connection lost: " : "No connection to ") + peer + ". " +
-                        LinkLossReason(error));
+  m_host.ReportLinkLost((state == ETHERNET_STATE_CONNECTED ? "Connection lost: " : "No connection to ") + peer + ". " + why);
 }

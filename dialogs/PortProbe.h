@@ -128,6 +128,10 @@ class CPortProbe {
   void OnSerialLinkLost(const std::string& why);
   // The Ethernet link ended under the dialog; error is the reason's errno, 0 for a close by the peer.
   void OnEthernetLinkLost(int error);
+  // Nothing came over the connected Ethernet link for that many seconds: a UDP link has no
+  // connection to lose, so a receiver that went away shows only as silence. The link ends as a
+  // lost one does.
+  void OnEthernetSilent(int seconds);
   // The frame's rate, by its index.
   void SetBaudIndex(int baudIndex) { m_nBaudIndex = baudIndex; }
 
@@ -162,6 +166,8 @@ class CPortProbe {
   void OnEthernetPing(std::string_view text);
   void OnEthernetParameters(std::string_view text);
   void OnEthernetReleased();
+  // The Ethernet link ends under the dialog, and the user is told why.
+  void LoseEthernet(const std::string& why);
 
   IPortProbeHost& m_host;
   std::span<const int> m_anRates;

@@ -355,6 +355,20 @@ int CTVXVeviROConfigurator::GetPortStatus(int nPortIndex) const {
   return pDevice ? pDevice->GetStatus() : VEVIRO_NO_DEVICE;
 }
 
+std::uint64_t CTVXVeviROConfigurator::GetReceivedBytes(int nHandle) const {
+  if (!m_pVeviRO || nHandle == -1) {
+    return 0;
+  }
+  const CTVXVeviRODevice* pDevice = m_pVeviRO->FindDevice(nHandle);
+  return pDevice ? pDevice->GetReceivedBytes() : 0;
+}
+
+std::uint64_t CTVXVeviROConfigurator::GetPortReceivedBytes(int nPortIndex) const {
+  return IsSlotIndex(nPortIndex) ? GetReceivedBytes(m_nPortHandle[nPortIndex]) : 0;
+}
+
+std::uint64_t CTVXVeviROConfigurator::GetEthernetReceivedBytes() const { return GetReceivedBytes(m_nEthernetHandle); }
+
 bool CTVXVeviROConfigurator::SubscribeWindow(int nDevice, const std::string& strKey, HWND hWnd, int nMode) {
   return m_pVeviRO && m_pVeviRO->SubscribeWindow(nDevice, strKey, nMode, hWnd) == VEVIRO_OK;
 }

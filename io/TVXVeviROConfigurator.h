@@ -139,6 +139,10 @@ class CTVXVeviROConfigurator {
   // The status of the device in a port slot (VEVIRO_ERROR once its line hung up or failed), or
   // VEVIRO_NO_DEVICE.
   int GetPortStatus(int nPortIndex) const;
+  // The bytes the receiver link has brought since it opened: the device in the port slot, the
+  // Ethernet link; 0 while closed. A count that stands still is a receiver that sends nothing.
+  std::uint64_t GetPortReceivedBytes(int nPortIndex) const;
+  std::uint64_t GetEthernetReceivedBytes() const;
 
  private:
   CTVXVeviROConfigurator();
@@ -176,6 +180,7 @@ class CTVXVeviROConfigurator {
   bool WriteCommand(const std::string& strText, int nHandle, int nStreamIndex);
   bool WriteData(const std::uint8_t* pBytes, int nLength, int nHandle, int nStreamIndex);
   bool WriteStreamData(const char* pBytes, int nLength, int nStreamIndex);
+  std::uint64_t GetReceivedBytes(int nHandle) const;
 
   std::unique_ptr<CTVXVeviRO> m_pVeviRO;
   std::array<int, VEVIRO_PORT_SLOTS> m_nPortHandle;

@@ -6,6 +6,7 @@
 // the receive callback. Writes come from the caller's thread.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,10 @@ class CTVXVeviRODevice {
   VeviROReceiveCallback GetReceiveCallback();
   CTVXVeviROStringParser* GetParser();
   int GetParserIndex();
+  // The bytes read from the connection since the device was made: a count that stands still while
+  // the receiver sends nothing. Any thread.
+  void CountReceived(std::size_t nCount) { m_nReceivedBytes.fetch_add(nCount, std::memory_order_relaxed); }
+  std::uint64_t GetReceivedBytes() const { return m_nReceivedBytes.load(std::memory_order_relaxed); }
 
   CTVXCriticalSection* GetStateLock() { return &m_csState; }
   CTVXCriticalSection* GetWriteLock() { return &m_csWrite; }
@@ -136,6 +141,7 @@ class CTVXVeviRODevice {
   int m_nParserIndex = 0;
   int m_nStatus;
   bool m_bRawForward = false;
+  std::atomic<std::uint64_t> m_nReceivedBytes{0};
   CThread m_thread;
 };
 

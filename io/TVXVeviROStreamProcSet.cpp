@@ -20,6 +20,7 @@ bool CTVXVeviROStreamProcSet::Deliver(CTVXVeviRODevice& device, const void* pByt
                                       bool bSkipByteRaw) {
   CTVXVeviROStreamProc* processor = Find(device.GetParserIndex());
   if (processor == nullptr) return false;
+  device.CountReceived(nCount);
   if (processor->Feed(pBytes, nCount) != VEVIRO_PACKETS_READY) return true;
   // Per device thread, so that its buffers keep their capacity from one read to the next.
   thread_local CTVXVeviROPacketBatch batch;

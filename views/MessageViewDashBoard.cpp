@@ -241,6 +241,19 @@ void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
   if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
 }
 
+// The last solution is not the receiver's present one: the position goes, datum and geoid say
+// why, the gauges rest without a value and the sky plot empties. The alerts are history and stay.
+void CMessageViewDashBoard::OnNoLiveData(const QString& reason) {
+  m_panePvt.SetValues(QString(), QString(), QString(), QString(), reason, reason);
+  if (m_panePvt.IsWindow()) m_panePvt.Invalidate(FALSE);
+  for (CDashBoardGaugeWnd* gauge : {&m_paneVelocity.GetSpeedGauge(), &m_paneVelocity.GetHeadingGauge()}) {
+    gauge->SetValue(0.0);
+    gauge->SetText(QString());
+  }
+  if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
+  m_paneSkyPlot.ClearSatellites();
+}
+
 void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
   CKivoPVT1B pvt;
   if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;

@@ -77,6 +77,7 @@ class CMessageViewDashBoard : public CMessageViewBase {
   bool IsRoleSeen() const { return m_bRoleSeen; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnBatteryStatus(const std::string& text);

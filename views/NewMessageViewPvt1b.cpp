@@ -349,3 +349,10 @@ void CNewMessageViewPvt1b::OnPrdGpsTimeout(const std::string& text) {
   m_paneNavigationStatus.m_strAgeLimit = ViewText(GetAsciiField(text, 1));
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
 }
+
+// The last solution is not the receiver's present one: its texts go, and the summary says why.
+void CNewMessageViewPvt1b::OnNoLiveData(const QString& reason) {
+  ShowInvalidSolution();
+  m_paneNavigationStatus.m_strSummary = reason;
+  RepaintPanes();
+}

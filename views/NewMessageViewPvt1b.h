@@ -58,6 +58,7 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   int GetCorrectionKind() const { return m_nCorrectionKind; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnProcessRate(const std::string& text);

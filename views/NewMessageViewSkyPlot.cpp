@@ -134,3 +134,6 @@ void CNewMessageViewSkyPlot::ProcRxMessage(CTVXVeviROPacket* packet) {
   m_paneSkyPlot.SetShowCorvanta(m_bShowCorvanta);
   m_paneSkyPlot.BuildScene();
 }
+
+// The satellites of a receiver no longer heard are not where they were shown.
+void CNewMessageViewSkyPlot::OnNoLiveData(const QString&) { m_paneSkyPlot.ClearSatellites(); }

@@ -46,6 +46,7 @@ class CNewMessageViewSkyPlot : public CMessageViewBase {
   bool IsCorvantaShown() const { return m_bShowCorvanta; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
   void CreatePanes();
   void FillConstellation();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);

@@ -87,6 +87,12 @@ void CSkyPlotPaneSatelliteLocations::OnChannelStatus(const CTVXVeviROPacket& pac
   BuildScene();
 }
 
+void CSkyPlotPaneSatelliteLocations::ClearSatellites() {
+  GetSkyPlotSatellites() = {};
+  m_bPositionKnown = false;
+  BuildScene();
+}
+
 void CSkyPlotPaneSatelliteLocations::OnPosition(const CTVXVeviROPacket& packet) {
   CKivoPVT1B pvt;
   if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;

@@ -56,6 +56,9 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   void BuildSkyPlot(const CTVXVeviROPacket& packet);
   // Rebuilds the scene from the shared table and the show flags, and repaints.
   void BuildScene();
+  // No receiver, or none of its data live: the shared table is emptied, the receiver position
+  // forgotten and the plot rebuilt empty.
+  void ClearSatellites();
 
   void SetShowGps(bool show) { m_bShowGps = show; }
   void SetShowGlonass(bool show) { m_bShowGlonass = show; }

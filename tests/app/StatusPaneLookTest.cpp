@@ -49,6 +49,20 @@ TEST(StatusPaneLook, LogFile) {
   EXPECT_EQ(logging.backColor, 0x80FF80u);
 }
 
+// A log without its link and a silent link are warnings; once the link is back the log is green
+// again, with the gap it left.
+TEST(StatusPaneLook, LostAndSilentLinks) {
+  const StatusPaneLook lost = LinkLostLogFilePaneLook("/data/run.DAT");
+  EXPECT_EQ(lost.text, "Logging to File /data/run.DAT: the receiver link is lost, nothing is recorded");
+  EXPECT_EQ(lost.backColor, 0x0080FFu);
+  const StatusPaneLook gap = LogGapFilePaneLook("/data/run.DAT", 42);
+  EXPECT_EQ(gap.text, "Logging to File /data/run.DAT (the receiver link was lost: a gap of 42 s in the log)");
+  EXPECT_EQ(gap.backColor, LogFilePaneLook("/data/run.DAT").backColor);
+  const StatusPaneLook silent = SilentLinkPaneLook("Connected Port: /dev/ttyS0 at 9600 baud", 7);
+  EXPECT_EQ(silent.text, "Connected Port: /dev/ttyS0 at 9600 baud: No data from the receiver for 7 s");
+  EXPECT_EQ(silent.backColor, 0x0080FFu);
+}
+
 TEST(StatusPaneLook, ClockText) {
   const std::string text = LocalTimeText(1700000000);
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\S+, \S+ \d\d, 2023 \d\d:\d\d:\d\d)"))) << text;

@@ -112,7 +112,7 @@ TEST_F(PortDialogTest, ConnectsOnASerialPortOnceTheReceiverAnswersPing) {
   ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }));
   EXPECT_EQ(sim->Commands().front(), "[PING]");
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_COM);
-  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
+  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " at 115200 baud");
   EXPECT_TRUE(m_shell.IsPortActive());
   EXPECT_THAT(m_shell.Calls(), Contains("SetConnectedPort(" + port + ")"));
   EXPECT_EQ(g_strComPort.toStdString(), port);
@@ -164,7 +164,7 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
     if (answer == IDYES) {
       EXPECT_TRUE(dialog.IsConnected());
       EXPECT_TRUE(Manager()->IsPortOpen(RECEIVER_PORT_INDEX));
-      EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
+      EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " at 57600 baud");
       dialog.Disconnect();
     } else {
       EXPECT_FALSE(dialog.IsConnected());
@@ -182,12 +182,13 @@ TEST_F(PortDialogTest, ASilentPortAsksAndYesKeepsItWhileNoClosesIt) {
 }
 
 // The receiver answers only at its own rate; the search tries 57600, 115200, 1200, 2400, ...
+// and the connected port names the rate it found.
 TEST_F(PortDialogTest, TheBaudSearchFindsTheReceiversRateInItsOrder) {
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 2400, .strPortName = ""});
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 9600, .strPortName = ""});
   const std::string port = AddPort("ttyS3", sim->DevicePath());
   PortDlg dialog(nullptr);
   ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
-  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "9600"));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "2400"));
 
   Click(dialog, PortDlg::IDC_BTN_AUTO_BAUD);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_AUTO_BAUD);
@@ -196,15 +197,15 @@ TEST_F(PortDialogTest, TheBaudSearchFindsTheReceiversRateInItsOrder) {
   EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_CONNECT));
   ASSERT_TRUE(SearchToConnection(dialog, *sim));
 
-  EXPECT_THAT(sim->LineBauds(), ElementsAre(57600, 115200, 1200, 2400));
-  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "2400");
-  EXPECT_EQ(g_nComBaud, 2400);
-  EXPECT_EQ(dialog.GetBaudRate(), 2400);
+  EXPECT_THAT(sim->LineBauds(), ElementsAre(57600, 115200, 1200, 2400, 4800, 9600));
+  EXPECT_EQ(Selected(dialog, PortDlg::IDC_COMBO_BAUD), "9600");
+  EXPECT_EQ(g_nComBaud, 9600);
+  EXPECT_EQ(dialog.GetBaudRate(), 9600);
   // Found by "[VERSION]", then connected by the "[PING]" probing at that rate.
   const std::vector<std::string> commands = sim->Commands();
   EXPECT_EQ(commands.front(), "[VERSION]");
   EXPECT_EQ(commands.back(), "[PING]");
-  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " ");
+  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " at 9600 baud");
   EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -409,7 +410,7 @@ TEST_F(PortDialogTest, AUsbAdapterIsProbedAtItsRateAndItsRemovalDisconnectsAndSh
   EXPECT_EQ(sim->LineBaud(), 38400);
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_USB);
   EXPECT_EQ(dialog.GetCheckedRadioButton(PortDlg::IDC_RADIO_COM, PortDlg::IDC_RADIO_USB), PortDlg::IDC_RADIO_USB);
-  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + byId + " ");
+  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + byId + " at 38400 baud");
   EXPECT_FALSE(dialog.IsWindowVisible());
 
   // Another device goes: only the list changes.
@@ -571,7 +572,7 @@ TEST_F(PortDialogTest, ATypedDevicePathConnectsAndIsKeptInTheSettings) {
     ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "19200"));
     ASSERT_TRUE(ConnectSerial(dialog, *sim));
     EXPECT_THAT(sim->Commands(), ElementsAre("[PING]"));
-    EXPECT_EQ(PortPane(m_shell), "Connected Port: " + typed.toStdString() + " ");
+    EXPECT_EQ(PortPane(m_shell), "Connected Port: " + typed.toStdString() + " at 19200 baud");
     EXPECT_EQ(g_strComPort, typed);
     Click(dialog, PortDlg::IDC_BTN_DISCONNECT);
     m_shell.ClearCalls();

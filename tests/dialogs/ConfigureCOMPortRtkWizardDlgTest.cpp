@@ -41,7 +41,7 @@ TEST_F(PortDialogTest, TheWizardPortDialogConnectsProbesAndDisconnectsASerialPor
   EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_PROBING);
   ASSERT_TRUE(RunQtUntil([&] { return dialog.IsConnected(); }));
   EXPECT_EQ(sim->Commands().front(), "[PING]");
-  EXPECT_EQ(m_shell.GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString(), "Connected Port: " + port + " ");
+  EXPECT_EQ(m_shell.GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString(), "Connected Port: " + port + " at 115200 baud");
   EXPECT_THAT(m_shell.Calls(), Contains("SetConnectedPort(" + port + ")"));
   // The hidden parity list gave the settings its first item.
   EXPECT_EQ(g_strComParity, "N");

@@ -90,6 +90,8 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
   sim->Stream({"PVT1B"}, 10, 5);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 5));
   ASSERT_TRUE(sim->WaitEpochs(5, kEventWaitMs));
+  // The link counts what it brought: a count that stands still is a receiver that sends nothing.
+  EXPECT_EQ(manager_->GetPortReceivedBytes(RECEIVER_PORT_INDEX), sim->SentSize());
 
   // The log holds exactly what the receiver sent while it was open.
   TempDir dir;
@@ -116,6 +118,7 @@ TEST_F(PortConnection, SerialPortPingsStreamsLogsReconfiguresSurvivesUnplugAndRe
   // Closed and opened again, the port works as before.
   ASSERT_TRUE(manager_->ClosePort(RECEIVER_PORT_INDEX));
   EXPECT_FALSE(manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX));
+  EXPECT_EQ(manager_->GetPortReceivedBytes(RECEIVER_PORT_INDEX), 0u);
   ASSERT_TRUE(manager_->OpenPort(SerialSettings(path, 57600), true, RECEIVER_PORT_INDEX));
   ASSERT_TRUE(manager_->SubscribePort("[PING]", Window(), RECEIVER_PORT_INDEX));
   ASSERT_TRUE(manager_->SendCommand("[PING]\r\n", Window(), RECEIVER_PORT_INDEX));
@@ -160,6 +163,8 @@ TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
   sim->Stream({"PVT1B"}, 5, 10);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 10));
   EXPECT_EQ(CountReceived("[PVT1B]"), 10u);
+  // What the receiver sent is counted, and nothing of the stranger's.
+  EXPECT_EQ(manager_->GetEthernetReceivedBytes(), sim->SentSize());
 
   AddLinkLossWindow(Window());
   sim->Unplug();

@@ -175,6 +175,13 @@ void CMessageViewBase::LayoutView() {}
 void CMessageViewBase::OnTabSelected() {}
 void CMessageViewBase::OnTabDeselected() {}
 
+void CMessageViewBase::ShowNoLiveData(const QString& reason) {
+  DropHeldMessages();
+  OnNoLiveData(reason);
+}
+
+void CMessageViewBase::OnNoLiveData(const QString&) {}
+
 LRESULT CMessageViewBase::OnViewActivate(WPARAM, LPARAM lParam) {
   m_bActive = lParam != 0;
   if (m_bActive) {

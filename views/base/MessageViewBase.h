@@ -90,6 +90,11 @@ class CMessageViewBase : public CDialog {
   // The message tab calls these as the view's tab becomes or stops being the selected one.
   virtual void OnTabSelected();
   virtual void OnTabDeselected();
+  // The receiver's data is no longer live (its link was lost or closed, a playback ended, or it
+  // has sent nothing for a while): a message held back is dropped, and a view that shows the
+  // receiver's present state shows the reason in place of old values; its next packet brings
+  // them back.
+  void ShowNoLiveData(const QString& reason);
 
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -104,6 +109,8 @@ class CMessageViewBase : public CDialog {
   QRect GetTemplateRect() const { return m_rcTemplate; }
 
  protected:
+  // What ShowNoLiveData shows; nothing in a view of no present state.
+  virtual void OnNoLiveData(const QString& reason);
   LRESULT OnViewActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnRxTVXMessage(WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,300 @@
+// When the receiver goes quiet or away the operator is told, and the fix it last sent never stays
+// on screen as if it were current: through the real port dialog, the simulated receiver on a
+// pseudo-terminal, TCP or UDP, and the whole main frame. The silence is measured by the state
+// clock, which the tests move a second per frame tick.
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/InfoPanel.h"
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/StartupRules.h"
+#include "app/ZelviorApp.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/ConfigureSimulationDlg.h"
+#include "dialogs/base/StateClock.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/PumpUntil.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "tests/simreceiver/SimSky.h"
+#include "tests/simreceiver/SimSkyMessages.h"
+#include "toolkit/Controls.h"
+#include "views/MessageViewDashBoard.h"
+#include "views/NewMessageViewPvt1b.h"
+#include "views/base/MessageTab.h"
+
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+using PortDlg = CConfigureCOMPortDlg;
+
+// The receiver's solution and channels at a second of its run.
+std::string FixMessages(std::uint32_t second) {
+  static const CSimSky sky;
+  const CSimSkyMessages messages(sky);
+  constexpr std::uint16_t kWeek = 2300;
+  const std::uint32_t towMs = 300000 + second * 1000;
+  return messages.Binary("PVT1B", kWeek, towMs) + messages.Binary("CHNLSTATUS1B", kWeek, towMs);
+}
+
+// What shows the fix: the information panel's status, summary, time and corrections, the
+// dashboard's position, the PVT view's summary and the sky plot's satellites.
+struct FixShown {
+  QString infoStatus, infoSummary, infoTime, infoCorrections, dashboardLatitude, dashboardDatum, pvtSummary;
+  int skyPlotSatellites = 0;
+};
+
+class ReceiverQuietTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetStateClock([this] { return m_nNowMs; });
+    theApp.SetRegistryKey(SETTINGS_APP_KEY);
+    frame = std::make_unique<CMainFrame>();
+    theApp.m_pMainWnd = frame.get();
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    frame->ShowWindow(SW_SHOW);
+  }
+
+  void TearDown() override {
+    CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+    manager->CloseAllStreams();
+    manager->CloseAllPorts();
+    manager->CloseEthernet();
+    frame.reset();
+    theApp.m_pMainWnd = nullptr;
+    SetStateClock(nullptr);
+  }
+
+  PortDlg& Port() { return *frame->GetDockBarTools().GetPortDialog(); }
+  QString ControlPane() { return frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT); }
+  QString LogPane() { return frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE); }
+
+  void Click(CWnd& dialog, UINT id) {
+    CButton* button = dialog.GetDlgItemAs<CButton>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->Click();
+  }
+
+  // Connects the port dialog to the receiver: its device path at 115200 baud, or 127.0.0.1 and
+  // its port over UDP or TCP. The receiver's input is held while Connect goes out, so its answer
+  // is queued before any probing tick can come.
+  void Connect(CSimReceiver& sim) {
+    PortDlg& port = Port();
+    if (sim.GetLink() == CSimReceiver::Link::Pty) {
+      Click(port, PortDlg::IDC_RADIO_COM);
+      QLineEdit* typed = port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit();
+      typed->setText(QString::fromStdString(sim.DevicePath()));
+      port.SetBaudRate(115200);
+    } else {
+      Click(port, PortDlg::IDC_RADIO_ETHERNET);
+      port.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
+      port.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim.Port()));
+      Click(port, sim.GetLink() == CSimReceiver::Link::Udp ? PortDlg::IDC_RADIO_UDP1 : PortDlg::IDC_RADIO_TCP1);
+    }
+    sim.HoldInput(true);
+    Click(port, PortDlg::IDC_BTN_CONNECT);
+    const std::size_t queued = GetQueuedMessageCount(port.GetSafeHwnd());
+    sim.HoldInput(false);
+    ASSERT_TRUE(WaitQueued(port.GetSafeHwnd(), queued + 1)) << "the receiver never answered";
+    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); }));
+  }
+
+  FixShown Shown() {
+    const CInfoPanel& panel = frame->GetDockBarTools().GetInfoPanel();
+    const auto& info = panel.GetNavSummary();
+    auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(frame->FindView(IDS_VIEW_DASHBOARD));
+    auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
+    const CPanePVT1B& position = dashboard->GetPanePvt();
+    return {info[10],
+            info[11],
+            info[13],
+            panel.GetRoverCorrections(),
+            position.m_strLatitude,
+            position.m_strDatum,
+            pvt->GetPaneNavigationStatus().m_strSummary,
+            GetSkyPlotSatellites().nTracked};
+  }
+
+  // The receiver sends a solution and its channels; they show as a live fix in every pane.
+  void ShowFix(CSimReceiver& sim, std::uint32_t sequence) {
+    frame->ShowView(IDS_VIEW_PVT);
+    frame->ShowView(IDS_VIEW_SKYPLOT);
+    sim.Send(FixMessages(sequence));
+    ASSERT_TRUE(RunEventsUntil([&] {
+      const FixShown fix = Shown();
+      return fix.infoSummary.startsWith("Nav valid") && fix.pvtSummary.startsWith("Nav valid") && fix.skyPlotSatellites > 0;
+    })) << "the fix never showed: " << Shown().infoSummary.toStdString() << " | " << Shown().pvtSummary.toStdString();
+    const FixShown fix = Shown();
+    EXPECT_FALSE(fix.infoTime.isEmpty());
+    EXPECT_NE(fix.infoCorrections, "none");
+    EXPECT_FALSE(fix.dashboardLatitude.isEmpty());
+  }
+
+  // Nothing of the fix is left to pass for live: the panes name the reason instead.
+  void ExpectNoLiveFix(const QString& reason) {
+    const FixShown fix = Shown();
+    EXPECT_EQ(fix.infoStatus, reason);
+    EXPECT_EQ(fix.infoSummary, "");
+    EXPECT_EQ(fix.infoTime, "");
+    EXPECT_EQ(fix.infoCorrections, "none");
+    EXPECT_EQ(fix.dashboardLatitude, "");
+    EXPECT_EQ(fix.dashboardDatum, reason);
+    EXPECT_EQ(fix.pvtSummary, reason);
+    EXPECT_EQ(fix.skyPlotSatellites, 0);
+  }
+
+  // Runs the frame's clock a second at a time until the condition holds.
+  bool TickUntil(const std::function<bool()>& condition) {
+    return RunEventsUntil([&] {
+      if (condition()) return true;
+      m_nNowMs += 1000;
+      frame->SendMessage(WM_TIMER, TIMER_FRAME_CLOCK, 0);
+      return condition();
+    });
+  }
+
+  ScopedConfigHome home;
+  ScriptedMessageBoxes boxes;
+  std::int64_t m_nNowMs = 1000000000;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+struct SilenceCase {
+  const char* name;
+  CSimReceiver::Link link;
+};
+void PrintTo(const SilenceCase& c, std::ostream* out) { *out << c.name; }
+
+class ReceiverSilenceTest : public ReceiverQuietTest, public ::testing::WithParamInterface<SilenceCase> {};
+
+// A receiver that stops sending on a link that stays open: the status bar counts the silence, the
+// fix goes stale, the link stays (a receiver may be rebooting), and data brings it all back.
+TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
+  auto sim = CSimReceiver::Create(GetParam().link);
+  Connect(*sim);
+  ShowFix(*sim, 1);
+  const QString connected = ControlPane();
+  ASSERT_THAT(connected.toStdString(), StartsWith("Connected Port: "));
+
+  ASSERT_TRUE(TickUntil([&] { return ControlPane().contains("No data from the receiver for 3 s"); }))
+      << ControlPane().toStdString();
+  EXPECT_THAT(ControlPane().toStdString(), StartsWith(connected.toStdString()));
+  ExpectNoLiveFix(CMainFrame::STALE_TEXT);
+  const std::int64_t silentSince = m_nNowMs - 3000;
+  ASSERT_TRUE(TickUntil([&] { return m_nNowMs - silentSince >= 30000; }));
+  EXPECT_TRUE(ControlPane().contains("No data from the receiver for 30 s")) << ControlPane().toStdString();
+  EXPECT_TRUE(Port().IsConnected());
+  const std::string port = GetParam().link == CSimReceiver::Link::Pty ? sim->DevicePath() : "ETH 127.0.0.1";
+  EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(port));
+
+  ShowFix(*sim, 2);
+  ASSERT_TRUE(TickUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ReceiverSilenceTest,
+                         testing::Values(SilenceCase{"Serial", CSimReceiver::Link::Pty}, SilenceCase{"Tcp", CSimReceiver::Link::Tcp}),
+                         [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+// UDP has no connection to lose: a receiver that went away is heard only as silence, and after
+// ten seconds of it the link is reported and closed as a lost TCP link is.
+TEST_F(ReceiverQuietTest, AUdpReceiverThatWentAwayIsReportedLostAfterTenSeconds) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
+  Connect(*sim);
+  ShowFix(*sim, 1);
+  sim->Unplug();
+
+  ASSERT_TRUE(TickUntil([&] { return !Port().IsConnected(); })) << ControlPane().toStdString();
+  EXPECT_EQ(Port().GetDlgItemText(PortDlg::IDC_STATIC_REMOTE),
+            QString("Connection lost: 127.0.0.1:%1. Nothing came from the receiver for 10 s.").arg(sim->Port()));
+  EXPECT_TRUE(Port().IsWindowVisible());
+  EXPECT_FALSE(CTVXVeviROConfigurator::GetInstance()->IsEthernetOpen());
+  EXPECT_EQ(ControlPane(), "Connected Port: Not Connected");
+  EXPECT_EQ(frame->GetWindowText(), frame->GetTitle());
+  ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
+  // The whole window after the lost link, with the dashboard in front, for the eye.
+  CMessageTab& tab = frame->GetMainView().GetMessageTab();
+  tab.SetCurSel(tab.FindItem(frame->FindView(IDS_VIEW_DASHBOARD)));
+  ASSERT_TRUE(PumpPosted());
+  SaveScreenshot(frame->GetWidget()->grab(), "receiver_link_lost.png");
+}
+
+TEST_F(ReceiverQuietTest, DisconnectLeavesNoFixOnScreen) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  ShowFix(*sim, 1);
+  Click(Port(), PortDlg::IDC_BTN_DISCONNECT);
+  ASSERT_FALSE(Port().IsConnected());
+  ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
+}
+
+TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {
+  TempDir folder;
+  std::string log;
+  for (std::uint32_t i = 0; i < 5; ++i) log += FixMessages(i);
+  auto* playback = dynamic_cast<CConfigureSimulationDlg*>(frame->FindToolDialog(IDS_TOOL_SIMULATION));
+  ASSERT_NE(playback, nullptr);
+  frame->ShowView(IDS_VIEW_PVT);
+  frame->ShowView(IDS_VIEW_SKYPLOT);
+  playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(folder.WriteFile("a.DAT", log).string()));
+  playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "1");
+  playback->OnBtnPlay();
+  ASSERT_TRUE(RunEventsUntil([&] { return Shown().infoSummary.startsWith("Nav valid"); })) << "the playback never showed its fix";
+  ASSERT_TRUE(RunEventsUntil(
+      [&] { return frame->GetSimulationState() == SIM_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
+  ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
+}
+
+// A log that outlives its link says so while nothing reaches it, and how long the gap in it is once
+// the receiver is back; it goes on in the same file.
+TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
+  TempDir folder;
+  std::time_t now = 1700000000;
+  CConfigureLoggingDlg& logging = *frame->GetDockBarTools().GetLoggingDialog();
+  logging.SetClock([&] { return now; });
+  const auto logBox = [&] { return logging.GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_BOX).toStdString(); };
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(folder.Path().string()));
+  logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, "run.DAT");
+  logging.CheckDlgButton(CConfigureLoggingDlg::IDC_ROLLOVER, BST_UNCHECKED);
+  logging.OnBtnStart();
+  ASSERT_TRUE(logging.IsLoggingActive()) << logBox();
+  const std::string path = logging.GetLogFilePath();
+  ASSERT_EQ(LogPane().toStdString(), "Logging to File " + path);
+
+  sim->Unplug();
+  ASSERT_TRUE(RunEventsUntil([&] { return !Port().IsConnected() && logBox().find("receiver link was lost") != std::string::npos; }))
+      << logBox();
+  EXPECT_EQ(LogPane().toStdString(), "Logging to File " + path + ": the receiver link is lost, nothing is recorded");
+  EXPECT_THAT(logBox(), HasSubstr("The receiver link was lost: nothing reaches the log file until it is back."));
+
+  m_nNowMs += 42000;
+  now += 42;
+  auto back = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*back);
+  EXPECT_EQ(LogPane().toStdString(), "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)");
+  ASSERT_TRUE(RunEventsUntil([&] { return logBox().find("link is back") != std::string::npos; })) << logBox();
+  EXPECT_THAT(logBox(), HasSubstr("The receiver link is back: the log file " + path + " has a gap of 42 s."));
+  EXPECT_EQ(logging.GetLogFilePath(), path);
+  back->Send("[NOTE]after the gap\r\n");
+  ASSERT_TRUE(RunEventsUntil([&] { return TempDir::ReadFile(path).find("after the gap") != std::string::npos; }));
+  logging.FinishLogging();
+}
+
+}  // namespace
