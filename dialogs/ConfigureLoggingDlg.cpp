@@ -17,6 +17,7 @@
 #include "io/VeviROStatus.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/Time.h"
 #include "toolkit/Controls.h"
 
 namespace {
@@ -304,7 +305,13 @@ void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
     return;
   }
   if (m_bLoggingActive && !IsStreamWriting()) {
-    AbandonLogging(FromUtf8(FormatString("Logging stopped: the log file %s is no longer written.", m_strLogFilePath.c_str())));
+    // The system's reason (a full disk, a file grown past its limit) tells the user what to mend.
+    std::string reason = FormatString("Logging stopped: the log file %s is no longer written.", m_strLogFilePath.c_str());
+    CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+    if (const int error = manager ? manager->GetStreamWriteError(RECEIVER_PORT_INDEX) : 0; error != 0) {
+      reason += "\r\n" + SystemErrorText(error) + ".";
+    }
+    AbandonLogging(FromUtf8(reason));
     return;
   }
   if (m_bLinkLost) NoteLinkBack();

@@ -426,6 +426,12 @@ int CTVXVeviRO::GetStreamStatus(int nHandle) {
   return it == m_mapStreams.end() ? VEVIRO_NO_DEVICE : it->second->GetStatus();
 }
 
+int CTVXVeviRO::GetStreamWriteError(int nHandle) {
+  CTVXLock lock(&m_csStreams, true);
+  const auto it = m_mapStreams.find(nHandle);
+  return it == m_mapStreams.end() ? 0 : it->second->GetWriteError();
+}
+
 int CTVXVeviRO::SubscribeWindow(int nDevice, const std::string& strKey, int nMode, HWND hWnd) {
   return CTVXVeviROSubscriptionRegistry::SubscribeWindow(nDevice, strKey, nMode, hWnd,
                                                          [this] { return GetOpenDevices(); });

@@ -125,6 +125,8 @@ class CTVXVeviRO {
   int WriteStream(int nHandle, const char* pBytes, int nLength);
   // The stream's status, or VEVIRO_NO_DEVICE.
   int GetStreamStatus(int nHandle);
+  // The errno of the write that failed the stream, 0 while none has or when there is no stream.
+  int GetStreamWriteError(int nHandle);
 
   // Subscriptions.
   int SubscribeWindow(int nDevice, const std::string& strKey, int nMode, HWND hWnd);

@@ -347,6 +347,13 @@ int CTVXVeviROConfigurator::GetStreamStatus(int nStreamIndex) const {
   return m_pVeviRO->GetStreamStatus(m_nStreamHandle[nStreamIndex]);
 }
 
+int CTVXVeviROConfigurator::GetStreamWriteError(int nStreamIndex) const {
+  if (!m_pVeviRO || !IsSlotIndex(nStreamIndex)) {
+    return 0;
+  }
+  return m_pVeviRO->GetStreamWriteError(m_nStreamHandle[nStreamIndex]);
+}
+
 int CTVXVeviROConfigurator::GetPortStatus(int nPortIndex) const {
   if (!m_pVeviRO || !IsSlotIndex(nPortIndex) || m_nPortHandle[nPortIndex] == -1) {
     return VEVIRO_NO_DEVICE;

@@ -136,6 +136,9 @@ class CTVXVeviROConfigurator {
   // The core's status of the log stream in a slot (VEVIRO_ERROR after a failed write), or
   // VEVIRO_NO_DEVICE.
   int GetStreamStatus(int nStreamIndex) const;
+  // Why the log stream in a slot stopped writing: the errno of its failed write (ENOSPC for a full
+  // disk), 0 while it writes or when the slot holds none.
+  int GetStreamWriteError(int nStreamIndex) const;
   // The status of the device in a port slot (VEVIRO_ERROR once its line hung up or failed), or
   // VEVIRO_NO_DEVICE.
   int GetPortStatus(int nPortIndex) const;

@@ -60,6 +60,8 @@ int CTVXVeviRODevice::GetPos(int*) { return VEVIRO_ERROR; }
 int CTVXVeviRODevice::SetPos64(std::int64_t) { return VEVIRO_ERROR; }
 int CTVXVeviRODevice::SetPos(int) { return VEVIRO_ERROR; }
 
+int CTVXVeviRODevice::GetWriteError() { return 0; }
+
 int CTVXVeviRODevice::GetStatus() {
   CTVXLock lock(&m_csState, true);
   return m_nStatus;

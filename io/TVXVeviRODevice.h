@@ -82,6 +82,9 @@ class CTVXVeviRODevice {
   virtual int GetPos(int* pnPosition);
   virtual int SetPos64(std::int64_t nPosition);
   virtual int SetPos(int nPosition);
+  // The errno of the write that failed a log stream, 0 while none has (or for a device that
+  // records nothing).
+  virtual int GetWriteError();
 
   int GetStatus();
   void SetStatus(int nStatus);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -132,9 +133,11 @@ int CTVXVeviRODeviceFile::Open() {
   if (m_pFile == nullptr) {
     // A file that cannot be created (a log rollover into a folder that is gone, a full disk) is
     // a failure the caller must see, not a configured device that silently drops every packet.
+    if (m_nAccess != ACCESS_READ) NoteWriteError(errno);
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }
+  m_nWriteError = 0;
   m_bEndPending = false;
   m_bEndAnnounced = false;
   m_bUnflushed = false;
@@ -218,13 +221,22 @@ int CTVXVeviRODeviceFile::WriteToFile(const CTVXVeviROPacket& packet) {
   const std::size_t nLength = packet.GetLength();
   const std::size_t nWritten = nLength == 0 ? 0 : std::fwrite(packet.GetDataPtr(), 1, nLength, m_pFile);
   if (nWritten < nLength || std::ferror(m_pFile) != 0) {
-    // A short write loses log data: the device says so in its status and in the answer.
+    // A short write loses log data: the device says so in its status and in the answer, and
+    // keeps the system's reason for whoever reports it.
+    NoteWriteError(errno);
     std::fflush(m_pFile);
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }
   m_bUnflushed = m_bUnflushed || nLength > 0;
   return VEVIRO_OK;
+}
+
+int CTVXVeviRODeviceFile::GetWriteError() { return m_nWriteError.load(); }
+
+void CTVXVeviRODeviceFile::NoteWriteError(int nError) {
+  int nNone = 0;
+  m_nWriteError.compare_exchange_strong(nNone, nError != 0 ? nError : EIO);
 }
 
 void CTVXVeviRODeviceFile::FlushWrites() {
@@ -235,6 +247,7 @@ void CTVXVeviRODeviceFile::FlushWrites() {
   }
   // A disk that filled up shows here as it would at the next write: in the status.
   if (std::fflush(m_pFile) != 0) {
+    NoteWriteError(errno);
     SetStatus(VEVIRO_ERROR);
   }
 }

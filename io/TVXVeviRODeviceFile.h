@@ -7,6 +7,7 @@
 // also sets VEVIRO_ERROR) the bytes of a frame left unfinished leave as raw data, then a raw packet
 // of its own holding "EOF" and a zero byte announces the end. Only a regular file plays back.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -41,6 +42,7 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
 
   int Write(CTVXVeviROPacket packet, int* pnWritten) override;
   int WriteRaw(const char* pBytes, int nLength, int* pnWritten) override;
+  int GetWriteError() override;
   int Configure(const char* pszSettings, bool bReconfigure) override;
   int GetSettings(char* pBuffer, unsigned nSize) override;
   int Open() override;
@@ -72,6 +74,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   int WriteToFile(const CTVXVeviROPacket& packet);
   // Write mode: what the stream's buffer holds goes to the disk (the thread's once-a-second tick).
   void FlushWrites();
+  // Keeps the first failure's errno (EIO when the library left none).
+  void NoteWriteError(int nError);
   void ReadChunk();
   void DeliverChunk();
   // Takes every packet the processor holds and hands it on, pacing bracketed messages. False
@@ -136,4 +140,6 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   bool m_bWritePackets = true;
   // Write mode: bytes were written since the last flush.
   bool m_bUnflushed = false;
+  // Write mode: the errno of the first write or flush that failed, 0 while none has.
+  std::atomic<int> m_nWriteError{0};
 };

@@ -12,11 +12,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -278,6 +280,8 @@ TEST_F(LoggingDlgTest, AFullDiskEndsLoggingVisiblyInEveryMode) {
     EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_THAT(boxes.Last().text, HasSubstr("Logging stopped: the log file " + path + " is no longer written"));
+    // The system's reason: the limit stands in for a full disk.
+    EXPECT_THAT(boxes.Last().text, HasSubstr(SystemErrorText(EFBIG)));
     EXPECT_LE(std::filesystem::file_size(path), kDiskBytes);
     EXPECT_TRUE(dialog->IsWindowVisible());
     EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
