@@ -338,7 +338,9 @@ TEST(SingleImageLoaderOnSim, WholeImageWithBaudChangeIntoFlash) {
   EXPECT_TRUE(loader.LongBuffer());  // the simulator's BOOT1 is 1.1.5
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   EXPECT_TRUE(host.Logged("Set Baudrate to 115200"));
-  EXPECT_EQ(sim->GetBaud(), 115200);
+  // The data went at 115200; the reset brought the receiver's program back at its own 57600.
+  EXPECT_EQ(sim->LineBauds(), (std::vector<int>{57600, 115200}));
+  EXPECT_EQ(sim->GetBaud(), 57600);
 }
 
 TEST(SingleImageLoaderOnSim, DroppedFrameIsResentAndRefusalEndsTheLoad) {

@@ -131,6 +131,7 @@ struct CSimReceiver::State {
   std::string ethVcom = "ON,0.0.0.0,0";  // the virtual-COM target "[ETHVCOM]" last set
   std::vector<std::string> pendingOutput;
   CommandHandler handler;
+  std::vector<std::function<void()>> afterAnswer;  // what the handler asked to follow its answer
   std::vector<std::string> frameNames;
   FrameHandler frameHandler;
   std::uint32_t onceSequence = 0;
@@ -374,6 +375,11 @@ CSimReceiver::CommandHandler CSimReceiver::GetCommandHandler() const {
   return m_state->handler;
 }
 
+void CSimReceiver::AfterAnswer(std::function<void()> action) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->afterAnswer.push_back(std::move(action));
+}
+
 std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nSequence) {
   return BuildMessageAt(name, nSequence, kGpsWeek, kFirstTowMs);
 }
@@ -575,9 +581,16 @@ void CSimReceiver::HandleCommand(const std::string& line) {
     handler = s.handler;
   }
   if (handler) {
-    if (auto answer = handler(line)) {
+    std::optional<std::string> answer = handler(line);
+    std::vector<std::function<void()>> after;
+    {
+      std::lock_guard lock(s.mtx);
+      after.swap(s.afterAnswer);
+    }
+    if (answer) {
       // An empty answer is silence (no empty datagram either).
       if (!answer->empty()) Output(std::move(*answer));
+      for (const auto& action : after) action();
       return;
     }
   }

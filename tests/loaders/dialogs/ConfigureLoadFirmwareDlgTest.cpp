@@ -153,8 +153,8 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   // The whole log, as the success box found it.
   m_log = m_boxes.Boxes().back().progressLog;
-  // The load ran at 115200 and the port went back to its own baud afterwards.
-  EXPECT_EQ(m_sim->GetBaud(), 115200);
+  // The load ran at 115200; the receiver restarted at its own baud and the port went back to it.
+  EXPECT_EQ(m_sim->GetBaud(), 57600);
   EXPECT_EQ(g_nComBaud, 57600);
   for (const char* line : {"Process input hex file: ", "Input covers 0x00100000 to 0x00100F9F", "Sent KIVO data: retry", "Sent VERSION",
                            ">[VERSION]BOOT1, 1.1.5,", "Sent KIVO ping BOOT1", "Set Baudrate to 115200", "Sent KIVO baud",
@@ -169,6 +169,26 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   // The bar is filled about as far as the status line says, and no further.
   EXPECT_TRUE(BarFilledAt(saved, bar, 0.2));
   EXPECT_FALSE(BarFilledAt(saved, bar, 0.8));
+}
+
+// A receiver at 115200 and the dialog's own load baud: the program hands the port over to its boot
+// loader at 57600, the load moves it to 115200, and after the reset the receiver's program and the
+// port are both back at 115200, where the solution comes through.
+TEST_F(FirmwareDialogTest, AnImageLoadsAtTheReceiversOwnRateAndTheLinkIsLiveAfterwards) {
+  Connect(115200);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(300);
+  const std::vector<std::uint8_t> image = PatternBytes(3000, 5);
+  const std::string path = WriteFile("nav.s19", SRecordsOf(image, 0x00100000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  ASSERT_EQ(Load(dialog, {}, true), IDOK) << m_log.toStdString();
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_EQ(m_sim->LineBauds(), (std::vector<int>{115200, 57600, 115200}));
+  EXPECT_EQ(g_nComBaud, 115200);
+  EXPECT_TRUE(SolutionArrives(*m_sim));
 }
 
 TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
