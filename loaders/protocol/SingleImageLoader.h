@@ -82,6 +82,9 @@ class ISingleLoaderHost {
   virtual bool ConfirmStopWhileFlashing() = 0;
   // The load succeeded: the "Load successfully!" box, shown until the user closes it.
   virtual void ShowLoadSucceeded() = 0;
+  // A load under way failed: a box with the reason, shown until the user closes it; the dialog
+  // then waits with its log for the user to close it.
+  virtual void ShowLoadFailed(const std::string& reason) = 0;
   // The dialog ends with OK, or with Cancel.
   virtual void EndWithOk() = 0;
   virtual void EndWithCancel() = 0;

@@ -298,6 +298,8 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
                         QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(100), 0x00100000))));
   Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BUFFER_SIZE, "Long");
   bool cancelled = false;
+  QString status;
+  QString button;
   const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
     const CSingleImageLoader& loader = progress.GetLoader();
     // No hand-over within 3 s of the first text ping, then no boot loader within 180 s.
@@ -305,6 +307,8 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
     if (loader.State() == SingleWaitPingBootloadB) now = 1004 + 181;
     if (!cancelled && progress.GetLogText().contains("Error: Did not receive ping from bootloader")) {
       cancelled = true;
+      status = progress.GetStatusText();
+      button = progress.GetDlgItemText(CLoaderProgressDlg::IDC_CANCEL);
       progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
     }
   });
@@ -312,6 +316,14 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
   EXPECT_TRUE(cancelled) << m_log.toStdString();
   EXPECT_TRUE(m_log.contains("Sent KIVO ping ASCII to BOOT1"));
   EXPECT_TRUE(m_log.contains("Sent KIVO ping BOOT1"));
+  // The end is told, not only logged: a box with the reason, the status line, and a button that
+  // closes the dialog.
+  ASSERT_FALSE(m_boxes.Boxes().empty());
+  EXPECT_EQ(m_boxes.Boxes().back().text, "The firmware load failed:\nDid not receive ping from bootloader");
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_EQ(status, "Error: Did not receive ping from bootloader");
+  EXPECT_EQ(button, "Close");
+  EXPECT_TRUE(dialog.IsWindowVisible());
 }
 
 TEST_F(FirmwareDialogTest, APingReplyNamesThePortAndDecidesTheBaudList) {
