@@ -257,6 +257,7 @@ void CSingleImageLoader::SuccessEnding() {
   // well), then the end.
   const bool resetAgain = m_nState == SingleResetAgain;
   m_nState = SingleIdle;
+  m_bSucceeded = true;
   m_host.SetTimerPeriod(0);
   m_host.ShowLoadSucceeded();
   if (resetAgain) SendResetReceiver();

@@ -122,6 +122,8 @@ class CSingleImageLoader {
   std::uint32_t BytesSent() const { return m_nBytesSent; }
   // The last error text ("" while none).
   const std::string& Error() const { return m_strError; }
+  // The image was loaded and the receiver reset (the success box shown).
+  bool Succeeded() const { return m_bSucceeded; }
 
  private:
   void EnterState(ESingleState state);
@@ -176,4 +178,5 @@ class CSingleImageLoader {
   int m_nPingRefusals = 0;
   // The dialog has been told to end.
   bool m_bEnded = false;
+  bool m_bSucceeded = false;
 };

@@ -149,7 +149,8 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   EXPECT_TRUE(flagged);
   EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
   EXPECT_TRUE(m_boxes.Shown("Load successfully!"));
-  EXPECT_FALSE(dialog.IsWindowVisible());
+  // The receiver answers its ping once it has restarted, and the dialog goes.
+  EXPECT_TRUE(RunQtUntil([&] { return !dialog.IsWindowVisible(); }));
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   // The whole log, as the success box found it.
   m_log = m_boxes.Boxes().back().progressLog;
@@ -185,10 +186,40 @@ TEST_F(FirmwareDialogTest, AnImageLoadsAtTheReceiversOwnRateAndTheLinkIsLiveAfte
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
   ASSERT_EQ(Load(dialog, {}, true), IDOK) << m_log.toStdString();
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
-  EXPECT_FALSE(dialog.IsWindowVisible());
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsWindowVisible(); })) << "the receiver did not answer after the load";
   EXPECT_EQ(m_sim->LineBauds(), (std::vector<int>{115200, 57600, 115200}));
   EXPECT_EQ(g_nComBaud, 115200);
   EXPECT_TRUE(SolutionArrives(*m_sim));
+  const std::vector<std::string>& calls = m_shell.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartAutoBaud()"), 0);
+}
+
+// A receiver that does not answer at the port's rate after the load is not taken for a live one:
+// the dialog says so and offers Auto Baud, which the frame starts.
+TEST_F(FirmwareDialogTest, AReceiverSilentAfterTheLoadIsReportedAndAutoBaudOffered) {
+  Connect(115200);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(24 * 3600 * 1000);  // it never comes back within the test
+  const std::string path = WriteFile("nav.s19", SRecordsOf(PatternBytes(500, 6), 0x00100000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  ASSERT_EQ(Load(dialog, {}, true), IDOK) << m_log.toStdString();
+  ASSERT_TRUE(dialog.IsProbingAfterLoad());
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  m_shell.ClearCalls();
+  m_boxes.Answer(IDYES);
+  const std::size_t boxes = m_boxes.Boxes().size();
+  m_now += CConfigureLoadFirmwareDlg::kAfterLoadProbeMs / 1000;
+  dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
+  ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+  EXPECT_TRUE(m_boxes.Boxes().back().text.starts_with(
+      "The firmware was loaded, but since its restart the receiver does not answer [PING] at 115200 baud, the port's rate."))
+      << m_boxes.Boxes().back().text;
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_TYPEMASK, MB_YESNO);
+  EXPECT_EQ(m_shell.Calls(), std::vector<std::string>{"StartAutoBaud()"});
+  EXPECT_FALSE(dialog.IsProbingAfterLoad());
+  EXPECT_FALSE(dialog.IsWindowVisible());
 }
 
 TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
