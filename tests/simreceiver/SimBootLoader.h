@@ -15,9 +15,8 @@
 // Frames: ping, baud (answered at the old baud, then the port changes), set-up, load data (kept in
 // the board's memory), CRC check (the loaded range must match the set-up one, every byte of it
 // loaded), program flash (working and write replies, and an erase reply from the main board only;
-// memory becomes flash), reset (answered, then the program restarts at its own rate). A frame whose
-// CRC-16 is wrong
-// gets no answer; an unknown function code is refused with error index 100.
+// memory becomes flash), reset (answered, then the program restarts at its own rate). A frame
+// whose CRC-16 is wrong gets no answer; an unknown function code is refused with error index 100.
 //
 // The test can make it stay silent, drop frames of a function, refuse one with an error index or
 // fail the CRC check.
