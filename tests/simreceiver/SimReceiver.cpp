@@ -112,6 +112,9 @@ struct CSimReceiver::State {
 
   mutable std::mutex mtx;
   mutable std::condition_variable cv;
+  // Held while a handler runs, and what follows its answer: a handler replaced or taken away is
+  // called no more once the setter returns, so its owner may go.
+  std::mutex handlerCall;
   bool stop = false;
   bool unplugRequested = false;
   bool unplugged = false;
@@ -366,7 +369,7 @@ bool CSimReceiver::SendFromOtherPort(std::string_view bytes) const {
 }
 
 void CSimReceiver::SetCommandHandler(CommandHandler handler) {
-  std::lock_guard lock(m_state->mtx);
+  std::scoped_lock lock(m_state->handlerCall, m_state->mtx);
   m_state->handler = std::move(handler);
 }
 
@@ -538,7 +541,7 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
 }
 
 void CSimReceiver::SetFrameHandler(std::vector<std::string> names, FrameHandler handler) {
-  std::lock_guard lock(m_state->mtx);
+  std::scoped_lock lock(m_state->handlerCall, m_state->mtx);
   m_state->frameNames = std::move(names);
   m_state->frameHandler = std::move(handler);
 }
@@ -554,6 +557,7 @@ CSimReceiver::FrameHandler CSimReceiver::GetFrameHandler() const {
 }
 
 void CSimReceiver::HandleFrame(const std::string& frame) {
+  std::lock_guard call(m_state->handlerCall);
   FrameHandler handler;
   bool asked;
   {
@@ -575,6 +579,7 @@ void CSimReceiver::HandleFrame(const std::string& frame) {
 
 void CSimReceiver::HandleCommand(const std::string& line) {
   State& s = *m_state;
+  std::lock_guard call(s.handlerCall);
   CommandHandler handler;
   {
     std::lock_guard lock(s.mtx);
