@@ -105,6 +105,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetEthernetTcp(bool tcp) override { m_bEthernetTcp = tcp; }
   bool IsEthernetTcp() const override { return m_bEthernetTcp; }
   void SetConnectionBaudRate(int baud) override;
+  void StartAutoBaud() override;
   int GetConnectionBaudRate() const;
 
   // Connection settings (the process-wide table, kept in the settings store).

@@ -144,6 +144,12 @@ void CMainFrame::SetConnectionBaudRate(int baud) {
   if (CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog()) port->SetBaudRate(baud);
 }
 
+void CMainFrame::StartAutoBaud() {
+  OnConnections();
+  CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
+  if (port && port->IsWindowVisible()) port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_AUTO_BAUD);
+}
+
 int CMainFrame::GetConnectionBaudRate() const {
   const CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
   return port ? port->GetBaudRate() : 0;

@@ -5,10 +5,12 @@
 
 #include "dialogs/base/ReceiverPort.h"
 #include "dialogs/base/StateClock.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderGuards.h"
 #include "loaders/protocol/LoaderReplies.h"
+#include "shell/MainFrameServices.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ constexpr const char* kForceLoadQuestion =
     "is OFF, set the unit to VERILON PIO, the baud rate to 57600 baud, and press the LOAD button. After the\r\n"
     "downline load starts, quickly turn the power ON to the unit, and the downline load will start.\r\n"
     "\r\n\r\nIf you have another reason for being here, answer NO and try something else.\r\n";
+
+constexpr const char* kSilentAfterLoad = "The firmware was loaded, but since its restart the receiver does not answer [PING]";
+constexpr const char* kOfferAutoBaud =
+    " at %1 baud, the port's rate.\n"
+    "Its port may run at another rate now: until the two agree the views show nothing from it.\n\n"
+    "Find the receiver's rate with Auto Baud?";
 
 constexpr const char* kWaitForPing =
     "The receiver has not answered PING yet.\nPlease wait a moment and press Load again.";
@@ -108,6 +116,7 @@ void CConfigureLoadFirmwareDlg::OnShowWindow(bool show) {
   CConfigureBaseDlg::OnShowWindow(show);
   if (!show) {
     StopResponseTimer();
+    m_bProbingAfterLoad = false;
     return;
   }
   SendPing();
@@ -122,6 +131,10 @@ void CConfigureLoadFirmwareDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet) return;
   const std::string name = packet->GetMessageName();
   if (name != "[PING]" && name != "[PIOPING]") return;
+  if (m_bProbingAfterLoad) {
+    EndProbeAfterLoad(true);
+    return;
+  }
   const std::size_t length = packet->GetLength();
   const std::size_t skip = std::min(length, name.size());
   DecodePING(std::string(packet->GetText() + skip, length - skip));
@@ -160,6 +173,14 @@ void CConfigureLoadFirmwareDlg::DecodePING(const std::string& text) {
 void CConfigureLoadFirmwareDlg::OnTimer(UINT_PTR id) {
   if (id != IDD) {
     CConfigureBaseDlg::OnTimer(id);
+    return;
+  }
+  if (m_bProbingAfterLoad) {
+    if (StateClockMs() - m_tLoadEnded < kAfterLoadProbeMs) {
+      SendPing();
+    } else {
+      EndProbeAfterLoad(false);
+    }
     return;
   }
   if (StateClockMs() - m_tPingSent < 1000) return;
@@ -224,8 +245,38 @@ void CConfigureLoadFirmwareDlg::OnBtnLoad() {
     CConfigureLoadProgressDlg progress(path, target, m_nPortKind, baud, index(IDC_COMBO_BUFFER_SIZE),
                                        index(IDC_COMBO_BOOT_LOADER), index(IDC_COMBO_WINDOW_SIZE) + 1, this, m_bForceLoad);
     const int result = Runner() ? Runner()(progress) : progress.DoModal();
-    if (result == IDOK) ShowWindow(SW_HIDE);
+    if (result == IDOK && progress.GetLoader().Succeeded()) {
+      StartProbeAfterLoad();
+    } else if (result == IDOK) {
+      ShowWindow(SW_HIDE);
+    }
   } catch (const std::exception&) {
     MessageBox(GetSafeHwnd(), "Can not create Load Progress dialog!\n", "Error!", MB_OK | MB_ICONWARNING);
   }
+}
+
+void CConfigureLoadFirmwareDlg::StartProbeAfterLoad() {
+  m_bProbingAfterLoad = true;
+  m_tLoadEnded = StateClockMs();
+  SendPing();
+  StartResponseTimer(1000);
+}
+
+void CConfigureLoadFirmwareDlg::EndProbeAfterLoad(bool answered) {
+  m_bProbingAfterLoad = false;
+  StopResponseTimer();
+  bool autoBaud = false;
+  if (!answered) {
+    // Over the network there is no rate to search: the receiver is only said to be silent.
+    const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+    if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
+      const QString text = QString(kSilentAfterLoad) + QString(kOfferAutoBaud).arg(g_nComBaud);
+      autoBaud = MessageBox(GetSafeHwnd(), text.toStdString(), "Zelvior", MB_YESNO | MB_ICONWARNING) == IDYES;
+    } else {
+      MessageBox(GetSafeHwnd(), std::string(kSilentAfterLoad) + ".", "Zelvior", MB_OK | MB_ICONWARNING);
+    }
+  }
+  ShowWindow(SW_HIDE);
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (autoBaud && frame) frame->StartAutoBaud();
 }

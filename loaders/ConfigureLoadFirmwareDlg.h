@@ -7,6 +7,10 @@
 //
 // A Load is refused until the ping of the showing was answered or timed out (the port kind is not
 // known before), and while a log file plays back (its replies must not steer a real load).
+//
+// After a load the receiver restarts, and may come back at another rate than the port's: the
+// dialog pings it at the port's rate until it answers (then hides, as after any load) or for
+// kAfterLoadProbeMs; a receiver still silent then is reported and Auto Baud is offered.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +33,8 @@ class CConfigureLoadFirmwareDlg : public CConfigureBaseDlg {
 
   // The receiver port a ping reply names when it is no serial port of the receiver's.
   static constexpr std::uint8_t PORT_KIND_OTHER = 2;
+  // How long a receiver may take to answer after a load (its reset included).
+  static constexpr std::int64_t kAfterLoadProbeMs = 20000;
 
   explicit CConfigureLoadFirmwareDlg(CWnd* parent);
   ~CConfigureLoadFirmwareDlg() override;
@@ -44,6 +50,7 @@ class CConfigureLoadFirmwareDlg : public CConfigureBaseDlg {
 
   std::uint8_t GetPortKind() const { return m_nPortKind; }
   bool IsWaitingForPing() const { return m_bWaitingForPing; }
+  bool IsProbingAfterLoad() const { return m_bProbingAfterLoad; }
   bool IsForceLoad() const { return m_bForceLoad; }
 
   // How the Load button runs the progress dialog (the tests look inside it while it runs);
@@ -62,10 +69,15 @@ class CConfigureLoadFirmwareDlg : public CConfigureBaseDlg {
   QString SelectedText(UINT id) const;
   void SelectText(UINT id, const QString& text);
   void ShowOptions(bool show);
+  // The ping after a load: started, answered, or given up with the offer of Auto Baud.
+  void StartProbeAfterLoad();
+  void EndProbeAfterLoad(bool answered);
 
   std::uint8_t m_nPortKind = PORT_KIND_OTHER;
   bool m_bWaitingForPing = false;
   std::int64_t m_tPingSent = 0;
   bool m_bMoreOptions = false;
   bool m_bForceLoad = false;
+  bool m_bProbingAfterLoad = false;
+  std::int64_t m_tLoadEnded = 0;
 };

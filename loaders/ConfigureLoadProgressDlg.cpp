@@ -142,6 +142,12 @@ void CConfigureLoadProgressDlg::ShowLoadSucceeded() {
   MessageBox(GetSafeHwnd(), "Load successfully!", "Zelvior", MB_OK | MB_ICONINFORMATION);
 }
 
+void CConfigureLoadProgressDlg::ShowLoadFailed(const std::string& reason) {
+  MessageBox(GetSafeHwnd(), "The firmware load failed:\n" + reason, "Zelvior", MB_OK | MB_ICONERROR);
+  // Nothing is left to cancel: the button closes the dialog, back to the firmware dialog.
+  SetDlgItemText(IDC_CANCEL, "Close");
+}
+
 void CConfigureLoadProgressDlg::EndWithOk() {
   ShowWindow(SW_HIDE);
   Finish(IDOK);

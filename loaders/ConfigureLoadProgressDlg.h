@@ -49,6 +49,7 @@ class CConfigureLoadProgressDlg : public CLoaderProgressDlg, private ISingleLoad
   void Pause(int ms) override;
   bool ConfirmStopWhileFlashing() override;
   void ShowLoadSucceeded() override;
+  void ShowLoadFailed(const std::string& reason) override;
   void EndWithOk() override;
   void EndWithCancel() override;
 

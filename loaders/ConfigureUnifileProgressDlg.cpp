@@ -1,5 +1,6 @@
 #include "loaders/ConfigureUnifileProgressDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -105,6 +106,16 @@ BOOL CConfigureUnifileProgressDlg::OnInitDialog() {
     CheckDlgButton(kDiskIds[row], rows[row].bChecked ? 1 : 0);
     // A row the file does not fill has nothing to load.
     if (CWnd* box = GetDlgItem(kDiskIds[row])) box->EnableWindow(g_anDiskRowImage[row] >= 0);
+  }
+  if (std::none_of(g_anDiskRowImage.begin(), g_anDiskRowImage.end(), [](int image) { return image >= 0; })) {
+    // Five empty rows and a Start that does nothing would leave the user guessing.
+    const std::string text = std::string("The file holds no image the loader can offer: ") +
+                             (g_ImageTable.nImageCount == 0 ? "it carries no image information."
+                                                            : "none of its images is for this receiver.");
+    m_log.LogUser(text);
+    SetStatus(text);
+    MessageBox(GetSafeHwnd(), text, "Unifile Loader", MB_OK | MB_ICONWARNING);
+    return TRUE;
   }
   if (CWnd* start = GetDlgItem(IDC_BTN_START)) start->EnableWindow(m_bSupportedPort ? TRUE : FALSE);
   PostMessage(WM_UNIFILE_CHECK_IMAGES, 0, 0);

@@ -34,6 +34,9 @@ class IMainFrameServices {
   virtual bool IsEthernetTcp() const = 0;
   // Passed to the port dialog, which keeps it when it is one of its rates.
   virtual void SetConnectionBaudRate(int baud) = 0;
+  // Shows the port dialog and starts its Auto Baud search (a receiver that answers at another
+  // rate than the port's).
+  virtual void StartAutoBaud() = 0;
   // The process-wide firmware-load flag: while it is set, the frame refuses to close.
   static void SetFirmwareLoadActive(bool active) { s_bFirmwareLoadActive = active; }
   static bool IsFirmwareLoadActive() { return s_bFirmwareLoadActive; }

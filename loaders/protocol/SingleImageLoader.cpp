@@ -240,9 +240,15 @@ void CSingleImageLoader::StopLoad() {
 }
 
 void CSingleImageLoader::LoadError(const std::string& text) {
+  // An image refused before the load started is the dialog's to report, and a load the user
+  // stopped needs no box to say that it ended.
+  const bool told = m_nState == SingleIdle || m_nState == SingleResetReceiver;
   StopLoad();
   m_strError = text;
   m_host.LogText("Error: " + text);
+  if (told) return;
+  m_host.SetStatus("Error: " + text);
+  m_host.ShowLoadFailed(text);
 }
 
 void CSingleImageLoader::SuccessEnding() {
@@ -251,6 +257,7 @@ void CSingleImageLoader::SuccessEnding() {
   // well), then the end.
   const bool resetAgain = m_nState == SingleResetAgain;
   m_nState = SingleIdle;
+  m_bSucceeded = true;
   m_host.SetTimerPeriod(0);
   m_host.ShowLoadSucceeded();
   if (resetAgain) SendResetReceiver();

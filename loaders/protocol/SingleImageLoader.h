@@ -82,6 +82,9 @@ class ISingleLoaderHost {
   virtual bool ConfirmStopWhileFlashing() = 0;
   // The load succeeded: the "Load successfully!" box, shown until the user closes it.
   virtual void ShowLoadSucceeded() = 0;
+  // A load under way failed: a box with the reason, shown until the user closes it; the dialog
+  // then waits with its log for the user to close it.
+  virtual void ShowLoadFailed(const std::string& reason) = 0;
   // The dialog ends with OK, or with Cancel.
   virtual void EndWithOk() = 0;
   virtual void EndWithCancel() = 0;
@@ -119,6 +122,8 @@ class CSingleImageLoader {
   std::uint32_t BytesSent() const { return m_nBytesSent; }
   // The last error text ("" while none).
   const std::string& Error() const { return m_strError; }
+  // The image was loaded and the receiver reset (the success box shown).
+  bool Succeeded() const { return m_bSucceeded; }
 
  private:
   void EnterState(ESingleState state);
@@ -173,4 +178,5 @@ class CSingleImageLoader {
   int m_nPingRefusals = 0;
   // The dialog has been told to end.
   bool m_bEnded = false;
+  bool m_bSucceeded = false;
 };

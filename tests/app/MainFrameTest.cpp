@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QDate>
 #include <QImage>
 #include <QSet>
@@ -26,6 +28,7 @@
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigurePentrelBattery.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
+#include "dialogs/PortProbe.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -443,6 +446,23 @@ TEST_F(MainFrameTest, TheBatteryPanesEmptyWhenThePortCloses) {
   EXPECT_FALSE(manager->IsPortOpen(RECEIVER_PORT_INDEX));
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY1), "");
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_BATTERY2), "");
+  CTVXVeviROConfigurator::DestroyInstance();
+}
+
+// A loader whose receiver came back at another rate asks the frame for Auto Baud: the port dialog
+// shows and its search starts on the receiver's port, at its first rate.
+TEST_F(MainFrameTest, StartAutoBaudShowsThePortDialogSearching) {
+  auto receiver = CSimReceiver::Create(CSimReceiver::Link::Pty, {9600, ""});
+  CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog();
+  auto* box = port->GetDlgItemAs<CComboBox>(CConfigureCOMPortDlg::IDC_COMBO_PORT);
+  ASSERT_NE(box, nullptr);
+  box->Combo()->lineEdit()->setText(QString::fromStdString(receiver->DevicePath()));
+  frame->StartAutoBaud();
+  EXPECT_TRUE(port->IsWindowVisible());
+  EXPECT_EQ(port->GetPortKind(), PORT_KIND_AUTO_BAUD);
+  ASSERT_TRUE(receiver->WaitReceived("\r\n", kEventWaitMs)) << "the search sent the receiver nothing";
+  EXPECT_EQ(receiver->LineBauds().front(), 57600);
+  port->Disconnect();
   CTVXVeviROConfigurator::DestroyInstance();
 }
 

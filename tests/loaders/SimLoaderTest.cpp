@@ -111,17 +111,20 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   boot.SetResetMs(500);
   f.host.Write(std::string("[VERSION]BOOT1\r\n"));
   EXPECT_EQ(f.host.Read(), "[VERSION]BOOT1, 1.1.5,\r\n");
+  // The program answers at its own 115200 and hands the port over to the boot loader at 57600.
   f.host.Write(std::string("[BOOTLOADA]PING,BOOT2\r\n"));
   EXPECT_EQ(f.host.Read(), "[BOOTLOADA]PING,NAV_PROG\r\n");
+  EXPECT_EQ(f.sim->GetBaud(), CSimBootLoader::kBootLoaderBaud);
+  f.host.SetBaud(CSimBootLoader::kBootLoaderBaud);
 
   const SBootLoaderReply ping = Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock2)));
   EXPECT_EQ(ping.nFunction, KB_PingRep);
   EXPECT_EQ(ping.nAddress, 1u);
 
   // The baud reply comes at the old rate, then the receiver listens at the new one.
-  const SBootLoaderReply baud = Decode(Ask(f.host, Command(false, KB_BaudCmd, 57600)));
+  const SBootLoaderReply baud = Decode(Ask(f.host, Command(false, KB_BaudCmd, 38400)));
   EXPECT_EQ(baud.nFunction, KB_BaudRep);
-  f.host.SetBaud(57600);
+  f.host.SetBaud(38400);
   ASSERT_EQ(Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock1))).nFunction, KB_PingRep);
 
   const std::vector<std::uint8_t> image = PatternBytes(6000, 9);
@@ -132,7 +135,10 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0xFFF40000));
 
   EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
-  // Restarting: silent for the reset's time, then the program answers its ping again.
+  // Restarting: silent for the reset's time, then the program answers its ping again, at its own
+  // rate.
+  EXPECT_EQ(f.sim->GetBaud(), 115200);
+  f.host.SetBaud(115200);
   f.host.Write(std::string("[PING]\r\n"));
   EXPECT_EQ(f.host.ReadSettled(*f.sim), "");
   clock.Advance(499);

@@ -26,6 +26,7 @@ struct FakeSingleHost : ISingleLoaderHost {
   bool cancelled = false;
   int stopQuestions = 0;
   bool stopAnswer = false;
+  std::vector<std::string> failures;
 
   void SendBinary(const std::vector<std::uint8_t>& bytes) override { binary.push_back(bytes); }
   void SendCommand(const std::string& text) override { commands.push_back(text); }
@@ -45,6 +46,7 @@ struct FakeSingleHost : ISingleLoaderHost {
     return stopAnswer;
   }
   void ShowLoadSucceeded() override { succeeded = true; }
+  void ShowLoadFailed(const std::string& reason) override { failures.push_back(reason); }
   void EndWithOk() override { endedOk = true; }
   void EndWithCancel() override { cancelled = true; }
 
@@ -218,6 +220,8 @@ TEST(SingleImageLoader, OneByteImageProgressAndRefusedImage) {
   CSingleImageLoader bad(damagedHost, Options(damaged.Path()));
   EXPECT_FALSE(bad.Start());
   EXPECT_EQ(bad.Error(), "Illegal character in input (line 2)");
+  // A refused image is the dialog's to report: the loader shows no failure of a load of its own.
+  EXPECT_TRUE(damagedHost.failures.empty());
 
   // Records of other kinds only: nothing to load, refused before anything goes out.
   CTempSRecordFile noS3(SRecordLine(1, 0x100, PatternBytes(16)) + SRecordLine(2, 0x10000, PatternBytes(16)) +
@@ -250,6 +254,9 @@ TEST(SingleImageLoader, RefusedPingsEndTheLoadWithTheReceiversAnswer) {
   EXPECT_EQ(loader.State(), SingleIdle);
   EXPECT_EQ(loader.Error(), "The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOADB");
   EXPECT_EQ(host.timerMs, 0);
+  // The end is told once, with the same reason, and the status line keeps it.
+  EXPECT_EQ(host.failures, std::vector<std::string>{loader.Error()});
+  EXPECT_EQ(host.status, "Error: " + loader.Error());
 
   // Refusals before the program hands over do not count against its boot loader.
   FakeSingleHost handedHost;
@@ -338,7 +345,9 @@ TEST(SingleImageLoaderOnSim, WholeImageWithBaudChangeIntoFlash) {
   EXPECT_TRUE(loader.LongBuffer());  // the simulator's BOOT1 is 1.1.5
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   EXPECT_TRUE(host.Logged("Set Baudrate to 115200"));
-  EXPECT_EQ(sim->GetBaud(), 115200);
+  // The data went at 115200; the reset brought the receiver's program back at its own 57600.
+  EXPECT_EQ(sim->LineBauds(), (std::vector<int>{57600, 115200}));
+  EXPECT_EQ(sim->GetBaud(), 57600);
 }
 
 TEST(SingleImageLoaderOnSim, DroppedFrameIsResentAndRefusalEndsTheLoad) {

@@ -51,6 +51,8 @@ void CFakeShell::SetEthernetTcp(bool tcp) {
 
 void CFakeShell::SetConnectionBaudRate(int baud) { Record("SetConnectionBaudRate(" + std::to_string(baud) + ")"); }
 
+void CFakeShell::StartAutoBaud() { Record("StartAutoBaud()"); }
+
 void CFakeShell::SaveConnectionSettings() { Record("SaveConnectionSettings()"); }
 
 std::string CFakeShell::GetConnectionSetting(int index) {

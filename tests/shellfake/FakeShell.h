@@ -43,6 +43,7 @@ class CFakeShell : public IMainFrameServices {
   void SetEthernetTcp(bool tcp) override;
   bool IsEthernetTcp() const override { return m_bEthernetTcp; }
   void SetConnectionBaudRate(int baud) override;
+  void StartAutoBaud() override;
 
   void SaveConnectionSettings() override;
   std::string GetConnectionSetting(int index) override;

@@ -25,6 +25,7 @@ struct CSimBootLoader::State {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
   };
   std::int64_t silentUntilMs = 0;
+  int programBaud = 0;  // the rate the receiver's program runs its port at
   std::map<std::uint8_t, int> drops;
   std::map<std::uint8_t, std::uint32_t> refusals;
   bool wrongCrc = false;
@@ -38,12 +39,12 @@ struct CSimBootLoader::State {
   } boards[2];
 
   bool Quiet() const { return silent || nowMs() < silentUntilMs; }
-  void StartReset() { silentUntilMs = nowMs() + resetMs; }
 };
 
 CSimBootLoader::CSimBootLoader(CSimReceiver& receiver, SSimBootVersions versions)
     : m_receiver(receiver), m_state(std::make_unique<State>()) {
   m_state->versions = std::move(versions);
+  m_state->programBaud = m_receiver.GetBaud();
   m_receiver.SetCommandHandler([this](const std::string& line) { return OnCommand(line); });
   m_receiver.SetFrameHandler({kNames[0], kNames[1]}, [this](const std::string& frame) { return OnFrame(frame); });
 }
@@ -119,13 +120,22 @@ std::string CSimBootLoader::BuildReply(Board board, std::uint8_t function, std::
   return Frame(kNames[board], body);
 }
 
+void CSimBootLoader::StartReset() {
+  State& s = *m_state;
+  s.silentUntilMs = s.nowMs() + s.resetMs;
+  m_receiver.SetBaud(s.programBaud);
+}
+
 std::optional<std::string> CSimBootLoader::OnCommand(const std::string& line) {
   std::lock_guard lock(m_state->mtx);
   State& s = *m_state;
   // Swallowed without an answer: an empty answer sends nothing.
   if (s.Quiet()) return std::string{};
   const SSimBootVersions& v = s.versions;
-  if (line == "[BOOTLOADA]PING,BOOT1" || line == "[BOOTLOADA]PING,BOOT2") return "[BOOTLOADA]PING,NAV_PROG\r\n";
+  if (line == "[BOOTLOADA]PING,BOOT1" || line == "[BOOTLOADA]PING,BOOT2") {
+    m_receiver.AfterAnswer([this] { m_receiver.SetBaud(kBootLoaderBaud); });
+    return "[BOOTLOADA]PING,NAV_PROG\r\n";
+  }
   if (line == "[VERSION]BOOT1") return "[VERSION]BOOT1, " + v.strBoot1 + ",\r\n";
   if (line == "[VERSION]BOOT2") return "[VERSION]BOOT2, " + v.strBoot2 + ",\r\n";
   if (line == "[VERSION]")
@@ -134,11 +144,12 @@ std::optional<std::string> CSimBootLoader::OnCommand(const std::string& line) {
   if (line == "[PIOVERSION]") return "[PIOVERSION]PIOBOOT " + v.strPioBoot + "\r\n[PIOVERSION]PIOAPP " + v.strPioApp + "\r\n";
   if (line == "[PRODUCTINFO]") return "[PRODUCTINFO]" + v.strProductInfo + "\r\n";
   if (line == "[RESET]" || line == "[PIORESET]") {
-    s.StartReset();
+    StartReset();
     return std::string{};
   }
   if (line.rfind("[PORT],", 0) == 0) {
-    m_receiver.SetBaud(std::atoi(line.c_str() + 7));
+    s.programBaud = std::atoi(line.c_str() + 7);
+    m_receiver.SetBaud(s.programBaud);
     return std::string{};
   }
   return std::nullopt;
@@ -211,10 +222,10 @@ CSimReceiver::FrameAnswer CSimBootLoader::OnFrame(const std::string& frame) {
       for (const auto& [at, byte] : b.memory) b.flash[at] = byte;
       return {answer, {}};
     }
-    case 17:  // reset: answered, then silent while the board restarts
+    case 17:  // reset: answered, then silent while the board restarts its program
       return {BuildReply(board, 18, 1, 0), [this] {
                 std::lock_guard lock(m_state->mtx);
-                m_state->StartReset();
+                StartReset();
               }};
     default:
       return refuse(100);

@@ -3,18 +3,20 @@
 // PIO board ("[BOOTLOADPIOB]"), as the firmware loaders speak to them.
 //
 // Text commands (CR LF lines):
-//   "[BOOTLOADA]PING,BOOT1|BOOT2" -> "[BOOTLOADA]PING,NAV_PROG\r\n": the program hands over (at the
-//                                    port's baud: tests run the port at the boot loader's 57600)
+//   "[BOOTLOADA]PING,BOOT1|BOOT2" -> "[BOOTLOADA]PING,NAV_PROG\r\n": the program hands over; the
+//                                    answer goes at the program's rate, then the port runs at
+//                                    the boot loader's 57600
 //   "[VERSION]BOOT1|BOOT2"        -> "[VERSION]BOOT1, <version>,\r\n"
 //   "[VERSION]", "[PIOVERSION]"   -> one line per image the board holds
 //   "[PRODUCTINFO]"               -> "[PRODUCTINFO]<product>,<serial number>\r\n"
-//   "[RESET]", "[PIORESET]"       -> silence for the reset time, then the program answers again
-//   "[PORT],<baud>"               -> the receiver's port changes to that baud, no answer
+//   "[RESET]", "[PIORESET]"       -> silence for the reset time, then the program answers again,
+//                                    at its own rate
+//   "[PORT],<baud>"               -> the program's port changes to that baud, no answer
 // Frames: ping, baud (answered at the old baud, then the port changes), set-up, load data (kept in
 // the board's memory), CRC check (the loaded range must match the set-up one, every byte of it
 // loaded), program flash (working and write replies, and an erase reply from the main board only;
-// memory becomes flash), reset. A frame whose CRC-16 is wrong
-// gets no answer; an unknown function code is refused with error index 100.
+// memory becomes flash), reset (answered, then the program restarts at its own rate). A frame
+// whose CRC-16 is wrong gets no answer; an unknown function code is refused with error index 100.
 //
 // The test can make it stay silent, drop frames of a function, refuse one with an error index or
 // fail the CRC check.
@@ -44,7 +46,11 @@ class CSimBootLoader {
  public:
   enum Board { MainBoard = 0, PioBoard = 1 };
 
-  // Installs itself as the receiver's command and frame handler.
+  // The rate a boot loader that has just taken over runs the serial port at.
+  static constexpr int kBootLoaderBaud = 57600;
+
+  // Installs itself as the receiver's command and frame handler. The receiver's rate at that
+  // moment is its program's own rate, the one it restarts at after a reset.
   explicit CSimBootLoader(CSimReceiver& receiver, SSimBootVersions versions = SSimBootVersions());
   ~CSimBootLoader();
   CSimBootLoader(const CSimBootLoader&) = delete;
@@ -80,6 +86,8 @@ class CSimBootLoader {
   struct State;
   std::optional<std::string> OnCommand(const std::string& line);
   CSimReceiver::FrameAnswer OnFrame(const std::string& frame);
+  // Silent for the reset's time, the port back at the program's rate. Called under the lock.
+  void StartReset();
 
   CSimReceiver& m_receiver;
   std::unique_ptr<State> m_state;

@@ -112,6 +112,9 @@ struct CSimReceiver::State {
 
   mutable std::mutex mtx;
   mutable std::condition_variable cv;
+  // Held while a handler runs, and what follows its answer: a handler replaced or taken away is
+  // called no more once the setter returns, so its owner may go.
+  std::mutex handlerCall;
   bool stop = false;
   bool unplugRequested = false;
   bool unplugged = false;
@@ -131,6 +134,7 @@ struct CSimReceiver::State {
   std::string ethVcom = "ON,0.0.0.0,0";  // the virtual-COM target "[ETHVCOM]" last set
   std::vector<std::string> pendingOutput;
   CommandHandler handler;
+  std::vector<std::function<void()>> afterAnswer;  // what the handler asked to follow its answer
   std::vector<std::string> frameNames;
   FrameHandler frameHandler;
   std::uint32_t onceSequence = 0;
@@ -365,13 +369,18 @@ bool CSimReceiver::SendFromOtherPort(std::string_view bytes) const {
 }
 
 void CSimReceiver::SetCommandHandler(CommandHandler handler) {
-  std::lock_guard lock(m_state->mtx);
+  std::scoped_lock lock(m_state->handlerCall, m_state->mtx);
   m_state->handler = std::move(handler);
 }
 
 CSimReceiver::CommandHandler CSimReceiver::GetCommandHandler() const {
   std::lock_guard lock(m_state->mtx);
   return m_state->handler;
+}
+
+void CSimReceiver::AfterAnswer(std::function<void()> action) {
+  std::lock_guard lock(m_state->mtx);
+  m_state->afterAnswer.push_back(std::move(action));
 }
 
 std::string CSimReceiver::BuildMessage(const std::string& name, std::uint32_t nSequence) {
@@ -532,7 +541,7 @@ void CSimReceiver::HandleInput(const char* bytes, std::size_t count) {
 }
 
 void CSimReceiver::SetFrameHandler(std::vector<std::string> names, FrameHandler handler) {
-  std::lock_guard lock(m_state->mtx);
+  std::scoped_lock lock(m_state->handlerCall, m_state->mtx);
   m_state->frameNames = std::move(names);
   m_state->frameHandler = std::move(handler);
 }
@@ -548,6 +557,7 @@ CSimReceiver::FrameHandler CSimReceiver::GetFrameHandler() const {
 }
 
 void CSimReceiver::HandleFrame(const std::string& frame) {
+  std::lock_guard call(m_state->handlerCall);
   FrameHandler handler;
   bool asked;
   {
@@ -569,15 +579,23 @@ void CSimReceiver::HandleFrame(const std::string& frame) {
 
 void CSimReceiver::HandleCommand(const std::string& line) {
   State& s = *m_state;
+  std::lock_guard call(s.handlerCall);
   CommandHandler handler;
   {
     std::lock_guard lock(s.mtx);
     handler = s.handler;
   }
   if (handler) {
-    if (auto answer = handler(line)) {
+    std::optional<std::string> answer = handler(line);
+    std::vector<std::function<void()>> after;
+    {
+      std::lock_guard lock(s.mtx);
+      after.swap(s.afterAnswer);
+    }
+    if (answer) {
       // An empty answer is silence (no empty datagram either).
       if (!answer->empty()) Output(std::move(*answer));
+      for (const auto& action : after) action();
       return;
     }
   }

@@ -126,6 +126,9 @@ class CSimReceiver {
   void SetCommandHandler(CommandHandler handler);
   // The handler set last (parts that install themselves can be chained by whoever owns them).
   CommandHandler GetCommandHandler() const;
+  // Called by a command handler: runs the action once the answer it is giving has gone out (a
+  // receiver that answers at one rate and then moves its port to another).
+  void AfterAnswer(std::function<void()> action);
 
   // Binary frames of the loaders: received bytes that begin with one of the names are cut by the
   // frame's length field (name, u16 length L counting itself, L-2 body bytes, "*xxxx" CR LF)

@@ -149,12 +149,13 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   EXPECT_TRUE(flagged);
   EXPECT_FALSE(IMainFrameServices::IsFirmwareLoadActive());
   EXPECT_TRUE(m_boxes.Shown("Load successfully!"));
-  EXPECT_FALSE(dialog.IsWindowVisible());
+  // The receiver answers its ping once it has restarted, and the dialog goes.
+  EXPECT_TRUE(RunQtUntil([&] { return !dialog.IsWindowVisible(); }));
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   // The whole log, as the success box found it.
   m_log = m_boxes.Boxes().back().progressLog;
-  // The load ran at 115200 and the port went back to its own baud afterwards.
-  EXPECT_EQ(m_sim->GetBaud(), 115200);
+  // The load ran at 115200; the receiver restarted at its own baud and the port went back to it.
+  EXPECT_EQ(m_sim->GetBaud(), 57600);
   EXPECT_EQ(g_nComBaud, 57600);
   for (const char* line : {"Process input hex file: ", "Input covers 0x00100000 to 0x00100F9F", "Sent KIVO data: retry", "Sent VERSION",
                            ">[VERSION]BOOT1, 1.1.5,", "Sent KIVO ping BOOT1", "Set Baudrate to 115200", "Sent KIVO baud",
@@ -169,6 +170,56 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   // The bar is filled about as far as the status line says, and no further.
   EXPECT_TRUE(BarFilledAt(saved, bar, 0.2));
   EXPECT_FALSE(BarFilledAt(saved, bar, 0.8));
+}
+
+// A receiver at 115200 and the dialog's own load baud: the program hands the port over to its boot
+// loader at 57600, the load moves it to 115200, and after the reset the receiver's program and the
+// port are both back at 115200, where the solution comes through.
+TEST_F(FirmwareDialogTest, AnImageLoadsAtTheReceiversOwnRateAndTheLinkIsLiveAfterwards) {
+  Connect(115200);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(300);
+  const std::vector<std::uint8_t> image = PatternBytes(3000, 5);
+  const std::string path = WriteFile("nav.s19", SRecordsOf(image, 0x00100000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  ASSERT_EQ(Load(dialog, {}, true), IDOK) << m_log.toStdString();
+  EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
+  ASSERT_TRUE(RunQtUntil([&] { return !dialog.IsWindowVisible(); })) << "the receiver did not answer after the load";
+  EXPECT_EQ(m_sim->LineBauds(), (std::vector<int>{115200, 57600, 115200}));
+  EXPECT_EQ(g_nComBaud, 115200);
+  EXPECT_TRUE(SolutionArrives(*m_sim));
+  const std::vector<std::string>& calls = m_shell.Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartAutoBaud()"), 0);
+}
+
+// A receiver that does not answer at the port's rate after the load is not taken for a live one:
+// the dialog says so and offers Auto Baud, which the frame starts.
+TEST_F(FirmwareDialogTest, AReceiverSilentAfterTheLoadIsReportedAndAutoBaudOffered) {
+  Connect(115200);
+  CSimBootLoader boot(*m_sim);
+  boot.SetResetMs(24 * 3600 * 1000);  // it never comes back within the test
+  const std::string path = WriteFile("nav.s19", SRecordsOf(PatternBytes(500, 6), 0x00100000, 32));
+  CConfigureLoadFirmwareDlg dialog(nullptr);
+  ShowAnswered(dialog);
+  dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+  ASSERT_EQ(Load(dialog, {}, true), IDOK) << m_log.toStdString();
+  ASSERT_TRUE(dialog.IsProbingAfterLoad());
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  m_shell.ClearCalls();
+  m_boxes.Answer(IDYES);
+  const std::size_t boxes = m_boxes.Boxes().size();
+  m_now += CConfigureLoadFirmwareDlg::kAfterLoadProbeMs / 1000;
+  dialog.SendMessage(WM_TIMER, CConfigureLoadFirmwareDlg::IDD, 0);
+  ASSERT_EQ(m_boxes.Boxes().size(), boxes + 1);
+  EXPECT_TRUE(m_boxes.Boxes().back().text.starts_with(
+      "The firmware was loaded, but since its restart the receiver does not answer [PING] at 115200 baud, the port's rate."))
+      << m_boxes.Boxes().back().text;
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_TYPEMASK, MB_YESNO);
+  EXPECT_EQ(m_shell.Calls(), std::vector<std::string>{"StartAutoBaud()"});
+  EXPECT_FALSE(dialog.IsProbingAfterLoad());
+  EXPECT_FALSE(dialog.IsWindowVisible());
 }
 
 TEST_F(FirmwareDialogTest, AOneByteImageLoadsWithItsProgressWhole) {
@@ -278,6 +329,8 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
                         QString::fromStdString(WriteFile("nav.s19", SRecordsOf(PatternBytes(100), 0x00100000))));
   Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_BUFFER_SIZE, "Long");
   bool cancelled = false;
+  QString status;
+  QString button;
   const int result = Load(dialog, [&](CConfigureLoadProgressDlg& progress) {
     const CSingleImageLoader& loader = progress.GetLoader();
     // No hand-over within 3 s of the first text ping, then no boot loader within 180 s.
@@ -285,6 +338,8 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
     if (loader.State() == SingleWaitPingBootloadB) now = 1004 + 181;
     if (!cancelled && progress.GetLogText().contains("Error: Did not receive ping from bootloader")) {
       cancelled = true;
+      status = progress.GetStatusText();
+      button = progress.GetDlgItemText(CLoaderProgressDlg::IDC_CANCEL);
       progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
     }
   });
@@ -292,6 +347,14 @@ TEST_F(FirmwareDialogTest, ASilentBootLoaderIsGivenUpAfterThreeMinutes) {
   EXPECT_TRUE(cancelled) << m_log.toStdString();
   EXPECT_TRUE(m_log.contains("Sent KIVO ping ASCII to BOOT1"));
   EXPECT_TRUE(m_log.contains("Sent KIVO ping BOOT1"));
+  // The end is told, not only logged: a box with the reason, the status line, and a button that
+  // closes the dialog.
+  ASSERT_FALSE(m_boxes.Boxes().empty());
+  EXPECT_EQ(m_boxes.Boxes().back().text, "The firmware load failed:\nDid not receive ping from bootloader");
+  EXPECT_EQ(m_boxes.Boxes().back().type & MB_ICONMASK, MB_ICONERROR);
+  EXPECT_EQ(status, "Error: Did not receive ping from bootloader");
+  EXPECT_EQ(button, "Close");
+  EXPECT_TRUE(dialog.IsWindowVisible());
 }
 
 TEST_F(FirmwareDialogTest, APingReplyNamesThePortAndDecidesTheBaudList) {

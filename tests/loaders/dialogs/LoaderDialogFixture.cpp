@@ -135,6 +135,17 @@ std::string LoaderDialogTest::WriteFile(const std::string& name, const std::stri
   return path;
 }
 
+bool SolutionArrives(CSimReceiver& receiver) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  TestWindow window;
+  manager->SubscribePort("[PVT1B]", window.Handle(), RECEIVER_PORT_INDEX);
+  receiver.Stream({"PVT1B"}, 100);
+  const bool arrived = RunQtUntil([&] { return window.Count(WM_TVX_RX_PACKET) > 0; });
+  receiver.StopStream();
+  manager->UnsubscribePort("[PVT1B]", window.Handle(), RECEIVER_PORT_INDEX);
+  return arrived;
+}
+
 std::unique_ptr<CTVXVeviROPacket> MakeTextPacket(const std::string& text) {
   return std::make_unique<CTVXVeviROPacket>(text.data(), text.size(), PACKET_KIND_KIVO, 0);
 }

@@ -108,6 +108,10 @@ class LoaderDialogTest : public ::testing::Test {
   std::unique_ptr<CSimReceiver> m_sim;
 };
 
+// Whether the receiver port is live: the receiver streams its solution and a PVT1B arrives whole
+// on the receiver port.
+bool SolutionArrives(CSimReceiver& receiver);
+
 // A packet as the dispatcher delivers it.
 std::unique_ptr<CTVXVeviROPacket> MakeTextPacket(const std::string& text);
 

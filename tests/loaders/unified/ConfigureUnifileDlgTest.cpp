@@ -103,3 +103,39 @@ TEST_F(UnifiedDialogTest, NoIdentificationWhileALogPlaysBack) {
   });
   EXPECT_EQ(result, IDCANCEL);
 }
+
+// A receiver at 115200 identified and loaded with a two-image file through both dialogs: its
+// program hands the port over to the boot loader at 57600 and is back at its own rate after each
+// reset, so every image loads and the link is live afterwards.
+TEST_F(UnifiedDialogTest, TwoImagesLoadFromAReceiverAtItsOwnRateAndTheLinkIsLiveAfterwards) {
+  SSimBootVersions versions;
+  versions.strProductInfo = "PENTREL,10500";
+  Connect(versions, 115200);
+  const std::vector<std::uint8_t> nav = PatternBytes(3000, 40);
+  const std::vector<std::uint8_t> pio = PatternBytes(1500, 41);
+  WriteImageFile(Image("PENTREL NAV APP", nav, 0x00100000) + Image("PENTREL PIO APP", pio, 0x00200000));
+  CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
+  bool finished = false;
+  std::string log;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    CConfigureUnifileProgressDlg* loader = probe.LoaderDialog();
+    if (!loader || !loader->GetWidget() || !loader->GetWidget()->isVisible()) return;
+    watch.stop();
+    Click(*loader, CConfigureUnifileProgressDlg::IDC_BTN_START);
+    finished = RunLoad(*loader, [&] { return loader->Loader()->Finished() || loader->Loader()->Failed(); }) &&
+               loader->Loader()->Finished();
+    log = loader->GetDlgItemText(CConfigureUnifileProgressDlg::IDC_LOG).toStdString();
+    loader->SendCommand(CConfigureUnifileProgressDlg::IDC_BTN_CLOSE);
+  });
+  watch.start(20);
+  RunModal(probe, [&] {
+    ASSERT_TRUE(TickUntil(probe, CConfigureUnifileDlg::IDD, [&] { return probe.Probe().State() == PROBE_IDLE && !watch.isActive(); }));
+    probe.SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
+  });
+  EXPECT_TRUE(finished) << log;
+  EXPECT_EQ(m_boot->Flash(CSimBootLoader::MainBoard), AsMemory(nav, 0x00100000));
+  EXPECT_EQ(m_boot->Flash(CSimBootLoader::PioBoard), AsMemory(pio, 0x00200000));
+  EXPECT_EQ(g_nComBaud, 115200);
+  EXPECT_TRUE(SolutionArrives(*m_sim));
+}

@@ -305,6 +305,29 @@ TEST_F(UnifiedDialogTest, FilesThatCannotBeLoadedAreRefusedWithTheirReason) {
   }
 }
 
+TEST_F(UnifiedDialogTest, AFileWithNothingToOfferSaysSo) {
+  Connect();
+  struct Case {
+    std::string text, reason;
+  };
+  for (const Case& c : {Case{S3RecordsOf(PatternBytes(200, 14), kNavAddress), "it carries no image information."},
+                        Case{Image("VERILON NAV APP", PatternBytes(200, 15), kNavAddress),
+                             "none of its images is for this receiver."}}) {
+    SCOPED_TRACE(c.reason);
+    m_boxes.Clear();
+    WriteImageFile(c.text);
+    ProgressDlg dialog(QString::fromStdString(m_file->Path()), 1, 3, kNoVersions, 57600, false, -1, nullptr);
+    const std::string text = "The file holds no image the loader can offer: " + c.reason;
+    RunModal(dialog, [&] {
+      ASSERT_TRUE(RunQtPosted());
+      EXPECT_FALSE(Offered(dialog));
+      EXPECT_EQ(dialog.GetDlgItemText(ProgressDlg::IDC_STATUS).toStdString(), text);
+    });
+    ASSERT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(m_boxes.Last().text, text);
+  }
+}
+
 TEST_F(UnifiedDialogTest, NoLoadWhileALogPlaysBack) {
   // A replayed "[PING]" must never steer a load: with playback running the loader does not start.
   WriteImageFile(Image("PENTREL NAV APP", PatternBytes(200, 10), kNavAddress));

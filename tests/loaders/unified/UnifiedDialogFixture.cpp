@@ -39,17 +39,16 @@ void UnifiedDialogTest::TearDown() {
   m_sim.reset();
 }
 
-void UnifiedDialogTest::Connect(const SSimBootVersions& versions) {
-  m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {57600, ""});
+void UnifiedDialogTest::Connect(const SSimBootVersions& versions, int baud) {
+  m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {baud, ""});
   m_boot = std::make_unique<CSimBootLoader>(*m_sim, versions);
   m_boot->SetClock(m_clock.Reader());
   m_boot->SetResetMs(300);
   m_marks = std::make_unique<CExchangeMarks>(*m_sim);
   g_strComPort = QString::fromStdString(m_sim->DevicePath());
   g_strComParity = "N";
-  g_nComBaud = 57600;
-  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(m_sim->DevicePath() + ",57600,N,KIVO,0,0", true,
-                                                               RECEIVER_PORT_INDEX));
+  g_nComBaud = baud;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->OpenPort(ReceiverPortSettings(baud), true, RECEIVER_PORT_INDEX));
 }
 
 void UnifiedDialogTest::ConnectTcp() {

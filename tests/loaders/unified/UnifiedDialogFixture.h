@@ -25,8 +25,9 @@ class UnifiedDialogTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the simulated receiver and opens the receiver port to it at the boot loader's baud.
-  void Connect(const SSimBootVersions& versions = SSimBootVersions());
+  // Starts the simulated receiver at the baud (by default the boot loader's) and opens the
+  // receiver port to it at the same baud.
+  void Connect(const SSimBootVersions& versions = SSimBootVersions(), int baud = CSimBootLoader::kBootLoaderBaud);
   // Starts the simulated receiver on a TCP port and opens the Ethernet link to it; the frame
   // keeps the link's open text, as the port dialog leaves it.
   void ConnectTcp();
