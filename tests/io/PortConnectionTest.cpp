@@ -163,6 +163,8 @@ TEST_P(EthernetConnection, PingsStreamsAndReportsAVanishedReceiver) {
   sim->Stream({"PVT1B"}, 5, 10);
   ASSERT_TRUE(PumpUntilReceived("[PVT1B]", 10));
   EXPECT_EQ(CountReceived("[PVT1B]"), 10u);
+  // The receiver notes what it sent only after the send, which the link may have read already.
+  ASSERT_TRUE(sim->WaitEpochs(10, kEventWaitMs));
   // What the receiver sent is counted, and nothing of the stranger's.
   EXPECT_EQ(manager_->GetEthernetReceivedBytes(), sim->SentSize());
 
