@@ -92,10 +92,6 @@ BOOL CMessageViewDashBoard::OnInitDialog() {
   return TRUE;
 }
 
-void CMessageViewDashBoard::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 // The coverage map on top with the PVT and velocity panes stacked at its left, the sky plot under
 // it and the alerts at the bottom. In the wizard mode there is no coverage map: the sky plot takes
 // its place.
@@ -130,7 +126,6 @@ void CMessageViewDashBoard::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
 }
 
 LRESULT CMessageViewDashBoard::OnDockingPaneNotify(WPARAM code, LPARAM record) {

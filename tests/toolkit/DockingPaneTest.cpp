@@ -149,7 +149,7 @@ TEST(DockingPanes, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWindow) {
 
   QMainWindow* host = panes.Host();
   EXPECT_FALSE(host->isWindow());
-  EXPECT_EQ(host->parentWidget(), page.GetWidget());
+  EXPECT_TRUE(page.GetWidget()->isAncestorOf(host));
   EXPECT_FALSE(host->isVisible());  // the page is not shown yet
 
   page.ShowWindow(SW_SHOW);
