@@ -122,6 +122,9 @@ class HostFitter : public QObject {
     const bool panesChanged = watched == m_host && event->type() == QEvent::LayoutRequest;
     if ((portResized || panesChanged) && m_scroller->isVisible()) {
       m_host->resize(m_scroller->viewport()->size().expandedTo(m_host->minimumSizeHint()));
+      // The panes' room changed whether the host's size did or not: the docking layout shares
+      // it out again (it does not by itself while its size stays).
+      if (m_host->layout()) m_host->layout()->setGeometry(m_host->rect());
     }
     return false;
   }

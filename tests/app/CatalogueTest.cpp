@@ -124,8 +124,9 @@ std::vector<std::string> PageProblems(CMainFrame& frame, const CMessageViewBase&
         // The caption paints all of itself: the window shows it exactly.
         if (there != Rgb(part->grab().toImage()).copy(shown.translated(-inWindow.topLeft())))
           problems.push_back(pane + "caption is not what the main window shows there");
-      } else {
-        // The content may let the page show through; a blank page is one colour.
+      } else if (shown == inWindow) {
+        // The content may let the page show through; a blank page is one colour. (A sliver of
+        // content at the edge of a scrolled page may well be blank.)
         QSet<QRgb> colours;
         for (int y = 0; y < there.height(); y += 2)
           for (int x = 0; x < there.width(); x += 2) colours.insert(there.pixel(x, y));

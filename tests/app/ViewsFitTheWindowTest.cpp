@@ -31,7 +31,7 @@ namespace {
 
 struct WindowCase {
   const char* name;
-  QSize size;                 // of the main window's client area
+  QSize size;                 // of the main window's client area; none: as the program opens it
   int communicationHeight;    // the communication panes dragged to this height; 0: as built
 };
 
@@ -45,6 +45,7 @@ const WindowCase kWindowCases[] = {
     {"default", {FRAME_WIDTH, FRAME_HEIGHT}, 0},
     {"default, communication panes taller", {FRAME_WIDTH, FRAME_HEIGHT}, 300},
     {"800x600", {800, 600}, 0},
+    {"as opened on the test screen", {}, 0},
 };
 
 void Settle() {
@@ -169,7 +170,7 @@ class ViewsFitTheWindowTest : public ::testing::TestWithParam<WindowCase> {
     frame = std::make_unique<CMainFrame>();
     theApp.m_pMainWnd = frame.get();
     ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
-    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->ShowWindow(SW_SHOW);
   }
   void TearDown() override {
     frame.reset();
@@ -186,13 +187,16 @@ class ViewsFitTheWindowTest : public ::testing::TestWithParam<WindowCase> {
 TEST_P(ViewsFitTheWindowTest, PanesNeverOverlapAndEveryPvtRowCanBeReached) {
   const WindowCase& size = GetParam();
   QWidget* window = frame->GetWidget();
-  window->resize(size.size);
+  if (size.size.isValid()) {
+    frame->ShowWindow(SW_SHOWNORMAL);
+    window->resize(size.size);
+  }
   if (size.communicationHeight > 0) {
     auto* main = qobject_cast<QMainWindow*>(window);
     QDockWidget* communication = frame->GetPaneManager()->FindPane(IDR_PANE_COMMUNICATION)->Dock();
     main->resizeDocks({communication}, {size.communicationHeight}, Qt::Vertical);
   }
-  ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible() && window->size() == size.size; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible() && (!size.size.isValid() || window->size() == size.size); }));
 
   for (const auto& view : frame->GetViews()) {
     frame->CloseAllViews();
