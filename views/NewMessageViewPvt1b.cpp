@@ -220,7 +220,9 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
   m_paneVelocity.m_strEast = NumberText("%.4f", static_cast<double>(pvt.GetEVel()));
   m_paneVelocity.m_strUp = NumberText("%.4f", static_cast<double>(pvt.GetUVel()));
   m_paneVelocity.m_strGroundSpeed = NumberText("%.4f", static_cast<double>(pvt.GetSpeed()));
-  m_paneVelocity.m_strGroundTrack = NumberText("%.4f", static_cast<double>(pvt.GetCourse()));
+  // No course from a velocity that is no number (the arc tangent of infinities is one).
+  const bool moving = std::isfinite(pvt.GetNVel()) && std::isfinite(pvt.GetEVel());
+  m_paneVelocity.m_strGroundTrack = moving ? NumberText("%.4f", static_cast<double>(pvt.GetCourse())) : QString();
   m_paneErrorEstimate.m_strHdop = NumberText("%.1f", static_cast<double>(pvt.GetHdop()));
   m_paneErrorEstimate.m_strVdop = NumberText("%.1f", static_cast<double>(pvt.GetVdop()));
   m_paneErrorEstimate.m_strPdop = NumberText("%.1f", static_cast<double>(pvt.GetPdop()));
