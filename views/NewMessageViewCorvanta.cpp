@@ -1,6 +1,5 @@
 #include "views/NewMessageViewCorvanta.h"
 
-#include <QMainWindow>
 #include <QWidget>
 
 #include "shell/MainFrameServices.h"
