@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,6 +106,34 @@ class HostSizer : public QObject {
 
 namespace {
 
+// Sizes the host to the scroll area's view port, or to the least room its panes take where that
+// is more. It leaves the host alone until the site has a size: laid out smaller than its panes'
+// least room, the docking layout squeezes a pane to nothing and never gives it back.
+class HostFitter : public QObject {
+ public:
+  HostFitter(QScrollArea* scroller, QMainWindow* host) : QObject(host), m_scroller(scroller), m_host(host) {
+    scroller->viewport()->installEventFilter(this);
+    host->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool portResized = watched == m_scroller->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show);
+    const bool panesChanged = watched == m_host && event->type() == QEvent::LayoutRequest;
+    if ((portResized || panesChanged) && m_scroller->isVisible()) {
+      m_host->resize(m_scroller->viewport()->size().expandedTo(m_host->minimumSizeHint()));
+      // The panes' room changed whether the host's size did or not: the docking layout shares
+      // it out again (it does not by itself while its size stays).
+      if (m_host->layout()) m_host->layout()->setGeometry(m_host->rect());
+    }
+    return false;
+  }
+
+ private:
+  QScrollArea* m_scroller;
+  QMainWindow* m_host;
+};
+
 CDockingPaneTabbedContainer* CaptionOf(QDockWidget* dock) { return dynamic_cast<CDockingPaneTabbedContainer*>(dock->findChild<CDockingPaneTabbedContainer*>("paneCaption")); }
 
 }  // namespace
@@ -143,11 +172,13 @@ void CDockingPane::UpdateCaption() {
   ApplyTrackSizes();
 }
 
-// The dock's own limits are the content's plus the caption above it.
+// The dock's own limits are the content's plus the caption above it. The least room never falls
+// below what the content's window itself needs, or the layout would lay neighbours over it.
 void CDockingPane::ApplyTrackSizes() {
   CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
   const QSize extra(0, caption ? caption->maximumHeight() : 0);
-  if (m_minTrack.isValid()) m_dock->setMinimumSize(m_minTrack + extra);
+  const QSize content = m_child && m_child->GetWidget() ? m_child->GetWidget()->minimumSize() : QSize(0, 0);
+  if (m_minTrack.isValid()) m_dock->setMinimumSize(m_minTrack.expandedTo(content) + extra);
   if (m_maxTrack.isValid()) m_dock->setMaximumSize(m_maxTrack + extra);
 }
 
@@ -156,6 +187,7 @@ void CDockingPane::Attach(CWnd* window) {
   m_child = window;
   m_dock->setWidget(window->GetWidget());
   window->GetWidget()->show();
+  ApplyTrackSizes();
 }
 
 bool CDockingPane::IsHidden() const { return m_dock->isHidden(); }
@@ -196,7 +228,7 @@ CDockingPaneManager::~CDockingPaneManager() {
   // Either may already be gone with the site's window; the guarded pointers are then null.
   for (auto& [id, pane] : m_panes) delete pane->m_dock.data();
   m_panes.clear();
-  if (m_ownsHost) delete m_host.data();
+  delete m_scroller.data();
 }
 
 BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
@@ -205,18 +237,24 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
   if (auto* main = qobject_cast<QMainWindow*>(site->GetWidget())) {
     m_host = main;
   } else {
-    m_host = new QMainWindow(site->GetWidget());
+    // The host fills its site, and never shrinks below the least room its panes take: a site
+    // smaller than that scrolls, so that no pane is ever laid over another.
+    m_scroller = new QScrollArea(site->GetWidget());
+    m_scroller->setObjectName("dockScroller");
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_host = new QMainWindow;
     // QMainWindow makes itself a top-level window whatever its parent; the host is a child that
-    // fills its site and is shown and hidden with it.
+    // is shown and hidden with its site.
     m_host->setWindowFlags(Qt::Widget);
-    m_ownsHost = true;
     m_host->setObjectName("dockHost");
+    m_scroller->setWidget(m_host);
+    new HostFitter(m_scroller, m_host);
     auto* layout = site->GetWidget()->layout();
     if (!layout) {
       layout = new QVBoxLayout(site->GetWidget());
       layout->setContentsMargins(0, 0, 0, 0);
     }
-    layout->addWidget(m_host);
+    layout->addWidget(m_scroller);
     m_host->show();
   }
   m_host->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
@@ -297,7 +335,7 @@ void CDockingPaneManager::FloatPane(CDockingPane* pane, const QRect& screenRect)
 }
 
 void CDockingPaneManager::ShareRoomByInitialSizes() {
-  if (!m_host || !m_ownsHost || m_bSharesRoom) return;
+  if (!m_host || !m_scroller || m_bSharesRoom) return;
   m_bSharesRoom = true;
   new HostSizer(this, m_host);
 }

@@ -27,6 +27,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QScrollArea>
 
 inline constexpr UINT WM_DOCKPANE_NOTIFY = WM_USER + 9901;  // 0x2AAD
 inline constexpr WPARAM DOCKPANE_NOTIFY_SHOWWINDOW = 1;
@@ -110,7 +111,8 @@ class CDockingPaneManager {
   CDockingPaneManager& operator=(const CDockingPaneManager&) = delete;
 
   // Puts the pane layout into the site: a frame's main window directly, any other window gets a
-  // dock host that fills it. The site receives the notifications.
+  // dock host that fills it, and scrolls where the site is smaller than the least room the panes
+  // take. The site receives the notifications.
   BOOL InstallDockingPanes(CWnd* site);
   // In a dock host: from now on the panes share the host's room in proportion to their initial
   // sizes whenever the host is resized, until the user drags a splitter between them.
@@ -149,7 +151,8 @@ class CDockingPaneManager {
 
   CWnd* m_site = nullptr;
   QPointer<QMainWindow> m_host;
-  bool m_ownsHost = false;
+  // Holds the host inside a site that is not a frame; null in a frame.
+  QPointer<QScrollArea> m_scroller;
   bool m_bSharesRoom = false;
   std::map<UINT, std::unique_ptr<CDockingPane>> m_panes;
   std::vector<std::pair<UINT, QSize>> m_initialSizes;  // of the panes, in the order they were made

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
 #include <QToolBar>
@@ -169,7 +170,11 @@ CFrameWnd::~CFrameWnd() {
 BOOL CFrameWnd::CreateFrame(const QString& title, const QSize& size) {
   auto* main = new QMainWindow;
   main->setWindowTitle(title);
-  main->resize(size);
+  // Never larger than the room the screen leaves to windows: a screen too small for the size
+  // gets the window maximised, and one that fits when restored.
+  const QSize room = main->screen()->availableGeometry().size();
+  main->resize(size.boundedTo(room));
+  if (size.width() > room.width() || size.height() > room.height()) main->setWindowState(Qt::WindowMaximized);
   main->setDockNestingEnabled(true);
   if (!Attach(main, 0)) return FALSE;
   m_statusBar = std::make_unique<CStatusBar>(main->statusBar());

@@ -75,7 +75,8 @@ class CFrameWnd : public CWnd {
   CFrameWnd();
   ~CFrameWnd() override;
 
-  // Makes the top-level window, hidden.
+  // Makes the top-level window, hidden, of that size, or maximised where the screen has not room
+  // for it.
   BOOL CreateFrame(const QString& title, const QSize& size);
   QMainWindow* MainWindow() const;
 

@@ -7,6 +7,7 @@
 #include "toolkit/WindowFrame.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -73,6 +74,11 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   for (auto [button, answer] : buttons) {
     if (answer == IDCANCEL || (answer == IDNO && (type & MB_TYPEMASK) == MB_YESNO)) box.setEscapeButton(button);
   }
+  // The window manager shows the title in the box's frame: a box narrower than its title would
+  // show it cut ("Inf… ion"). The box sizes itself from its layout, which it lays out anew as its
+  // icon and buttons are set.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleRoom(box.windowTitle()), 0), grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   for (auto [button, answer] : buttons) {
     if (box.clickedButton() == button) return answer;

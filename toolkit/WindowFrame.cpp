@@ -1,7 +1,9 @@
 #include "toolkit/WindowFrame.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <cstring>
@@ -41,6 +43,16 @@ class FrameKeeper : public QObject {
 };
 
 }  // namespace
+
+int TitleRoom(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * 5 / 4);
+  else font.setPointSizeF(font.pointSizeF() * 1.25);
+  constexpr int kIconAndButtons = 4 * 24;
+  constexpr int kEdges = 2 * 12;
+  return QFontMetrics(font).horizontalAdvance(title) + kIconAndButtons + kEdges;
+}
 
 FrameHints DialogFrameHints(bool closeBox, bool resizable) {
   FrameHints hints;

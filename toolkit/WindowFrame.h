@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class QString;
 class QWidget;
 
 namespace toolkit {
@@ -25,6 +26,11 @@ inline constexpr std::uint32_t MWM_DECOR_BORDER = 2, MWM_DECOR_RESIZEH = 4, MWM_
                                MWM_DECOR_MINIMIZE = 32, MWM_DECOR_MAXIMIZE = 64;
 
 FrameHints DialogFrameHints(bool closeBox, bool resizable);
+
+// The width a window needs for the window manager to show the whole title in its frame, beside
+// the frame's icon and buttons. The manager's font is its own: the title is measured in a bold
+// font a little larger than the application's, with room for an icon and three buttons.
+int TitleRoom(const QString& title);
 
 // Sets the dialog's window flags (a dialog with a title, the close box if asked for, nothing
 // else) and keeps its X11 frame hints to DialogFrameHints each time it is shown. Once per window.

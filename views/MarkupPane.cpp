@@ -1,6 +1,11 @@
 #include "views/MarkupPane.h"
 
 #include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "toolkit/Draw.h"
 #include "toolkit/Resources.h"
@@ -18,8 +23,38 @@ CMarkupPane::~CMarkupPane() { DestroyWindow(); }
 
 BOOL CMarkupPane::CreatePaneWindow(CWnd* parentView) {
   if (!Create(parentView, 0, QRect(), true)) return FALSE;
-  GetWidget()->setMinimumSize(m_minimum);
+  GetWidget()->setMinimumSize(m_minimum.expandedTo(TextsExtent(m_minimum.width())));
   return TRUE;
+}
+
+namespace {
+
+// Beyond the texts, as much room as a row's own spacing.
+constexpr int kTextsMargin = 5;
+
+QRectF TextsBounds(const markup::Element& element) {
+  QRectF bounds = element.Type() == "TextBlock" ? element.Rect() : QRectF();
+  for (const auto& child : element.Children()) bounds |= TextsBounds(*child);
+  return bounds;
+}
+
+}  // namespace
+
+// Laid out as a paint lays it out, with the texts the pane holds now (the rows and their columns
+// are the same whatever texts they show). A pane that cannot make its markup needs no more room:
+// its paint reports the failure.
+QSize CMarkupPane::TextsExtent(int width) {
+  std::unique_ptr<markup::Element> root;
+  try {
+    root = Parse(FormatMarkup());
+  } catch (...) {
+    return {};
+  }
+  if (!root) return {};
+  root->Measure(QSizeF(width, QWIDGETSIZE_MAX), Env());
+  root->Arrange(QRectF(0, 0, width, root->DesiredSize().height()));
+  const QRectF texts = TextsBounds(*root);
+  return {static_cast<int>(std::ceil(texts.right())) + kTextsMargin, static_cast<int>(std::ceil(texts.bottom())) + kTextsMargin};
 }
 
 QString CMarkupPane::FillTemplate(std::initializer_list<QString> fields) const {

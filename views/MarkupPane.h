@@ -16,7 +16,8 @@
 
 class CMarkupPane : public CWnd, public markup::Context {
  public:
-  // The pane's window is never made smaller than the minimum size (pixels) in its layout.
+  // The pane's window is never made smaller than the minimum size (pixels) in its layout, nor
+  // than its texts need.
   CMarkupPane(const char* templateName, QSize minimum);
   ~CMarkupPane() override;
 
@@ -34,6 +35,10 @@ class CMarkupPane : public CWnd, public markup::Context {
   QString FillTemplate(std::initializer_list<QString> fields) const;
 
  private:
+  // The room from the pane's top left corner to beyond its last row and its widest column, laid
+  // out at that width.
+  QSize TextsExtent(int width);
+
   QString m_strTemplate;
   QSize m_minimum;
 };

@@ -92,10 +92,6 @@ BOOL CMessageViewDashBoard::OnInitDialog() {
   return TRUE;
 }
 
-void CMessageViewDashBoard::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 // The coverage map on top with the PVT and velocity panes stacked at its left, the sky plot under
 // it and the alerts at the bottom. In the wizard mode there is no coverage map: the sky plot takes
 // its place.
@@ -130,7 +126,6 @@ void CMessageViewDashBoard::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
 }
 
 LRESULT CMessageViewDashBoard::OnDockingPaneNotify(WPARAM code, LPARAM record) {
@@ -222,13 +217,14 @@ void CMessageViewDashBoard::OnAlert(const std::string& text) {
   alerts->SetItemText(row, 1, QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
-// A velocity that is not a number shows no value and leaves the arm at rest.
+// A velocity that is not a finite number shows no value, gives no heading and leaves the arms at
+// rest.
 void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
   const double rawSpeed = pvt.GetSpeed();
   const double speed = std::isfinite(rawSpeed) ? std::clamp(rawSpeed, 0.0, 100.0) : rawSpeed;
   const double east = pvt.GetEVel(), north = pvt.GetNVel();
-  double heading = 0;
-  if (!(east > -0.01 && east < 0.01 && north > -0.01 && north < 0.01)) {
+  double heading = std::isfinite(east) && std::isfinite(north) ? 0.0 : std::nan("");
+  if (std::isfinite(heading) && !(east > -0.01 && east < 0.01 && north > -0.01 && north < 0.01)) {
     heading = std::atan2(east, north) * DEGREES_PER_RADIAN;
     if (heading < 0) heading += 360.0;
   }

@@ -54,7 +54,6 @@ class CMessageViewDashBoard : public CMessageViewBase {
   ~CMessageViewDashBoard() override;
 
   BOOL OnInitDialog() override;
-  void LayoutView() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
 
   // The menu commands.

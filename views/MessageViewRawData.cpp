@@ -7,7 +7,6 @@ MessageViewRawData::MessageViewRawData(CWnd* parent) : CMessageViewBase(IDD, par
   m_panes.InstallViewPanes(this);
   m_panes.CreatePane(IDP_DATA_VIEW, QRect(0, 0, 900, 900), DOCK_TOP);
   m_panes.ApplyViewSettings();
-  LayoutView();
 }
 
 // The page lives in the pane; both go with the view's window.
@@ -17,10 +16,6 @@ BOOL MessageViewRawData::OnInitDialog() {
   CMessageViewBase::OnInitDialog();
   m_dlgData.Create(CConfigureViewDataDlg::IDD, this);
   return TRUE;
-}
-
-void MessageViewRawData::LayoutView() {
-  if (QMainWindow* host = m_panes.Host()) host->setGeometry(GetClientRect());
 }
 
 LRESULT MessageViewRawData::OnDockingPaneNotify(WPARAM code, LPARAM record) {

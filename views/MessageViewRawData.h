@@ -16,7 +16,6 @@ class MessageViewRawData : public CMessageViewBase {
 
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
 
   CConfigureViewDataDlg& GetPage() { return m_dlgData; }
   CDockingPaneWnd& GetPaneManager() { return m_panes; }

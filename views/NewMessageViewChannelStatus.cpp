@@ -126,10 +126,6 @@ BOOL CNewMessageViewChannelStatus::OnInitDialog() {
   return TRUE;
 }
 
-void CNewMessageViewChannelStatus::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 void CNewMessageViewChannelStatus::CreatePanes() {
   m_paneManager.InstallViewPanes(this);
   CDockingPane* gps = m_paneManager.CreatePane(IDP_GPS, QRect(0, 0, 1200, 800), DOCK_TOP);
@@ -140,7 +136,6 @@ void CNewMessageViewChannelStatus::CreatePanes() {
   m_paneManager.ApplyViewSettings();
   // The three lists share the page by their initial heights, none squeezed to a row or two.
   m_paneManager.ShareRoomByInitialSizes();
-  LayoutView();
 }
 
 LRESULT CNewMessageViewChannelStatus::OnDockingPaneNotify(WPARAM code, LPARAM record) {

@@ -48,7 +48,6 @@ class CNewMessageViewChannelStatus : public CMessageViewBase {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
 
   int FindOrAddGpsRow(int prn) { return FindOrAddRow(LIST_GPS, prn); }
   int FindOrAddGlonassRow(int prn) { return FindOrAddRow(LIST_GLONASS, prn); }

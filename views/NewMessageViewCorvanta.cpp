@@ -1,6 +1,5 @@
 #include "views/NewMessageViewCorvanta.h"
 
-#include <QMainWindow>
 #include <QWidget>
 
 #include "shell/MainFrameServices.h"
@@ -30,11 +29,6 @@ BOOL CNewMessageViewCorvanta::OnInitDialog() {
   return TRUE;
 }
 
-// The panes fill the whole view.
-void CNewMessageViewCorvanta::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 // The status pane on top with the definition pane to its left; the satellite list below the
 // status pane.
 void CNewMessageViewCorvanta::CreatePanes() {
@@ -55,7 +49,6 @@ void CNewMessageViewCorvanta::CreatePanes() {
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
   // The panes share the page by their initial sizes: the satellite list is not squeezed to two rows.
   m_paneManager.ShareRoomByInitialSizes();
-  LayoutView();
 }
 
 LRESULT CNewMessageViewCorvanta::OnDockingPaneNotify(WPARAM code, LPARAM record) {

@@ -28,7 +28,6 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
 
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
 
   // Sends a command text to the receiver port and to the Ethernet link, each when it is open.
   void SendToReceiver(const std::string& command) { SendCommand(command); }

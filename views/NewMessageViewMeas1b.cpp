@@ -125,10 +125,6 @@ BOOL CNewMessageViewMeas1b::OnInitDialog() {
   return TRUE;
 }
 
-void CNewMessageViewMeas1b::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 void CNewMessageViewMeas1b::CreatePanes() {
   m_paneManager.InstallViewPanes(this);
   CDockingPane* gps = m_paneManager.CreatePane(IDP_GPS, QRect(0, 0, 600, 800), DOCK_TOP);
@@ -138,7 +134,6 @@ void CNewMessageViewMeas1b::CreatePanes() {
   m_paneManager.ApplyViewSettings();
   // The three lists share the page by their initial heights, none squeezed to a row or two.
   m_paneManager.ShareRoomByInitialSizes();
-  LayoutView();
 }
 
 LRESULT CNewMessageViewMeas1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {

@@ -94,7 +94,6 @@ class CNewMessageViewMeas1b : public CMessageViewBase {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
   // Fills the tables from a decoded message and shows them.
   void OnUpdateData(const CKivoMEAS1B& message);
 

@@ -161,16 +161,11 @@ BOOL CNewMessageViewNmea::OnInitDialog() {
   return TRUE;
 }
 
-void CNewMessageViewNmea::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 void CNewMessageViewNmea::CreatePanes() {
   m_paneManager.InstallViewPanes(this);
   CDockingPane* pane = m_paneManager.CreatePane(IDP_SENTENCES, QRect(0, 0, 300, 600), DOCK_TOP);
   pane->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
   m_paneManager.ApplyViewSettings();
-  LayoutView();
 }
 
 LRESULT CNewMessageViewNmea::OnDockingPaneNotify(WPARAM code, LPARAM record) {

@@ -69,7 +69,6 @@ class CNewMessageViewNmea : public CMessageViewBase {
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
   void OnTabSelected() override;
-  void LayoutView() override;
 
   // Sends "[OUTPUT]" + the row's output name + the rate's suffix; nothing for a rate without one.
   void SendRateCommand(int row, int rate);

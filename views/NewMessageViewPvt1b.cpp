@@ -78,14 +78,6 @@ BOOL CNewMessageViewPvt1b::OnInitDialog() {
   return TRUE;
 }
 
-// The panes fill the whole view.
-void CNewMessageViewPvt1b::LayoutView() {
-  QMainWindow* host = m_paneManager.Host();
-  if (!host) return;
-  const QRect client = GetClientRect();
-  host->setGeometry(client);
-}
-
 // The layout, in three rows: the solution plot with the antenna and tide panes stacked beside it;
 // the position, velocity and error panes side by side; the navigation status. Each row docks
 // along its own edge, as the docking layer cannot put a pane above one that already sits in a
@@ -115,7 +107,6 @@ void CNewMessageViewPvt1b::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
 }
 
 LRESULT CNewMessageViewPvt1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
@@ -229,7 +220,9 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
   m_paneVelocity.m_strEast = NumberText("%.4f", static_cast<double>(pvt.GetEVel()));
   m_paneVelocity.m_strUp = NumberText("%.4f", static_cast<double>(pvt.GetUVel()));
   m_paneVelocity.m_strGroundSpeed = NumberText("%.4f", static_cast<double>(pvt.GetSpeed()));
-  m_paneVelocity.m_strGroundTrack = NumberText("%.4f", static_cast<double>(pvt.GetCourse()));
+  // No course from a velocity that is no number (the arc tangent of infinities is one).
+  const bool moving = std::isfinite(pvt.GetNVel()) && std::isfinite(pvt.GetEVel());
+  m_paneVelocity.m_strGroundTrack = moving ? NumberText("%.4f", static_cast<double>(pvt.GetCourse())) : QString();
   m_paneErrorEstimate.m_strHdop = NumberText("%.1f", static_cast<double>(pvt.GetHdop()));
   m_paneErrorEstimate.m_strVdop = NumberText("%.1f", static_cast<double>(pvt.GetVdop()));
   m_paneErrorEstimate.m_strPdop = NumberText("%.1f", static_cast<double>(pvt.GetPdop()));

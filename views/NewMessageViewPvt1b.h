@@ -43,7 +43,6 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   QString GetStatusText(int index) const;
 
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
   BOOL OnInitDialog() override;
 
   // The panes and the plot, for the frame's tests and the screenshot.

@@ -66,7 +66,6 @@ void CNewMessageViewRTK::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
 }
 
 BOOL CNewMessageViewRTK::OnInitDialog() {
@@ -76,12 +75,6 @@ BOOL CNewMessageViewRTK::OnInitDialog() {
   m_wndBaseStatus.CreatePaneWindow(this);
   m_wndBaseConfig.Create(CRTKPaneConfigBase::IDD, this);
   return TRUE;
-}
-
-void CNewMessageViewRTK::LayoutView() {
-  QMainWindow* host = m_paneManager.Host();
-  if (!host) return;
-  host->setGeometry(GetClientRect());
 }
 
 LRESULT CNewMessageViewRTK::OnDockingPaneNotify(WPARAM code, LPARAM record) {

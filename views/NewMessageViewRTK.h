@@ -28,7 +28,6 @@ class CNewMessageViewRTK : public CMessageViewBase {
 
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
 
   CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
   CRTKPaneConfig& GetRadioConfig() { return m_wndRadioConfig; }

@@ -56,12 +56,6 @@ BOOL CNewMessageViewReceiverOptions::OnInitDialog() {
   return TRUE;
 }
 
-void CNewMessageViewReceiverOptions::LayoutView() {
-  QMainWindow* host = m_paneManager.Host();
-  if (!host) return;
-  host->setGeometry(GetClientRect());
-}
-
 void CNewMessageViewReceiverOptions::CreatePanes() {
   m_paneManager.InstallDockingPanes(this);
   auto* leftOver = new QWidget;
@@ -73,7 +67,6 @@ void CNewMessageViewReceiverOptions::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
 }
 
 LRESULT CNewMessageViewReceiverOptions::OnDockingPaneNotify(WPARAM code, LPARAM record) {

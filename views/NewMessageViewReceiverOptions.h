@@ -40,7 +40,6 @@ class CNewMessageViewReceiverOptions : public CMessageViewBase {
 
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
   // Empties the six version texts (shown at the next paint).
   void ClearPaneTexts();
 

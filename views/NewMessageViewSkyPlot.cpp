@@ -59,10 +59,6 @@ void CNewMessageViewSkyPlot::FillConstellation() {
   m_wndConstellation.Populate();
 }
 
-void CNewMessageViewSkyPlot::LayoutView() {
-  if (QMainWindow* host = m_paneManager.Host()) host->setGeometry(GetClientRect());
-}
-
 void CNewMessageViewSkyPlot::CreatePanes() {
   m_paneManager.InstallDockingPanes(this);
   auto* leftOver = new QWidget;
@@ -76,7 +72,6 @@ void CNewMessageViewSkyPlot::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
 }
 
 LRESULT CNewMessageViewSkyPlot::OnDockingPaneNotify(WPARAM code, LPARAM record) {

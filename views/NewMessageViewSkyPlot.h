@@ -30,7 +30,6 @@ class CNewMessageViewSkyPlot : public CMessageViewBase {
   ~CNewMessageViewSkyPlot() override;
 
   BOOL OnInitDialog() override;
-  void LayoutView() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
 
   // Takes the four group switches from the constellation rows' check boxes.

@@ -57,13 +57,6 @@ void CNewMessageViewWizard::CreatePanes() {
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
-  LayoutView();
-}
-
-void CNewMessageViewWizard::LayoutView() {
-  QMainWindow* host = m_paneManager.Host();
-  if (!host) return;
-  host->setGeometry(GetClientRect());
 }
 
 LRESULT CNewMessageViewWizard::OnDockingPaneNotify(WPARAM code, LPARAM record) {

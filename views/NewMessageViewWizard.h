@@ -33,7 +33,6 @@ class CNewMessageViewWizard : public CMessageViewBase, public IWizardChoices {
 
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
-  void LayoutView() override;
 
   int GetOperationMode() const override { return m_nOperationMode; }
   void SetOperationMode(int mode) { m_nOperationMode = mode; }

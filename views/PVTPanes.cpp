@@ -1,23 +1,28 @@
 #include "views/PVTPanes.h"
 
+#include "views/base/ViewText.h"
+
 CPVTPanePVT::CPVTPanePVT() : CMarkupPane("PVT_PANE_PVT", QSize(200, 150)) {}
 
 QString CPVTPanePVT::FormatMarkup() {
-  return FillTemplate({m_strLatitude, m_strLongitude, m_strHeight + " m", m_strAltitude + " m", m_strDatum, m_strGeoid,
-                       m_strNavRate + " Hz", m_strMeasRate + " Hz"});
+  return FillTemplate({m_strLatitude, m_strLongitude, WithUnit(m_strHeight, " m"), WithUnit(m_strAltitude, " m"), m_strDatum, m_strGeoid,
+                       WithUnit(m_strNavRate, " Hz"), WithUnit(m_strMeasRate, " Hz")});
 }
 
 CPVTPaneVelocity::CPVTPaneVelocity() : CMarkupPane("PVT_PANE_VELOCITY", QSize(240, 100)) {}
 
 QString CPVTPaneVelocity::FormatMarkup() {
-  return FillTemplate({m_strEast + " m/s", m_strNorth + " m/s", m_strUp + " m/s", m_strGroundSpeed + " m/s", m_strGroundTrack});
+  // The degree sign is a small raised "o" of its own, shown only with a course.
+  const QString degree = m_strGroundTrack.trimmed().isEmpty() ? QString() : QString("o");
+  return FillTemplate({WithUnit(m_strEast, " m/s"), WithUnit(m_strNorth, " m/s"), WithUnit(m_strUp, " m/s"),
+                       WithUnit(m_strGroundSpeed, " m/s"), m_strGroundTrack, degree});
 }
 
 CPVTPaneErrorEstimate::CPVTPaneErrorEstimate() : CMarkupPane("PVT_PANE_ERROR_ESTIMATE", QSize(280, 100)) {}
 
 QString CPVTPaneErrorEstimate::FormatMarkup() {
-  return FillTemplate({m_strPositionFom + " cm", m_strTimeFom, m_strPdop, m_strHdop, m_strVdop, m_strSigmaNorth + " m",
-                       m_strSigmaEast + " m", m_strSigmaUp + " m"});
+  return FillTemplate({WithUnit(m_strPositionFom, " cm"), m_strTimeFom, m_strPdop, m_strHdop, m_strVdop, WithUnit(m_strSigmaNorth, " m"),
+                       WithUnit(m_strSigmaEast, " m"), WithUnit(m_strSigmaUp, " m")});
 }
 
 CPVTPaneNavigationStatus::CPVTPaneNavigationStatus() : CMarkupPane("PVT_PANE_NAVIGATION_STATUS", QSize(180, 100)) {}
@@ -33,7 +38,7 @@ QString CPVTPaneNavigationStatus::FormatMarkup() {
     m_strEngineMode = "Not Defined";
   }
   return FillTemplate({m_strSummary, m_strNavMode, m_strConstellation, m_strEngineMode, m_strCorrectionKind + " Correction Age:",
-                       m_strCorrectionAge + " sec", m_strCorrectionKind + " Age Limit:", m_strAgeLimit + " sec"});
+                       WithUnit(m_strCorrectionAge, " sec"), m_strCorrectionKind + " Age Limit:", WithUnit(m_strAgeLimit, " sec")});
 }
 
 CPVTPaneAntenna::CPVTPaneAntenna() : CMarkupPane("PVT_PANE_ANTENNA", QSize(240, 80)) {}

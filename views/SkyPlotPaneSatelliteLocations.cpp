@@ -151,14 +151,18 @@ bool CSkyPlotPaneSatelliteLocations::CorvantaAzimuth(double latitude, double lon
   return true;
 }
 
+unsigned CSkyPlotPaneSatelliteLocations::HorizonDiameter(unsigned size) { return size > MARKER_SIZE ? size - MARKER_SIZE : 0; }
+
 bool CSkyPlotPaneSatelliteLocations::PlaceMarker(int elevation, int azimuth, unsigned size, int& left, int& top) {
   const double r = (90.0 - elevation) / 90.0;
   const double x = r * std::sin(azimuth / 57.2957795130823);
   const double y = r * std::cos(azimuth / 57.2957795130823);
-  const double l = (x + 1.0) * size / 2.0;
-  const double t = size - (y + 1.0) * size / 2.0;
+  const double horizon = HorizonDiameter(size) / 2.0;
+  const double l = size / 2.0 + x * horizon;
+  const double t = size / 2.0 - y * horizon;
   if (!std::isfinite(l) || !std::isfinite(t)) return false;
-  // The disc is centred on the satellite's point, so one on the horizon sits on the outer ring.
+  // The disc is centred on the satellite's point, so one on the horizon sits on the outer ring,
+  // and the half disc beyond the ring still lies in the scene.
   left = static_cast<int>(l) - static_cast<int>(MARKER_SIZE / 2);
   top = static_cast<int>(t) - static_cast<int>(MARKER_SIZE / 2);
   return true;
@@ -173,10 +177,11 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
         if (rect.height() > 0) size = static_cast<unsigned>(std::max(0, std::min(rect.width(), rect.height())));
         m_nSceneSize = size;
         std::string text = FormatString("<Grid Width='%u' Height='%u'>", size, size);
-        for (unsigned ring : {size, 2 * size / 3, size / 3})
+        const unsigned horizon = HorizonDiameter(size);
+        for (unsigned ring : {horizon, 2 * horizon / 3, horizon / 3})
           text += FormatString("<Ellipse Width='%u' Height='%u' StrokeThickness='%u' Stroke='#cdcdcd'/>", ring, ring, 4u);
-        text += FormatString("<Rectangle Width='%u' Height='%u' Fill='#cdcdcd'/>", 4u, size);
-        text += FormatString("<Rectangle Width='%u' Height='%u' Fill='#cdcdcd'/>", size, 4u);
+        text += FormatString("<Rectangle Width='%u' Height='%u' Fill='#cdcdcd'/>", 4u, horizon);
+        text += FormatString("<Rectangle Width='%u' Height='%u' Fill='#cdcdcd'/>", horizon, 4u);
         text += FormatString("<Canvas x:Name='Content' Width='%u' Height='%u'>", size, size);
         const SkyPlotSatellites& table = GetSkyPlotSatellites();
         for (int i = 0; i < table.nTracked + table.nCorvanta; ++i) {

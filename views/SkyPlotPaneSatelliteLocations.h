@@ -65,6 +65,9 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   void SetShowSbas(bool show) { m_bShowSbas = show; }
   void SetShowCorvanta(bool show) { m_bShowCorvanta = show; }
 
+  // The horizon ring's diameter in a scene of the given size: half a marker inside its edge all
+  // round, so that a satellite on the horizon shows its whole disc.
+  static unsigned HorizonDiameter(unsigned size);
   // Where the top-left corner of a marker centred on the satellite's point goes in a scene of the
   // given size; false (nothing placed) when the satellite's place cannot be worked out.
   static bool PlaceMarker(int elevation, int azimuth, unsigned size, int& left, int& top);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QSet>
 #include <QToolButton>
 
@@ -102,19 +103,30 @@ std::vector<std::string> PageProblems(CMainFrame& frame, const CMessageViewBase&
   for (QDockWidget* dock : docks) {
     if (dock->isHidden()) continue;
     const std::string pane = "pane \"" + dock->windowTitle().toStdString() + "\" ";
+    // A page smaller than its panes scrolls them: a pane lies within what the page scrolls
+    // through, and shows where the page's view port lies over it.
+    QRect scrolled = pageRect, port = pageRect;
+    if (auto* scroller = qobject_cast<QScrollArea*>(dock->parentWidget()->parentWidget()->parentWidget())) {
+      scrolled = QRect(scroller->widget()->mapTo(window, QPoint(0, 0)), scroller->widget()->size());
+      port = QRect(scroller->viewport()->mapTo(window, QPoint(0, 0)), scroller->viewport()->size()).intersected(pageRect);
+    }
     for (QWidget* part : {dock->titleBarWidget(), dock->widget()}) {
       if (!part || !part->isVisible()) continue;
       const QRect inWindow(part->mapTo(window, QPoint(0, 0)), part->size());
-      if (!pageRect.contains(inWindow)) {
+      if (!scrolled.contains(inWindow)) {
         problems.push_back(pane + "lies outside the view's page");
         continue;
       }
-      const QImage there = shot.copy(inWindow);
+      const QRect shown = inWindow.intersected(port);
+      if (shown.isEmpty()) continue;
+      const QImage there = shot.copy(shown);
       if (part == dock->titleBarWidget()) {
         // The caption paints all of itself: the window shows it exactly.
-        if (there != Rgb(part->grab().toImage())) problems.push_back(pane + "caption is not what the main window shows there");
-      } else {
-        // The content may let the page show through; a blank page is one colour.
+        if (there != Rgb(part->grab().toImage()).copy(shown.translated(-inWindow.topLeft())))
+          problems.push_back(pane + "caption is not what the main window shows there");
+      } else if (shown == inWindow) {
+        // The content may let the page show through; a blank page is one colour. (A sliver of
+        // content at the edge of a scrolled page may well be blank.)
         QSet<QRgb> colours;
         for (int y = 0; y < there.height(); y += 2)
           for (int x = 0; x < there.width(); x += 2) colours.insert(there.pixel(x, y));

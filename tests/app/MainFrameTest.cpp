@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QDate>
 #include <QImage>
+#include <QScreen>
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -471,6 +472,33 @@ TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
   frame->OnConnections();
   EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
   EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The frame keeps its own size on a screen that has room for it, and opens maximised inside the
+// room the screen leaves to windows on one that has not: the test screen (800x800), and a
+// 1920x1080 one in a child process.
+TEST_F(MainFrameTest, OpensNoLargerThanTheScreen) {
+  QWidget* window = frame->GetWidget();
+  ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible(); }));
+  const QRect room = window->screen()->availableGeometry();
+  const bool fits = room.width() >= FRAME_WIDTH && room.height() >= FRAME_HEIGHT;
+  EXPECT_LE(window->width(), room.width());
+  EXPECT_LE(window->height(), room.height());
+  EXPECT_EQ(window->isMaximized(), !fits);
+  if (fits) EXPECT_EQ(window->size(), QSize(FRAME_WIDTH, FRAME_HEIGHT));
+  if (std::getenv("ZELVIOR_BIG_SCREEN_CHILD")) {
+    EXPECT_TRUE(fits) << "the child's screen";
+    return;
+  }
+  ASSERT_FALSE(fits) << "the test screen";
+  const TempDir dir;
+  const auto config = dir.WriteFile("screen.json", R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1920, "height": 1080}]})");
+  const char* previous = std::getenv("QT_QPA_PLATFORM");
+  const std::string restore = previous ? previous : "";
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+  EXPECT_EQ(RunThisTestInChild("MainFrameTest.OpensNoLargerThanTheScreen", "ZELVIOR_BIG_SCREEN_CHILD"), 0);
+  if (previous) setenv("QT_QPA_PLATFORM", restore.c_str(), 1);
+  else unsetenv("QT_QPA_PLATFORM");
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -256,6 +257,22 @@ TEST(DialogFrame, DialogsAndMessageBoxesHaveNoMinimiseOrMaximiseButtons) {
   EXPECT_EQ(::MessageBox(NULL_HWND, "Saved.", "Zelvior", MB_OK), IDOK);
   EXPECT_FALSE(boxFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(boxFlags.testFlag(Qt::WindowCloseButtonHint));
+}
+
+// The window manager draws a box's title in its frame: a box with a short text is still wide
+// enough for its whole title ("Information", not "Inf… ion").
+TEST(Dialog, AMessageBoxIsWideEnoughForItsTitle) {
+  int width = 0;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(RunQtUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(RunQtUntil([&] { return box->isVisible(); }));
+    width = box->frameGeometry().width();
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(::MessageBox(NULL_HWND, "Done.", "Information", MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_GE(width, toolkit::TitleRoom("Information"));
+  EXPECT_GT(toolkit::TitleRoom("Information"), QFontMetrics(QApplication::font()).horizontalAdvance("Information"));
 }
 
 // A child dialog is a page of a view or the content of a pane: Enter and Escape never close it.

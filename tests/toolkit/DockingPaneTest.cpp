@@ -6,6 +6,7 @@
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -131,6 +132,34 @@ TEST(DockingPanes, ContentStartsBelowThePaintedCaption) {
   }
 }
 
+// A page lower than the least room its panes take scrolls them: each keeps its room and none is
+// laid over another; scrolled to its end the page shows the last one.
+TEST(DockingPanes, APageTooSmallForItsPanesScrollsThem) {
+  CWnd window;
+  window.Create(nullptr, 0, QRect(0, 0, 400, 200), false);
+  CWnd page;
+  page.Create(&window, 0, QRect(0, 0, 400, 200), true);
+  CDockingPaneManager panes;
+  panes.InstallDockingPanes(&page);
+  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM, LPARAM) -> LRESULT { return TRUE; });
+  CDockingPane* a = panes.CreatePane(22213, QRect(0, 0, 200, 150), DOCK_TOP);
+  CDockingPane* b = panes.CreatePane(22214, QRect(0, 0, 200, 150), DOCK_BOTTOM, a);
+  for (CDockingPane* pane : {a, b}) pane->SetMinTrackSize(QSize(100, 150));
+  window.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return a->Dock()->height() >= 171 && b->Dock()->height() >= 171; }))
+      << "the panes never got their room";
+  EXPECT_FALSE(a->Dock()->geometry().intersects(b->Dock()->geometry()));
+  QScrollBar* bar = nullptr;
+  ASSERT_TRUE(RunQtUntil([&] {
+    for (QScrollBar* candidate : page.GetWidget()->findChildren<QScrollBar*>())
+      if (candidate->isVisible() && candidate->orientation() == Qt::Vertical) bar = candidate;
+    return bar != nullptr;
+  })) << "the page does not scroll";
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  const QRect lower(b->Dock()->mapTo(page.GetWidget(), QPoint(0, 0)), b->Dock()->size());
+  EXPECT_EQ(lower.bottom(), page.GetWidget()->height() - 1);
+}
+
 // A view's panes live in its page: the host is a child of the view that fills it, hidden while
 // the view is hidden, and its docked panes (captions and content) are drawn in the window that
 // holds the page. A floated pane is a window of its own; docked again it is back in the page.
@@ -149,7 +178,7 @@ TEST(DockingPanes, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWindow) {
 
   QMainWindow* host = panes.Host();
   EXPECT_FALSE(host->isWindow());
-  EXPECT_EQ(host->parentWidget(), page.GetWidget());
+  EXPECT_TRUE(page.GetWidget()->isAncestorOf(host));
   EXPECT_FALSE(host->isVisible());  // the page is not shown yet
 
   page.ShowWindow(SW_SHOW);

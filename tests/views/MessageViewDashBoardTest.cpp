@@ -309,6 +309,11 @@ TEST_F(DashBoardTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) 
   EXPECT_EQ(heading.GetText(), "");
   EXPECT_EQ(speed.GetValue(), 0.0);
   EXPECT_EQ(heading.GetValue(), 0.0);
+
+  // An infinite velocity gives no heading either (atan2 would make one of it).
+  Feed(FullPvtFrame(2300, 7000, 1, 10.0, 0.25, "[PVT1B]", 5.0f, -INFINITY).Build());
+  EXPECT_EQ(heading.GetText(), "");
+  EXPECT_EQ(heading.GetValue(), 0.0);
 }
 
 TEST_F(DashBoardTest, TheCorvantaStatusSwitchesTheCoverageMap) {

@@ -192,6 +192,22 @@ TEST_F(PvtViewTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) {
   EXPECT_EQ(m_view->GetSolutionPlot().GetCount(), 1);
 }
 
+// A value that is no finite number shows neither value nor unit, and no course comes from a
+// velocity that is none ("Ground Track: -45.0000°" from two infinite ones).
+TEST_F(PvtViewTest, AValueThatIsNoNumberShowsNoUnitAndGivesNoCourse) {
+  const float east[] = {INFINITY, -INFINITY, std::nanf("")};
+  std::uint32_t tow = 5000;
+  for (const float velocity : east) {
+    Feed(FullPvtFrame(2300, tow += 1000, 1, 10.0, 20.0, "[PVT1B]", std::nanf(""), velocity).Build());
+    EXPECT_EQ(PaneTexts(m_view->GetPaneVelocity()), QStringList({"EAST:", "", "NORTH:", "3.0000 m/s", "UP:", "12.0000 m/s",
+                                                                 "Ground Speed:", "", "Ground Track:", ""}))
+        << velocity;
+    const QStringList position = PaneTexts(m_view->GetPanePvt());
+    EXPECT_EQ(position.mid(4, 4), QStringList({"HT:", "", "ALT:", ""})) << velocity;
+  }
+}
+
+// An emptied value shows no unit either.
 TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {
   Feed(PvtFrame(2300, 5000, Compact()).Build());
   Feed(std::string("[PROCESSRATE]5, 10\r\n"));
@@ -201,14 +217,14 @@ TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {
   invalid.navSts = 0x0E;
   Feed(PvtFrame(2300, 7000, invalid).Build());
   EXPECT_EQ(PaneTexts(m_view->GetPanePvt()),
-            QStringList({"LAT:", "", "LON:", "", "HT:", "m", "ALT:", "m", "DATUM", "", "GEOID:", "", "Nav Rate:", "5 Hz", "Meas Rate:",
+            QStringList({"LAT:", "", "LON:", "", "HT:", "", "ALT:", "", "DATUM", "", "GEOID:", "", "Nav Rate:", "5 Hz", "Meas Rate:",
                          "10 Hz"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneVelocity()),
-            QStringList({"EAST:", "m/s", "NORTH:", "m/s", "UP:", "m/s", "Ground Speed:", "m/s", "Ground Track:", "o"}));
+            QStringList({"EAST:", "", "NORTH:", "", "UP:", "", "Ground Speed:", "", "Ground Track:", ""}));
   EXPECT_EQ(m_view->GetPaneErrorEstimate().m_strPdop, "");
   EXPECT_EQ(PaneTexts(m_view->GetPaneNavigationStatus()),
             QStringList({"Summary Nav Status:", "Nav invalid", "Nav Mode:", "", "Constellation:", "", "Corvanta Engine Mode:",
-                         "GNSS Mode", "Correction Age:", "sec", "Age Limit:", "n/a sec"}));
+                         "GNSS Mode", "Correction Age:", "", "Age Limit:", "n/a sec"}));
   EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strNavMode, " ");
   EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strCorrectionKind, " ");
   EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_QRX);

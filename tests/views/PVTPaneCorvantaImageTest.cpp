@@ -89,6 +89,25 @@ TEST(PVTPaneCorvantaImage, PaintsTheMapCentredAndSwitchesAtOnce) {
   EXPECT_EQ(shot.pixel(5, 150), ColorFromRef(GetSysColor(COLOR_BTNFACE)).rgb());
 }
 
+// A pane lower than the map shows all of the map, made smaller, rather than its middle strip.
+TEST(PVTPaneCorvantaImage, APaneLowerThanTheMapShowsItWhole) {
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 300), false));
+  CPVTPaneCorvantaImage pane;
+  ASSERT_TRUE(pane.CreatePane(&host));
+  pane.MoveWindow(0, 0, 400, 93);
+  const QImage shot = pane.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb face = ColorFromRef(GetSysColor(COLOR_BTNFACE)).rgb();
+  QRect map;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixel(x, y) != face) map |= QRect(x, y, 1, 1);
+  // Half the map's size (456 x 186), centred.
+  EXPECT_NEAR(map.width(), 228, 2);
+  EXPECT_NEAR(map.height(), 93, 1);
+  EXPECT_NEAR(map.center().x(), 200, 2);
+}
+
 namespace {
 
 template <typename Pane>

@@ -107,16 +107,20 @@ TEST(SkyPlotPlacement, ElevationAndAzimuthToSceneCoordinates) {
   };
   const Case cases[] = {
       // The disc (20 across) is centred on the point: overhead on the centre, whatever the azimuth,
-      // and on the horizon ring on every side.
+      // and on the horizon ring (half a disc inside the scene's edge) on every side.
       {90, 0, 160, 70, 70},    {90, 123, 160, 70, 70},
-      {0, 0, 160, 70, -10},    {0, 90, 160, 150, 70},    {0, 180, 160, 69, 150}, {0, 270, 160, -10, 69},
-      {45, 90, 200, 140, 90},  {30, 45, 300, 210, 69},   {60, 225, 160, 51, 88}, {0, 359, 400, 186, -10},
+      {0, 0, 160, 70, 0},      {0, 90, 160, 140, 70},    {0, 180, 160, 69, 140}, {0, 270, 160, 0, 69},
+      {45, 90, 200, 135, 90},  {30, 45, 300, 205, 74},   {60, 225, 160, 53, 86}, {0, 359, 400, 186, 0},
   };
+  constexpr int disc = static_cast<int>(CSkyPlotPaneSatelliteLocations::MARKER_SIZE);
   for (const Case& c : cases) {
     int left = -1, top = -1;
     ASSERT_TRUE(CSkyPlotPaneSatelliteLocations::PlaceMarker(c.elevation, c.azimuth, c.size, left, top));
     EXPECT_EQ(left, c.left) << c.elevation << "/" << c.azimuth;
     EXPECT_EQ(top, c.top) << c.elevation << "/" << c.azimuth;
+    // The whole disc lies in the scene.
+    const int size = static_cast<int>(c.size);
+    EXPECT_TRUE(left >= 0 && top >= 0 && left + disc <= size && top + disc <= size) << c.elevation << "/" << c.azimuth;
   }
 }
 
@@ -170,7 +174,7 @@ TEST_F(SkyPlotPaneTest, ChannelStatusFillsTheTrackedRunAndBuildsTheScene) {
   EXPECT_EQ(label->ToolTip(), "PRN 133\nElev: 30\nAzim: 200");
   // Without a window height the scene is 160 square.
   EXPECT_EQ(m_pane.GetSceneSize(), 160u);
-  EXPECT_TRUE(scene.contains("<Grid Canvas.Left='88' Canvas.Top='51'"));  // satellite 5
+  EXPECT_TRUE(scene.contains("<Grid Canvas.Left='86' Canvas.Top='53'"));  // satellite 5
 
   // A channel status without satellites empties the run and the picture.
   Feed(ChannelStatus({}));
@@ -213,8 +217,8 @@ TEST_F(SkyPlotPaneTest, OnTheEquatorCorrectionSatellitesArePlacedNotLost) {
   EXPECT_THAT(Markers(), testing::ElementsAre("358", "402", "484"));
   // Overhead at the centre; west (402) left and east (484) right on the horizontal axis.
   EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='70' Canvas.Top='70'"));
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='96' Canvas.Top='70'"));
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='43' Canvas.Top='69'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='93' Canvas.Top='70'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='46' Canvas.Top='69'"));
 }
 
 TEST_F(SkyPlotPaneTest, EightyTrackedSatellitesLeaveNoRoomForCorrectionSatellites) {
@@ -235,7 +239,7 @@ TEST_F(SkyPlotPaneTest, TheSceneFollowsTheWindowAndOtherPanesShareTheTable) {
   m_pane.MoveWindow(0, 0, 400, 300);
   Feed(ChannelStatus({{5, 0, 90, 0, 1}}));
   EXPECT_EQ(m_pane.GetSceneSize(), 300u);
-  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='290' Canvas.Top='140'"));
+  EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='280' Canvas.Top='140'"));
   // Another pane (the other view's) shows the same satellites at its next scene.
   CSkyPlotPaneSatelliteLocations other;
   other.BuildScene();

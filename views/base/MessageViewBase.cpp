@@ -171,7 +171,6 @@ void CMessageViewBase::SendCommand(const std::string& command) {
 }
 
 void CMessageViewBase::ProcRxMessage(CTVXVeviROPacket*) {}
-void CMessageViewBase::LayoutView() {}
 void CMessageViewBase::OnTabSelected() {}
 void CMessageViewBase::OnTabDeselected() {}
 
@@ -292,7 +291,6 @@ void CMessageViewBase::OnSize(int cx, int cy) {
   const int excessX = cx < m_rcTemplate.width() ? m_rcTemplate.width() - cx : 0;
   SetScrollInfo(SB_VERT, 0, excessY, excessY / 10, 0);
   SetScrollInfo(SB_HORZ, 0, excessX, excessX / 10, 0);
-  LayoutView();
 }
 
 int CMessageViewBase::ScrollStep(UINT code, int position, int offset, int excess) {

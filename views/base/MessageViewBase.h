@@ -85,8 +85,6 @@ class CMessageViewBase : public CDialog {
   virtual BOOL CreateView(DWORD style, const QRect& rect, CWnd* parent);
   // One delivered packet; the base deletes it afterwards. Empty here.
   virtual void ProcRxMessage(CTVXVeviROPacket* packet);
-  // Lays the view's content out over its client rectangle; called after every resize.
-  virtual void LayoutView();
   // The message tab calls these as the view's tab becomes or stops being the selected one.
   virtual void OnTabSelected();
   virtual void OnTabDeselected();

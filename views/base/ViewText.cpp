@@ -17,3 +17,5 @@ QString NumberText(const char* format, double value) {
   if (!std::isfinite(value)) return QString();
   return QString::asprintf(format, value);
 }
+
+QString WithUnit(const QString& value, const char* unit) { return value.trimmed().isEmpty() ? QString() : value + unit; }

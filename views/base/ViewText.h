@@ -16,3 +16,6 @@ QString AngleText(double degrees, char positive, char negative);
 // The value in a printf format with one floating-point field ("%.4f"); empty when the value is not
 // a finite number.
 QString NumberText(const char* format, double value);
+
+// The value followed by its unit (" m"); nothing at all when there is no value to show.
+QString WithUnit(const QString& value, const char* unit);

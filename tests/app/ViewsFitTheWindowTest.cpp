@@ -1,0 +1,234 @@
+// Every view in the main window as the program builds it, at the sizes of ordinary screens: the
+// panes of a page never draw over each other, and every row of the PVT view's panes can be seen,
+// where the page is too small by scrolling it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/MainFrame.h"
+#include "app/Resource.h"
+#include "app/StartupRules.h"
+#include "app/ZelviorApp.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/ScriptedMessageBoxes.h"
+#include "toolkit/Markup.h"
+#include "views/MarkupPane.h"
+#include "views/NewMessageViewPvt1b.h"
+
+namespace {
+
+struct WindowCase {
+  const char* name;
+  QSize size;                 // of the main window's client area; none: as the program opens it
+  int communicationHeight;    // the communication panes dragged to this height; 0: as built
+};
+
+void PrintTo(const WindowCase& size, std::ostream* os) { *os << size.name; }
+
+// A 1024x768 and a 1366x768 screen with the main window maximised, the program's own size, and
+// that size with the communication panes dragged taller.
+const WindowCase kWindowCases[] = {
+    {"1024x768 maximised", {1024, 749}, 0},
+    {"1366x768 maximised", {1366, 749}, 0},
+    {"default", {FRAME_WIDTH, FRAME_HEIGHT}, 0},
+    {"default, communication panes taller", {FRAME_WIDTH, FRAME_HEIGHT}, 300},
+    {"800x600", {800, 600}, 0},
+    {"as opened on the test screen", {}, 0},
+};
+
+void Settle() {
+  // Docks whose sizes are bounded or shared settle in more than one pass of posted events.
+  for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
+}
+
+QRect InPage(QWidget* widget, QWidget* page) { return {widget->mapTo(page, QPoint(0, 0)), widget->size()}; }
+
+std::vector<QDockWidget*> ShownDocks(QWidget* page) {
+  std::vector<QDockWidget*> docks;
+  for (QDockWidget* dock : page->findChildren<QDockWidget*>())
+    if (dock->isVisible() && !dock->isFloating()) docks.push_back(dock);
+  return docks;
+}
+
+std::string Name(QDockWidget* dock) { return "\"" + dock->windowTitle().toStdString() + "\""; }
+
+// Pairs of panes of the page that draw over each other.
+std::vector<std::string> Overlaps(QWidget* page) {
+  std::vector<std::string> problems;
+  const std::vector<QDockWidget*> docks = ShownDocks(page);
+  for (std::size_t i = 0; i < docks.size(); ++i)
+    for (std::size_t j = i + 1; j < docks.size(); ++j)
+      if (InPage(docks[i], page).intersects(InPage(docks[j], page)))
+        problems.push_back(Name(docks[i]) + " overlaps " + Name(docks[j]));
+  return problems;
+}
+
+// The page's own scroll bars (not those of a list inside a pane).
+std::vector<QScrollBar*> PageScrollBars(QWidget* page) {
+  std::vector<QScrollBar*> bars;
+  for (QScrollBar* bar : page->findChildren<QScrollBar*>()) {
+    bool inPane = false;
+    for (QWidget* up = bar->parentWidget(); up && up != page; up = up->parentWidget()) inPane |= qobject_cast<QDockWidget*>(up) != nullptr;
+    if (!inPane) bars.push_back(bar);
+  }
+  return bars;
+}
+
+// The part of the page nothing of its own covers: the page less its visible scroll bars.
+QRect ViewPort(QWidget* page) {
+  QRect port = page->rect();
+  for (QScrollBar* bar : PageScrollBars(page)) {
+    if (!bar->isVisible()) continue;
+    if (bar->orientation() == Qt::Vertical) port.setRight(std::min(port.right(), InPage(bar, page).left() - 1));
+    else port.setBottom(std::min(port.bottom(), InPage(bar, page).top() - 1));
+  }
+  return port;
+}
+
+// The page's visible bar of that orientation, or null.
+QScrollBar* PageBar(QWidget* page, Qt::Orientation orientation) {
+  for (QScrollBar* bar : PageScrollBars(page))
+    if (bar->isVisible() && bar->orientation() == orientation) return bar;
+  return nullptr;
+}
+
+// Steps the bar back to its start, as the user would.
+void Home(QScrollBar* bar) {
+  for (int step = 0; bar && step < 10000 && bar->value() > bar->minimum(); ++step) bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  Settle();
+}
+
+// Steps the bar on; false when it is at its end (or there is none).
+bool StepOn(QScrollBar* bar) {
+  if (!bar || bar->value() >= bar->maximum()) return false;
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  Settle();
+  return true;
+}
+
+// One text of a markup pane as the pane paints it, in the pane window's coordinates.
+struct Row {
+  std::string name;
+  CMarkupPane* pane;
+  QRectF rect;
+  bool seen = false;
+};
+
+void CollectRows(const markup::Element& element, CMarkupPane* pane, const std::string& paneName, std::vector<Row>& rows) {
+  if (element.Type() == "TextBlock" && !element.Text().trimmed().isEmpty())
+    rows.push_back({paneName + " \"" + element.Text().toStdString() + "\"", pane, element.Rect()});
+  for (const auto& child : element.Children()) CollectRows(*child, pane, paneName, rows);
+}
+
+void AddRows(CMarkupPane& pane, const std::string& paneName, std::vector<Row>& rows) {
+  QWidget* window = pane.GetWidget();
+  std::unique_ptr<markup::Element> root = pane.Parse(pane.FormatMarkup());
+  ASSERT_NE(root, nullptr) << paneName;
+  QImage canvas(window->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+  QPainter painter(&canvas);
+  pane.Render(painter, *root, QRectF(window->rect()));
+  CollectRows(*root, &pane, paneName, rows);
+}
+
+// Steps through every place the page's bars can scroll it to and marks the rows that show whole:
+// inside their pane's window (not cut by its edge) and inside the page's view port.
+void SeeRows(QWidget* page, std::vector<Row>& rows) {
+  QScrollBar* across = PageBar(page, Qt::Horizontal);
+  QScrollBar* down = PageBar(page, Qt::Vertical);
+  Home(across);
+  do {
+    Home(down);
+    do {
+      const QRect port = ViewPort(page);
+      for (Row& row : rows) {
+        QWidget* window = row.pane->GetWidget();
+        const QRectF inPage = row.rect.translated(window->mapTo(page, QPoint(0, 0)));
+        row.seen |= QRectF(window->rect()).contains(row.rect) && QRectF(port).contains(inPage);
+      }
+    } while (StepOn(down));
+  } while (StepOn(across));
+  Home(across);
+  Home(down);
+}
+
+class ViewsFitTheWindowTest : public ::testing::TestWithParam<WindowCase> {
+ protected:
+  void SetUp() override {
+    theApp.SetRegistryKey(SETTINGS_APP_KEY);
+    frame = std::make_unique<CMainFrame>();
+    theApp.m_pMainWnd = frame.get();
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    frame->ShowWindow(SW_SHOW);
+  }
+  void TearDown() override {
+    frame.reset();
+    theApp.m_pMainWnd = nullptr;
+  }
+
+  ScopedConfigHome home;
+  ScriptedMessageBoxes boxes;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+}  // namespace
+
+TEST_P(ViewsFitTheWindowTest, PanesNeverOverlapAndEveryPvtRowCanBeReached) {
+  const WindowCase& size = GetParam();
+  QWidget* window = frame->GetWidget();
+  if (size.size.isValid()) {
+    frame->ShowWindow(SW_SHOWNORMAL);
+    window->resize(size.size);
+  }
+  if (size.communicationHeight > 0) {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    QDockWidget* communication = frame->GetPaneManager()->FindPane(IDR_PANE_COMMUNICATION)->Dock();
+    main->resizeDocks({communication}, {size.communicationHeight}, Qt::Vertical);
+  }
+  ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible() && (!size.size.isValid() || window->size() == size.size); }));
+
+  for (const auto& view : frame->GetViews()) {
+    frame->CloseAllViews();
+    frame->ShowView(view->GetViewId());
+    QWidget* page = view->GetWidget();
+    ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); }));
+    Settle();
+    // The whole main window with the view in front, to look at.
+    SaveScreenshot(window->grab(), QString("fit_%1x%2_%3_%4.png").arg(size.size.width()).arg(size.size.height()).arg(size.communicationHeight).arg(view->GetViewId()).toUtf8().constData());
+    const std::string where = view->GetTitle().toStdString() + " at " + size.name + ": ";
+    for (const std::string& overlap : Overlaps(page)) ADD_FAILURE() << where << overlap;
+  }
+
+  auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
+  ASSERT_NE(pvt, nullptr);
+  frame->ShowView(IDS_VIEW_PVT);
+  QWidget* page = pvt->GetWidget();
+  ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); }));
+  Settle();
+  const std::pair<CMarkupPane*, UINT> panes[] = {
+      {&pvt->GetPaneNavigationStatus(), CNewMessageViewPvt1b::IDP_NAVIGATION_STATUS},
+      {&pvt->GetPanePvt(), CNewMessageViewPvt1b::IDP_PVT},
+      {&pvt->GetPaneVelocity(), CNewMessageViewPvt1b::IDP_VELOCITY},
+      {&pvt->GetPaneErrorEstimate(), CNewMessageViewPvt1b::IDP_ERROR_ESTIMATE},
+      {&pvt->GetPaneAntenna(), CNewMessageViewPvt1b::IDP_ANTENNA},
+      {&pvt->GetPaneSolidEarth(), CNewMessageViewPvt1b::IDP_SOLID_EARTH},
+  };
+  std::vector<Row> rows;
+  for (const auto& [pane, id] : panes) AddRows(*pane, "PVT pane " + Name(pvt->GetPaneManager().FindPane(id)->Dock()), rows);
+  SeeRows(page, rows);
+  for (const Row& row : rows) EXPECT_TRUE(row.seen) << row.name << " never shows at " << size.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, ViewsFitTheWindowTest, ::testing::ValuesIn(kWindowCases),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) { return std::to_string(info.index); });
