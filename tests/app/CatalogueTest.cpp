@@ -23,7 +23,7 @@
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/MainFrameFixture.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "toolkit/DialogTemplate.h"
 #include "toolkit/Resources.h"
@@ -244,24 +244,12 @@ std::vector<std::string> CatalogueProblems(CMainFrame& frame) {
   return problems;
 }
 
-class CatalogueTest : public ::testing::Test {
+class CatalogueTest : public MainFrameFixture {
  protected:
   void Build(std::vector<CatalogueRow> rows, int mode = FRAME_MODE_ADVANCED) {
-    theApp.SetRegistryKey(SETTINGS_APP_KEY);
-    frame = std::make_unique<CMainFrame>(std::move(rows), mode);
-    theApp.m_pMainWnd = frame.get();
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    BuildFrame(std::move(rows), mode);
     frame->ShowWindow(SW_SHOW);
   }
-
-  void TearDown() override {
-    frame.reset();
-    theApp.m_pMainWnd = nullptr;
-  }
-
-  ScopedConfigHome home;
-  ScriptedMessageBoxes boxes;
-  std::unique_ptr<CMainFrame> frame;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/MainFrameFixture.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -60,14 +60,11 @@ struct FixShown {
   int skyPlotSatellites = 0;
 };
 
-class ReceiverQuietTest : public ::testing::Test {
+class ReceiverQuietTest : public MainFrameFixture {
  protected:
   void SetUp() override {
     SetStateClock([this] { return m_nNowMs; });
-    theApp.SetRegistryKey(SETTINGS_APP_KEY);
-    frame = std::make_unique<CMainFrame>();
-    theApp.m_pMainWnd = frame.get();
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    BuildFrame();
     frame->ShowWindow(SW_SHOW);
   }
 
@@ -76,8 +73,7 @@ class ReceiverQuietTest : public ::testing::Test {
     manager->CloseAllStreams();
     manager->CloseAllPorts();
     manager->CloseEthernet();
-    frame.reset();
-    theApp.m_pMainWnd = nullptr;
+    MainFrameFixture::TearDown();
     SetStateClock(nullptr);
   }
 
@@ -169,10 +165,7 @@ class ReceiverQuietTest : public ::testing::Test {
     });
   }
 
-  ScopedConfigHome home;
-  ScriptedMessageBoxes boxes;
   std::int64_t m_nNowMs = 1000000000;
-  std::unique_ptr<CMainFrame> frame;
 };
 
 struct SilenceCase {

@@ -21,7 +21,7 @@
 #include "app/Resource.h"
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/MainFrameFixture.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "toolkit/Markup.h"
 #include "views/MarkupPane.h"
@@ -163,23 +163,12 @@ void SeeRows(QWidget* page, std::vector<Row>& rows) {
   Home(down);
 }
 
-class ViewsFitTheWindowTest : public ::testing::TestWithParam<WindowCase> {
+class ViewsFitTheWindowTest : public MainFrameFixture, public ::testing::WithParamInterface<WindowCase> {
  protected:
   void SetUp() override {
-    theApp.SetRegistryKey(SETTINGS_APP_KEY);
-    frame = std::make_unique<CMainFrame>();
-    theApp.m_pMainWnd = frame.get();
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    BuildFrame();
     frame->ShowWindow(SW_SHOW);
   }
-  void TearDown() override {
-    frame.reset();
-    theApp.m_pMainWnd = nullptr;
-  }
-
-  ScopedConfigHome home;
-  ScriptedMessageBoxes boxes;
-  std::unique_ptr<CMainFrame> frame;
 };
 
 }  // namespace

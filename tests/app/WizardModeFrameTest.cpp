@@ -8,7 +8,7 @@
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureCOMPortRtkWizardDlg.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/MainFrameFixture.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "views/base/MessageViewBase.h"
 #include "views/NewMessageViewRTK.h"
@@ -16,22 +16,9 @@
 
 namespace {
 
-class WizardModeFrameTest : public ::testing::Test {
+class WizardModeFrameTest : public MainFrameFixture {
  protected:
-  void Build(int mode) {
-    theApp.SetRegistryKey(SETTINGS_APP_KEY);
-    frame = std::make_unique<CMainFrame>(mode);
-    theApp.m_pMainWnd = frame.get();
-    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
-  }
-  void TearDown() override {
-    frame.reset();
-    theApp.m_pMainWnd = nullptr;
-  }
-
-  ScopedConfigHome home;
-  ScriptedMessageBoxes boxes;
-  std::unique_ptr<CMainFrame> frame;
+  void Build(int mode) { BuildFrame(mode); }
 };
 
 }  // namespace
