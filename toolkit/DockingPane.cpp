@@ -109,19 +109,22 @@ namespace {
 // Sizes the host to the scroll area's view port, or to the least room its panes take where that
 // is more. It leaves the host alone until the site has a size: laid out smaller than its panes'
 // least room, the docking layout squeezes a pane to nothing and never gives it back.
+// The filter asks the scroll area nothing of its own: it also hears the events of the scroll
+// area's teardown (a child removed), when the scroll area is no longer one.
 class HostFitter : public QObject {
  public:
-  HostFitter(QScrollArea* scroller, QMainWindow* host) : QObject(host), m_scroller(scroller), m_host(host) {
-    scroller->viewport()->installEventFilter(this);
+  HostFitter(QScrollArea* scroller, QMainWindow* host)
+      : QObject(host), m_scroller(scroller), m_viewport(scroller->viewport()), m_host(host) {
+    m_viewport->installEventFilter(this);
     host->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    const bool portResized = watched == m_scroller->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show);
+    const bool portResized = watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show);
     const bool panesChanged = watched == m_host && event->type() == QEvent::LayoutRequest;
     if ((portResized || panesChanged) && m_scroller->isVisible()) {
-      m_host->resize(m_scroller->viewport()->size().expandedTo(m_host->minimumSizeHint()));
+      m_host->resize(m_viewport->size().expandedTo(m_host->minimumSizeHint()));
       // The panes' room changed whether the host's size did or not: the docking layout shares
       // it out again (it does not by itself while its size stays).
       if (m_host->layout()) m_host->layout()->setGeometry(m_host->rect());
@@ -130,7 +133,8 @@ class HostFitter : public QObject {
   }
 
  private:
-  QScrollArea* m_scroller;
+  QWidget* m_scroller;
+  QWidget* m_viewport;
   QMainWindow* m_host;
 };
 
