@@ -227,7 +227,18 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   // Asked: the ephemerides put each GPS satellite where the channel status sees it.
   window.Clear();
   ASSERT_TRUE(dialog.SendCommand("[OUTPUT]EPHEM1B,ONCE\r\n[OUTPUT]ALM1B,ONCE\r\n"));
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[ALM1B]") == 1 && CountNamed(window, "[CHNLSTATUS1B]") > 0; }));
+  // The answers come in the order asked. The receiver also sends its almanac, then its
+  // ephemerides, unasked every five minutes of GPS time, so an ask near such a moment brings an
+  // almanac before any ephemeris: the one awaited is an almanac after ephemerides.
+  const auto answered = [&] {
+    bool sawEphemeris = false;
+    for (const Received& p : Packets(window)) {
+      sawEphemeris = sawEphemeris || p.name == "[EPHEM1B]";
+      if (sawEphemeris && p.name == "[ALM1B]") return CountNamed(window, "[CHNLSTATUS1B]") > 0;
+    }
+    return false;
+  };
+  ASSERT_TRUE(RunQtUntil(answered));
   CKivoCHNLSTATUS1B status;
   CKivoPVT1B pvt;
   std::vector<CKivoEPHEM1B> ephemerides;
