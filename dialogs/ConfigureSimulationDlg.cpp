@@ -125,9 +125,10 @@ void CConfigureSimulationDlg::OnBtnPlay() {
     MessageBox(GetSafeHwnd(), "Please choose a file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
-  QString interval = GetDlgItemText(IDC_INTERVAL);
-  if (StringToInt(interval.toStdString()) <= 0) interval = "1";
-  if (const std::string refusal = OpenPlayback(file, interval); !refusal.empty()) {
+  // No pause, or less than one, is 1 ms. The device keeps its pause in 16 bits: a longer one is its
+  // longest, not what is left over.
+  const auto delayMs = static_cast<unsigned>(std::clamp(StringToInt(GetDlgItemText(IDC_INTERVAL).toStdString()), 1, 0xFFFF));
+  if (const std::string refusal = OpenPlayback(*manager, file.toStdString(), delayMs); !refusal.empty()) {
     // The line must not go on showing the figures of the file played before.
     m_nBytesRead = m_nFileSize = 0;
     SetDlgItemText(IDC_PROGRESS, "");
@@ -139,27 +140,22 @@ void CConfigureSimulationDlg::OnBtnPlay() {
   if (m_nPlayState == SIM_STOPPED) m_nPlayState = SIM_PLAYING;
 }
 
-std::string CConfigureSimulationDlg::OpenPlayback(const QString& file, const QString& interval) {
-  const std::string path = file.toStdString();
+std::string CConfigureSimulationDlg::OpenPlayback(CTVXVeviROConfigurator& manager, const std::string& path, unsigned delayMs) {
   // Looked at without waiting on it: a pipe or a device picked by mistake would hold the window.
   const RegularFileInput input = CheckRegularFile(path);
   if (input.notRegular) return NotRegularFileText(path) + ".";
   if (input.error) return path + ": " + SystemErrorText(input.error) + ".";
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (!manager) return path;
   m_nFileSize = input.size;
-  m_nSavedThrottleLimit = manager->GetThrottleLimit();
+  m_nSavedThrottleLimit = manager.GetThrottleLimit();
   m_bThrottleSaved = true;
-  manager->SetThrottleLimit(0);
-  // The device keeps its pause in 16 bits: a longer one is its longest, not what is left over.
-  const unsigned delay = static_cast<unsigned>(std::clamp(StringToInt(interval.toStdString()), 0, 0xFFFF));
+  manager.SetThrottleLimit(0);
   std::string settings;
-  if (BuildPlaybackSettingsText(path, delay, settings) != VEVIRO_OK || !manager->OpenFileDevice(settings)) {
+  if (BuildPlaybackSettingsText(path, delayMs, settings) != VEVIRO_OK || !manager.OpenFileDevice(settings)) {
     // Nothing plays: the views get their throttle back at once.
-    manager->SetThrottleLimit(m_nSavedThrottleLimit);
+    manager.SetThrottleLimit(m_nSavedThrottleLimit);
     return path;
   }
-  manager->SubscribeFileDevice("ALL", GetSafeHwnd());
+  manager.SubscribeFileDevice("ALL", GetSafeHwnd());
   m_nBytesRead = 0;
   m_nProgressShownMs = 0;
   m_bMessageFound = false;

@@ -23,6 +23,8 @@ inline constexpr int PLAY_STATE_STOPPED = SIM_STOPPED;
 inline constexpr int PLAY_STATE_PLAYING = SIM_PLAYING;
 inline constexpr int PLAY_STATE_PAUSED = SIM_PAUSED;
 
+class CTVXVeviROConfigurator;
+
 class CConfigureSimulationDlg : public CConfigureBaseDlg {
  public:
   static constexpr UINT IDD = 153;
@@ -66,8 +68,9 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
  private:
   LRESULT OnSliderReleased(NMHDR* header);
   void OnHScroll(UINT code);
-  // Opens the file as the playback device; answers why it does not play (empty when it does).
-  std::string OpenPlayback(const QString& file, const QString& interval);
+  // Opens the file as the playback device, pausing delayMs between its messages; answers why it
+  // does not play (empty when it does).
+  std::string OpenPlayback(CTVXVeviROConfigurator& manager, const std::string& path, unsigned delayMs);
   bool ClosePlayback();
   // Opens the file again after its end with "Repeat play" checked.
   void RepeatPlayback();
