@@ -59,6 +59,13 @@ std::vector<std::string> FileLines(const std::filesystem::path& path) {
   return lines;
 }
 
+// The names of what a folder holds.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
 std::string WithoutCheck(const std::string& line) { return line.substr(0, line.rfind('*')); }
 
 class ProfileDlgTest : public ProfileStoreTest {
@@ -443,9 +450,7 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
   Save(file);
   EXPECT_EQ(WaitBox(3), "Save Complete.");
   EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
-  EXPECT_THAT(names, ElementsAre("Base.tpt"));
+  EXPECT_THAT(FolderEntries(tempDir.Path()), ElementsAre("Base.tpt"));
 }
 
 // Only a listing this Save saw begin completes it: an end whose beginning was lost, or the end of a
@@ -523,9 +528,7 @@ TEST_F(ProfileDlgTest, SavesKilledMidListingDoNotBlockTheNextSave) {
   Save(file);
   EXPECT_EQ(WaitBox(1), "Save Complete.");
   EXPECT_EQ(FileLines(file).size(), store->CurrentSettings().size());
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) names.push_back(entry.path().filename().string());
-  EXPECT_THAT(names, ElementsAre("Base.tpt"));
+  EXPECT_THAT(FolderEntries(tempDir.Path()), ElementsAre("Base.tpt"));
 
   // Another program's Save to the file is under way.
   const int other = ::open(tempDir.File(".Base.tpt.part").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
