@@ -15,12 +15,10 @@ QString FormatLatLonAngle(double magnitude, int format, bool longitude) {
   const int d = static_cast<int>(magnitude);
   switch (format) {
     case LATLON_DM: {
-      // Minutes rounded to the six decimals shown carry, so they never read 60: counted in
-      // millionths of a minute, exact for every angle up to a full turn.
-      constexpr long long kUnitsPerMinute = 1000000;
-      const long long units = std::llround(std::fabs(magnitude) * 60.0 * kUnitsPerMinute);
-      const auto degrees = static_cast<int>(units / (60 * kUnitsPerMinute));
-      const double minutes = static_cast<double>(units % (60 * kUnitsPerMinute)) / kUnitsPerMinute;
+      // Minutes rounded to the six decimals shown carry, so they never read 60.
+      int degrees = d;
+      double minutes = 0;
+      DegreesToDmRounded(magnitude, 6, &degrees, &minutes);
       return QString::fromStdString(FormatString(longitude ? "%03d %0.6f" : "%02d %0.6f", degrees, minutes));
     }
     case LATLON_DMS: {

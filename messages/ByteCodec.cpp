@@ -325,18 +325,38 @@ bool DegreesToDms(double degrees, int* d, int* m, double* s) {
   return true;
 }
 
-bool DegreesToDmsRounded(double degrees, int decimals, int* d, int* m, double* s) {
+namespace {
+
+// The magnitude of an angle counted in units of the last printed decimal of its smallest part
+// (partsPerDegree of them make a degree); false for an angle or a precision the splits refuse.
+// Below 360 degrees with eight decimals of a second the count is under 2^53, so it is exact.
+bool CountPrintedUnits(double degrees, int decimals, long long partsPerDegree, long long* units, long long* unitsPerPart) {
   if (!(degrees > -360.0 && degrees < 360.0) || decimals < 0 || decimals > 8) return false;
-  // Counted in units of the last printed decimal of a second; below 360 degrees with eight
-  // decimals that is under 2^53, so every count is exact.
-  long long unitsPerSecond = 1;
-  for (int i = 0; i < decimals; ++i) unitsPerSecond *= 10;
-  const long long units = std::llround(std::fabs(degrees) * 3600.0 * static_cast<double>(unitsPerSecond));
+  *unitsPerPart = 1;
+  for (int i = 0; i < decimals; ++i) *unitsPerPart *= 10;
+  *units = std::llround(std::fabs(degrees) * static_cast<double>(partsPerDegree * *unitsPerPart));
+  return true;
+}
+
+}  // namespace
+
+bool DegreesToDmsRounded(double degrees, int decimals, int* d, int* m, double* s) {
+  long long units = 0, unitsPerSecond = 1;
+  if (!CountPrintedUnits(degrees, decimals, 3600, &units, &unitsPerSecond)) return false;
   const long long unitsPerMinute = 60 * unitsPerSecond;
   const long long unitsPerDegree = 60 * unitsPerMinute;
   *d = static_cast<int>(units / unitsPerDegree);
   *m = static_cast<int>(units % unitsPerDegree / unitsPerMinute);
   *s = static_cast<double>(units % unitsPerMinute) / static_cast<double>(unitsPerSecond);
+  return true;
+}
+
+bool DegreesToDmRounded(double degrees, int decimals, int* d, double* m) {
+  long long units = 0, unitsPerMinute = 1;
+  if (!CountPrintedUnits(degrees, decimals, 60, &units, &unitsPerMinute)) return false;
+  const long long unitsPerDegree = 60 * unitsPerMinute;
+  *d = static_cast<int>(units / unitsPerDegree);
+  *m = static_cast<double>(units % unitsPerDegree) / static_cast<double>(unitsPerMinute);
   return true;
 }
 

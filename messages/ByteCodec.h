@@ -75,6 +75,10 @@ bool DegreesToDms(double degrees, int* d, int* m, double* s);
 // -360 < degrees < 360, and for another number of decimals.
 bool DegreesToDmsRounded(double degrees, int decimals, int* d, int* m, double* s);
 
+// The split into whole degrees and minutes, the minutes rounded to that many decimals (0 to 8)
+// first so that 60 of them carry into the degrees; refuses as DegreesToDmsRounded does.
+bool DegreesToDmRounded(double degrees, int decimals, int* d, double* m);
+
 // d + |m|/60 + |s|/3600.
 double DmsToDegrees(int d, int m, double s);
 

@@ -231,6 +231,31 @@ TEST(TextHelpers, DegreesToDmsRoundedCarriesWhatRoundsTo60) {
   }
 }
 
+// The degrees-and-minutes split rounds the minutes to the printed precision the same way.
+TEST(TextHelpers, DegreesToDmRoundedCarriesWhatRoundsTo60) {
+  struct Case {
+    double degrees;
+    int decimals;
+    const char* printed;  // "d m" with the minutes at that precision; "" when refused
+  };
+  const Case cases[] = {
+      {10.99999999999, 6, "11 0.000000"},
+      {10.9999999, 6, "10 59.999994"},
+      {-179.9999999999, 6, "180 0.000000"},
+      {45.5, 0, "45 30"},
+      {std::nan(""), 6, ""},
+      {360.0, 6, ""},
+      {45.0, 9, ""},
+  };
+  for (const Case& c : cases) {
+    int d = -7;
+    double m = -7.0;
+    const bool split = DegreesToDmRounded(c.degrees, c.decimals, &d, &m);
+    EXPECT_EQ(split ? FormatString("%d %.*f", d, c.decimals, m) : std::string(), c.printed) << c.degrees;
+    if (!split) EXPECT_EQ(d, -7) << c.degrees;
+  }
+}
+
 TEST(TextHelpers, DmsToDegreesInvertsDegreesToDms) {
   EXPECT_DOUBLE_EQ(DmsToDegrees(45, 30, 45.0), 45.5125);
   EXPECT_DOUBLE_EQ(DmsToDegrees(1, -30, -36.0), 1.51);
