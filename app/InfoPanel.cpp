@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/Resource.h"
+#include "views/base/ViewText.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ CInfoPanel::~CInfoPanel() { DestroyWindow(); }
 
 void CInfoPanel::ShowNavSummary(const QString* texts) {
   for (std::size_t i = 0; i < m_arrNavSummary.size(); ++i) m_arrNavSummary[i] = texts[i];
-  m_strHeight = texts[0].isEmpty() ? QString() : texts[0] + " m";  // no value, no unit
+  m_strHeight = WithUnit(texts[0], " m");
   m_strLatitude = texts[1];
   m_strLongitude = texts[2];
   m_strSatsPosition = texts[4];

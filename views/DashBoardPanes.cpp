@@ -4,6 +4,7 @@
 
 #include "toolkit/Draw.h"
 #include "views/base/ViewGuard.h"
+#include "views/base/ViewText.h"
 
 CPaneVelocity::CPaneVelocity()
     : m_pSpeedGauge(std::make_unique<CDashBoardGaugeWnd>("IDR_GAUGE_1_FACE", "IDR_GAUGE_1_ARM", 180.0)),
@@ -82,9 +83,7 @@ void CPanePVT1B::SetValues(const QString& latitude, const QString& longitude, co
 }
 
 QString CPanePVT1B::FormatMarkup() {
-  // No value, no unit.
-  const auto metres = [](const QString& value) { return value.isEmpty() ? value : value + " m"; };
-  return FillTemplate({m_strLatitude, m_strLongitude, metres(m_strHeight), metres(m_strAltitude), m_strDatum, m_strGeoid});
+  return FillTemplate({m_strLatitude, m_strLongitude, WithUnit(m_strHeight, " m"), WithUnit(m_strAltitude, " m"), m_strDatum, m_strGeoid});
 }
 
 std::string CPanePVT1B::PaintCaption() const { return "CPanePVT1B::OnPaint()"; }
