@@ -49,6 +49,25 @@ class PaneView : public CWnd {
   std::map<UINT, std::unique_ptr<CWnd>> windows;
 };
 
+// A page inside a top-level window, with its own pane layout of two panes of that size, one
+// above the other; the page answers the panes' notifications and gives them no content.
+class DockingPanesInAPage : public ::testing::Test {
+ protected:
+  void Make(const QRect& windowRect, const QRect& pageRect, bool pageVisible, const QSize& paneSize) {
+    window.Create(nullptr, 0, windowRect, false);
+    page.Create(&window, 0, pageRect, pageVisible);
+    panes.InstallDockingPanes(&page);
+    page.OnMessage(WM_DOCKPANE_NOTIFY, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
+    a = panes.CreatePane(22213, QRect(QPoint(0, 0), paneSize), DOCK_TOP);
+    b = panes.CreatePane(22214, QRect(QPoint(0, 0), paneSize), DOCK_BOTTOM, a);
+  }
+  CWnd window;
+  CWnd page;
+  CDockingPaneManager panes;
+  CDockingPane* a = nullptr;
+  CDockingPane* b = nullptr;
+};
+
 TEST(DockingPanes, RefreshButtonNotifiesTheOwnerWithCode10AndThePane) {
   PaneView view;
   CDockingPane* pvt = view.panes.CreatePane(7701, QRect(0, 0, 200, 120), DOCK_LEFT);
@@ -134,16 +153,8 @@ TEST(DockingPanes, ContentStartsBelowThePaintedCaption) {
 
 // A page lower than the least room its panes take scrolls them: each keeps its room and none is
 // laid over another; scrolled to its end the page shows the last one.
-TEST(DockingPanes, APageTooSmallForItsPanesScrollsThem) {
-  CWnd window;
-  window.Create(nullptr, 0, QRect(0, 0, 400, 200), false);
-  CWnd page;
-  page.Create(&window, 0, QRect(0, 0, 400, 200), true);
-  CDockingPaneManager panes;
-  panes.InstallDockingPanes(&page);
-  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM, LPARAM) -> LRESULT { return TRUE; });
-  CDockingPane* a = panes.CreatePane(22213, QRect(0, 0, 200, 150), DOCK_TOP);
-  CDockingPane* b = panes.CreatePane(22214, QRect(0, 0, 200, 150), DOCK_BOTTOM, a);
+TEST_F(DockingPanesInAPage, APageTooSmallForItsPanesScrollsThem) {
+  Make(QRect(0, 0, 400, 200), QRect(0, 0, 400, 200), true, QSize(200, 150));
   for (CDockingPane* pane : {a, b}) pane->SetMinTrackSize(QSize(100, 150));
   window.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunQtUntil([&] { return a->Dock()->height() >= 171 && b->Dock()->height() >= 171; }))
@@ -163,16 +174,8 @@ TEST(DockingPanes, APageTooSmallForItsPanesScrollsThem) {
 // A view's panes live in its page: the host is a child of the view that fills it, hidden while
 // the view is hidden, and its docked panes (captions and content) are drawn in the window that
 // holds the page. A floated pane is a window of its own; docked again it is back in the page.
-TEST(DockingPanes, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWindow) {
-  CWnd window;
-  window.Create(nullptr, 0, QRect(0, 0, 700, 500), false);
-  CWnd page;
-  page.Create(&window, 0, QRect(20, 30, 600, 400), false);
-  CDockingPaneManager panes;
-  panes.InstallDockingPanes(&page);
-  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM, LPARAM) -> LRESULT { return TRUE; });
-  CDockingPane* a = panes.CreatePane(22213, QRect(0, 0, 200, 80), DOCK_TOP);
-  CDockingPane* b = panes.CreatePane(22214, QRect(0, 0, 200, 80), DOCK_BOTTOM, a);
+TEST_F(DockingPanesInAPage, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWindow) {
+  Make(QRect(0, 0, 700, 500), QRect(20, 30, 600, 400), false, QSize(200, 80));
   page.ShowWindow(SW_HIDE);
   window.ShowWindow(SW_SHOW);
 
