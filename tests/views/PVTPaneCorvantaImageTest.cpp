@@ -67,11 +67,18 @@ TEST(PVTPaneCorvantaImage, MapsAgreeWithTheSimulatedReceiversSatellites) {
       << "the receiver lies outside the footprint of satellite " << inUse;
 }
 
-TEST(PVTPaneCorvantaImage, PaintsTheMapCentredAndSwitchesAtOnce) {
+// The pane made in a top-level window of its own.
+class PVTPaneCorvantaImageOnAHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 300), false));
+    ASSERT_TRUE(pane.CreatePane(&host));
+  }
   CWnd host;
-  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 300), false));
   CPVTPaneCorvantaImage pane;
-  ASSERT_TRUE(pane.CreatePane(&host));
+};
+
+TEST_F(PVTPaneCorvantaImageOnAHost, PaintsTheMapCentredAndSwitchesAtOnce) {
   pane.MoveWindow(0, 0, 600, 300);
 
   // The map's centre pixel lands on the pane's centre.
@@ -90,11 +97,7 @@ TEST(PVTPaneCorvantaImage, PaintsTheMapCentredAndSwitchesAtOnce) {
 }
 
 // A pane lower than the map shows all of the map, made smaller, rather than its middle strip.
-TEST(PVTPaneCorvantaImage, APaneLowerThanTheMapShowsItWhole) {
-  CWnd host;
-  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 600, 300), false));
-  CPVTPaneCorvantaImage pane;
-  ASSERT_TRUE(pane.CreatePane(&host));
+TEST_F(PVTPaneCorvantaImageOnAHost, APaneLowerThanTheMapShowsItWhole) {
   pane.MoveWindow(0, 0, 400, 93);
   const QImage shot = pane.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QRgb face = ColorFromRef(GetSysColor(COLOR_BTNFACE)).rgb();
