@@ -1,6 +1,7 @@
 #include "tests/simreceiver/SimProfileStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,13 +62,20 @@ CSimProfileStore::CSimProfileStore(CSimReceiver& receiver, char portId) : m_rece
 
 CSimProfileStore::~CSimProfileStore() { m_receiver.SetCommandHandler(nullptr); }
 
+std::string CSimProfileStore::WithoutCheck(const std::string& line) {
+  const auto star = line.rfind('*');
+  if (star == std::string::npos || star + 3 != line.size() || !std::isxdigit(static_cast<unsigned char>(line[star + 1])) ||
+      !std::isxdigit(static_cast<unsigned char>(line[star + 2])))
+    return line;
+  return line.substr(0, star);
+}
+
 std::vector<std::string> CSimProfileStore::DefaultSettings() {
   return {"[NAVELEVMASK]5", "[TRACKELEVMASK]0", "[DYNAMICS]AUTO"};
 }
 
 void CSimProfileStore::Keep(Settings& settings, const std::string& line) const {
-  std::string clean = line;
-  if (const auto star = clean.rfind('*'); star != std::string::npos) clean.erase(star);
+  const std::string clean = WithoutCheck(line);
   const std::string keyword = Keyword(clean);
   std::string key = keyword;
   if (kKeyedByFirstField.count(keyword)) key += "," + Arguments(clean).substr(0, Arguments(clean).find(','));

@@ -46,6 +46,8 @@ class CSimProfileStore {
   void SetCurrentSettings(const std::vector<std::string>& lines);
   // What "[USEPROFILE]\"NONE\"" returns to.
   static std::vector<std::string> DefaultSettings();
+  // A setting line without the check "*hh" a listing gives each line (the line as it is without one).
+  static std::string WithoutCheck(const std::string& line);
   std::vector<std::string> ProfileNames() const;
   // A stored profile's settings; nothing when there is none of that name.
   std::optional<std::vector<std::string>> Profile(const std::string& name) const;

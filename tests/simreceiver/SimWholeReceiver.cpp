@@ -1,7 +1,6 @@
 #include "tests/simreceiver/SimWholeReceiver.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -63,15 +62,6 @@ std::string KeywordOf(const std::string& line) {
 std::string ArgumentsOf(const std::string& line) {
   const auto close = line.find(']');
   return close == std::string::npos ? std::string() : line.substr(close + 1);
-}
-
-// A command line without the "*hh" check a profile listing gives each line.
-std::string WithoutCheck(const std::string& line) {
-  const auto star = line.rfind('*');
-  if (star == std::string::npos || star + 3 != line.size() || !std::isxdigit(static_cast<unsigned char>(line[star + 1])) ||
-      !std::isxdigit(static_cast<unsigned char>(line[star + 2])))
-    return line;
-  return line.substr(0, star);
 }
 
 // "[SETPOSITION]" fields of a position: degrees (signed), minutes and seconds of the latitude and
@@ -241,7 +231,7 @@ std::optional<std::string> CSimWholeReceiver::Impl::Answer(const std::string& li
   // A setting: kept in the current profile, and answered by the part that acts on it, if any. A
   // line loaded from a profile listing still carries its check.
   std::optional<std::string> kept = profiles->Answer(line);
-  const std::string command = sim_whole::WithoutCheck(line);
+  const std::string command = CSimProfileStore::WithoutCheck(line);
   if (kept) {
     const std::string value = sim_whole::ArgumentsOf(command);
     std::lock_guard lock(mutex);
