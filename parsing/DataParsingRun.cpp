@@ -16,9 +16,9 @@
 #include "messages/KivoLogFile.h"
 #include "parsing/DumpTexts.h"
 #include "parsing/TimeSpanScan.h"
-#include "parsing/UniqueFile.h"
 #include "platform/RegularFile.h"
 #include "platform/Time.h"
+#include "platform/UniqueFile.h"
 
 namespace {
 

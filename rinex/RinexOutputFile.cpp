@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 
-#include "parsing/UniqueFile.h"
+#include "platform/UniqueFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "parsing/UniqueFile.h"
+#include "platform/UniqueFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
