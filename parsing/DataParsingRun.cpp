@@ -126,6 +126,11 @@ std::string CannotOpenOutput(const TableFile& table) {
   return Format("Unable to Open output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".";
 }
 
+// A write to the table failed: which, and why.
+std::string CannotWriteOutput(const TableFile& table) {
+  return Format("Unable to write output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".";
+}
+
 // The log ended (at position) short of the size it had when it was opened: it was cut meanwhile,
 // and what was made of it lacks its end. Empty when it did not.
 std::string InputShrank(long long position, long long size, const std::string& path) {
@@ -155,14 +160,6 @@ std::vector<std::string> TruthParts(const std::string& text) {
   }
   parts.resize(3);
   return parts;
-}
-
-
-// A table file could not be written: says which and why, and that the run stopped; answers false.
-bool StopOnFailedWrite(DataParsingObserver& observer, const TableFile& table) {
-  observer.OnNotice(Format("Unable to write output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".");
-  observer.OnStatus("Stopped");
-  return false;
 }
 
 }  // namespace
@@ -304,7 +301,7 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
 
   DumpMessageHandler* dumper = m_registry.FindDumper(tag, subtype);
   if (!dumper) {
-    if (!out.Close()) return StopOnFailedWrite(m_observer, out);
+    if (!out.Close()) return StopWith(CannotWriteOutput(out));
     m_observer.OnNotice("No Dumper for this message type has yet been implemented.");
     return true;
   }
@@ -352,11 +349,11 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
     const bool ok = dumper->ProcessNext(in, out.Get());
     if (g_messageHook) g_messageHook(m_bStopRequested);
     // The first table a write to failed: the run stops there, a full disk fills no more files.
-    if (!out.WriteOk()) return StopOnFailedWrite(m_observer, out);
-    if (!glonass.WriteOk()) return StopOnFailedWrite(m_observer, glonass);
+    if (!out.WriteOk()) return StopWith(CannotWriteOutput(out));
+    if (!glonass.WriteOk()) return StopWith(CannotWriteOutput(glonass));
     if (ok && m_options.split && dumper->GetLineCount() > DUMP_SPLIT_LINES) {
       dumper->ResetLineCount();
-      if (!out.Close()) return StopOnFailedWrite(m_observer, out);
+      if (!out.Close()) return StopWith(CannotWriteOutput(out));
       ++part;
       if (!out.Open(MakeOutputName(m_options.inputFile, tag, subtype, m_options.timeStart, m_options.timeEnd, part, false))) {
         m_observer.OnNotice(CannotOpenOutput(out));
@@ -374,16 +371,16 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   if (std::ferror(in)) {
     m_observer.OnNotice(Format("Unable to read input file %s\r\nThe table ends at the read error.", m_options.inputFile));
   } else if (const std::string shrank = InputShrank(position, size, m_options.inputFile); !shrank.empty()) {
-    return StopOnInput(shrank);
+    return StopWith(shrank);
   }
   ReportProgress(position, size);
-  if (!out.Close()) return StopOnFailedWrite(m_observer, out);
-  if (!glonass.Close()) return StopOnFailedWrite(m_observer, glonass);
-  if (const std::string removed = InputRemoved(in, m_options.inputFile); !removed.empty()) return StopOnInput(removed);
+  if (!out.Close()) return StopWith(CannotWriteOutput(out));
+  if (!glonass.Close()) return StopWith(CannotWriteOutput(glonass));
+  if (const std::string removed = InputRemoved(in, m_options.inputFile); !removed.empty()) return StopWith(removed);
   return true;
 }
 
-bool DataParsingRun::StopOnInput(const std::string& text) {
+bool DataParsingRun::StopWith(const std::string& text) {
   m_observer.OnNotice(text);
   m_observer.OnStatus("Stopped");
   return false;
@@ -432,5 +429,5 @@ bool DataParsingRun::ScanTimeSpan(int row, std::FILE* in, long long size, const 
   if (Stopped()) return true;
   std::string trouble = InputShrank(::ftello(in), size, m_options.inputFile);
   if (trouble.empty()) trouble = InputRemoved(in, m_options.inputFile);
-  return trouble.empty() || StopOnInput(trouble);
+  return trouble.empty() || StopWith(trouble);
 }

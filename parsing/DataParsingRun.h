@@ -85,8 +85,9 @@ class DataParsingRun {
   void DumpSelected();
   // Runs one kind; answers false when the whole run must end.
   bool DumpFile(const std::string& tag, const std::string& subtype);
-  // The log went wrong under the run: says how and that the run stopped; answers false.
-  bool StopOnInput(const std::string& text);
+  // Something went wrong under the run (the log, a table): says what and that the run stopped;
+  // answers false.
+  bool StopWith(const std::string& text);
   void ScanSelected();
   // Scans one kind of a log of that size; answers false when the whole run must end.
   bool ScanTimeSpan(int row, std::FILE* in, long long size, const std::string& tag);
