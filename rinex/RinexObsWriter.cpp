@@ -53,7 +53,6 @@ void Collect(Collected& c, const SatObservationMap& map, const RinexSmallSet* ep
 
 }  // namespace
 
-
 char RinexFileTypeLetter(RinexFileType type) {
   switch (type) {
     case RINEX_FILE_OBSERVATION: return 'O';

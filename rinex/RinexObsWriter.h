@@ -1,7 +1,6 @@
 #pragma once
-// The observation side of a conversion: the output file names,
-// the observation header and epoch records, the signal-strength digit, and the number layouts
-// with a 'D' exponent that the navigation files use.
+// The observation side of a conversion: the output file names, the observation header and epoch
+// records, and the number layouts with a 'D' exponent that the navigation files use.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include "rinex/RinexRecords.h"
 
 class CRinexOutputFile;
-
 
 enum RinexFileType : int {
   RINEX_FILE_OBSERVATION = 0,

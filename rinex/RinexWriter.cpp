@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace {
 
 std::string ErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
