@@ -250,7 +250,7 @@ RinexResult Convert(RinexEngineState& state, const RinexOptions& options, RinexR
     report.failure = writer.FailureText();
     return RINEX_RESULT_FAILED;
   }
-  return writer.Finish(state, &report.failure) ? RINEX_RESULT_COMPLETED : RINEX_RESULT_FAILED;
+  return writer.Finish(&report.failure) ? RINEX_RESULT_COMPLETED : RINEX_RESULT_FAILED;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -56,43 +55,42 @@ void CRinexWriter::WriteGlonassNav(int slot, const GlonassEphemerisRecord& eph, 
 
 bool CRinexWriter::Failed() const { return m_obs.Failed() || m_gpsNav.Failed() || m_glonassNav.Failed(); }
 
+std::string CRinexWriter::FinalName(const CRinexOutputFile& file) const {
+  const RinexFileType type = &file == &m_obs      ? RINEX_FILE_OBSERVATION
+                             : &file == &m_gpsNav ? RINEX_FILE_GPS_NAV
+                                                  : RINEX_FILE_GLONASS_NAV;
+  return FileName(m_strStem, type, NameDate(m_epochs, m_first));
+}
+
 std::string CRinexWriter::FailureText() const {
-  const RinexDate first = NameDate(m_epochs, m_first);
-  for (const auto& [file, type] : {std::pair{&m_obs, RINEX_FILE_OBSERVATION}, std::pair{&m_gpsNav, RINEX_FILE_GPS_NAV},
-                                   std::pair{&m_glonassNav, RINEX_FILE_GLONASS_NAV}}) {
-    if (file->Failed()) return WriteFailure(*file, FileName(m_strStem, type, first));
+  for (const CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
+    if (file->Failed()) return WriteFailure(*file, FinalName(*file));
   }
   return {};
 }
 
-bool CRinexWriter::Finish(const RinexEngineState& state, std::string* failure) {
-  // The header tells the epochs the body holds; the name dates from the first of them (from the
-  // first epoch of the log when none was written).
-  const RinexDate first = NameDate(m_epochs, state.firstObsDate);
+bool CRinexWriter::Finish(std::string* failure) {
+  // The header tells the epochs the body holds.
   if (m_epochs.EpochsWritten() > 0) {
     RinexDate last;
     GpsWeekSecondsToDate(m_epochs.LastWeek(), m_epochs.LastSeconds(), last);
-    m_obs.Patch(m_nTimeLinesOffset, RinexTimeOfObsLines(first, last));
+    m_obs.Patch(m_nTimeLinesOffset, RinexTimeOfObsLines(NameDate(m_epochs, m_first), last));
   }
   WriteObsEndOfFile(m_obs);
   m_gpsNav.Put('\n');
   m_glonassNav.Put('\n');
 
-  const struct {
-    CRinexOutputFile* file;
-    RinexFileType type;
-  } outputs[] = {{&m_obs, RINEX_FILE_OBSERVATION}, {&m_gpsNav, RINEX_FILE_GPS_NAV}, {&m_glonassNav, RINEX_FILE_GLONASS_NAV}};
-  for (const auto& output : outputs) {
-    if (output.file->IsOpen() && !output.file->Close()) {
-      if (failure) *failure = WriteFailure(*output.file, FileName(m_strStem, output.type, first));
+  for (CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
+    if (file->IsOpen() && !file->Close()) {
+      if (failure) *failure = WriteFailure(*file, FinalName(*file));
       Abandon();
       return false;
     }
   }
-  for (const auto& output : outputs) {
-    if (!output.file->IsTemporary()) continue;
-    const std::string name = FileName(m_strStem, output.type, first);
-    if (!output.file->Rename(name)) {
+  for (CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
+    if (!file->IsTemporary()) continue;
+    const std::string name = FinalName(*file);
+    if (!file->Rename(name)) {
       if (failure) *failure = "Unable to name the file " + name + " (" + ErrorText(errno) + ").";
       Abandon();
       return false;

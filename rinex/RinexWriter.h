@@ -31,13 +31,17 @@ class CRinexWriter {
 
   // Completes the files and gives them their names; false with the reason in failure when a write
   // or a rename failed (the files not yet named are then removed).
-  bool Finish(const RinexEngineState& state, std::string* failure);
+  bool Finish(std::string* failure);
   // Removes every file not yet named (also done when the writer goes).
   void Abandon();
 
   const CRinexEpochWriter& Epochs() const { return m_epochs; }
 
  private:
+  // The name the file gets when the run completes: it dates from the first epoch written (from
+  // the log's first epoch when none was), and is the one the user looks for.
+  std::string FinalName(const CRinexOutputFile& file) const;
+
   std::string m_strStem;
   RinexDate m_first{};  // the log's first epoch, as Open was given it
   CRinexOutputFile m_obs;
