@@ -10,8 +10,8 @@
 #include <iterator>
 #include <optional>
 
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PumpUntil.h"
-#include "tests/dialogs/FileSizeLimit.h"
 #include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
 

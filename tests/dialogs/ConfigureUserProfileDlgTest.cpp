@@ -28,8 +28,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/common/FileSizeLimit.h"
 #include "tests/dialogs/DialogLook.h"
-#include "tests/dialogs/FileSizeLimit.h"
 #include "tests/dialogs/ProfileStoreFixture.h"
 #include "toolkit/Controls.h"
 

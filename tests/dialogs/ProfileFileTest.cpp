@@ -12,8 +12,8 @@
 
 #include "dialogs/ProfileProbe.h"
 #include "dialogs/ReplyText.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TempDir.h"
-#include "tests/dialogs/FileSizeLimit.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <mutex>
 
 #include "tests/common/EventWait.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/TempDir.h"
-#include "tests/dialogs/FileSizeLimit.h"
 #include "tests/parsing/DumpTestSupport.h"
 
 using namespace logframes;
