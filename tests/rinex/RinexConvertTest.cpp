@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 #include "rinex/RinexEngine.h"
 #include "rinex/RinexNavWriter.h"
 #include "rinex/RinexThread.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
@@ -584,45 +581,19 @@ TEST_F(RinexConvertTest, HeaderAndFileNameAgreeWithTheEpochsWritten) {
   EXPECT_EQ(strayObs.header["TIME OF FIRST OBS"], "  2024     2     8     0     0    0.0000000     GPS         ");
 }
 
-namespace {
-
-// Runs a conversion in a child process whose files may not grow beyond limit bytes (a full disk
-// as the conversion sees it); answers the result and the failure text.
-std::pair<RinexResult, std::string> ConvertWithFileSizeLimit(const RinexOptions& options, rlim_t limit) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {RINEX_RESULT_FAILED, "no pipe"};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit fileSize{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &fileSize);
-    RinexRunReport report;
-    const char result = static_cast<char>(ConvertToRinex(options, &report));
-    [[maybe_unused]] ssize_t n = ::write(fds[1], &result, 1);
-    n = ::write(fds[1], report.failure.data(), report.failure.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string reply;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) reply.append(chunk, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (reply.empty()) return {RINEX_RESULT_FAILED, "the child said nothing"};
-  return {static_cast<RinexResult>(reply[0]), reply.substr(1)};
-}
-
-}  // namespace
-
 TEST_F(RinexConvertTest, AFullDiskLeavesNoFileBehind) {
   RinexOptions o = Options(scenario.Log());
-  const auto [result, failure] = ConvertWithFileSizeLimit(o, 4096);
-  std::fclose(o.inputFile);
+  RinexRunReport report;
+  RinexResult result;
+  {
+    CFileSizeLimit disk(4096);
+    ASSERT_TRUE(disk.IsSet());
+    result = ConvertToRinex(o, &report);
+  }
   EXPECT_EQ(result, RINEX_RESULT_FAILED);
   // The file named is the one the user asked for, not the temporary one that is gone.
-  EXPECT_EQ(failure.rfind("Unable to write the file " + o.outputStemDirectory + "TEST0390.24O (File too large).", 0), 0u)
-      << failure;
+  EXPECT_EQ(report.failure.rfind("Unable to write the file " + o.outputStemDirectory + "TEST0390.24O (File too large).", 0),
+            0u)
+      << report.failure;
   EXPECT_TRUE(std::filesystem::is_empty(tempDir.Path() / "out"));
 }
