@@ -22,6 +22,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
 #include "tests/rinex/RinexLogBuilder.h"
+#include "tests/rinex/Rtklib.h"
 
 using namespace rinextest;
 
@@ -409,26 +410,16 @@ TEST_F(RinexConvertTest, StaleRangesAreNotRepeated) {
   EXPECT_EQ(obs.epochs[2].values.count(std::string(sat) + " P1"), 0u);
 }
 
-namespace {
-
-bool HaveTool(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-}  // namespace
-
 TEST_F(RinexConvertTest, RtklibPositionsFromOurFiles) {
-  if (!HaveTool("rnx2rtkp")) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
+  if (!HaveRtklibTool("rnx2rtkp")) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
   RinexOptions o = Options(scenario.Log());
   ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
   const auto conf = tempDir.WriteFile("single.conf",
                                       "pos1-posmode =single\npos1-elmask =5\npos1-ionoopt =off\npos1-tropopt =off\n"
                                       "pos1-navsys =1\nout-solformat =xyz\n");
   const auto out = tempDir.File("solution.pos");
-  const std::string command = "rnx2rtkp -k '" + conf.string() + "' -o '" + out.string() + "' '" +
-                              (tempDir.Path() / "out" / "TEST0390.24O").string() + "' '" +
-                              (tempDir.Path() / "out" / "TEST0390.24N").string() + "' >/dev/null 2>&1";
+  const std::string command =
+      Rnx2rtkpCommand(conf, out, tempDir.Path() / "out" / "TEST0390.24O", tempDir.Path() / "out" / "TEST0390.24N");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::istringstream in(TempDir::ReadFile(out));
   std::string line;
@@ -451,7 +442,7 @@ TEST_F(RinexConvertTest, RtklibPositionsFromOurFiles) {
 }
 
 TEST_F(RinexConvertTest, RtklibConverterReadsOurFiles) {
-  if (!HaveTool("convbin")) GTEST_SKIP() << "convbin (Debian package rtklib) is not installed";
+  if (!HaveRtklibTool("convbin")) GTEST_SKIP() << "convbin (Debian package rtklib) is not installed";
   RinexOptions o = Options(scenario.Log());
   ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
   const auto obsOut = tempDir.File("copy.obs");

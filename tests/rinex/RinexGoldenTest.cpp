@@ -12,15 +12,11 @@
 #include "tests/common/TempDir.h"
 #include "tests/logs/RinexGoldenRun.h"
 #include "tests/rinex/RinexLogBuilder.h"
+#include "tests/rinex/Rtklib.h"
 
 namespace {
 
 const std::filesystem::path kGolden = ZELVIOR_RINEX_GOLDEN_DIR;
-
-bool HaveRtklibTool(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
 
 const rinexgolden::Case& GoldenCase(const std::string& log) {
   for (const rinexgolden::Case& c : rinexgolden::Cases()) {
@@ -55,7 +51,7 @@ TEST_F(RinexGoldenTest, EveryLogConvertsIntoTheExpectedFiles) {
 }
 
 TEST_F(RinexGoldenTest, RtklibPositionsFromTheGoldenFiles) {
-  if (!HaveRtklibTool("rnx2rtkp")) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
+  if (!rinextest::HaveRtklibTool("rnx2rtkp")) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
   const auto conf = tempDir.WriteFile("single.conf",
                                       "pos1-posmode =single\npos1-elmask =5\npos1-ionoopt =off\npos1-tropopt =off\n"
                                       "pos1-navsys =1\nout-solformat =xyz\n");
@@ -63,8 +59,7 @@ TEST_F(RinexGoldenTest, RtklibPositionsFromTheGoldenFiles) {
   for (const char* log : {"mixed.dat", "gps.dat"}) {
     SCOPED_TRACE(log);
     const auto out = tempDir.File(std::string(log) + ".pos");
-    const std::string command = "rnx2rtkp -k '" + conf.string() + "' -o '" + out.string() + "' '" + GoldenFile(log, 'O') +
-                                "' '" + GoldenFile(log, 'N') + "' >/dev/null 2>&1";
+    const std::string command = rinextest::Rnx2rtkpCommand(conf, out, GoldenFile(log, 'O'), GoldenFile(log, 'N'));
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::istringstream in(TempDir::ReadFile(out));
     std::string line;
@@ -83,7 +78,7 @@ TEST_F(RinexGoldenTest, RtklibPositionsFromTheGoldenFiles) {
 }
 
 TEST_F(RinexGoldenTest, RtklibConverterReadsEveryEpoch) {
-  if (!HaveRtklibTool("convbin")) GTEST_SKIP() << "convbin (Debian package rtklib) is not installed";
+  if (!rinextest::HaveRtklibTool("convbin")) GTEST_SKIP() << "convbin (Debian package rtklib) is not installed";
   struct Expected {
     const char* log;
     int epochs;

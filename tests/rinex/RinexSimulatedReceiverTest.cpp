@@ -14,12 +14,11 @@
 #include "messages/ConversionUtils.h"
 #include "rinex/RinexEngine.h"
 #include "tests/common/TempDir.h"
+#include "tests/rinex/Rtklib.h"
 #include "tests/simreceiver/SimSky.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
 
 namespace {
-
-bool HaveRnx2rtkp() { return std::system("command -v rnx2rtkp >/dev/null 2>&1") == 0; }
 
 // The converted file of a type ('O', 'N', 'G') in a folder, empty when there is none.
 std::filesystem::path Converted(const std::filesystem::path& folder, char type) {
@@ -48,7 +47,7 @@ int NavigationRecords(const std::string& text) {
 class RinexSimulatedReceiverTest : public TempDirTest {};
 
 TEST_F(RinexSimulatedReceiverTest, RtklibFindsTheReceiverWhereItsSolutionIs) {
-  if (!HaveRnx2rtkp()) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
+  if (!rinextest::HaveRtklibTool("rnx2rtkp")) GTEST_SKIP() << "rnx2rtkp (Debian package rtklib) is not installed";
   SSimWholeReceiverOptions options;
   options.without = {"stream"};
   CSimWholeReceiver whole(options);
@@ -78,8 +77,7 @@ TEST_F(RinexSimulatedReceiverTest, RtklibFindsTheReceiverWhereItsSolutionIs) {
                                       "pos1-posmode =single\npos1-elmask =10\npos1-ionoopt =brdc\npos1-tropopt =saas\n"
                                       "pos1-navsys =1\nout-solformat =xyz\nout-timeform =tow\n");
   const auto solution = tempDir.File("solution.pos");
-  const std::string command = "rnx2rtkp -k '" + conf.string() + "' -o '" + solution.string() + "' '" + obs.string() + "' '" +
-                              gps.string() + "' >/dev/null 2>&1";
+  const std::string command = rinextest::Rnx2rtkpCommand(conf, solution, obs, gps);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   const CSimSky sky;
