@@ -421,12 +421,9 @@ TEST_F(RinexConvertTest, RtklibPositionsFromOurFiles) {
   const std::string command =
       Rnx2rtkpCommand(conf, out, tempDir.Path() / "out" / "TEST0390.24O", tempDir.Path() / "out" / "TEST0390.24N");
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::istringstream in(TempDir::ReadFile(out));
-  std::string line;
   int solutions = 0;
   double maxError = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '%') continue;
+  for (const std::string& line : SolutionLines(out)) {
     std::istringstream fields(line);
     std::string date, time;
     double x = 0, y = 0, z = 0;

@@ -61,11 +61,8 @@ TEST_F(RinexGoldenTest, RtklibPositionsFromTheGoldenFiles) {
     const auto out = tempDir.File(std::string(log) + ".pos");
     const std::string command = rinextest::Rnx2rtkpCommand(conf, out, GoldenFile(log, 'O'), GoldenFile(log, 'N'));
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::istringstream in(TempDir::ReadFile(out));
-    std::string line;
     int solutions = 0;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '%') continue;
+    for (const std::string& line : rinextest::SolutionLines(out)) {
       std::istringstream fields(line);
       std::string date, time;
       double x = 0, y = 0, z = 0;

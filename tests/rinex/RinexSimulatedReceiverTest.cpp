@@ -82,11 +82,8 @@ TEST_F(RinexSimulatedReceiverTest, RtklibFindsTheReceiverWhereItsSolutionIs) {
 
   const CSimSky sky;
   CTVXConversionUtils utils;
-  std::istringstream in(TempDir::ReadFile(solution));
-  std::string line;
   int solutions = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '%') continue;
+  for (const std::string& line : rinextest::SolutionLines(solution)) {
     std::istringstream fields(line);
     int week = 0;
     double tow = 0, x = 0, y = 0, z = 0;

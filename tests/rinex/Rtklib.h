@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace rinextest {
 
@@ -19,6 +21,16 @@ inline std::string Rnx2rtkpCommand(const std::filesystem::path& conf, const std:
                                    const std::filesystem::path& obs, const std::filesystem::path& nav) {
   return "rnx2rtkp -k '" + conf.string() + "' -o '" + solution.string() + "' '" + obs.string() + "' '" + nav.string() +
          "' >/dev/null 2>&1";
+}
+
+// The solutions an rnx2rtkp output file holds, one line each: its header and blank lines left out.
+inline std::vector<std::string> SolutionLines(const std::filesystem::path& solution) {
+  std::ifstream in(solution);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '%') lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace rinextest
