@@ -9,7 +9,7 @@ void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }
 
 std::uint64_t ReceiverBytesReceived() {
   const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) + manager->GetEthernetReceivedBytes();
+  return manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX);
 }
 
 void ListenToConnections(HWND window) { CTVXVeviROConfigurator::GetInstance()->AddListener(window); }

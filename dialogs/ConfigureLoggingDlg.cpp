@@ -389,7 +389,7 @@ void CConfigureLoggingDlg::NoteLinkLost() {
 
 void CConfigureLoggingDlg::NoteLinkBack() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (!manager || manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) + manager->GetEthernetReceivedBytes() == 0) return;
+  if (!manager || manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX) == 0) return;
   m_bLinkLost = false;
   AddLogLine(FromUtf8(FormatString("The receiver link is back: the log file %s has a gap of %lld s.", m_strLogFilePath.c_str(),
                                    static_cast<long long>(Now() - m_tLinkLost))));

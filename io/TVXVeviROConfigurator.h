@@ -146,6 +146,10 @@ class CTVXVeviROConfigurator {
   // Ethernet link; 0 while closed. A count that stands still is a receiver that sends nothing.
   std::uint64_t GetPortReceivedBytes(int nPortIndex) const;
   std::uint64_t GetEthernetReceivedBytes() const;
+  // Both of the receiver's links together: the device in the port slot and the Ethernet link.
+  std::uint64_t GetReceiverReceivedBytes(int nPortIndex) const {
+    return GetPortReceivedBytes(nPortIndex) + GetEthernetReceivedBytes();
+  }
 
  private:
   CTVXVeviROConfigurator();
