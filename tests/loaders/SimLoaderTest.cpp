@@ -6,6 +6,7 @@
 #include "LoaderTestSupport.h"
 #include "loaders/protocol/BootLoaderFrame.h"
 #include "loaders/protocol/BulkLoad.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/simreceiver/SimBootLoader.h"
 #include "tests/simreceiver/SimBulkLoad.h"
 
@@ -114,7 +115,8 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   // The program answers at its own 115200 and hands the port over to the boot loader at 57600.
   f.host.Write(std::string("[BOOTLOADA]PING,BOOT2\r\n"));
   EXPECT_EQ(f.host.Read(), "[BOOTLOADA]PING,NAV_PROG\r\n");
-  EXPECT_EQ(f.sim->GetBaud(), CSimBootLoader::kBootLoaderBaud);
+  // The simulator changes its rate once the answer is out, on its own thread: wait for it.
+  EXPECT_TRUE(PumpUntil([&] { return f.sim->GetBaud() == CSimBootLoader::kBootLoaderBaud; }));
   f.host.SetBaud(CSimBootLoader::kBootLoaderBaud);
 
   const SBootLoaderReply ping = Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock2)));
