@@ -124,15 +124,25 @@ class HostFitter : public QObject {
     const bool portResized = watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show);
     const bool panesChanged = watched == m_host && event->type() == QEvent::LayoutRequest;
     if ((portResized || panesChanged) && m_scroller->isVisible()) {
-      m_host->resize(m_viewport->size().expandedTo(m_host->minimumSizeHint()));
-      // The panes' room changed whether the host's size did or not: the docking layout shares
-      // it out again (it does not by itself while its size stays).
-      if (m_host->layout()) m_host->layout()->setGeometry(m_host->rect());
+      const QSize size = m_viewport->size().expandedTo(m_host->minimumSizeHint());
+      // A new size lays the panes out anew. While the size stays, the docking layout does not
+      // share the room out again by itself, and may leave a pane whose least room grew beyond
+      // the host: only then is it made to. A pass over a sound layout would spread a column of
+      // fixed-size panes apart.
+      if (size != m_host->size()) m_host->resize(size);
+      else if (m_host->layout() && PaneOutside()) m_host->layout()->setGeometry(m_host->rect());
     }
     return false;
   }
 
  private:
+  bool PaneOutside() const {
+    const QList<QDockWidget*> docks = m_host->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly);
+    return std::any_of(docks.begin(), docks.end(), [this](const QDockWidget* dock) {
+      return !dock->isHidden() && !dock->isFloating() && !m_host->rect().contains(dock->geometry());
+    });
+  }
+
   QWidget* m_scroller;
   QWidget* m_viewport;
   QMainWindow* m_host;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/MainFrame.h"
+#include "app/MainView.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
@@ -25,6 +26,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "toolkit/Markup.h"
 #include "views/MarkupPane.h"
+#include "views/MessageViewDashBoard.h"
 #include "views/NewMessageViewPvt1b.h"
 
 namespace {
@@ -171,6 +173,14 @@ class ViewsFitTheWindowTest : public MainFrameFixture, public ::testing::WithPar
   }
 };
 
+class PaneLayoutTest : public MainFrameFixture {
+ protected:
+  void SetUp() override {
+    BuildFrame();
+    frame->ShowWindow(SW_SHOW);
+  }
+};
+
 }  // namespace
 
 TEST_P(ViewsFitTheWindowTest, PanesNeverOverlapAndEveryPvtRowCanBeReached) {
@@ -217,6 +227,30 @@ TEST_P(ViewsFitTheWindowTest, PanesNeverOverlapAndEveryPvtRowCanBeReached) {
   for (const auto& [pane, id] : panes) AddRows(*pane, "PVT pane " + Name(pvt->GetPaneManager().FindPane(id)->Dock()), rows);
   SeeRows(page, rows);
   for (const Row& row : rows) EXPECT_TRUE(row.seen) << row.name << " never shows at " << size.name;
+}
+
+// The dashboard's PVT and velocity panes have fixed heights, so their column has room to spare:
+// it stays below them, however often the page is laid out again (another view in front and back).
+TEST_F(PaneLayoutTest, FixedHeightPanesStayTogetherAtTheTopOfTheirColumn) {
+  auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(frame->FindView(IDS_VIEW_DASHBOARD));
+  ASSERT_NE(dashboard, nullptr);
+  QWidget* page = dashboard->GetWidget();
+  const auto dock = [&](UINT id) { return InPage(dashboard->GetPaneManager().FindPane(id)->Dock(), page); };
+  const auto together = [&](const char* when) {
+    ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible(); })) << when;
+    Settle();
+    const QRect pvt = dock(CMessageViewDashBoard::IDP_PVT), velocity = dock(CMessageViewDashBoard::IDP_VELOCITY);
+    EXPECT_EQ(pvt.top(), dock(CMessageViewDashBoard::IDP_CORVANTA).top()) << when;
+    // No more between the two than the splitter bar.
+    EXPECT_LE(velocity.top() - pvt.bottom(), 12) << when;
+  };
+  together("as the program opens");
+  frame->ShowView(IDS_VIEW_PVT);
+  ASSERT_TRUE(RunEventsUntil([&] { return !page->isVisible(); }));
+  Settle();
+  // The user picks the dashboard's tab again.
+  frame->GetMainView().GetMessageTab().SetCurSel(0);
+  together("shown again");
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, ViewsFitTheWindowTest, ::testing::ValuesIn(kWindowCases),
