@@ -15,6 +15,9 @@
 // The longest line (markers and carriage returns not counted) a script may hold: a command must
 // fit one receiver packet with its "\r\n".
 inline constexpr std::size_t SCRIPT_LINE_LIMIT = 2046;
+// The longest file a script may be: thousands of commands, far beyond what anyone types, and a
+// bound on what is read of a file picked by mistake.
+inline constexpr std::size_t SCRIPT_FILE_LIMIT = 4u << 20;
 
 struct ScriptLine {
   enum class Kind { Command, Delay, Repeat, Comment, Empty };

@@ -1,8 +1,7 @@
 #include "app/StartupRules.h"
 
-#include <fstream>
-
 #include "app/ConnectionSettings.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 
 bool EulaPromptNeeded(CSettingsStore& store) {
@@ -24,9 +23,4 @@ std::filesystem::path FindManual(const std::filesystem::path& folder, const std:
   return {};
 }
 
-bool ManualIsReadable(const std::filesystem::path& manual) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(manual, error)) return false;
-  std::ifstream file(manual, std::ios::binary);
-  return file.good();
-}
+bool ManualIsReadable(const std::filesystem::path& manual) { return !CheckRegularFile(manual.string()).Failed(); }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +13,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 #include "toolkit/Desktop.h"
 #include "app/StripImages.h"
@@ -382,15 +382,26 @@ BOOL CTerminalWnd::RunScriptFile(const QString& path) {
     MessageBox(GetSafeHwnd(), "Could not find a file name. Please enter a file name and try again.", kTerminalCaption, MB_OK);
     return FALSE;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  // Only a regular file, and never more of it than a script may hold: a pipe would hold the window
+  // in the open, a device such as /dev/zero in the read.
+  const std::string name = path.toStdString();
+  std::string bytes;
+  const OpenedFile read = ReadRegularFile(name, SCRIPT_FILE_LIMIT, bytes);
+  if (read.Failed()) {
     MessageBox(GetSafeHwnd(),
-               "Could not open file " + path.toStdString() + ". Please select another file name and try again.",
+               "Could not open file " + name + ". Please select another file name and try again.\n" +
+                   CannotOpenText(name, read),
                kTerminalCaption, MB_OK);
     return FALSE;
   }
-  const QByteArray bytes = file.readAll();
-  CommandScript script = ReadCommandScript(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  if (bytes.size() > SCRIPT_FILE_LIMIT) {
+    MessageBox(GetSafeHwnd(),
+               name + " is longer than a command script can be (" + std::to_string(SCRIPT_FILE_LIMIT) +
+                   " bytes). No command of the file was sent.",
+               kTerminalCaption, MB_OK);
+    return FALSE;
+  }
+  CommandScript script = ReadCommandScript(bytes);
   if (script.tooLongLine) {
     MessageBox(GetSafeHwnd(),
                "Line " + std::to_string(*script.tooLongLine) + " of " + path.toStdString() + " is longer than " +

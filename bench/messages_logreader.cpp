@@ -17,6 +17,7 @@
 #include "messages/ByteCodec.h"
 #include "messages/KivoLogFile.h"
 #include "messages/KivoMessageBase.h"
+#include "platform/RegularFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -147,7 +148,7 @@ std::size_t OnPlainStream(const LogFile& log) {
 
 // A stream opened as the tools open logs.
 std::size_t OnLogFile(const LogFile& log) {
-  CKivoLogFile file(log.Path().string());
+  CKivoLogFile file(OpenRegularFile(log.Path().string()).file);
   return ReadFrames(file.Get());
 }
 

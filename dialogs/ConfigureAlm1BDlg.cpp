@@ -1,17 +1,16 @@
 #include "dialogs/ConfigureAlm1BDlg.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 
 #include "shell/ShellIds.h"
 #include "dialogs/AlmanacBlock.h"
-#include "dialogs/ReplacingFile.h"
 #include "dialogs/ReplyText.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -65,7 +64,9 @@ void CConfigureAlm1BDlg::OnBtnSave() {
     MessageBox(GetSafeHwnd(), "Please choose file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
-  if (std::ifstream(m_strFile.toStdString(), std::ios::binary).is_open() &&
+  // Looked at, not opened: a pipe under the name would hold the window.
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(m_strFile.toStdString(), ignored)) &&
       MessageBox(GetSafeHwnd(), "File already exists. Do you want to overwrite it?", MESSAGE_BOX_CAPTION,
                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
@@ -101,9 +102,12 @@ void CConfigureAlm1BDlg::OnBtnInject() {
     return;
   }
   const std::string path = m_strFile.toStdString();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  // Only a regular file: a device such as /dev/zero would be read for ever in search of an almanac.
+  const OpenedFile opened = OpenRegularFile(path);
+  std::unique_ptr<std::FILE, FileCloser> file(opened.file);
   if (!file) {
-    MessageBox(GetSafeHwnd(), "Could not open " + path + ": " + std::strerror(errno), MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), "Could not open the almanac file.\n" + CannotOpenText(path, opened), MESSAGE_BOX_CAPTION,
+               MB_OK | MB_ICONERROR);
     return;
   }
   CAlmanacScanner scanner;

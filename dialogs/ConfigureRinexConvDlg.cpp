@@ -146,7 +146,7 @@ bool CConfigureRinexConvDlg::ValidateInput() {
     return false;
   }
   // Looked at without waiting on it: a pipe or a device picked by mistake would hold the window.
-  const RegularFileInput checked = CheckRegularFile(input);
+  const OpenedFile checked = CheckRegularFile(input);
   if (checked.error) {
     ShowBox("Cannot open the file " + input + ":\n" + SystemErrorText(checked.error));
     return false;

@@ -142,9 +142,8 @@ void CConfigureSimulationDlg::OnBtnPlay() {
 
 std::string CConfigureSimulationDlg::OpenPlayback(CTVXVeviROConfigurator& manager, const std::string& path, unsigned delayMs) {
   // Looked at without waiting on it: a pipe or a device picked by mistake would hold the window.
-  const RegularFileInput input = CheckRegularFile(path);
-  if (input.notRegular) return NotRegularFileText(path) + ".";
-  if (input.error) return path + ": " + SystemErrorText(input.error) + ".";
+  const OpenedFile input = CheckRegularFile(path);
+  if (input.Failed()) return CannotOpenText(path, input);
   m_nFileSize = input.size;
   m_nSavedThrottleLimit = manager.GetThrottleLimit();
   m_bThrottleSaved = true;

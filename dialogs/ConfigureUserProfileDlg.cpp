@@ -352,7 +352,8 @@ bool CConfigureUserProfileDlg::ReadProfileFile(const QString& path) {
   switch (ReadProfileCommands(path.toStdString(), EProfileLineRule::Brackets, m_aLoadCommands, problem)) {
     case EProfileReadError::None: return true;
     case EProfileReadError::CannotOpen:
-      Box(FormatProfileText("Unable to open %s, please specify another file and try again", path));
+      Box(FormatProfileText("Unable to open %s, please specify another file and try again", path) + "\r\n" +
+          QString::fromStdString(problem));
       return false;
     case EProfileReadError::NotAProfile:
       Box(NotAProfileText(path, problem));

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "dialogs/ReplyText.h"
 #include "messages/ByteCodec.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -130,19 +128,13 @@ std::vector<SProfileCommand> SplitProfileCommands(std::string_view bytes, EProfi
 EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule rule,
                                       std::vector<SProfileCommand>& commands, std::string& strProblem) {
   commands.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    strProblem = std::strerror(errno);
-    return EProfileReadError::CannotOpen;
-  }
   // At most one byte more than a profile may hold: a huge file is refused without reading it all.
-  std::string bytes(PROFILE_MAX_FILE_BYTES + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    strProblem = "read error";
+  std::string bytes;
+  const OpenedFile read = ReadRegularFile(path, PROFILE_MAX_FILE_BYTES, bytes);
+  if (read.Failed()) {
+    strProblem = CannotOpenText(path, read);
     return EProfileReadError::CannotOpen;
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > PROFILE_MAX_FILE_BYTES) {
     strProblem = FormatString("it is longer than a profile can be (%zu bytes)", PROFILE_MAX_FILE_BYTES);
     return EProfileReadError::NotAProfile;

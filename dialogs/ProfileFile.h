@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 
 // The baud rates a "[PORT]" line may set for the PC's own link, in the order they are tested.
 inline constexpr std::array<int, 8> g_anProfilePortBauds{115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200};
@@ -98,8 +98,9 @@ enum class EProfileReadError {
   NotAProfile,
 };
 // Reads a whole file and cuts it, refusing a file that is no profile before anything could be
-// sent of it. On failure commands is empty and strProblem says why (for NotAProfile a phrase such
-// as "it holds a byte 0x00 at offset 12, which is not text").
+// sent of it. On failure commands is empty and strProblem says why (for CannotOpen the sentence
+// of CannotOpenText, for NotAProfile a phrase such as "it holds a byte 0x00 at offset 12, which
+// is not text").
 EProfileReadError ReadProfileCommands(const std::string& path, EProfileLineRule rule,
                                       std::vector<SProfileCommand>& commands, std::string& strProblem);
 

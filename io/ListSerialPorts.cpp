@@ -1,15 +1,14 @@
 #include "io/ListSerialPorts.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/RegularFile.h"
+#include "platform/SerialLine.h"
 
 // How the kernel's serial devices become SSerInfo records.
 //
@@ -87,9 +86,11 @@ std::optional<int> BlockNumber(const std::string& name) {
 }
 
 std::string ReadFirstLine(const fs::path& file) {
-  std::ifstream in(file);
+  // A sysfs attribute is a page at most.
+  constexpr std::size_t kAttributeLimit = 4096;
   std::string line;
-  if (in) std::getline(in, line);
+  if (ReadRegularFile(file.string(), kAttributeLimit, line).Failed()) return {};
+  line = line.substr(0, line.find('\n'));
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
   return line;
 }
@@ -163,13 +164,6 @@ struct Candidate {
   std::string name;
   SSerInfo info;
 };
-
-bool CanOpen(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 // One record per number from 1 to 998, the first in list order winning, highest number first.
 std::vector<SSerInfo> SortAndDeduplicate(const std::vector<SSerInfo>& records) {
@@ -261,7 +255,7 @@ void ListSerialPorts(std::vector<SSerInfo>& ports, std::vector<SSerInfo>& other1
   std::vector<SSerInfo> records;
   for (Candidate& c : candidates) {
     if (c.info.nPortNumber == 0) c.info.nPortNumber = nextOther <= kLastPortNumber ? nextOther++ : 0;
-    if (probe && !CanOpen(c.info.strPortName)) continue;
+    if (probe && !CSerialLine::CanOpen(c.info.strPortName)) continue;
     records.push_back(std::move(c.info));
   }
   ports = SortAndDeduplicate(records);

@@ -67,7 +67,7 @@ int CTVXVeviRODeviceFile::Configure(const char* pszSettings, bool /*bReconfigure
     case 'r': case 'R': m_nAccess = ACCESS_READ; break;
     default: nStatus = VEVIRO_BAD_SETTINGS; break;
   }
-  m_strOpenMode = strAccess;
+  m_bAppend = FirstChar(strAccess) == 'a' || FirstChar(strAccess) == 'A';
 
   const std::string strFormat = field(3);
   switch (FirstChar(strFormat)) {
@@ -75,7 +75,6 @@ int CTVXVeviRODeviceFile::Configure(const char* pszSettings, bool /*bReconfigure
     case 't': case 'T': m_bBinary = false; break;
     default: nStatus = VEVIRO_BAD_SETTINGS; break;
   }
-  m_strOpenMode += strFormat;
 
   // Playback frames bracketed messages or byte frames; KF7316 is for serial ports only.
   const int nParser = ::GetParserIndex(field(4));
@@ -128,12 +127,14 @@ int CTVXVeviRODeviceFile::Open() {
   }
   // A directory, a pipe or a device is no log: opening or reading one fails or never ends, and
   // the caller's thread (the window's) must not wait in it.
-  m_pFile = m_nAccess == ACCESS_READ ? OpenRegularFile(m_strFileName).file
-                                     : std::fopen(m_strFileName.c_str(), m_strOpenMode.c_str());
+  const OpenedFile opened = m_nAccess == ACCESS_READ ? OpenRegularFile(m_strFileName)
+                                                     : OpenRegularFileToWrite(m_strFileName, m_bAppend);
+  m_pFile = opened.file;
   if (m_pFile == nullptr) {
     // A file that cannot be created (a log rollover into a folder that is gone, a full disk) is
     // a failure the caller must see, not a configured device that silently drops every packet.
-    if (m_nAccess != ACCESS_READ) NoteWriteError(errno);
+    // Something other than a file under the name is in the way of the log.
+    if (m_nAccess != ACCESS_READ) NoteWriteError(opened.notRegular ? EEXIST : opened.error);
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }

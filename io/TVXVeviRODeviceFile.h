@@ -112,7 +112,8 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   CEvent m_evStarted{true, true};
   std::uint32_t m_nAccess = 0;
   std::string m_strFileName = "NONE";
-  std::string m_strOpenMode;
+  // A log stream written after what the file holds (access "a"), not over it ("w").
+  bool m_bAppend = false;
   bool m_bBinary = true;
   std::size_t m_nChunkLength = 0;
   // The end of the file (or a failed read) was reached and the end packet is due with the next

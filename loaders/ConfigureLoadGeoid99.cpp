@@ -34,8 +34,8 @@ void CConfigureLoadGeoid99::OnChangeFileName() {
   if (name.isEmpty()) return;
   auto map = std::make_unique<CHeightMap>();
   const bool good = map->Open(name.toStdString());
-  // A name that does not open (yet: the user may still be typing it) changes nothing shown.
-  if (!good && map->Error() == "Unable to open the file !!!") return;
+  // A name that names nothing (yet: the user may still be typing it) changes nothing shown.
+  if (!good && map->Missing()) return;
   if (map->HeaderRead()) {
     const auto number = [](double value) { return QString::fromStdString(FormatString("%3.8f", value)); };
     SetDlgItemText(IDC_EDIT_SOUTH_LATITUDE, number(map->SouthLatitude()));

@@ -95,8 +95,7 @@ BOOL CConfigureUnifileProgressDlg::OnInitDialog() {
   }
   if (!m_file.ParseImageFile(m_strImagePath.toStdString(), m_log)) {
     // The dialog closes at once, so the reason goes into the box as well as into the log.
-    MessageBox(GetSafeHwnd(), "Unable to Parse download file, please recheck ...\n\n" + m_file.LastError(), "Unifile Loader",
-               MB_OK | MB_ICONERROR);
+    MessageBox(GetSafeHwnd(), CMultiImageFile::kCannotParse + m_file.LastError(), "Unifile Loader", MB_OK | MB_ICONERROR);
     PostMessage(WM_UNIFILE_END, 0, 0);
     return TRUE;
   }

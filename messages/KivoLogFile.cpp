@@ -1,26 +1,11 @@
 #include "messages/KivoLogFile.h"
 
-#include <cerrno>
 #ifdef __GLIBC__
 #include <stdio_ext.h>
 #endif
 
-CKivoLogFile::CKivoLogFile(const std::string& path) {
-  errno = 0;
-  m_file = std::fopen(path.c_str(), "rb");
-  if (!m_file) {
-    m_nOpenError = errno ? errno : EIO;
-    return;
-  }
-  SetUpStream();
-}
-
 CKivoLogFile::CKivoLogFile(std::FILE* file) : m_file(file) {
-  if (!m_file) {
-    m_nOpenError = EBADF;
-    return;
-  }
-  SetUpStream();
+  if (m_file) SetUpStream();
 }
 
 void CKivoLogFile::SetUpStream() {

@@ -8,30 +8,25 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-#include <string>
 
 class CKivoLogFile {
  public:
   static constexpr std::size_t BUFFER_SIZE = 256 * 1024;
 
-  explicit CKivoLogFile(const std::string& path);
-  // Takes over a log another part opened for reading ("rb") and has read nothing from yet: the
-  // stream gets the buffer and loses its lock as above, and is closed here. A null stream stays
-  // null.
+  // Takes over a log opened for reading ("rb", by OpenRegularFile) that nothing was read from yet:
+  // the stream gets the buffer and loses its lock as above, and is closed here. A null stream
+  // stays null.
   explicit CKivoLogFile(std::FILE* file);
   ~CKivoLogFile();
   CKivoLogFile(const CKivoLogFile&) = delete;
   CKivoLogFile& operator=(const CKivoLogFile&) = delete;
 
-  // The open stream for ReadFromFile and ReadRawMessage, or nullptr when the file could not be
-  // opened (GetOpenError then gives errno).
+  // The open stream for ReadFromFile and ReadRawMessage, or nullptr when none was given.
   std::FILE* Get() const { return m_file; }
-  int GetOpenError() const { return m_nOpenError; }
 
  private:
   void SetUpStream();
 
   std::unique_ptr<char[]> m_buffer;  // the stream's buffer: outlives the stream
   std::FILE* m_file = nullptr;
-  int m_nOpenError = 0;
 };

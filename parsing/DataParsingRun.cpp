@@ -6,19 +6,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <vector>
 #ifdef __GLIBC__
 #include <stdio_ext.h>
 #endif
 
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROPacketBatch.h"
 #include "messages/KivoLogFile.h"
 #include "parsing/DumpTexts.h"
 #include "parsing/TimeSpanScan.h"
 #include "platform/RegularFile.h"
 #include "platform/Time.h"
-#include "platform/UniqueFile.h"
+#include "platform/ReplacingFile.h"
 
 namespace {
 
@@ -29,77 +30,62 @@ constexpr std::size_t kTableBufferSize = 1u << 20;
 
 // A table file being written, through a buffer of its own (a stream asked for a larger buffer
 // without being given one keeps its default block) and without locking: the run's thread alone
-// writes it. It is written under a temporary name beside its own and takes that name only once it
-// is complete: a table cut short by a full disk or a Stop is removed, never left looking finished.
+// writes it. It is written through a CReplacingFile and takes its name only once it is complete:
+// a table cut short by a full disk or a Stop is removed, never left looking finished.
 class TableFile {
  public:
-  TableFile() = default;
-  ~TableFile() { Discard(); }
-  TableFile(const TableFile&) = delete;
-  TableFile& operator=(const TableFile&) = delete;
-
   // Starts the table of that name (an existing one is replaced once this one is complete); false
-  // with the reason in Error() when it cannot be made.
+  // with the reason in Error() when it cannot be made. A folder or a file the user may not write
+  // under that name is refused now, before anything is read.
   bool Open(const std::string& name) {
-    Discard();
     m_strName = name;
     m_nError = 0;
-    // A folder or a file the user may not write under that name would refuse the final rename:
-    // the table is refused now, before anything is read.
-    if (std::error_code ignored; std::filesystem::is_directory(name, ignored)) return Fail(EISDIR);
-    if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) return Fail(errno);
-    m_file = CreateUniqueFile(name + ".part-", &m_strTemporary);
-    if (!m_file) return Fail(errno);
+    m_strError.clear();
+    if (!m_file.Open(name)) return Fail(m_file.Error(), m_file.ErrorText());
     if (!m_buffer) m_buffer = std::make_unique<char[]>(kTableBufferSize);
-    std::setvbuf(m_file, m_buffer.get(), _IOFBF, kTableBufferSize);
+    std::setvbuf(m_file.Stream(), m_buffer.get(), _IOFBF, kTableBufferSize);
 #ifdef __GLIBC__
-    __fsetlocking(m_file, FSETLOCKING_BYCALLER);
+    __fsetlocking(m_file.Stream(), FSETLOCKING_BYCALLER);
 #endif
     return true;
   }
-  std::FILE* Get() const { return m_file; }
+  std::FILE* Get() const { return m_file.Stream(); }
   const std::string& Name() const { return m_strName; }
   int Error() const { return m_nError; }
+  // The reason, in the system's words.
+  const std::string& ErrorText() const { return m_strError; }
   // After a write: false, with the reason kept, when a write to the table failed.
   bool WriteOk() {
-    if (!m_file || !ferror_unlocked(m_file)) return true;
+    if (!Get() || !ferror_unlocked(Get())) return true;
     return Fail(errno);
   }
   // Completes the table and gives it its name; false with the reason in Error() when a write, the
-  // close or the rename failed (the table is then removed). Closing a table that is not open
+  // flush or the rename failed (the table is then removed). Closing a table that is not open
   // answers true.
   bool Close() {
-    if (!m_file) return true;
-    const bool written = WriteOk() && (std::fflush(m_file) == 0 || Fail(errno));
-    const bool closed = std::fclose(m_file) == 0 || Fail(errno);
-    m_file = nullptr;
-    if (written && closed && (std::rename(m_strTemporary.c_str(), m_strName.c_str()) == 0 || Fail(errno))) {
-      m_strTemporary.clear();
-      return true;
+    if (!Get()) return true;
+    if (!WriteOk()) {
+      m_file.Discard();
+      return false;
     }
-    Discard();
-    return false;
-  }
-  // Ends the table without giving it its name: what was written is removed.
-  void Discard() {
-    if (m_file) std::fclose(m_file);
-    m_file = nullptr;
-    if (!m_strTemporary.empty()) ::unlink(m_strTemporary.c_str());
-    m_strTemporary.clear();
+    return m_file.Commit() || Fail(m_file.Error(), m_file.ErrorText());
   }
 
  private:
   // Keeps the first reason; answers false.
-  bool Fail(int error) {
-    if (!m_nError) m_nError = error ? error : EIO;
+  bool Fail(int error, const std::string& text = {}) {
+    if (m_strError.empty()) {
+      m_nError = error;
+      m_strError = text.empty() ? SystemErrorText(error ? error : EIO) : text;
+    }
     return false;
   }
 
   std::unique_ptr<char[]> m_buffer;  // outlives the stream: kept from one part of a table to the next
-  std::FILE* m_file = nullptr;
+  CReplacingFile m_file;  // declared after the buffer, so its stream is closed before the buffer goes
   std::string m_strName;
-  std::string m_strTemporary;
   int m_nError = 0;
+  std::string m_strError;
 };
 
 std::string Format(const char* format, const std::string& value) {
@@ -114,21 +100,43 @@ DataParsingRun::MessageHook g_messageHook;
 // The errors the texts below foresaw: the file is held by another program.
 bool IsBusy(int error) { return error == EBUSY || error == ETXTBSY; }
 
-std::string CannotOpenInput(const std::string& path, const RegularFileInput& input) {
-  if (input.notRegular) return NotRegularFileText(path) + ".";
+std::string CannotOpenInput(const std::string& path, const OpenedFile& input) {
   if (IsBusy(input.error)) return Format("Unable to Open input file %s\r\nIs another program using it?", path);
-  return Format("Unable to Open input file %s\r\n", path) + SystemErrorText(input.error) + ".";
+  const std::string reason = input.notRegular ? NotRegularFileText(path) : SystemErrorText(input.error);
+  return Format("Unable to Open input file %s\r\n", path) + reason + ".";
+}
+
+// Whether the log holds a receiver message at all, framed as the receive road frames what a
+// playback reads (a bracketed message or reply, an NMEA sentence): read up to the first one. A
+// log whose read fails counts as holding one, for the run to report the failure where it meets
+// it. The log is left at its start.
+bool HoldsReceiverMessage(std::FILE* in, const std::atomic<bool>& stop) {
+  CTVXVeviROKivoStreamProc framer;
+  CTVXVeviROPacketBatch packets;
+  std::vector<std::uint8_t> block(kScanBlockSize);
+  bool found = false;
+  while (!found && !stop) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), in);
+    if (n == 0) break;
+    if (framer.Feed(block.data(), n) != VEVIRO_PACKETS_READY) continue;
+    framer.TakePackets(packets);
+    for (std::size_t i = 0; i < packets.Size(); ++i) found = found || packets[i].kind != PACKET_KIND_RAW;
+    packets.Clear();
+  }
+  found = found || std::ferror(in);
+  std::rewind(in);
+  return found;
 }
 
 std::string CannotOpenOutput(const TableFile& table) {
   if (IsBusy(table.Error()))
     return Format("Unable to Open output file %s\r\nIs another program using it (Excel, for example)?", table.Name());
-  return Format("Unable to Open output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".";
+  return Format("Unable to Open output file %s\r\n", table.Name()) + table.ErrorText() + ".";
 }
 
 // A write to the table failed: which, and why.
 std::string CannotWriteOutput(const TableFile& table) {
-  return Format("Unable to write output file %s\r\n", table.Name()) + SystemErrorText(table.Error()) + ".";
+  return Format("Unable to write output file %s\r\n", table.Name()) + table.ErrorText() + ".";
 }
 
 // The log ended (at position) short of the size it had when it was opened: it was cut meanwhile,
@@ -190,15 +198,10 @@ bool DataParsingRun::NeedsTruthQuestion(const DataParsingOptions& options) const
 std::string DataParsingRun::Begin(const DataParsingOptions& options) {
   if (m_bActive) return "A dump or a scan is already running.\r\nPress Stop or wait for it to end.";
   if (options.inputFile.empty()) return "Please choose input file name.";
-  // A folder, a pipe or a device holds no log, and reading the last two may wait forever: each is
-  // refused before any table is made. A name that does not exist is the run's to report.
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(options.inputFile, error);
-  if (std::filesystem::is_directory(status))
-    return Format("Unable to Open input file %s\r\nIt is a folder, not a log file.", options.inputFile);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-    return NotRegularFileText(options.inputFile) + ".";
-  return {};
+  // A folder, a pipe or a device holds no log, and reading the last two may wait forever; a log
+  // that cannot be read makes no table either: each is refused before the run starts.
+  const OpenedFile input = CheckRegularFile(options.inputFile);
+  return input.Failed() ? CannotOpenInput(options.inputFile, input) : std::string();
 }
 
 std::string DataParsingRun::StartDump(const DataParsingOptions& options) {
@@ -264,7 +267,24 @@ void DataParsingRun::ReportProgress(long long position, long long size) {
   m_observer.OnProgress(percent);
 }
 
+bool DataParsingRun::LogHoldsMessages() {
+  const OpenedFile input = OpenRegularFile(m_options.inputFile);
+  CKivoLogFile log(input.file);
+  if (!log.Get()) {
+    m_observer.OnNotice(CannotOpenInput(m_options.inputFile, input));
+    return false;
+  }
+  if (HoldsReceiverMessage(log.Get(), m_bStopRequested)) return true;
+  if (Stopped()) {
+    m_observer.OnStatus("Stopped");
+    return false;
+  }
+  // Tables of nothing but their headers would pass for a log that was read and found empty.
+  return StopWith("No receiver message was found in " + m_options.inputFile + ".");
+}
+
 void DataParsingRun::DumpSelected() {
+  if (!LogHoldsMessages()) return;
   for (int row = 0; row < DumperRegistry::ROW_COUNT && !Stopped(); ++row) {
     if (!m_options.checkedRows[row]) continue;
     std::string tag, subtype;
@@ -285,7 +305,7 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   if (pvt && m_options.truth.empty() && !m_options.proceedWithoutTruth) return true;
 
   // The log first: an earlier table is not replaced for a log that cannot be read.
-  const RegularFileInput input = OpenRegularFile(m_options.inputFile);
+  const OpenedFile input = OpenRegularFile(m_options.inputFile);
   CKivoLogFile log(input.file);
   std::FILE* in = log.Get();
   if (!in) {
@@ -390,7 +410,7 @@ void DataParsingRun::ScanSelected() {
   for (int row = 0; row < DumperRegistry::ASCII_ROW && !Stopped(); ++row) {
     if (!m_options.checkedRows[row]) continue;
     const DumperRegistryRow& entry = m_registry.Row(row);
-    const RegularFileInput input = OpenRegularFile(m_options.inputFile);
+    const OpenedFile input = OpenRegularFile(m_options.inputFile);
     CKivoLogFile log(input.file);
     if (!log.Get()) {
       m_observer.OnNotice(CannotOpenInput(m_options.inputFile, input));

@@ -3,8 +3,9 @@
 // checked kind of the registry (DumpSelected) or fills the kinds' time spans (ScanSelected), and
 // reports to its observer. One run (dump or scan) at a time; Stop ends it between messages (a
 // dump) or between blocks (a scan), also when pressed before the worker got going. Only a regular
-// file is read as the log. A table gets its name only once it holds the whole log: one cut short
-// by Stop, a failed write or a log that shrank under the run is removed.
+// file is read as the log, and a log that holds no receiver message makes no table. A table gets
+// its name only once it holds the whole log: one cut short by Stop, a failed write or a log that
+// shrank under the run is removed.
 //
 // The observer is called on the worker thread; a window forwards each notice to its own thread
 // (a posted message) and shows boxes there.
@@ -83,6 +84,8 @@ class DataParsingRun {
   // Starts body on the worker thread with these options.
   std::string Launch(const DataParsingOptions& options, std::function<void()> body);
   void DumpSelected();
+  // Whether the log opens and holds a receiver message; when not, says so and answers false.
+  bool LogHoldsMessages();
   // Runs one kind; answers false when the whole run must end.
   bool DumpFile(const std::string& tag, const std::string& subtype);
   // Something went wrong under the run (the log, a table): says what and that the run stopped;

@@ -4,54 +4,120 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-RegularFileInput OpenRegularFile(const std::string& path) {
-  RegularFileInput input;
+#include "platform/Time.h"
+
+namespace {
+
+int LastError() { return errno ? errno : EIO; }
+
+// Opens path with flags (O_NONBLOCK among them) when it names a regular file, and keeps the
+// descriptor only when it still is one; the flag is then dropped, so reads and writes behave as
+// usual. Answers the descriptor, or -1 with opened saying why.
+int OpenRegularDescriptor(const std::string& path, int flags, OpenedFile& opened) {
   struct stat status {};
   // Looked at before it is opened: opening some devices already acts on them (a serial line
-  // raises its control lines).
+  // raises its control lines). A name that does not exist is made only when flags say so.
   if (::stat(path.c_str(), &status) != 0) {
-    input.error = errno ? errno : EIO;
-    return input;
+    if (errno != ENOENT || !(flags & O_CREAT)) {
+      opened.error = LastError();
+      return -1;
+    }
+  } else if (!S_ISREG(status.st_mode)) {
+    opened.notRegular = true;
+    return -1;
   }
-  if (!S_ISREG(status.st_mode)) {
-    input.notRegular = true;
-    return input;
-  }
-  // O_NONBLOCK: an open of a pipe with no writer returns at once instead of waiting for one.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  // O_NONBLOCK: an open of a pipe with no writer (or, to write, no reader) returns at once
+  // instead of waiting for one.
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
-    input.error = errno ? errno : EIO;
-    return input;
+    opened.error = LastError();
+    return -1;
   }
-  // Checked again on what was opened: the name may have been given to a pipe meanwhile.
-  if (::fstat(fd, &status) != 0) {
-    input.error = errno ? errno : EIO;
-    ::close(fd);
-    return input;
+  // Looked at again on what was opened: the name may have been given to a pipe meanwhile.
+  const int flagsNow = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &status) != 0 || flagsNow < 0) {
+    opened.error = LastError();
+  } else if (!S_ISREG(status.st_mode)) {
+    opened.notRegular = true;
+  } else if (::fcntl(fd, F_SETFL, flagsNow & ~O_NONBLOCK) != 0) {
+    opened.error = LastError();
+  } else {
+    opened.size = status.st_size;
+    return fd;
   }
-  if (!S_ISREG(status.st_mode)) {
-    input.notRegular = true;
-    ::close(fd);
-    return input;
-  }
-  // Reads of a regular file never wait on a writer: the flag is dropped so they behave as usual.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(input.file = ::fdopen(fd, "rb"))) {
-    input.error = errno ? errno : EIO;
-    ::close(fd);
-    return input;
-  }
-  input.size = status.st_size;
-  return input;
+  ::close(fd);
+  return -1;
 }
 
-RegularFileInput CheckRegularFile(const std::string& path) {
-  RegularFileInput input = OpenRegularFile(path);
-  if (input.file) std::fclose(input.file);
-  input.file = nullptr;
-  return input;
+// The stream over a descriptor, or null with the reason in opened (the descriptor is then closed).
+std::FILE* Stream(int fd, const char* mode, OpenedFile& opened) {
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) {
+    opened.error = LastError();
+    ::close(fd);
+  }
+  return file;
+}
+
+}  // namespace
+
+OpenedFile OpenRegularFile(const std::string& path) {
+  OpenedFile opened;
+  const int fd = OpenRegularDescriptor(path, O_RDONLY, opened);
+  if (fd >= 0) opened.file = Stream(fd, "rb", opened);
+  return opened;
+}
+
+OpenedFile CheckRegularFile(const std::string& path) {
+  OpenedFile opened;
+  const int fd = OpenRegularDescriptor(path, O_RDONLY, opened);
+  if (fd >= 0) ::close(fd);
+  return opened;
+}
+
+OpenedFile OpenRegularFileToWrite(const std::string& path, bool append) {
+  OpenedFile opened;
+  const int fd = OpenRegularDescriptor(path, O_WRONLY | O_CREAT | (append ? O_APPEND : 0), opened);
+  if (fd < 0) return opened;
+  // Emptied only once it is known to be a regular file.
+  if (!append && ::ftruncate(fd, 0) != 0) {
+    opened.error = LastError();
+    ::close(fd);
+    return opened;
+  }
+  opened.size = append ? opened.size : 0;
+  opened.file = Stream(fd, append ? "ab" : "wb", opened);
+  return opened;
+}
+
+OpenedFile ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  OpenedFile opened;
+  const int fd = OpenRegularDescriptor(path, O_RDONLY, opened);
+  if (fd < 0) return opened;
+  // Never more than one byte past the limit, whatever the file grows to meanwhile.
+  const std::size_t wanted = limit + 1;
+  bytes.resize(std::min<std::size_t>(wanted, static_cast<std::size_t>(opened.size) + 1));
+  std::size_t done = 0;
+  while (done < wanted) {
+    if (done == bytes.size()) bytes.resize(std::min(wanted, bytes.size() * 2 + 4096));
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) opened.error = LastError();
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  ::close(fd);
+  return opened;
 }
 
 std::string NotRegularFileText(const std::string& path) { return path + " is not a regular file"; }
+
+std::string CannotOpenText(const std::string& path, const OpenedFile& opened) {
+  if (opened.notRegular) return NotRegularFileText(path) + ".";
+  return path + ": " + SystemErrorText(opened.error ? opened.error : EIO) + ".";
+}

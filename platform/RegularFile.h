@@ -1,26 +1,46 @@
 #pragma once
-// Opening a file the user named as an input (a log to play back or convert) without ever waiting
-// on it. A named pipe nobody writes, a terminal or another device would hold open() or every read
-// until something happens elsewhere; only a regular file is an input here, and anything else is
-// refused before a byte is read.
+// Opening a file the user named or chose (a log, a profile, an almanac, a firmware image, a height
+// map, a command script, a debug copy) without ever waiting on it. A named pipe nobody writes (or
+// reads), a terminal or another device would hold open() or a read until something happens
+// elsewhere, and a device such as /dev/zero never ends: only a regular file is opened, and
+// anything else is refused before a byte is read or written. Every place that opens such a path
+// does it here, so that one rule holds for all of them and for what they say when it fails.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-struct RegularFileInput {
-  std::FILE* file = nullptr;  // open for binary reading ("rb"), or null
-  int error = 0;  // the errno of a failed open; 0 when the file opened or is not a regular file
+struct OpenedFile {
+  std::FILE* file = nullptr;  // the open stream, or null
+  int error = 0;  // the errno of a failed open or read; 0 when it opened or is not a regular file
   bool notRegular = false;  // the path names a pipe, a device, a folder or a socket
   std::int64_t size = 0;  // the file's size when it was opened
+
+  bool Failed() const { return error != 0 || notRegular; }
 };
 
-// Opens the file for reading when it is a regular file; the caller closes it. The open itself
-// never blocks on a pipe or a device: it is made non-blocking and checked before it is kept.
-RegularFileInput OpenRegularFile(const std::string& path);
+// Opens the file for reading ("rb") when it is a regular file; the caller closes it. The open
+// itself never blocks on a pipe or a device: the type is looked at first, the open is made
+// non-blocking and what was opened is looked at again before it is kept.
+OpenedFile OpenRegularFile(const std::string& path);
 
 // Only checks: the same answer as OpenRegularFile, with nothing left open.
-RegularFileInput CheckRegularFile(const std::string& path);
+OpenedFile CheckRegularFile(const std::string& path);
 
-// "<path> is not a regular file", the refusal of such an input.
+// Opens a file for writing, made when it does not exist (permissions 0666 less the umask), its
+// old content kept and written after when append is true, else removed ("ab" or "wb"). Anything
+// but a regular file under the name is refused, without waiting on a pipe nobody reads.
+OpenedFile OpenRegularFileToWrite(const std::string& path, bool append);
+
+// Reads a regular file whole, but at most limit + 1 bytes: bytes longer than limit tell a file
+// longer than the caller takes. Failed() when it did not open or a read failed (error then says
+// why; bytes holds what was read before).
+OpenedFile ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes);
+
+// "<path> is not a regular file", the refusal of such a path.
 std::string NotRegularFileText(const std::string& path);
+
+// Why a path could not be opened or read, as one sentence to put after a place's own words:
+// "<path> is not a regular file." or "<path>: <the system's reason>.".
+std::string CannotOpenText(const std::string& path, const OpenedFile& opened);

@@ -47,6 +47,13 @@ int CSerialLine::Open(const std::string& path) {
   return 0;
 }
 
+bool CSerialLine::CanOpen(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 int CSerialLine::Close() {
   const int fd = m_fd.exchange(-1);
   if (fd < 0) return 0;

@@ -34,6 +34,9 @@ class CSerialLine {
   // Opens a terminal device for this process alone: EBUSY when another holds it, ENOTTY when the
   // path is no terminal, EALREADY when this line is open already.
   int Open(const std::string& path);
+  // Whether a device opens for reading and writing at all (without waiting for a carrier and
+  // without becoming the controlling terminal); it is closed again at once.
+  static bool CanOpen(const std::string& path);
   // Releases the line (its exclusive mode first). Answers 0 or the error of the close; the line is
   // closed either way.
   int Close();

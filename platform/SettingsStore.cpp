@@ -3,15 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/Numbers.h"
+#include "platform/RegularFile.h"
+#include "platform/ReplacingFile.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -22,6 +21,8 @@ std::mutex g_fileMutex;
 // What went wrong with a settings file and was not yet taken by TakeTrouble; under g_fileMutex.
 std::vector<std::string> g_trouble;
 std::function<void(const std::filesystem::path&)> g_beforeReplaceHook;
+// A settings file is a few kilobytes; one far longer is none, and is not read whole.
+constexpr std::size_t kMaxSettingsBytes = 4u << 20;
 
 std::filesystem::path UserConfigRoot() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -98,16 +99,6 @@ bool ValidName(const std::string& name) {
   return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && TrimBlanks(name) == name;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -163,27 +154,16 @@ std::string CSettingsStore::TakeTrouble() {
 
 CSettingsStore::LoadResult CSettingsStore::Load(Content& content) const {
   content.clear();
-  const int fd = open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return LoadResult::Missing;
-    Complain("cannot be read (" + SystemErrorText(errno) + "); using the default settings");
+  std::string data;
+  const OpenedFile opened = ReadRegularFile(m_file.string(), kMaxSettingsBytes, data);
+  if (opened.error == ENOENT) return LoadResult::Missing;
+  if (opened.Failed() || data.size() > kMaxSettingsBytes) {
+    const std::string reason = opened.notRegular            ? std::string("it is not a regular file")
+                               : data.size() > kMaxSettingsBytes ? "it is longer than settings can be"
+                                                                 : SystemErrorText(opened.error);
+    Complain("cannot be read (" + reason + "); using the default settings");
     return LoadResult::Unreadable;
   }
-  std::string data;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      Complain("cannot be read (" + SystemErrorText(error) + "); using the default settings");
-      return LoadResult::Unreadable;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
 
   Section* section = nullptr;
   std::istringstream lines(data);
@@ -263,30 +243,16 @@ bool CSettingsStore::WriteProfileString(const std::string& section, const std::s
     for (const auto& [valueName, valueText] : values) text += valueName + '=' + EscapeValue(valueText) + '\n';
   }
 
+  // A folder that cannot be made (a read-only one above it) is the reason, not the missing folder
+  // that follows from it.
   std::error_code error;
   std::filesystem::create_directories(m_file.parent_path(), error);
-  std::string temporary = m_file.string() + ".tmp-XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return CannotSave(SystemErrorText(errno));
-  errno = 0;
-  const bool written = WriteAll(fd, text) && fsync(fd) == 0;
-  const int writeError = errno;
-  if (close(fd) != 0 || !written) {
-    const int error = written ? errno : writeError;
-    unlink(temporary.c_str());
-    return CannotSave(SystemErrorText(error ? error : EIO));
-  }
-  if (g_beforeReplaceHook) g_beforeReplaceHook(temporary);
-  if (std::rename(temporary.c_str(), m_file.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return CannotSave(SystemErrorText(error));
-  }
-  // Make the rename itself durable.
-  const int folder = open(m_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
-  }
+  if (error) return CannotSave(SystemErrorText(error.value()));
+  // Private to the user, as the settings of any program are.
+  CReplacingFile file;
+  if (!file.Open(m_file.string(), 0600) || !file.Write(text.data(), text.size()) || !file.Flush())
+    return CannotSave(file.ErrorText());
+  if (g_beforeReplaceHook) g_beforeReplaceHook(file.TemporaryPath());
+  if (!file.Commit()) return CannotSave(file.ErrorText());
   return true;
 }

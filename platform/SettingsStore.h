@@ -3,8 +3,8 @@
 // $XDG_CONFIG_HOME/<key>/settings.ini (else ~/.config/<key>/settings.ini). A key with backslashes
 // ("Maker\\Zelvior") becomes nested folders.
 //
-// Every write rewrites the file atomically (a temporary file beside it, flushed, then renamed over
-// it) and keeps every other value, so a crash mid-write leaves the previous file whole. A file
+// Every write rewrites the file whole through a CReplacingFile and keeps every other value, so a
+// crash mid-write leaves the previous file whole. A file
 // that cannot be read or makes no sense gives the defaults and one message; a damaged file is set
 // aside (renamed with ".damaged") before the first write replaces it, never lost. Every message
 // (also a value that cannot be saved, and why) goes to standard error and waits for the program
@@ -37,8 +37,8 @@ class CSettingsStore {
   // not be saved and why); empty when nothing did.
   static std::string TakeTrouble();
 
-  // For tests: called after the temporary file is complete and before it replaces the settings
-  // file, with the temporary file's path. A crash there must leave the old file whole.
+  // For tests: called after the new file is complete and before it replaces the settings file,
+  // with the new file's path. A crash there must leave the old file whole.
   static void SetBeforeReplaceHookForTesting(std::function<void(const std::filesystem::path&)> hook);
 
  private:

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <memory>
 
 #include "messages/GpsTime.h"
 #include "messages/KivoLogFile.h"
+#include "platform/Time.h"
 #include "rinex/RinexBracketedReader.h"
 #include "rinex/RinexInputChecks.h"
 #include "rinex/RinexLegacyReader.h"
@@ -31,8 +31,6 @@ std::string LocalDateText() {
                 local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
-
-std::string SystemErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
 
 void CopyOptions(RinexEngineState& state, const RinexOptions& options) {
   state.markerName = RinexAsciiText(options.markerName, 60);

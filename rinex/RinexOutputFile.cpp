@@ -1,12 +1,12 @@
 #include "rinex/RinexOutputFile.h"
 
 #include <locale.h>
-#include <unistd.h>
+#include <stdio.h>
 
 #include <cerrno>
 #include <cstdarg>
 
-#include "platform/UniqueFile.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -24,33 +24,35 @@ CRinexOutputFile::~CRinexOutputFile() { Discard(); }
 bool CRinexOutputFile::Open(const std::string& path) {
   Discard();
   m_strPath = path;
-  m_bTemporary = false;
-  m_pFile = std::fopen(path.c_str(), "w");
-  if (!m_pFile) return false;
+  m_bFailed = false;
+  m_nError = 0;
+  m_strError.clear();
+  if (!m_file.Open(path)) {
+    Fail(m_file.Error(), m_file.ErrorText());
+    return false;
+  }
   m_buffer.resize(kBufferSize);
-  std::setvbuf(m_pFile, m_buffer.data(), _IOFBF, m_buffer.size());
-  return true;
-}
-
-bool CRinexOutputFile::OpenTemporary(const std::string& prefix) {
-  Discard();
-  m_pFile = CreateUniqueFile(prefix, &m_strPath);
-  if (!m_pFile) return false;
-  m_bTemporary = true;
-  m_buffer.resize(kBufferSize);
-  std::setvbuf(m_pFile, m_buffer.data(), _IOFBF, m_buffer.size());
+  std::setvbuf(m_file.Stream(), m_buffer.data(), _IOFBF, m_buffer.size());
   return true;
 }
 
 void CRinexOutputFile::Fail() {
-  if (!m_bFailed) m_nError = errno ? errno : EIO;
+  const int error = errno ? errno : EIO;
+  Fail(error, SystemErrorText(error));
+}
+
+void CRinexOutputFile::Fail(int error, const std::string& text) {
+  if (!m_bFailed) {
+    m_nError = error;
+    m_strError = text;
+  }
   m_bFailed = true;
 }
 
 void CRinexOutputFile::Put(std::string_view text) {
-  if (!m_pFile || m_bFailed || text.empty()) return;
+  if (!IsOpen() || m_bFailed || text.empty()) return;
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), m_pFile) != text.size()) Fail();
+  if (std::fwrite(text.data(), 1, text.size(), m_file.Stream()) != text.size()) Fail();
   m_nOffset += static_cast<std::int64_t>(text.size());
 }
 
@@ -71,42 +73,41 @@ void CRinexOutputFile::Printf(const char* format, ...) {
 }
 
 void CRinexOutputFile::Patch(std::int64_t offset, std::string_view text) {
-  if (!m_pFile || m_bFailed) return;
+  if (!IsOpen() || m_bFailed) return;
+  std::FILE* file = m_file.Stream();
   errno = 0;
-  if (std::fflush(m_pFile) != 0 || ::fseeko(m_pFile, offset, SEEK_SET) != 0 ||
-      std::fwrite(text.data(), 1, text.size(), m_pFile) != text.size() || ::fseeko(m_pFile, 0, SEEK_END) != 0) {
+  if (std::fflush(file) != 0 || ::fseeko(file, offset, SEEK_SET) != 0 ||
+      std::fwrite(text.data(), 1, text.size(), file) != text.size() || ::fseeko(file, 0, SEEK_END) != 0) {
     Fail();
   }
 }
 
-bool CRinexOutputFile::Close() {
-  if (!m_pFile) return true;
-  errno = 0;
-  if (std::fflush(m_pFile) != 0 || std::ferror(m_pFile)) Fail();
-  if (std::fclose(m_pFile) != 0) Fail();
-  m_pFile = nullptr;
-  m_buffer.clear();
-  m_buffer.shrink_to_fit();
+bool CRinexOutputFile::Flush() {
+  if (!IsOpen()) return true;
+  if (!m_bFailed && !m_file.Flush()) Fail(m_file.Error(), m_file.ErrorText());
   return !m_bFailed;
 }
 
-bool CRinexOutputFile::Rename(const std::string& path) {
-  if (m_pFile || !m_bTemporary) return false;
-  if (std::rename(m_strPath.c_str(), path.c_str()) != 0) return false;
+bool CRinexOutputFile::CloseAs(const std::string& path) {
+  if (!IsOpen()) return true;
+  if (!Flush()) {
+    Discard();
+    return false;
+  }
+  if (!m_file.CommitAs(path)) {
+    Fail(m_file.Error(), m_file.ErrorText());
+    return false;
+  }
   m_strPath = path;
-  m_bTemporary = false;
+  m_buffer.clear();
+  m_buffer.shrink_to_fit();
   return true;
 }
 
 void CRinexOutputFile::Discard() {
-  if (m_pFile) std::fclose(m_pFile);
-  m_pFile = nullptr;
-  if (m_bTemporary) ::unlink(m_strPath.c_str());
-  m_bTemporary = false;
+  m_file.Discard();
   m_buffer.clear();
   m_nOffset = 0;
-  m_bFailed = false;
-  m_nError = 0;
 }
 
 RinexClassicNumbers::RinexClassicNumbers() : m_previous(uselocale(ClassicLocale())) {}

@@ -1,29 +1,27 @@
 #pragma once
-// One output file of a conversion: buffered writes whose failures are remembered, and a close
-// that reports whether everything reached the file. A file may be made under a temporary name
-// and given its final name only once it is complete, so that no cut-off file ever carries a
-// final name.
+// One output file of a conversion: buffered writes whose failures are remembered, written through
+// a CReplacingFile, so that the file gets its name only once it is complete and no cut-off file
+// ever carries a final name.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ReplacingFile.h"
+
 class CRinexOutputFile {
  public:
   CRinexOutputFile() = default;
-  ~CRinexOutputFile();  // closes without reporting; a temporary file is removed
+  ~CRinexOutputFile();  // what was written goes, unnamed
   CRinexOutputFile(const CRinexOutputFile&) = delete;
   CRinexOutputFile& operator=(const CRinexOutputFile&) = delete;
 
-  // Creates (or truncates) the file; false when it cannot be created (errno tells why).
+  // Starts the file for path: it is written under a new name beside it (named from path's name)
+  // and named path (or another name) only when it is closed; false when it cannot be made
+  // (ErrorText tells why).
   bool Open(const std::string& path);
-  // Creates a new file of a name that starts with prefix (a path) and is not taken yet; false when
-  // none can be created (errno tells why).
-  bool OpenTemporary(const std::string& prefix);
-  bool IsOpen() const { return m_pFile != nullptr; }
-  bool IsTemporary() const { return m_bTemporary; }
+  bool IsOpen() const { return m_file.IsOpen(); }
   const std::string& Path() const { return m_strPath; }
 
   void Put(std::string_view text);
@@ -36,28 +34,33 @@ class CRinexOutputFile {
   // lies within it).
   void Patch(std::int64_t offset, std::string_view text);
 
-  // True once a write failed; later writes are dropped. Error() is the errno of the failure.
+  // True once a write failed; later writes are dropped. Error() is the errno of the failure,
+  // ErrorText() its reason in the system's words (also of an open, flush or close that failed).
   bool Failed() const { return m_bFailed; }
   int Error() const { return m_nError; }
-  // Flushes and closes; false when a write, the flush or the close failed. Closing a file that is
-  // not open answers true.
-  bool Close();
-  // Gives the closed temporary file its final name (replacing a file of that name); false when
-  // that fails (errno tells why), the file then keeps its temporary name.
-  bool Rename(const std::string& path);
-  // Closes the file and, when it is temporary, removes it.
+  const std::string& ErrorText() const { return m_strError; }
+  // Everything put reaches the disk; false when a write or the flush failed. Flushing a file that
+  // is not open answers true.
+  bool Flush();
+  // Flushes and gives the file its name (path, or the one Open was given); false when a write,
+  // the flush or the naming failed: the file is then removed. Closing a file that is not open
+  // answers true.
+  bool Close() { return CloseAs(m_strPath); }
+  bool CloseAs(const std::string& path);
+  // What was written goes, unnamed.
   void Discard();
 
  private:
   void Fail();
+  void Fail(int error, const std::string& text);
 
-  std::FILE* m_pFile = nullptr;
+  CReplacingFile m_file;
   std::string m_strPath;
-  bool m_bTemporary = false;
   std::vector<char> m_buffer;
   std::int64_t m_nOffset = 0;
   bool m_bFailed = false;
   int m_nError = 0;
+  std::string m_strError;
 };
 
 // Makes the calling thread format and parse numbers in the "C" locale while it lives, whatever the

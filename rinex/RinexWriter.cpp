@@ -1,26 +1,23 @@
 #include "rinex/RinexWriter.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace {
 
-std::string ErrorText(int error) { return error ? std::strerror(error) : "unknown error"; }
-
-// Names the file the user will look for, not the temporary one that is removed.
+// Names the file the user will look for, not the new one that is removed.
 std::string WriteFailure(const CRinexOutputFile& file, const std::string& name) {
-  return "Unable to write the file " + name + " (" + ErrorText(file.Error()) + ").";
+  return "Unable to write the file " + name + " (" + file.ErrorText() + ").";
 }
 
 std::string FileName(const std::string& stem, RinexFileType type, const RinexDate& first) {
   return MakeRinexFileName(stem, type, RinexDayOfYear(first.day, first.month, first.year), first.year);
 }
 
-// The file is made under a temporary name beside the one it will get.
+// The file is made under a new name beside the one it will get, named from it: never longer
+// than the output's own name allows, whatever the log's name.
 bool OpenOutput(CRinexOutputFile& file, const std::string& stem, RinexFileType type, const RinexDate& first,
                 const char* what, std::string* failure) {
-  if (file.OpenTemporary(stem + "." + RinexFileTypeLetter(type) + ".part-")) return true;
-  if (failure) *failure = std::string("Unable to open ") + what + " file: " + FileName(stem, type, first) + " (" + ErrorText(errno) + ").";
+  const std::string name = FileName(stem, type, first);
+  if (file.Open(name)) return true;
+  if (failure) *failure = std::string("Unable to open ") + what + " file: " + name + " (" + file.ErrorText() + ").";
   return false;
 }
 
@@ -80,18 +77,19 @@ bool CRinexWriter::Finish(std::string* failure) {
   m_gpsNav.Put('\n');
   m_glonassNav.Put('\n');
 
+  // Every file on the disk before any takes its name, so a failed one leaves none named.
   for (CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
-    if (file->IsOpen() && !file->Close()) {
+    if (!file->Flush()) {
       if (failure) *failure = WriteFailure(*file, FinalName(*file));
       Abandon();
       return false;
     }
   }
   for (CRinexOutputFile* file : {&m_obs, &m_gpsNav, &m_glonassNav}) {
-    if (!file->IsTemporary()) continue;
+    if (!file->IsOpen()) continue;
     const std::string name = FinalName(*file);
-    if (!file->Rename(name)) {
-      if (failure) *failure = "Unable to name the file " + name + " (" + ErrorText(errno) + ").";
+    if (!file->CloseAs(name)) {
+      if (failure) *failure = "Unable to name the file " + name + " (" + file->ErrorText() + ").";
       Abandon();
       return false;
     }

@@ -4,6 +4,7 @@
 #include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/ConfigureUnifileDlg.h"
+#include "loaders/protocol/MultiImageFile.h"
 #include "views/NewMessageViewReceiverOptions.h"
 #include "views/base/ViewGuard.h"
 
@@ -111,8 +112,15 @@ void CReceiverOptionsPaneFileUpload::Dispatch() {
   } else if (IsChecked(IDC_RADIO_RECEIVER_FIRMWARE)) {
     m_pOwnerView->m_dlgLoadFirmware.ShowWindow(SW_SHOW);
   } else if (IsChecked(IDC_RADIO_UNIFIED_FILE_LOADER)) {
+    // The file is looked at before the receiver is: one that cannot be loaded ends here, before
+    // the identification moves the receiver's port.
+    const QString path = GetDlgItemText(IDC_EDIT_FILE_NAME);
+    if (const std::string refusal = CMultiImageFile::RefuseImageFile(path.toStdString()); !refusal.empty()) {
+      MessageBox(GetSafeHwnd(), CMultiImageFile::kCannotParse + refusal, "Unifile Loader", MB_OK | MB_ICONERROR);
+      return;
+    }
     // The identification runs modally and hands over to the loader itself.
-    CConfigureUnifileDlg unified(GetDlgItemText(IDC_EDIT_FILE_NAME), this);
+    CConfigureUnifileDlg unified(path, this);
     unified.DoModal();
   } else {
     MessageBox(GetSafeHwnd(), "No Action Selected! Push a Radio Button and Try Again.", "Nothing Selected",

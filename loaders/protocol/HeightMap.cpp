@@ -1,16 +1,19 @@
 #include "loaders/protocol/HeightMap.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "messages/ByteCodec.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
 constexpr std::size_t kFileHeaderBytes = 44;
 constexpr double kMinSpacing = 0.00001;
+constexpr const char* kCannotOpen = "Unable to open the file !!!";
 constexpr const char* kInvalidFile = "Invalid file !!!";
 constexpr const char* kFileIoError = "File IO Error, please check if your geoid99 file is valid";
 
@@ -30,8 +33,13 @@ bool CHeightMap::Fail(std::string text) {
 bool CHeightMap::Open(const std::string& path) {
   m_strError.clear();
   m_bHeaderRead = false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return Fail("Unable to open the file !!!");
+  m_bMissing = false;
+  const OpenedFile opened = OpenRegularFile(path);
+  std::unique_ptr<std::FILE, FileCloser> file(opened.file);
+  if (!file) {
+    m_bMissing = opened.error == ENOENT;
+    return Fail(std::string(kCannotOpen) + "\n" + CannotOpenText(path, opened));
+  }
   std::uint8_t header[kFileHeaderBytes];
   if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
     return Fail(IsFileError(file.get()) ? kFileIoError : kInvalidFile);

@@ -17,13 +17,15 @@ bool IsFileError(std::FILE* file);
 
 class CHeightMap {
  public:
-  // Reads and checks the file. False with the text for the dialog's status field when it does not
-  // open, is short, has a bad header, too many points, or a height that does not fit.
+  // Reads and checks the file (a regular file only: a pipe or a device is refused unread). False
+  // with the text for the dialog's status field when it does not open, is short, has a bad header, too many points, or a height that does not fit.
   bool Open(const std::string& path);
   // The text of the last failed Open ("Invalid file !!!" and the others).
   const std::string& Error() const { return m_strError; }
   // False when the header fields were not read (the value fields keep their old texts then).
   bool HeaderRead() const { return m_bHeaderRead; }
+  // The last Open failed because nothing has the name (yet: a name may still be being typed).
+  bool Missing() const { return m_bMissing; }
 
   double SouthLatitude() const { return m_content.adHeader[0]; }
   double WestLongitude() const { return m_content.adHeader[1]; }
@@ -41,5 +43,6 @@ class CHeightMap {
 
   SBulkContent m_content;
   bool m_bHeaderRead = false;
+  bool m_bMissing = false;
   std::string m_strError;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "messages/ByteCodec.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -78,12 +79,16 @@ void CLoaderLog::AppendLogWindow(const std::string& line) {
 }
 
 void CLoaderLog::AppendLogFile(const std::string& line) {
-  std::FILE* file = std::fopen(m_switches.strDebugFile.c_str(), "ab");
+  // Only a regular file: a pipe nobody reads would hold the load in the open.
+  const OpenedFile opened = OpenRegularFileToWrite(m_switches.strDebugFile, true);
+  std::FILE* file = opened.file;
   if (!file) {
     // Said once: the copy is turned off and the load goes on with the window alone.
     m_switches.bDebugToFile = false;
-    AppendLogWindow("[er] " + FormatString("Unable to open the debug file '%s'; debug output stays in this window",
-                                           m_switches.strDebugFile.c_str()));
+    AppendLogWindow("[er] " +
+                    FormatString("Unable to open the debug file '%s'; debug output stays in this window. ",
+                                 m_switches.strDebugFile.c_str()) +
+                    CannotOpenText(m_switches.strDebugFile, opened));
     return;
   }
   const std::string text = Limit(TimeText(m_clock()) + " : " + line) + "\r\n";

@@ -5,6 +5,7 @@
 
 #include "loaders/protocol/LoaderLog.h"
 #include "messages/ByteCodec.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -60,6 +61,25 @@ std::string SImageEntry::LoadDescription() const {
          FormatString("%02d.%02d.%02d", VersionNumber(0), VersionNumber(1), VersionNumber(2)) + " " + BuildText();
 }
 
+namespace {
+
+std::string CannotOpenImageText(const std::string& path, const OpenedFile& opened) {
+  return FormatString("Unable to open file '%s'. Please correct this and restart...", path.c_str()) + "\n" +
+         CannotOpenText(path, opened);
+}
+
+std::string EmptyImageText(const std::string& path) {
+  return FormatString("File '%s' is empty, please specify another and restart...", path.c_str());
+}
+
+}  // namespace
+
+std::string CMultiImageFile::RefuseImageFile(const std::string& path) {
+  const OpenedFile opened = CheckRegularFile(path);
+  if (opened.Failed()) return CannotOpenImageText(path, opened);
+  return opened.size == 0 ? EmptyImageText(path) : std::string();
+}
+
 bool CMultiImageFile::Fail(CLoaderLog& log, std::string text) {
   m_strError = std::move(text);
   log.LogError(m_strError);
@@ -71,17 +91,16 @@ bool CMultiImageFile::ParseImageFile(const std::string& path, CLoaderLog& log) {
   m_strError.clear();
   if (m_file)
     return Fail(log, FormatString("File '%s' was already open. Please close the file and restart...", path.c_str()));
-  m_file.reset(std::fopen(path.c_str(), "rb"));
-  if (!m_file)
-    return Fail(log, FormatString("Unable to open file '%s'. Please correct this and restart...", path.c_str()));
+  const OpenedFile opened = OpenRegularFile(path);
+  m_file.reset(opened.file);
+  if (!m_file) return Fail(log, CannotOpenImageText(path, opened));
   std::FILE* file = m_file.get();
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
     return Fail(log, FormatString("Unable to determine the size of file %s, please specify another and restart...",
                                   path.c_str()));
-  if (size == 0)
-    return Fail(log, FormatString("File '%s' is empty, please specify another and restart...", path.c_str()));
+  if (size == 0) return Fail(log, EmptyImageText(path));
 
   g_ImageTable.nImageCount = 0;
   g_anDiskRowImage.fill(-1);

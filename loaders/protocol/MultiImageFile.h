@@ -71,6 +71,12 @@ class CMultiImageFile {
   // load.
   bool ParseImageFile(const std::string& path, CLoaderLog& log);
   const std::string& LastError() const { return m_strError; }
+  // Why the file cannot be loaded, known before any of it is read (it does not open, and a pipe, a
+  // device or a folder is refused unopened; or it is empty), in ParseImageFile's words; empty when
+  // it can be read.
+  static std::string RefuseImageFile(const std::string& path);
+  // What the box that tells a file that cannot be loaded says before the reason.
+  static constexpr const char* kCannotParse = "Unable to Parse download file, please recheck ...\n\n";
 
   // Picks the images of g_ImageTable for the receiver's product kind (0 unknown, 1 CALDERIX,
   // 2 VERILON or 7150, 3 PENTREL or 7140) into the DISK rows; an image the receiver already holds

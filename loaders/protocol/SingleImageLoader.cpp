@@ -4,6 +4,7 @@
 
 #include "loaders/protocol/LoaderReplies.h"
 #include "messages/ByteCodec.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -75,10 +76,13 @@ bool CSingleImageLoader::Start() {
 bool CSingleImageLoader::ReadImageFile() {
   if (m_pImageFile) return true;
   m_host.LogText("Process input hex file: " + m_options.strImagePath);
-  m_pImageFile.reset(std::fopen(m_options.strImagePath.c_str(), "rb"));
+  // Only a regular file: a pipe would hold the window in the open, a device such as /dev/zero in
+  // the search for records.
+  const OpenedFile opened = OpenRegularFile(m_options.strImagePath);
+  m_pImageFile.reset(opened.file);
   std::FILE* file = m_pImageFile.get();
   if (!file) {
-    LoadError("Could not open file.");
+    LoadError("Could not open file.\n" + CannotOpenText(m_options.strImagePath, opened));
     return false;
   }
   long size = -1;

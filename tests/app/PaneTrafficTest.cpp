@@ -218,7 +218,8 @@ TEST_F(PaneTrafficTest, ScriptsThatCannotRunSayWhy) {
   EXPECT_EQ(boxes.Last().text, "Could not find a file name. Please enter a file name and try again.");
   const std::string missing = dir.File("missing.txt").string();
   EXPECT_FALSE(terminal.RunScriptFile(QString::fromStdString(missing)));
-  EXPECT_EQ(boxes.Last().text, "Could not open file " + missing + ". Please select another file name and try again.");
+  EXPECT_EQ(boxes.Last().text, "Could not open file " + missing + ". Please select another file name and try again.\n" +
+                                   missing + ": No such file or directory.");
 
   auto sim = OpenSerial();
   const auto longScript = dir.WriteFile("long.txt", "[PING]\n[" + std::string(SCRIPT_LINE_LIMIT, 'X') + "]\n");

@@ -89,7 +89,7 @@ TEST_F(StartUpTest, SettingsTroubleIsShownToTheUser) {
       {"a damaged file", [](const std::filesystem::path& file) { std::ofstream(file) << "\x01 no section\n"; },
        "is damaged at line 1; using the default settings.", "The damaged settings file was kept as "},
       {"a folder in its place", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
-       "cannot be read (Is a directory); using the default settings.",
+       "cannot be read (it is not a regular file); using the default settings.",
        "cannot be saved in "},
   };
   for (const auto& c : cases) {

@@ -104,7 +104,8 @@ TEST_F(AlmanacDlgTest, FilesThatMayNotBeInjectedAreRefusedBeforeAnythingIsSent) 
   Press(AlmanacDlg::IDC_BTN_INJECT, "");
   EXPECT_EQ(boxes.Last().text, "Please choose file name.");
   Press(AlmanacDlg::IDC_BTN_INJECT, tempDir.File("missing.dat").string());
-  EXPECT_EQ(boxes.Last().text, "Could not open " + tempDir.File("missing.dat").string() + ": No such file or directory");
+  EXPECT_EQ(boxes.Last().text,
+            "Could not open the almanac file.\n" + tempDir.File("missing.dat").string() + ": No such file or directory.");
   EXPECT_EQ(boxes.Count(), 7u);
   ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_EQ(WithoutMarkers(sim->Received()), "");

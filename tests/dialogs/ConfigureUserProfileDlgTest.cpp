@@ -560,7 +560,8 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
     std::filesystem::path file;
     std::string text;
   } cases[] = {
-      {missing, "Unable to open " + missing.string() + ", please specify another file and try again"},
+      {missing, "Unable to open " + missing.string() + ", please specify another file and try again\r\n" +
+                    missing.string() + ": No such file or directory."},
       {bin, "The file " + bin.string() + " is not a profile file: it holds a byte 0x0B at offset 0, which is not "
             "text.\r\nNothing was sent to the receiver."},
       {huge, "The file " + huge.string() + " is not a profile file: it is longer than a profile can be (1048576 "

@@ -219,8 +219,9 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
       {tempDir.File("missing.dat").string(),
        "Unable to Open input file " + tempDir.File("missing.dat").string() + "\r\nNo such file or directory."},
       {tempDir.File("folder.dat").string(),
-       "Unable to Open input file " + tempDir.File("folder.dat").string() + "\r\nIt is a folder, not a log file."},
-      {pipe, pipe + " is not a regular file."},
+       "Unable to Open input file " + tempDir.File("folder.dat").string() + "\r\n" + tempDir.File("folder.dat").string() +
+           " is not a regular file."},
+      {pipe, "Unable to Open input file " + pipe + "\r\n" + pipe + " is not a regular file."},
   };
   for (const Case& c : cases) {
     boxes.Clear();

@@ -15,6 +15,7 @@
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
@@ -462,7 +463,12 @@ TEST_F(ConfiguratorTest, ReconfigureAnswersFalseWhenTheChangeWasRefused) {
 
 TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
   TestWindow window;
-  ASSERT_TRUE(cfg->OpenStream("/dev/full,0,w,b,KIVO,0", RECEIVER_PORT_INDEX));
+  // A full disk: the old log is already as long as any file may grow.
+  constexpr std::size_t kFullDiskBytes = 1024;
+  const CFileSizeLimit disk(kFullDiskBytes);
+  ASSERT_TRUE(disk.IsSet());
+  const auto full = tempDir.WriteFile("full.dat", std::string(kFullDiskBytes, 'x'));
+  ASSERT_TRUE(cfg->OpenStream(full.string() + ",0,a,b,KIVO,0", RECEIVER_PORT_INDEX));
   const auto path = tempDir.WriteFile("p.dat", "[OK]\r\n");
   // The playback starts once this thread handles the start the manager posted, so the window
   // subscribes before anything is delivered.

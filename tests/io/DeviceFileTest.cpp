@@ -14,6 +14,7 @@
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/VeviROStatus.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/io/IoTestSupport.h"
@@ -57,6 +58,14 @@ class DeviceFileTest : public TempDirTest {
     EXPECT_EQ(device->Open(), VEVIRO_OPEN);
     return device;
   }
+
+  // A log on a full disk (while a CFileSizeLimit of kFullDiskBytes lives): its file is already as
+  // long as any file may grow, and is written after its end.
+  std::unique_ptr<CTVXVeviRODeviceFile> OpenFullLog() {
+    tempDir.WriteFile("full.dat", std::string(kFullDiskBytes, 'x'));
+    return OpenLog("full.dat", "a", "0");
+  }
+  static constexpr std::size_t kFullDiskBytes = 1024;
 
   std::unique_ptr<CTVXVeviRODeviceFile> OpenPlayback(const std::string& path, const std::string& delay,
                                                      VeviROReceiveCallback callback = PacketCollector::Callback()) {
@@ -140,9 +149,9 @@ TEST_F(DeviceFileTest, AppendModeKeepsWhatTheFileHeld) {
 }
 
 TEST_F(DeviceFileTest, FailedWritesAreErrorsNotSuccess) {
-  auto device = Started();
-  ASSERT_EQ(device->Configure("/dev/full,0,w,b,KIVO,0", false), VEVIRO_CONFIGURED);
-  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  const CFileSizeLimit disk(kFullDiskBytes);
+  ASSERT_TRUE(disk.IsSet());
+  auto device = OpenFullLog();
   const CTVXVeviROPacket packet = Packet(std::string(2048, 'x'));
   int answer = VEVIRO_OK;
   for (int i = 0; i < 64 && answer == VEVIRO_OK; ++i) answer = device->Write(packet, nullptr);
@@ -151,9 +160,9 @@ TEST_F(DeviceFileTest, FailedWritesAreErrorsNotSuccess) {
 }
 
 TEST_F(DeviceFileTest, LostTailOfALogAtCloseIsAnError) {
-  auto device = Started();
-  ASSERT_EQ(device->Configure("/dev/full,0,w,b,KIVO,0", false), VEVIRO_CONFIGURED);
-  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  const CFileSizeLimit disk(kFullDiskBytes);
+  ASSERT_TRUE(disk.IsSet());
+  auto device = OpenFullLog();
   ASSERT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_OK);  // still in the stdio buffer
   device->Close();
   EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
@@ -404,9 +413,9 @@ TEST_F(DeviceFileTest, AWakeUpBeforeTheFileIsOpenAnnouncesNoEnd) {
 }
 
 TEST_F(DeviceFileTest, ARolloverWhoseOldFileLostItsTailReportsTheFailure) {
-  auto device = Started();
-  ASSERT_EQ(device->Configure("/dev/full,0,w,b,KIVO,0", false), VEVIRO_CONFIGURED);
-  ASSERT_EQ(device->Open(), VEVIRO_OPEN);
+  const CFileSizeLimit disk(kFullDiskBytes);
+  ASSERT_TRUE(disk.IsSet());
+  auto device = OpenFullLog();
   ASSERT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_OK);  // still in the stdio buffer
   const std::string next = tempDir.File("next.dat").string();
   ASSERT_EQ(device->Configure((next + ",0,w,b,KIVO,0").c_str(), true), VEVIRO_CONFIGURED);

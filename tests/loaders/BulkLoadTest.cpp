@@ -365,7 +365,7 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
     const char* what;
     std::string path;
     bool ok;
-    const char* error;
+    std::string error;
   };
   const std::vector<float> four = {1.0f, -2.5f, 327.67f, -327.68f};
   const Case cases[] = {
@@ -387,9 +387,9 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
        "Height -400.00 m at row 0, column 0 is out of range !!!"},
       {"NaN", WriteHeightMap("hm_nan.bin", 2, 2, 1, {1.0f, nan, inf, 1.0f}), false,
        "Height at row 0, column 1 is not a finite number !!!"},
-      // A folder opens but cannot be read: a read error, not a short file.
+      // A folder is no map, and is not read as one.
       {"a folder", InFolder("hm_folder"), false,
-       "File IO Error, please check if your geoid99 file is valid"},
+       "Unable to open the file !!!\n" + InFolder("hm_folder") + " is not a regular file."},
   };
   std::filesystem::create_directory(InFolder("hm_folder"));
   for (const Case& c : cases) {

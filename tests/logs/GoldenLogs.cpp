@@ -113,10 +113,11 @@ int main(int argc, char** argv) {
   Write(folder / "empty.dat", {});
   int status = 0;
   for (const std::string& name : golden::kLogNames) {
-    for (const std::string& notice : golden::RunEveryKind((folder / (name + ".dat")).string())) {
-      std::fprintf(stderr, "%s: %s\n", name.c_str(), notice.c_str());
-      status = 1;
-    }
+    const std::string log = (folder / (name + ".dat")).string();
+    const std::vector<std::string> notices = golden::RunEveryKind(log);
+    if (notices == golden::ExpectedNotices(name, log)) continue;
+    for (const std::string& notice : notices) std::fprintf(stderr, "%s: %s\n", name.c_str(), notice.c_str());
+    status = 1;
   }
   return status;
 }

@@ -43,7 +43,14 @@ class WaitingObserver : public DataParsingObserver {
   std::vector<std::string> m_notices;
 };
 
-// Writes every table of the log beside it; answers the notices of the run (none expected).
+// The notices a run of every kind over the golden log gives: none, but for the log that holds no
+// receiver message, which makes no table.
+inline std::vector<std::string> ExpectedNotices(const std::string& name, const std::string& logPath) {
+  if (name != "empty") return {};
+  return {"No receiver message was found in " + logPath + "."};
+}
+
+// Writes every table of the log beside it; answers the notices of the run.
 inline std::vector<std::string> RunEveryKind(const std::string& logPath) {
   DumperRegistry registry;
   WaitingObserver observer;

@@ -2,6 +2,7 @@
 #include "messages/KivoCODENAVSTATUS1B.h"
 #include "messages/KivoCVSATLIST1B.h"
 #include "messages/KivoLogFile.h"
+#include "platform/RegularFile.h"
 #include "messages/KivoMessageBase.h"
 #include "messages/KivoNAVCONFIG1B.h"
 #include "messages/KivoPHASENAVSTATUS1B.h"
@@ -522,7 +523,7 @@ TEST(LogReader, LogFileOpensWithItsOwnBuffer) {
   TempDir dir;
   std::string log;
   for (std::uint32_t i = 0; i < 3000; ++i) log += "noise" + Frame(i);  // far beyond one buffer
-  CKivoLogFile file(dir.WriteFile("LOG.DAT", log).string());
+  CKivoLogFile file(OpenRegularFile(dir.WriteFile("LOG.DAT", log).string()).file);
   ASSERT_NE(file.Get(), nullptr);
   CKivoTEST1B message;
   for (std::uint32_t i = 0; i < 3000; ++i) {
@@ -532,7 +533,6 @@ TEST(LogReader, LogFileOpensWithItsOwnBuffer) {
   EXPECT_EQ(message.ReadFromFile(file.Get(), -1), KIVO_READ_NO_KEYWORD);
   EXPECT_FALSE(message.IsReadError());
 
-  CKivoLogFile missing(dir.File("NONE.DAT").string());
+  CKivoLogFile missing(OpenRegularFile(dir.File("NONE.DAT").string()).file);
   EXPECT_EQ(missing.Get(), nullptr);
-  EXPECT_EQ(missing.GetOpenError(), ENOENT);
 }

@@ -184,11 +184,13 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
   badPrn.prnList = "3,0";
   std::filesystem::create_directory(tempDir.File("folder.dat"));
   const std::string folder = tempDir.File("folder.dat").string();
-  const std::string folderRefusal = "Unable to Open input file " + folder + "\r\nIt is a folder, not a log file.";
+  const std::string folderRefusal = "Unable to Open input file " + folder + "\r\n" + folder + " is not a regular file.";
   // A pipe nobody writes and a device: opening or reading them may wait forever.
   const std::string pipe = tempDir.File("pipe.dat").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const std::string pipeRefusal = pipe + " is not a regular file.";
+  const std::string pipeRefusal = "Unable to Open input file " + pipe + "\r\n" + pipe + " is not a regular file.";
+  const std::string missing = tempDir.File("missing.dat").string();
+  const std::string missingRefusal = "Unable to Open input file " + missing + "\r\nNo such file or directory.";
   const Case cases[] = {
       {"no log chosen", Options("", {0}), false, "Please choose input file name."},
       {"scan with no log chosen", Options("", {0}), true, "Please choose input file name."},
@@ -200,7 +202,9 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
       {"a scan of a folder", Options(folder, {0, 5}), true, folderRefusal.c_str()},
       {"a pipe as the log", Options(pipe, {0, 5}), false, pipeRefusal.c_str()},
       {"a scan of a pipe", Options(pipe, {0, 5}), true, pipeRefusal.c_str()},
-      {"a device as the log", Options("/dev/null", {0}), false, "/dev/null is not a regular file."},
+      {"a device as the log", Options("/dev/null", {0}), false,
+       "Unable to Open input file /dev/null\r\n/dev/null is not a regular file."},
+      {"a log that does not exist", Options(missing, {0}), false, missingRefusal.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,8 +212,9 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
     EXPECT_FALSE(run.IsActive());
   }
   EXPECT_FALSE(registry.GetPrnFilter().IsPrnFilterActive());
-  // No table was opened for the folder.
+  // No table was opened for the folder or the missing log.
   EXPECT_FALSE(std::filesystem::exists(tempDir.File("folder_PVT1B_.txt")));
+  EXPECT_FALSE(std::filesystem::exists(tempDir.File("missing_PVT1B_.txt")));
 }
 
 TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
@@ -217,7 +222,6 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
   // An output name that is a folder cannot be opened for writing.
   std::filesystem::create_directory(tempDir.File("day_PVT1B_.txt"));
   std::filesystem::create_directory(tempDir.File("day_EPHEM1B__GLN.txt"));
-  const std::string missing = tempDir.File("missing.dat").string();
   struct Case {
     const char* what;
     DataParsingOptions options;
@@ -226,8 +230,6 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
   DataParsingOptions refused = Options(log, {16});
   refused.asciiMnemonic = "RTKSTATUS2B";
   const Case cases[] = {
-      {"a log that does not open", Options(missing, {0}),
-       "Unable to Open input file " + missing + "\r\nNo such file or directory."},
       {"an output that does not open", Options(log, {0}),
        "Unable to Open output file " + tempDir.File("day_PVT1B_.txt").string() + "\r\nIs a directory."},
       {"a GLONASS table that does not open", Options(log, {6}),
@@ -241,8 +243,6 @@ TEST_F(DataParsingRunTest, FailuresEndTheRowWithAMessage) {
     WaitForEnd();
     EXPECT_EQ(observer.notices, std::vector<std::string>{c.notice});
   }
-  // The log is opened first: a missing log leaves no table behind.
-  EXPECT_FALSE(std::filesystem::exists(tempDir.File("missing_PVT1B_.txt")));
   // The GLONASS-less EPHEM1B table and the refused mnemonic's table exist.
   EXPECT_TRUE(std::filesystem::exists(tempDir.File("day_EPHEM1B_.txt")));
   EXPECT_EQ(TempDir::ReadFile(tempDir.File("day_RTKSTATUS2B_.txt")), "");
@@ -338,12 +338,27 @@ TEST_F(DataParsingRunTest, CheckAllWithoutAMnemonicLeavesTheAsciiRowOut) {
   EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("all_NAVCONFIG1B_.txt"))).size(), 1u);
 }
 
-TEST_F(DataParsingRunTest, EmptyLogGivesTheHeaderAndNoProgress) {
-  const std::string log = WriteLog("empty.dat", {});
-  ASSERT_EQ(run.StartDump(Options(log, {0})), "");
-  WaitForEnd();
-  EXPECT_EQ(Lines(TempDir::ReadFile(tempDir.File("empty_PVT1B_.txt"))).size(), 1u);
-  for (int percent : observer.progress) EXPECT_EQ(percent, 0);
+// A log without a receiver message, empty or noise alone, is said to hold none, as a playback of
+// it says, and leaves no table of headers behind that would pass for one read and found empty.
+TEST_F(DataParsingRunTest, ALogWithoutAReceiverMessageSaysSoAndWritesNoTable) {
+  Bytes noise(300000, 'x');
+  noise[1000] = '[';
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {{"empty.dat", {}}, {"noise.dat", noise}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    observer.notices.clear();
+    observer.statuses.clear();
+    const std::string log = WriteLog(c.name, c.bytes);
+    ASSERT_EQ(run.StartDump(Options(log, {0, 5, 16})), "");
+    WaitForEnd();
+    EXPECT_EQ(observer.notices, std::vector<std::string>{"No receiver message was found in " + log + "."});
+    EXPECT_EQ(observer.statuses, std::vector<std::string>{"Stopped"});
+    EXPECT_EQ(Entries(), std::vector<std::string>{c.name});
+    std::filesystem::remove(log);
+  }
 }
 
 TEST_F(DataParsingRunTest, TruthPositionAndItsQuestion) {
@@ -402,7 +417,7 @@ TEST_F(DataParsingRunTest, AsciiRepliesAcrossASplitAreKept) {
 }
 
 TEST_F(DataParsingRunTest, MnemonicKeepsOnlyLettersDigitsAndUnderscoreInTheName) {
-  const std::string log = WriteLog("m.dat", Bytes{'x'});
+  const std::string log = WriteLog("m.dat", PvtLog(1));
   DataParsingOptions options = Options(log, {16});
   options.asciiMnemonic = "../../e/tc/VER.S";
   ASSERT_EQ(run.StartDump(options), "");

@@ -39,12 +39,14 @@ class GoldenLogsTest : public TempDirTest {};
 TEST_F(GoldenLogsTest, EveryKindOverEveryLogMatchesTheExpectedTables) {
   for (const std::string& log : golden::kLogNames) {
     SCOPED_TRACE(log);
-    std::filesystem::copy_file(kGolden / (log + ".dat"), tempDir.File(log + ".dat"));
-    EXPECT_EQ(golden::RunEveryKind(tempDir.File(log + ".dat").string()), std::vector<std::string>{});
+    const std::string path = tempDir.File(log + ".dat").string();
+    std::filesystem::copy_file(kGolden / (log + ".dat"), path);
+    EXPECT_EQ(golden::RunEveryKind(path), golden::ExpectedNotices(log, path));
     const std::set<std::string> written = TablesOf(tempDir.Path(), log);
     const std::set<std::string> expected = TablesOf(kGolden, log);
     EXPECT_EQ(written, expected);
-    EXPECT_EQ(written.size(), 19u);  // 16 tables, 2 GLONASS tables, the ASCII dump
+    // 16 tables, 2 GLONASS tables, the ASCII dump; none of a log without a receiver message.
+    EXPECT_EQ(written.size(), log == "empty" ? 0u : 19u);
     for (const std::string& table : expected) {
       EXPECT_TRUE(TempDir::ReadFile(tempDir.File(table)) == TempDir::ReadFile(kGolden / table)) << table << " differs";
     }

@@ -11,6 +11,7 @@
 #include "io/TVXVeviROPortDevices.h"
 #include "loaders/ConfigureUnifileDlg.h"
 #include "tests/common/ScriptedMessageBoxes.h"
+#include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
@@ -24,12 +25,14 @@ TEST(ReceiverOptionsUnifiedUpload, UploadRunsTheIdentificationWithTheFilesPath) 
   ScriptedMessageBoxes boxes;
   RegisterVeviROPortDevices();
   std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {115200, ""});
+  TempDir folder;
+  const std::string images = folder.WriteFile("receiver-images.hex", "S00600004844521B\n").string();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   ASSERT_TRUE(manager->OpenPort(sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
   {
     CNewMessageViewReceiverOptions view(nullptr);
     Pane& pane = view.GetFileUploadPane();
-    pane.SetDlgItemText(Pane::IDC_EDIT_FILE_NAME, "/tmp/receiver-images.hex");
+    pane.SetDlgItemText(Pane::IDC_EDIT_FILE_NAME, QString::fromStdString(images));
     pane.GetDlgItemAs<CButton>(Pane::IDC_RADIO_UNIFIED_FILE_LOADER)->Click();
     ASSERT_TRUE(pane.GetDlgItem(Pane::IDC_BTN_UPLOAD)->IsWindowEnabled());
     // The identification is modal: this looks at it once it is up and presses its button.
@@ -47,7 +50,7 @@ TEST(ReceiverOptionsUnifiedUpload, UploadRunsTheIdentificationWithTheFilesPath) 
     watch.start(20);
     pane.GetDlgItemAs<CButton>(Pane::IDC_BTN_UPLOAD)->Click();
     EXPECT_FALSE(watch.isActive());
-    EXPECT_EQ(caption, "Unifile Loader: /tmp/receiver-images.hex");
+    EXPECT_EQ(caption.toStdString(), "Unifile Loader: " + images);
     EXPECT_TRUE(pinged);
     EXPECT_EQ(boxes.Count(), 0u);
   }

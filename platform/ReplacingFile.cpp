@@ -1,0 +1,179 @@
+#include "platform/ReplacingFile.h"
+
+#include <climits>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Time.h"
+
+namespace {
+
+constexpr const char* kBusy = "another write to it is under way";
+constexpr const char* kNotRegular = "it is not a regular file";
+constexpr const char* kPartSuffix = ".part";
+
+// The new file of a write to the same file that was killed midway: removed, so the new write
+// starts afresh under that name. Empty, or why it stays: a write still under way on it, or
+// something there that no write made.
+std::string RemoveLeftover(const char* path) {
+  // Not blocked by a FIFO planted there.
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return SystemErrorText(errno == ELOOP || errno == ENXIO ? EEXIST : errno);
+  struct stat left {};
+  std::string error;
+  if (::fstat(fd, &left) != 0)
+    error = SystemErrorText(errno);
+  else if (!S_ISREG(left.st_mode))
+    error = SystemErrorText(EEXIST);
+  else if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+    error = kBusy;
+  else if (::unlink(path) != 0)
+    error = SystemErrorText(errno);
+  ::close(fd);
+  return error;
+}
+
+// FNV-1a: a short digest that keeps two long names cut alike apart.
+std::uint32_t NameDigest(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return hash;
+}
+
+// The folder's entry of a renamed file reaches the disk.
+void SyncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  static_cast<void>(::fsync(fd));
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string ReplacingFileTemporaryName(const std::string& name) {
+  std::string temporary = "." + name + kPartSuffix;
+  if (temporary.size() <= NAME_MAX) return temporary;
+  char digest[16];
+  std::snprintf(digest, sizeof digest, "~%08x", static_cast<unsigned>(NameDigest(name)));
+  std::size_t keep = NAME_MAX - 1 - std::char_traits<char>::length(digest) - std::char_traits<char>::length(kPartSuffix);
+  // Cut between characters, never inside one.
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return "." + name.substr(0, keep) + digest + kPartSuffix;
+}
+
+CReplacingFile::~CReplacingFile() { Discard(); }
+
+bool CReplacingFile::Fail(int error) { return Fail(error, SystemErrorText(error)); }
+
+bool CReplacingFile::Fail(int error, std::string text) {
+  m_bFailed = true;
+  m_nError = error;
+  m_strError = std::move(text);
+  return false;
+}
+
+bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
+  Discard();
+  m_bFailed = false;
+  m_nError = 0;
+  m_strError.clear();
+  // (Each look below answers "not found" for a file that does not exist yet, which is no error.)
+  std::error_code ignored;
+  std::filesystem::path target(path);
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ignored))) {
+    std::error_code error;
+    target = std::filesystem::weakly_canonical(target, error);
+    if (error) return Fail(error.value());
+  }
+  if (target.filename().empty()) return Fail(EISDIR);
+  // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
+  // were opened for writing.
+  struct stat earlier {};
+  const bool exists = ::stat(target.c_str(), &earlier) == 0;
+  if (exists && S_ISDIR(earlier.st_mode)) return Fail(EISDIR);
+  if (exists && !S_ISREG(earlier.st_mode)) return Fail(0, kNotRegular);
+  if (exists && ::access(target.c_str(), W_OK) != 0) return Fail(errno);
+  // Made beside the file, so it can take its place in one step; a link planted under the name is
+  // not followed.
+  const std::filesystem::path temp = target.parent_path() / ReplacingFileTemporaryName(target.filename().string());
+  const int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temp.c_str(), kCreate, exists ? 0600 : newFileMode);
+  if (fd < 0 && errno == EEXIST) {
+    if (std::string error = RemoveLeftover(temp.c_str()); !error.empty())
+      return Fail(error == kBusy ? EBUSY : EEXIST, std::move(error));
+    fd = ::open(temp.c_str(), kCreate, exists ? 0600 : newFileMode);
+  }
+  if (fd < 0) return Fail(errno);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return Fail(EBUSY, kBusy);
+  }
+  if (exists) {
+    // The owner first: a change of owner may clear the mode's set-id bits. Only root may give a
+    // file away; anyone else keeps the file as their own.
+    if (::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+      static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), earlier.st_gid));
+    static_cast<void>(::fchmod(fd, earlier.st_mode & 07777));
+  }
+  m_pStream = ::fdopen(fd, "w");
+  if (!m_pStream) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Fail(error);
+  }
+  m_strTarget = target.string();
+  m_strTempPath = temp.string();
+  return true;
+}
+
+bool CReplacingFile::Write(const void* bytes, std::size_t count) {
+  if (!m_pStream || m_bFailed) return false;
+  errno = 0;
+  // Handed to the system at once, so a full disk is told at the write that meets it.
+  if (std::fwrite(bytes, 1, count, m_pStream) != count || std::fflush(m_pStream) != 0)
+    return Fail(errno ? errno : ENOSPC);
+  return true;
+}
+
+bool CReplacingFile::Flush() {
+  if (!m_pStream || m_bFailed) return false;
+  errno = 0;
+  if (std::fflush(m_pStream) != 0 || std::ferror(m_pStream)) return Fail(errno ? errno : EIO);
+  // On the disk before it replaces the old file, so a crash leaves one of the two whole.
+  if (::fsync(::fileno(m_pStream)) != 0) return Fail(errno);
+  return true;
+}
+
+bool CReplacingFile::CommitAs(const std::string& path) {
+  if (!m_pStream) return false;
+  Flush();
+  if (std::fclose(m_pStream) != 0 && !m_bFailed) Fail(errno);
+  m_pStream = nullptr;
+  const std::filesystem::path target(path);
+  if (!m_bFailed && std::rename(m_strTempPath.c_str(), target.c_str()) != 0) Fail(errno);
+  if (m_bFailed) {
+    ::unlink(m_strTempPath.c_str());
+    m_strTempPath.clear();
+    return false;
+  }
+  m_strTempPath.clear();
+  SyncFolder(target.parent_path());
+  return true;
+}
+
+void CReplacingFile::Discard() {
+  if (!m_pStream) return;
+  std::fclose(m_pStream);
+  m_pStream = nullptr;
+  ::unlink(m_strTempPath.c_str());
+  m_strTempPath.clear();
+}
