@@ -55,10 +55,11 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue, int mode) : m_catalo
   });
   OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
     // The views are told first, while their windows still exist, so each unsubscribes and gives
-    // up its tab; then the main window going ends the program's event loop.
+    // up its tab; then the main window going ends the program's event loop. (Ended, not asked to
+    // end: a quit is refused while another window, a loader's dialog, is still open.)
     CloseAllViews();
     m_pPaneManager.reset();
-    if (theApp.m_pMainWnd == this) QCoreApplication::quit();
+    if (theApp.m_pMainWnd == this) QCoreApplication::exit(0);
     return 0;
   });
   OnMessage(WM_SHOWWINDOW, [this](WPARAM shown, LPARAM) {

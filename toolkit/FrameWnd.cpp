@@ -253,7 +253,8 @@ void CFrameWnd::SetIcon(const QPixmap& icon) {
 BOOL CFrameWnd::DestroyWindow() {
   const bool quit = m_quitOnDestroy && IsWindow();
   const BOOL destroyed = CWnd::DestroyWindow();
-  if (quit) QCoreApplication::quit();
+  // Ended, not asked to end: a quit is refused while any other window is open.
+  if (quit) QCoreApplication::exit(0);
   return destroyed;
 }
 
