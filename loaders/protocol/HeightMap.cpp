@@ -38,7 +38,7 @@ bool CHeightMap::Open(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(opened.file);
   if (!file) {
     m_bMissing = opened.error == ENOENT;
-    return Fail(std::string(kCannotOpen) + "\n" + CannotOpenText(path, opened));
+    return Fail(std::string(kCannotOpen) + " " + CannotOpenText(path, opened));
   }
   std::uint8_t header[kFileHeaderBytes];
   if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)

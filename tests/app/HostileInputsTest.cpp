@@ -1,72 +1,424 @@
-// Inputs that are no log, picked in the program's own tool dialogs: a named pipe nobody writes is
-// refused by playback, Data Parsing and RINEX at once, and the program stays responsive and closes.
+// Every place of the program that opens a file the user names, given what is no such file: a named
+// pipe nobody writes, a folder, a link to /dev/zero, an empty file and a file the user may not
+// read, each through the tool's own dialog in the program's main frame. Each is refused (or told
+// for what it is) in the tool's words and the system's, the window's thread comes back at once
+// and goes on taking events, and the program still closes. Each tool runs as a case of its own,
+// each input as a row of its own, so that one tool or input that fails hides none of the others.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTimer>
 
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
 
+#include "app/DockBarTools.h"
 #include "app/MainFrame.h"
+#include "app/TerminalWnd.h"
 #include "app/ZelviorApp.h"
+#include "dialogs/ConfigureAlm1BDlg.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureRinexConvDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
+#include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/DumpKivo.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "loaders/ConfigureLoadFirmwareDlg.h"
+#include "loaders/ConfigureLoadGeoid99.h"
 #include "shell/ShellIds.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/FilePermissions.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "toolkit/Controls.h"
+#include "views/NewMessageViewReceiverOptions.h"
 
 namespace {
 
-TEST(HostileInputs, APipeIsRefusedByEveryToolAndTheProgramStillCloses) {
+// Stands by while the window's thread gives one input to a tool. When the thread has not come back
+// within the bound it says so, and lets it go where it can: an open of a pipe waits for a writer,
+// so one comes and goes; a read that never ends cannot be let go, and ends the program with the
+// message.
+class CHangWatch {
+ public:
+  CHangWatch() : m_thread([this] { Watch(); }) {}
+  ~CHangWatch() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_bQuit = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  CHangWatch(const CHangWatch&) = delete;
+  CHangWatch& operator=(const CHangWatch&) = delete;
+
+  void Arm(const std::string& what, const std::string& pipe) {
+    std::lock_guard lock(m_mutex);
+    m_strWhat = what;
+    m_strPipe = pipe;
+    m_bArmed = true;
+    m_bSteppedIn = false;
+    ++m_nRound;
+  }
+  // Answers whether the watch had to let the thread go.
+  bool Disarm() {
+    std::lock_guard lock(m_mutex);
+    m_bArmed = false;
+    ++m_nRound;
+    m_changed.notify_all();
+    return m_bSteppedIn;
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(m_mutex);
+    while (!m_bQuit) {
+      if (!m_bArmed) {
+        m_changed.wait(lock);
+        continue;
+      }
+      const unsigned round = m_nRound;
+      if (m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
+                             [&] { return m_bQuit || m_nRound != round; }))
+        continue;
+      m_bSteppedIn = true;
+      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), kEventWaitMs);
+      const int writer = m_strPipe.empty() ? -1 : ::open(m_strPipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer < 0) std::_Exit(3);
+      ::close(writer);
+      m_strPipe.clear();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::string m_strWhat;
+  std::string m_strPipe;
+  bool m_bArmed = false;
+  bool m_bSteppedIn = false;
+  bool m_bQuit = false;
+  unsigned m_nRound = 0;
+  std::thread m_thread;
+};
+
+// What the user is told of an input that is no regular file, of an empty one and of one they may
+// not read, the input's path given.
+struct SToldTexts {
+  std::string notRegular, empty, unreadable;
+};
+
+class HostileInputsTest;
+
+struct SInputPlace {
+  const char* name;
+  // Reached with the receiver connected (the loaders), else without (playback needs the port closed).
+  bool receiver;
+  // Gives the path to the tool through its dialog; answers what the user was told ("" for nothing).
+  std::string (HostileInputsTest::*give)(const std::string& path);
+  SToldTexts (*texts)(const std::string& path);
+};
+
+void PrintTo(const SInputPlace& place, std::ostream* out) { *out << place.name; }
+
+class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(theApp.InitInstance());
+    frame = theApp.m_pMainWnd;
+  }
+
+  // Connects the port dialog to the simulated receiver on a pseudo-terminal.
+  void Connect() {
+    using PortDlg = CConfigureCOMPortDlg;
+    sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    PortDlg& port = *frame->GetDockBarTools().GetPortDialog();
+    port.GetDlgItemAs<CButton>(PortDlg::IDC_RADIO_COM)->Click();
+    port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim->DevicePath()));
+    port.SetBaudRate(115200);
+    port.GetDlgItemAs<CButton>(PortDlg::IDC_BTN_CONNECT)->Click();
+    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the receiver never answered the port dialog";
+  }
+
+  // The text of the box shown since count boxes were, after the window's thread had the chance to
+  // handle what was posted meanwhile; "" when none was.
+  std::string BoxSince(std::size_t count) {
+    EXPECT_TRUE(PumpPosted());
+    if (boxes.Count() == count) return {};
+    EXPECT_EQ(boxes.Count(), count + 1) << "more than one box";
+    return boxes.Last().text;
+  }
+  // The text of the box a worker has the window show since count boxes were.
+  std::string AwaitedBox(std::size_t count, const std::function<bool()>& ended) {
+    EXPECT_TRUE(RunEventsUntil([&] { return boxes.Count() > count && ended(); })) << "no box came";
+    return BoxSince(count);
+  }
+
+  template <typename Dialog>
+  Dialog& Tool(int id) {
+    auto* dialog = dynamic_cast<Dialog*>(frame->FindToolDialog(id));
+    EXPECT_NE(dialog, nullptr);
+    return *dialog;
+  }
+  CReceiverOptionsPaneFileUpload& UploadPane() {
+    return dynamic_cast<CNewMessageViewReceiverOptions&>(*frame->FindView(IDS_VIEW_RECEIVER_OPTIONS)).GetFileUploadPane();
+  }
+  // Picks a choice of the File Upload pane and presses Upload.
+  void Upload(UINT choice) {
+    CReceiverOptionsPaneFileUpload& pane = UploadPane();
+    pane.GetDlgItemAs<CButton>(choice)->Click();
+    pane.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
+  }
+
   ScopedConfigHome home;
   ScriptedMessageBoxes boxes;
   TempDir folder;
-  const std::string pipe = folder.File("pipe.DAT").string();
+  CMainFrame* frame = nullptr;
+  std::unique_ptr<CSimReceiver> sim;
+
+ public:
+  // The input places: each gives the path to its tool as the user would and answers what the user
+  // was told (the table below names them).
+  std::string Playback(const std::string& path) {
+    auto& dialog = Tool<CConfigureSimulationDlg>(IDS_TOOL_SIMULATION);
+    const std::size_t count = boxes.Count();
+    dialog.SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(path));
+    dialog.SetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS, "");
+    dialog.SendMessage(WM_COMMAND, CConfigureSimulationDlg::IDC_BTN_PLAY, 0);
+    // A file that opens plays to its end, and what it held is told on the progress line.
+    const auto ended = [&] { return !CTVXVeviROConfigurator::GetInstance()->IsFileDeviceOpen(); };
+    EXPECT_TRUE(RunEventsUntil(ended)) << "the playback did not end";
+    const std::string box = BoxSince(count);
+    return box.empty() ? dialog.GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS).toStdString() : box;
+  }
+
+  std::string DataParsing(const std::string& path) {
+    auto& dialog = Tool<DumpKivo>(IDS_TOOL_DATA_PARSING);
+    const std::size_t count = boxes.Count();
+    dialog.SetDlgItemText(DumpKivo::IDC_BROWSE_INPUT_FILE, QString::fromStdString(path));
+    dialog.GetDlgItemAs<CListCtrl>(DumpKivo::IDC_LIST_DUMPERS)->SetCheck(0, TRUE);
+    dialog.SetDlgItemText(DumpKivo::IDC_EDIT_TRUTH, "371520.5:-1223015.5:12.3");
+    dialog.SendMessage(WM_COMMAND, DumpKivo::IDC_BTN_START, 0);
+    // A log that opens is read on the run's own thread, which has the window tell what it found.
+    return AwaitedBox(count, [&] { return dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); });
+  }
+
+  std::string Rinex(const std::string& path) {
+    auto& dialog = Tool<CConfigureRinexConvDlg>(IDS_TOOL_RINEX);
+    const std::size_t count = boxes.Count();
+    dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_INPUT, QString::fromStdString(path));
+    dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(folder.Path().string()));
+    dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
+    return BoxSince(count);
+  }
+
+  std::string ProfileLoad(const std::string& path) {
+    CConfigureUserProfileDlg& dialog = *frame->GetDockBarTools().GetProfileDialog();
+    const std::size_t count = boxes.Count();
+    dialog.CheckDlgButton(CConfigureUserProfileDlg::IDC_OP_LOAD, BST_CHECKED);
+    dialog.SetDlgItemText(CConfigureUserProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(path));
+    dialog.SendMessage(WM_COMMAND, CConfigureUserProfileDlg::IDC_BTN_LOAD, 0);
+    return BoxSince(count);
+  }
+
+  std::string AlmanacInject(const std::string& path) {
+    auto& dialog = Tool<CConfigureAlm1BDlg>(IDS_TOOL_ALMANAC);
+    const std::size_t count = boxes.Count();
+    dialog.GetDlgItemAs<CButton>(CConfigureAlm1BDlg::IDC_RADIO_INJECT)->Click();
+    dialog.SetDlgItemText(CConfigureAlm1BDlg::IDC_FILENAME, QString::fromStdString(path));
+    dialog.SendMessage(WM_COMMAND, CConfigureAlm1BDlg::IDC_BTN_INJECT, 0);
+    return BoxSince(count);
+  }
+
+  std::string TerminalScript(const std::string& path) {
+    CTerminalWnd& terminal = frame->GetTerminalWnd();
+    const std::size_t count = boxes.Count();
+    // The script's file is named in the terminal's own modal dialog, which this fills and accepts.
+    QTimer fill;
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* dialog = modal ? dynamic_cast<CInputByFile*>(CWnd::FromWidget(modal)) : nullptr;
+      if (!dialog) return;
+      fill.stop();
+      dialog->SetDlgItemText(IDC_INPUT_FILE, QString::fromStdString(path));
+      dialog->SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    fill.start(5);
+    terminal.SendMessage(WM_COMMAND, IDC_TERMINAL_FROM_FILE, 0);
+    EXPECT_FALSE(fill.isActive()) << "the script's dialog did not open";
+    return BoxSince(count);
+  }
+
+  std::string FirmwareImage(const std::string& path) {
+    Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_RECEIVER_FIRMWARE);
+    auto& view = dynamic_cast<CNewMessageViewReceiverOptions&>(*frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+    CConfigureLoadFirmwareDlg& dialog = view.m_dlgLoadFirmware;
+    EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsWaitingForPing(); })) << "the receiver never answered the ping";
+    for (const auto& [id, text] : {std::pair{CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, "GEN5"},
+                                   std::pair{CConfigureLoadFirmwareDlg::IDC_COMBO_BAUD, "115200"}}) {
+      EXPECT_GE(dialog.GetDlgItemAs<CComboBox>(id)->SelectString(-1, text), 0) << text;
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), 0);
+    }
+    const std::size_t count = boxes.Count();
+    dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
+    dialog.SendMessage(WM_COMMAND, CConfigureLoadFirmwareDlg::IDC_BTN_LOAD, 0);
+    return BoxSince(count);
+  }
+
+  std::string UnifiedFile(const std::string& path) {
+    const std::size_t count = boxes.Count();
+    UploadPane().SetDlgItemText(CReceiverOptionsPaneFileUpload::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
+    Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_UNIFIED_FILE_LOADER);
+    return BoxSince(count);
+  }
+
+  std::string HeightMap(const std::string& path) {
+    Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_GEOID_HEIGHT_MAP);
+    auto& view = dynamic_cast<CNewMessageViewReceiverOptions&>(*frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+    CConfigureLoadGeoid99& dialog = view.m_dlgLoadGeoid99;
+    const std::size_t count = boxes.Count();
+    dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
+    // The map is read as its name is typed; what it is shows on the status line.
+    const std::string box = BoxSince(count);
+    return box.empty() ? dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS).toStdString() : box;
+  }
+};
+
+TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
+  const SInputPlace& place = GetParam();
+  // The names carry an extension, as a profile's must.
+  const std::string pipe = folder.File("pipe.dat").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  ASSERT_TRUE(theApp.InitInstance());
-  CMainFrame* frame = theApp.m_pMainWnd;
+  const std::string directory = folder.File("folder.dat").string();
+  std::filesystem::create_directory(directory);
+  const std::string zero = folder.File("zero.dat").string();
+  std::filesystem::create_symlink("/dev/zero", zero);
+  const std::string empty = folder.WriteFile("empty.dat", "").string();
+  const std::string locked = folder.WriteFile("locked.dat", "[PING]\r\n").string();
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  if (place.receiver) ASSERT_NO_FATAL_FAILURE(Connect());
 
   const struct {
-    int tool;
-    UINT edit;
-    UINT button;
-    std::string box;
-  } cases[] = {
-      {IDS_TOOL_SIMULATION, CConfigureSimulationDlg::IDC_FILE, CConfigureSimulationDlg::IDC_BTN_PLAY,
-       "Cannot open input file.\n" + pipe + " is not a regular file."},
-      {IDS_TOOL_DATA_PARSING, DumpKivo::IDC_BROWSE_INPUT_FILE, DumpKivo::IDC_BTN_START, pipe + " is not a regular file."},
-      {IDS_TOOL_RINEX, CConfigureRinexConvDlg::IDC_BROWSE_INPUT, CConfigureRinexConvDlg::IDC_BTN_START,
-       pipe + " is not a regular file. Please specify another and try again."},
+    const char* what;
+    std::string path;
+    std::string SToldTexts::*told;
+    bool asUser;  // given with the file permissions any user meets, whoever runs the test
+  } inputs[] = {
+      {"a pipe nobody writes", pipe, &SToldTexts::notRegular, false},
+      {"a folder", directory, &SToldTexts::notRegular, false},
+      {"a link to /dev/zero", zero, &SToldTexts::notRegular, false},
+      {"an empty file", empty, &SToldTexts::empty, false},
+      {"a file the user may not read", locked, &SToldTexts::unreadable, true},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.box);
-    CConfigureBaseDlg* dialog = frame->FindToolDialog(c.tool);
-    ASSERT_NE(dialog, nullptr);
-    dialog->SetDlgItemText(c.edit, QString::fromStdString(pipe));
-    if (c.tool == IDS_TOOL_DATA_PARSING) {
-      dialog->GetDlgItemAs<CListCtrl>(DumpKivo::IDC_LIST_DUMPERS)->SetCheck(0, TRUE);
-      dialog->SetDlgItemText(DumpKivo::IDC_EDIT_TRUTH, "371520.5:-1223015.5:12.3");
+  CHangWatch watch;
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(std::string(place.name) + " given " + input.what);
+    std::optional<FilePermissionsEnforced> enforced;
+    if (input.asUser && ::geteuid() == 0 && !enforced.emplace().Active()) {
+      ADD_FAILURE() << "root could not lower its file capabilities: the unreadable file cannot be made";
+      continue;
     }
-    if (c.tool == IDS_TOOL_RINEX) {
-      dialog->SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(folder.Path().string()));
-    }
-    boxes.Clear();
-    dialog->SendMessage(WM_COMMAND, c.button, 0);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, c.box);
+    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string());
+    const std::string told = (this->*place.give)(input.path);
+    EXPECT_FALSE(watch.Disarm()) << "the window's thread waited on the input";
+    enforced.reset();
+    EXPECT_EQ(told, place.texts(input.path).*input.told);
+    // The window's thread goes on taking events.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(RunEventsUntil([&] { return ticked; })) << "the window no longer answers";
   }
-  // The window's thread goes on taking events, and closing the frame ends the program.
-  bool ticked = false;
-  QTimer::singleShot(0, [&] { ticked = true; });
-  EXPECT_TRUE(RunEventsUntil([&] { return ticked; }));
+  // Closing the frame ends the program (a connected port is let go when the box asks), whatever
+  // dialog of the tool is still open.
   frame->PostMessage(WM_CLOSE);
+  watch.Arm(std::string(place.name) + ": closing the program", std::string());
   EXPECT_EQ(theApp.Run(), 0);
+  watch.Disarm();
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
   CTVXVeviROConfigurator::DestroyInstance();
 }
+
+const SInputPlace kPlaces[] = {
+    {"playback", false, &HostileInputsTest::Playback,
+     [](const std::string& p) -> SToldTexts {
+       return {"Cannot open input file.\n" + p + " is not a regular file.", "No receiver message was found in " + p + ".",
+               "Cannot open input file.\n" + p + ": Permission denied."};
+     }},
+    {"Data Parsing", false, &HostileInputsTest::DataParsing,
+     [](const std::string& p) -> SToldTexts {
+       return {"Unable to Open input file " + p + "\r\n" + p + " is not a regular file.",
+               "No receiver message was found in " + p + ".", "Unable to Open input file " + p + "\r\nPermission denied."};
+     }},
+    {"RINEX", false, &HostileInputsTest::Rinex,
+     [](const std::string& p) -> SToldTexts {
+       return {p + " is not a regular file. Please specify another and try again.",
+               "The imput file is empty. Please specify another and try again.",
+               "Cannot open the file " + p + ":\nPermission denied"};
+     }},
+    {"profile Load", false, &HostileInputsTest::ProfileLoad,
+     [](const std::string& p) -> SToldTexts {
+       const std::string refused = "Unable to open " + p + ", please specify another file and try again\r\n";
+       return {refused + p + " is not a regular file.",
+               "The file " + p + " is not a profile file: it holds no profile commands.\r\nNothing was sent to the receiver.",
+               refused + p + ": Permission denied."};
+     }},
+    {"almanac Inject", false, &HostileInputsTest::AlmanacInject,
+     [](const std::string& p) -> SToldTexts {
+       return {"Could not open the almanac file.\n" + p + " is not a regular file.",
+               "Could not find valid GPS Almanac data", "Could not open the almanac file.\n" + p + ": Permission denied."};
+     }},
+    {"terminal script", false, &HostileInputsTest::TerminalScript,
+     [](const std::string& p) -> SToldTexts {
+       const std::string refused = "Could not open file " + p + ". Please select another file name and try again.\n";
+       return {refused + p + " is not a regular file.", "", refused + p + ": Permission denied."};
+     }},
+    {"firmware image", true, &HostileInputsTest::FirmwareImage,
+     [](const std::string& p) -> SToldTexts {
+       const std::string refused = "Image file has wrong software type or corrupted!\n\n";
+       return {refused + "Could not open file.\n" + p + " is not a regular file.", refused + "File has no data.",
+               refused + "Could not open file.\n" + p + ": Permission denied."};
+     }},
+    {"unified loader file", true, &HostileInputsTest::UnifiedFile,
+     [](const std::string& p) -> SToldTexts {
+       const std::string refused = "Unable to Parse download file, please recheck ...\n\nUnable to open file '" + p +
+                                   "'. Please correct this and restart...\n";
+       return {refused + p + " is not a regular file.",
+               "Unable to Parse download file, please recheck ...\n\nFile '" + p +
+                   "' is empty, please specify another and restart...",
+               refused + p + ": Permission denied."};
+     }},
+    {"height map", true, &HostileInputsTest::HeightMap,
+     [](const std::string& p) -> SToldTexts {
+       return {"Unable to open the file !!! " + p + " is not a regular file.", "Invalid file !!!",
+               "Unable to open the file !!! " + p + ": Permission denied."};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryInputPlace, HostileInputsTest, ::testing::ValuesIn(kPlaces),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char c : std::string(info.param.name)) {
+                             if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                           }
+                           return name;
+                         });
 
 }  // namespace

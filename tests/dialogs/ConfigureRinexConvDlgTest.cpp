@@ -210,6 +210,24 @@ TEST_F(RinexDlgTest, RunGoesToDoneWithTheEntriesInTheOptions) {
   EXPECT_TRUE(std::filesystem::exists(tempDir.File("RUN_0390.24O")));
 }
 
+// The files of a run are made under names taken from their own (twelve bytes), never from the
+// log's: a log whose name is as long as a name may be converts like any other.
+TEST_F(RinexDlgTest, ALogWithTheLongestNameConverts) {
+  const std::string log = std::string(251, 'L') + ".LOG";  // 255 bytes
+  Set(RinexDlg::IDC_BROWSE_INPUT, tempDir.WriteFile(log, GpsLog(20)).string());
+  Set(RinexDlg::IDC_BROWSE_OUTPUT, tempDir.Path().string());
+  Click(RinexDlg::IDC_BTN_START);
+  WaitIdle();
+  EXPECT_THAT(BoxTexts(), ElementsAre("Rinex output completed."));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name != log) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ElementsAre("LLLL0390.24N", "LLLL0390.24O"));
+}
+
 TEST_F(RinexDlgTest, CompletedRunSaysWhatItSkipped) {
   std::string log = GpsLog(20);
   // The eleventh epoch's frame loses a byte of its body.

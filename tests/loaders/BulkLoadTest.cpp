@@ -389,7 +389,7 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
        "Height at row 0, column 1 is not a finite number !!!"},
       // A folder is no map, and is not read as one.
       {"a folder", InFolder("hm_folder"), false,
-       "Unable to open the file !!!\n" + InFolder("hm_folder") + " is not a regular file."},
+       "Unable to open the file !!! " + InFolder("hm_folder") + " is not a regular file."},
   };
   std::filesystem::create_directory(InFolder("hm_folder"));
   for (const Case& c : cases) {

@@ -2,40 +2,14 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/common/FilePermissions.h"
 #include "tests/common/TempDir.h"
 
 namespace {
-
-// Root passes every file permission check through two capabilities. While this lives, the calling
-// thread has them lowered and meets file permissions as any user does; they stay permitted, so
-// they are raised again at the end.
-class FilePermissionsEnforced {
- public:
-  FilePermissionsEnforced() {
-    if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
-    __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
-      lowered[cap / 32].effective &= ~(1u << (cap % 32));
-    m_active = syscall(SYS_capset, &m_header, lowered) == 0;
-  }
-  ~FilePermissionsEnforced() {
-    if (m_active) syscall(SYS_capset, &m_header, m_saved);
-  }
-  FilePermissionsEnforced(const FilePermissionsEnforced&) = delete;
-  FilePermissionsEnforced& operator=(const FilePermissionsEnforced&) = delete;
-  bool Active() const { return m_active; }
-
- private:
-  __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct m_saved[2]{};
-  bool m_active = false;
-};
 
 class SettingsStoreTest : public TempDirTest {
  protected:
@@ -152,6 +126,38 @@ TEST_F(SettingsStoreTest, UnreadableFileGivesDefaultsAndIsNotOverwritten) {
   }
   chmod(store.FilePath().c_str(), 0600);
   EXPECT_EQ(store.GetProfileInt("Settings", "Baud", 1), 115200);
+}
+
+// A folder the settings may not be written in is told with the system's reason, also when the
+// settings' own folder is still to be made under it (not the missing file that follows).
+TEST_F(SettingsStoreTest, AReadOnlyFolderIsToldWithTheSystemsReason) {
+  namespace fs = std::filesystem;
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+  const struct {
+    const char* what;
+    fs::path root;      // the store's configuration folder
+    fs::path readOnly;  // the folder made read-only
+  } cases[] = {
+      {"the settings' folder is to be made", tempDir.Path() / "new", tempDir.Path() / "new"},
+      {"the settings' folder is there", tempDir.Path() / "old", tempDir.Path() / "old" / "Maker" / "Zelvior"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.readOnly);
+    fs::permissions(c.readOnly, readOnly);
+    CSettingsStore store("Maker\\Zelvior", c.root);
+    CSettingsStore::TakeTrouble();
+    {
+      const FilePermissionsEnforced enforced;  // CI runs as root
+      if (!enforced.Active()) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(store.WriteProfileInt("Settings", "Baud", 9600));
+      testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(CSettingsStore::TakeTrouble(),
+              "The settings cannot be saved in " + store.FilePath().string() + " (Permission denied).");
+    fs::permissions(c.readOnly, fs::perms::owner_all);
+  }
 }
 
 TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsReportedNotCrashed) {
