@@ -78,6 +78,7 @@ class CHangWatch {
     m_bArmed = true;
     m_bSteppedIn = false;
     ++m_nRound;
+    m_changed.notify_all();
   }
   // Answers whether the watch had to let the thread go.
   bool Disarm() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -51,18 +53,34 @@ TEST(LoaderLog, FileCopyMovesTraceLinesOutOfTheWindow) {
   EXPECT_EQ(ReadFile(path), f.Time() + " : [sm] y\r\n" + f.Time() + " : z\r\n");
 }
 
+// A debug file that cannot be opened, a pipe nobody reads among them (whose open would wait for a
+// reader), is said once with its reason, and the load goes on with the window alone.
 TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
-  LogFixture f;
-  SLoaderLogSwitches s;
-  s.bDebugToFile = true;
-  s.strDebugFile = "/nonexistent-folder/debug.txt";
-  f.log.SetSwitches(s);
-  f.log.LogUser("a");
-  f.log.LogUser("b");
-  ASSERT_EQ(f.window.size(), 3u);
-  EXPECT_NE(f.window[1].find("Unable to open the debug file"), std::string::npos);
-  EXPECT_EQ(f.window[2], f.Time() + "b\r\n");
-  EXPECT_FALSE(f.log.Switches().bDebugToFile);
+  TempDir folder;
+  const std::string pipe = folder.File("debug.pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {"/nonexistent-folder/debug.txt", "/nonexistent-folder/debug.txt: No such file or directory."},
+      {pipe, pipe + " is not a regular file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    LogFixture f;
+    SLoaderLogSwitches s;
+    s.bDebugToFile = true;
+    s.strDebugFile = c.path;
+    f.log.SetSwitches(s);
+    f.log.LogUser("a");
+    f.log.LogUser("b");
+    ASSERT_EQ(f.window.size(), 3u);
+    EXPECT_EQ(f.window[1], f.Time() + "[er] Unable to open the debug file '" + c.path +
+                               "'; debug output stays in this window. " + c.reason + "\r\n");
+    EXPECT_EQ(f.window[2], f.Time() + "b\r\n");
+    EXPECT_FALSE(f.log.Switches().bDebugToFile);
+  }
 }
 
 TEST(LoaderLog, BootLoaderErrorTexts) {

@@ -1,0 +1,71 @@
+#include "platform/RegularFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/common/TempDir.h"
+
+namespace {
+
+// A pipe with nobody at its other end, a folder, a device and a link to an endless device: each is
+// refused for reading and for writing at once, before anything is read or written.
+TEST(RegularFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+  TempDir folder;
+  const std::string pipe = folder.File("pipe").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string zero = folder.File("zero").string();
+  std::filesystem::create_symlink("/dev/zero", zero);
+  for (const std::string& path : {pipe, folder.Path().string(), std::string("/dev/null"), zero}) {
+    SCOPED_TRACE(path);
+    const OpenedFile read = OpenRegularFile(path);
+    EXPECT_TRUE(read.notRegular);
+    EXPECT_EQ(read.file, nullptr);
+    EXPECT_EQ(CannotOpenText(path, read), path + " is not a regular file.");
+    std::string bytes;
+    EXPECT_TRUE(ReadRegularFile(path, 1024, bytes).notRegular);
+    EXPECT_EQ(bytes, "");
+    for (const bool append : {false, true}) {
+      const OpenedFile written = OpenRegularFileToWrite(path, append);
+      EXPECT_TRUE(written.notRegular);
+      EXPECT_EQ(written.file, nullptr);
+    }
+  }
+}
+
+// A regular file is read whole, but never more than one byte past the bound; one made for
+// writing is made, emptied or added to.
+TEST(RegularFile, ReadsAreBoundedAndWritesMakeEmptyOrAppend) {
+  TempDir folder;
+  const std::string path = folder.WriteFile("log", std::string(100, 'x')).string();
+  for (const auto& [limit, read] : {std::pair{std::size_t{10}, std::size_t{11}}, std::pair{std::size_t{100}, std::size_t{100}},
+                                    std::pair{std::size_t{1000}, std::size_t{100}}}) {
+    std::string bytes;
+    EXPECT_FALSE(ReadRegularFile(path, limit, bytes).Failed()) << limit;
+    EXPECT_EQ(bytes.size(), read) << limit;
+  }
+  const std::string missing = folder.File("missing").string();
+  std::string bytes;
+  const OpenedFile none = ReadRegularFile(missing, 10, bytes);
+  EXPECT_EQ(none.error, ENOENT);
+  EXPECT_EQ(CannotOpenText(missing, none), missing + ": No such file or directory.");
+
+  for (const auto& [append, content] : {std::pair{true, std::string(100, 'x') + "ab"}, std::pair{false, std::string("ab")}}) {
+    const OpenedFile written = OpenRegularFileToWrite(path, append);
+    ASSERT_NE(written.file, nullptr);
+    std::fputs("ab", written.file);
+    std::fclose(written.file);
+    EXPECT_EQ(TempDir::ReadFile(path), content);
+  }
+  const OpenedFile made = OpenRegularFileToWrite(missing, true);
+  ASSERT_NE(made.file, nullptr);
+  std::fclose(made.file);
+  EXPECT_TRUE(std::filesystem::is_regular_file(missing));
+}
+
+}  // namespace
