@@ -1,7 +1,6 @@
 #include "parsing/DataParsingRun.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>

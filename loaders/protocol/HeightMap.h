@@ -18,7 +18,8 @@ bool IsFileError(std::FILE* file);
 class CHeightMap {
  public:
   // Reads and checks the file (a regular file only: a pipe or a device is refused unread). False
-  // with the text for the dialog's status field when it does not open, is short, has a bad header, too many points, or a height that does not fit.
+  // with the text for the dialog's status field when it does not open, is short, has a bad
+  // header, too many points, or a height that does not fit.
   bool Open(const std::string& path);
   // The text of the last failed Open ("Invalid file !!!" and the others).
   const std::string& Error() const { return m_strError; }
