@@ -7,12 +7,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +63,98 @@ class CommandBarsStyle : public QProxyStyle {
   }
 };
 
+// Keeps the whole window, the frame the window manager draws around it included, inside the room
+// the screen leaves to windows: when the window is shown and when it comes back from maximised to
+// its own size, and whenever it would be larger than that room. The frame is the window manager's
+// and is known only once it has framed the window (its size arrives after the window's own), so
+// the window is fitted again as the window manager places it, until it stands there framed.
+class FrameOnScreenKeeper : public QObject {
+ public:
+  explicit FrameOnScreenKeeper(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_window) return false;
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::WindowStateChange:
+        m_bPlacing = true;
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        break;
+      default:
+        return false;
+    }
+    // Once the window has taken the event: its new state, place and size are then its own.
+    if (!m_bQueued) {
+      m_bQueued = true;
+      QTimer::singleShot(0, this, [this] {
+        m_bQueued = false;
+        Fit();
+      });
+    }
+    return false;
+  }
+
+ private:
+  void Fit() {
+    QWidget* w = m_window;
+    if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+    QScreen* screen = w->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    const QSize edges = frame.size() - inner.size();
+    const bool framed = !edges.isNull();
+    // A window larger than the room is always brought back into it; one merely standing out of
+    // it only while it is being placed (the user may move it partly off the screen).
+    const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
+    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) {
+      if (framed) m_bPlacing = false;
+      return;
+    }
+    const QSize size = inner.size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
+    const QSize outer = size + edges;
+    const QPoint topLeft(std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+                         std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    if (size != inner.size()) w->resize(size);
+    // A window's position is that of its frame.
+    if (topLeft != frame.topLeft()) w->move(topLeft);
+  }
+
+  QWidget* m_window;
+  bool m_bPlacing = false;
+  bool m_bQueued = false;
+};
+
+// A status pane's text: when the bar has not room for all of it, it ends in "..." and the whole
+// text shows as the pane's tool tip.
+class PaneText : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height()};
+  }
+
+  // The tool tip holds the text while it is cut.
+  void FollowText() { setToolTip(fontMetrics().horizontalAdvance(text()) > contentsRect().width() ? text() : QString()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect box = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+    style()->drawItemText(&painter, box, static_cast<int>(alignment()), palette(), isEnabled(), shown, foregroundRole());
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    FollowText();
+  }
+};
+
 }  // namespace
 
 void CFrameWnd::SetCommandBarsTheme(std::unique_ptr<CCommandBarsPaintTheme> theme) {
@@ -85,7 +181,7 @@ void CStatusBar::AddPane(UINT id, const QString& text, const QPixmap& icon, bool
   auto* iconLabel = new QLabel(box);
   iconLabel->setPixmap(icon);
   iconLabel->setVisible(!icon.isNull());
-  auto* textLabel = new QLabel(text, box);
+  auto* textLabel = new PaneText(text, box);
   textLabel->setTextFormat(Qt::PlainText);
   layout->addWidget(iconLabel);
   layout->addWidget(textLabel, 1);
@@ -99,7 +195,10 @@ QWidget* CStatusBar::Pane(UINT id) const {
 }
 
 void CStatusBar::SetPaneText(UINT id, const QString& text) {
-  if (auto it = m_panes.find(id); it != m_panes.end()) it->second.text->setText(text);
+  if (auto it = m_panes.find(id); it != m_panes.end()) {
+    it->second.text->setText(text);
+    static_cast<PaneText*>(it->second.text)->FollowText();
+  }
 }
 
 QString CStatusBar::GetPaneText(UINT id) const {
@@ -171,10 +270,11 @@ BOOL CFrameWnd::CreateFrame(const QString& title, const QSize& size) {
   auto* main = new QMainWindow;
   main->setWindowTitle(title);
   // Never larger than the room the screen leaves to windows: a screen too small for the size
-  // gets the window maximised, and one that fits when restored.
+  // gets the window maximised, and restored it fits there with its frame.
   const QSize room = main->screen()->availableGeometry().size();
   main->resize(size.boundedTo(room));
   if (size.width() > room.width() || size.height() > room.height()) main->setWindowState(Qt::WindowMaximized);
+  new FrameOnScreenKeeper(main);
   main->setDockNestingEnabled(true);
   if (!Attach(main, 0)) return FALSE;
   m_statusBar = std::make_unique<CStatusBar>(main->statusBar());

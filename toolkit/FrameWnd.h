@@ -76,7 +76,7 @@ class CFrameWnd : public CWnd {
   ~CFrameWnd() override;
 
   // Makes the top-level window, hidden, of that size, or maximised where the screen has not room
-  // for it.
+  // for it. Shown or restored, the window stays inside that room with the window manager's frame.
   BOOL CreateFrame(const QString& title, const QSize& size);
   QMainWindow* MainWindow() const;
 
