@@ -20,23 +20,37 @@
 
 namespace {
 
-// The application style with the command-bar theme's text colours for menu-bar items, menu items
-// and tool-bar buttons.
+// The application style with the command-bar theme's colours for menu-bar items, menu items and
+// tool-bar buttons: their text, and the face behind it.
 class CommandBarsStyle : public QProxyStyle {
  public:
   std::unique_ptr<CCommandBarsPaintTheme> m_theme;
 
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (!m_theme || control != CC_ToolButton || !button || !OnToolBar(widget)) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    // The face the button's panel is drawn in; the label follows in drawControl.
+    QStyleOptionToolButton copy(*button);
+    const QColor face = Face(false, Selected(option->state, true), Pressed(option->state), option->palette.color(QPalette::Button));
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window}) copy.palette.setColor(role, face);
+    QProxyStyle::drawComplexControl(control, &copy, painter, widget);
+  }
+
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
-    const bool toolButton = element == CE_ToolButtonLabel && widget && qobject_cast<QToolBar*>(widget->parentWidget());
+    const bool toolButton = element == CE_ToolButtonLabel && OnToolBar(widget);
     const bool menuItem = element == CE_MenuItem || element == CE_MenuBarItem;
     if (!m_theme || !(toolButton || menuItem)) {
       QProxyStyle::drawControl(element, option, painter, widget);
       return;
     }
     const bool popup = element == CE_MenuItem;
-    const bool selected = option->state & (State_Selected | (toolButton ? State_MouseOver : State_None));
-    const bool pressed = option->state & (State_Sunken | State_On);
+    const bool selected = Selected(option->state, toolButton);
+    const bool pressed = Pressed(option->state);
     const QColor base = option->palette.color(QPalette::ButtonText);
     const COLORREF colour = m_theme->GetControlTextColor(popup, selected, pressed, RGB(base.red(), base.green(), base.blue()));
     const QColor text(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -56,10 +70,29 @@ class CommandBarsStyle : public QProxyStyle {
     } else if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
       QStyleOptionMenuItem copy(*item);
       recolour(copy);
+      if (!popup) {
+        // A menu-bar item is drawn on the window colour, an open one on the highlight.
+        const QColor face = Face(false, selected, pressed, option->palette.color(QPalette::Window));
+        if (face != option->palette.color(QPalette::Window)) {
+          painter->fillRect(option->rect, face);
+          for (QPalette::ColorRole role : {QPalette::Window, QPalette::Highlight}) copy.palette.setColor(role, face);
+        }
+      }
       QProxyStyle::drawControl(element, &copy, painter, widget);
       return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+  }
+
+ private:
+  static bool OnToolBar(const QWidget* widget) { return widget && qobject_cast<QToolBar*>(widget->parentWidget()); }
+  static bool Selected(QStyle::State state, bool toolButton) {
+    return state & (State_Selected | (toolButton ? State_MouseOver : State_None));
+  }
+  static bool Pressed(QStyle::State state) { return state & (State_Sunken | State_On); }
+
+  QColor Face(bool popup, bool selected, bool pressed, const QColor& base) const {
+    return ColorFromRef(m_theme->GetControlFaceColor(popup, selected, pressed, RefFromColor(base)));
   }
 };
 

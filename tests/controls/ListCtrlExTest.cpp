@@ -103,15 +103,42 @@ TEST_F(ListCtrlExTest, ScrollPartnerFollows) {
   EXPECT_EQ(list.Table()->verticalScrollBar()->value(), 10);
 }
 
+// The rows take the palette's text and background (the window's, or the button face's), odd rows
+// that background shaded toward the text: with the usual light colours, black on white and on a
+// (240, 240, 240) face, the shades are (237, 237, 237) and (223, 223, 223); with light text on a
+// dark list, odd rows are a little lighter, never near the text.
 TEST(ReportThemeTest, OddRowsShaded) {
+  const QPalette before = QApplication::palette();
+  QPalette usual = before;
+  usual.setColor(QPalette::Base, QColor(255, 255, 255));
+  usual.setColor(QPalette::Text, QColor(0, 0, 0));
+  usual.setColor(QPalette::Button, QColor(240, 240, 240));
+  usual.setColor(QPalette::ButtonText, QColor(0, 0, 0));
+  QApplication::setPalette(usual);
   const CReportTheme light(TRUE), dark(FALSE);
   for (int row : {1, 3, 5}) {
     EXPECT_EQ(light.RowBackground(row), RGB(237, 237, 237));
     EXPECT_EQ(dark.RowBackground(row), RGB(223, 223, 223));
   }
-  EXPECT_NE(light.RowBackground(0), RGB(237, 237, 237));
+  EXPECT_EQ(light.RowBackground(0), RGB(255, 255, 255));
+  EXPECT_EQ(dark.RowBackground(0), RGB(240, 240, 240));
   EXPECT_EQ(light.RefreshMetrics().selectedBack, RGB(255, 255, 203));
   EXPECT_EQ(dark.RefreshMetrics().selectedText, RGB(0, 0, 0));
+
+  QPalette night = usual;
+  night.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
+  night.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+  night.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  night.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+  QApplication::setPalette(night);
+  for (const CReportTheme& theme : {light, dark}) {
+    const ReportTheme colours = theme.RefreshMetrics();
+    EXPECT_EQ(colours.text, RGB(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(theme.RowBackground(0), colours.background);
+    EXPECT_GT(GetRValue(theme.RowBackground(1)), GetRValue(colours.background));
+    EXPECT_LT(GetRValue(theme.RowBackground(1)), 0x60);
+  }
+  QApplication::setPalette(before);
 }
 
 TEST(ReportThemeTest, PaintsARecordReport) {
