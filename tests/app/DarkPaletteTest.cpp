@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -148,11 +149,10 @@ class DarkPaletteTest : public MainFrameFixture {
           CXTPReportRecordItem* item = report->GetItem(row, column);
           lead = item ? (item->GetHasCheckbox() ? 22 : 0) + (item->GetIconIndex() >= 0 ? 18 : 0) : 0;
         }
-        // Rows wholly in view; a wide column as far as it shows.
-        const QRect whole = list->visualRect(index);
-        QRect cell = whole.intersected(list->viewport()->rect());
+        // Cells wholly in view (a number right-aligned in a cell cut by the edge is out of it).
+        QRect cell = list->visualRect(index);
+        if (text.trimmed().isEmpty() || !list->viewport()->rect().contains(cell)) continue;
         cell.setLeft(cell.left() + lead);
-        if (text.trimmed().isEmpty() || cell.height() < whole.height() || cell.width() < 12) continue;
         QRgb back = 0, ink = 0;
         const double contrast = TextContrast(shot, cell, &back, &ink);
         ++texts;
@@ -224,6 +224,12 @@ TEST_F(DarkPaletteTest, EveryListRowAndTheCurrentTabReadable) {
       return !shown || !lists.empty();
     };
     RunEventsUntil(listsWithRows, 2500);
+    // The NMEA list with the sentences the receiver sends each second in it, to be looked at.
+    if (auto* nmea = dynamic_cast<CNewMessageViewNmea*>(view.get())) {
+      QAbstractItemView* report = nmea->GetReport().Table();
+      EXPECT_TRUE(RunEventsUntil([&] { return CellText(report, 3, 3).startsWith("$GPGGA") || CellText(report, 3, 3).startsWith("$GNGGA"); }))
+          << "no GGA sentence reached the NMEA list";
+    }
     const std::string title = view->GetTitle().toStdString();
     SaveScreenshot(window->grab(), ("dark_" + QString::number(view->GetViewId()) + ".png").toUtf8().constData());
     for (QAbstractItemView* list : lists) ExpectRowsReadable(list, title + " list " + list->objectName().toStdString());
