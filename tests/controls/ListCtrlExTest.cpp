@@ -109,12 +109,15 @@ TEST_F(ListCtrlExTest, ScrollPartnerFollows) {
 // dark list, odd rows are a little lighter, never near the text.
 TEST(ReportThemeTest, OddRowsShaded) {
   const QPalette before = QApplication::palette();
-  QPalette usual = before;
-  usual.setColor(QPalette::Base, QColor(255, 255, 255));
-  usual.setColor(QPalette::Text, QColor(0, 0, 0));
-  usual.setColor(QPalette::Button, QColor(240, 240, 240));
-  usual.setColor(QPalette::ButtonText, QColor(0, 0, 0));
-  QApplication::setPalette(usual);
+  const auto use = [&](QColor base, QColor text, QColor button, QColor buttonText) {
+    QPalette palette = before;
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, buttonText);
+    QApplication::setPalette(palette);
+  };
+  use(QColor(255, 255, 255), QColor(0, 0, 0), QColor(240, 240, 240), QColor(0, 0, 0));
   const CReportTheme light(TRUE), dark(FALSE);
   for (int row : {1, 3, 5}) {
     EXPECT_EQ(light.RowBackground(row), RGB(237, 237, 237));
@@ -125,12 +128,7 @@ TEST(ReportThemeTest, OddRowsShaded) {
   EXPECT_EQ(light.RefreshMetrics().selectedBack, RGB(255, 255, 203));
   EXPECT_EQ(dark.RefreshMetrics().selectedText, RGB(0, 0, 0));
 
-  QPalette night = usual;
-  night.setColor(QPalette::Base, QColor(0x24, 0x24, 0x24));
-  night.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-  night.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-  night.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-  QApplication::setPalette(night);
+  use(QColor(0x24, 0x24, 0x24), QColor(0xEE, 0xEE, 0xEE), QColor(0x35, 0x35, 0x35), QColor(0xEE, 0xEE, 0xEE));
   for (const CReportTheme& theme : {light, dark}) {
     const ReportTheme colours = theme.RefreshMetrics();
     EXPECT_EQ(colours.text, RGB(0xEE, 0xEE, 0xEE));
