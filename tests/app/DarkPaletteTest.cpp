@@ -1,8 +1,9 @@
 // The main window on a desktop with a dark palette, as the program builds it, with the simulated
 // receiver connected: each text is drawn in a colour that stands out from the background it is
 // drawn on, because both come from one source (the palette, or the program's own pair). Every
-// row of every list of every view is read off the screen, and the message tab's current title.
-// Runs in a child process: the palette is the application's.
+// row of every list of every view is read off the screen, the message tab's current title, and
+// the tool-strip buttons and the menu bar's item under the mouse. Runs in a child process: the
+// palette is the application's.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -39,7 +40,7 @@
 
 namespace {
 
-constexpr const char* kChildMarker = "ZELVIOR_DARK_PALETTE_CHILD";
+constexpr const char* kDarkPaletteChild = "ZELVIOR_DARK_PALETTE_CHILD";
 // Text that is read at a glance: the contrast normal text needs on the web's accessibility scale.
 constexpr double kReadable = 4.5;
 
@@ -166,9 +167,9 @@ class DarkPaletteTest : public MainFrameFixture {
 
 }  // namespace
 
-TEST_F(DarkPaletteTest, EveryListRowAndTheCurrentTabReadable) {
-  if (!std::getenv(kChildMarker)) {
-    EXPECT_EQ(RunThisTestInChild("DarkPaletteTest.EveryListRowAndTheCurrentTabReadable", kChildMarker), 0);
+TEST_F(DarkPaletteTest, EveryListRowTheCurrentTabAndHotControlsReadable) {
+  if (!std::getenv(kDarkPaletteChild)) {
+    EXPECT_EQ(RunThisTestInChild("DarkPaletteTest.EveryListRowTheCurrentTabAndHotControlsReadable", kDarkPaletteChild), 0);
     return;
   }
   QApplication::setPalette(DarkPalette());

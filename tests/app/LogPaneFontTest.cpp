@@ -24,7 +24,7 @@
 
 namespace {
 
-struct LogPane {
+struct PaneUnderTest {
   std::string name;
   std::shared_ptr<CWnd> owner;  // the dialog or view the pane belongs to
   CWnd* pane = nullptr;
@@ -37,7 +37,7 @@ class LogPaneFontTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(m_host.Create(nullptr, 0, QRect(0, 0, 1000, 700), true)); }
 
   // The loaders' progress window (the firmware's and the geoid's share it), as each opens.
-  LogPane GeoidProgress() {
+  PaneUnderTest GeoidProgress() {
     auto dialog = std::make_shared<CConfigureLoadGGM02ProgressDlg>(&m_host);
     EXPECT_TRUE(dialog->Create(CLoaderProgressDlg::IDD, &m_host));
     return {"the geoid's progress window", dialog, dialog->GetDlgItem(CLoaderProgressDlg::IDC_LOG),
@@ -45,7 +45,7 @@ class LogPaneFontTest : public testing::Test {
             {"Send [LOADBULKB]Setup", "ACK: Data @ frame=519", "Send [LOADBULKB]Data_End"}};
   }
 
-  LogPane FirmwareProgress() {
+  PaneUnderTest FirmwareProgress() {
     auto dialog = std::make_shared<CConfigureLoadProgressDlg>("/nonexistent/image.s19", "", 0, 115200, 0, 0, 8, &m_host, false);
     EXPECT_TRUE(dialog->Create(CLoaderProgressDlg::IDD, &m_host));
     return {"the firmware's progress window", dialog, dialog->GetDlgItem(CLoaderProgressDlg::IDC_LOG),
@@ -54,7 +54,7 @@ class LogPaneFontTest : public testing::Test {
              "14:25:56: Downloading data 1408 of 4000 bytes..."}};
   }
 
-  LogPane RawData() {
+  PaneUnderTest RawData() {
     auto view = std::make_shared<MessageViewRawData>(&m_host);
     return {"the raw data view", view, &view->GetPage().GetDisplay(), {}};
   }
@@ -64,11 +64,11 @@ class LogPaneFontTest : public testing::Test {
 };
 
 TEST_F(LogPaneFontTest, DesktopFixedWidthFontAtItsNormalSize) {
-  const std::vector<std::function<LogPane()>> builders = {[&] { return GeoidProgress(); }, [&] { return FirmwareProgress(); },
+  const std::vector<std::function<PaneUnderTest()>> builders = {[&] { return GeoidProgress(); }, [&] { return FirmwareProgress(); },
                                                           [&] { return RawData(); }};
   const int desktopText = QFontInfo(QApplication::font()).pixelSize();
   for (const auto& build : builders) {
-    const LogPane log = build();
+    const PaneUnderTest log = build();
     ASSERT_NE(log.pane, nullptr) << log.name;
     auto* edit = qobject_cast<QPlainTextEdit*>(log.pane->GetWidget());
     ASSERT_NE(edit, nullptr) << log.name;

@@ -25,13 +25,13 @@
 
 namespace {
 
-enum class Shown { Maximised, Restored, Dragged };
+enum class WindowShown { Maximised, Restored, Dragged };
 
 struct ScreenCase {
   const char* name;
   QSize screen;  // in the screen's own pixels
   const char* scale;
-  Shown shown;
+  WindowShown shown;
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -39,16 +39,16 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 // The window as the program opens it on each screen (maximised: its own size has not room there),
 // restored by the user, and dragged by its corner to 800x560.
 const ScreenCase kScreens[] = {
-    {"1024x768 maximised", {1024, 768}, "1", Shown::Maximised},
-    {"1024x768 restored", {1024, 768}, "1", Shown::Restored},
-    {"1366x768 maximised", {1366, 768}, "1", Shown::Maximised},
-    {"1366x768 restored", {1366, 768}, "1", Shown::Restored},
-    {"1366x768 at 150 % maximised", {1366, 768}, "1.5", Shown::Maximised},
-    {"1366x768 at 150 % restored", {1366, 768}, "1.5", Shown::Restored},
-    {"dragged to 800x560", {1024, 768}, "1", Shown::Dragged},
+    {"1024x768 maximised", {1024, 768}, "1", WindowShown::Maximised},
+    {"1024x768 restored", {1024, 768}, "1", WindowShown::Restored},
+    {"1366x768 maximised", {1366, 768}, "1", WindowShown::Maximised},
+    {"1366x768 restored", {1366, 768}, "1", WindowShown::Restored},
+    {"1366x768 at 150 % maximised", {1366, 768}, "1.5", WindowShown::Maximised},
+    {"1366x768 at 150 % restored", {1366, 768}, "1.5", WindowShown::Restored},
+    {"dragged to 800x560", {1024, 768}, "1", WindowShown::Dragged},
 };
 
-constexpr const char* kChildMarker = "ZELVIOR_SCREEN_CASE_CHILD";
+constexpr const char* kScreenCaseChild = "ZELVIOR_SCREEN_CASE_CHILD";
 
 // An environment variable set for the life of the object.
 class ScopedEnv {
@@ -98,13 +98,13 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
     const QRect room = window->screen()->availableGeometry();
     // Neither screen has room for the program's own size: it opens maximised on each.
     ASSERT_TRUE(window->isMaximized()) << Describe(room);
-    if (c.shown != Shown::Maximised) {
+    if (c.shown != WindowShown::Maximised) {
       frame->ShowWindow(SW_RESTORE);
       ASSERT_TRUE(RunEventsUntil([&] { return !window->isMaximized(); }));
     }
-    if (c.shown == Shown::Dragged) window->resize(800, 560);
+    if (c.shown == WindowShown::Dragged) window->resize(800, 560);
     const bool inside = RunEventsUntil([&] {
-      return room.contains(window->frameGeometry()) && (c.shown != Shown::Dragged || window->size() == QSize(800, 560));
+      return room.contains(window->frameGeometry()) && (c.shown != WindowShown::Dragged || window->size() == QSize(800, 560));
     });
     EXPECT_TRUE(inside) << "the window with its frame, " << Describe(window->frameGeometry()) << ", is not inside the room the screen leaves, "
                         << Describe(room);
@@ -157,7 +157,7 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
 
 TEST_P(WindowOnScreenTest, FrameInsideTheScreenAndEveryTextReachable) {
   const ScreenCase& c = GetParam();
-  if (std::getenv(kChildMarker)) {
+  if (std::getenv(kScreenCaseChild)) {
     CheckOnThisScreen(c);
     return;
   }
@@ -168,7 +168,7 @@ TEST_P(WindowOnScreenTest, FrameInsideTheScreenAndEveryTextReachable) {
   const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen:configfile=" + config.string());
   const ScopedEnv scale("QT_SCALE_FACTOR", c.scale);
   const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-  EXPECT_EQ(RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), kChildMarker), 0) << c.name;
+  EXPECT_EQ(RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), kScreenCaseChild), 0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowOnScreenTest, ::testing::ValuesIn(kScreens),
