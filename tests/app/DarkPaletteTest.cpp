@@ -117,8 +117,6 @@ QString CellText(QAbstractItemView* list, int row, int column) {
 
 class DarkPaletteTest : public MainFrameFixture {
  protected:
-  void SetUp() override {}
-
   void TearDown() override {
     if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance()) manager->CloseAllPorts();
     MainFrameFixture::TearDown();

@@ -87,8 +87,6 @@ void CollectTexts(markup::Element& element, std::vector<markup::Element*>& texts
 
 class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamInterface<ScreenCase> {
  protected:
-  void SetUp() override {}
-
   // In the child: the frame on this screen, shown as the case says, with the widest texts.
   void CheckOnThisScreen(const ScreenCase& c) {
     BuildFrame();
