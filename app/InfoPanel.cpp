@@ -326,7 +326,29 @@ void CInfoPanel::Rebuild() {
   Invalidate(FALSE);
 }
 
+double CInfoPanel::FitScale(const QSize& size) {
+  if (!m_pRoot || size.width() <= 0) return 1.0;
+  const double natural = m_pRoot->Measure(QSizeF(size.width(), size.height()), m_context.Env()).width();
+  return natural > size.width() ? size.width() / natural : 1.0;
+}
+
 void CInfoPanel::PaintInto(QImage& buffer) {
+  m_dScale = FitScale(buffer.size());
+  if (m_dScale >= 1.0) {
+    PaintCards(buffer);
+    return;
+  }
+  // A panel narrower than its cards shows them whole, shrunk to its width: every text can be read
+  // whatever the window's width and the desktop's scale.
+  QImage cards(static_cast<int>(std::ceil(buffer.width() / m_dScale)), static_cast<int>(std::ceil(buffer.height() / m_dScale)),
+               QImage::Format_RGB32);
+  PaintCards(cards);
+  QPainter p(&buffer);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(buffer.rect()), cards);
+}
+
+void CInfoPanel::PaintCards(QImage& buffer) {
   const int w = buffer.width(), h = buffer.height();
   {
     QPainter p(&buffer);

@@ -71,12 +71,18 @@ class CInfoPanel : public CWnd {
   markup::Element* GetMarkupRoot() const { return m_pRoot.get(); }
   // The panel's look at its present size, as it paints it.
   QImage Render();
+  // How much the last painting shrank the cards to fit the panel's width (1: not at all); the
+  // markup's rectangles are those of the cards before shrinking.
+  double GetScale() const { return m_dScale; }
 
  private:
   void ShowNavSummary(const QString* texts);
   void Rebuild();
   std::unique_ptr<markup::Element> BuildCard(const char* icon, const QString& title, const QString& content);
+  // The share of its cards' width that a panel of that size has room for, at most 1.
+  double FitScale(const QSize& size);
   void PaintInto(QImage& buffer);
+  void PaintCards(QImage& buffer);
 
   QString m_strBaseCorrections;
   QString m_strRoverCorrections = "none";
@@ -93,4 +99,5 @@ class CInfoPanel : public CWnd {
   std::array<QString, NAV_SUMMARY_FIELDS> m_arrNavSummary;
   markup::Context m_context;
   std::unique_ptr<markup::Element> m_pRoot;
+  double m_dScale = 1.0;
 };

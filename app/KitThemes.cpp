@@ -12,6 +12,11 @@ COLORREF CCommandBarsTheme::GetControlTextColor(bool popupBar, bool selected, bo
   return RGB(0, 0, 0);
 }
 
+COLORREF CCommandBarsTheme::GetControlFaceColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const {
+  if (popupBar || (!selected && !pressed)) return baseColor;
+  return HOT_FACE;
+}
+
 void FillGradient(QPainter& painter, const QRect& rect, const ThemeGradient& gradient) {
   QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
   fill.setColorAt(0, gradient.top);

@@ -14,11 +14,15 @@
 
 class QPainter;
 
-// Menu bar and tool bars: a selected or pressed control on a tool bar shows black text; popup menus
-// and controls at rest keep the base colour.
+// Menu bar and tool bars: a selected or pressed control on a tool bar shows black text on a light
+// face of its own (whatever the desktop's colours); popup menus and controls at rest keep the
+// base colours.
 class CCommandBarsTheme : public CCommandBarsPaintTheme {
  public:
+  static constexpr COLORREF HOT_FACE = 0xC2EEFF;  // RGB(255, 238, 194)
+
   COLORREF GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const override;
+  COLORREF GetControlFaceColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const override;
 };
 
 // A gradient from its first colour at the top to the second at the bottom.

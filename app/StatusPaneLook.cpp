@@ -20,7 +20,8 @@ StatusPaneLook BatteryPaneLook(int battery, int state) {
   const bool first = battery == 1;
   switch (state) {
     case 1:
-      return {first ? "Battery 1 Not Installed" : "Battery 2 Not Installed", kWhite, PANE_COLOR_DEFAULT};
+      // On the bar's own background, in the bar's own text colour: white would vanish on a light bar.
+      return {first ? "Battery 1 Not Installed" : "Battery 2 Not Installed", PANE_COLOR_DEFAULT, PANE_COLOR_DEFAULT};
     case 2:
       return {first ? "Battery 1 : Starting to Run Down" : "Battery 2: Starting to Run Down", kBlack, kOrange};
     case -1:

@@ -1,6 +1,7 @@
 #pragma once
 // What the frame's status panes show for a state: text, text colour and background. Colours are
-// 0x00BBGGRR values; PANE_COLOR_DEFAULT leaves the status bar's own colour.
+// 0x00BBGGRR values; PANE_COLOR_DEFAULT leaves the status bar's own colour. A look takes both its
+// colours from one source, the bar's or its own, so its text reads on any desktop.
 
 #include <cstdint>
 #include <ctime>

@@ -4,15 +4,36 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <cmath>
+
 #include "toolkit/Draw.h"
+
+namespace {
+
+// Odd rows: their background moved this share of the way toward the text colour.
+constexpr int ODD_ROW_SHADE_PERCENT = 7;
+
+COLORREF ShadeToward(const QColor& back, const QColor& text) {
+  const auto channel = [](int b, int t) { return static_cast<int>(std::lround(b + (t - b) * ODD_ROW_SHADE_PERCENT / 100.0)); };
+  return RGB(channel(back.red(), text.red()), channel(back.green(), text.green()), channel(back.blue(), text.blue()));
+}
+
+}  // namespace
 
 ReportTheme CReportTheme::RefreshMetrics() const {
   ReportTheme theme;
+  // The rows' text and backgrounds are the palette's pair (the window's, or the button face's), odd
+  // rows shaded a little toward that text, so every row reads whatever the desktop's colours: on
+  // the usual light ones the shades are (237, 237, 237) over white and (223, 223, 223) over a
+  // (240, 240, 240) face. Selected rows are the program's own pair, black on pale yellow.
   const QPalette palette = QApplication::palette();
-  theme.background = RefFromColor(m_bLight ? palette.color(QPalette::Base) : palette.color(QPalette::Button));
+  const QColor back = palette.color(m_bLight ? QPalette::Base : QPalette::Button);
+  const QColor text = palette.color(m_bLight ? QPalette::Text : QPalette::ButtonText);
+  theme.background = RefFromColor(back);
+  theme.text = RefFromColor(text);
   theme.selectedBack = RGB(255, 255, 203);
   theme.selectedText = RGB(0, 0, 0);
-  theme.oddRowBack = m_bLight ? RGB(237, 237, 237) : RGB(223, 223, 223);
+  theme.oddRowBack = ShadeToward(back, text);
   return theme;
 }
 
@@ -28,6 +49,7 @@ void CReportThemePaintManager::RefreshMetrics() {
   CXTPReportPaintManager::RefreshMetrics();
   const ReportTheme theme = m_theme.RefreshMetrics();
   m_clrControlBack = theme.background;
+  m_clrWindowText = theme.text;
   m_clrHighlight = theme.selectedBack;
   m_clrHighlightText = theme.selectedText;
 }

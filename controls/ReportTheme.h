@@ -1,7 +1,8 @@
 #pragma once
 // The look of the report lists of the NMEA, sky-plot and correction-satellite views: pale-yellow
-// selected rows with black text, and shaded odd rows (counting from 0). Light: a window-coloured
-// background and light shading; dark: a button-face background and darker shading.
+// selected rows with black text, and shaded odd rows (counting from 0). Light: the palette's window
+// background and text; dark: its button face and button text. Odd rows are the background shaded
+// toward the text.
 
 #include "toolkit/Controls.h"
 #include "toolkit/ReportControl.h"

@@ -1,5 +1,7 @@
 #include "controls/ScrollEdit.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -49,6 +51,18 @@ void CScrollEdit::ApplyFont(const QString* face, const int* height) {
   if (height) font.setPixelSize(std::max(1, *height));
   m_font = font;
   if (widget) widget->setFont(m_font);
+}
+
+void CScrollEdit::SetDesktopFixedFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // A desktop that names no fixed-width font: the system's monospace family at the general size.
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+  }
+  m_font = font;
+  if (QWidget* widget = GetWidget()) widget->setFont(m_font);
 }
 
 void CScrollEdit::SetTextFont(const QString& face, int height) { ApplyFont(&face, &height); }

@@ -24,6 +24,9 @@ class CScrollEdit : public CEdit {
   void SetAuxLimit(int limit) { m_nAuxLimit = limit; }
   int GetAuxLimit() const { return m_nAuxLimit; }
 
+  // The desktop's fixed-width font at the size the desktop gives it: a log's columns line up and
+  // its lines fit the width the dialog was laid out for in the desktop's other fonts.
+  void SetDesktopFixedFont();
   void SetTextFont(const QString& face, int height);
   void SetTextFontFace(const QString& face);
   void SetTextFontHeight(int height);

@@ -50,7 +50,7 @@ BOOL CConfigureViewDataDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_wndDisplay.SubclassDlgItem(IDC_DISPLAY, this);
   m_wndDisplay.SetMaxLines(DISPLAY_LINES);
-  m_wndDisplay.SetTextFont("Courier New", 16);
+  m_wndDisplay.SetDesktopFixedFont();
   CheckDlgButton(IDC_ASCII, BST_CHECKED);
   m_bRunning = true;
   // Enter neither presses a button nor files the typed filter into the list.

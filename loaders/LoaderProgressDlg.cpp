@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kLogLines = 100;
-constexpr int kLogFontHeight = 16;
 
 }  // namespace
 
@@ -20,7 +19,7 @@ BOOL CLoaderProgressDlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
   m_logWindow.SubclassDlgItem(IDC_LOG, this);
   m_logWindow.SetMaxLines(kLogLines);
-  m_logWindow.SetTextFont("Courier New", kLogFontHeight);
+  m_logWindow.SetDesktopFixedFont();
   if (auto* progress = GetDlgItemAs<CProgressCtrl>(IDC_PROGRESS)) {
     progress->SetRange(0, 100);
     progress->SetPos(0);

@@ -1,8 +1,8 @@
 #pragma once
 // What the loaders' two progress dialogs share (template 155, run modally): the time-stamped log
-// that keeps 100 lines in "Courier New" 16, the status line, the progress bar from 0 to 100 and
-// the reply names they subscribe straight at the connection manager, on the receiver port and the
-// Ethernet link, for as long as they run.
+// that keeps 100 lines in the desktop's fixed-width font, the status line, the progress bar from
+// 0 to 100 and the reply names they subscribe straight at the connection manager, on the receiver
+// port and the Ethernet link, for as long as they run.
 
 #include <QString>
 

@@ -210,8 +210,10 @@ void CStatic::SetLink(const QString& url) {
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
+  // The palette's link colour, which it gives to be read on its window colour behind the label.
+  const QColor link = label->palette().color(QPalette::Link);
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, QColor(0, 0, 0xEE));
+  palette.setColor(QPalette::WindowText, link);
   label->setPalette(palette);
   // The caption is kept apart from the link markup, so giving a link a new target wraps the caption
   // again rather than the previous markup, and the click is connected only once.
@@ -223,7 +225,7 @@ void CStatic::SetLink(const QString& url) {
     QObject::connect(label, &QLabel::linkActivated, label, [](const QString& target) { toolkit::OpenUrl(target); });
   }
   const QString caption = label->property(captionKey).toString();
-  label->setText(QString("<a href=\"%1\" style=\"color:#0000ee\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()));
+  label->setText(QString("<a href=\"%1\" style=\"color:%2\">%3</a>").arg(url.toHtmlEscaped(), link.name(), caption.toHtmlEscaped()));
   label->setToolTip(url);
 }
 
@@ -802,6 +804,7 @@ void CListCtrl::SetReportTheme(const ReportTheme& theme) {
   if (!t) return;
   QPalette palette = t->palette();
   palette.setColor(QPalette::Base, ColorFromRef(theme.background));
+  palette.setColor(QPalette::Text, ColorFromRef(theme.text));
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
     palette.setColor(group, QPalette::Highlight, ColorFromRef(theme.selectedBack));
     palette.setColor(group, QPalette::HighlightedText, ColorFromRef(theme.selectedText));

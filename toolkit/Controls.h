@@ -156,6 +156,7 @@ Qt::Alignment AlignmentOfFormat(int format);
 // background. Colours are COLORREF values.
 struct ReportTheme {
   COLORREF background = RGB(255, 255, 255);
+  COLORREF text = RGB(0, 0, 0);
   COLORREF selectedBack = RGB(255, 255, 203);
   COLORREF selectedText = RGB(0, 0, 0);
   std::optional<COLORREF> oddRowBack;

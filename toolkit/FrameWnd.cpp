@@ -7,32 +7,50 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 
+#include <algorithm>
+
 namespace {
 
-// The application style with the command-bar theme's text colours for menu-bar items, menu items
-// and tool-bar buttons.
+// The application style with the command-bar theme's colours for menu-bar items, menu items and
+// tool-bar buttons: their text, and the face behind it.
 class CommandBarsStyle : public QProxyStyle {
  public:
   std::unique_ptr<CCommandBarsPaintTheme> m_theme;
 
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    const auto* button = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+    if (!m_theme || control != CC_ToolButton || !button || !OnToolBar(widget)) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    // The face the button's panel is drawn in; the label follows in drawControl.
+    QStyleOptionToolButton copy(*button);
+    const QColor face = Face(false, Selected(option->state, true), Pressed(option->state), option->palette.color(QPalette::Button));
+    for (QPalette::ColorRole role : {QPalette::Button, QPalette::Window}) copy.palette.setColor(role, face);
+    QProxyStyle::drawComplexControl(control, &copy, painter, widget);
+  }
+
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override {
-    const bool toolButton = element == CE_ToolButtonLabel && widget && qobject_cast<QToolBar*>(widget->parentWidget());
+    const bool toolButton = element == CE_ToolButtonLabel && OnToolBar(widget);
     const bool menuItem = element == CE_MenuItem || element == CE_MenuBarItem;
     if (!m_theme || !(toolButton || menuItem)) {
       QProxyStyle::drawControl(element, option, painter, widget);
       return;
     }
     const bool popup = element == CE_MenuItem;
-    const bool selected = option->state & (State_Selected | (toolButton ? State_MouseOver : State_None));
-    const bool pressed = option->state & (State_Sunken | State_On);
+    const bool selected = Selected(option->state, toolButton);
+    const bool pressed = Pressed(option->state);
     const QColor base = option->palette.color(QPalette::ButtonText);
     const COLORREF colour = m_theme->GetControlTextColor(popup, selected, pressed, RGB(base.red(), base.green(), base.blue()));
     const QColor text(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -52,10 +70,121 @@ class CommandBarsStyle : public QProxyStyle {
     } else if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
       QStyleOptionMenuItem copy(*item);
       recolour(copy);
+      if (!popup) {
+        // A menu-bar item is drawn on the window colour, an open one on the highlight.
+        const QColor face = Face(false, selected, pressed, option->palette.color(QPalette::Window));
+        if (face != option->palette.color(QPalette::Window)) {
+          painter->fillRect(option->rect, face);
+          for (QPalette::ColorRole role : {QPalette::Window, QPalette::Highlight}) copy.palette.setColor(role, face);
+        }
+      }
       QProxyStyle::drawControl(element, &copy, painter, widget);
       return;
     }
     QProxyStyle::drawControl(element, option, painter, widget);
+  }
+
+ private:
+  static bool OnToolBar(const QWidget* widget) { return widget && qobject_cast<QToolBar*>(widget->parentWidget()); }
+  static bool Selected(QStyle::State state, bool toolButton) {
+    return state & (State_Selected | (toolButton ? State_MouseOver : State_None));
+  }
+  static bool Pressed(QStyle::State state) { return state & (State_Sunken | State_On); }
+
+  QColor Face(bool popup, bool selected, bool pressed, const QColor& base) const {
+    return ColorFromRef(m_theme->GetControlFaceColor(popup, selected, pressed, RefFromColor(base)));
+  }
+};
+
+// Keeps the whole window, the frame the window manager draws around it included, inside the room
+// the screen leaves to windows: when the window is shown and when it comes back from maximised to
+// its own size, and whenever it would be larger than that room. The frame is the window manager's
+// and is known only once it has framed the window (its size arrives after the window's own), so
+// the window is fitted again as the window manager places it, until it stands there framed.
+class FrameOnScreenKeeper : public QObject {
+ public:
+  explicit FrameOnScreenKeeper(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_window) return false;
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::WindowStateChange:
+        m_bPlacing = true;
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        break;
+      default:
+        return false;
+    }
+    // Once the window has taken the event: its new state, place and size are then its own.
+    if (!m_bQueued) {
+      m_bQueued = true;
+      QTimer::singleShot(0, this, [this] {
+        m_bQueued = false;
+        Fit();
+      });
+    }
+    return false;
+  }
+
+ private:
+  void Fit() {
+    QWidget* w = m_window;
+    if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+    QScreen* screen = w->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    const QSize edges = frame.size() - inner.size();
+    const bool framed = !edges.isNull();
+    // A window larger than the room is always brought back into it; one merely standing out of
+    // it only while it is being placed (the user may move it partly off the screen).
+    const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
+    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) {
+      if (framed) m_bPlacing = false;
+      return;
+    }
+    const QSize size = inner.size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
+    const QSize outer = size + edges;
+    const QPoint topLeft(std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+                         std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    if (size != inner.size()) w->resize(size);
+    // A window's position is that of its frame.
+    if (topLeft != frame.topLeft()) w->move(topLeft);
+  }
+
+  QWidget* m_window;
+  bool m_bPlacing = false;
+  bool m_bQueued = false;
+};
+
+// A status pane's text: when the bar has not room for all of it, it ends in "..." and the whole
+// text shows as the pane's tool tip.
+class PaneText : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QSize minimumSizeHint() const override {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height()};
+  }
+
+  // The tool tip holds the text while it is cut.
+  void FollowText() { setToolTip(fontMetrics().horizontalAdvance(text()) > contentsRect().width() ? text() : QString()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect box = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, box.width());
+    style()->drawItemText(&painter, box, static_cast<int>(alignment()), palette(), isEnabled(), shown, foregroundRole());
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    FollowText();
   }
 };
 
@@ -85,7 +214,7 @@ void CStatusBar::AddPane(UINT id, const QString& text, const QPixmap& icon, bool
   auto* iconLabel = new QLabel(box);
   iconLabel->setPixmap(icon);
   iconLabel->setVisible(!icon.isNull());
-  auto* textLabel = new QLabel(text, box);
+  auto* textLabel = new PaneText(text, box);
   textLabel->setTextFormat(Qt::PlainText);
   layout->addWidget(iconLabel);
   layout->addWidget(textLabel, 1);
@@ -99,7 +228,10 @@ QWidget* CStatusBar::Pane(UINT id) const {
 }
 
 void CStatusBar::SetPaneText(UINT id, const QString& text) {
-  if (auto it = m_panes.find(id); it != m_panes.end()) it->second.text->setText(text);
+  if (auto it = m_panes.find(id); it != m_panes.end()) {
+    it->second.text->setText(text);
+    static_cast<PaneText*>(it->second.text)->FollowText();
+  }
 }
 
 QString CStatusBar::GetPaneText(UINT id) const {
@@ -171,10 +303,11 @@ BOOL CFrameWnd::CreateFrame(const QString& title, const QSize& size) {
   auto* main = new QMainWindow;
   main->setWindowTitle(title);
   // Never larger than the room the screen leaves to windows: a screen too small for the size
-  // gets the window maximised, and one that fits when restored.
+  // gets the window maximised, and restored it fits there with its frame.
   const QSize room = main->screen()->availableGeometry().size();
   main->resize(size.boundedTo(room));
   if (size.width() > room.width() || size.height() > room.height()) main->setWindowState(Qt::WindowMaximized);
+  new FrameOnScreenKeeper(main);
   main->setDockNestingEnabled(true);
   if (!Attach(main, 0)) return FALSE;
   m_statusBar = std::make_unique<CStatusBar>(main->statusBar());

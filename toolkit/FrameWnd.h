@@ -62,12 +62,14 @@ class CToolBar {
   CWnd* m_owner;
 };
 
-// What colours the text of the controls on the menu bar, in popup menus and on tool bars, given
-// the colour the plain style would use.
+// What colours the text of the controls on the menu bar, in popup menus and on tool bars, and the
+// face behind it, given the colours the plain style would use. A theme that changes a control's
+// text from the palette's changes its face as well, so the two always come from one source.
 class CCommandBarsPaintTheme {
  public:
   virtual ~CCommandBarsPaintTheme() = default;
   virtual COLORREF GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const = 0;
+  virtual COLORREF GetControlFaceColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const = 0;
 };
 
 class CFrameWnd : public CWnd {
@@ -76,7 +78,7 @@ class CFrameWnd : public CWnd {
   ~CFrameWnd() override;
 
   // Makes the top-level window, hidden, of that size, or maximised where the screen has not room
-  // for it.
+  // for it. Shown or restored, the window stays inside that room with the window manager's frame.
   BOOL CreateFrame(const QString& title, const QSize& size);
   QMainWindow* MainWindow() const;
 

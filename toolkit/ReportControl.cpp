@@ -365,6 +365,7 @@ void CXTPReportControl::ApplyPaintManager() {
   m_paintManager->RefreshMetrics();
   ReportTheme theme;
   theme.background = m_paintManager->m_clrControlBack;
+  theme.text = m_paintManager->m_clrWindowText;
   theme.selectedBack = m_paintManager->m_clrHighlight;
   theme.selectedText = m_paintManager->m_clrHighlightText;
   SetReportTheme(theme);

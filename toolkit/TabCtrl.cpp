@@ -114,13 +114,13 @@ void CTabCtrl::PressCloseButton(int index) {
   if (auto* button = qobject_cast<QAbstractButton*>(tabs->tabBar()->tabButton(index, CloseSide(tabs)))) button->click();
 }
 
-void CTabCtrl::SetColors(const QColor& strip, const QColor& selected, const QColor& lines, int margin) {
+void CTabCtrl::SetColors(const QColor& strip, const QColor& selected, const QColor& selectedText, const QColor& lines, int margin) {
   if (QTabWidget* tabs = Tabs()) {
     tabs->tabBar()->setStyleSheet(
         QString("QTabBar { background: %1; }"
-                "QTabBar::tab { border: 1px solid %3; border-bottom: none; padding: %4px; margin-right: 1px; }"
-                "QTabBar::tab:selected { background: %2; font-weight: bold; }")
-            .arg(strip.name(), selected.name(), lines.name())
+                "QTabBar::tab { border: 1px solid %4; border-bottom: none; padding: %5px; margin-right: 1px; }"
+                "QTabBar::tab:selected { background: %2; color: %3; font-weight: bold; }")
+            .arg(strip.name(), selected.name(), selectedText.name(), lines.name())
             .arg(margin));
   }
 }

@@ -38,9 +38,9 @@ class CTabCtrl : public CWnd {
   void PressCloseButton(int index);
   void SetImageList(const CImageList* images) { m_images = images; }
   void SetMovable(bool movable);
-  // The strip's colours: its background, the selected tab's face and the lines; every tab keeps
-  // a margin of the given pixels around its text, the selected one's title bold.
-  void SetColors(const QColor& strip, const QColor& selected, const QColor& lines, int margin);
+  // The strip's colours: its background, the selected tab's face and title, and the lines; every
+  // tab keeps a margin of the given pixels around its text, the selected one's title bold.
+  void SetColors(const QColor& strip, const QColor& selected, const QColor& selectedText, const QColor& lines, int margin);
   QTabWidget* Tabs() const;
 
  protected:

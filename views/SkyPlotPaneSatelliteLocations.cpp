@@ -1,10 +1,13 @@
 #include "views/SkyPlotPaneSatelliteLocations.h"
 
+#include <QFontMetrics>
+#include <QLineF>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
@@ -26,6 +29,38 @@ constexpr int kLastCorvantaId = 680;
 
 // Signal codes of GLONASS C/A on G1 and G2.
 bool IsGlonassCode(int code) { return code == 26 || code == 27; }
+
+// Where a satellite's number goes: on its disc, or, where it would cover a number already placed,
+// beside the disc (right, left, below, above, then the corners, a label further out each round),
+// always inside the scene. A number that finds no free place stays on its disc.
+struct SkyPlotLabelPlace {
+  QRect rect;
+  bool beside = false;  // not on its own disc
+};
+
+SkyPlotLabelPlace PlaceSkyPlotLabel(const QRect& disc, const QSize& label, int sceneSize, const std::vector<QRect>& taken) {
+  const QRect scene(0, 0, sceneSize, sceneSize);
+  const auto open = [&](const QRect& r) {
+    if (!scene.contains(r)) return false;
+    return std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.adjusted(-1, -1, 1, 1).intersects(r); });
+  };
+  QRect centred(QPoint(0, 0), label);
+  centred.moveCenter(disc.center());
+  if (open(centred)) return {centred, false};
+  constexpr int kGap = 1;
+  for (int round = 0; round < 3; ++round) {
+    const int right = disc.right() + 1 + kGap + round * label.width(), left = disc.left() - kGap - label.width() - round * label.width();
+    const int below = disc.bottom() + 1 + kGap + round * label.height(), above = disc.top() - kGap - label.height() - round * label.height();
+    const int middleX = centred.left(), middleY = centred.top();
+    const QPoint places[] = {{right, middleY}, {left, middleY}, {middleX, below}, {middleX, above},
+                             {right, below},   {left, below},   {right, above},  {left, above}};
+    for (const QPoint& place : places) {
+      const QRect r(place, label);
+      if (open(r)) return {r, true};
+    }
+  }
+  return {centred, false};
+}
 
 }  // namespace
 
@@ -183,6 +218,16 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
         text += FormatString("<Rectangle Width='%u' Height='%u' Fill='#cdcdcd'/>", 4u, horizon);
         text += FormatString("<Rectangle Width='%u' Height='%u' Fill='#cdcdcd'/>", horizon, 4u);
         text += FormatString("<Canvas x:Name='Content' Width='%u' Height='%u'>", size, size);
+        // The discs in the table's order; the numbers after them, in a layer of their own, so a
+        // disc drawn later never hides one. A number that would cover another moves beside its
+        // disc; one moved, or left on a disc that a later one covers, shows on its own colour.
+        struct Marker {
+          QRect disc;
+          unsigned colour;
+          unsigned id;
+          std::string tip;
+        };
+        std::vector<Marker> markers;
         const SkyPlotSatellites& table = GetSkyPlotSatellites();
         for (int i = 0; i < table.nTracked + table.nCorvanta; ++i) {
           const SkyPlotSatellite& s = table.aEntries[static_cast<std::size_t>(i)];
@@ -194,15 +239,36 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
           else colour = 0x0000FF, show = m_bShowCorvanta;
           int left = 0, top = 0;
           if (!show || !PlaceMarker(s.nElevation, s.nAzimuth, size, left, top)) continue;
+          const std::string tip = FormatString("PRN %u&#10;Elev: %d&#10;Azim: %d", static_cast<unsigned>(s.nId), s.nElevation, s.nAzimuth);
+          markers.push_back({QRect(left, top, static_cast<int>(MARKER_SIZE), static_cast<int>(MARKER_SIZE)), colour,
+                             static_cast<unsigned>(s.nId), tip});
           text += FormatString("<Grid Canvas.Left='%d' Canvas.Top='%d' Width='%u' Height='%u'>", left, top, MARKER_SIZE,
                                MARKER_SIZE);
-          text += FormatString("<Ellipse Width='%u' Height='%u' Fill='#%06x'/>", MARKER_SIZE, MARKER_SIZE, colour);
-          text += FormatString(
-              "<TextBlock VerticalAlignment='Center' HorizontalAlignment='Center' Text='%u' Foreground='White' "
-              "ToolTip='PRN %u&#10;Elev: %d&#10;Azim: %d'/></Grid>",
-              static_cast<unsigned>(s.nId), static_cast<unsigned>(s.nId), s.nElevation, s.nAzimuth);
+          text += FormatString("<Ellipse Width='%u' Height='%u' Fill='#%06x' ToolTip='%s'/></Grid>", MARKER_SIZE, MARKER_SIZE,
+                               colour, tip.c_str());
         }
-        text += "</Canvas ></Grid>";
+        std::string labels = FormatString("<Canvas x:Name='Labels' Width='%u' Height='%u'>", size, size);
+        std::vector<QRect> placed;
+        const QFontMetrics metrics(Env().defaultFont);
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+          const Marker& m = markers[i];
+          const QString number = QString::number(m.id);
+          const SkyPlotLabelPlace place = PlaceSkyPlotLabel(m.disc, QSize(metrics.horizontalAdvance(number) + 4, metrics.height()),
+                                                           static_cast<int>(size), placed);
+          const QRect& label = place.rect;
+          placed.push_back(label);
+          const bool covered = std::any_of(markers.begin() + static_cast<std::ptrdiff_t>(i) + 1, markers.end(), [&](const Marker& later) {
+            return QLineF(later.disc.center(), m.disc.center()).length() < MARKER_SIZE / 2.0;
+          });
+          const std::string back = place.beside || covered ? FormatString(" Background='#%06x'", m.colour) : std::string();
+          labels += FormatString("<Border Canvas.Left='%d' Canvas.Top='%d' Width='%d' Height='%d'%s>", label.left(), label.top(),
+                                 label.width(), label.height(), back.c_str());
+          labels += FormatString(
+              "<TextBlock VerticalAlignment='Center' HorizontalAlignment='Center' Text='%u' Foreground='White' ToolTip='%s'/>"
+              "</Border>",
+              m.id, m.tip.c_str());
+        }
+        text += "</Canvas >" + labels + "</Canvas></Grid>";
         m_strScene = QString::fromUtf8(text.c_str());
         m_pScene.reset();
         m_pScene = Parse(m_strScene);

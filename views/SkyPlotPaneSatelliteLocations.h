@@ -2,7 +2,10 @@
 // A sky plot: three elevation rings (horizon, 30 and 60 degrees) and two axes, and one coloured,
 // labelled disc per satellite at its azimuth (clockwise from north, up) and elevation, with a
 // tooltip of id, elevation and azimuth. GPS discs are green, GLONASS teal, SBAS orange and
-// correction-service (Corvanta) satellites blue; each group can be switched off.
+// correction-service (Corvanta) satellites blue; each group can be switched off. The numbers are
+// drawn over all the discs and never over each other: where satellites stand close together, a
+// number moves beside its disc, on a tag of its disc's colour (the scene's "Labels", one per disc
+// of "Content", in the same order).
 //
 // What the plot shows lives in one table for the whole program (SkyPlotSatellites), so every sky
 // plot shows the same satellites: the tracked ones of the last "[CHNLSTATUS1B]" and, once the

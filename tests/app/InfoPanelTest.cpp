@@ -131,7 +131,7 @@ TEST(InfoPanelLogicTest, AntiAliasedSteepLineRunsDownwardFromEitherEnd) {
 
 class InfoPanelTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(panel.Create(nullptr, 0, QRect(0, 0, 900, 90))); }
+  void SetUp() override { ASSERT_TRUE(panel.Create(nullptr, 0, QRect(0, 0, 1000, 90))); }
 
   void SendSummary(const std::array<QString, NAV_SUMMARY_FIELDS>& texts) {
     EXPECT_EQ(panel.SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, reinterpret_cast<LPARAM>(texts.data())), 1);
@@ -223,7 +223,7 @@ TEST_F(InfoPanelTest, ReceiverTextIsShownAsTextNotMarkup) {
 TEST_F(InfoPanelTest, ScreenshotOfAKnownSummary) {
   SendSummary(KnownSummary());
   const QImage image = panel.Render();
-  ASSERT_EQ(image.size(), QSize(900, 90));
+  ASSERT_EQ(image.size(), QSize(1000, 90));
   std::set<QRgb> colours;
   for (int y = 0; y < image.height(); y += 2) {
     for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
@@ -233,12 +233,12 @@ TEST_F(InfoPanelTest, ScreenshotOfAKnownSummary) {
   markup::Element* clock = panel.GetMarkupRoot()->FindElementByName("Clock");
   ASSERT_NE(clock, nullptr);
   const QRect face = clock->Rect().toRect();
-  ASSERT_TRUE(QRect(0, 0, 900, 90).contains(face));
+  ASSERT_TRUE(QRect(0, 0, 1000, 90).contains(face));
   const QPoint centre((face.left() + face.left() + face.width()) / 2 - 1, (face.top() + face.top() + face.height()) / 2 - 1);
   EXPECT_EQ(image.pixel(centre), qRgb(0x7E, 0x7E, 0x7E));
   EXPECT_EQ(image.pixel(centre + QPoint(0, 15)), qRgb(0x7E, 0x7E, 0x7E));  // 12:30: minute hand straight down
   const QPixmap shown = panel.GetWidget()->grab();
-  EXPECT_EQ(shown.size(), QSize(900, 90));
+  EXPECT_EQ(shown.size(), QSize(1000, 90));
   const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
   QDir out(dir ? dir : QDir::tempPath());
   ASSERT_TRUE(out.mkpath("screenshots"));

@@ -14,6 +14,16 @@ TEST(KitThemesTest, CommandBarTextColour) {
   EXPECT_EQ(theme.GetControlTextColor(false, true, false, base), RGB(0, 0, 0));
   EXPECT_EQ(theme.GetControlTextColor(true, true, true, base), base);  // popup menus keep theirs
   EXPECT_EQ(theme.GetControlTextColor(false, false, false, base), base);
+  // The text changes only with its face, so the two always come from one source: the theme's
+  // black on its own light face, or the palette's pair.
+  const COLORREF face = RGB(40, 50, 60);
+  for (bool popup : {false, true})
+    for (bool selected : {false, true})
+      for (bool pressed : {false, true}) {
+        const bool ownText = theme.GetControlTextColor(popup, selected, pressed, base) != base;
+        EXPECT_EQ(theme.GetControlFaceColor(popup, selected, pressed, face) != face, ownText) << popup << selected << pressed;
+        if (ownText) EXPECT_EQ(theme.GetControlFaceColor(popup, selected, pressed, face), CCommandBarsTheme::HOT_FACE);
+      }
 }
 
 TEST(KitThemesTest, CaptionHeightAtLeast35) {

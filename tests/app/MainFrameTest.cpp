@@ -277,11 +277,12 @@ TEST_F(MainFrameTest, SplashClosesOnTheThirdClockTick) {
   EXPECT_TRUE(frame->GetSplash().IsWindow());
 }
 
-// The splash and the About box stand over the frame, wherever the frame was placed.
+// The splash and the About box stand over the frame, wherever on the screen the frame was placed.
 TEST_F(MainFrameTest, SplashAndAboutBoxStandOverTheFrame) {
   CMainFrame* moved = new CMainFrame;
   ASSERT_TRUE(moved->LoadFrame(IDR_MAINFRAME_ADVANCED));
-  moved->GetWidget()->move(260, 140);
+  moved->GetWidget()->resize(FRAME_MIN_WIDTH, FRAME_MIN_HEIGHT);
+  moved->GetWidget()->move(160, 140);
   moved->ShowWindow(SW_SHOW);
   const auto splashOffset = [&] {
     return (moved->GetSplash().GetWidget()->geometry().center() - moved->GetWidget()->geometry().center()).manhattanLength();

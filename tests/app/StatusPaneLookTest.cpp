@@ -19,13 +19,13 @@ struct BatteryCase {
 
 TEST(StatusPaneLook, BatteryTable) {
   const BatteryCase cases[] = {
-      {1, 1, "Battery 1 Not Installed", 0xFFFFFF, PANE_COLOR_DEFAULT},
+      {1, 1, "Battery 1 Not Installed", PANE_COLOR_DEFAULT, PANE_COLOR_DEFAULT},
       {1, 2, "Battery 1 : Starting to Run Down", 0x000000, 0x0080FF},
       {1, -1, "Battery 1 : Time To Replace", 0xFFFFFF, 0x000080},
       {1, 0, "Battery 1 : Good", 0xFFFFFF, 0x008000},
       {1, 3, "Battery 1 : Good", 0xFFFFFF, 0x008000},
       {1, 100, "Battery 1 : Good", 0xFFFFFF, 0x008000},
-      {2, 1, "Battery 2 Not Installed", 0xFFFFFF, PANE_COLOR_DEFAULT},
+      {2, 1, "Battery 2 Not Installed", PANE_COLOR_DEFAULT, PANE_COLOR_DEFAULT},
       {2, 2, "Battery 2: Starting to Run Down", 0x000000, 0x0080FF},
       {2, -1, "Battery 2: Time To Replace", 0xFFFFFF, 0x000080},
       {2, -5, "Battery 2 : Good", 0xFFFFFF, 0x008000},
@@ -61,6 +61,19 @@ TEST(StatusPaneLook, LostAndSilentLinks) {
   const StatusPaneLook silent = SilentLinkPaneLook("Connected Port: /dev/ttyS0 at 9600 baud", 7);
   EXPECT_EQ(silent.text, "Connected Port: /dev/ttyS0 at 9600 baud: No data from the receiver for 7 s");
   EXPECT_EQ(silent.backColor, 0x0080FFu);
+}
+
+// Every look takes its text colour and its background from one source: both the status bar's own
+// (which follow the desktop's palette) or both the look's, never a fixed text on the bar's colour.
+TEST(StatusPaneLook, TextAndBackgroundFromOneSource) {
+  const StatusPaneLook looks[] = {
+      BatteryPaneLook(1, 1), BatteryPaneLook(1, 2), BatteryPaneLook(1, -1), BatteryPaneLook(1, 0),
+      BatteryPaneLook(2, 1), BatteryPaneLook(2, 2), BatteryPaneLook(2, -1), BatteryPaneLook(2, 0),
+      LogFilePaneLook(""), LogFilePaneLook("/data/run.DAT"), LinkLostLogFilePaneLook("/data/run.DAT"),
+      LogGapFilePaneLook("/data/run.DAT", 3), SilentLinkPaneLook("Connected Port: /dev/ttyS0 at 9600 baud", 7), StatusPaneLook{},
+  };
+  for (const StatusPaneLook& look : looks)
+    EXPECT_EQ(look.textColor == PANE_COLOR_DEFAULT, look.backColor == PANE_COLOR_DEFAULT) << look.text;
 }
 
 TEST(StatusPaneLook, ClockText) {

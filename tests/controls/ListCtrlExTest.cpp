@@ -103,15 +103,40 @@ TEST_F(ListCtrlExTest, ScrollPartnerFollows) {
   EXPECT_EQ(list.Table()->verticalScrollBar()->value(), 10);
 }
 
+// The rows take the palette's text and background (the window's, or the button face's), odd rows
+// that background shaded toward the text: with the usual light colours, black on white and on a
+// (240, 240, 240) face, the shades are (237, 237, 237) and (223, 223, 223); with light text on a
+// dark list, odd rows are a little lighter, never near the text.
 TEST(ReportThemeTest, OddRowsShaded) {
+  const QPalette before = QApplication::palette();
+  const auto use = [&](QColor base, QColor text, QColor button, QColor buttonText) {
+    QPalette palette = before;
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, button);
+    palette.setColor(QPalette::ButtonText, buttonText);
+    QApplication::setPalette(palette);
+  };
+  use(QColor(255, 255, 255), QColor(0, 0, 0), QColor(240, 240, 240), QColor(0, 0, 0));
   const CReportTheme light(TRUE), dark(FALSE);
   for (int row : {1, 3, 5}) {
     EXPECT_EQ(light.RowBackground(row), RGB(237, 237, 237));
     EXPECT_EQ(dark.RowBackground(row), RGB(223, 223, 223));
   }
-  EXPECT_NE(light.RowBackground(0), RGB(237, 237, 237));
+  EXPECT_EQ(light.RowBackground(0), RGB(255, 255, 255));
+  EXPECT_EQ(dark.RowBackground(0), RGB(240, 240, 240));
   EXPECT_EQ(light.RefreshMetrics().selectedBack, RGB(255, 255, 203));
   EXPECT_EQ(dark.RefreshMetrics().selectedText, RGB(0, 0, 0));
+
+  use(QColor(0x24, 0x24, 0x24), QColor(0xEE, 0xEE, 0xEE), QColor(0x35, 0x35, 0x35), QColor(0xEE, 0xEE, 0xEE));
+  for (const CReportTheme& theme : {light, dark}) {
+    const ReportTheme colours = theme.RefreshMetrics();
+    EXPECT_EQ(colours.text, RGB(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(theme.RowBackground(0), colours.background);
+    EXPECT_GT(GetRValue(theme.RowBackground(1)), GetRValue(colours.background));
+    EXPECT_LT(GetRValue(theme.RowBackground(1)), 0x60);
+  }
+  QApplication::setPalette(before);
 }
 
 TEST(ReportThemeTest, PaintsARecordReport) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -177,8 +178,8 @@ TEST_F(RawMonitorTest, TheDisplayKeepsItsLastFiftyLines) {
   EXPECT_LE(lines.size(), 51);
   EXPECT_GE(lines.size(), 50);
   EXPECT_EQ(lines.back(), "[LINE]79");
-  EXPECT_EQ(m_page.GetDisplay().GetTextFontHeight(), 16);
-  EXPECT_EQ(m_page.GetDisplay().GetTextFontFace(), "Courier New");
+  // In the desktop's fixed-width font.
+  EXPECT_TRUE(QFontInfo(m_page.GetDisplay().GetWidget()->font()).fixedPitch());
 }
 
 TEST_F(RawMonitorTest, EnterDoesNothingOnThePage) {

@@ -27,6 +27,8 @@ TEST(MessageTabColorTest, SelectedFaceAndLinesAreDrawn) {
   const CMessageTabColorSet& colours = tab.GetColorSet();
   EXPECT_EQ(colours.m_clrSelectedFace, QColor(0xDC, 0xE9, 0xF2));
   EXPECT_EQ(colours.m_clrLines, QColor(0x99, 0x99, 0x99));
+  // The selected title is the program's own colour, as its face is.
+  EXPECT_EQ(colours.m_clrSelectedText, QColor(0, 0, 0));
   EXPECT_EQ(colours.m_clrStrip, QPalette().color(QPalette::Window));
 
   CWnd first, second;

@@ -58,14 +58,14 @@ class SkyPlotViewTest : public testing::Test {
   }
   void TearDown() override { GetSkyPlotSatellites() = {}; }
   void Feed(const std::vector<std::uint8_t>& frame) { m_view->ProcRxMessage(MakePacket(frame).get()); }
-  // The ids of the markers in the plot's scene.
+  // The ids of the markers in the plot's scene, as their numbers show them.
   std::vector<std::string> Markers() {
     std::vector<std::string> out;
     markup::Element* scene = m_view->GetSkyPlot().GetScene();
-    markup::Element* content = scene ? scene->FindElementByName("Content") : nullptr;
-    if (!content) return out;
-    for (const auto& marker : content->Children())
-      for (const auto& child : marker->Children())
+    markup::Element* labels = scene ? scene->FindElementByName("Labels") : nullptr;
+    if (!labels) return out;
+    for (const auto& label : labels->Children())
+      for (const auto& child : label->Children())
         if (child->Type() == "TextBlock") out.push_back(child->Text().toStdString());
     return out;
   }

@@ -3,8 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineF>
+
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "tests/common/FrameBuilder.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -77,14 +82,14 @@ class SkyPlotPaneTest : public testing::Test {
     }
     return out;
   }
-  // The markers of the scene: "id@left,top" of each disc drawn.
+  // The numbers of the scene's markers, in the order drawn.
   std::vector<std::string> Markers() const {
     std::vector<std::string> out;
     markup::Element* scene = m_pane.GetScene();
     if (!scene) return out;
-    markup::Element* content = scene->FindElementByName("Content");
-    if (!content) return out;
-    for (const auto& marker : content->Children()) {
+    markup::Element* labels = scene->FindElementByName("Labels");
+    if (!labels) return out;
+    for (const auto& marker : labels->Children()) {
       QString label;
       for (const auto& child : marker->Children())
         if (child->Type() == "TextBlock") label = child->Text();
@@ -170,7 +175,7 @@ TEST_F(SkyPlotPaneTest, ChannelStatusFillsTheTrackedRunAndBuildsTheScene) {
   EXPECT_TRUE(scene.contains("Fill='#408080'"));
   EXPECT_TRUE(scene.contains("Fill='#ff8040'"));
   // Each disc's label carries the tooltip: id, elevation and azimuth on three lines.
-  markup::Element* label = m_pane.GetScene()->FindElementByName("Content")->Children()[2]->Children()[1].get();
+  markup::Element* label = m_pane.GetScene()->FindElementByName("Labels")->Children()[2]->Children()[0].get();
   EXPECT_EQ(label->ToolTip(), "PRN 133\nElev: 30\nAzim: 200");
   // Without a window height the scene is 160 square.
   EXPECT_EQ(m_pane.GetSceneSize(), 160u);
@@ -249,4 +254,44 @@ TEST_F(SkyPlotPaneTest, TheSceneFollowsTheWindowAndOtherPanesShareTheTable) {
   m_pane.BuildSkyPlot(*MakePacket(std::string("[CHNLSTATUS1B]\x05\x00xx", 18)));
   EXPECT_EQ(GetSkyPlotSatellites().nTracked, 1);
   EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Satellites close together on the sky (a GLONASS disc over a GPS one, two on the same spot, a
+// cluster low in the south, a pair on the horizon at the scene's edge): every number is drawn
+// whole, over every disc, and no two numbers overlap; a number moved off its disc is drawn on
+// its disc's colour, next to it, inside the scene.
+TEST_F(SkyPlotPaneTest, CloseSatellitesKeepEveryNumberReadable) {
+  ASSERT_TRUE(m_pane.CreatePane(&m_host));
+  m_pane.MoveWindow(0, 0, 300, 300);
+  Feed(ChannelStatus({{16, 0, 100, 40, 1},  {7, 3, 102, 41, 26},  {24, 0, 300, 60, 1},  {8, 3, 300, 60, 26},
+                      {19, 0, 198, 29, 1},  {133, 2, 200, 30, 1}, {138, 2, 203, 31, 1}, {2, 0, 0, 0, 1},
+                      {3, 0, 4, 1, 1},      {22, 0, 150, 45, 1}}));
+  const QImage picture = m_pane.GetWidget()->grab().toImage();
+  SaveScreenshot(picture, "skyplot_close_satellites.png");
+  const QColor gps(0x00, 0xA0, 0x00), glonass(0x40, 0x80, 0x80), sbas(0xFF, 0x80, 0x40);
+  const std::map<QString, QColor> colours = {{"16", gps},  {"7", glonass}, {"24", gps}, {"8", glonass}, {"19", gps},
+                                             {"133", sbas}, {"138", sbas},  {"2", gps},  {"3", gps},     {"22", gps}};
+  markup::Element* discs = m_pane.GetScene()->FindElementByName("Content");
+  markup::Element* labels = m_pane.GetScene()->FindElementByName("Labels");
+  ASSERT_NE(discs, nullptr);
+  ASSERT_NE(labels, nullptr);
+  ASSERT_EQ(labels->Children().size(), 10u);
+  ASSERT_EQ(discs->Children().size(), 10u);
+  const QRectF scene = discs->Rect();
+  for (std::size_t i = 0; i < labels->Children().size(); ++i) {
+    const markup::Element& label = *labels->Children()[i];
+    const QString number = label.Children().front()->Text();
+    const QRectF at = label.Rect();
+    EXPECT_TRUE(scene.contains(at)) << number.toStdString() << " leaves the scene";
+    // Wide enough for its number in the scene's font.
+    EXPECT_GE(at.width(), QFontMetricsF(m_pane.Env().defaultFont).horizontalAdvance(number)) << number.toStdString();
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(at.intersects(labels->Children()[j]->Rect()))
+          << number.toStdString() << " overlaps " << labels->Children()[j]->Children().front()->Text().toStdString();
+    // White on its group's colour (its disc, or a tag of that colour), next to its disc.
+    const QColor behind = picture.pixelColor(QPoint(static_cast<int>(at.center().x()), static_cast<int>(at.top()) + 1));
+    EXPECT_EQ(behind, colours.at(number)) << number.toStdString() << " stands on another colour";
+    const QRectF disc = discs->Children()[i]->Rect();
+    EXPECT_LE(QLineF(at.center(), disc.center()).length(), 3.0 * disc.width()) << number.toStdString() << " is far from its disc";
+  }
 }

@@ -17,6 +17,7 @@ QColor FromColorRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >>
 void CMessageTabColorSet::RefreshMetrics() {
   m_clrStrip = QPalette().color(QPalette::Window);
   m_clrSelectedFace = FromColorRef(SELECTED_FACE);
+  m_clrSelectedText = FromColorRef(SELECTED_TEXT);
   m_clrLines = FromColorRef(LINES);
 }
 
@@ -30,7 +31,8 @@ BOOL CMessageTab::Create(CWnd* parent, UINT id, const QRect& rect) {
   SetImageList(&m_imageList);
   SetMovable(true);
   m_colorSet.RefreshMetrics();
-  SetColors(m_colorSet.m_clrStrip, m_colorSet.m_clrSelectedFace, m_colorSet.m_clrLines, TAB_MARGIN);
+  SetColors(m_colorSet.m_clrStrip, m_colorSet.m_clrSelectedFace, m_colorSet.m_clrSelectedText, m_colorSet.m_clrLines,
+            TAB_MARGIN);
   return TRUE;
 }
 

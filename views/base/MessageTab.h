@@ -14,12 +14,15 @@
 
 class CMessageViewBase;
 
-// The message tab's colours: the tab strip behind the tabs in the system window colour, the
-// selected tab's face and the lines in the program's own colours (COLORREF values, red in the low
-// byte). RefreshMetrics computes them again, for example when the system colours change.
+// The message tab's colours: the tab strip behind the tabs in the system window colour (the
+// other tabs' titles in the system's text colour over it), the selected tab's face, its title
+// and the lines in the program's own colours (COLORREF values, red in the low byte), so the
+// selected title reads on its face whatever the desktop's colours. RefreshMetrics computes them
+// again, for example when the system colours change.
 class CMessageTabColorSet {
  public:
   static constexpr COLORREF SELECTED_FACE = 0xF2E9DC;
+  static constexpr COLORREF SELECTED_TEXT = 0x000000;
   static constexpr COLORREF LINES = 0x999999;
 
   virtual ~CMessageTabColorSet() = default;
@@ -27,6 +30,7 @@ class CMessageTabColorSet {
 
   QColor m_clrStrip;
   QColor m_clrSelectedFace;
+  QColor m_clrSelectedText;
   QColor m_clrLines;
 };
 
