@@ -40,13 +40,13 @@ struct SkyPlotLabelPlace {
 
 SkyPlotLabelPlace PlaceSkyPlotLabel(const QRect& disc, const QSize& label, int sceneSize, const std::vector<QRect>& taken) {
   const QRect scene(0, 0, sceneSize, sceneSize);
-  const auto open = [&](const QRect& r) {
+  const auto vacant = [&](const QRect& r) {
     if (!scene.contains(r)) return false;
     return std::none_of(taken.begin(), taken.end(), [&](const QRect& t) { return t.adjusted(-1, -1, 1, 1).intersects(r); });
   };
   QRect centred(QPoint(0, 0), label);
   centred.moveCenter(disc.center());
-  if (open(centred)) return {centred, false};
+  if (vacant(centred)) return {centred, false};
   constexpr int kGap = 1;
   for (int round = 0; round < 3; ++round) {
     const int right = disc.right() + 1 + kGap + round * label.width(), left = disc.left() - kGap - label.width() - round * label.width();
@@ -56,7 +56,7 @@ SkyPlotLabelPlace PlaceSkyPlotLabel(const QRect& disc, const QSize& label, int s
                              {right, below},   {left, below},   {right, above},  {left, above}};
     for (const QPoint& place : places) {
       const QRect r(place, label);
-      if (open(r)) return {r, true};
+      if (vacant(r)) return {r, true};
     }
   }
   return {centred, false};
