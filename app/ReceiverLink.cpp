@@ -7,9 +7,8 @@ void RegisterReceiverDevices() { RegisterVeviROPortDevices(); }
 
 void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }
 
-std::uint64_t ReceiverBytesReceived() {
-  const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  return manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX);
-}
+CLinkWatch& ReceiverLinkWatch() { return CTVXVeviROConfigurator::GetInstance()->GetLinkWatch(); }
+
+bool IsReceiverOnSerialPort() { return CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX); }
 
 void ListenToConnections(HWND window) { CTVXVeviROConfigurator::GetInstance()->AddListener(window); }

@@ -10,6 +10,8 @@
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "dialogs/DeviceChangeMonitor.h"
+#include "dialogs/base/StateClock.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
@@ -526,6 +528,7 @@ void CConfigureCOMPortDlg::ShowConnected() {
   SetButtons(false, true);
   // A note about a lost link is over once the link is back.
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
+  if (m_probe.GetPortKind() == PORT_KIND_ETHERNET) SetTimer(LINK_WATCH_TIMER, LINK_WATCH_MS);
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
   const int kind = m_probe.GetPortKind();
@@ -672,9 +675,21 @@ LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
 
 void CConfigureCOMPortDlg::WatchLink() {
   CTVXVeviROConfigurator* manager = Manager();
-  if (!manager || m_nPortHandle < 0 || manager->GetPortHandle(RECEIVER_PORT_INDEX) != m_nPortHandle) return;
-  if (manager->GetPortStatus(RECEIVER_PORT_INDEX) != VEVIRO_ERROR) return;
-  m_probe.OnSerialLinkLost("The receiver port hung up or failed.");
+  if (!manager) return;
+  if (m_nPortHandle >= 0 && manager->GetPortHandle(RECEIVER_PORT_INDEX) == m_nPortHandle &&
+      manager->GetPortStatus(RECEIVER_PORT_INDEX) == VEVIRO_ERROR) {
+    m_probe.OnSerialLinkLost("The receiver port hung up or failed.");
+    return;
+  }
+  if (m_nEthernetHandle < 0 || !m_probe.IsConnected() || !IsUdpLink()) return;
+  CLinkWatch& watch = manager->GetLinkWatch();
+  watch.Update(StateClockMs());
+  if (watch.QuietMs() >= UDP_SILENCE_LIMIT_MS) m_probe.OnEthernetSilent(static_cast<int>(UDP_SILENCE_LIMIT_MS / 1000));
+}
+
+bool CConfigureCOMPortDlg::IsUdpLink() const {
+  return m_probe.GetPortKind() == PORT_KIND_ETHERNET &&
+         (IsDlgButtonChecked(IDC_RADIO_UDP1) == BST_CHECKED || IsDlgButtonChecked(IDC_RADIO_UDP2) == BST_CHECKED);
 }
 
 LRESULT CConfigureCOMPortDlg::OnLinkLost(WPARAM device, LPARAM error) {

@@ -131,6 +131,10 @@ void CConfigureViewDataDlg::ProcRxMessage(CTVXVeviROPacket* pPacket) {
 
 void CConfigureViewDataDlg::Append(const QString& text) { m_wndDisplay.AppendText(text, true); }
 
+void CConfigureViewDataDlg::NoteNoLiveData(const QString& reason) {
+  if (m_bRunning) Append("\r\n--- " + reason + " ---\r\n");
+}
+
 void CConfigureViewDataDlg::ShowAscii(const CTVXVeviROPacket& packet) {
   if (!m_bRunning) return;
   const int length = packet.GetLength();

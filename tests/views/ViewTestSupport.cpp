@@ -37,7 +37,7 @@ FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& 
 }
 
 FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
-                          double longitude, const char* keyword, float height, float eastVelocity) {
+                          double longitude, const char* keyword, float height, float eastVelocity, std::uint8_t corrSource) {
   FrameBuilder f(keyword);
   f.Version(0).Week(week).TowMs(towMs);
   f.U8(navStatus).U8(0x06).Double(latitude).Double(longitude);
@@ -45,7 +45,7 @@ FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t 
   f.Float(1.0).Float(2.0).Float(2.0);
   f.Float(3).Float(eastVelocity).Float(12);
   f.U8(7).U32(0x000000FF).U8(6).U32(0x0000003F);
-  f.U8(12).U8(2).U8(11).U16(35).U16(4321);
+  f.U8(12).U8(2).U8(corrSource).U16(35).U16(4321);
   f.Float(0.01).Float(-0.02).Float(0.03);
   return f;
 }
