@@ -118,8 +118,11 @@ void CMainFrame::ShowNoLiveData(const QString& reason) {
 }
 
 LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
-  // A playback is a link too: once it ended or stopped, what it showed is not live.
-  if (code == CONNECTION_FILE_CLOSED) ShowNoLiveData(NO_RECEIVER_TEXT);
+  // A playback is a link too: once it ended or stopped, what it showed is not live. A receiver
+  // link that closed and was not opened again (as a loader reopens it at another rate) is gone:
+  // the views have handled whatever it brought before its closing notice.
+  const bool receiverGone = (code == CONNECTION_PORT_CLOSED || code == CONNECTION_ETHERNET_CLOSED) && !IsReceiverLinkOpen();
+  if (code == CONNECTION_FILE_CLOSED || receiverGone) ShowNoLiveData(NO_RECEIVER_TEXT);
   return 0;
 }
 

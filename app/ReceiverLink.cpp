@@ -9,6 +9,11 @@ void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }
 
 CLinkWatch& ReceiverLinkWatch() { return CTVXVeviROConfigurator::GetInstance()->GetLinkWatch(); }
 
+bool IsReceiverLinkOpen() {
+  const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen();
+}
+
 bool IsReceiverOnSerialPort() { return CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX); }
 
 void ListenToConnections(HWND window) { CTVXVeviROConfigurator::GetInstance()->AddListener(window); }

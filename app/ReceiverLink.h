@@ -14,6 +14,9 @@ void ShutDownConnectionManager();
 // The watch of the receiver's live links (the receiver port and the Ethernet link).
 CLinkWatch& ReceiverLinkWatch();
 
+// Whether the receiver port or the Ethernet link is open.
+bool IsReceiverLinkOpen();
+
 // Whether the receiver is reached over a serial port (plain, USB or Bluetooth), where a wrong rate
 // turns its messages into noise.
 bool IsReceiverOnSerialPort();

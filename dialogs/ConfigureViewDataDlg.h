@@ -62,6 +62,8 @@ class CConfigureViewDataDlg : public CDialog {
   void OnSize();
 
   bool m_bRunning = true;
+  // The reason the display last said the receiver is not heard; empty once traffic shows again.
+  QString m_strNoted;
   CScrollEdit m_wndDisplay;
   std::unique_ptr<QObject> m_enterSwallower;
 };

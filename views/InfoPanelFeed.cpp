@@ -12,7 +12,6 @@
 #include "messages/KivoRTKRADIOSTATUS1B.h"
 #include "shell/MainFrameServices.h"
 #include "views/NewMessageViewPvt1b.h"
-#include "views/base/MessageViewBase.h"
 #include "views/base/ViewText.h"
 
 namespace {
@@ -108,10 +107,11 @@ InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt) {
 CInfoPanelFeed::CInfoPanelFeed() {
   OnMessage(WM_TVX_RX_PACKET, [this](WPARAM, LPARAM l) {
     const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(l));
-    if (packet) ProcRxMessage(*packet);
+    if (packet && !m_closedLinks.IsClosed(packet->GetSourceHandle())) ProcRxMessage(*packet);
     return 1;
   });
   OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM w, LPARAM l) {
+    m_closedLinks.Note(w, l);
     FollowConnectionChange(FeedKeywords(), GetSafeHwnd(), w, l);
     return 0;
   });

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "toolkit/Wnd.h"
+#include "views/base/MessageViewBase.h"
 
 class CKivoPVT1B;
 class CLinkWatch;
@@ -61,6 +62,7 @@ class CInfoPanelFeed : public CWnd {
   // The panel without a fix: every summary text empty but the status, which names the reason.
   void ShowNoSummary(const QString& reason);
 
+  CClosedLinks m_closedLinks;
   int m_nCorrectionKind = 0;
   bool m_bRoleSeen = false;
   // The name of the last solution shown ("[PVT1B]"), empty while the panel shows none.

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <QComboBox>
-#include <QLineEdit>
 
 #include <ctime>
 #include <filesystem>
@@ -25,7 +23,7 @@
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
-#include "tests/app/MainFrameFixture.h"
+#include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -60,56 +58,9 @@ struct FixShown {
   int skyPlotSatellites = 0;
 };
 
-class ReceiverQuietTest : public MainFrameFixture {
+class ReceiverQuietTest : public ReceiverLinkFixture {
  protected:
-  void SetUp() override {
-    SetStateClock([this] { return m_nNowMs; });
-    BuildFrame();
-    frame->ShowWindow(SW_SHOW);
-  }
-
-  void TearDown() override {
-    CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-    manager->CloseAllStreams();
-    manager->CloseAllPorts();
-    manager->CloseEthernet();
-    MainFrameFixture::TearDown();
-    SetStateClock(nullptr);
-  }
-
-  PortDlg& Port() { return *frame->GetDockBarTools().GetPortDialog(); }
-  QString ControlPane() { return frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT); }
-  QString LogPane() { return frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE); }
-
-  void Click(CWnd& dialog, UINT id) {
-    CButton* button = dialog.GetDlgItemAs<CButton>(id);
-    ASSERT_NE(button, nullptr) << id;
-    button->Click();
-  }
-
-  // Connects the port dialog to the receiver: its device path at 115200 baud, or 127.0.0.1 and
-  // its port over UDP or TCP. The receiver's input is held while Connect goes out, so its answer
-  // is queued before any probing tick can come.
-  void Connect(CSimReceiver& sim) {
-    PortDlg& port = Port();
-    if (sim.GetLink() == CSimReceiver::Link::Pty) {
-      Click(port, PortDlg::IDC_RADIO_COM);
-      QLineEdit* typed = port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit();
-      typed->setText(QString::fromStdString(sim.DevicePath()));
-      port.SetBaudRate(115200);
-    } else {
-      Click(port, PortDlg::IDC_RADIO_ETHERNET);
-      port.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
-      port.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim.Port()));
-      Click(port, sim.GetLink() == CSimReceiver::Link::Udp ? PortDlg::IDC_RADIO_UDP1 : PortDlg::IDC_RADIO_TCP1);
-    }
-    sim.HoldInput(true);
-    Click(port, PortDlg::IDC_BTN_CONNECT);
-    const std::size_t queued = GetQueuedMessageCount(port.GetSafeHwnd());
-    sim.HoldInput(false);
-    ASSERT_TRUE(WaitQueued(port.GetSafeHwnd(), queued + 1)) << "the receiver never answered";
-    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); }));
-  }
+  void SetUp() override { BuildShownFrame(); }
 
   FixShown Shown() {
     const CInfoPanel& panel = frame->GetDockBarTools().GetInfoPanel();
@@ -154,18 +105,6 @@ class ReceiverQuietTest : public MainFrameFixture {
     EXPECT_EQ(fix.pvtSummary, reason);
     EXPECT_EQ(fix.skyPlotSatellites, 0);
   }
-
-  // Runs the frame's clock a second at a time until the condition holds.
-  bool TickUntil(const std::function<bool()>& condition) {
-    return RunEventsUntil([&] {
-      if (condition()) return true;
-      m_nNowMs += 1000;
-      frame->SendMessage(WM_TIMER, TIMER_FRAME_CLOCK, 0);
-      return condition();
-    });
-  }
-
-  std::int64_t m_nNowMs = 1000000000;
 };
 
 struct SilenceCase {

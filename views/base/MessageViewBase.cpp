@@ -110,6 +110,11 @@ void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window,
   }
 }
 
+void CClosedLinks::Note(WPARAM wParam, LPARAM code) {
+  if (code == CONNECTION_PORT_CLOSED || code == CONNECTION_FILE_CLOSED || code == CONNECTION_ETHERNET_CLOSED)
+    m_setDevices.insert(DeviceOf(wParam));
+}
+
 void FollowConnectionChange(const std::vector<std::string>& keywords, HWND window, WPARAM wParam, LPARAM code) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const int device = DeviceOf(wParam);
@@ -236,6 +241,7 @@ LRESULT CMessageViewBase::OnViewActivate(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CMessageViewBase::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
+  m_closedLinks.Note(wParam, lParam);
   if (m_bActive || (m_dwFlags & VIEW_FLAG_KEEP_SUBSCRIBED)) FollowConnectionChange(m_astrMessages, GetSafeHwnd(), wParam, lParam);
   return 0;
 }
@@ -245,7 +251,7 @@ LRESULT CMessageViewBase::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
 // the receiver's last word before the stream stops or pauses (such as "no solution") is seen.
 LRESULT CMessageViewBase::OnRxTVXMessage(WPARAM, LPARAM lParam) {
   std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
-  if (!packet) return 1;
+  if (!packet || m_closedLinks.IsClosed(packet->GetSourceHandle())) return 1;
   int index = -1;
   std::int32_t week = 0, towMs = 0;
   switch (JudgeThrottle(*packet, index, week, towMs)) {

@@ -38,6 +38,18 @@ std::string PacketText(const CTVXVeviROPacket& packet);
 // The keywords subscribed for the window (or dropped) on each of the receiver port, the playback
 // file and the Ethernet link that is open.
 void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window, bool subscribe);
+// The devices whose closing notices a window has heard: a packet of one of them that comes after
+// its notice was on its way before the link closed, and is no longer the receiver's word.
+class CClosedLinks {
+ public:
+  // Notes a closing notice (WM_TVX_CONNECTION_CHANGED).
+  void Note(WPARAM wParam, LPARAM code);
+  bool IsClosed(int device) const { return m_setDevices.count(device) != 0; }
+
+ private:
+  std::set<int> m_setDevices;
+};
+
 // One connection notice (WM_TVX_CONNECTION_CHANGED) followed: the keywords subscribed on a link
 // that opened, dropped from the device whose handle a closing notice carries (by the time it
 // arrives its slot is closed, and dropping "by slot" would take the keyword's first subscription
@@ -173,6 +185,7 @@ class CMessageViewBase : public CDialog {
   // The view's streams, and those of them it showed since they last went stale.
   std::vector<std::string> m_astrStreams;
   std::set<std::string> m_setShownStreams;
+  CClosedLinks m_closedLinks;
 
   // One scroll step on a bar: the new offset for the code, or the old one when nothing moves.
   static int ScrollStep(UINT code, int position, int offset, int excess);

@@ -1,0 +1,36 @@
+#pragma once
+// The whole main frame connected to the simulated receiver through its real port dialog, for the
+// tests of what the frame, the views and the information panel make of a receiver that is heard,
+// goes quiet or goes away. The state clock is the test's: it moves a second per frame tick.
+
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/simreceiver/SimReceiver.h"
+
+class ReceiverLinkFixture : public MainFrameFixture {
+ protected:
+  // The frame of that mode, built as the program builds it and shown.
+  void BuildShownFrame(int mode = FRAME_MODE_ADVANCED);
+  void TearDown() override;
+
+  CConfigureCOMPortDlg& Port();
+  QString ControlPane();
+  QString LogPane();
+  // Clicks a button of a dialog; one the dialog's template lacks is no click (wizard mode).
+  void Click(CWnd& dialog, UINT id);
+  // Connects the port dialog to the receiver: its device path at 115200 baud, or 127.0.0.1 and
+  // its port over UDP or TCP. The receiver's input is held while Connect goes out, so its answer
+  // is queued before any probing tick can come.
+  void Connect(CSimReceiver& sim);
+  // Runs the frame's clock a second at a time until the condition holds.
+  bool TickUntil(const std::function<bool()>& condition);
+  // One tick of the frame's clock, a second later.
+  void Tick();
+
+  std::int64_t m_nNowMs = 1000000000;
+};
