@@ -552,6 +552,7 @@ void CConfigureCOMPortDlg::ShowDisconnected() {
 }
 
 void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost();
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, kNotConnected);
     frame->SetConnectedPort("");
@@ -562,6 +563,7 @@ void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
 void CConfigureCOMPortDlg::ShowNote(const std::string& text) { SetDlgItemText(IDC_STATIC_REMOTE, QString::fromStdString(text)); }
 
 void CConfigureCOMPortDlg::ReportLinkLost(const std::string& note) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost();
   ShowNote(note);
   ShowWindow(SW_SHOWNORMAL);
   SetFocus();
@@ -662,6 +664,10 @@ LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
   const int device = static_cast<int>(static_cast<std::uint32_t>(wParam));
   if (lParam == CONNECTION_ETHERNET_OPENED) m_nEthernetHandle = device;
   if (lParam == CONNECTION_ETHERNET_CLOSED && device == m_nEthernetHandle) m_nEthernetHandle = -1;
+  // A firmware load may close the port and open it again later (around a USB reset): the port
+  // it opens is the one watched; its closing is the loader's, not a loss.
+  const bool loading = IMainFrameServices::IsFirmwareLoadActive();
+  if (lParam == CONNECTION_PORT_OPENED && loading && m_nPortHandle >= 0) m_nPortHandle = device;
   if (lParam != CONNECTION_PORT_CLOSED || m_nPortHandle < 0 || device != m_nPortHandle) return result;
   CTVXVeviROConfigurator* manager = Manager();
   if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
@@ -669,6 +675,7 @@ LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
     m_nPortHandle = manager->GetPortHandle(RECEIVER_PORT_INDEX);
     return result;
   }
+  if (loading) return result;
   m_probe.OnSerialLinkLost("The receiver port was closed.");
   return result;
 }

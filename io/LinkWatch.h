@@ -55,6 +55,11 @@ class CLinkWatch {
   // (see above). False for a name it never brought, and while nothing is watched.
   bool IsCurrent(const std::string& name) const;
 
+  // The GUI thread: the port dialog found the receiver's link lost (a hang-up, a peer gone, a UDP
+  // link silent too long). A firmware load that began before the count moved has lost its receiver.
+  void NoteLinkLost() { ++m_nLinksLost; }
+  std::uint64_t LinksLost() const { return m_nLinksLost; }
+
  private:
   // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown).
   struct SHeard {
@@ -83,4 +88,5 @@ class CLinkWatch {
   std::uint64_t m_nNoiseSeen = 0;
   std::uint64_t m_nNoiseAtQuiet = 0;
   std::map<std::string, SHeard> m_mapHeard;
+  std::uint64_t m_nLinksLost = 0;
 };

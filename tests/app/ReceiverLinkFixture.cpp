@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "app/Resource.h"
 #include "dialogs/base/StateClock.h"
@@ -68,4 +69,12 @@ bool ReceiverLinkFixture::TickUntil(const std::function<bool()>& condition) {
     Tick();
     return condition();
   });
+}
+
+int ReceiverLinkFixture::RunModal(CDialog& dialog, const std::function<void()>& script) {
+  QTimer::singleShot(0, [&dialog, script] {
+    script();
+    if (dialog.IsWindow() && dialog.GetWidget()->isVisible()) dialog.EndDialog(IDCANCEL);
+  });
+  return dialog.DoModal();
 }

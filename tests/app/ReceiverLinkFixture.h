@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "toolkit/Dialog.h"
+
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/simreceiver/SimReceiver.h"
@@ -31,6 +33,9 @@ class ReceiverLinkFixture : public MainFrameFixture {
   bool TickUntil(const std::function<bool()>& condition);
   // One tick of the frame's clock, a second later.
   void Tick();
+  // Runs a dialog modally, the script inside its modal loop once it shows; a dialog the script
+  // left open is then cancelled. Answers DoModal's result.
+  static int RunModal(CDialog& dialog, const std::function<void()>& script);
 
   std::int64_t m_nNowMs = 1000000000;
 };

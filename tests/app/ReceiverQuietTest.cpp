@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <QImage>
+
 
 #include <ctime>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
+#include "app/TerminalWnd.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
@@ -135,13 +138,128 @@ TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   const std::string port = GetParam().link == CSimReceiver::Link::Pty ? sim->DevicePath() : "ETH 127.0.0.1";
   EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(port));
 
+  // Data brings the pane back at once, not at the next tick of the clock.
   ShowFix(*sim, 2);
-  ASSERT_TRUE(TickUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
+  EXPECT_TRUE(RunEventsUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReceiverSilenceTest,
                          testing::Values(SilenceCase{"Serial", CSimReceiver::Link::Pty}, SilenceCase{"Tcp", CSimReceiver::Link::Tcp}),
                          [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+// A receiver whose port moved to another rate (a "[PORT]" typed, a profile line, a receiver
+// restarted at its default rate) sends on, and the line at the old rate hears noise: bytes that
+// form no receiver message. That is silence, and the status bar says the rate may be wrong.
+TEST_F(ReceiverQuietTest, NoiseAtAWrongRateIsNoDataAndTheStatusBarPointsToAutoBaud) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  ShowFix(*sim, 1);
+  const QString connected = ControlPane();
+  sim->SetBaud(9600);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  std::uint32_t second = 2;
+  ASSERT_TRUE(TickUntil([&] {
+    // The receiver goes on sending its fix every second; the line hears every byte of it.
+    const std::uint64_t before = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+    sim->Send(FixMessages(second++));
+    EXPECT_TRUE(RunEventsUntil([&] { return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) > before; }));
+    return ControlPane().contains("No receiver message for 3 s");
+  })) << ControlPane().toStdString();
+  EXPECT_THAT(ControlPane().toStdString(), StartsWith(connected.toStdString()));
+  EXPECT_THAT(ControlPane().toStdString(), HasSubstr("baud rate wrong? Auto Baud finds it"));
+  ExpectNoLiveFix(CMainFrame::STALE_TEXT);
+  EXPECT_TRUE(Port().IsConnected());
+}
+
+// One message stops while the others come: what it fed goes stale, where it is shown (the
+// information panel, the dashboard, the PVT view), and names the message; what the others feed
+// stays, and the link is not silent. The message's return brings its values back.
+TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  // The fix comes every second for a while: the watch knows its period.
+  ShowFix(*sim, 1);
+  Tick();
+  ShowFix(*sim, 2);
+  static const CSimSky sky;
+  const CSimSkyMessages messages(sky);
+  std::uint32_t second = 3;
+  const QString stale = "Stale: no [PVT1B] from the receiver";
+  ASSERT_TRUE(TickUntil([&] {
+    sim->Send(messages.Binary("CHNLSTATUS1B", 2300, 300000 + 1000 * second++));
+    return Shown().infoStatus == stale;
+  })) << Shown().infoStatus.toStdString();
+  const FixShown fix = Shown();
+  EXPECT_EQ(fix.infoSummary, "");
+  EXPECT_EQ(fix.infoTime, "");
+  EXPECT_EQ(fix.infoCorrections, "none");
+  EXPECT_EQ(fix.dashboardLatitude, "");
+  EXPECT_EQ(fix.dashboardDatum, stale);
+  EXPECT_EQ(fix.pvtSummary, stale);
+  auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
+  EXPECT_EQ(pvt->GetPanePvt().m_strLatitude, "");
+  EXPECT_GT(fix.skyPlotSatellites, 0);
+  EXPECT_THAT(ControlPane().toStdString(), testing::Not(HasSubstr("No data")));
+  ShowFix(*sim, second);
+}
+
+// The information panel's facts are the frame's own, whatever views are open: the kind of
+// corrections with the PVT view never opened, and no correction age (nor its marker on the scale)
+// for a solution that used no corrections.
+TEST_F(ReceiverQuietTest, ThePanelsCorrectionsComeFromTheFrameWithAnAgeOnlyWhenUsed) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  static const CSimSky sky;
+  const CSimSkyMessages messages(sky);
+  struct Case {
+    std::uint8_t mode;
+    const char* corrections;
+    const char* age;
+    bool marker;
+  };
+  const Case cases[] = {{CSimSkyMessages::MODE_CORVANTA_DUAL, "QRX ", "4.0", true},
+                        {CSimSkyMessages::MODE_NON_DIFFERENTIAL, "n/a ", "", false}};
+  CInfoPanel& panel = frame->GetDockBarTools().GetInfoPanel();
+  const auto markerDrawn = [&] {
+    const QImage drawn = panel.Render();
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if (drawn.pixel(x, y) == qRgb(0, 0, 255)) return true;
+    return false;
+  };
+  std::uint32_t towMs = 300000;
+  for (const Case& c : cases) {
+    sim->Send(messages.Pvt(2300, towMs += 5000, c.mode));
+    ASSERT_TRUE(RunEventsUntil([&] { return panel.GetNavSummary()[13] == QString::number(towMs / 1000); })) << c.corrections;
+    EXPECT_EQ(panel.GetRoverCorrections(), c.corrections);
+    EXPECT_EQ(panel.GetNavSummary()[12], c.age) << c.corrections;
+    EXPECT_EQ(markerDrawn(), c.marker) << c.corrections;
+  }
+  EXPECT_FALSE(frame->FindView(IDS_VIEW_PVT)->IsActive());
+}
+
+// The input terminal lists what its user sent and the answers to it, not the acknowledgements of
+// what the dialogs send: the port dialog's release of a UDP link at Disconnect brings an "[OK]"
+// nobody typed for.
+TEST_F(ReceiverQuietTest, TheTerminalShowsTheAnswersToItsOwnCommandsOnly) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
+  Connect(*sim);
+  CTerminalWnd& terminal = frame->GetTerminalWnd();
+  const auto received = [&] {
+    QStringList lines;
+    for (int i = 0; i < terminal.GetLineCount(); ++i)
+      if (terminal.GetLineKind(i) == CTerminalWnd::LineKind::Received) lines << terminal.GetLine(i);
+    return lines;
+  };
+  terminal.GetCommandEdit().SetWindowText("[ETHVCOM]ON,10.0.0.1,4000");
+  terminal.OnSend();
+  ASSERT_TRUE(RunEventsUntil([&] { return received() == QStringList{"[OK]"}; })) << received().join('|').toStdString();
+  Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(RunEventsUntil([&] { return !CTVXVeviROConfigurator::GetInstance()->IsEthernetOpen(); }));
+  ASSERT_TRUE(sim->WaitReceived("[ETHVCOM]ON,0.0.0.0,0\r\n", kEventWaitMs));
+  ASSERT_TRUE(PumpPosted());
+  EXPECT_EQ(received(), QStringList{"[OK]"});
+}
 
 // UDP has no connection to lose: a receiver that went away is heard only as silence, and after
 // ten seconds of it the link is reported and closed as a lost TCP link is.
