@@ -13,6 +13,8 @@
 void ReceiverLinkFixture::BuildShownFrame(int mode) {
   SetStateClock([this] { return m_nNowMs; });
   BuildFrame(Catalogue(), mode);
+  // The frame's clock ticks only when the test moves it.
+  frame->KillTimer(TIMER_FRAME_CLOCK);
   frame->ShowWindow(SW_SHOW);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The whole main frame connected to the simulated receiver through its real port dialog, for the
 // tests of what the frame, the views and the information panel make of a receiver that is heard,
-// goes quiet or goes away. The state clock is the test's: it moves a second per frame tick.
+// goes quiet or goes away. The state clock is the test's: it moves a second per frame tick, and
+// the frame's clock ticks only when the test ticks it.
 
 #include <cstdint>
 #include <functional>

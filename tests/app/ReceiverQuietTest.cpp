@@ -96,8 +96,9 @@ class ReceiverQuietTest : public ReceiverLinkFixture {
     EXPECT_FALSE(fix.dashboardLatitude.isEmpty());
   }
 
-  // Nothing of the fix is left to pass for live: the panes name the reason instead.
-  void ExpectNoLiveFix(const QString& reason) {
+  // Nothing of the fix is left to pass for live: the panes name the reason instead. The channels
+  // go too, unless they still come.
+  void ExpectNoLiveFix(const QString& reason, bool channelsCome = false) {
     const FixShown fix = Shown();
     EXPECT_EQ(fix.infoStatus, reason);
     EXPECT_EQ(fix.infoSummary, "");
@@ -106,7 +107,8 @@ class ReceiverQuietTest : public ReceiverLinkFixture {
     EXPECT_EQ(fix.dashboardLatitude, "");
     EXPECT_EQ(fix.dashboardDatum, reason);
     EXPECT_EQ(fix.pvtSummary, reason);
-    EXPECT_EQ(fix.skyPlotSatellites, 0);
+    if (channelsCome) EXPECT_GT(fix.skyPlotSatellites, 0);
+    else EXPECT_EQ(fix.skyPlotSatellites, 0);
   }
 };
 
@@ -189,16 +191,9 @@ TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
     sim->Send(messages.Binary("CHNLSTATUS1B", 2300, 300000 + 1000 * second++));
     return Shown().infoStatus == stale;
   })) << Shown().infoStatus.toStdString();
-  const FixShown fix = Shown();
-  EXPECT_EQ(fix.infoSummary, "");
-  EXPECT_EQ(fix.infoTime, "");
-  EXPECT_EQ(fix.infoCorrections, "none");
-  EXPECT_EQ(fix.dashboardLatitude, "");
-  EXPECT_EQ(fix.dashboardDatum, stale);
-  EXPECT_EQ(fix.pvtSummary, stale);
+  ExpectNoLiveFix(stale, true);
   auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
   EXPECT_EQ(pvt->GetPanePvt().m_strLatitude, "");
-  EXPECT_GT(fix.skyPlotSatellites, 0);
   EXPECT_THAT(ControlPane().toStdString(), testing::Not(HasSubstr("No data")));
   ShowFix(*sim, second);
 }

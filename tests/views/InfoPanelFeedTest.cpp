@@ -16,25 +16,8 @@ using testing::IsEmpty;
 
 namespace {
 
-// A compact solution of 45.5 N 122.25 W with Corvanta GPS corrections 3.5 s old.
-PvtValues Corrected() {
-  PvtValues v;
-  v.navSts = 0x0D;  // valid, 3D, dual frequency
-  v.latitude = 335462400;
-  v.longitude = -901324800;
-  v.heightMm = 123456;
-  v.geoidSeparation = -20 * 1024 - 512;
-  v.nVel = 3 * 1024;
-  v.eVel = 4 * 1024;
-  v.nDop = 12;
-  v.eDop = 16;
-  v.uDop = 20;
-  v.tracked = 11;
-  v.modeByte = 0x12;
-  v.corrAge = 35;
-  v.maskFlags = 0x03;
-  return v;
-}
+// A solution with Corvanta GPS corrections 3.5 s old.
+PvtValues Corrected() { return MovingSolution(3, 4); }
 
 class InfoPanelFeedTest : public testing::Test {
  protected:

@@ -50,26 +50,6 @@ class DashBoardTest : public testing::Test {
   std::unique_ptr<CMessageViewDashBoard> m_view;
 };
 
-// A compact solution with the given velocities (m/s) and 45.5 N 122.25 W.
-PvtValues Moving(double north, double east, double up = 0) {
-  PvtValues v;
-  v.navSts = 0x0D;  // valid, 3D, dual frequency
-  v.latitude = 335462400;
-  v.longitude = -901324800;
-  v.heightMm = 123456;
-  v.geoidSeparation = -20 * 1024 - 512;
-  v.nVel = static_cast<std::int32_t>(north * 1024);
-  v.eVel = static_cast<std::int32_t>(east * 1024);
-  v.uVel = static_cast<std::int32_t>(up * 1024);
-  v.nDop = 12;
-  v.eDop = 16;
-  v.uDop = 20;
-  v.tracked = 11;
-  v.modeByte = 0x12;
-  v.corrAge = 35;
-  v.maskFlags = 0x03;
-  return v;
-}
 
 }  // namespace
 
@@ -167,14 +147,14 @@ TEST_F(DashBoardTest, GaugesFollowValidSolutionsOnly) {
   CDashBoardGaugeWnd& heading = m_view->GetPaneVelocity().GetHeadingGauge();
   std::uint32_t tow = 1000;
   for (const Case& c : cases) {
-    Feed(PvtFrame(2300, tow += 1000, Moving(c.north, c.east, c.up)).Build());
+    Feed(PvtFrame(2300, tow += 1000, MovingSolution(c.north, c.east, c.up)).Build());
     EXPECT_NEAR(speed.GetValue(), c.speedValue, 0.01) << c.north << "," << c.east;
     EXPECT_EQ(speed.GetText(), c.speedText);
     EXPECT_NEAR(heading.GetValue(), c.heading, 1e-3) << c.north << "," << c.east;
     EXPECT_EQ(heading.GetText(), c.headingText);
   }
   // An invalid solution leaves the gauges as they were.
-  PvtValues invalid = Moving(0, 10);
+  PvtValues invalid = MovingSolution(0, 10);
   invalid.navSts = 0;
   Feed(PvtFrame(2300, tow += 1000, invalid).Build());
   EXPECT_EQ(speed.GetText(), "100.00");
@@ -187,7 +167,7 @@ TEST_F(DashBoardTest, SolutionsFillThePvtPane) {
             QStringList({"LAT:", QString::fromUtf8("XX°XX'XX.XXXX\""), "LON:", QString::fromUtf8("XX°XX'XX.XXXX\""), "HT:", "XX.XX m",
                          "ALT:", "XX.XX m", "DATUM:", "n/a", "GEOID:", "n/a"}));
 
-  Feed(PvtFrame(2300, 345678, Moving(3, 4)).Build());
+  Feed(PvtFrame(2300, 345678, MovingSolution(3, 4)).Build());
   const QString lat = QString::fromUtf8("N  45° 30' 0.0000\""), lon = QString::fromUtf8("W 122° 15' 0.0000\"");
   CPanePVT1B& pvt = m_view->GetPanePvt();
   EXPECT_EQ(pvt.m_strLatitude, lat);
@@ -196,7 +176,7 @@ TEST_F(DashBoardTest, SolutionsFillThePvtPane) {
   EXPECT_EQ(pvt.m_strAltitude, "143.9560");
 
   // Not navigating: zeros, south and west, and the texts of no solution.
-  PvtValues invalid = Moving(0, 0);
+  PvtValues invalid = MovingSolution(0, 0);
   invalid.navSts = 0x0C;
   Feed(PvtFrame(2300, 400999, invalid).Build());
   const std::string zeroLat = "S   0\xC2\xB0 00' 0.0000\"", zeroLon = "W   0\xC2\xB0 00' 0.0000\"";
