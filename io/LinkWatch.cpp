@@ -10,7 +10,8 @@ void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
   const bool hadLink = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
   m_nPortHandle = portHandle;
   m_nEthernetHandle = ethernetHandle;
-  // A link that replaces another (a loader moving the port to another rate) goes on being watched.
+  // A link opened beside one that is watched goes on being watched; a link after none (a connect,
+  // or a port a loader closed and opened again) starts afresh.
   if (hadLink || (portHandle < 0 && ethernetHandle < 0)) return;
   m_nMessages = 0;
   m_nNoiseBytes = 0;

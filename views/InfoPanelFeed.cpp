@@ -44,7 +44,7 @@ const char* RadioModeText(int mode) {
   }
 }
 
-// The receiver time of a solution in milliseconds since its week began, and its week.
+// The receiver time of a solution in milliseconds since its week began.
 std::int64_t TowMsOf(const CKivoPVT1B& pvt) { return static_cast<std::int64_t>(pvt.GetTimeOfWeekMs()); }
 
 }  // namespace
