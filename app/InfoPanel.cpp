@@ -47,8 +47,8 @@ const char* const kNavigationContent =
     "<RowDefinition/><RowDefinition/><RowDefinition/><RowDefinition/></Grid.RowDefinitions><TextBlock HorizontalAlignment='Left' Margin='5, 0, 5, 0' Foreground='#333333'>"
     "Corrections Age: %s</TextBlock><Canvas Height ='10' Width='120' Grid.Row='2'><Rectangle Height ='10' Width='%d' Stroke='#999999' Margin='5, 0, 5, 0'>"
     "<Rectangle.Fill><LinearGradientBrush EndPoint='0,0.5' StartPoint='1, 0.5'>\t<GradientStop Color='#f8f8f8' Offset='0'/>"
-    "\t<GradientStop Color='#00ff00' Offset='1'/></LinearGradientBrush></Rectangle.Fill></Rectangle>"
-    "<Rectangle Grid.Row='3' Margin='5, 0, 5, 0' Canvas.Left='%d' Canvas.Bottom='2' Height='5' Width='5' Fill='Blue'/>"
+    "\t<GradientStop Color='%s' Offset='1'/></LinearGradientBrush></Rectangle.Fill></Rectangle>"
+    "<Rectangle Grid.Row='3' Margin='5, 0, 5, 0' Canvas.Left='%d' Canvas.Bottom='2' Height='5' Width='5' Fill='%s'/>"
     "</Canvas><TextBlock HorizontalAlignment='Left' Grid.Row='3' Margin='5, 0, 5, 0' Foreground='#333333'>"
     "0</TextBlock><TextBlock HorizontalAlignment='Right' Grid.Row='3' Grid.Column='1' Margin='5, 0, 5, 0' Foreground='#333333'>"
     "%d</TextBlock><TextBlock HorizontalAlignment='Center' Grid.Row='3' Margin='5, 0, 5, 0' Foreground='#333333'>"
@@ -271,14 +271,6 @@ void CInfoPanel::ShowNavSummary(const QString* texts) {
   Rebuild();
 }
 
-void CInfoPanel::ShowNoLiveData(const QString& reason) {
-  // The kind of corrections was the last solution's: none is being received now.
-  m_strRoverCorrections = "none";
-  std::array<QString, NAV_SUMMARY_FIELDS> texts;
-  texts[10] = reason;
-  ShowNavSummary(texts.data());
-}
-
 void CInfoPanel::OnBaseCorrections(const QString& text) {
   m_strBaseCorrections = text;
   Rebuild();
@@ -302,10 +294,13 @@ void CInfoPanel::Rebuild() {
   const QString& corrections = m_bRover ? m_strRoverCorrections : m_strBaseCorrections;
   const QString role = markup::Format(kRoleContent, utf8(corrections).constData(), utf8(m_strLatitude).constData(),
                                       utf8(m_strLongitude).constData(), utf8(m_strHeight).constData());
+  // Without an age the scale shows no green and no marker: a marker at 0 would read as fresh.
+  const bool aged = !m_strCorrectionsAge.trimmed().isEmpty();
   const QString navigation =
       markup::Format(kNavigationContent, utf8(m_strStatusImage).constData(), utf8(m_strNavStatus).constData(),
                      utf8(m_strNavSummary).constData(), utf8(m_strCorrectionsAge).constData(), CORRECTIONS_GAUGE_WIDTH,
-                     CorrectionsGaugeMarker(m_strCorrectionsAge, m_nCorrectionTimeout), m_nCorrectionTimeout);
+                     aged ? "#00ff00" : "#f8f8f8", CorrectionsGaugeMarker(m_strCorrectionsAge, m_nCorrectionTimeout),
+                     aged ? "Blue" : "#00000000", m_nCorrectionTimeout);
   const QString satellites =
       markup::Format(kSatellitesContent, utf8(m_strSatsPosition).constData(), utf8(m_strSatsVelocity).constData(),
                      utf8(m_strSatsTracked).constData(), utf8(m_strPdop).constData(), utf8(m_strHdop).constData(),

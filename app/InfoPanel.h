@@ -54,9 +54,6 @@ class CInfoPanel : public CWnd {
   void OnPaint(QPainter& painter) override;
   // Base corrections text = the text; rebuild; the role stays as it is.
   void OnBaseCorrections(const QString& text);
-  // The receiver's fix is not live: position, satellites, status, corrections age and time go
-  // empty and the status names the reason, until the next summary; the corrections are none.
-  void ShowNoLiveData(const QString& reason);
 
   const QString& GetRoverCorrections() const { return m_strRoverCorrections; }
   const QString& GetBaseCorrections() const { return m_strBaseCorrections; }

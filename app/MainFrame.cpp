@@ -81,6 +81,10 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue, int mode) : m_catalo
     OnTimer(id);
     return 0;
   });
+  OnMessage(WM_FRAME_RECEIVER_HEARD, [this](WPARAM, LPARAM) {
+    WatchReceiverLink();
+    return 0;
+  });
   OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM, LPARAM code) { return OnConnectionChanged(code); });
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM code, LPARAM pane) { return OnDockingPaneNotify(code, pane); });
   OnMessage(WM_TASKPANEL_NOTIFY, [this](WPARAM code, LPARAM item) {
@@ -156,6 +160,7 @@ int CMainFrame::OnCreate() {
   SetToolTipLook(TOOLTIP_MARGIN, TOOLTIP_MAX_WIDTH, QApplication::font("QMenu"));
   LoadAccelerators(IDR_ACCELERATORS);
 
+  m_infoFeed.Create(this);
   CreateViewsAndTools();
   ListenToConnections(GetSafeHwnd());
   SetTimer(TIMER_FRAME_CLOCK, FRAME_CLOCK_PERIOD_MS);
@@ -274,6 +279,7 @@ void CMainFrame::ShowInputTerminal() {
 void CMainFrame::OnTimer(UINT_PTR id) {
   if (id == TIMER_FRAME_CLOCK) {
     UpdateLocalTimePane();
+    m_infoFeed.ShowHeldSummary();
     WatchReceiverLink();
   }
   if (m_nSplashTicks > 0 && --m_nSplashTicks == 0) m_dlgSplash.EndDialog(IDOK);

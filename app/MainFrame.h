@@ -24,9 +24,11 @@
 #include "app/ShortcutBarWnd.h"
 #include "app/TaskPanelWnd.h"
 #include "app/TerminalWnd.h"
+#include "io/LinkWatch.h"
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "toolkit/FrameWnd.h"
+#include "views/InfoPanelFeed.h"
 
 class CConfigureBaseDlg;
 class CMessageViewBase;
@@ -87,11 +89,10 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetStatusPaneText(int paneId, const QString& text) override;
   QString GetStatusPaneText(int paneId);
 
-  // A connected receiver link that brought nothing for this long is shown silent, and its data
-  // stale; a UDP link (which has no connection to lose) silent for the limit is ended as lost.
-  // Measured by the state clock, a second of the frame's clock at a time.
-  static constexpr int SILENCE_NOTICE_SECONDS = 3;
-  static constexpr int UDP_SILENCE_LIMIT_SECONDS = 10;
+  // A connected receiver link that brought no receiver message for this long (the link watch
+  // judges, by the state clock, at each second of the frame's clock) is shown silent, and its
+  // data stale.
+  static constexpr int SILENCE_NOTICE_SECONDS = static_cast<int>(CLinkWatch::QUIET_LIMIT_MS / 1000);
   // What the views and the information panel show in place of the fix of a receiver no longer
   // heard: after a lost or closed link or a playback's end, and after that silence.
   static constexpr const char* NO_RECEIVER_TEXT = "No receiver";
@@ -162,7 +163,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetPaneLook(int paneId, const struct StatusPaneLook& look);
   // The log-file pane: the file logged to, and whether the receiver link was lost under it.
   void UpdateLogFilePane();
-  // Each clock tick: whether the connected receiver link brought anything since the last one.
+  // Each clock tick, and at once when the receiver is heard after a silence: whether the connected
+  // receiver link still brings receiver messages, and whether each view's still come.
   void WatchReceiverLink();
   // The views and the information panel show the reason in place of the receiver's fix.
   void ShowNoLiveData(const QString& reason);
@@ -174,6 +176,9 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // The wait is over when both ended.
   void NoteShutdownProgress();
 
+  // Posted by the link watch when the receiver is heard again after a silence.
+  static constexpr UINT WM_FRAME_RECEIVER_HEARD = WM_APP + 2;
+
   const std::vector<CatalogueRow> m_catalogue;
   int m_nMode = 0;
   bool m_bLogging = false;
@@ -183,12 +188,12 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // gap its loss left in the file being written (seconds; -1 for none).
   std::int64_t m_nLogLinkLostMs = -1;
   int m_nLogGapSeconds = -1;
-  // The receiver link's byte count at the last tick, when it last moved (state clock, ms), the
-  // seconds of silence shown (0 while data comes) and the control-port pane's text before them.
-  std::uint64_t m_nLinkBytes = 0;
-  std::int64_t m_nLinkDataMs = 0;
+  // The seconds of silence shown (0 while receiver messages come) and the control-port pane's
+  // text before them.
   int m_nSilentSeconds = 0;
   QString m_strConnectedText;
+  // The information panel's facts, from the frame's own hearing of the receiver.
+  CInfoPanelFeed m_infoFeed;
   std::string m_strEthernetConnection;
   bool m_bEthernetTcp = false;
   // Released with the window, while the panes it made still exist.

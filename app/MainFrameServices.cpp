@@ -73,10 +73,10 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
     m_bPortActive = true;
     // The link is watched from now on: the receiver has just answered.
-    m_nLinkBytes = ReceiverBytesReceived();
-    m_nLinkDataMs = StateClockMs();
+    const std::int64_t now = StateClockMs();
+    ReceiverLinkWatch().Update(now);
     if (m_nLogLinkLostMs >= 0) {
-      m_nLogGapSeconds = static_cast<int>((m_nLinkDataMs - m_nLogLinkLostMs) / 1000);
+      m_nLogGapSeconds = static_cast<int>((now - m_nLogLinkLostMs) / 1000);
       m_nLogLinkLostMs = -1;
     }
   }
@@ -85,41 +85,44 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
 }
 
 void CMainFrame::WatchReceiverLink() {
-  if (!m_bPortActive) return;
-  const std::uint64_t bytes = ReceiverBytesReceived();
-  const std::int64_t now = StateClockMs();
-  if (bytes != m_nLinkBytes) {
-    m_nLinkBytes = bytes;
-    m_nLinkDataMs = now;
-    // Data again: the pane is the connected link's once more; the views fill with the next packets.
+  CLinkWatch& watch = ReceiverLinkWatch();
+  watch.Update(StateClockMs());
+  if (!m_bPortActive || !watch.IsWatching()) return;
+  const auto silent = static_cast<int>(watch.QuietMs() / 1000);
+  if (silent < SILENCE_NOTICE_SECONDS) {
+    // Heard again: the pane is the connected link's once more; the views fill with the next packets.
     if (m_nSilentSeconds > 0) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{m_strConnectedText.toStdString()});
     m_nSilentSeconds = 0;
+    // Messages come, but each view's and the panel's own may have stopped.
+    for (const auto& view : m_arrViews) view->CheckStreams(watch);
+    m_infoFeed.CheckStreams(watch);
     return;
   }
-  const auto silent = static_cast<int>((now - m_nLinkDataMs) / 1000);
-  if (silent < SILENCE_NOTICE_SECONDS || silent == m_nSilentSeconds) return;
+  if (silent == m_nSilentSeconds) return;
   if (m_nSilentSeconds == 0) {
     m_strConnectedText = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
     ShowNoLiveData(STALE_TEXT);
+    // The next receiver message ends the silence at once, not at the next tick.
+    watch.WakeOnNextMessage(GetSafeHwnd(), WM_FRAME_RECEIVER_HEARD);
   }
   m_nSilentSeconds = silent;
-  SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent));
-  // A serial or TCP link stays: a receiver may be rebooting, and a TCP peer that goes says so.
-  CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
-  if (silent >= UDP_SILENCE_LIMIT_SECONDS && port && port->GetPortKind() == PORT_KIND_ETHERNET && !m_bEthernetTcp) {
-    port->EndSilentLink(UDP_SILENCE_LIMIT_SECONDS);
-  }
+  // Bytes that form no message on a serial line are most likely a receiver at another rate.
+  const bool noise = watch.HeardNoise() && IsReceiverOnSerialPort();
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent, noise));
 }
 
 void CMainFrame::ShowNoLiveData(const QString& reason) {
   if (!IsWindow()) return;
   for (const auto& view : m_arrViews) view->ShowNoLiveData(reason);
-  m_wndDockBarTools.GetInfoPanel().ShowNoLiveData(reason);
+  m_infoFeed.ShowNoLiveData(reason);
 }
 
 LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
-  // A playback is a link too: once it ended or stopped, what it showed is not live.
-  if (code == CONNECTION_FILE_CLOSED) ShowNoLiveData(NO_RECEIVER_TEXT);
+  // A playback is a link too: once it ended or stopped, what it showed is not live. A receiver
+  // link that closed and was not opened again (as a loader reopens it at another rate) is gone:
+  // the views have handled whatever it brought before its closing notice.
+  const bool receiverGone = (code == CONNECTION_PORT_CLOSED || code == CONNECTION_ETHERNET_CLOSED) && !IsReceiverLinkOpen();
+  if (code == CONNECTION_FILE_CLOSED || receiverGone) ShowNoLiveData(NO_RECEIVER_TEXT);
   return 0;
 }
 

@@ -7,9 +7,13 @@ void RegisterReceiverDevices() { RegisterVeviROPortDevices(); }
 
 void ShutDownConnectionManager() { CTVXVeviROConfigurator::DestroyInstance(); }
 
-std::uint64_t ReceiverBytesReceived() {
+CLinkWatch& ReceiverLinkWatch() { return CTVXVeviROConfigurator::GetInstance()->GetLinkWatch(); }
+
+bool IsReceiverLinkOpen() {
   const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  return manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX);
+  return manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen();
 }
+
+bool IsReceiverOnSerialPort() { return CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX); }
 
 void ListenToConnections(HWND window) { CTVXVeviROConfigurator::GetInstance()->AddListener(window); }

@@ -1,9 +1,9 @@
 #pragma once
 // The shell's few calls into the connection manager, in one place.
 
-#include <cstdint>
-
 #include "platform/Window.h"
+
+class CLinkWatch;
 
 // Makes the serial, polled serial and Ethernet devices known to the I/O core; before any port opens.
 void RegisterReceiverDevices();
@@ -11,9 +11,15 @@ void RegisterReceiverDevices();
 // Destroys the connection manager: every device and log stream closed, every I/O thread joined.
 void ShutDownConnectionManager();
 
-// The bytes the receiver port and the Ethernet link have brought since they opened: a count that
-// stands still while the receiver sends nothing.
-std::uint64_t ReceiverBytesReceived();
+// The watch of the receiver's live links (the receiver port and the Ethernet link).
+CLinkWatch& ReceiverLinkWatch();
+
+// Whether the receiver port or the Ethernet link is open.
+bool IsReceiverLinkOpen();
+
+// Whether the receiver is reached over a serial port (plain, USB or Bluetooth), where a wrong rate
+// turns its messages into noise.
+bool IsReceiverOnSerialPort();
 
 // The window hears of every opened and closed connection (WM_TVX_CONNECTION_CHANGED).
 void ListenToConnections(HWND window);

@@ -46,8 +46,12 @@ StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds) {
   return look;
 }
 
-StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds) {
-  return {connected + ": No data from the receiver for " + std::to_string(seconds) + " s", kBlack, kOrange};
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise) {
+  const std::string span = std::to_string(seconds) + " s";
+  if (!noise) return {connected + ": No data from the receiver for " + span, kBlack, kOrange};
+  return {connected + ": No receiver message for " + span +
+              " (bytes come but form none: is the baud rate wrong? Auto Baud finds it)",
+          kBlack, kOrange};
 }
 
 std::string LocalTimeText(std::time_t moment) {

@@ -30,9 +30,10 @@ StatusPaneLook LinkLostLogFilePaneLook(const std::string& path);
 // The log-file pane once the lost link is back: logging as before, and the gap it left.
 StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds);
 
-// The control-port pane of a connected link that has brought nothing for that many seconds: the
-// connected text and the silence, as a warning.
-StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds);
+// The control-port pane of a connected link that has brought no receiver message for that many
+// seconds: the connected text and the silence, as a warning. With noise (bytes came that formed no
+// message) it says so, and that the rate may be wrong and Auto Baud finds it.
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise = false);
 
 // The clock pane's text for a moment, in local time: "%A, %B %d, %Y %H:%M:%S".
 std::string LocalTimeText(std::time_t moment);

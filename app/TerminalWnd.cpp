@@ -9,6 +9,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cctype>
+
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
@@ -60,14 +64,51 @@ class TerminalKeyFilter : public QObject {
 
 }  // namespace
 
-QString ResponseTagOf(const QString& command) {
+namespace {
+
+// The upper-cased name between a command's first "[" and first "]", without blanks; empty when
+// fewer than two characters stand between them.
+QString CommandKeyword(const QString& command) {
   const qsizetype open = command.indexOf('[');
   const qsizetype close = command.indexOf(']');
   if (open < 0 || close < 0 || close <= open + 2) return QString();
   QString name = command.mid(open + 1, close - open - 1).toUpper();
   name.remove(' ');
+  return name;
+}
+
+bool IsGenericReply(const std::string& name) { return name == "[OK]" || name == "[??]"; }
+
+}  // namespace
+
+QString ResponseTagOf(const QString& command) {
+  const QString name = CommandKeyword(command);
   if (name.isEmpty() || name.endsWith('B')) return QString();
   return "[" + name + "]";
+}
+
+void CAwaitedReplies::Sent(const QString& command, std::int64_t nowMs) {
+  if (m_awaited.size() == MAX_AWAITED) m_awaited.erase(m_awaited.begin());
+  m_awaited.push_back({CommandKeyword(command).toStdString(), nowMs});
+}
+
+bool CAwaitedReplies::Answers(const std::string& name, const std::string& text, std::int64_t nowMs) {
+  std::erase_if(m_awaited, [nowMs](const SAwaited& awaited) { return nowMs - awaited.sentMs > AWAIT_LIMIT_MS; });
+  std::string keyword;
+  if (IsGenericReply(name)) {
+    // "[OK]PROFILE", "[??] rtkmode": the keyword the reply names, if any.
+    for (std::size_t i = name.size(); i < text.size() && text[i] != '\r' && text[i] != '\n' && text[i] != ','; ++i) {
+      if (text[i] != ' ') keyword += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    }
+  } else {
+    keyword = name.size() > 2 ? name.substr(1, name.size() - 2) : std::string();
+  }
+  auto answered = std::find_if(m_awaited.begin(), m_awaited.end(),
+                               [&keyword](const SAwaited& awaited) { return awaited.keyword == keyword; });
+  if (answered == m_awaited.end() && IsGenericReply(name) && keyword.empty()) answered = m_awaited.begin();
+  if (answered == m_awaited.end()) return !IsGenericReply(name);
+  m_awaited.erase(answered);
+  return true;
 }
 
 void RememberCommand(std::vector<QString>& history, const QString& command) {
@@ -219,7 +260,10 @@ BOOL CTerminalWnd::AddOutputLine(QString line, bool received) {
 
 void CTerminalWnd::ListCommand(const QString& text, SendResult result) {
   switch (result) {
-    case SendResult::Sent: AddLine(text, LineKind::Sent); break;
+    case SendResult::Sent:
+      m_awaited.Sent(text, StateClockMs());
+      AddLine(text, LineKind::Sent);
+      break;
     case SendResult::NoLink: AddLine(text + "   (not sent: no connection is open)", LineKind::NotSent); break;
     case SendResult::Failed: AddLine(text + "   (not sent: the write failed)", LineKind::NotSent); break;
   }
@@ -307,7 +351,9 @@ LRESULT CTerminalWnd::OnRxMessage(WPARAM wParam, LPARAM lParam) {
   if (const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(lParam)) {
     const char* data = packet->GetText();
     const std::size_t length = strnlen(data, packet->GetLength());
-    AddLine(QString::fromStdString(BytesToDisplayText(data, length)), LineKind::Received);
+    if (m_awaited.Answers(packet->GetMessageName(), std::string(data, length), StateClockMs())) {
+      AddLine(QString::fromStdString(BytesToDisplayText(data, length)), LineKind::Received);
+    }
   }
   FreeMessagePayload(WM_TVX_RX_PACKET, wParam, lParam);
   return 1;

@@ -8,12 +8,16 @@
 // Commands leave through the connection manager to the receiver port and the Ethernet link,
 // whichever are open. Replies arrive through the terminal's subscriptions: the generic replies
 // "[OK]" and "[??]", the receiver's profile keywords, and the bracketed name of every command typed.
+// A generic reply is shown only as the answer to a command the terminal sent that awaits one (the
+// command its text names, or the oldest awaiting): the acknowledgements of what the dialogs send
+// (such as the port dialog's release of an Ethernet link) are theirs.
 // A command that could not go out (no link open, or a failed write) is listed as not sent.
 // Scripts run from a timer, so their delays never stop the window from handling messages.
 
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +52,28 @@ extern QString g_strInputFilePath;
 // first "]" without blanks, in brackets, when at least two characters stand between them and the
 // name does not end in "B" (binary messages answer with their own frames); empty otherwise.
 QString ResponseTagOf(const QString& command);
+
+// The commands the terminal sent that await an answer, each by its keyword (the upper-cased name
+// between its brackets, without blanks): a generic reply ("[OK]", "[??]") answers the one its text
+// names ("[OK]PROFILE"), or the oldest when it names none; a reply under the command's own keyword
+// answers it too. A command unanswered for AWAIT_LIMIT_MS of the state clock awaits no more.
+class CAwaitedReplies {
+ public:
+  static constexpr std::int64_t AWAIT_LIMIT_MS = 10000;
+  static constexpr std::size_t MAX_AWAITED = 100;
+
+  void Sent(const QString& command, std::int64_t nowMs);
+  // Whether the reply (its name and text) answers an awaited command, which then awaits no more.
+  // A generic reply that answers none is not the terminal's.
+  bool Answers(const std::string& name, const std::string& text, std::int64_t nowMs);
+
+ private:
+  struct SAwaited {
+    std::string keyword;
+    std::int64_t sentMs;
+  };
+  std::vector<SAwaited> m_awaited;
+};
 
 // The recall history: the newest last, no two equal, at most TERMINAL_MAX_HISTORY entries.
 void RememberCommand(std::vector<QString>& history, const QString& command);
@@ -135,6 +161,7 @@ class CTerminalWnd : public CWnd {
   std::vector<QString> m_arrHistory;
   int m_nHistoryPos = 0;
   std::vector<QString> m_arrResponseTags;
+  CAwaitedReplies m_awaited;
   bool m_bOutputOn = true;
   std::optional<ScriptRunner> m_script;
   std::unique_ptr<QObject> m_keyFilter;

@@ -10,6 +10,8 @@
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "dialogs/DeviceChangeMonitor.h"
+#include "dialogs/base/StateClock.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
@@ -526,6 +528,7 @@ void CConfigureCOMPortDlg::ShowConnected() {
   SetButtons(false, true);
   // A note about a lost link is over once the link is back.
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
+  if (m_probe.GetPortKind() == PORT_KIND_ETHERNET) SetTimer(LINK_WATCH_TIMER, LINK_WATCH_MS);
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
   const int kind = m_probe.GetPortKind();
@@ -549,6 +552,7 @@ void CConfigureCOMPortDlg::ShowDisconnected() {
 }
 
 void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost();
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, kNotConnected);
     frame->SetConnectedPort("");
@@ -559,6 +563,7 @@ void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
 void CConfigureCOMPortDlg::ShowNote(const std::string& text) { SetDlgItemText(IDC_STATIC_REMOTE, QString::fromStdString(text)); }
 
 void CConfigureCOMPortDlg::ReportLinkLost(const std::string& note) {
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost();
   ShowNote(note);
   ShowWindow(SW_SHOWNORMAL);
   SetFocus();
@@ -659,6 +664,10 @@ LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
   const int device = static_cast<int>(static_cast<std::uint32_t>(wParam));
   if (lParam == CONNECTION_ETHERNET_OPENED) m_nEthernetHandle = device;
   if (lParam == CONNECTION_ETHERNET_CLOSED && device == m_nEthernetHandle) m_nEthernetHandle = -1;
+  // A firmware load may close the port and open it again later (around a USB reset): the port
+  // it opens is the one watched; its closing is the loader's, not a loss.
+  const bool loading = IMainFrameServices::IsFirmwareLoadActive();
+  if (lParam == CONNECTION_PORT_OPENED && loading && m_nPortHandle >= 0) m_nPortHandle = device;
   if (lParam != CONNECTION_PORT_CLOSED || m_nPortHandle < 0 || device != m_nPortHandle) return result;
   CTVXVeviROConfigurator* manager = Manager();
   if (manager && manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
@@ -666,15 +675,28 @@ LRESULT CConfigureCOMPortDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
     m_nPortHandle = manager->GetPortHandle(RECEIVER_PORT_INDEX);
     return result;
   }
+  if (loading) return result;
   m_probe.OnSerialLinkLost("The receiver port was closed.");
   return result;
 }
 
 void CConfigureCOMPortDlg::WatchLink() {
   CTVXVeviROConfigurator* manager = Manager();
-  if (!manager || m_nPortHandle < 0 || manager->GetPortHandle(RECEIVER_PORT_INDEX) != m_nPortHandle) return;
-  if (manager->GetPortStatus(RECEIVER_PORT_INDEX) != VEVIRO_ERROR) return;
-  m_probe.OnSerialLinkLost("The receiver port hung up or failed.");
+  if (!manager) return;
+  if (m_nPortHandle >= 0 && manager->GetPortHandle(RECEIVER_PORT_INDEX) == m_nPortHandle &&
+      manager->GetPortStatus(RECEIVER_PORT_INDEX) == VEVIRO_ERROR) {
+    m_probe.OnSerialLinkLost("The receiver port hung up or failed.");
+    return;
+  }
+  if (m_nEthernetHandle < 0 || !m_probe.IsConnected() || !IsUdpLink()) return;
+  CLinkWatch& watch = manager->GetLinkWatch();
+  watch.Update(StateClockMs());
+  if (watch.QuietMs() >= UDP_SILENCE_LIMIT_MS) m_probe.OnEthernetSilent(static_cast<int>(UDP_SILENCE_LIMIT_MS / 1000));
+}
+
+bool CConfigureCOMPortDlg::IsUdpLink() const {
+  return m_probe.GetPortKind() == PORT_KIND_ETHERNET &&
+         (IsDlgButtonChecked(IDC_RADIO_UDP1) == BST_CHECKED || IsDlgButtonChecked(IDC_RADIO_UDP2) == BST_CHECKED);
 }
 
 LRESULT CConfigureCOMPortDlg::OnLinkLost(WPARAM device, LPARAM error) {

@@ -56,9 +56,15 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
   // What a failed open says, unless it knows better.
   static constexpr const char* UNABLE_TO_CONNECT = "Unable to Connect to port, please consider trying another port.";
 
-  // Watches the open serial port for a hang-up while the tick may be stopped.
+  // Watches the open serial port for a hang-up, and a connected UDP link for silence, while the
+  // tick may be stopped.
   static constexpr UINT LINK_WATCH_TIMER = 1;
   static constexpr UINT LINK_WATCH_MS = 500;
+  // A UDP link has no connection to lose: a receiver that went away is heard only as silence (the
+  // link watch measures it by the state clock), and after this long of it the link ends as a lost
+  // one does. A serial or TCP link stays: a receiver may be rebooting, and a TCP peer that goes
+  // says so.
+  static constexpr std::int64_t UDP_SILENCE_LIMIT_MS = 10000;
 
   explicit CConfigureCOMPortDlg(CWnd* parent);
   ~CConfigureCOMPortDlg() override;
@@ -68,9 +74,6 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
 
   // The Disconnect button; the frame calls it when it closes while the receiver port is connected.
   BOOL Disconnect();
-  // The frame heard nothing from the receiver for that many seconds on its UDP link: the link
-  // ends as a lost one does. Nothing unless an Ethernet link is connected.
-  void EndSilentLink(int seconds) { m_probe.OnEthernetSilent(seconds); }
   // The selected baud rate (0 when none is selected).
   int GetBaudRate() const;
   // Selects the rate when it is one of the eight; any other value changes nothing.
@@ -155,8 +158,9 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
   LRESULT OnDeviceChange(WPARAM event, LPARAM data);
   // The network link ended under the dialog (the TCP peer closed or reset it, or reading failed).
   LRESULT OnLinkLost(WPARAM device, LPARAM error);
-  // Whether the open serial port hung up or failed.
+  // Whether the open serial port hung up or failed, or the connected UDP link went silent.
   void WatchLink();
+  bool IsUdpLink() const;
 
   bool IsCloseOnConnect() const;
   CComboBox* PortList() const;

@@ -121,6 +121,7 @@ bool CConfigureViewDataDlg::PassFilter(const CTVXVeviROPacket& packet) {
 void CConfigureViewDataDlg::ProcRxMessage(CTVXVeviROPacket* pPacket) {
   try {
     if (!pPacket || !PassFilter(*pPacket)) return;
+    m_strNoted.clear();
     if (IsDlgButtonChecked(IDC_ASCII)) ShowAscii(*pPacket);
     else if (IsDlgButtonChecked(IDC_HEX)) ShowHex(*pPacket);
     else if (IsDlgButtonChecked(IDC_NMEA)) ShowNmea(*pPacket);
@@ -130,6 +131,13 @@ void CConfigureViewDataDlg::ProcRxMessage(CTVXVeviROPacket* pPacket) {
 }
 
 void CConfigureViewDataDlg::Append(const QString& text) { m_wndDisplay.AppendText(text, true); }
+
+void CConfigureViewDataDlg::NoteNoLiveData(const QString& reason) {
+  // Said once, until the receiver's traffic shows again.
+  if (!m_bRunning || reason == m_strNoted) return;
+  m_strNoted = reason;
+  Append("\r\n--- " + reason + " ---\r\n");
+}
 
 void CConfigureViewDataDlg::ShowAscii(const CTVXVeviROPacket& packet) {
   if (!m_bRunning) return;

@@ -37,6 +37,9 @@ class CConfigureViewDataDlg : public CDialog {
   BOOL OnInitDialog() override;
   // One packet handed over by the view; the view deletes it afterwards.
   virtual void ProcRxMessage(CTVXVeviROPacket* pPacket);
+  // The receiver is no longer heard: a running display ends with a line that says why, so its
+  // last packet is not taken for the receiver's present traffic.
+  void NoteNoLiveData(const QString& reason);
 
   void OnBtnPause();
   void OnBtnClear();
@@ -59,6 +62,8 @@ class CConfigureViewDataDlg : public CDialog {
   void OnSize();
 
   bool m_bRunning = true;
+  // The reason the display last said the receiver is not heard; empty once traffic shows again.
+  QString m_strNoted;
   CScrollEdit m_wndDisplay;
   std::unique_ptr<QObject> m_enterSwallower;
 };

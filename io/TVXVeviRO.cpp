@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "io/LinkWatch.h"
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviROCodec.h"
 #include "io/TVXVeviRODeviceFile.h"
@@ -510,6 +511,7 @@ void CTVXVeviRO::SetThrottleLimit(int nLimit) { m_throttle.SetLimit(nLimit); }
 int CTVXVeviRO::GetThrottleLimit() { return m_throttle.GetLimit(); }
 
 void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts) {
+  if (m_pLinkWatch) m_pLinkWatch->Note(packet);
   if (!m_bRawForward) {
     CTVXLock lock(&m_csStreams, true);
     for (const DevicePtr& stream : m_lstStreams) {

@@ -14,9 +14,10 @@
 //      OnDevicePackets, which appends it to the receive queue under the queue lock (swapping its
 //      buffers with a spare batch, so nothing is copied) and signals the packet event once.
 //   3. The dispatch thread swaps the whole queue into its own list under the queue lock, then,
-//      holding no queue lock, per packet: gives a copy to each log stream routed to its source
-//      (stream-table lock), delivers it by name, then to "ALL" (registry lock only while it copies
-//      the matching entries), posting a heap copy to each window.
+//      holding no queue lock, per packet: notes it in the link watch (its own lock, alone), gives a
+//      copy to each log stream routed to its source (stream-table lock), delivers it by name, then
+//      to "ALL" (registry lock only while it copies the matching entries), posting a heap copy to
+//      each window.
 //   4. The window's thread (the GUI thread) handles WM_TVX_RX_PACKET and deletes the copy; a post
 //      that fails (a dead window, a full queue) frees the copy at once and is counted.
 //   A playback is paced by its file, not by a receiver, so it waits for delivery instead: its
@@ -82,6 +83,8 @@ inline constexpr std::size_t VEVIRO_PLAYBACK_WINDOW_COPIES = 1024;
 
 // The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
 inline constexpr std::size_t VEVIRO_POSITION_TEXT_SIZE = 21;
+
+class CLinkWatch;
 
 class CTVXVeviRO {
  public:
@@ -155,6 +158,10 @@ class CTVXVeviRO {
   void SetThrottleLimit(int nLimit);
   int GetThrottleLimit();
 
+  // The link watch the dispatch thread tells of every packet before it delivers it (none: not
+  // told). Set before the thread starts; the watch outlives the core.
+  void SetLinkWatch(CLinkWatch* pWatch) { m_pLinkWatch = pWatch; }
+
  private:
   // Shared so that a write can keep its device alive without holding the device-table lock
   // while the device sends.
@@ -178,6 +185,7 @@ class CTVXVeviRO {
   std::map<int, CTVXVeviRODevice*> m_mapDevices;
   std::map<int, CTVXVeviRODevice*> m_mapStreams;
   CTVXVeviROMessageThrottle m_throttle;
+  CLinkWatch* m_pLinkWatch = nullptr;
   std::atomic<bool> m_bRawForward{false};
   CThread m_thread;
 };

@@ -52,6 +52,7 @@ CTVXVeviROConfigurator::CTVXVeviROConfigurator() {
     MessageBox(NULL_HWND, "Error, system is out of memory. Could not create TVXVeviRO Module.", "", MB_OK);
     return;
   }
+  m_pVeviRO->SetLinkWatch(&m_linkWatch);
   if (!m_pVeviRO->StartThread(ThreadPriority::Normal)) {
     // Without its dispatch thread the core could queue packets but never deliver them.
     MessageBox(NULL_HWND, "Internal Error - VeviRO Constructor Failed!", "", MB_OK);
@@ -126,7 +127,12 @@ void CTVXVeviROConfigurator::CloseSlot(int& nSlot, LPARAM nCode) {
   const int nHandle = nSlot;
   m_pVeviRO->CloseDevice(nHandle);
   nSlot = -1;
+  WatchReceiverLinks();
   PostToListeners(nHandle, nCode);
+}
+
+void CTVXVeviROConfigurator::WatchReceiverLinks() {
+  m_linkWatch.SetLinks(m_nPortHandle[RECEIVER_PORT_INDEX], m_nEthernetHandle);
 }
 
 bool CTVXVeviROConfigurator::OpenSlot(int& nSlot, int nType, const std::string& strSettings, LPARAM nClosedCode,
@@ -140,6 +146,7 @@ bool CTVXVeviROConfigurator::OpenSlot(int& nSlot, int nType, const std::string& 
   int nHandle = -1;
   if (m_pVeviRO->OpenDevice(nType, strSettings.c_str(), &nHandle, bHeld)) {
     nSlot = nHandle;
+    WatchReceiverLinks();
     PostToListeners(nHandle, nOpenedCode);
     if (bHeld) {
       m_nHeldFileHandle = nHandle;

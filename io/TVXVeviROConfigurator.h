@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "io/LinkWatch.h"
 #include "io/TVXVeviRO.h"
 #include "platform/Window.h"
 
@@ -150,6 +151,9 @@ class CTVXVeviROConfigurator {
   std::uint64_t GetReceiverReceivedBytes(int nPortIndex) const {
     return GetPortReceivedBytes(nPortIndex) + GetEthernetReceivedBytes();
   }
+  // The watch of the receiver's live links (the receiver port and the Ethernet link): the frame,
+  // the dialogs and the views ask it whether the receiver is still heard.
+  CLinkWatch& GetLinkWatch() { return m_linkWatch; }
 
  private:
   CTVXVeviROConfigurator();
@@ -182,6 +186,8 @@ class CTVXVeviROConfigurator {
   // Opens a device into a slot (closing what it holds first) and posts the opening code.
   bool OpenSlot(int& nSlot, int nType, const std::string& strSettings, LPARAM nClosedCode, LPARAM nOpenedCode,
                 bool bHeld = false);
+  // The link watch follows the receiver port's slot and the Ethernet slot.
+  void WatchReceiverLinks();
   // Reconfigures the device in a slot; closes the slot when its device is gone.
   bool ReconfigureSlot(int& nSlot, const std::string& strSettings, LPARAM nClosedCode);
   bool WriteCommand(const std::string& strText, int nHandle, int nStreamIndex);
@@ -189,6 +195,8 @@ class CTVXVeviROConfigurator {
   bool WriteStreamData(const char* pBytes, int nLength, int nStreamIndex);
   std::uint64_t GetReceivedBytes(int nHandle) const;
 
+  // Outlives the core, whose dispatch thread tells it of every packet.
+  CLinkWatch m_linkWatch;
   std::unique_ptr<CTVXVeviRO> m_pVeviRO;
   std::array<int, VEVIRO_PORT_SLOTS> m_nPortHandle;
   std::array<int, VEVIRO_PORT_SLOTS> m_nStreamHandle;

@@ -40,6 +40,13 @@ void CConfigureLoadGGM02ProgressDlg::OnCancel() {
 
 void CConfigureLoadGGM02ProgressDlg::OnLoaderTick() { m_upload->OnReplyTimer(); }
 
+void CConfigureLoadGGM02ProgressDlg::OnReceiverLost() {
+  const CBulkUpload::EState state = m_upload->State();
+  if (state == CBulkUpload::EState::Idle || state == CBulkUpload::EState::Complete || state == CBulkUpload::EState::Failed) return;
+  m_upload->Fail(CReceiverLossWatch::PORT_LOST_TEXT);
+  SetStatusLine(QString("Error: ") + CReceiverLossWatch::PORT_LOST_TEXT);
+}
+
 void CConfigureLoadGGM02ProgressDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet || !m_bSubscribed) return;
   m_upload->OnReply(packet->GetMessageName(), packet->GetDataPtr(), packet->GetLength());

@@ -34,6 +34,7 @@ class CConfigureLoadGGM02ProgressDlg : public CLoaderProgressDlg, private IBulkU
 
  protected:
   void OnLoaderTick() override;
+  void OnReceiverLost() override;
 
  private:
   void SendBinary(const std::vector<std::uint8_t>& frame) override;

@@ -84,6 +84,10 @@ void CConfigureLoadProgressDlg::OnCancel() { m_loader->Cancel(); }
 
 void CConfigureLoadProgressDlg::OnLoaderTick() { m_loader->OnTimer(); }
 
+void CConfigureLoadProgressDlg::OnReceiverLost() {
+  if (!m_bFinished) m_loader->PortLost(CReceiverLossWatch::PORT_LOST_TEXT);
+}
+
 void CConfigureLoadProgressDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet || m_bFinished) return;
   m_loader->OnReply(packet->GetMessageName(), packet->GetDataPtr(), packet->GetLength());

@@ -31,6 +31,7 @@ class CConfigureLoadProgressDlg : public CLoaderProgressDlg, private ISingleLoad
 
  protected:
   void OnLoaderTick() override;
+  void OnReceiverLost() override;
 
  private:
   // The loader's host.

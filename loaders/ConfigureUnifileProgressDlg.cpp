@@ -138,6 +138,7 @@ void CConfigureUnifileProgressDlg::OnBtnStarting() {
     if (CWnd* box = GetDlgItem(id)) box->EnableWindow(FALSE);
   m_pLoader = std::make_unique<CUnifiedLoader>(static_cast<IUnifiedLoaderHost&>(*this), m_log, m_file,
                                                SUnifiedLoadOptions{m_nRxPort, m_nLoadBaudRate, m_nPackets});
+  m_loss.Start();
   m_pLoader->Start();
 }
 
@@ -207,7 +208,19 @@ void CConfigureUnifileProgressDlg::OnTimer(UINT_PTR id) {
     CConfigureBaseDlg::OnTimer(id);
     return;
   }
-  if (m_pLoader && !m_bEnded) m_pLoader->OnTimer();
+  if (m_pLoader && !m_bEnded && !EndIfReceiverLost()) m_pLoader->OnTimer();
+}
+
+LRESULT CConfigureUnifileProgressDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CConfigureBaseDlg::OnConnectionChanged(wParam, lParam);
+  EndIfReceiverLost();
+  return result;
+}
+
+bool CConfigureUnifileProgressDlg::EndIfReceiverLost() {
+  if (!IsLoading() || m_bEnded || m_pLoader->Failed() || !m_loss.Lost()) return false;
+  m_pLoader->LoadError(CReceiverLossWatch::PORT_LOST_TEXT);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

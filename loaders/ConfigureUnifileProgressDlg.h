@@ -16,6 +16,7 @@
 
 #include "controls/ScrollEdit.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
+#include "loaders/LoaderGuards.h"
 #include "loaders/protocol/LoaderLog.h"
 #include "loaders/protocol/MultiImageFile.h"
 #include "loaders/protocol/UnifiedLoader.h"
@@ -64,7 +65,10 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
 
  protected:
   void OnCancel() override;
+  // A receiver link the frame lost since Start ends the load, at the tick or at the connection
+  // notice that follows the loss.
   void OnTimer(UINT_PTR id) override;
+  LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam) override;
 
  private:
   // The state machine's host.
@@ -91,6 +95,8 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
   void SetRowText(int row, const std::string& text) override;
 
   void ListenStandardMessages(bool listen);
+  // Ends a running load once when the frame lost the receiver; true when it did.
+  bool EndIfReceiverLost();
   void AppendLogWindow(const std::string& line);
   void EndDialogWith(int result, const char* name);
 
@@ -112,4 +118,5 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
   CLoaderLog m_log;
   CMultiImageFile m_file;
   std::unique_ptr<CUnifiedLoader> m_pLoader;
+  CReceiverLossWatch m_loss;
 };

@@ -1,5 +1,6 @@
 #include "loaders/LoaderGuards.h"
 
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Wnd.h"
@@ -11,4 +12,10 @@ bool RefuseLoadWhilePlayingBack(CWnd& owner) {
              "A log file is playing back.\nPlease stop the playback and connect the receiver before loading.",
              "Not Ready", MB_OK | MB_ICONWARNING);
   return true;
+}
+
+void CReceiverLossWatch::Start() { m_nLostAtStart = CTVXVeviROConfigurator::GetInstance()->GetLinkWatch().LinksLost(); }
+
+bool CReceiverLossWatch::Lost() const {
+  return CTVXVeviROConfigurator::GetInstance()->GetLinkWatch().LinksLost() != m_nLostAtStart;
 }

@@ -17,6 +17,7 @@ CLoaderProgressDlg::~CLoaderProgressDlg() { DestroyWindow(); }
 
 BOOL CLoaderProgressDlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
+  m_loss.Start();
   m_logWindow.SubclassDlgItem(IDC_LOG, this);
   m_logWindow.SetMaxLines(kLogLines);
   m_logWindow.SetDesktopFixedFont();
@@ -38,10 +39,23 @@ int CLoaderProgressDlg::GetProgressPos() const {
 
 void CLoaderProgressDlg::OnTimer(UINT_PTR id) {
   if (id == GetTemplateId()) {
-    OnLoaderTick();
+    if (!EndIfReceiverLost()) OnLoaderTick();
   } else {
     CConfigureBaseDlg::OnTimer(id);
   }
+}
+
+LRESULT CLoaderProgressDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CConfigureBaseDlg::OnConnectionChanged(wParam, lParam);
+  EndIfReceiverLost();
+  return result;
+}
+
+bool CLoaderProgressDlg::EndIfReceiverLost() {
+  if (m_bLossTold || !m_loss.Lost()) return false;
+  m_bLossTold = true;
+  OnReceiverLost();
+  return true;
 }
 
 void CLoaderProgressDlg::AppendLog(const QString& text) {

@@ -11,6 +11,7 @@
 
 #include "controls/ScrollEdit.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
+#include "loaders/LoaderGuards.h"
 
 class CLoaderProgressDlg : public CConfigureBaseDlg {
  public:
@@ -36,11 +37,22 @@ class CLoaderProgressDlg : public CConfigureBaseDlg {
   void AppendStampedLog(const QString& text);
   void SetStatusLine(const QString& text);
   void SetProgressPos(int percent);
-  // The response timer's tick drives the running load; other timers go to the base.
+  // The response timer's tick drives the running load; other timers go to the base. A receiver
+  // link the frame lost since the dialog began ends the load first (OnReceiverLost), at the tick
+  // or at the connection notice that follows the loss, whichever comes first.
   void OnTimer(UINT_PTR id) override;
+  LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam) override;
   virtual void OnLoaderTick() = 0;
+  virtual void OnReceiverLost() = 0;
   // Subscribes (or drops) the names on the receiver port and on the Ethernet link, each when open.
   void SubscribeReplies(const std::vector<std::string>& names, bool subscribe);
 
   CScrollEdit m_logWindow;
+
+ private:
+  // Ends the load once when the frame lost the receiver; true when it did.
+  bool EndIfReceiverLost();
+
+  CReceiverLossWatch m_loss;
+  bool m_bLossTold = false;
 };

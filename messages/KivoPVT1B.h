@@ -80,6 +80,9 @@ class CKivoPVT1B : public CKivoMessageBase {
   std::uint8_t GetDgpsCorrSource() const {
     return m_d.m_byCompact ? static_cast<std::uint8_t>(m_d.m_byModeByte & 0x0F) : m_d.m_byDgpsCorrSource;
   }
+  // Whether the solution used corrections: a compact solution's mode is not "Non differential",
+  // a full one's correction source is not "non-differential".
+  bool IsDifferential() const { return m_d.m_byCompact ? GetNavMode() != 0 : m_d.m_byDgpsCorrSource != 0; }
 
   float GetVdop() const { return GetUDop(); }
   float GetHdop() const;

@@ -51,12 +51,13 @@ class IMainFrameServices {
   // The correction satellite in use (its id, 0 for none), for the dashboard's coverage map.
   virtual void ForwardToDashboardMap(int satelliteId) = 0;
 
-  // The information panel; each call returns after the panel has handled it, so the pointers
-  // only need to live for the call.
+  // The information panel, told by the frame's own hearing of the receiver (CInfoPanelFeed);
+  // each call returns after the panel has handled it, so the pointers only need to live for the
+  // call.
   virtual void SetInfoCorrectionTimeout(const QString* text) = 0;
   virtual void SetInfoRoverCorrections(const QString& text) = 0;
   virtual void SetInfoRtkRole(bool base, const QString& text) = 0;
-  // The dashboard's fifteen summary texts.
+  // The fifteen summary texts of a solution.
   virtual void SetInfoNavSummary(const QString* texts) = 0;
   virtual void SetInfoRadioMode(const QString& text) = 0;
   virtual void SetInfoRadioChannel(const QString& text) = 0;

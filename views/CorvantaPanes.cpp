@@ -19,8 +19,10 @@ int CCorvantaPaneCorvantaSignal::MarkerPosition(float value) {
 }
 
 QString CCorvantaPaneCorvantaSignal::FormatMarkup() {
-  if (m_fSignalStrength > 160.0f || m_fSignalStrength < 0.0f || std::isnan(m_fSignalStrength)) m_fSignalStrength = 0.0f;
-  return FillTemplate({QString::number(MarkerGroupTop(m_fSignalStrength)),
+  // No value: a marker of no colour and no text, so nothing on the bar reads as a strength.
+  if (!HasSignalValue()) return FillTemplate({QString::number(MarkerGroupTop(0.0f)), "#00000000", "#00000000", "#00000000", QString()});
+  if (m_fSignalStrength > 160.0f || m_fSignalStrength < 0.0f) m_fSignalStrength = 0.0f;
+  return FillTemplate({QString::number(MarkerGroupTop(m_fSignalStrength)), "Black", "#999999", "White",
                        QString::fromStdString(FormatString("%2.2f", static_cast<double>(m_fSignalStrength)))});
 }
 

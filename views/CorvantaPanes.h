@@ -7,20 +7,26 @@
 #include <QSize>
 #include <QString>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "views/MarkupPane.h"
 #include "views/PVTPaneCorvantaImage.h"
 
-// The bar: 0 at its bottom, 24 at its top; a marker with the value text sits at the value.
+// The bar: 0 at its bottom, 24 at its top; a marker with the value text sits at the value. Without
+// a value (NO_SIGNAL_VALUE) the bar shows no marker.
 class CCorvantaPaneCorvantaSignal : public CMarkupPane {
  public:
+  static constexpr float NO_SIGNAL_VALUE = std::numeric_limits<float>::quiet_NaN();
+
   CCorvantaPaneCorvantaSignal();
 
   BOOL Create(CWnd* parent) { return CreatePaneWindow(parent); }
   // Stores the value; the caller repaints.
   void SetSignalStrength(float value) { m_fSignalStrength = value; }
   float GetSignalStrength() const { return m_fSignalStrength; }
+  bool HasSignalValue() const { return !std::isnan(m_fSignalStrength); }
   // A value above 160 or below 0 is taken (and kept) as 0.
   QString FormatMarkup() override;
 

@@ -102,14 +102,23 @@ int CCorvantaPaneLocation::RebuildList(const CKivoCVSATLIST1B& list, unsigned st
            ViewText("<" + FormatString("%3d", block->GetLook())), ViewText(FormatString("%4.1f", block->GetLongitude())), icon,
            icon != ICON_NOT_IN_USE);
   }
-  for (int row = count; row < CORVANTA_SAT_ROW_COUNT; ++row) {
+  AddSpareRows(count);
+  if (selected >= 0) return list.GetSatBlock(selected)->GetSatId();
+  if (tracked >= 0) return list.GetSatBlock(tracked)->GetSatId();
+  return 0;
+}
+
+void CCorvantaPaneLocation::AddSpareRows(int from) {
+  for (int row = from; row < CORVANTA_SAT_ROW_COUNT; ++row) {
     AddRow(new CCorvantaSatRecord(CCorvantaSatRecord::Kind::Spare, 0), "User", "n/a", "n/a", ICON_NOT_IN_USE, false);
   }
   AddAutoRow();
   m_wndReport.Populate();
-  if (selected >= 0) return list.GetSatBlock(selected)->GetSatId();
-  if (tracked >= 0) return list.GetSatBlock(tracked)->GetSatId();
-  return 0;
+}
+
+void CCorvantaPaneLocation::ShowNoList() {
+  m_wndReport.ResetContent();
+  AddSpareRows(0);
 }
 
 int CCorvantaPaneLocation::RowSatId(const CCorvantaSatRecord& record) const {

@@ -72,6 +72,8 @@ class CCorvantaPaneLocation : public CDialog {
   // statusChannel; answers the current satellite: the one the user selected, else the one the
   // receiver tracks, else 0.
   int RebuildList(const CKivoCVSATLIST1B& list, unsigned statusChannel);
+  // No list the receiver gave is current: the rows a list leaves empty, none of them in use.
+  void ShowNoList();
   // The click on a cell (NM_CLICK of the report).
   LRESULT OnReportItemClick(NMHDR* notify);
 
@@ -82,6 +84,9 @@ class CCorvantaPaneLocation : public CDialog {
   CCorvantaSatRecord* AddRow(CCorvantaSatRecord* record, const QString& id, const QString& angle, const QString& longitude,
                              int icon, bool checked);
   void AddAutoRow();
+  // The rows from the given one on to the last of the seven stand for the table's entries, then
+  // the automatic row; the report is populated.
+  void AddSpareRows(int from);
   // The id a satellite row's Select cell asks for (0: none).
   int RowSatId(const CCorvantaSatRecord& record) const;
 

@@ -11,39 +11,11 @@
 #include "messages/ByteCodec.h"
 #include "messages/ConversionUtils.h"
 #include "messages/KivoCVSTATUS1B.h"
-#include "messages/KivoECHODGPSB.h"
 #include "messages/KivoPVT1B.h"
-#include "messages/KivoRTKRADIOSTATUS1B.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Menu.h"
 #include "toolkit/Resources.h"
 #include "views/base/ViewText.h"
-
-namespace {
-
-const char* CorrectionFormatText(int type) {
-  switch (type) {
-    case 16: return "TVX5B";
-    case 64: return "RTCM";
-    case 80: return "TVX5E";
-    case 96: return "CMR";
-    case 112: return "RTCM3.0";
-    case 144: return "TVX5C";
-    case 176: return "TVX5D";
-    default: return " ";
-  }
-}
-
-const char* RadioModeText(int mode) {
-  switch (mode) {
-    case 1: case 2: return "Linear/Corner";
-    case 3: return "Repeater";
-    case 4: case 5: return "GPS Reference";
-    default: return "Unknown";
-  }
-}
-
-}  // namespace
 
 CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
@@ -65,9 +37,8 @@ CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(ID
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
   CreatePanes();
   m_dwFlags = VIEW_FLAG_KEEP_SUBSCRIBED;
-  for (const char* keyword : {"[PVT1B]", "[DBA]", "[PANICA]", "[RTKMODE]", "[ECHODGPSB]", "[CHNLSTATUS1B]", "[CVSTATUS1B]",
-                              "[CVSATLIST1B]", "[BATSTAT]", "[RTKRADIOSTATUS1B]"})
-    AddMessage(keyword);
+  for (const char* keyword : {"[PVT1B]", "[CHNLSTATUS1B]", "[CVSTATUS1B]", "[CVSATLIST1B]"}) AddStream(keyword);
+  for (const char* keyword : {"[DBA]", "[PANICA]", "[BATSTAT]"}) AddMessage(keyword);
 }
 
 // The pane windows die before the manager that shows them, and both before the view's window.
@@ -186,9 +157,6 @@ void CMessageViewDashBoard::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (name == "[CHNLSTATUS1B]" || name == "[CVSATLIST1B]" || name == "[PVT1B]") m_paneSkyPlot.BuildSkyPlot(*packet);
   if (name == "[DBA]" || name == "[PANICA]") OnAlert(PacketText(*packet));
   if (name == "[PVT1B]") OnSolution(*packet);
-  if (name == "[RTKMODE]") OnRtkMode(PacketText(*packet));
-  if (name == "[RTKRADIOSTATUS1B]") OnRadioStatus(*packet);
-  if (name == "[ECHODGPSB]") OnCorrectionEcho(*packet);
   if (name == "[CVSTATUS1B]") OnCorvantaStatus(*packet);
 }
 
@@ -237,9 +205,7 @@ void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
   if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
 }
 
-// The last solution is not the receiver's present one: the position goes, datum and geoid say
-// why, the gauges rest without a value and the sky plot empties. The alerts are history and stay.
-void CMessageViewDashBoard::OnNoLiveData(const QString& reason) {
+void CMessageViewDashBoard::ShowNoSolution(const QString& reason) {
   m_panePvt.SetValues(QString(), QString(), QString(), QString(), reason, reason);
   if (m_panePvt.IsWindow()) m_panePvt.Invalidate(FALSE);
   for (CDashBoardGaugeWnd* gauge : {&m_paneVelocity.GetSpeedGauge(), &m_paneVelocity.GetHeadingGauge()}) {
@@ -247,7 +213,28 @@ void CMessageViewDashBoard::OnNoLiveData(const QString& reason) {
     gauge->SetText(QString());
   }
   if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
+}
+
+// The last solution is not the receiver's present one: the position goes, datum and geoid say
+// why, the gauges rest without a value, the sky plot empties and the coverage map shows no
+// satellite in use. The alerts are history and stay.
+void CMessageViewDashBoard::OnNoLiveData(const QString& reason) {
+  ShowNoSolution(reason);
   m_paneSkyPlot.ClearSatellites();
+  m_paneCorvanta.SetChannel(0);
+}
+
+// A message that stopped while others come takes what it showed with it.
+void CMessageViewDashBoard::OnStreamStale(const std::string& keyword, const QString& reason) {
+  if (keyword == "[PVT1B]") {
+    ShowNoSolution(reason);
+  } else if (keyword == "[CHNLSTATUS1B]") {
+    m_paneSkyPlot.ClearSatellites();
+  } else if (keyword == "[CVSATLIST1B]") {
+    m_paneSkyPlot.ClearCorrectionSatellites();
+  } else if (keyword == "[CVSTATUS1B]") {
+    m_paneCorvanta.SetChannel(0);
+  }
 }
 
 void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
@@ -272,88 +259,6 @@ void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
   const QString altitudeText = NumberText("%.4f", height - separation);
   m_panePvt.SetValues(latitudeText, longitudeText, altitudeText, heightText, datum, geoid);
   if (m_panePvt.IsWindow()) m_panePvt.Invalidate(FALSE);
-
-  QString navText = "Nav Not Valid", statusText = "No Status Available";
-  if (valid && pvt.IsCompact()) {
-    const std::uint8_t sts = pvt.GetNavSts();
-    if (sts & 0x01) {
-      navText = ViewText(FormatNavSolutionText(pvt.GetNavModeByte()));
-      statusText = QString("Nav valid") + ((sts & 0x04) ? ": 3D" : ": 2D") + ((sts & 0x08) ? ": Dual freq" : ": Single freq");
-    }
-  } else if (valid) {
-    navText = ViewText(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
-    statusText = "No Advanced Summary Status Available (refer to the ICD)";
-  }
-
-  std::array<QString, 15> summary;
-  summary[0] = heightText;
-  summary[1] = latitudeText;
-  summary[2] = longitudeText;
-  summary[3] = altitudeText;
-  unsigned usedPos = 0, tracked = 0, usedVel = 0;
-  double pdop = 0, hdop = 0, vdop = 0, age = 0;
-  if (valid) {
-    usedPos = pvt.GetGpsNumUsedPos();
-    usedVel = pvt.GetGpsNumUsedVel();
-    if (pvt.IsCompact()) {
-      usedPos += pvt.GetGlnNumUsedPos() + pvt.GetWasNumUsedPos();
-      usedVel += pvt.GetGlnNumUsedVel() + pvt.GetWasNumUsedVel();
-    }
-    tracked = pvt.GetNumSatsTracked();
-    pdop = pvt.GetPdop();
-    hdop = pvt.GetHdop();
-    vdop = pvt.GetVdop();
-    age = pvt.GetCorrAge();
-  }
-  summary[4] = QString::number(usedPos);
-  summary[5] = QString::number(tracked);
-  summary[6] = QString::number(usedVel);
-  summary[7] = NumberText("%.1f", pdop);
-  summary[8] = NumberText("%.1f", hdop);
-  summary[9] = NumberText("%.1f", vdop);
-  summary[10] = navText;
-  summary[11] = statusText;
-  summary[12] = NumberText("%.1f", age);
-  summary[13] = QString::number(pvt.GetTimeOfWeekMs() / 1000);
-  summary[14] = QString::number(pvt.GetWeek());
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoNavSummary(summary.data());
-}
-
-// "[RTKMODE]ROVER,<text>", "[RTKMODE]BASE<text>,..." or another mode; nothing reaches the panel
-// before the receiver has once named a role.
-void CMessageViewDashBoard::OnRtkMode(const std::string& text) {
-  if (text.find("keyword") != std::string::npos) return;
-  const std::string field = GetAsciiField(text, 0);
-  bool base = false;
-  std::string role;
-  if (field == "ROVER") {
-    role = GetAsciiField(text, 1);
-    m_bRoleSeen = true;
-  } else if (field.find("BASE") != std::string::npos) {
-    base = true;
-    role = field.size() > 4 ? field.substr(4) : std::string();
-    m_bRoleSeen = true;
-  } else {
-    role = field;
-  }
-  if (!m_bRoleSeen) return;
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRtkRole(base, ViewText(role));
-}
-
-void CMessageViewDashBoard::OnRadioStatus(const CTVXVeviROPacket& packet) {
-  CKivoRTKRADIOSTATUS1B status;
-  if (!status.Decode(packet.GetDataPtr(), packet.GetLength())) return;
-  IMainFrameServices* frame = GetMainFrameServices();
-  if (!frame) return;
-  frame->SetInfoRadioMode(RadioModeText(status.GetRadioMode()));
-  frame->SetInfoRadioChannel(QString::number(status.GetRadioChannel()));
-  frame->SetInfoRadioNetId(QString::number(status.GetNetworkId()));
-}
-
-void CMessageViewDashBoard::OnCorrectionEcho(const CTVXVeviROPacket& packet) {
-  CKivoECHODGPSB echo;
-  if (!echo.Decode(packet.GetDataPtr(), packet.GetLength())) return;
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(CorrectionFormatText(echo.GetType()));
 }
 
 void CMessageViewDashBoard::OnCorvantaStatus(const CTVXVeviROPacket& packet) {

@@ -2,8 +2,8 @@
 // The "System Dashboard": the receiver at a glance. The receiver's alerts, newest first; speed and
 // heading gauges; position with datum and geoid; the coverage map of the correction satellite in
 // use; a sky plot of the tracked satellites. It stays subscribed for the whole run, whichever view
-// is in front, and keeps the frame current: the status bar's battery panes ("[BATSTAT]") and the
-// information panel (navigation summary, RTK role, RTK radio, kind of corrections received).
+// is in front, and keeps the status bar's battery panes ("[BATSTAT]") current. (The information
+// panel is the frame's own: CInfoPanelFeed.)
 //
 // A pane's Refresh button asks the receiver for all of it at once; a right click on a pane offers
 // the view that shows its data in full, and one on the alert list offers to clear it.
@@ -73,19 +73,18 @@ class CMessageViewDashBoard : public CMessageViewBase {
   CPanePVT1B& GetPanePvt() { return m_panePvt; }
   CPVTPaneCorvantaImage& GetPaneCorvanta() { return m_paneCorvanta; }
   CSkyPlotPaneSatelliteLocations& GetSkyPlot() { return m_paneSkyPlot; }
-  bool IsRoleSeen() const { return m_bRoleSeen; }
 
  private:
   void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
+  // The position and the gauges show no solution; datum and geoid say why.
+  void ShowNoSolution(const QString& reason);
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnBatteryStatus(const std::string& text);
   void OnAlert(const std::string& text);
   void OnSolution(const CTVXVeviROPacket& packet);
   void ShowGauges(const CKivoPVT1B& pvt);
-  void OnRtkMode(const std::string& text);
-  void OnRadioStatus(const CTVXVeviROPacket& packet);
-  void OnCorrectionEcho(const CTVXVeviROPacket& packet);
   void OnCorvantaStatus(const CTVXVeviROPacket& packet);
 
   CDockingPaneWnd m_paneManager;
@@ -93,5 +92,4 @@ class CMessageViewDashBoard : public CMessageViewBase {
   CPanePVT1B m_panePvt;
   CPVTPaneCorvantaImage m_paneCorvanta;
   CSkyPlotPaneSatelliteLocations m_paneSkyPlot;
-  bool m_bRoleSeen = false;
 };

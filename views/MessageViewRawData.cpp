@@ -25,3 +25,5 @@ LRESULT MessageViewRawData::OnDockingPaneNotify(WPARAM code, LPARAM record) {
 }
 
 void MessageViewRawData::ProcRxMessage(CTVXVeviROPacket* packet) { m_dlgData.ProcRxMessage(packet); }
+
+void MessageViewRawData::OnNoLiveData(const QString& reason) { m_dlgData.NoteNoLiveData(reason); }

@@ -1,6 +1,7 @@
 #pragma once
 // The raw data view: every packet of the receiver port, the playback file and the Ethernet link
-// ("ALL") while the view is active, handed to the raw data monitor page in its one pane.
+// ("ALL") while the view is active, handed to the raw data monitor page in its one pane. The page
+// is a history of what came; when the receiver is no longer heard it says so as its last line.
 
 #include "controls/DockingPaneWnd.h"
 #include "dialogs/ConfigureViewDataDlg.h"
@@ -21,6 +22,7 @@ class MessageViewRawData : public CMessageViewBase {
   CDockingPaneWnd& GetPaneManager() { return m_panes; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
 
   CConfigureViewDataDlg m_dlgData;

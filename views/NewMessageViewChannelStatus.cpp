@@ -53,7 +53,7 @@ CNewMessageViewChannelStatus::CNewMessageViewChannelStatus(CWnd* parent) : CMess
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   OnCommand(ID_CHANNEL_STATUS_OPTIONS, [this] { OnDisplayOptions(); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddMessage("[CHNLSTATUS1B]");
+  AddStream("[CHNLSTATUS1B]");
   CreatePanes();
 }
 
@@ -172,6 +172,14 @@ void CNewMessageViewChannelStatus::FreeRows(int list) {
 void CNewMessageViewChannelStatus::ResetRows() {
   for (int list = LIST_GPS; list <= LIST_SBAS; ++list) FreeRows(list);
 }
+
+// No channel the receiver reported is known to track now: the lists empty, colours and all.
+void CNewMessageViewChannelStatus::OnNoLiveData(const QString&) {
+  for (int list = LIST_GPS; list <= LIST_SBAS; ++list) GetList(list).ClearCellColors();
+  ResetRows();
+}
+
+void CNewMessageViewChannelStatus::OnStreamStale(const std::string&, const QString& reason) { OnNoLiveData(reason); }
 
 // Every row the list holds is searched, also those this very message added, so a satellite that
 // comes twice in one message keeps one row.

@@ -3,7 +3,8 @@
 // satellite in a GPS, a GLONASS and an SBAS list, seven columns per signal group (channel, state,
 // C/No, Costas ratio, multipath, allocation, time-out). Rows are kept from message to message and
 // written in place; a satellite that vanishes leaves its row blank for the next newcomer. The
-// panes' menu opens the display options, which choose the columns and signal groups shown.
+// panes' menu opens the display options, which choose the columns and signal groups shown. A
+// receiver no longer heard, or a channel status that stopped coming, empties the lists.
 
 #include <array>
 
@@ -80,6 +81,8 @@ class CNewMessageViewChannelStatus : public CMessageViewBase {
  private:
   using RowSlots = std::array<ChnlRowSlot, MAX_ROWS>;
 
+  void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   int FindOrAddRow(int list, int prn);

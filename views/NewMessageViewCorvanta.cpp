@@ -13,7 +13,8 @@ CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent)
       m_wndLocation(m_satIds, [this](const std::string& command) { SendToReceiver(command); }) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[CVSTATUS1B]", "[CVSATLIST1B]", "[DEFINECVSAT]", "[OK]"}) AddMessage(keyword);
+  for (const char* keyword : {"[CVSTATUS1B]", "[CVSATLIST1B]"}) AddStream(keyword);
+  for (const char* keyword : {"[DEFINECVSAT]", "[OK]"}) AddMessage(keyword);
   CreatePanes();
 }
 
@@ -99,4 +100,24 @@ void CNewMessageViewCorvanta::OnSatelliteList(const CTVXVeviROPacket& packet) {
   m_wndCorvanta.Invalidate(FALSE);
   // The dashboard's coverage map shows the same satellite; the frame knows where it is.
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->ForwardToDashboardMap(satelliteId);
+}
+
+void CNewMessageViewCorvanta::ShowNoStatus() {
+  SetSignalStrength(CCorvantaPaneCorvantaSignal::NO_SIGNAL_VALUE);
+  m_nStatusChannel = 0;
+  m_wndCorvanta.m_wndSignal.Invalidate(FALSE);
+}
+
+// The signal, the satellite in use and the list were the receiver's of that moment.
+void CNewMessageViewCorvanta::OnNoLiveData(const QString&) {
+  ShowNoStatus();
+  m_wndLocation.ShowNoList();
+  m_wndCorvanta.m_wndImage.SetSatelliteId(0);
+  SetSatelliteId(-99);
+  m_wndCorvanta.Invalidate(FALSE);
+}
+
+void CNewMessageViewCorvanta::OnStreamStale(const std::string& keyword, const QString& reason) {
+  if (keyword == "[CVSTATUS1B]") ShowNoStatus();
+  else OnNoLiveData(reason);
 }

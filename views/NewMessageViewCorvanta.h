@@ -3,7 +3,9 @@
 // correction satellite in use, the user-defined satellite and the list of correction satellites
 // from which the user picks one. It decodes "[CVSTATUS1B]" itself, hands "[CVSATLIST1B]" and the
 // "[DEFINECVSAT]" reply to the satellite panes, and tells the dashboard's coverage map which
-// satellite is in use. Each pane's Refresh button asks the receiver for all of it.
+// satellite is in use. Each pane's Refresh button asks the receiver for all of it. A status or a
+// list that stops coming, or a receiver no longer heard, leaves no strength, no satellite in use
+// and no listed satellite on screen.
 
 #include <string>
 
@@ -45,6 +47,9 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   int GetStatusChannel() const { return m_nStatusChannel; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
+  void ShowNoStatus();
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnStatus(const CTVXVeviROPacket& packet);

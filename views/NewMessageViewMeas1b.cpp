@@ -98,8 +98,8 @@ void ShowTable(CListCtrlEx& list, const std::array<Row, N>& table, const int (&v
 CNewMessageViewMeas1b::CNewMessageViewMeas1b(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddMessage("[MEAS1B]");
-  AddMessage("[MEAS2B]");
+  AddStream("[MEAS1B]");
+  AddStream("[MEAS2B]");
   CreatePanes();
 }
 
@@ -171,6 +171,19 @@ void CNewMessageViewMeas1b::ProcRxMessage(CTVXVeviROPacket* packet) {
   }
   OnUpdateData(message);
 }
+
+// No measurement the receiver made is known to be current: every cell written goes blank, and the
+// next message fills the lists again.
+void CNewMessageViewMeas1b::OnNoLiveData(const QString&) {
+  for (CListCtrlEx* list : {&m_wndGpsList, &m_wndGlonassList, &m_wndSbasList}) {
+    list->CommitCellUpdates();
+    list->ClearCellColors();
+    list->BlankStaleCells();
+    list->CommitCellUpdates();
+  }
+}
+
+void CNewMessageViewMeas1b::OnStreamStale(const std::string&, const QString& reason) { OnNoLiveData(reason); }
 
 void CNewMessageViewMeas1b::OnUpdateData(const CKivoMEAS1B& message) {
   RunGuarded(this, "CNewMessageViewMeas1b::OnUpdateData", [&] {

@@ -103,6 +103,8 @@ class CNewMessageViewMeas1b : public CMessageViewBase {
   CDockingPaneWnd& GetPaneManager() { return m_paneManager; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void FillTables(const CKivoMEAS1B& message);

@@ -5,6 +5,7 @@
 #include "controls/ReportTheme.h"
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROPacket.h"
 #include "toolkit/Menu.h"
 #include "views/base/ViewGuard.h"
@@ -245,6 +246,8 @@ void CNewMessageViewNmea::OnSentence(const CTVXVeviROPacket& packet) {
     std::erase_if(sentence, [](char c) { return c == '\r' || c == '\n'; });
     if (!IsPaused(row) && !m_bEditingRate) {
       static_cast<CXTPReportRecordItemText*>(Item(row, COLUMN_CONTENTS))->SetValue(QString::fromLatin1(sentence.c_str()));
+      m_astrShownNames.resize(static_cast<std::size_t>(GetRowCount()));
+      m_astrShownNames[static_cast<std::size_t>(row)] = packet.GetMessageName();
       m_wndReport.Populate();
     }
     return;
@@ -275,11 +278,33 @@ void CNewMessageViewNmea::OnOutputListing(const CTVXVeviROPacket& packet) {
   m_wndReport.Populate();
 }
 
+void CNewMessageViewNmea::ClearSentence(int row) {
+  if (IsPaused(row)) return;
+  static_cast<CXTPReportRecordItemText*>(Item(row, COLUMN_CONTENTS))->SetValue(QString());
+  if (static_cast<std::size_t>(row) < m_astrShownNames.size()) m_astrShownNames[static_cast<std::size_t>(row)].clear();
+}
+
 void CNewMessageViewNmea::OnClearAllSentences() {
-  for (int row = 0; row < GetRowCount(); ++row) {
-    if (!IsPaused(row)) static_cast<CXTPReportRecordItemText*>(Item(row, COLUMN_CONTENTS))->SetValue(QString());
-  }
+  for (int row = 0; row < GetRowCount(); ++row) ClearSentence(row);
   m_wndReport.Populate();
+}
+
+void CNewMessageViewNmea::CheckStreams(const CLinkWatch& watch) {
+  bool cleared = false;
+  for (std::size_t row = 0; row < m_astrShownNames.size(); ++row) {
+    const std::string& name = m_astrShownNames[row];
+    if (name.empty() || watch.IsCurrent(name)) continue;
+    ClearSentence(static_cast<int>(row));
+    cleared = true;
+  }
+  if (cleared) m_wndReport.Populate();
+}
+
+// The sentences and the rates were the receiver's of that moment; a paused row is the user's
+// snapshot and stays.
+void CNewMessageViewNmea::OnNoLiveData(const QString&) {
+  for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_UNKNOWN);
+  OnClearAllSentences();
 }
 
 void CNewMessageViewNmea::OnSetAllRatesTo1Hz() {

@@ -3,6 +3,8 @@
 // (chosen in place from a drop-down list, sent to the receiver at once), a pause mark and the most
 // recent sentence of that type. The receiver's "[OUTPUT]" listing, asked for whenever the view's
 // tab is selected and on Refresh, fills in the rates it has set. Pausing is the display's alone.
+// A sentence that stops coming leaves its row empty; a receiver no longer heard leaves every row
+// that is not paused empty and every rate unknown ("??") until the next listing.
 
 #include <QString>
 
@@ -69,6 +71,8 @@ class CNewMessageViewNmea : public CMessageViewBase {
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
   void OnTabSelected() override;
+  // Each row judges the sentence it shows by that sentence's own name ("$GNGGA" in the "$GPGGA" row).
+  void CheckStreams(const CLinkWatch& watch) override;
 
   // Sends "[OUTPUT]" + the row's output name + the rate's suffix; nothing for a rate without one.
   void SendRateCommand(int row, int rate);
@@ -92,6 +96,9 @@ class CNewMessageViewNmea : public CMessageViewBase {
   QString GetSentenceId(int row) const;
 
  private:
+  void OnNoLiveData(const QString& reason) override;
+  // Empties a row's sentence unless the row is paused.
+  void ClearSentence(int row);
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnSentence(const CTVXVeviROPacket& packet);
@@ -102,6 +109,8 @@ class CNewMessageViewNmea : public CMessageViewBase {
 
   bool m_bEditingRate = false;
   std::vector<std::string> m_astrCommandNames;
+  // The name of the sentence each row shows, empty while it shows none.
+  std::vector<std::string> m_astrShownNames;
   CDockingPaneWnd m_paneManager;
   CXTPReportControl m_wndReport;
 };

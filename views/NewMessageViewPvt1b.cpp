@@ -14,8 +14,6 @@
 #include "toolkit/Menu.h"
 #include "views/base/ViewText.h"
 
-namespace {
-
 const char* CorrectionKindText(int kind) {
   switch (kind) {
     case CORRECTION_KIND_RTCM: return "RTCM ";
@@ -26,8 +24,6 @@ const char* CorrectionKindText(int kind) {
   }
 }
 
-// The kind of corrections a compact mode byte names: navigation mode in the high nibble,
-// correction source in the low one.
 int CorrectionKindOf(std::uint8_t modeByte) {
   const int mode = modeByte >> 4, source = modeByte & 0x0F;
   switch (mode) {
@@ -42,7 +38,19 @@ int CorrectionKindOf(std::uint8_t modeByte) {
   }
 }
 
-}  // namespace
+// One "[PRDGPSTIMEOUT]" line per correction type: only the line of the kind in use sets the limit.
+std::optional<std::string> CorrectionAgeLimit(int kind, const std::string& name, const std::string& text) {
+  if (name == "[RTKTIMEOUT]") {
+    if (kind != CORRECTION_KIND_RTK) return std::nullopt;
+    return GetAsciiField(text, 0);
+  }
+  const char* type = kind == CORRECTION_KIND_QRX    ? "CVQRX"
+                     : kind == CORRECTION_KIND_SBAS ? "WAASEGNOS"
+                     : kind == CORRECTION_KIND_RTCM ? "RTCM1"
+                                                    : nullptr;
+  if (name != "[PRDGPSTIMEOUT]" || !type || GetAsciiField(text, 0) != type) return std::nullopt;
+  return GetAsciiField(text, 1);
+}
 
 CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
@@ -56,8 +64,8 @@ CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD,
   OnCommand(ID_PLOT_WORST, [this] { m_paneSolutionPlot.OnPlotWorst(); });
   OnCommand(ID_PLOT_CURRENT, [this] { m_paneSolutionPlot.OnPlotCurrent(); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword :
-       {"[PVT1B]", "[PVT2B]", "[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"})
+  for (const char* keyword : {"[PVT1B]", "[PVT2B]"}) AddStream(keyword);
+  for (const char* keyword : {"[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"})
     AddMessage(keyword);
   CreatePanes();
 }
@@ -153,8 +161,7 @@ void CNewMessageViewPvt1b::ProcRxMessage(CTVXVeviROPacket* packet) {
   else if (name == "[PVT1B]" || name == "[PVT2B]") OnSolution(*packet);
   else if (name == "[ANTENNAHEIGHT]") OnAntennaHeight(*packet);
   else if (name == "[CORVANTAMODE]") OnCorvantaMode(PacketText(*packet));
-  else if (name == "[RTKTIMEOUT]") OnRtkTimeout(PacketText(*packet));
-  else if (name == "[PRDGPSTIMEOUT]") OnPrdGpsTimeout(PacketText(*packet));
+  else if (name == "[RTKTIMEOUT]" || name == "[PRDGPSTIMEOUT]") OnAgeLimit(name, PacketText(*packet));
 }
 
 // "[PROCESSRATE]<navigation rate>,<measurement rate>": both or nothing; the line end is no token.
@@ -191,7 +198,6 @@ void CNewMessageViewPvt1b::OnSolution(const CTVXVeviROPacket& packet) {
     }
     RepaintPanes();
   }
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(m_paneNavigationStatus.m_strCorrectionKind);
 }
 
 bool CNewMessageViewPvt1b::FollowsACompactSolution(const CKivoPVT1B& pvt) const {
@@ -230,7 +236,9 @@ void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
   m_paneErrorEstimate.m_strSigmaNorth = NumberText("%.3f", static_cast<double>(pvt.GetLatDev()));
   m_paneErrorEstimate.m_strSigmaEast = NumberText("%.3f", static_cast<double>(pvt.GetLonDev()));
   m_paneErrorEstimate.m_strSigmaUp = NumberText("%.3f", static_cast<double>(pvt.GetHtDev()));
-  m_paneNavigationStatus.m_strCorrectionAge = NumberText("%.1f", static_cast<double>(pvt.GetCorrAge()));
+  // A solution without corrections has no age of them, whatever the field holds.
+  m_paneNavigationStatus.m_strCorrectionAge =
+      pvt.IsDifferential() ? NumberText("%.1f", static_cast<double>(pvt.GetCorrAge())) : QString();
 }
 
 // What only the compact layout carries (a full-layout solution shows that it has none of it).
@@ -326,26 +334,34 @@ void CNewMessageViewPvt1b::OnCorvantaMode(const std::string& text) {
   m_paneNavigationStatus.Invalidate(FALSE);
 }
 
-void CNewMessageViewPvt1b::OnRtkTimeout(const std::string& text) {
-  if (m_nCorrectionKind != CORRECTION_KIND_RTK) return;
-  m_paneNavigationStatus.m_strAgeLimit = ViewText(GetAsciiField(text, 0));
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
+void CNewMessageViewPvt1b::OnAgeLimit(const std::string& name, const std::string& text) {
+  if (const std::optional<std::string> limit = CorrectionAgeLimit(m_nCorrectionKind, name, text)) {
+    m_paneNavigationStatus.m_strAgeLimit = ViewText(*limit);
+  }
 }
 
-// One line per correction type: only the line of the kind in use sets the age limit.
-void CNewMessageViewPvt1b::OnPrdGpsTimeout(const std::string& text) {
-  const char* type = m_nCorrectionKind == CORRECTION_KIND_QRX    ? "CVQRX"
-                     : m_nCorrectionKind == CORRECTION_KIND_SBAS ? "WAASEGNOS"
-                     : m_nCorrectionKind == CORRECTION_KIND_RTCM ? "RTCM1"
-                                                                 : nullptr;
-  if (!type || GetAsciiField(text, 0) != type) return;
-  m_paneNavigationStatus.m_strAgeLimit = ViewText(GetAsciiField(text, 1));
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&m_paneNavigationStatus.m_strAgeLimit);
-}
-
-// The last solution is not the receiver's present one: its texts go, and the summary says why.
-void CNewMessageViewPvt1b::OnNoLiveData(const QString& reason) {
+void CNewMessageViewPvt1b::ShowNoSolution(const QString& reason) {
   ShowInvalidSolution();
   m_paneNavigationStatus.m_strSummary = reason;
+  m_paneSolidEarth.m_strNorth = m_paneSolidEarth.m_strEast = m_paneSolidEarth.m_strUp = QString();
+  m_nCorrectionKind = CORRECTION_KIND_NONE;
+  m_paneSolutionPlot.EndNewestPosition();
+}
+
+// A solution that stopped coming is not the receiver's present one.
+void CNewMessageViewPvt1b::OnStreamStale(const std::string&, const QString& reason) {
+  ShowNoSolution(reason);
+  RepaintPanes();
+}
+
+// A receiver no longer heard: its solution goes, and so does what it answered (its rates, modes,
+// limits and antenna may be another receiver's, or reset, when it is heard again).
+void CNewMessageViewPvt1b::OnNoLiveData(const QString& reason) {
+  ShowNoSolution(reason);
+  m_paneNavigationStatus.m_bGpsMode = m_paneNavigationStatus.m_bGnssMode = false;
+  m_paneNavigationStatus.m_strAgeLimit.clear();
+  m_panePvt.m_strNavRate.clear();
+  m_panePvt.m_strMeasRate.clear();
+  m_paneAntenna.m_strPhaseCenter = m_paneAntenna.m_strSlantRange = m_paneAntenna.m_strRadius = QString();
   RepaintPanes();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The position, velocity and time view: each passed "[PVT1B]" or "[PVT2B]" solution in six markup
 // panes and the solution plot; on a pane's Refresh button it asks the receiver for its rates,
-// correction time-outs, antenna height and Corvanta engine mode, whose replies it shows too. It
-// tells the frame's information panel the kind of corrections in use and their age limit.
+// correction time-outs, antenna height and Corvanta engine mode, whose replies it shows too. A
+// solution without corrections shows no correction age.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "controls/DockingPaneWnd.h"
@@ -19,6 +20,14 @@ inline constexpr int CORRECTION_KIND_RTCM = 1;
 inline constexpr int CORRECTION_KIND_RTK = 2;
 inline constexpr int CORRECTION_KIND_QRX = 3;
 inline constexpr int CORRECTION_KIND_SBAS = 4;
+
+// The kind of corrections a compact solution's mode byte names (navigation mode in the high
+// nibble, correction source in the low one), and its text ("QRX ", "n/a " for none).
+int CorrectionKindOf(std::uint8_t modeByte);
+const char* CorrectionKindText(int kind);
+// The age limit a time-out reply sets for corrections of that kind: field 0 of "[RTKTIMEOUT]" for
+// RTK, field 1 of the "[PRDGPSTIMEOUT]" line of the kind's type; nothing for a reply of another kind.
+std::optional<std::string> CorrectionAgeLimit(int kind, const std::string& name, const std::string& text);
 
 class CNewMessageViewPvt1b : public CMessageViewBase {
  public:
@@ -58,6 +67,7 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
 
  private:
   void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnProcessRate(const std::string& text);
@@ -67,10 +77,11 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   bool FollowsACompactSolution(const class CKivoPVT1B& pvt) const;
   void ShowLayoutFields(const class CKivoPVT1B& pvt);
   void ShowInvalidSolution();
+  // The texts a solution gave go, and the summary says why.
+  void ShowNoSolution(const QString& reason);
   void OnAntennaHeight(const CTVXVeviROPacket& packet);
   void OnCorvantaMode(const std::string& text);
-  void OnRtkTimeout(const std::string& text);
-  void OnPrdGpsTimeout(const std::string& text);
+  void OnAgeLimit(const std::string& name, const std::string& text);
   void RepaintPanes();
 
   QString m_strNavSummary;

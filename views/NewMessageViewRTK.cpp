@@ -33,7 +33,8 @@ QString FirstLine(const std::string& text) {
 CNewMessageViewRTK::CNewMessageViewRTK(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[RTKRADIOSTATUS1B]", "[BASETABLE]", "[SELFSURVEY]"}) AddMessage(keyword);
+  AddStream("[RTKRADIOSTATUS1B]");
+  for (const char* keyword : {"[BASETABLE]", "[SELFSURVEY]"}) AddMessage(keyword);
   CreatePanes();
 }
 
@@ -135,6 +136,19 @@ void CNewMessageViewRTK::OnRadioStatus(const CTVXVeviROPacket& packet) {
   if (radio.IsWindow()) radio.Invalidate(FALSE);
   if (m_wndRadioConfig.m_bRetrievePending) FillRadioConfig(status);
 }
+
+// The base's status and the radio link were the receiver's of that moment. (The base table and the
+// survey are what the receiver answered when asked; they stay until asked again.)
+void CNewMessageViewRTK::OnNoLiveData(const QString&) {
+  CRTKPaneBaseInfo& base = m_wndBaseStatus;
+  for (QString* text : {&base.m_strBaseStatus, &base.m_strSatCorrections, &base.m_strLocationNumber, &base.m_strDistance,
+                        &base.m_strDirection, &m_wndRadioData.m_strDataReceived, &m_wndRadioData.m_strRadioConnection})
+    text->clear();
+  if (base.IsWindow()) base.Invalidate(FALSE);
+  if (m_wndRadioData.IsWindow()) m_wndRadioData.Invalidate(FALSE);
+}
+
+void CNewMessageViewRTK::OnStreamStale(const std::string&, const QString& reason) { OnNoLiveData(reason); }
 
 void CNewMessageViewRTK::FillRadioConfig(const CKivoRTKRADIOSTATUS1B& status) {
   int entry = -1;

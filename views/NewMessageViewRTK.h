@@ -3,7 +3,8 @@
 // functions. It shows the radio status of "[RTKRADIOSTATUS1B]" in two markup panes, fills the
 // Radio Config pane after its Retrieve, lists the receiver's "[BASETABLE]" lines in the base pane
 // and follows the "[SELFSURVEY]" state there. A pane's Refresh asks for the radio status and the
-// survey state.
+// survey state. A radio status that stops coming, or a receiver no longer heard, empties the two
+// status panes.
 
 #include <string>
 
@@ -36,6 +37,8 @@ class CNewMessageViewRTK : public CMessageViewBase {
   CRTKPaneConfigBase& GetBaseConfig() { return m_wndBaseConfig; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnRadioStatus(const CTVXVeviROPacket& packet);

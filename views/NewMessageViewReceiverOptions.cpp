@@ -97,6 +97,13 @@ void CNewMessageViewReceiverOptions::ClearPaneTexts() {
     text->clear();
 }
 
+// The versions were the receiver's that answered; the next one heard may run other firmware (a
+// load may just have changed it): Refresh asks again.
+void CNewMessageViewReceiverOptions::OnNoLiveData(const QString&) {
+  ClearPaneTexts();
+  m_wndFirmwareInfo.Invalidate(FALSE);
+}
+
 void CNewMessageViewReceiverOptions::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (!packet || packet->GetMessageName() != kVersionName) return;
   const std::optional<SVersionLine> line = ParseVersionLine(std::string(packet->GetText(), packet->GetLength()));

@@ -48,6 +48,7 @@ class CNewMessageViewReceiverOptions : public CMessageViewBase {
   CReceiverOptionsPaneFirmwareInfo& GetFirmwareInfoPane() { return m_wndFirmwareInfo; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
 

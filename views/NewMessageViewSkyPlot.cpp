@@ -22,7 +22,8 @@ constexpr int kConstellationWidth = 170;
 CNewMessageViewSkyPlot::CNewMessageViewSkyPlot(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[CHNLSTATUS1B]", "[CVSATLIST1B]", "[PVT1B]"}) AddMessage(keyword);
+  for (const char* keyword : {"[CHNLSTATUS1B]", "[CVSATLIST1B]"}) AddStream(keyword);
+  AddMessage("[PVT1B]");
   CreatePanes();
 }
 
@@ -132,3 +133,10 @@ void CNewMessageViewSkyPlot::ProcRxMessage(CTVXVeviROPacket* packet) {
 
 // The satellites of a receiver no longer heard are not where they were shown.
 void CNewMessageViewSkyPlot::OnNoLiveData(const QString&) { m_paneSkyPlot.ClearSatellites(); }
+
+// The channels' status stopped: no satellite is where it was; the correction satellites' list
+// stopped: they go.
+void CNewMessageViewSkyPlot::OnStreamStale(const std::string& keyword, const QString&) {
+  if (keyword == "[CHNLSTATUS1B]") m_paneSkyPlot.ClearSatellites();
+  else m_paneSkyPlot.ClearCorrectionSatellites();
+}

@@ -46,6 +46,7 @@ class CNewMessageViewSkyPlot : public CMessageViewBase {
 
  private:
   void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
   void CreatePanes();
   void FillConstellation();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);

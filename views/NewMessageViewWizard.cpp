@@ -15,7 +15,8 @@ CNewMessageViewWizard::CNewMessageViewWizard(CWnd* parent) : CMessageViewBase(ID
     return 0;
   });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[RTKRADIOSTATUS1B]", "[PVT1B]", "[RADIOVERSION]"}) AddMessage(keyword);
+  for (const char* keyword : {"[RTKRADIOSTATUS1B]", "[PVT1B]"}) AddStream(keyword);
+  AddMessage("[RADIOVERSION]");
   m_bWaitingForRadio = false;
   CreatePanes();
 }
@@ -123,7 +124,7 @@ void CNewMessageViewWizard::OnSolution(const CTVXVeviROPacket& packet) {
                                      quality, true);
     return;
   }
-  m_wndWizard3.ShowCurrentPosition("XXX.XXXXXX", "XXX.XXXXXX", "XXX.XXXX", 0, false);
+  ShowNoPosition();
 }
 
 void CNewMessageViewWizard::StartRadioDetection() {
@@ -142,4 +143,24 @@ void CNewMessageViewWizard::EndRadioDetection() {
 
 void CNewMessageViewWizard::OnTimer(UINT_PTR id) {
   if (id == RADIO_DETECTION_TIMER_ID && m_bWaitingForRadio) EndRadioDetection();
+}
+
+void CNewMessageViewWizard::ShowNoPosition() { m_wndWizard3.ShowCurrentPosition("XXX.XXXXXX", "XXX.XXXXXX", "XXX.XXXX", 0, false); }
+
+void CNewMessageViewWizard::ShowNoRadioStatus() {
+  m_wndWizard1.SetDlgItemText(CWizardPaneWizard1::IDC_STATIC_CURRENT_MODE, QString());
+  m_wndWizard2.SetDlgItemText(CWizardPaneWizard2::IDC_STATIC_CURRENT_CHANNEL, QString());
+  m_wndWizard2.SetDlgItemText(CWizardPaneWizard2::IDC_STATIC_CURRENT_NETWORK, QString());
+}
+
+// The receiver's current settings and position were those of that moment; the user's own
+// choices in the steps stay.
+void CNewMessageViewWizard::OnNoLiveData(const QString&) {
+  ShowNoRadioStatus();
+  ShowNoPosition();
+}
+
+void CNewMessageViewWizard::OnStreamStale(const std::string& keyword, const QString&) {
+  if (keyword == "[PVT1B]") ShowNoPosition();
+  else ShowNoRadioStatus();
 }

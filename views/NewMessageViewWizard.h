@@ -6,7 +6,8 @@
 // pane. While active, the view fills the steps' "current receiver setting" fields from
 // "[RTKRADIOSTATUS1B]" and the reference step's current position from "[PVT1B]"; after the
 // operation mode it asks the receiver which radio it has (the radio detection), and lets the user
-// choose when the receiver does not tell.
+// choose when the receiver does not tell. Those current fields go blank when their message stops
+// coming or the receiver is no longer heard.
 
 #include <memory>
 
@@ -64,6 +65,10 @@ class CNewMessageViewWizard : public CMessageViewBase, public IWizardChoices {
   CWizardPaneSelectRadio& GetSelectRadio() { return m_wndSelectRadio; }
 
  private:
+  void OnNoLiveData(const QString& reason) override;
+  void OnStreamStale(const std::string& keyword, const QString& reason) override;
+  void ShowNoRadioStatus();
+  void ShowNoPosition();
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnRadioStatus(const CTVXVeviROPacket& packet);

@@ -37,8 +37,9 @@ QString CPVTPaneNavigationStatus::FormatMarkup() {
   } else {
     m_strEngineMode = "Not Defined";
   }
-  return FillTemplate({m_strSummary, m_strNavMode, m_strConstellation, m_strEngineMode, m_strCorrectionKind + " Correction Age:",
-                       WithUnit(m_strCorrectionAge, " sec"), m_strCorrectionKind + " Age Limit:", WithUnit(m_strAgeLimit, " sec")});
+  // The kind of corrections is a value of its own, never glued to the age's label.
+  return FillTemplate({m_strSummary, m_strNavMode, m_strConstellation, m_strEngineMode, m_strCorrectionKind.trimmed(),
+                       WithUnit(m_strCorrectionAge, " sec"), WithUnit(m_strAgeLimit, " sec")});
 }
 
 CPVTPaneAntenna::CPVTPaneAntenna() : CMarkupPane("PVT_PANE_ANTENNA", QSize(240, 80)) {}

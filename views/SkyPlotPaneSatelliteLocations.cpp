@@ -128,6 +128,11 @@ void CSkyPlotPaneSatelliteLocations::ClearSatellites() {
   BuildScene();
 }
 
+void CSkyPlotPaneSatelliteLocations::ClearCorrectionSatellites() {
+  GetSkyPlotSatellites().nCorvanta = 0;
+  BuildScene();
+}
+
 void CSkyPlotPaneSatelliteLocations::OnPosition(const CTVXVeviROPacket& packet) {
   CKivoPVT1B pvt;
   if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;

@@ -62,6 +62,9 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   // No receiver, or none of its data live: the shared table is emptied, the receiver position
   // forgotten and the plot rebuilt empty.
   void ClearSatellites();
+  // The correction satellites' list stopped coming: they leave the table (the tracked ones stay)
+  // and the plot is rebuilt.
+  void ClearCorrectionSatellites();
 
   void SetShowGps(bool show) { m_bShowGps = show; }
   void SetShowGlonass(bool show) { m_bShowGlonass = show; }

@@ -79,6 +79,12 @@ void CSolutionPlotPaneSatelliteLocations::AddPosition(double latitude, double lo
   KeepRanked(m_aptWorst, point, false);
   if (m_nCount < RING_SIZE) ++m_nCount;
   m_nPos = (m_nPos + 1) % RING_SIZE;
+  m_bNewestMarked = true;
+}
+
+void CSolutionPlotPaneSatelliteLocations::EndNewestPosition() {
+  m_bNewestMarked = false;
+  BuildScene();
 }
 
 // Until the selections are full a point takes the next slot; then it replaces the first entry it
@@ -102,7 +108,8 @@ void CSolutionPlotPaneSatelliteLocations::KeepRanked(std::array<RankedPoint, RIN
 
 // The scene: rings at the full, two-thirds and one-third radius, the radius text, the cross, and
 // one small black marker per point (east right, north up, clamped to the square per axis) in a
-// canvas named "Content". The newest solution gets a yellow marker over its black one.
+// canvas named "Content". The newest solution, while it is the receiver's present one, gets a
+// yellow marker over its black one.
 void CSolutionPlotPaneSatelliteLocations::BuildScene() {
   RunGuarded(
       this, "CSolutionPlotPaneSatelliteLocations::BuildScene",
@@ -135,7 +142,7 @@ void CSolutionPlotPaneSatelliteLocations::BuildScene() {
           else if (m_nMode == PLOT_MODE_WORST) marker(m_aptWorst[index].x, m_aptWorst[index].y, 2, 0x000000);
           else marker(m_aptCurrent[index].x, m_aptCurrent[index].y, 2, 0x000000);
         }
-        if (m_nCount > 0) {
+        if (m_nCount > 0 && m_bNewestMarked) {
           const PlotPoint& newest = m_aptCurrent[static_cast<std::size_t>((m_nPos + RING_SIZE - 1) % RING_SIZE)];
           marker(newest.x, newest.y, 8, 0xFFFF00);
         }

@@ -58,6 +58,11 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
   void AddPosition(double latitude, double longitude, double height);
   // Rebuilds the scene from the recorded points and repaints.
   void BuildScene();
+  // The newest position is no longer the receiver's present one: it loses its marker (the points
+  // stay, a history of where the receiver was) until the next position comes. Rebuilds the scene.
+  void EndNewestPosition();
+  // Whether the newest position is marked as the present one.
+  bool IsNewestMarked() const { return m_bNewestMarked; }
 
   // The menu's commands. None rebuilds the scene: the change shows with the next solution.
   void OnPlotRadius();
@@ -101,6 +106,7 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
   std::array<RankedPoint, RING_SIZE> m_aptBest{};
   int m_nCount = 0;  // filled slots of the ring, at most RING_SIZE
   int m_nPos = 0;    // ring index of the next point
+  bool m_bNewestMarked = false;
   double m_dOriginLat = 0, m_dOriginLon = 0, m_dOriginHeight = 0;
   bool m_bOriginSet = false;
   double m_dRadius = 2.0;

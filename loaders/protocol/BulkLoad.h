@@ -104,6 +104,8 @@ class CBulkUpload {
   void OnReplyTimer();
   // Stops the timer and forgets the position: nothing more goes out.
   void ResetBulkUpload();
+  // Ends the upload as failed, the text in the log (the receiver port was lost, say).
+  void Fail(const std::string& text);
 
   EState State() const { return m_eState; }
   int FrameNumber() const { return m_nFrameNumber; }
@@ -116,7 +118,6 @@ class CBulkUpload {
   int SendLoadBulkFrame(std::uint8_t subId);
   // SendLoadBulkFrame, then the wait for its answer: the wait state, the log line, the reply timer.
   void SendBulkStep(std::uint8_t subId);
-  void Fail(const std::string& text);
   void OnAck(const SBulkReply& reply);
 
   IBulkUploadHost& m_host;

@@ -239,7 +239,7 @@ void CSingleImageLoader::StopLoad() {
   m_nState = SingleIdle;
   m_host.SetTimerPeriod(0);
   m_pImageFile.reset();
-  if (m_nPortType == SPT_COM && IsKnownBaud(m_nRestoreBaud) && m_nRestoreBaud != m_host.PortBaud())
+  if (!m_bPortLost && m_nPortType == SPT_COM && IsKnownBaud(m_nRestoreBaud) && m_nRestoreBaud != m_host.PortBaud())
     SetBaudRate(m_nRestoreBaud);
 }
 
@@ -286,6 +286,12 @@ void CSingleImageLoader::Cancel() {
     return;
   }
   if (m_nState != SingleResetReceiver) EnterState(SingleResetReceiver);
+}
+
+void CSingleImageLoader::PortLost(const std::string& reason) {
+  if (m_bEnded || m_nState == SingleIdle) return;
+  m_bPortLost = true;
+  LoadError(reason);
 }
 
 void CSingleImageLoader::SetBaudRate(int baud) {

@@ -111,6 +111,9 @@ class CSingleImageLoader {
   void OnTimer();
   // The Cancel button, Escape and the endings.
   void Cancel();
+  // The receiver port was lost under the load: it ends at once with the reason, and the port's
+  // rate is not put back (there is no port to put it on).
+  void PortLost(const std::string& reason);
 
   ESingleState State() const { return m_nState; }
   ELoadTarget Target() const { return m_nLoadTarget; }
@@ -178,5 +181,6 @@ class CSingleImageLoader {
   int m_nPingRefusals = 0;
   // The dialog has been told to end.
   bool m_bEnded = false;
+  bool m_bPortLost = false;
   bool m_bSucceeded = false;
 };

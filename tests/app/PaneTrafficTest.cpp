@@ -295,13 +295,20 @@ TEST_F(PaneTrafficTest, ClosingTheSerialPortKeepsEthernetTraffic) {
   ASSERT_TRUE(manager->ClosePort(RECEIVER_PORT_INDEX));
   ASSERT_TRUE(listener.WaitEvent(CONNECTION_PORT_CLOSED));
 
-  // The Ethernet link still delivers to both panes: its own replies and unasked traffic alike.
+  // The Ethernet link still delivers to both panes: the replies to what the terminal sent, and
+  // to the log unasked traffic as well (a generic reply nobody typed for is not the terminal's).
   Type("[PING]");
   ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]ETH1", CTerminalWnd::LineKind::Received) == 2; }, kEventWaitMs));
   ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[PING], 12 bytes") == 2; }, kEventWaitMs));
-  udp->Send("[??]HELLO\r\n");
+  Type("[HELLO]");  // the receiver knows no such command: "[??]HELLO"
   ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[??]HELLO", CTerminalWnd::LineKind::Received) == 1; }, kEventWaitMs));
   ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[??], 11 bytes") == 1; }, kEventWaitMs));
+  udp->Send("[??]HELLO\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return CountLogLines(log, "[??], 11 bytes") == 2; }, kEventWaitMs));
+  // A reply the terminal asks for behind it comes after it: by then the unasked one was handled.
+  Type("[PING]");
+  ASSERT_TRUE(PumpUntil([&] { return CountLines(terminal, "[PING]ETH1", CTerminalWnd::LineKind::Received) == 3; }, kEventWaitMs));
+  EXPECT_EQ(CountLines(terminal, "[??]HELLO", CTerminalWnd::LineKind::Received), 1);
 }
 
 TEST_F(PaneTrafficTest, PausedPanesListNothingAndClearEmpties) {

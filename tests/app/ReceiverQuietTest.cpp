@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
-#include <QComboBox>
-#include <QLineEdit>
+#include <QImage>
+
 
 #include <ctime>
 #include <filesystem>
@@ -19,13 +19,14 @@
 #include "app/MainFrame.h"
 #include "app/Resource.h"
 #include "app/StartupRules.h"
+#include "app/TerminalWnd.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
-#include "tests/app/MainFrameFixture.h"
+#include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -60,56 +61,9 @@ struct FixShown {
   int skyPlotSatellites = 0;
 };
 
-class ReceiverQuietTest : public MainFrameFixture {
+class ReceiverQuietTest : public ReceiverLinkFixture {
  protected:
-  void SetUp() override {
-    SetStateClock([this] { return m_nNowMs; });
-    BuildFrame();
-    frame->ShowWindow(SW_SHOW);
-  }
-
-  void TearDown() override {
-    CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-    manager->CloseAllStreams();
-    manager->CloseAllPorts();
-    manager->CloseEthernet();
-    MainFrameFixture::TearDown();
-    SetStateClock(nullptr);
-  }
-
-  PortDlg& Port() { return *frame->GetDockBarTools().GetPortDialog(); }
-  QString ControlPane() { return frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT); }
-  QString LogPane() { return frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE); }
-
-  void Click(CWnd& dialog, UINT id) {
-    CButton* button = dialog.GetDlgItemAs<CButton>(id);
-    ASSERT_NE(button, nullptr) << id;
-    button->Click();
-  }
-
-  // Connects the port dialog to the receiver: its device path at 115200 baud, or 127.0.0.1 and
-  // its port over UDP or TCP. The receiver's input is held while Connect goes out, so its answer
-  // is queued before any probing tick can come.
-  void Connect(CSimReceiver& sim) {
-    PortDlg& port = Port();
-    if (sim.GetLink() == CSimReceiver::Link::Pty) {
-      Click(port, PortDlg::IDC_RADIO_COM);
-      QLineEdit* typed = port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit();
-      typed->setText(QString::fromStdString(sim.DevicePath()));
-      port.SetBaudRate(115200);
-    } else {
-      Click(port, PortDlg::IDC_RADIO_ETHERNET);
-      port.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
-      port.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim.Port()));
-      Click(port, sim.GetLink() == CSimReceiver::Link::Udp ? PortDlg::IDC_RADIO_UDP1 : PortDlg::IDC_RADIO_TCP1);
-    }
-    sim.HoldInput(true);
-    Click(port, PortDlg::IDC_BTN_CONNECT);
-    const std::size_t queued = GetQueuedMessageCount(port.GetSafeHwnd());
-    sim.HoldInput(false);
-    ASSERT_TRUE(WaitQueued(port.GetSafeHwnd(), queued + 1)) << "the receiver never answered";
-    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); }));
-  }
+  void SetUp() override { BuildShownFrame(); }
 
   FixShown Shown() {
     const CInfoPanel& panel = frame->GetDockBarTools().GetInfoPanel();
@@ -142,8 +96,9 @@ class ReceiverQuietTest : public MainFrameFixture {
     EXPECT_FALSE(fix.dashboardLatitude.isEmpty());
   }
 
-  // Nothing of the fix is left to pass for live: the panes name the reason instead.
-  void ExpectNoLiveFix(const QString& reason) {
+  // Nothing of the fix is left to pass for live: the panes name the reason instead. The channels
+  // go too, unless they still come.
+  void ExpectNoLiveFix(const QString& reason, bool channelsCome = false) {
     const FixShown fix = Shown();
     EXPECT_EQ(fix.infoStatus, reason);
     EXPECT_EQ(fix.infoSummary, "");
@@ -152,20 +107,9 @@ class ReceiverQuietTest : public MainFrameFixture {
     EXPECT_EQ(fix.dashboardLatitude, "");
     EXPECT_EQ(fix.dashboardDatum, reason);
     EXPECT_EQ(fix.pvtSummary, reason);
-    EXPECT_EQ(fix.skyPlotSatellites, 0);
+    if (channelsCome) EXPECT_GT(fix.skyPlotSatellites, 0);
+    else EXPECT_EQ(fix.skyPlotSatellites, 0);
   }
-
-  // Runs the frame's clock a second at a time until the condition holds.
-  bool TickUntil(const std::function<bool()>& condition) {
-    return RunEventsUntil([&] {
-      if (condition()) return true;
-      m_nNowMs += 1000;
-      frame->SendMessage(WM_TIMER, TIMER_FRAME_CLOCK, 0);
-      return condition();
-    });
-  }
-
-  std::int64_t m_nNowMs = 1000000000;
 };
 
 struct SilenceCase {
@@ -196,13 +140,121 @@ TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   const std::string port = GetParam().link == CSimReceiver::Link::Pty ? sim->DevicePath() : "ETH 127.0.0.1";
   EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(port));
 
+  // Data brings the pane back at once, not at the next tick of the clock.
   ShowFix(*sim, 2);
-  ASSERT_TRUE(TickUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
+  EXPECT_TRUE(RunEventsUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ReceiverSilenceTest,
                          testing::Values(SilenceCase{"Serial", CSimReceiver::Link::Pty}, SilenceCase{"Tcp", CSimReceiver::Link::Tcp}),
                          [](const testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+// A receiver whose port moved to another rate (a "[PORT]" typed, a profile line, a receiver
+// restarted at its default rate) sends on, and the line at the old rate hears noise: bytes that
+// form no receiver message. That is silence, and the status bar says the rate may be wrong.
+TEST_F(ReceiverQuietTest, NoiseAtAWrongRateIsNoDataAndTheStatusBarPointsToAutoBaud) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  ShowFix(*sim, 1);
+  const QString connected = ControlPane();
+  sim->SetBaud(9600);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  std::uint32_t second = 2;
+  ASSERT_TRUE(TickUntil([&] {
+    // The receiver goes on sending its fix every second; the line hears every byte of it.
+    const std::uint64_t before = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+    sim->Send(FixMessages(second++));
+    EXPECT_TRUE(RunEventsUntil([&] { return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) > before; }));
+    return ControlPane().contains("No receiver message for 3 s");
+  })) << ControlPane().toStdString();
+  EXPECT_THAT(ControlPane().toStdString(), StartsWith(connected.toStdString()));
+  EXPECT_THAT(ControlPane().toStdString(), HasSubstr("baud rate wrong? Auto Baud finds it"));
+  ExpectNoLiveFix(CMainFrame::STALE_TEXT);
+  EXPECT_TRUE(Port().IsConnected());
+}
+
+// One message stops while the others come: what it fed goes stale, where it is shown (the
+// information panel, the dashboard, the PVT view), and names the message; what the others feed
+// stays, and the link is not silent. The message's return brings its values back.
+TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  // The fix comes every second for a while: the watch knows its period.
+  ShowFix(*sim, 1);
+  Tick();
+  ShowFix(*sim, 2);
+  static const CSimSky sky;
+  const CSimSkyMessages messages(sky);
+  std::uint32_t second = 3;
+  const QString stale = "Stale: no [PVT1B] from the receiver";
+  ASSERT_TRUE(TickUntil([&] {
+    sim->Send(messages.Binary("CHNLSTATUS1B", 2300, 300000 + 1000 * second++));
+    return Shown().infoStatus == stale;
+  })) << Shown().infoStatus.toStdString();
+  ExpectNoLiveFix(stale, true);
+  auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
+  EXPECT_EQ(pvt->GetPanePvt().m_strLatitude, "");
+  EXPECT_THAT(ControlPane().toStdString(), testing::Not(HasSubstr("No data")));
+  ShowFix(*sim, second);
+}
+
+// The information panel's facts are the frame's own, whatever views are open: the kind of
+// corrections with the PVT view never opened, and no correction age (nor its marker on the scale)
+// for a solution that used no corrections.
+TEST_F(ReceiverQuietTest, ThePanelsCorrectionsComeFromTheFrameWithAnAgeOnlyWhenUsed) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  Connect(*sim);
+  static const CSimSky sky;
+  const CSimSkyMessages messages(sky);
+  struct Case {
+    std::uint8_t mode;
+    const char* corrections;
+    const char* age;
+    bool marker;
+  };
+  const Case cases[] = {{CSimSkyMessages::MODE_CORVANTA_DUAL, "QRX ", "4.0", true},
+                        {CSimSkyMessages::MODE_NON_DIFFERENTIAL, "n/a ", "", false}};
+  CInfoPanel& panel = frame->GetDockBarTools().GetInfoPanel();
+  const auto markerDrawn = [&] {
+    const QImage drawn = panel.Render();
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if (drawn.pixel(x, y) == qRgb(0, 0, 255)) return true;
+    return false;
+  };
+  std::uint32_t towMs = 300000;
+  for (const Case& c : cases) {
+    sim->Send(messages.Pvt(2300, towMs += 5000, c.mode));
+    ASSERT_TRUE(RunEventsUntil([&] { return panel.GetNavSummary()[13] == QString::number(towMs / 1000); })) << c.corrections;
+    EXPECT_EQ(panel.GetRoverCorrections(), c.corrections);
+    EXPECT_EQ(panel.GetNavSummary()[12], c.age) << c.corrections;
+    EXPECT_EQ(markerDrawn(), c.marker) << c.corrections;
+  }
+  EXPECT_FALSE(frame->FindView(IDS_VIEW_PVT)->IsActive());
+}
+
+// The input terminal lists what its user sent and the answers to it, not the acknowledgements of
+// what the dialogs send: the port dialog's release of a UDP link at Disconnect brings an "[OK]"
+// nobody typed for.
+TEST_F(ReceiverQuietTest, TheTerminalShowsTheAnswersToItsOwnCommandsOnly) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
+  Connect(*sim);
+  CTerminalWnd& terminal = frame->GetTerminalWnd();
+  const auto received = [&] {
+    QStringList lines;
+    for (int i = 0; i < terminal.GetLineCount(); ++i)
+      if (terminal.GetLineKind(i) == CTerminalWnd::LineKind::Received) lines << terminal.GetLine(i);
+    return lines;
+  };
+  terminal.GetCommandEdit().SetWindowText("[ETHVCOM]ON,10.0.0.1,4000");
+  terminal.OnSend();
+  ASSERT_TRUE(RunEventsUntil([&] { return received() == QStringList{"[OK]"}; })) << received().join('|').toStdString();
+  Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(RunEventsUntil([&] { return !CTVXVeviROConfigurator::GetInstance()->IsEthernetOpen(); }));
+  ASSERT_TRUE(sim->WaitReceived("[ETHVCOM]ON,0.0.0.0,0\r\n", kEventWaitMs));
+  ASSERT_TRUE(PumpPosted());
+  EXPECT_EQ(received(), QStringList{"[OK]"});
+}
 
 // UDP has no connection to lose: a receiver that went away is heard only as silence, and after
 // ten seconds of it the link is reported and closed as a lost TCP link is.

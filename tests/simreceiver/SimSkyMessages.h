@@ -43,8 +43,14 @@ class CSimSkyMessages {
   static constexpr std::uint8_t MODE_CORVANTA_DUAL = 0x28;  // "Corvanta Dual", GNSS corrections
   static constexpr std::uint8_t MODE_DGPS_WAAS = 0x10;
   static constexpr std::uint8_t MODE_NON_DIFFERENTIAL = 0x00;
-  // The PVT1B frame at the time, in the mode given (Binary's is the correction service's).
-  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode) const;
+  // The geoid model the solution's heights are reported against: flags of its status byte.
+  static constexpr std::uint8_t GEOID_NONE = 0x00;     // "/ No Geoid Model"
+  static constexpr std::uint8_t GEOID_GEOID99 = 0x40;  // a user-defined height map
+  static constexpr std::uint8_t GEOID_GGM02 = 0x80;    // the built-in table
+
+  // The PVT1B frame at the time, in the mode given (Binary's is the correction service's), naming
+  // the geoid model given.
+  std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode, std::uint8_t nGeoid = GEOID_NONE) const;
 
  private:
   std::string ChannelStatus(std::uint16_t nWeek, std::uint32_t nTowMs) const;

@@ -121,6 +121,9 @@ struct CSimWholeReceiver::Impl {
   CSimReceiver::FrameHandler bulkFrames;
   bool nmea = true;
   bool streaming = true;
+  // The geoid model its solutions name (SimSkyMessages' flags): a bulk load's table takes effect
+  // at the reset that follows it, as the receiver's own does. Guarded by mutex.
+  std::uint8_t geoid = CSimSkyMessages::GEOID_NONE;
 
   std::mutex corvantaTime;
   std::mutex mutex;
@@ -221,6 +224,10 @@ std::optional<std::string> CSimWholeReceiver::Impl::Answer(const std::string& li
   if (args.empty()) {
     if (auto answer = AnswerQuery(keyword, args)) return answer;
   }
+  if (keyword == "RESET" && bulkLoad && bulkLoad->Complete()) {
+    std::lock_guard lock(mutex);
+    geoid = bulkLoad->DataId() == 0 ? CSimSkyMessages::GEOID_GGM02 : CSimSkyMessages::GEOID_GEOID99;
+  }
   if (bootCommands) {
     if (auto answer = bootCommands(line)) return answer;
   }
@@ -308,7 +315,12 @@ std::string CSimWholeReceiver::Impl::Frame(const std::string& name, std::uint16_
     const std::uint8_t mode = setup.NavMode("CVQRX") == "ON"       ? CSimSkyMessages::MODE_CORVANTA_DUAL
                               : setup.NavMode("WAASEGNOS") == "ON" ? CSimSkyMessages::MODE_DGPS_WAAS
                                                                    : CSimSkyMessages::MODE_NON_DIFFERENTIAL;
-    return messages.Pvt(week, towMs, mode);
+    std::uint8_t model;
+    {
+      std::lock_guard lock(mutex);
+      model = geoid;
+    }
+    return messages.Pvt(week, towMs, mode, model);
   }
   if (name == "ECHODGPSB") {
     return FrameBuilder("[ECHODGPSB]").Week(week).TowMs(towMs).U8(static_cast<std::uint8_t>(dashboard.m_nEchoType)).Zeros(8).BuildString();

@@ -17,7 +17,9 @@
 // Corvanta service (SimCorvanta.h), the boot loaders and the bulk load (SimBootLoader.h,
 // SimBulkLoad.h), the dashboard's battery query, and the position view's queries ("[PROCESSRATE]",
 // "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[ANTENNAHEIGHT]", "[CORVANTAMODE]"), which report what the
-// host last set. "[SETPOSITION]" answers with the solution of the moment. The navigation modes
+// host last set. "[SETPOSITION]" answers with the solution of the moment. A geoid table loaded in
+// bulk (the built-in GGM02 one, or a user's height map, reported as GEOID99) is the one its
+// solutions name once "[RESET]" has restarted it; before any, they name none. The navigation modes
 // start with the correction service's on, and the solutions follow them (the correction
 // service's, else SBAS corrections, else none). Every setting line
 // the host sends is also kept in the current profile (a profile listing's "*hh" check may end it).

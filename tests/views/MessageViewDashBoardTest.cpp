@@ -1,6 +1,6 @@
 // The dashboard with frames from the test frame builder and replies of the simulated receiver:
-// its alert list, the battery panes and information panel it feeds, its gauges and PVT pane, the
-// coverage map and its Refresh requests.
+// its alert list, the battery panes it feeds, its gauges and PVT pane, the coverage map and its
+// Refresh requests.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
-#include "messages/KivoECHODGPSB.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
@@ -22,10 +21,10 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/views/ViewTestSupport.h"
 #include "toolkit/Controls.h"
+#include "views/InfoPanelFeed.h"
 #include "views/MessageViewDashBoard.h"
 
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 namespace {
 
@@ -51,33 +50,12 @@ class DashBoardTest : public testing::Test {
   std::unique_ptr<CMessageViewDashBoard> m_view;
 };
 
-// A compact solution with the given velocities (m/s) and 45.5 N 122.25 W.
-PvtValues Moving(double north, double east, double up = 0) {
-  PvtValues v;
-  v.navSts = 0x0D;  // valid, 3D, dual frequency
-  v.latitude = 335462400;
-  v.longitude = -901324800;
-  v.heightMm = 123456;
-  v.geoidSeparation = -20 * 1024 - 512;
-  v.nVel = static_cast<std::int32_t>(north * 1024);
-  v.eVel = static_cast<std::int32_t>(east * 1024);
-  v.uVel = static_cast<std::int32_t>(up * 1024);
-  v.nDop = 12;
-  v.eDop = 16;
-  v.uDop = 20;
-  v.tracked = 11;
-  v.modeByte = 0x12;
-  v.corrAge = 35;
-  v.maskFlags = 0x03;
-  return v;
-}
 
 }  // namespace
 
 TEST_F(DashBoardTest, KeywordsFlagsAndPanes) {
-  EXPECT_EQ(m_view->GetMessages(), (std::vector<std::string>{"[PVT1B]", "[DBA]", "[PANICA]", "[RTKMODE]", "[ECHODGPSB]",
-                                                             "[CHNLSTATUS1B]", "[CVSTATUS1B]", "[CVSATLIST1B]", "[BATSTAT]",
-                                                             "[RTKRADIOSTATUS1B]"}));
+  EXPECT_EQ(m_view->GetMessages(), (std::vector<std::string>{"[PVT1B]", "[CHNLSTATUS1B]", "[CVSTATUS1B]", "[CVSATLIST1B]",
+                                                             "[DBA]", "[PANICA]", "[BATSTAT]"}));
   EXPECT_EQ(m_view->GetFlags(), VIEW_FLAG_KEEP_SUBSCRIBED);
   struct Pane {
     UINT id;
@@ -148,59 +126,6 @@ TEST_F(DashBoardTest, BatteryRepliesReachTheStatusPanes) {
   }
 }
 
-TEST_F(DashBoardTest, TheRtkRoleReachesThePanelOnlyOnceARoleWasSeen) {
-  struct Step {
-    const char* reply;
-    std::vector<std::string> calls;
-  };
-  const Step steps[] = {
-      {"[RTKMODE]OFF\r\n", {}},
-      {"[RTKMODE]Unknown keyword\r\n", {}},
-      {"[RTKMODE]ROVER,XYZ\r\n", {"SetInfoRtkRole(false, XYZ)"}},
-      {"[RTKMODE]OFF\r\n", {"SetInfoRtkRole(false, OFF)"}},
-      {"[RTKMODE]BASE\r\n", {"SetInfoRtkRole(true, )"}},
-      {"[RTKMODE]BASE1234,ON\r\n", {"SetInfoRtkRole(true, 1234)"}},
-      {"[RTKMODE] ROVER , A B\r\n", {"SetInfoRtkRole(false, AB)"}},
-      {"[RTKMODE]no keyword here\r\n", {}},
-  };
-  EXPECT_FALSE(m_view->IsRoleSeen());
-  for (const Step& s : steps) EXPECT_EQ(FeedAndTake(s.reply), s.calls) << s.reply;
-  EXPECT_TRUE(m_view->IsRoleSeen());
-}
-
-TEST_F(DashBoardTest, RadioStatusAndCorrectionEchoReachThePanel) {
-  struct Radio {
-    int mode;
-    const char* text;
-  };
-  for (const Radio& r : {Radio{1, "Linear/Corner"}, Radio{2, "Linear/Corner"}, Radio{3, "Repeater"}, Radio{4, "GPS Reference"},
-                         Radio{5, "GPS Reference"}, Radio{0, "Unknown"}, Radio{9, "Unknown"}}) {
-    FrameBuilder f("[RTKRADIOSTATUS1B]");
-    f.U8(1).U8(static_cast<std::uint8_t>(r.mode)).U16(4321).U8(7).U16(98).U32(0).U8(0).U8(9).U16(0).U8(1).U8(2).U16(3)
-        .Float(10).Float(20).U8(1);
-    m_shell.ClearCalls();
-    Feed(f.Build());
-    EXPECT_THAT(m_shell.Calls(),
-                ElementsAre(std::string("SetInfoRadioMode(") + r.text + ")", "SetInfoRadioChannel(7)", "SetInfoRadioNetId(4321)"));
-  }
-  // A cut-short radio status passes nothing.
-  EXPECT_THAT(FeedAndTake(FrameBuilder("[RTKRADIOSTATUS1B]").U8(1).BuildString()), IsEmpty());
-
-  struct Echo {
-    int type;
-    const char* text;
-  };
-  for (const Echo& e : {Echo{16, "TVX5B"}, Echo{64, "RTCM"}, Echo{80, "TVX5E"}, Echo{96, "CMR"}, Echo{112, "RTCM3.0"},
-                        Echo{144, "TVX5C"}, Echo{176, "TVX5D"}, Echo{32, " "}, Echo{0, " "}}) {
-    const auto frame = FrameBuilder("[ECHODGPSB]").U8(static_cast<std::uint8_t>(e.type)).Zeros(8).Build();
-    CKivoECHODGPSB echo;
-    if (!echo.Decode(frame.data(), static_cast<int>(frame.size()))) continue;  // types whose body needs more
-    m_shell.ClearCalls();
-    Feed(frame);
-    EXPECT_THAT(m_shell.Calls(), ElementsAre(std::string("SetInfoRoverCorrections(") + e.text + ")")) << e.type;
-  }
-}
-
 TEST_F(DashBoardTest, GaugesFollowValidSolutionsOnly) {
   struct Case {
     double north, east, up;
@@ -222,14 +147,14 @@ TEST_F(DashBoardTest, GaugesFollowValidSolutionsOnly) {
   CDashBoardGaugeWnd& heading = m_view->GetPaneVelocity().GetHeadingGauge();
   std::uint32_t tow = 1000;
   for (const Case& c : cases) {
-    Feed(PvtFrame(2300, tow += 1000, Moving(c.north, c.east, c.up)).Build());
+    Feed(PvtFrame(2300, tow += 1000, MovingSolution(c.north, c.east, c.up)).Build());
     EXPECT_NEAR(speed.GetValue(), c.speedValue, 0.01) << c.north << "," << c.east;
     EXPECT_EQ(speed.GetText(), c.speedText);
     EXPECT_NEAR(heading.GetValue(), c.heading, 1e-3) << c.north << "," << c.east;
     EXPECT_EQ(heading.GetText(), c.headingText);
   }
   // An invalid solution leaves the gauges as they were.
-  PvtValues invalid = Moving(0, 10);
+  PvtValues invalid = MovingSolution(0, 10);
   invalid.navSts = 0;
   Feed(PvtFrame(2300, tow += 1000, invalid).Build());
   EXPECT_EQ(speed.GetText(), "100.00");
@@ -237,55 +162,36 @@ TEST_F(DashBoardTest, GaugesFollowValidSolutionsOnly) {
   EXPECT_NEAR(heading.GetValue(), 0, 1e-9);
 }
 
-TEST_F(DashBoardTest, SolutionsFillThePvtPaneAndTheFifteenSummaryTexts) {
+TEST_F(DashBoardTest, SolutionsFillThePvtPane) {
   EXPECT_EQ(PaneTexts(m_view->GetPanePvt()),
             QStringList({"LAT:", QString::fromUtf8("XX°XX'XX.XXXX\""), "LON:", QString::fromUtf8("XX°XX'XX.XXXX\""), "HT:", "XX.XX m",
                          "ALT:", "XX.XX m", "DATUM:", "n/a", "GEOID:", "n/a"}));
 
-  Feed(PvtFrame(2300, 345678, Moving(3, 4)).Build());
+  Feed(PvtFrame(2300, 345678, MovingSolution(3, 4)).Build());
   const QString lat = QString::fromUtf8("N  45° 30' 0.0000\""), lon = QString::fromUtf8("W 122° 15' 0.0000\"");
   CPanePVT1B& pvt = m_view->GetPanePvt();
   EXPECT_EQ(pvt.m_strLatitude, lat);
   EXPECT_EQ(pvt.m_strLongitude, lon);
   EXPECT_EQ(pvt.m_strHeight, "123.4560");
   EXPECT_EQ(pvt.m_strAltitude, "143.9560");
-  EXPECT_THAT(m_shell.Calls(),
-              ElementsAre("SetInfoNavSummary(123.4560|" + lat.toStdString() + "|" + lon.toStdString() +
-                          "|143.9560|8|11|6|2.8|2.0|2.0|DGPS:Corvanta GPS|Nav valid: 3D: Dual freq|3.5|345|2300)"));
 
   // Not navigating: zeros, south and west, and the texts of no solution.
-  PvtValues invalid = Moving(0, 0);
+  PvtValues invalid = MovingSolution(0, 0);
   invalid.navSts = 0x0C;
-  m_shell.ClearCalls();
   Feed(PvtFrame(2300, 400999, invalid).Build());
   const std::string zeroLat = "S   0\xC2\xB0 00' 0.0000\"", zeroLon = "W   0\xC2\xB0 00' 0.0000\"";
-  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetInfoNavSummary(0.0000|" + zeroLat + "|" + zeroLon +
-                                           "|0.0000|0|0|0|0.0|0.0|0.0|Nav Not Valid|No Status Available|0.0|400|2300)"));
   EXPECT_EQ(pvt.m_strLatitude, QString::fromStdString(zeroLat));
   EXPECT_EQ(pvt.m_strLongitude, QString::fromStdString(zeroLon));
   // Rendered, the runs of blanks fold into one.
   EXPECT_EQ(PaneTexts(pvt), QStringList({"LAT:", QString::fromUtf8("S 0° 00' 0.0000\""), "LON:", QString::fromUtf8("W 0° 00' 0.0000\""),
                                          "HT:", "0.0000 m", "ALT:", "0.0000 m", "DATUM:", "Not Navigating", "GEOID:", "Not Navigating"}));
 
-  // 2D single frequency.
-  PvtValues flat = Moving(0, 0);
-  flat.navSts = 0x01;
-  m_shell.ClearCalls();
-  Feed(PvtFrame(2300, 401000, flat).Build());
-  ASSERT_EQ(m_shell.Calls().size(), 1u);
-  EXPECT_THAT(m_shell.Calls()[0], testing::HasSubstr("|DGPS:Corvanta GPS|Nav valid: 2D: Single freq|"));
-
-  // The full layout: its own mode texts.
-  m_shell.ClearCalls();
+  // The full layout.
   Feed(FullPvtFrame(2300, 402000, 1, 10.5, 20.25).Build());
-  ASSERT_EQ(m_shell.Calls().size(), 1u);
-  EXPECT_THAT(m_shell.Calls()[0], testing::HasSubstr("|No Advanced Summary Status Available (refer to the ICD)|"));
   EXPECT_EQ(pvt.m_strLatitude, QString::fromUtf8("N  10° 30' 0.0000\""));
 
   // A solution that does not decode changes nothing.
-  m_shell.ClearCalls();
   Feed(std::string("[PVT1B]\x05\x00xx", 11));
-  EXPECT_THAT(m_shell.Calls(), IsEmpty());
   EXPECT_EQ(pvt.m_strLatitude, QString::fromUtf8("N  10° 30' 0.0000\""));
 }
 
@@ -297,12 +203,9 @@ TEST_F(DashBoardTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) 
   Feed(FullPvtFrame(2300, 5000, 1, 10 + 59 / 60.0 + 59.99997 / 3600, 0.25).Build());
   EXPECT_EQ(pvt.m_strLatitude, QString::fromUtf8("N  11° 00' 0.0000\""));
 
-  m_shell.ClearCalls();
   Feed(FullPvtFrame(2300, 6000, 1, std::nan(""), 0.25, "[PVT1B]", std::nanf(""), std::nanf("")).Build());
   EXPECT_EQ(PaneTexts(pvt), QStringList({"LAT:", "", "LON:", QString::fromUtf8("E 0° 15' 0.0000\""), "HT:", "", "ALT:", "",
                                          "DATUM:", pvt.m_strDatum, "GEOID:", pvt.m_strGeoid.trimmed()}));
-  ASSERT_EQ(m_shell.Calls().size(), 1u);
-  EXPECT_THAT(m_shell.Calls()[0], testing::StartsWith("SetInfoNavSummary(||E   0\xC2\xB0 15' 0.0000\"||"));
   CDashBoardGaugeWnd& speed = m_view->GetPaneVelocity().GetSpeedGauge();
   CDashBoardGaugeWnd& heading = m_view->GetPaneVelocity().GetHeadingGauge();
   EXPECT_EQ(speed.GetText(), "");
@@ -337,6 +240,9 @@ TEST_F(DashBoardTest, RefreshAsksTheReceiverAndItsAnswersComeBack) {
   RegisterVeviROPortDevices();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   auto port = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  // The frame's own hearing of the receiver, which tells the information panel.
+  CInfoPanelFeed feed;
+  ASSERT_TRUE(feed.Create(&m_host));
   CSimDashboardReplies replies;
   port->SetCommandHandler([&](const std::string& line) { return replies.Answer(line); });
   EXPECT_STREQ(CMessageViewDashBoard::REFRESH_REQUESTS,

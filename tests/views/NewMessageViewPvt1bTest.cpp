@@ -1,6 +1,5 @@
 // The PVT view with frames from the test frame builder: its panes' texts for both layouts, valid
-// and invalid solutions, the replies it shows, its Refresh requests at the simulated receiver and
-// what it tells the frame's information panel.
+// and invalid solutions, the replies it shows and its Refresh requests at the simulated receiver.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -77,9 +76,7 @@ TEST_F(PvtViewTest, BeforeAnyMessageThePanesShowTheirInitialTexts) {
                          "n/a m", "EAST:", "n/a m", "UP:", "n/a m"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneNavigationStatus()),
             QStringList({"Summary Nav Status:", "n/a", "Nav Mode:", "n/a", "Constellation:", "n/a", "Corvanta Engine Mode:",
-                         "Not Defined", "Correction Age:", "n/a sec", "Age Limit:", "n/a sec"}));
-  // The markup keeps the blank of the empty correction kind; rendering trims it.
-  EXPECT_TRUE(m_view->GetPaneNavigationStatus().FormatMarkup().contains(">  Correction Age:<"));
+                         "Not Defined", "Corrections:", "", "Correction Age:", "n/a sec", "Age Limit:", "n/a sec"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneAntenna()),
             QStringList({"Phase Center(H1):", "n/a", "Slant Range:", "n/a", "Radius Antenna Body:", "n/a"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneSolidEarth()), QStringList({"NORTH:", "n/a", "EAST:", "n/a", "UP:", "n/a"}));
@@ -102,14 +99,13 @@ TEST_F(PvtViewTest, ACompactSolutionFillsEveryPane) {
                          "1.000 m", "EAST:", "0.500 m", "UP:", "2.000 m"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneNavigationStatus()),
             QStringList({"Summary Nav Status:", "Nav valid/No Doppler", "Nav Mode:", "DGPS:Corvanta GPS: 3D: Dual freq",
-                         "Constellation:", "GPS/GLONASS", "Corvanta Engine Mode:", "Not Defined", "QRX Correction Age:", "3.5 sec",
-                         "QRX Age Limit:", "n/a sec"}));
+                         "Constellation:", "GPS/GLONASS", "Corvanta Engine Mode:", "Not Defined", "Corrections:", "QRX",
+                         "Correction Age:", "3.5 sec", "Age Limit:", "n/a sec"}));
   EXPECT_EQ(PaneTexts(m_view->GetPaneSolidEarth()), QStringList({"NORTH:", "12 mm", "EAST:", "-5 mm", "UP:", "1234 mm"}));
   EXPECT_EQ(m_view->GetPaneSolidEarth().m_strNorth, " 12 mm");
   EXPECT_EQ(m_view->GetPaneErrorEstimate().m_strTimeFom, "  3");
   EXPECT_EQ(m_view->GetPanePvt().m_strLatitude, QString::fromUtf8("N  45° 30' 0.0000\""));
   EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_QRX);
-  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetInfoRoverCorrections(QRX )"));
 
   // A version-2 solution with Doppler and without tide corrections, 2D single frequency, RTK.
   PvtValues v = Compact();
@@ -224,7 +220,7 @@ TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {
   EXPECT_EQ(m_view->GetPaneErrorEstimate().m_strPdop, "");
   EXPECT_EQ(PaneTexts(m_view->GetPaneNavigationStatus()),
             QStringList({"Summary Nav Status:", "Nav invalid", "Nav Mode:", "", "Constellation:", "", "Corvanta Engine Mode:",
-                         "GNSS Mode", "Correction Age:", "", "Age Limit:", "n/a sec"}));
+                         "GNSS Mode", "Corrections:", "", "Correction Age:", "", "Age Limit:", "n/a sec"}));
   EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strNavMode, " ");
   EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strCorrectionKind, " ");
   EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_QRX);
@@ -236,7 +232,30 @@ TEST_F(PvtViewTest, AnInvalidSolutionEmptiesTheSolutionButKeepsTheSettings) {
   // The first solution set the origin; the invalid one added no point.
   EXPECT_TRUE(m_view->GetSolutionPlot().IsOriginSet());
   EXPECT_EQ(m_view->GetSolutionPlot().GetCount(), 0);
-  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetInfoRoverCorrections(QRX )", "SetInfoRoverCorrections( )"));
+}
+
+// A solution without corrections has no age of them, whatever its field holds; the kind of
+// corrections is a value of its own, never part of a label.
+TEST_F(PvtViewTest, ASolutionWithoutCorrectionsShowsNoCorrectionAge) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> frame;
+    QString kind, age;
+  };
+  PvtValues plain = Compact();
+  plain.modeByte = 0x00;  // non differential
+  PvtValues corvanta = Compact();
+  corvanta.modeByte = 0x28;  // Corvanta dual, GNSS
+  const Case cases[] = {
+      {"non differential", PvtFrame(2300, 5000, plain).Build(), "n/a", ""},
+      {"Corvanta dual", PvtFrame(2300, 7000, corvanta).Build(), "QRX", "3.5 sec"},
+      {"full, non-differential", FullPvtFrame(2300, 10000, 1, 10, 20, "[PVT2B]", 123.25f, 4, 0).Build(), "n/a", ""},
+  };
+  for (const Case& c : cases) {
+    Feed(c.frame);
+    const QStringList texts = PaneTexts(m_view->GetPaneNavigationStatus());
+    EXPECT_EQ(texts.mid(8), QStringList({"Corrections:", c.kind, "Correction Age:", c.age, "Age Limit:", "n/a sec"})) << c.name;
+  }
 }
 
 TEST_F(PvtViewTest, RepliesChangeOnlyWhatTheyCarry) {
@@ -281,33 +300,29 @@ TEST_F(PvtViewTest, RepliesChangeOnlyWhatTheyCarry) {
   EXPECT_EQ(m_view->GetPaneAntenna().m_strRadius, "Not Applied");
 }
 
-TEST_F(PvtViewTest, TheTimeOutOfTheCorrectionsInUseGoesToTheInformationPanel) {
+TEST_F(PvtViewTest, TheTimeOutOfTheCorrectionsInUseIsTheAgeLimit) {
   // No corrections yet: neither reply is shown.
   Feed(std::string("[RTKTIMEOUT]30\r\n"));
   Feed(std::string("[PRDGPSTIMEOUT]CVQRX,60\r\n"));
-  EXPECT_TRUE(m_shell.Calls().empty());
+  EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strAgeLimit, "n/a");
 
   Feed(PvtFrame(2300, 5000, Compact()).Build());  // QRX
-  m_shell.ClearCalls();
   Feed(std::string("[PRDGPSTIMEOUT]RTCM1,90\r\n"));
   Feed(std::string("[RTKTIMEOUT]30\r\n"));
   Feed(std::string("[PRDGPSTIMEOUT]CVQRX,60\r\n"));
-  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetInfoCorrectionTimeout(60)"));
   EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strAgeLimit, "60");
 
   PvtValues rtk = Compact();
   rtk.modeByte = 0x34;
   Feed(PvtFrame(2300, 7000, rtk).Build());
-  m_shell.ClearCalls();
   Feed(std::string("[PRDGPSTIMEOUT]RTCM1,90\r\n"));
   Feed(std::string("[RTKTIMEOUT]45,1\r\n"));
-  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetInfoCorrectionTimeout(45)"));
   EXPECT_TRUE(PaneTexts(m_view->GetPaneNavigationStatus()).contains("45 sec"));
 
-  // A solution that does not decode sends the last corrections text again and changes nothing.
-  m_shell.ClearCalls();
+  // A solution that does not decode changes nothing; the frame's view of the panel is not the view's.
   Feed(std::string("[PVT1B]\x05\x00xx", 11));
-  EXPECT_THAT(m_shell.Calls(), ElementsAre("SetInfoRoverCorrections(RTK )"));
+  EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_RTK);
+  EXPECT_TRUE(m_shell.Calls().empty());
 }
 
 TEST_F(PvtViewTest, EveryPaneRefreshButtonSendsTheSixRequestsToEachOpenLink) {

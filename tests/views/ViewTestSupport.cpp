@@ -36,8 +36,28 @@ FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& 
   return f;
 }
 
+PvtValues MovingSolution(double north, double east, double up) {
+  PvtValues v;
+  v.navSts = 0x0D;
+  v.latitude = 335462400;
+  v.longitude = -901324800;
+  v.heightMm = 123456;
+  v.geoidSeparation = -20 * 1024 - 512;
+  v.nVel = static_cast<std::int32_t>(north * 1024);
+  v.eVel = static_cast<std::int32_t>(east * 1024);
+  v.uVel = static_cast<std::int32_t>(up * 1024);
+  v.nDop = 12;
+  v.eDop = 16;
+  v.uDop = 20;
+  v.tracked = 11;
+  v.modeByte = 0x12;
+  v.corrAge = 35;
+  v.maskFlags = 0x03;
+  return v;
+}
+
 FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
-                          double longitude, const char* keyword, float height, float eastVelocity) {
+                          double longitude, const char* keyword, float height, float eastVelocity, std::uint8_t corrSource) {
   FrameBuilder f(keyword);
   f.Version(0).Week(week).TowMs(towMs);
   f.U8(navStatus).U8(0x06).Double(latitude).Double(longitude);
@@ -45,7 +65,7 @@ FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t 
   f.Float(1.0).Float(2.0).Float(2.0);
   f.Float(3).Float(eastVelocity).Float(12);
   f.U8(7).U32(0x000000FF).U8(6).U32(0x0000003F);
-  f.U8(12).U8(2).U8(11).U16(35).U16(4321);
+  f.U8(12).U8(2).U8(corrSource).U16(35).U16(4321);
   f.Float(0.01).Float(-0.02).Float(0.03);
   return f;
 }

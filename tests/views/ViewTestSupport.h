@@ -51,10 +51,15 @@ struct PvtValues {
 };
 FrameBuilder PvtFrame(std::uint16_t week, std::uint32_t towMs, const PvtValues& v = {}, const char* keyword = "[PVT1B]",
                       std::uint8_t version = 1);
+// A valid 3-D dual-frequency compact solution at 45.5 N 122.25 W, 123.456 m on a geoid 20.5 m
+// below the ellipsoid, 11 satellites tracked, DGPS with Corvanta GPS corrections 3.5 s old, moving
+// at the velocities given (m/s).
+PvtValues MovingSolution(double north, double east, double up = 0);
 // A full-layout (version 0) "[PVT1B]" with the navigation status, latitude and longitude given
-// (and, when given, the height and the east velocity).
+// (and, when given, the height, the east velocity and the correction source, "QRX Dual" unless given).
 FrameBuilder FullPvtFrame(std::uint16_t week, std::uint32_t towMs, std::uint8_t navStatus, double latitude,
-                          double longitude, const char* keyword = "[PVT1B]", float height = 123.25f, float eastVelocity = 4);
+                          double longitude, const char* keyword = "[PVT1B]", float height = 123.25f, float eastVelocity = 4,
+                          std::uint8_t corrSource = 11);
 // An empty "[MEAS1B]" and "[CHNLSTATUS1B]" at the given time.
 FrameBuilder MeasFrame(std::uint16_t week, std::uint32_t towMs);
 FrameBuilder ChnlStatusFrame(std::uint16_t week, std::uint32_t towMs);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "shell/ShellIds.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
@@ -12,6 +13,7 @@
 #include "messages/KivoPVT1B.h"
 #include "views/base/MessageTab.h"
 #include "views/base/ViewGuard.h"
+#include "views/base/ViewText.h"
 
 namespace {
 
@@ -85,25 +87,53 @@ bool CMessageViewBase::AddMessage(const std::string& keyword) {
   return CTVXVeviROConfigurator::GetInstance()->AddListener(GetSafeHwnd());
 }
 
-void CMessageViewBase::SubscribeAll() {
+bool CMessageViewBase::AddStream(const std::string& keyword) {
+  m_astrStreams.push_back(keyword);
+  return AddMessage(keyword);
+}
+
+void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window, bool subscribe) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  const HWND self = GetSafeHwnd();
-  for (const std::string& keyword : m_astrMessages) {
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SubscribePort(keyword, self, RECEIVER_PORT_INDEX);
-    if (manager->IsFileDeviceOpen()) manager->SubscribeFileDevice(keyword, self);
-    if (manager->IsEthernetOpen()) manager->SubscribeEthernet(keyword, self);
+  for (const std::string& keyword : keywords) {
+    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) {
+      if (subscribe) manager->SubscribePort(keyword, window, RECEIVER_PORT_INDEX);
+      else manager->UnsubscribePort(keyword, window, RECEIVER_PORT_INDEX);
+    }
+    if (manager->IsFileDeviceOpen()) {
+      if (subscribe) manager->SubscribeFileDevice(keyword, window);
+      else manager->UnsubscribeFileDevice(keyword, window);
+    }
+    if (manager->IsEthernetOpen()) {
+      if (subscribe) manager->SubscribeEthernet(keyword, window);
+      else manager->UnsubscribeEthernet(keyword, window);
+    }
   }
 }
 
-void CMessageViewBase::UnsubscribeAll() {
+void CClosedLinks::Note(WPARAM wParam, LPARAM code) {
+  if (code == CONNECTION_PORT_CLOSED || code == CONNECTION_FILE_CLOSED || code == CONNECTION_ETHERNET_CLOSED)
+    m_setDevices.insert(DeviceOf(wParam));
+}
+
+void FollowConnectionChange(const std::vector<std::string>& keywords, HWND window, WPARAM wParam, LPARAM code) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  const HWND self = GetSafeHwnd();
-  for (const std::string& keyword : m_astrMessages) {
-    if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->UnsubscribePort(keyword, self, RECEIVER_PORT_INDEX);
-    if (manager->IsFileDeviceOpen()) manager->UnsubscribeFileDevice(keyword, self);
-    if (manager->IsEthernetOpen()) manager->UnsubscribeEthernet(keyword, self);
+  const int device = DeviceOf(wParam);
+  for (const std::string& keyword : keywords) {
+    switch (code) {
+      case CONNECTION_PORT_OPENED: manager->SubscribePort(keyword, window, RECEIVER_PORT_INDEX); break;
+      case CONNECTION_FILE_OPENED: manager->SubscribeFileDevice(keyword, window); break;
+      case CONNECTION_ETHERNET_OPENED: manager->SubscribeEthernet(keyword, window); break;
+      case CONNECTION_PORT_CLOSED:
+      case CONNECTION_FILE_CLOSED:
+      case CONNECTION_ETHERNET_CLOSED: manager->UnsubscribeDevice(keyword, window, device); break;
+      default: break;
+    }
   }
 }
+
+void CMessageViewBase::SubscribeAll() { SubscribeOnOpenLinks(m_astrMessages, GetSafeHwnd(), true); }
+
+void CMessageViewBase::UnsubscribeAll() { SubscribeOnOpenLinks(m_astrMessages, GetSafeHwnd(), false); }
 
 namespace {
 
@@ -176,10 +206,25 @@ void CMessageViewBase::OnTabDeselected() {}
 
 void CMessageViewBase::ShowNoLiveData(const QString& reason) {
   DropHeldMessages();
+  m_setShownStreams.clear();
   OnNoLiveData(reason);
 }
 
 void CMessageViewBase::OnNoLiveData(const QString&) {}
+
+void CMessageViewBase::CheckStreams(const CLinkWatch& watch) {
+  for (auto it = m_setShownStreams.begin(); it != m_setShownStreams.end();) {
+    if (watch.IsCurrent(*it)) {
+      ++it;
+      continue;
+    }
+    const std::string keyword = *it;
+    it = m_setShownStreams.erase(it);
+    OnStreamStale(keyword, StaleMessageText(keyword));
+  }
+}
+
+void CMessageViewBase::OnStreamStale(const std::string&, const QString&) {}
 
 LRESULT CMessageViewBase::OnViewActivate(WPARAM, LPARAM lParam) {
   m_bActive = lParam != 0;
@@ -195,25 +240,9 @@ LRESULT CMessageViewBase::OnViewActivate(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-// Closing codes drop the keywords from the device whose handle the notice carries: by the time a
-// notice arrives its slot is already closed, and dropping "by slot" would then take the first
-// subscription of the keyword on any device, such as the still-open playback file.
 LRESULT CMessageViewBase::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
-  if (!m_bActive && !(m_dwFlags & VIEW_FLAG_KEEP_SUBSCRIBED)) return 0;
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  const HWND self = GetSafeHwnd();
-  const int device = DeviceOf(wParam);
-  for (const std::string& keyword : m_astrMessages) {
-    switch (lParam) {
-      case CONNECTION_PORT_OPENED: manager->SubscribePort(keyword, self, RECEIVER_PORT_INDEX); break;
-      case CONNECTION_FILE_OPENED: manager->SubscribeFileDevice(keyword, self); break;
-      case CONNECTION_ETHERNET_OPENED: manager->SubscribeEthernet(keyword, self); break;
-      case CONNECTION_PORT_CLOSED:
-      case CONNECTION_FILE_CLOSED:
-      case CONNECTION_ETHERNET_CLOSED: manager->UnsubscribeDevice(keyword, self, device); break;
-      default: break;
-    }
-  }
+  m_closedLinks.Note(wParam, lParam);
+  if (m_bActive || (m_dwFlags & VIEW_FLAG_KEEP_SUBSCRIBED)) FollowConnectionChange(m_astrMessages, GetSafeHwnd(), wParam, lParam);
   return 0;
 }
 
@@ -222,7 +251,7 @@ LRESULT CMessageViewBase::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
 // the receiver's last word before the stream stops or pauses (such as "no solution") is seen.
 LRESULT CMessageViewBase::OnRxTVXMessage(WPARAM, LPARAM lParam) {
   std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(lParam));
-  if (!packet) return 1;
+  if (!packet || m_closedLinks.IsClosed(packet->GetSourceHandle())) return 1;
   int index = -1;
   std::int32_t week = 0, towMs = 0;
   switch (JudgeThrottle(*packet, index, week, towMs)) {
@@ -246,6 +275,8 @@ void CMessageViewBase::Deliver(CTVXVeviROPacket* packet) {
   // The caption names the view's own class: "CNewMessageViewPvt1b::ProcRxMessage".
   const std::string caption = ClassNameOf(*this) + "::ProcRxMessage";
   RunGuarded(this, caption.c_str(), [&] { ProcRxMessage(packet); });
+  const std::string name = packet->GetMessageName();
+  if (std::find(m_astrStreams.begin(), m_astrStreams.end(), name) != m_astrStreams.end()) m_setShownStreams.insert(name);
 }
 
 void CMessageViewBase::ShowHeldMessage(int index) {

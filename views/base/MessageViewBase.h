@@ -23,15 +23,38 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "toolkit/Dialog.h"
 
+class CLinkWatch;
 class CTVXVeviROPacket;
 
 // A text packet's bytes, as long as its length says.
 std::string PacketText(const CTVXVeviROPacket& packet);
+
+// The keywords subscribed for the window (or dropped) on each of the receiver port, the playback
+// file and the Ethernet link that is open.
+void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window, bool subscribe);
+// The devices whose closing notices a window has heard: a packet of one of them that comes after
+// its notice was on its way before the link closed, and is no longer the receiver's word.
+class CClosedLinks {
+ public:
+  // Notes a closing notice (WM_TVX_CONNECTION_CHANGED).
+  void Note(WPARAM wParam, LPARAM code);
+  bool IsClosed(int device) const { return m_setDevices.count(device) != 0; }
+
+ private:
+  std::set<int> m_setDevices;
+};
+
+// One connection notice (WM_TVX_CONNECTION_CHANGED) followed: the keywords subscribed on a link
+// that opened, dropped from the device whose handle a closing notice carries (by the time it
+// arrives its slot is closed, and dropping "by slot" would take the keyword's first subscription
+// on any device, such as a playback file still open).
+void FollowConnectionChange(const std::vector<std::string>& keywords, HWND window, WPARAM wParam, LPARAM code);
 
 // Window styles a view is created with (kept for the view's own use; the window is a child page).
 inline constexpr DWORD WS_CHILD = 0x40000000;
@@ -93,6 +116,11 @@ class CMessageViewBase : public CDialog {
   // receiver's present state shows the reason in place of old values; its next packet brings
   // them back.
   void ShowNoLiveData(const QString& reason);
+  // The frame's clock ticked while a live receiver link is watched, and the watch is up to date:
+  // each of the view's streams (AddStream) that it showed and that the watch no longer counts
+  // current goes stale (OnStreamStale) until it comes again. The NMEA view, which streams by
+  // sentence, judges its rows itself.
+  virtual void CheckStreams(const CLinkWatch& watch);
 
   BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -109,6 +137,12 @@ class CMessageViewBase : public CDialog {
  protected:
   // What ShowNoLiveData shows; nothing in a view of no present state.
   virtual void OnNoLiveData(const QString& reason);
+  // A message the receiver sends at a rate of its own (not a reply) whose values the view shows:
+  // they go stale when it stops coming while the link lives on. Its keyword is added too.
+  bool AddStream(const std::string& keyword);
+  // What a stream's stopping leaves: its values go (the text says which message stopped); the
+  // base does nothing.
+  virtual void OnStreamStale(const std::string& keyword, const QString& reason);
   LRESULT OnViewActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnRxTVXMessage(WPARAM wParam, LPARAM lParam);
@@ -148,6 +182,10 @@ class CMessageViewBase : public CDialog {
   void DropHeldMessages();
 
   std::array<HeldMessage, THROTTLED_KEYWORDS> m_aHeld;
+  // The view's streams, and those of them it showed since they last went stale.
+  std::vector<std::string> m_astrStreams;
+  std::set<std::string> m_setShownStreams;
+  CClosedLinks m_closedLinks;
 
   // One scroll step on a bar: the new offset for the code, or the old one when nothing moves.
   static int ScrollStep(UINT code, int position, int offset, int excess);

@@ -19,3 +19,5 @@ QString NumberText(const char* format, double value) {
 }
 
 QString WithUnit(const QString& value, const char* unit) { return value.trimmed().isEmpty() ? QString() : value + unit; }
+
+QString StaleMessageText(const std::string& name) { return "Stale: no " + ViewText(name) + " from the receiver"; }

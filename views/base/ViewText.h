@@ -19,3 +19,7 @@ QString NumberText(const char* format, double value);
 
 // The value followed by its unit (" m"); nothing at all when there is no value to show.
 QString WithUnit(const QString& value, const char* unit);
+
+// What a view shows in place of the values of a message the receiver stopped sending while its
+// link lives on: "Stale: no [PVT1B] from the receiver".
+QString StaleMessageText(const std::string& name);

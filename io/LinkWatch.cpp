@@ -1,0 +1,95 @@
+#include "io/LinkWatch.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "io/TVXVeviROPacket.h"
+
+void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
+  std::lock_guard lock(m_mutex);
+  const bool hadLink = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
+  m_nPortHandle = portHandle;
+  m_nEthernetHandle = ethernetHandle;
+  // A link opened beside one that is watched goes on being watched; a link after none (a connect,
+  // or a port a loader closed and opened again) starts afresh.
+  if (hadLink || (portHandle < 0 && ethernetHandle < 0)) return;
+  m_nMessages = 0;
+  m_nNoiseBytes = 0;
+  m_mapCounts.clear();
+  m_bRestart = true;
+}
+
+void CLinkWatch::Note(const CTVXVeviROPacket& packet) {
+  const int source = packet.GetSourceHandle();
+  if (source < 0 || (source != m_nPortHandle && source != m_nEthernetHandle)) return;
+  const bool message = packet.GetKind() != PACKET_KIND_RAW;
+  const std::string name = message ? packet.GetMessageName() : std::string();
+  HWND wake = NULL_HWND;
+  UINT wakeMessage = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!message) {
+      m_nNoiseBytes += packet.GetLength();
+      return;
+    }
+    ++m_nMessages;
+    if (const auto it = m_mapCounts.find(name); it != m_mapCounts.end()) {
+      ++it->second;
+    } else if (m_mapCounts.size() < MAX_NAMES) {
+      m_mapCounts.emplace(name, 1);
+    }
+    std::swap(wake, m_hWake);
+    wakeMessage = m_nWakeMessage;
+  }
+  if (wake != NULL_HWND) PostMessage(wake, wakeMessage, 0, 0);
+}
+
+void CLinkWatch::WakeOnNextMessage(HWND window, UINT message) {
+  std::lock_guard lock(m_mutex);
+  m_hWake = window;
+  m_nWakeMessage = message;
+}
+
+void CLinkWatch::Update(std::int64_t nowMs) {
+  std::uint64_t messages = 0, noise = 0;
+  std::map<std::string, std::uint64_t> counts;
+  bool restart = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_bWatching = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
+    messages = m_nMessages;
+    noise = m_nNoiseBytes;
+    counts = m_mapCounts;
+    restart = std::exchange(m_bRestart, false);
+  }
+  m_nNowMs = nowMs;
+  if (!m_bWatching) return;
+  if (restart) {
+    m_nHeardMs = nowMs;
+    m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
+    m_mapHeard.clear();
+  }
+  if (messages != m_nMessagesSeen) {
+    m_nMessagesSeen = messages;
+    m_nHeardMs = nowMs;
+    m_nNoiseAtQuiet = noise;
+  }
+  m_nNoiseSeen = noise;
+  for (const auto& [name, count] : counts) {
+    SHeard& heard = m_mapHeard[name];
+    if (count == heard.nCount) continue;
+    // Several that came since the last update share the time between.
+    if (heard.nCount > 0) heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(count - heard.nCount);
+    heard.nCount = count;
+    heard.nHeardMs = nowMs;
+  }
+}
+
+bool CLinkWatch::IsCurrent(const std::string& name) const {
+  if (!m_bWatching) return false;
+  const auto it = m_mapHeard.find(name);
+  if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
+  const SHeard& heard = it->second;
+  if (heard.nPeriodMs < 0) return true;
+  return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * heard.nPeriodMs);
+}

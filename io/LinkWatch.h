@@ -1,0 +1,92 @@
+#pragma once
+// The link watch: what the console hears of the receiver over its live links (the receiver port
+// and the Ethernet link; a playback is not watched). The receive road notes every packet of those
+// links on the dispatch thread. A receiver message is a frame the framers made whole: a bracketed
+// message or reply, an NMEA sentence, a byte frame (each checked where it carries a CRC or a
+// checksum). Bytes outside any frame are only noise: a line at the wrong rate brings plenty of it.
+//
+// The GUI thread brings the watch up to a moment of its state clock (Update) and asks it from then
+// on: how long no receiver message came, whether noise came meanwhile, and per message name
+// whether that message is still current. A message is current while it came within STALE_PERIODS
+// of its own period, and never less than QUIET_LIMIT_MS; one heard only once has no period and
+// stays current while the link lives. Times are only ever the updater's, so tests move them by
+// hand; the watch reads no clock.
+//
+// Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
+// alone (nothing else is held inside it, and nothing is posted under it).
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/Window.h"
+
+class CTVXVeviROPacket;
+
+class CLinkWatch {
+ public:
+  // The quiet after which the whole link counts as silent, and the least age at which a message
+  // is stale.
+  static constexpr std::int64_t QUIET_LIMIT_MS = 3000;
+  static constexpr std::int64_t STALE_PERIODS = 3;
+  // Message names beyond this many are counted as messages but get no age of their own.
+  static constexpr std::size_t MAX_NAMES = 256;
+
+  // The receiver's live links by device handle, -1 for none; the connection manager sets them as
+  // its port and Ethernet slots open and close. A watch that had no link starts afresh: its first
+  // update after counts as the moment the link was last heard.
+  void SetLinks(int portHandle, int ethernetHandle);
+  // The receive road (the dispatch thread): one packet on its way to the windows.
+  void Note(const CTVXVeviROPacket& packet);
+  // The next receiver message posts the message to the window, once (a silence can end at once,
+  // not at the next tick). A newer request replaces an older one.
+  void WakeOnNextMessage(HWND window, UINT message);
+
+  // The GUI thread: the watch brought up to that moment of the state clock.
+  void Update(std::int64_t nowMs);
+  // As of the last update: whether a live link is watched; how long no receiver message came on
+  // it (0 while none is watched); whether bytes outside any frame came during that quiet.
+  bool IsWatching() const { return m_bWatching; }
+  std::int64_t QuietMs() const { return m_bWatching ? m_nNowMs - m_nHeardMs : 0; }
+  bool HeardNoise() const { return m_bWatching && m_nNoiseAtQuiet != m_nNoiseSeen; }
+  // As of the last update: the message of that name came over the watched link recently enough
+  // (see above). False for a name it never brought, and while nothing is watched.
+  bool IsCurrent(const std::string& name) const;
+
+  // The GUI thread: the port dialog found the receiver's link lost (a hang-up, a peer gone, a UDP
+  // link silent too long). A firmware load that began before the count moved has lost its receiver.
+  void NoteLinkLost() { ++m_nLinksLost; }
+  std::uint64_t LinksLost() const { return m_nLinksLost; }
+
+ private:
+  // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown).
+  struct SHeard {
+    std::uint64_t nCount = 0;
+    std::int64_t nHeardMs = 0;
+    std::int64_t nPeriodMs = -1;
+  };
+
+  // Under the lock (the handles are also read without it, to pass over a playback's packets at
+  // once). The counts are the links' since the watch last started afresh.
+  std::mutex m_mutex;
+  std::atomic<int> m_nPortHandle{-1};
+  std::atomic<int> m_nEthernetHandle{-1};
+  std::uint64_t m_nMessages = 0;
+  std::uint64_t m_nNoiseBytes = 0;
+  std::map<std::string, std::uint64_t> m_mapCounts;
+  bool m_bRestart = false;
+  HWND m_hWake = NULL_HWND;
+  UINT m_nWakeMessage = 0;
+
+  // The GUI thread's.
+  bool m_bWatching = false;
+  std::int64_t m_nNowMs = 0;
+  std::int64_t m_nHeardMs = 0;
+  std::uint64_t m_nMessagesSeen = 0;
+  std::uint64_t m_nNoiseSeen = 0;
+  std::uint64_t m_nNoiseAtQuiet = 0;
+  std::map<std::string, SHeard> m_mapHeard;
+  std::uint64_t m_nLinksLost = 0;
+};

@@ -1,0 +1,82 @@
+#include "tests/app/ReceiverLinkFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/Resource.h"
+#include "dialogs/base/StateClock.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "tests/common/PumpUntil.h"
+#include "toolkit/Controls.h"
+
+void ReceiverLinkFixture::BuildShownFrame(int mode) {
+  SetStateClock([this] { return m_nNowMs; });
+  BuildFrame(Catalogue(), mode);
+  // The frame's clock ticks only when the test moves it.
+  frame->KillTimer(TIMER_FRAME_CLOCK);
+  frame->ShowWindow(SW_SHOW);
+}
+
+void ReceiverLinkFixture::TearDown() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  manager->CloseAllStreams();
+  manager->CloseAllPorts();
+  manager->CloseEthernet();
+  manager->CloseFileDevice();
+  MainFrameFixture::TearDown();
+  SetStateClock(nullptr);
+}
+
+CConfigureCOMPortDlg& ReceiverLinkFixture::Port() { return *frame->GetDockBarTools().GetPortDialog(); }
+
+QString ReceiverLinkFixture::ControlPane() { return frame->GetStatusPaneText(ID_INDICATOR_CONTROL_PORT); }
+
+QString ReceiverLinkFixture::LogPane() { return frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE); }
+
+void ReceiverLinkFixture::Click(CWnd& dialog, UINT id) {
+  if (CButton* button = dialog.GetDlgItemAs<CButton>(id)) button->Click();
+}
+
+void ReceiverLinkFixture::Connect(CSimReceiver& sim) {
+  using PortDlg = CConfigureCOMPortDlg;
+  PortDlg& port = Port();
+  if (sim.GetLink() == CSimReceiver::Link::Pty) {
+    Click(port, PortDlg::IDC_RADIO_COM);
+    QLineEdit* typed = port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit();
+    typed->setText(QString::fromStdString(sim.DevicePath()));
+    port.SetBaudRate(115200);
+  } else {
+    Click(port, PortDlg::IDC_RADIO_ETHERNET);
+    port.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
+    port.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim.Port()));
+    Click(port, sim.GetLink() == CSimReceiver::Link::Udp ? PortDlg::IDC_RADIO_UDP1 : PortDlg::IDC_RADIO_TCP1);
+  }
+  sim.HoldInput(true);
+  Click(port, PortDlg::IDC_BTN_CONNECT);
+  const std::size_t queued = GetQueuedMessageCount(port.GetSafeHwnd());
+  sim.HoldInput(false);
+  ASSERT_TRUE(WaitQueued(port.GetSafeHwnd(), queued + 1)) << "the receiver never answered";
+  ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the port dialog never connected";
+}
+
+void ReceiverLinkFixture::Tick() {
+  m_nNowMs += 1000;
+  frame->SendMessage(WM_TIMER, TIMER_FRAME_CLOCK, 0);
+}
+
+bool ReceiverLinkFixture::TickUntil(const std::function<bool()>& condition) {
+  return RunEventsUntil([&] {
+    if (condition()) return true;
+    Tick();
+    return condition();
+  });
+}
+
+int ReceiverLinkFixture::RunModal(CDialog& dialog, const std::function<void()>& script) {
+  QTimer::singleShot(0, [&dialog, script] {
+    script();
+    if (dialog.IsWindow() && dialog.GetWidget()->isVisible()) dialog.EndDialog(IDCANCEL);
+  });
+  return dialog.DoModal();
+}

@@ -1,0 +1,261 @@
+#include "views/InfoPanelFeed.h"
+
+#include <optional>
+#include <vector>
+
+#include "io/LinkWatch.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
+#include "messages/ByteCodec.h"
+#include "messages/KivoECHODGPSB.h"
+#include "messages/KivoPVT1B.h"
+#include "messages/KivoRTKRADIOSTATUS1B.h"
+#include "shell/MainFrameServices.h"
+#include "views/NewMessageViewPvt1b.h"
+#include "views/base/ViewText.h"
+
+namespace {
+
+const std::vector<std::string>& FeedKeywords() {
+  static const std::vector<std::string> keywords = {"[PVT1B]",      "[PVT2B]",          "[RTKMODE]",   "[ECHODGPSB]",
+                                                    "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[RTKRADIOSTATUS1B]"};
+  return keywords;
+}
+
+const char* CorrectionFormatText(int type) {
+  switch (type) {
+    case 16: return "TVX5B";
+    case 64: return "RTCM";
+    case 80: return "TVX5E";
+    case 96: return "CMR";
+    case 112: return "RTCM3.0";
+    case 144: return "TVX5C";
+    case 176: return "TVX5D";
+    default: return " ";
+  }
+}
+
+const char* RadioModeText(int mode) {
+  switch (mode) {
+    case 1: case 2: return "Linear/Corner";
+    case 3: return "Repeater";
+    case 4: case 5: return "GPS Reference";
+    default: return "Unknown";
+  }
+}
+
+// The receiver time of a solution in milliseconds since its week began.
+std::int64_t TowMsOf(const CKivoPVT1B& pvt) { return static_cast<std::int64_t>(pvt.GetTimeOfWeekMs()); }
+
+}  // namespace
+
+InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt) {
+  const bool valid = pvt.IsNavValid();
+  double latitude = 0, longitude = 0, height = 0, separation = 0;
+  if (valid) {
+    latitude = pvt.GetLatitude();
+    longitude = pvt.GetLongitude();
+    height = pvt.GetHeight();
+    separation = pvt.GetGeoidSeparation();
+  }
+  QString navText = "Nav Not Valid", statusText = "No Status Available";
+  if (valid && pvt.IsCompact()) {
+    const std::uint8_t sts = pvt.GetNavSts();
+    if (sts & 0x01) {
+      navText = ViewText(FormatNavSolutionText(pvt.GetNavModeByte()));
+      statusText = QString("Nav valid") + ((sts & 0x04) ? ": 3D" : ": 2D") + ((sts & 0x08) ? ": Dual freq" : ": Single freq");
+    }
+  } else if (valid) {
+    navText = ViewText(FormatDgpsModeText(pvt.GetNavMode(), pvt.GetDgpsCorrSource()));
+    statusText = "No Advanced Summary Status Available (refer to the ICD)";
+  }
+  unsigned usedPos = 0, tracked = 0, usedVel = 0;
+  double pdop = 0, hdop = 0, vdop = 0, age = 0;
+  if (valid) {
+    usedPos = pvt.GetGpsNumUsedPos();
+    usedVel = pvt.GetGpsNumUsedVel();
+    if (pvt.IsCompact()) {
+      usedPos += pvt.GetGlnNumUsedPos() + pvt.GetWasNumUsedPos();
+      usedVel += pvt.GetGlnNumUsedVel() + pvt.GetWasNumUsedVel();
+    }
+    tracked = pvt.GetNumSatsTracked();
+    pdop = pvt.GetPdop();
+    hdop = pvt.GetHdop();
+    vdop = pvt.GetVdop();
+    age = pvt.GetCorrAge();
+  }
+  InfoNavSummary summary;
+  summary[0] = NumberText("%.4f", height);
+  summary[1] = AngleText(latitude, 'N', 'S');
+  summary[2] = AngleText(longitude, 'E', 'W');
+  summary[3] = NumberText("%.4f", height - separation);
+  summary[4] = QString::number(usedPos);
+  summary[5] = QString::number(tracked);
+  summary[6] = QString::number(usedVel);
+  summary[7] = NumberText("%.1f", pdop);
+  summary[8] = NumberText("%.1f", hdop);
+  summary[9] = NumberText("%.1f", vdop);
+  summary[10] = navText;
+  summary[11] = statusText;
+  // No age of corrections a valid solution did without.
+  summary[12] = valid && !pvt.IsDifferential() ? QString() : NumberText("%.1f", age);
+  summary[13] = QString::number(pvt.GetTimeOfWeekMs() / 1000);
+  summary[14] = QString::number(pvt.GetWeek());
+  return summary;
+}
+
+CInfoPanelFeed::CInfoPanelFeed() {
+  OnMessage(WM_TVX_RX_PACKET, [this](WPARAM, LPARAM l) {
+    const std::unique_ptr<CTVXVeviROPacket> packet(reinterpret_cast<CTVXVeviROPacket*>(l));
+    if (packet && !m_closedLinks.IsClosed(packet->GetSourceHandle())) ProcRxMessage(*packet);
+    return 1;
+  });
+  OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM w, LPARAM l) {
+    m_closedLinks.Note(w, l);
+    FollowConnectionChange(FeedKeywords(), GetSafeHwnd(), w, l);
+    return 0;
+  });
+  OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
+    SubscribeOnOpenLinks(FeedKeywords(), GetSafeHwnd(), false);
+    CTVXVeviROConfigurator::GetInstance()->RemoveListener(GetSafeHwnd());
+    return 0;
+  });
+}
+
+CInfoPanelFeed::~CInfoPanelFeed() { DestroyWindow(); }
+
+BOOL CInfoPanelFeed::Create(CWnd* frame) {
+  if (!CWnd::Create(frame, 0, QRect(), false)) return FALSE;
+  CTVXVeviROConfigurator::GetInstance()->AddListener(GetSafeHwnd());
+  SubscribeOnOpenLinks(FeedKeywords(), GetSafeHwnd(), true);
+  return TRUE;
+}
+
+void CInfoPanelFeed::ProcRxMessage(const CTVXVeviROPacket& packet) {
+  const std::string name = packet.GetMessageName();
+  if (name == "[PVT1B]" || name == "[PVT2B]") OnSolution(packet);
+  else if (name == "[RTKMODE]") OnRtkMode(PacketText(packet));
+  else if (name == "[RTKRADIOSTATUS1B]") OnRadioStatus(packet);
+  else if (name == "[ECHODGPSB]") OnCorrectionEcho(packet);
+  else if (name == "[RTKTIMEOUT]" || name == "[PRDGPSTIMEOUT]") OnAgeLimit(name, PacketText(packet));
+}
+
+void CInfoPanelFeed::OnSolution(const CTVXVeviROPacket& packet) {
+  CKivoPVT1B pvt;
+  if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  const std::int32_t week = pvt.GetWeek();
+  const std::int64_t towMs = TowMsOf(pvt);
+  if (pvt.IsCompact()) {
+    m_nCompactWeek = week;
+    m_nCompactTowMs = towMs;
+  } else if (week == m_nCompactWeek && towMs >= m_nCompactTowMs && towMs - m_nCompactTowMs <= 2 * THROTTLE_INTERVAL_MS) {
+    return;
+  }
+  // Another week, or a time before the last (a new log, a rewound one), starts afresh.
+  const bool passes = m_nShownWeek < 0 || week != m_nShownWeek || towMs < m_nShownTowMs ||
+                      towMs - m_nShownTowMs >= THROTTLE_INTERVAL_MS;
+  if (!passes) {
+    m_pHeld = std::make_unique<CTVXVeviROPacket>(packet);
+    return;
+  }
+  m_pHeld.reset();
+  m_nShownWeek = week;
+  m_nShownTowMs = towMs;
+  m_strShownSolution = packet.GetMessageName();
+  ShowSummary(pvt);
+}
+
+void CInfoPanelFeed::ShowSummary(const CKivoPVT1B& pvt) {
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (!frame) return;
+  const InfoNavSummary summary = NavSummaryOf(pvt);
+  frame->SetInfoNavSummary(summary.data());
+  // The kind is the last valid solution's; a full layout names none.
+  if (pvt.IsNavValid()) m_nCorrectionKind = CorrectionKindOf(pvt.GetNavModeByte());
+  frame->SetInfoRoverCorrections(pvt.IsNavValid() ? CorrectionKindText(m_nCorrectionKind) : " ");
+}
+
+void CInfoPanelFeed::ShowHeldSummary() {
+  if (!m_pHeld) return;
+  const std::unique_ptr<CTVXVeviROPacket> held = std::move(m_pHeld);
+  CKivoPVT1B pvt;
+  if (!pvt.Decode(held->GetDataPtr(), held->GetLength())) return;
+  m_nShownWeek = pvt.GetWeek();
+  m_nShownTowMs = TowMsOf(pvt);
+  m_strShownSolution = held->GetMessageName();
+  ShowSummary(pvt);
+}
+
+void CInfoPanelFeed::CheckStreams(const CLinkWatch& watch) {
+  if (m_strShownSolution.empty() || watch.IsCurrent(m_strShownSolution)) return;
+  const QString reason = StaleMessageText(m_strShownSolution);
+  m_pHeld.reset();
+  m_strShownSolution.clear();
+  ShowNoSummary(reason);
+}
+
+void CInfoPanelFeed::ShowNoSummary(const QString& reason) {
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (!frame) return;
+  InfoNavSummary summary;
+  summary[10] = reason;
+  frame->SetInfoNavSummary(summary.data());
+  // The kind of corrections was the last solution's: none is being received now.
+  frame->SetInfoRoverCorrections("none");
+}
+
+void CInfoPanelFeed::ShowNoLiveData(const QString& reason) {
+  m_pHeld.reset();
+  m_strShownSolution.clear();
+  m_nShownWeek = m_nCompactWeek = -1;
+  ShowNoSummary(reason);
+  if (IMainFrameServices* frame = GetMainFrameServices()) {
+    for (const auto setter : {&IMainFrameServices::SetInfoRadioMode, &IMainFrameServices::SetInfoRadioChannel,
+                              &IMainFrameServices::SetInfoRadioNetId})
+      (frame->*setter)(QString());
+  }
+}
+
+// "[RTKMODE]ROVER,<text>", "[RTKMODE]BASE<text>,..." or another mode; nothing reaches the panel
+// before the receiver has once named a role.
+void CInfoPanelFeed::OnRtkMode(const std::string& text) {
+  if (text.find("keyword") != std::string::npos) return;
+  const std::string field = GetAsciiField(text, 0);
+  bool base = false;
+  std::string role;
+  if (field == "ROVER") {
+    role = GetAsciiField(text, 1);
+    m_bRoleSeen = true;
+  } else if (field.find("BASE") != std::string::npos) {
+    base = true;
+    role = field.size() > 4 ? field.substr(4) : std::string();
+    m_bRoleSeen = true;
+  } else {
+    role = field;
+  }
+  if (!m_bRoleSeen) return;
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRtkRole(base, ViewText(role));
+}
+
+void CInfoPanelFeed::OnRadioStatus(const CTVXVeviROPacket& packet) {
+  CKivoRTKRADIOSTATUS1B status;
+  if (!status.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (!frame) return;
+  frame->SetInfoRadioMode(RadioModeText(status.GetRadioMode()));
+  frame->SetInfoRadioChannel(QString::number(status.GetRadioChannel()));
+  frame->SetInfoRadioNetId(QString::number(status.GetNetworkId()));
+}
+
+void CInfoPanelFeed::OnCorrectionEcho(const CTVXVeviROPacket& packet) {
+  CKivoECHODGPSB echo;
+  if (!echo.Decode(packet.GetDataPtr(), packet.GetLength())) return;
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(CorrectionFormatText(echo.GetType()));
+}
+
+void CInfoPanelFeed::OnAgeLimit(const std::string& name, const std::string& text) {
+  const std::optional<std::string> limit = CorrectionAgeLimit(m_nCorrectionKind, name, text);
+  if (!limit) return;
+  const QString shown = ViewText(*limit);
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&shown);
+}
