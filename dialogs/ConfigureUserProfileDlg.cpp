@@ -404,7 +404,7 @@ void CConfigureUserProfileDlg::OnProfileSent(const SProfileSendResult& result) {
 
 void CConfigureUserProfileDlg::TellInterrupted() {
   if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    FailOperation(FormatProfileText(kSaveInterrupted, QString::fromStdString(m_profileFile.Path())));
   else if (m_sendRun.IsRunning())
     FailOperation(kLoadInterrupted);
 }
@@ -436,7 +436,7 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   QString text = QString::fromStdString(
       FormatString("The receiver did not answer the %s operation in time.", GetProfileOperationName(m_nOperation)));
   if (m_nOperation == PROFILE_OP_SAVE)
-    text += FormatProfileText("\r\nThe file %s was left as it was.", GetDlgItemText(IDC_PROFILE_FILE));
+    text += FormatProfileText("\r\nThe file %s was left as it was.", QString::fromStdString(m_profileFile.Path()));
   if (m_nOperation == PROFILE_OP_LOAD && m_bProfileSent)
     text += "\r\nIt is not known whether the receiver stored the profile.";
   FailOperation(text + PROFILE_CHECK_CABLES);
@@ -457,7 +457,7 @@ void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   m_bListRequested = false;
   if (!show) {
     UnsubscribeAll();
-    if (savePending) Box(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    if (savePending) Box(FormatProfileText(kSaveInterrupted, QString::fromStdString(m_profileFile.Path())));
     if (loadSending) Box(kLoadInterrupted);
     return;
   }
@@ -582,7 +582,7 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     // Save: either way it is not known to be this Save's listing.
     FailOperation(FormatProfileText("The receiver's listing ended without its beginning, so it is not known to be the "
                                     "listing this Save asked for; the file %s was left as it was.\r\nPlease try again",
-                                    GetDlgItemText(IDC_PROFILE_FILE)));
+                                    QString::fromStdString(m_profileFile.Path())));
     return;
   }
   if (name == "[PROFILE_END]") {
@@ -593,7 +593,7 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     if (written)
       Box("Save Complete.", MB_OK | MB_ICONINFORMATION);
     else
-      Box(FormatProfileText("Unable to save %s, file write incomplete...", GetDlgItemText(IDC_PROFILE_FILE)));
+      Box(FormatProfileText("Unable to save %s, file write incomplete...", QString::fromStdString(m_profileFile.Path())));
     return;
   }
   if (!m_bInsideProfile || !IsProfileListingLine(name.toStdString(), text.toStdString())) return;

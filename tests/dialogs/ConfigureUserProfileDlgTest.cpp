@@ -387,6 +387,37 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
 }
 
+// A Save that ends unfinished names the file it was writing, whatever the File box says since.
+TEST_F(ProfileDlgTest, AnUnfinishedSaveNamesItsOwnFileNotTheFileBoxsNewText) {
+  const auto file = tempDir.File("Writing.tpt");
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    std::string text;
+  } cases[] = {
+      {"time-out", [&] { dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0); },
+       "The receiver did not answer the Save operation in time.\r\nThe file " + file.string() +
+           " was left as it was.\r\nPlease check power and cables and try again"},
+      {"another operation", [&] { Click(ProfileDlg::IDC_BTN_SHOW_LIST); },
+       "The Save was interrupted; the file " + file.string() + " was left as it was."},
+      {"hidden", [&] { dialog->ShowWindow(SW_HIDE); },
+       "The Save was interrupted; the file " + file.string() + " was left as it was."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->SetSilent(false);
+    dialog->ShowWindow(SW_HIDE);
+    ShowAndProbe();
+    store->SetSilent(true);
+    boxes.Clear();
+    Save(file);
+    ASSERT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(tempDir.File("Typed since.tpt").string()));
+    c.end();
+    EXPECT_EQ(WaitBox(1), c.text);
+  }
+}
+
 // A Load stores the profile under the name its file gave when it began, whatever the name box says
 // by the time the receiver is ready for it.
 TEST_F(ProfileDlgTest, ALoadStoresUnderTheNameItBeganWith) {
