@@ -23,6 +23,10 @@ constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in
 constexpr const char* kPartlyChanged =
     "\r\nThe receiver's active settings were reset to its defaults and partly changed by the wizard's lines. To "
     "return to a known state, run the wizard again, or use one of the receiver's stored profiles (View/Edit Profile).";
+// A SAVEAS refused after every line was taken leaves the receiver running the whole of the wizard's
+// settings, unstored.
+constexpr const char* kRunsUnstored =
+    "\r\nThe receiver's active settings are the wizard's, but they are lost at its next restart.";
 
 const char* RtkModeLine(int operationMode) {
   switch (operationMode) {
@@ -222,7 +226,7 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
       return;
     case ELoadStage::SaveAs:
       if (holds("[??]PROFILE")) {
-        refused("Load Failed ", QString());
+        refused("Load Failed ", QString(kRunsUnstored) + kNotStored);
       } else if (holds("[OK]PROFILE")) {
         SetOperation(PROFILE_OP_NONE);
         ShowStatus("Load completed!");
