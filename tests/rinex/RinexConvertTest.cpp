@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexInputChecks.h"
 #include "rinex/RinexNavWriter.h"
 #include "rinex/RinexThread.h"
 #include "tests/common/FileSizeLimit.h"
@@ -277,6 +280,40 @@ TEST_F(RinexConvertTest, KnownConstellationConvertsToTheValuesThatWentIn) {
     EXPECT_EQ(v[15], g.en);
   }
   EXPECT_NE(glonassNav.find("\n 3 24  2  7 22  0  0.0"), std::string::npos);  // tb 01:00 Moscow, the day before
+}
+
+// The files are named by the log's first four characters, never a part of one: a log named in
+// Japanese, or with an accent or a symbol past U+FFFF, gives names that are still UTF-8, and the
+// marker name keeps one '?' per character it cannot carry.
+TEST_F(RinexConvertTest, NamesAndTextsAreCutAtCharacters) {
+  const struct {
+    const char* log;
+    const char* title;
+  } cases[] = {
+      {"LOG12345.DAT", "LOG1"},
+      {"東京観測ログ.dat", "東京観測"},
+      {"Zürich-Süd.dat", "Züri"},
+      {"日本.dat", "日本__"},
+      {"\xF0\x9F\x9B\xB0\xEF\xB8\x8Fsat.log", "\xF0\x9F\x9B\xB0\xEF\xB8\x8Fsa"},  // a satellite and its variation selector
+  };
+  const std::string log = scenario.Log(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    std::filesystem::remove_all(tempDir.Path() / "out");
+    RinexOptions o = Options(log);
+    o.inputTitle = RinexInputTitle(tempDir.WriteFile(c.log, log).string());
+    o.markerName = "観測点-7";
+    ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path() / "out")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(IsValidUtf8(name)) << name;
+      names.insert(name);
+    }
+    const std::string title = c.title;
+    EXPECT_EQ(names, (std::set<std::string>{title + "0390.24G", title + "0390.24N", title + "0390.24O"}));
+    EXPECT_EQ(ObsFile(Out(title + "0390.24O")).header["MARKER NAME"].substr(0, 6), std::string(3, '?') + "-7 ");
+  }
 }
 
 TEST_F(RinexConvertTest, NumbersDoNotFollowTheUserLocale) {
