@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReplyText.h"

@@ -2,14 +2,11 @@
 
 #include <QCoreApplication>
 
-#include "shell/MainFrameServices.h"
 #include "shell/ReceiverCommands.h"
 #include "shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReferenceLocation.h"
 #include "dialogs/ReplyText.h"
-#include "dialogs/base/ReceiverPort.h"
-#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"

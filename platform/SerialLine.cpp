@@ -1,7 +1,6 @@
 #include "platform/SerialLine.h"
 
 #include <cerrno>
-#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -143,15 +142,15 @@ int CSerialLine::WriteAll(const void* data, std::size_t size, std::size_t& writt
   const auto* bytes = static_cast<const char*>(data);
   // The time for room starts again whenever the line takes bytes: a full line that drains slowly
   // is no failure, only one that takes nothing for timeoutMs.
-  std::optional<CWaitDeadline> deadline(std::in_place, timeoutMs);
+  CWaitDeadline deadline(timeoutMs);
   while (written < size) {
     std::size_t n = 0;
     if (const int error = Write(bytes + written, size - written, n); error != 0) return error;
     written += n;
     if (written == size) break;
-    if (n > 0) deadline.emplace(timeoutMs);
+    if (n > 0) deadline = CWaitDeadline(timeoutMs);
     int left = -1;
-    if (!deadline->Left(left)) return ETIMEDOUT;
+    if (!deadline.Left(left)) return ETIMEDOUT;
     int error = 0;
     bool readable = false;
     const WaitResult seen = onReadable ? WaitForRoomOrInput(m_fd, m_wakeup, left, error, readable)
