@@ -1,13 +1,10 @@
 #include "dialogs/ConfigureUserProfileDlg.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <unistd.h>
 
-#include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReplyText.h"
@@ -25,6 +22,9 @@ constexpr const char* kAllTag = "ALL";
 constexpr const char* kProfileFilter = "Talvex Profile Type (*.tpt)";
 constexpr const char* kProfileSuffix = "tpt";
 constexpr const char* kSaveInterrupted = "The Save was interrupted; the file %s was left as it was.";
+constexpr const char* kLoadInterrupted =
+    "The Load was interrupted before the whole profile was sent: the receiver runs the part of it that was "
+    "sent, and the profile was not stored in the receiver.";
 
 // The reply tags the dialog subscribes while it is shown.
 constexpr const char* kReplyTags[] = {"[PROFILE]", "[USEPROFILE]", "[OK]", "[??]", "[PING]"};
@@ -119,7 +119,8 @@ void CConfigureUserProfileDlg::OnOperationRadio() { UpdateOperationControls(); }
 void CConfigureUserProfileDlg::SetOperation(int operation) {
   if (operation < PROFILE_OP_NONE || operation > PROFILE_OP_GET_IN_USE) return;
   m_nOperation = operation;
-  m_bAnsweredSinceTick = false;
+  // A load that ends, or that another operation replaces, sends nothing more.
+  if (operation != PROFILE_OP_LOAD) m_sendRun.Stop();
   if (operation == PROFILE_OP_NONE) {
     StopResponseTimer();
     m_bProfileSent = false;
@@ -224,7 +225,8 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
     return;
   }
   if (!CheckProfileName(name)) return;
-  SetDlgItemText(IDC_PROFILE_NAME, name.toUpper());
+  m_strLoadName = name.toUpper();
+  SetDlgItemText(IDC_PROFILE_NAME, m_strLoadName);
   // The whole file is read and checked before anything is sent: a file that cannot be loaded
   // must not leave the receiver reset to its defaults.
   if (!ReadProfileFile(file)) return;
@@ -234,10 +236,8 @@ void CConfigureUserProfileDlg::OnBtnLoad() {
     // among them.
     SetOperation(PROFILE_OP_LOAD);
     m_bProfileSent = true;
-    if (!SendProfileFile()) {
-      SetOperation(PROFILE_OP_NONE);
-      Box(QString("Unable to load the profile") + PROFILE_CHECK_CABLES);
-    }
+    // A failure is told where it happens, once.
+    if (!SendProfileFile()) SetOperation(PROFILE_OP_NONE);
     return;
   }
   if (!SendCommand("[USEPROFILE]\"NONE\"\r\n")) {
@@ -291,9 +291,8 @@ void CConfigureUserProfileDlg::OnBtnDelete() {
 }
 
 void CConfigureUserProfileDlg::OnBtnShowProfileList() {
-  // Replaces a pending operation without asking; a Save it interrupts is told, not left open.
-  if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+  // Replaces a pending operation without asking; a Save or a sending it interrupts is told.
+  TellInterrupted();
   SetOperation(PROFILE_OP_RETRIEVE);
   m_bListRequested = true;
   if (!SendCommand("[PROFILE]LISTNAME\r\n")) {
@@ -304,8 +303,7 @@ void CConfigureUserProfileDlg::OnBtnShowProfileList() {
 }
 
 void CConfigureUserProfileDlg::OnBtnRefreshProfileInUse() {
-  if (m_nOperation == PROFILE_OP_SAVE)
-    FailOperation(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+  TellInterrupted();
   SetOperation(PROFILE_OP_GET_IN_USE);
   if (!SendCommand("[USEPROFILE]\r\n")) {
     SetOperation(PROFILE_OP_NONE);
@@ -363,42 +361,38 @@ bool CConfigureUserProfileDlg::ReadProfileFile(const QString& path) {
 }
 
 bool CConfigureUserProfileDlg::SendProfileFile() {
-  const QString name = GetDlgItemText(IDC_PROFILE_NAME);
-  if (!CheckProfileName(name)) return false;
+  if (!CheckProfileName(m_strLoadName)) return false;
   CloseProfileFile();
-  const std::vector<SProfileCommand> commands = std::move(m_aLoadCommands);
+  // The receiver's answer is awaited once the profile has reached it, however long that takes.
+  StopResponseTimer();
+  std::vector<SProfileCommand> commands = std::move(m_aLoadCommands);
   m_aLoadCommands.clear();
-  SProfileSendHooks hooks;
-  hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
-  hooks.isEthernetOpen = [] {
-    const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-    return manager && manager->IsEthernetOpen();
-  };
-  hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  hooks.reopenPortAtBaud = [this](int baud) { return ReopenPortAtBaud(baud); };
-  hooks.setConnectionBaudRate = [](int baud) {
-    if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
-  };
-  const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
-  // The answers are awaited from the end of the sending on, however long it took.
-  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
+  m_sendRun.Start(std::move(commands), {.strPingReply = m_probe.GetPingReply()},
+                  [this](const SProfileSendResult& result) { OnProfileSent(result); });
+  return true;
+}
+
+void CConfigureUserProfileDlg::OnProfileSent(const SProfileSendResult& result) {
   const QString notStored = "\r\nThe profile was not stored in the receiver.";
   if (!result.strFailedCommand.empty()) {
-    Box(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)) + notStored);
-    return false;
+    FailOperation(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)) + notStored +
+                  PROFILE_CHECK_CABLES);
+    return;
   }
   if (result.nReopenFailedBaud != 0) {
-    Box(QString::fromStdString(
-            FormatString("The receiver was told to change its port to %d baud, but the PC's port could not follow.",
-                         result.nReopenFailedBaud)) +
-        notStored + "\r\nPlease reconnect at that rate and try again");
-    return false;
+    FailOperation(QString::fromStdString(FormatString(
+                      "The receiver was told to change its port to %d baud, but the PC's port could not follow.",
+                      result.nReopenFailedBaud)) +
+                  notStored + "\r\nPlease reconnect at that rate and try again");
+    return;
   }
-  bool sent = true;
-  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(name.toStdString())))) {
-    Box(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", name) + PROFILE_CHECK_CABLES);
-    sent = false;
+  if (!SendCommand(QString::fromStdString(BuildSaveAsCommand(m_strLoadName.toStdString())))) {
+    FailOperation(FormatProfileText("Unable to write the parameters to NVRAM via SAVEAS %s", m_strLoadName) +
+                  PROFILE_CHECK_CABLES);
+    return;
   }
+  // The Load's time-out counts from here: the receiver's answers to the lines do not extend it.
+  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   if (!result.astrSkippedPortLines.empty()) {
     QStringList lines;
     for (const std::string& line : result.astrSkippedPortLines) lines << QString::fromStdString(line);
@@ -406,7 +400,13 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
         "rate:\r\n" +
         lines.join("\r\n"));
   }
-  return sent;
+}
+
+void CConfigureUserProfileDlg::TellInterrupted() {
+  if (m_nOperation == PROFILE_OP_SAVE)
+    FailOperation(FormatProfileText(kSaveInterrupted, QString::fromStdString(m_profileFile.Path())));
+  else if (m_sendRun.IsRunning())
+    FailOperation(kLoadInterrupted);
 }
 
 void CConfigureUserProfileDlg::ProbeConnection() {
@@ -416,6 +416,7 @@ void CConfigureUserProfileDlg::ProbeConnection() {
 }
 
 void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
+  if (m_sendRun.OnTimer(id)) return;
   if (id == PROBE_TIMER_ID) {
     const CProfileProbe::ETick tick =
         m_probe.Tick([this](const std::string& line) { return SendCommand(QString::fromStdString(line)); });
@@ -429,19 +430,13 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
     CConfigureBaseDlg::OnTimer(id);
     return;
   }
-  // A load's time-out runs from the receiver's last answer: while it answers, the load goes on,
-  // however long the profile.
-  if (m_nOperation == PROFILE_OP_LOAD && m_bAnsweredSinceTick) {
-    m_bAnsweredSinceTick = false;
-    return;
-  }
   // The pending operation's reply never came.
   StopResponseTimer();
   if (m_nOperation == PROFILE_OP_NONE) return;
   QString text = QString::fromStdString(
       FormatString("The receiver did not answer the %s operation in time.", GetProfileOperationName(m_nOperation)));
   if (m_nOperation == PROFILE_OP_SAVE)
-    text += FormatProfileText("\r\nThe file %s was left as it was.", GetDlgItemText(IDC_PROFILE_FILE));
+    text += FormatProfileText("\r\nThe file %s was left as it was.", QString::fromStdString(m_profileFile.Path()));
   if (m_nOperation == PROFILE_OP_LOAD && m_bProfileSent)
     text += "\r\nIt is not known whether the receiver stored the profile.";
   FailOperation(text + PROFILE_CHECK_CABLES);
@@ -451,6 +446,7 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
 // stays where the user left it.
 void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   const bool savePending = m_nOperation == PROFILE_OP_SAVE;
+  const bool loadSending = m_sendRun.IsRunning();
   StopResponseTimer();
   KillTimer(PROBE_TIMER_ID);
   SetOperation(PROFILE_OP_NONE);
@@ -461,7 +457,8 @@ void CConfigureUserProfileDlg::OnShowWindow(bool show) {
   m_bListRequested = false;
   if (!show) {
     UnsubscribeAll();
-    if (savePending) Box(FormatProfileText(kSaveInterrupted, GetDlgItemText(IDC_PROFILE_FILE)));
+    if (savePending) Box(FormatProfileText(kSaveInterrupted, QString::fromStdString(m_profileFile.Path())));
+    if (loadSending) Box(kLoadInterrupted);
     return;
   }
   SubscribeAll();
@@ -585,7 +582,7 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     // Save: either way it is not known to be this Save's listing.
     FailOperation(FormatProfileText("The receiver's listing ended without its beginning, so it is not known to be the "
                                     "listing this Save asked for; the file %s was left as it was.\r\nPlease try again",
-                                    GetDlgItemText(IDC_PROFILE_FILE)));
+                                    QString::fromStdString(m_profileFile.Path())));
     return;
   }
   if (name == "[PROFILE_END]") {
@@ -596,7 +593,7 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     if (written)
       Box("Save Complete.", MB_OK | MB_ICONINFORMATION);
     else
-      Box(FormatProfileText("Unable to save %s, file write incomplete...", GetDlgItemText(IDC_PROFILE_FILE)));
+      Box(FormatProfileText("Unable to save %s, file write incomplete...", QString::fromStdString(m_profileFile.Path())));
     return;
   }
   if (!m_bInsideProfile || !IsProfileListingLine(name.toStdString(), text.toStdString())) return;
@@ -606,15 +603,11 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
 }
 
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::string& said) {
-  m_bAnsweredSinceTick = true;
-  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
   if (!m_bProfileSent) {
     if (Holds(text, "[OK]USEPROFILE")) {
       m_bProfileSent = true;
-      if (!SendProfileFile()) {
-        SetOperation(PROFILE_OP_NONE);
-        Box("The profile load failed!");
-      }
+      // A failure is told where it happens, once.
+      if (!SendProfileFile()) SetOperation(PROFILE_OP_NONE);
       return;
     }
     if (Holds(text, "[??]USEPROFILE")) {

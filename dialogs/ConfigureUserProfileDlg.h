@@ -15,6 +15,7 @@
 
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ProfileProbe.h"
+#include "dialogs/ProfileSendRun.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 
 enum EProfileOperation {
@@ -53,6 +54,8 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   static constexpr UINT IDC_BTN_REFRESH_IN_USE = 1031;
   // The probe's own timer (the template id is the operations' response timer).
   static constexpr UINT_PTR PROBE_TIMER_ID = 1166;
+  // The timer that steps a profile on its way to the receiver.
+  static constexpr UINT_PTR SEND_TIMER_ID = 1167;
 
   // Creates the modeless window, hidden, owned by the parent.
   explicit CConfigureUserProfileDlg(CWnd* parent);
@@ -78,8 +81,10 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   // Reads the whole profile file and checks that it is one (ReadProfileCommands); false, and the
   // user told why, when it cannot be loaded. Load does this before it sends anything.
   bool ReadProfileFile(const QString& path);
-  // Sends the commands ReadProfileFile read, then "[PROFILE]SAVEAS" with the profile name when
-  // every line went out; true when all of it did.
+  // Starts sending the commands ReadProfileFile read. Once every line has reached the receiver,
+  // "[PROFILE]SAVEAS" with the profile name follows and the receiver's answer is awaited for the
+  // Load's time-out; a line that could not be sent stops the load with one box that says so.
+  // False, and the user told why, when the sending cannot start.
   bool SendProfileFile();
   bool IsPortCommandForConnectedPort(const QString& command) const;
   // Moves the PC's receiver port to another rate; true when it runs at it (or no serial port is
@@ -109,19 +114,25 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   // name, the reply's message name; text, its normalised text; said, the reply as received.
   void OnSaveReply(const QString& name, const QString& text, const std::string& said);
   void OnLoadReply(const QString& text, const std::string& said);
+  // The sending SendProfileFile started has ended.
+  void OnProfileSent(const SProfileSendResult& result);
   void FinishLoad();
+  // Before another operation replaces the pending one: a Save it cuts short, or a profile still on
+  // its way, is told and ended.
+  void TellInterrupted();
   int Box(const QString& text, UINT type = MB_OK | MB_ICONWARNING);
 
   int m_nOperation = PROFILE_OP_NONE;
   CProfileProbe m_probe;
   CProfileFileWriter m_profileFile;
   bool m_bInsideProfile = false;
-  // Load: the file and its SAVEAS went out; the SAVEAS's reply ends the load.
+  // Load: the file is on its way, then its SAVEAS; the SAVEAS's reply ends the load.
   bool m_bProfileSent = false;
   // Load: the commands read from the file, sent when the receiver is ready for them.
   std::vector<SProfileCommand> m_aLoadCommands;
-  // Load: the receiver answered since the response timer last ticked, so the load goes on.
-  bool m_bAnsweredSinceTick = false;
+  // Load: the name the profile is stored under, taken from the file when the Load began.
+  QString m_strLoadName;
+  CProfileSendRun m_sendRun{*this, SEND_TIMER_ID};
   // Load: lines the receiver refused ("[??]<keyword>").
   std::vector<std::string> m_astrRefusedLines;
   // A profile list was asked for and has not come yet.

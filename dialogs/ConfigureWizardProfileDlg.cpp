@@ -2,17 +2,11 @@
 
 #include <QCoreApplication>
 
-#include <chrono>
-#include <thread>
-
-#include "shell/MainFrameServices.h"
 #include "shell/ReceiverCommands.h"
 #include "shell/ShellIds.h"
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReferenceLocation.h"
 #include "dialogs/ReplyText.h"
-#include "dialogs/base/ReceiverPort.h"
-#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
@@ -26,6 +20,10 @@ constexpr const char* kNotStored = "\r\nThe RTK_Wizard profile was not stored in
 constexpr const char* kPartlyChanged =
     "\r\nThe receiver's active settings were reset to its defaults and partly changed by the wizard's lines. To "
     "return to a known state, run the wizard again, or use one of the receiver's stored profiles (View/Edit Profile).";
+// A SAVEAS refused after every line was taken leaves the receiver running the whole of the wizard's
+// settings, unstored.
+constexpr const char* kRunsUnstored =
+    "\r\nThe receiver's active settings are the wizard's, but they are lost at its next restart.";
 
 const char* RtkModeLine(int operationMode) {
   switch (operationMode) {
@@ -77,6 +75,7 @@ void CConfigureWizardProfileDlg::ShowStatus(const QString& text) {
 
 void CConfigureWizardProfileDlg::SetOperation(int operation) {
   m_nOperation = operation;
+  if (operation == PROFILE_OP_NONE) m_sendRun.Stop();
   if (operation == PROFILE_OP_NONE) StopResponseTimer();
   else StartResponseTimer(m_nLoadTimeoutMs);
 }
@@ -103,6 +102,7 @@ void CConfigureWizardProfileDlg::ProbeConnection() {
 }
 
 void CConfigureWizardProfileDlg::OnTimer(UINT_PTR id) {
+  if (m_sendRun.OnTimer(id)) return;
   if (id == PROBE_TIMER_ID) {
     const CProfileProbe::ETick tick =
         m_probe.Tick([this](const std::string& line) { return SendCommand(QString::fromStdString(line)); });
@@ -199,19 +199,19 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (m_nOperation != PROFILE_OP_LOAD) return;
   const auto holds = [&text](const char* part) { return text.find(part) != std::string::npos; };
   // A refusal ends the load with the receiver's own words.
-  const auto refused = [&](const char* what) {
+  const auto refused = [&](const char* what, const QString& after) {
     SetOperation(PROFILE_OP_NONE);
-    ShowStatus(WithReceiverAnswer(what, ReplyWithoutLineEnd(raw)));
+    ShowStatus(WithReceiverAnswer(what, ReplyWithoutLineEnd(raw)) + after);
   };
   switch (m_eLoadStage) {
     case ELoadStage::Reset:
       if (holds("[OK]USEPROFILE")) {
         // The receiver runs its defaults now. The answers to the lines are awaited next; their
-        // time-out counts from now.
+        // time-out counts from when the last of them has reached the receiver.
         m_eLoadStage = ELoadStage::Lines;
-        if (SendWizardProfile()) SetOperation(PROFILE_OP_LOAD);
+        SendWizardProfile();
       } else if (holds("[??]USEPROFILE")) {
-        refused("The [PROFILE] NONE command failed!");
+        refused("The [PROFILE] NONE command failed!", QString());
       }
       return;
     case ELoadStage::Lines:
@@ -223,7 +223,7 @@ void CConfigureWizardProfileDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
       return;
     case ELoadStage::SaveAs:
       if (holds("[??]PROFILE")) {
-        refused("Load Failed ");
+        refused("Load Failed ", QString(kRunsUnstored) + kNotStored);
       } else if (holds("[OK]PROFILE")) {
         SetOperation(PROFILE_OP_NONE);
         ShowStatus("Load completed!");
@@ -252,48 +252,60 @@ bool CConfigureWizardProfileDlg::Fail(const QString& text) {
   return false;
 }
 
-bool CConfigureWizardProfileDlg::SendWizardProfile() {
-  if (!m_pWizardView) return Fail("The wizard's choices are not known.");
+void CConfigureWizardProfileDlg::SendWizardProfile() {
+  if (!m_pWizardView) {
+    Fail("The wizard's choices are not known.");
+    return;
+  }
   const int mode = m_pWizardView->GetOperationMode();
-  const char* modeLine = RtkModeLine(mode);
-  if (!modeLine) return Fail(QString::fromStdString(FormatString("The wizard's operation mode %d is not known.", mode)));
+  if (!RtkModeLine(mode)) {
+    Fail(QString::fromStdString(FormatString("The wizard's operation mode %d is not known.", mode)));
+    return;
+  }
 
-  // 1. The stock file's commands, read when the load started.
-  const std::vector<SProfileCommand> commands = std::move(m_aStockCommands);
+  // 1. The stock file's commands, read when the load started. A "[PORT]" line whose rate the PC
+  // cannot follow is not sent: the link would be lost.
+  std::vector<SProfileCommand> commands = std::move(m_aStockCommands);
   m_aStockCommands.clear();
-  SProfileSendHooks hooks;
-  hooks.send = [this](const std::string& line) { return SendCommand(QString::fromStdString(line)); };
-  hooks.wait = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  hooks.reopenPortAtBaud = ReopenReceiverPortAtBaud;
-  hooks.setConnectionBaudRate = [](int baud) {
-    if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetConnectionBaudRate(baud);
-  };
-  // A "[PORT]" line whose rate the PC cannot follow is not sent: the link would be lost.
-  const SProfileSendResult result = SendProfileCommands(commands, {.strPingReply = m_probe.GetPingReply()}, hooks);
+  StopResponseTimer();
+  m_sendRun.Start(std::move(commands), {.strPingReply = m_probe.GetPingReply()},
+                  [this](const SProfileSendResult& result) { OnStockLinesSent(result); });
+}
+
+void CConfigureWizardProfileDlg::OnStockLinesSent(const SProfileSendResult& result) {
   if (!result.strFailedCommand.empty()) {
-    return Fail(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)));
+    Fail(FailedLoadLineText(QString::fromStdString(result.strFailedCommand)) + PROFILE_CHECK_CABLES);
+    return;
   }
   if (result.nReopenFailedBaud != 0) {
-    return Fail(QString::fromStdString(FormatString(
+    Fail(QString::fromStdString(FormatString(
         "The receiver was told to change its port to %d baud, but the PC's port could not follow.",
         result.nReopenFailedBaud)));
+    return;
   }
   if (!result.astrSkippedPortLines.empty()) {
-    return Fail(FormatProfileText("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
-                       QString::fromStdString(result.astrSkippedPortLines.front())));
+    Fail(FormatProfileText("The line %s sets a baud rate the PC's port cannot use, so it was not sent.",
+                           QString::fromStdString(result.astrSkippedPortLines.front())));
+    return;
   }
+  const int mode = m_pWizardView->GetOperationMode();
 
   // 2. The RTK mode of the operation mode.
-  if (!SendCommand(modeLine)) return Fail(QString("Unable to Load Parameter RTKMODE") + PROFILE_CHECK_CABLES);
+  if (!SendCommand(RtkModeLine(mode))) {
+    Fail(QString("Unable to Load Parameter RTKMODE") + PROFILE_CHECK_CABLES);
+    return;
+  }
 
   // 3. The radio's network and channel: only the 900-MHz radio takes them.
   if (m_pWizardView->GetRadioType() != WIZARD_RADIO_FREEWAVE_900) {
-    return Fail("RADIOS BESIDES FREEWAVE900 NOT YET SUPPORTED!!\r\nRADIO CHANNEL AND NETWORK SETTINGS NOT SAVED");
+    Fail("RADIOS BESIDES FREEWAVE900 NOT YET SUPPORTED!!\r\nRADIO CHANNEL AND NETWORK SETTINGS NOT SAVED");
+    return;
   }
   const std::string radio =
       FormatString("[FREEWAVECONFIG]%d,%d\r\n", m_pWizardView->GetNetworkId(), m_pWizardView->GetRadioChannel());
   if (!SendCommand(QString::fromStdString(radio))) {
-    return Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + PROFILE_CHECK_CABLES);
+    Fail(QString("Unable to Load Parameter FREEWAVECONFIG") + PROFILE_CHECK_CABLES);
+    return;
   }
 
   // 4. A reference station: its position as base location 1, in use.
@@ -303,12 +315,16 @@ bool CConfigureWizardProfileDlg::SendWizardProfile() {
                                                 m_pWizardView->GetReferenceAltitude(), 5, 8) +
                              "[BASETABLE]SET,1\r\n";
     if (!SendCommand(QString::fromStdString(base))) {
-      return Fail(QString("Unable to Load Parameter BASETABLE") + PROFILE_CHECK_CABLES);
+      Fail(QString("Unable to Load Parameter BASETABLE") + PROFILE_CHECK_CABLES);
+      return;
     }
   }
 
   // 5. Everything went out. The receiver answers in order, so its answer to this comes after
   // its answers to every line: then it is known whether it took them all.
-  if (!SendCommand("[PING]\r\n")) return Fail(QString("Unable to send the [PING] message") + PROFILE_CHECK_CABLES);
-  return true;
+  if (!SendCommand("[PING]\r\n")) {
+    Fail(QString("Unable to send the [PING] message") + PROFILE_CHECK_CABLES);
+    return;
+  }
+  SetOperation(PROFILE_OP_LOAD);
 }

@@ -22,6 +22,7 @@
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/ProfileFile.h"
 #include "dialogs/ProfileProbe.h"
+#include "dialogs/ProfileSendRun.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 
 // The wizard's operation modes and radios.
@@ -53,6 +54,8 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   static constexpr UINT IDC_STATUS = 4068;
   // The probe's own timer (the template id is the load's response timer).
   static constexpr UINT_PTR PROBE_TIMER_ID = 4026;
+  // The timer that steps the stock file on its way to the receiver.
+  static constexpr UINT_PTR SEND_TIMER_ID = 4027;
   // How long the load waits for each reply unless set otherwise.
   static constexpr int LOAD_TIMEOUT_MS = 15000;
 
@@ -88,9 +91,12 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   // Reads the stock file whole; false (the load ended, the status says why) when it cannot be
   // read or is no profile.
   bool ReadStockFile();
-  // Sends the file's commands and the wizard's lines, then the "[PING]" that follows their
-  // answers; false (the status says why) when a step failed, in which case nothing is stored.
-  bool SendWizardProfile();
+  // Starts sending the file's commands; once they have reached the receiver the wizard's lines
+  // follow (OnStockLinesSent). A load that cannot go on ends with the status saying why, and
+  // nothing is stored.
+  void SendWizardProfile();
+  // Sends the wizard's lines, then the "[PING]" whose answer follows theirs, and awaits it.
+  void OnStockLinesSent(const SProfileSendResult& result);
   // The answers to every line are in: stores the profile unless the receiver refused a line.
   void OnLinesAnswered();
   // The step's failure, shown with what became of the receiver's settings, and the load ended.
@@ -114,4 +120,5 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
   std::vector<SProfileCommand> m_aStockCommands;
   // The keywords of the lines the receiver refused.
   std::vector<std::string> m_astrRefusedLines;
+  CProfileSendRun m_sendRun{*this, SEND_TIMER_ID};
 };

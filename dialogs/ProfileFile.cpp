@@ -14,10 +14,12 @@ namespace {
 // forwards in bursts and drops what overflows.
 constexpr int kPauseBracketCount = 50;
 constexpr int kNetworkPauseMs = 500;
-// Before the PC's port follows a "[PORT]" line: six times 100 ms, so the receiver's answer at
-// the old rate has left the line.
+// Once a "[PORT]" line has reached the receiver, before the PC's port follows it: six times
+// 100 ms, so the receiver's answer at the old rate has left the line.
 constexpr int kPortFollowSteps = 6;
 constexpr int kPortFollowStepMs = 100;
+// Commands sent in one step at most.
+constexpr int kSendsPerStep = 64;
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -190,41 +192,79 @@ int GetPortCommandBaud(std::string_view command) {
   return 0;
 }
 
-SProfileSendResult SendProfileCommands(const std::vector<SProfileCommand>& commands,
-                                       const SProfileSendOptions& options, const SProfileSendHooks& hooks) {
-  SProfileSendResult result;
-  const auto wait = [&](int ms) {
-    if (hooks.wait) hooks.wait(ms);
-  };
-  for (const SProfileCommand& command : commands) {
-    int followBaud = 0;
-    if (IsPortCommandForConnectedPort(command.strText, options.strPingReply)) {
-      // A second look, by the identifier right after each tag's bracket, as the line is sent.
-      const bool samePort = IdentifierAfterBracket(command.strText) == IdentifierAfterBracket(options.strPingReply);
-      followBaud = samePort ? GetPortCommandBaud(command.strText) : 0;
-      if (samePort && followBaud == 0) followBaud = options.nUnsupportedBaud;
-      if (followBaud == 0) {
-        result.astrSkippedPortLines.push_back(command.strText);
-        continue;
+CProfileSender::CProfileSender(std::vector<SProfileCommand> commands, SProfileSendOptions options)
+    : m_aCommands(std::move(commands)), m_options(std::move(options)) {}
+
+int CProfileSender::Finish(bool bOk) {
+  m_result.bOk = m_result.bOk && bOk;
+  m_eStage = EStage::Done;
+  return kStepDone;
+}
+
+int CProfileSender::Step(const SProfileSendHooks& hooks, std::int64_t nowMs) {
+  const auto backlog = [&hooks] { return hooks.backlog ? hooks.backlog() : SVeviROWriteBacklog{}; };
+  for (int sent = 0;;) {
+    switch (m_eStage) {
+      case EStage::Sending: {
+        if (m_nNext == m_aCommands.size()) {
+          m_eStage = EStage::LastOnItsWay;
+          break;
+        }
+        // The window gets its turn after every few commands, whatever room the line has.
+        if (sent == kSendsPerStep) return 0;
+        if (const int wait = m_pace.WaitMs(backlog(), nowMs); wait > 0) return wait;
+        const SProfileCommand& command = m_aCommands[m_nNext++];
+        int followBaud = 0;
+        if (IsPortCommandForConnectedPort(command.strText, m_options.strPingReply)) {
+          // A second look, by the identifier right after each tag's bracket, as the line is sent.
+          const bool samePort =
+              IdentifierAfterBracket(command.strText) == IdentifierAfterBracket(m_options.strPingReply);
+          followBaud = samePort ? GetPortCommandBaud(command.strText) : 0;
+          if (samePort && followBaud == 0) followBaud = m_options.nUnsupportedBaud;
+          if (followBaud == 0) {
+            m_result.astrSkippedPortLines.push_back(command.strText);
+            break;
+          }
+        }
+        const std::string line = command.strText + "\r\n";
+        if (!hooks.send || !hooks.send(line)) {
+          m_result.strFailedCommand = command.strText;
+          return Finish(false);
+        }
+        m_pace.Sent(line.size(), backlog(), nowMs);
+        ++m_result.nSent;
+        ++sent;
+        if (followBaud != 0) {
+          m_nFollowBaud = followBaud;
+          m_nFollowWaits = 0;
+          m_eStage = EStage::PortLineOnItsWay;
+          break;
+        }
+        if (command.bPauseAfter && hooks.isEthernetOpen && hooks.isEthernetOpen()) return kNetworkPauseMs;
+        break;
       }
+      case EStage::PortLineOnItsWay:
+        // The PC's port must not change its rate under bytes still to go out at the old one.
+        if (const int wait = m_pace.DrainMs(backlog(), nowMs); wait > 0) return wait;
+        m_eStage = EStage::PortFollowWait;
+        break;
+      case EStage::PortFollowWait:
+        if (m_nFollowWaits < kPortFollowSteps) {
+          ++m_nFollowWaits;
+          return kPortFollowStepMs;
+        }
+        if (hooks.reopenPortAtBaud && !hooks.reopenPortAtBaud(m_nFollowBaud)) {
+          m_result.nReopenFailedBaud = m_nFollowBaud;
+          return Finish(false);
+        }
+        m_result.nFollowedBaud = m_nFollowBaud;
+        if (hooks.setConnectionBaudRate) hooks.setConnectionBaudRate(m_nFollowBaud);
+        m_eStage = EStage::Sending;
+        break;
+      case EStage::LastOnItsWay:
+        if (const int wait = m_pace.DrainMs(backlog(), nowMs); wait > 0) return wait;
+        return Finish(true);
+      case EStage::Done: return kStepDone;
     }
-    if (!hooks.send || !hooks.send(command.strText + "\r\n")) {
-      result.bOk = false;
-      result.strFailedCommand = command.strText;
-      return result;
-    }
-    ++result.nSent;
-    if (followBaud != 0) {
-      for (int step = 0; step < kPortFollowSteps; ++step) wait(kPortFollowStepMs);
-      if (hooks.reopenPortAtBaud && !hooks.reopenPortAtBaud(followBaud)) {
-        result.bOk = false;
-        result.nReopenFailedBaud = followBaud;
-        return result;
-      }
-      result.nFollowedBaud = followBaud;
-      if (hooks.setConnectionBaudRate) hooks.setConnectionBaudRate(followBaud);
-    }
-    if (command.bPauseAfter && hooks.isEthernetOpen && hooks.isEthernetOpen()) wait(kNetworkPauseMs);
   }
-  return result;
 }

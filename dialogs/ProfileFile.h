@@ -8,11 +8,13 @@
 // blanks are dropped while reading.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/TVXVeviROWritePace.h"
 #include "platform/ReplacingFile.h"
 
 // The baud rates a "[PORT]" line may set for the PC's own link, in the order they are tested.
@@ -114,13 +116,14 @@ std::string GetPortCommandBaudText(std::string_view command);
 // That baud as one of g_anProfilePortBauds, 0 when it is none of them.
 int GetPortCommandBaud(std::string_view command);
 
-// What the sender needs of its dialog. send gets each command with its CR LF and answers
-// whether it went out; the others may be left empty (no pause, no waiting, no baud change).
+// What the sender needs of its dialog. send gets each command with its CR LF and answers whether
+// it went out; the others may be left empty (no pause, no line to wait for, no baud change).
 struct SProfileSendHooks {
   std::function<bool(const std::string& line)> send;
   // Whether the network link is open: then the sender pauses 500 ms after each 50th command.
   std::function<bool()> isEthernetOpen;
-  std::function<void(int ms)> wait;
+  // What the receiver's serial port still has to put on its line (CTVXVeviROWritePace).
+  std::function<SVeviROWriteBacklog()> backlog;
   // The PC's port follows a "[PORT]" line to its new rate; false when the port could not.
   std::function<bool(int baud)> reopenPortAtBaud;
   // Tells the port dialog the new rate.
@@ -150,8 +153,47 @@ struct SProfileSendResult {
   int nReopenFailedBaud = 0;
 };
 
-// Sends the commands in order, each with "\r\n", stopping at the first failed send. A "[PORT]"
-// line for the connected port is sent, then the sender waits six times 100 ms and moves the PC's
-// port to the new rate. The closing SAVEAS is the caller's: it must not go out after a failure.
-SProfileSendResult SendProfileCommands(const std::vector<SProfileCommand>& commands,
-                                       const SProfileSendOptions& options, const SProfileSendHooks& hooks);
+// Sends a profile's commands in order, each with "\r\n", stopping at the first failed send. A
+// profile of a megabyte takes many minutes at 9600 baud, so the sender runs in steps between which
+// its dialog goes on with its other work: each step sends what the line has room for, at most as
+// far ahead of the line as CTVXVeviROWritePace lets it, and says how long to wait for the next. A
+// "[PORT]" line for the connected port is sent; once it has reached the receiver the sender waits
+// six times 100 ms and moves the PC's port to the new rate. The sending ends when every command
+// has reached the receiver (its answers can be awaited from then on) or a send failed. The closing
+// SAVEAS is the caller's: it must not go out after a failure. Dropping the sender stops it.
+class CProfileSender {
+ public:
+  // Step's answer when the sending has ended; Result says how.
+  static constexpr int kStepDone = -1;
+
+  CProfileSender(std::vector<SProfileCommand> commands, SProfileSendOptions options);
+
+  // Sends what may go out at nowMs (a steady clock in milliseconds); answers the milliseconds to
+  // wait before the next step (0: at once), or kStepDone.
+  int Step(const SProfileSendHooks& hooks, std::int64_t nowMs);
+  const SProfileSendResult& Result() const { return m_result; }
+
+ private:
+  enum class EStage {
+    Sending,
+    // A "[PORT]" line went out: its bytes are still on their way to the receiver.
+    PortLineOnItsWay,
+    // It arrived; the sender waits before the PC's port follows.
+    PortFollowWait,
+    // Everything went out: its last bytes are still on their way.
+    LastOnItsWay,
+    Done,
+  };
+  // Ends the sending: a failure, or every command on its way.
+  int Finish(bool bOk);
+
+  std::vector<SProfileCommand> m_aCommands;
+  SProfileSendOptions m_options;
+  SProfileSendResult m_result;
+  CTVXVeviROWritePace m_pace;
+  EStage m_eStage = EStage::Sending;
+  std::size_t m_nNext = 0;
+  // The rate a "[PORT]" line on its way sets, and the follow waits made so far.
+  int m_nFollowBaud = 0;
+  int m_nFollowWaits = 0;
+};

@@ -369,6 +369,12 @@ int CTVXVeviROConfigurator::GetPortStatus(int nPortIndex) const {
   return pDevice ? pDevice->GetStatus() : VEVIRO_NO_DEVICE;
 }
 
+SVeviROWriteBacklog CTVXVeviROConfigurator::GetPortWriteBacklog(int nPortIndex) const {
+  if (!m_pVeviRO || !IsSlotIndex(nPortIndex) || m_nPortHandle[nPortIndex] == -1) return {};
+  CTVXVeviRODevice* pDevice = m_pVeviRO->FindDevice(m_nPortHandle[nPortIndex]);
+  return pDevice ? pDevice->GetWriteBacklog() : SVeviROWriteBacklog{};
+}
+
 std::uint64_t CTVXVeviROConfigurator::GetReceivedBytes(int nHandle) const {
   if (!m_pVeviRO || nHandle == -1) {
     return 0;

@@ -143,6 +143,10 @@ class CTVXVeviROConfigurator {
   // The status of the device in a port slot (VEVIRO_ERROR once its line hung up or failed), or
   // VEVIRO_NO_DEVICE.
   int GetPortStatus(int nPortIndex) const;
+  // What the writes to the device in a port slot still have ahead of them on its line (none while
+  // the slot is closed). A sender of many lines holds back while it is large, so that what it has
+  // sent is on its way rather than piled up, and it can stop when asked.
+  SVeviROWriteBacklog GetPortWriteBacklog(int nPortIndex) const;
   // The bytes the receiver link has brought since it opened: the device in the port slot, the
   // Ethernet link; 0 while closed. A count that stands still is a receiver that sends nothing.
   std::uint64_t GetPortReceivedBytes(int nPortIndex) const;

@@ -62,6 +62,8 @@ int CTVXVeviRODevice::SetPos(int) { return VEVIRO_ERROR; }
 
 int CTVXVeviRODevice::GetWriteError() { return 0; }
 
+SVeviROWriteBacklog CTVXVeviRODevice::GetWriteBacklog() { return {}; }
+
 int CTVXVeviRODevice::GetStatus() {
   CTVXLock lock(&m_csState, true);
   return m_nStatus;

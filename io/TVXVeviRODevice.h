@@ -50,6 +50,14 @@ class CTVXVeviROReceiveRoom {
   std::atomic<std::uint64_t> m_nWaits{0};
 };
 
+// What a device's writes still have ahead of them: the bytes it accepted that have not gone out on
+// its line yet (queued for its thread or held by the driver), and the rate the line carries them at
+// (0 for a device that sends at once, with no line rate).
+struct SVeviROWriteBacklog {
+  std::size_t nBytes = 0;
+  int nBaudRate = 0;
+};
+
 class CTVXVeviRODevice {
  public:
   CTVXVeviRODevice();
@@ -85,6 +93,9 @@ class CTVXVeviRODevice {
   // The errno of the write that failed a log stream, 0 while none has (or for a device that
   // records nothing).
   virtual int GetWriteError();
+  // What the writes accepted so far still have ahead of them; none by default (a device that sends
+  // at once). Any thread.
+  virtual SVeviROWriteBacklog GetWriteBacklog();
 
   int GetStatus();
   void SetStatus(int nStatus);

@@ -68,8 +68,13 @@ int CTVXVeviRODeviceCOMPort::WriteToPort(const CTVXVeviROPacket& packet, int& nE
     ReportError(97, EBADF);
     return VEVIRO_ERROR;
   }
-  // A fixed allowance for a stalled adapter, longer in the patient time-out mode.
-  const int error = WriteToLine(packet.GetText(), packet.GetLength(), GetTimeoutMode() == 0 ? 2000 : 10000);
+  // A fixed allowance for a stalled adapter, longer in the patient time-out mode. While the write
+  // waits for room the receiver's answers are read: a receiver that cannot get its answers out
+  // stops taking what it is sent.
+  const int error = WriteToLine(packet.GetText(), packet.GetLength(), GetTimeoutMode() == 0 ? 2000 : 10000, [this] {
+    ReadAndDeliver(false);
+    return !m_bLineFailed;
+  });
   nError = error;
   switch (error) {
     case 0:
@@ -100,6 +105,7 @@ void CTVXVeviRODeviceCOMPort::DrainWriteQueue() {
       WriteFailed(92, error);
       return;
     }
+    Dequeued(static_cast<std::size_t>(packet.GetLength()));
   }
 }
 

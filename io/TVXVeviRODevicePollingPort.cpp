@@ -93,7 +93,9 @@ void CTVXVeviRODevicePollingPort::WritePass() {
   if (const int error = WriteToLine(m_abWriteBatch, batch, kWriteAllowanceMs); error != 0) {
     ++m_nFailedWrites;
     WriteFailed(kFailureWrite, error);
+    return;
   }
+  Dequeued(batch);
 }
 
 void CTVXVeviRODevicePollingPort::ThreadLoop() {

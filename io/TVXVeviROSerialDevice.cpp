@@ -15,6 +15,8 @@ namespace {
 
 // Bits on the wire per byte, with start, parity and stop bits.
 constexpr std::int64_t kBitsPerByte = 11;
+// What a serial driver holds for the wire: it tells of room only once most of it has gone out.
+constexpr std::int64_t kDriverBufferBytes = 4096;
 
 // The outcome of the last open of each serial path (0: it opened).
 struct SerialOpenOutcomes {
@@ -159,6 +161,7 @@ void CTVXVeviROSerialDevice::Close() {
   {
     CTVXLock lock(GetWriteLock());
     m_lstWriteQueue.clear();
+    m_nQueuedBytes = 0;
   }
   SetStatus(status);
 }
@@ -265,6 +268,16 @@ std::string CTVXVeviROSerialDevice::GetPortPath() {
   return m_strPortPath;
 }
 
+SVeviROWriteBacklog CTVXVeviROSerialDevice::GetWriteBacklog() {
+  SVeviROWriteBacklog backlog{m_nQueuedBytes.load(), 0};
+  CTVXLock lock(GetStateLock());
+  if (!m_line.IsOpen()) return backlog;
+  std::size_t held = 0;
+  if (m_line.GetOutputQueue(held) == 0) backlog.nBytes += held;
+  backlog.nBaudRate = m_nBaudRate;
+  return backlog;
+}
+
 bool CTVXVeviROSerialDevice::IsWritable() { return m_bOpen && !m_bLineFailed && GetStatus() != VEVIRO_ERROR; }
 
 int CTVXVeviROSerialDevice::QueueBlock(const char* pBytes, int nLength, int* pnWritten) {
@@ -280,22 +293,29 @@ int CTVXVeviROSerialDevice::QueueBlock(const char* pBytes, int nLength, int* pnW
       m_lstWriteQueue.emplace_back(pBytes + offset, std::min(count - offset, VEVIRO_PACKET_SIZE), PACKET_KIND_RAW,
                                    source);
     }
+    m_nQueuedBytes += count;
   }
   if (pnWritten != nullptr) *pnWritten = nLength;
   return VEVIRO_OK;
 }
 
-int CTVXVeviROSerialDevice::WriteToLine(const char* pBytes, std::size_t nCount, int nAllowanceMs) {
+void CTVXVeviROSerialDevice::Dequeued(std::size_t nCount) {
+  // Only this thread takes away (callers only add), so what it read stays at least this much.
+  m_nQueuedBytes -= std::min(m_nQueuedBytes.load(), nCount);
+}
+
+int CTVXVeviROSerialDevice::WriteToLine(const char* pBytes, std::size_t nCount, int nAllowanceMs,
+                                        const std::function<bool()>& onReadable) {
   std::int64_t baud;
   {
     CTVXLock lock(GetStateLock());
     baud = m_nBaudRate > 0 ? m_nBaudRate : 9600;
   }
-  const int timeoutMs = static_cast<int>(static_cast<std::int64_t>(nCount) * kBitsPerByte * 2000 / baud + nAllowanceMs);
+  const int stallMs = static_cast<int>(kDriverBufferBytes * kBitsPerByte * 2000 / baud + nAllowanceMs);
   std::size_t written = 0;
   // A short write sends the rest. Wake-ups during the write mostly mean more queued packets (the
   // thread's flags keep them); only a stop cuts the wait for room short.
-  return m_line.WriteAll(pBytes, nCount, written, timeoutMs, [this] { return m_bStop.load(); });
+  return m_line.WriteAll(pBytes, nCount, written, stallMs, [this] { return m_bStop.load(); }, onReadable);
 }
 
 void CTVXVeviROSerialDevice::WriteFailed(int nFailure, int nError) {
@@ -303,6 +323,7 @@ void CTVXVeviROSerialDevice::WriteFailed(int nFailure, int nError) {
   SetStatus(VEVIRO_ERROR);
   CTVXLock lock(GetWriteLock());
   m_lstWriteQueue.clear();
+  m_nQueuedBytes = 0;
 }
 
 std::size_t CTVXVeviROSerialDevice::ReadFromLine(char* pTo, std::size_t nMax, int nWaitError) {

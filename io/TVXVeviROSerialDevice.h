@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ class CTVXVeviROSerialDevice : public CTVXVeviRODevice {
   // The path Open opened ("NONE" before the first Open).
   std::string GetPortPath();
 
+  // The bytes queued for the thread and those the driver still holds, at the line's rate.
+  SVeviROWriteBacklog GetWriteBacklog() override;
+
  protected:
   CTVXVeviROSerialDevice(const SSerialLineFailures& failures, std::vector<CTVXVeviROCodecParameter> parameters);
 
@@ -113,10 +117,16 @@ class CTVXVeviROSerialDevice : public CTVXVeviRODevice {
   // back, and answers VEVIRO_OK; VEVIRO_ERROR, with nothing queued and 0 written, when writes are
   // not taken.
   int QueueBlock(const char* pBytes, int nLength, int* pnWritten);
-  // On the thread: writes everything, waiting for room at most twice the bytes' time on the wire
-  // at the device's rate plus nAllowanceMs for a stalled adapter; only a stop cuts it short.
-  // Answers 0 or the system error (ETIMEDOUT when the time ran out).
-  int WriteToLine(const char* pBytes, std::size_t nCount, int nAllowanceMs);
+  // On the thread: a queued packet of nCount bytes has left the queue (written or dropped).
+  void Dequeued(std::size_t nCount);
+  // On the thread: writes everything. A full line is normal (a receiver at 9600 baud takes about
+  // 1 KB a second): the write waits for room as long as the line keeps taking bytes, and fails
+  // only on an error of the line or when it took nothing for twice the time its driver's buffer
+  // needs on the wire at the device's rate plus nAllowanceMs for a stalled adapter. Only a stop
+  // cuts it short. With onReadable, what the receiver answers meanwhile is read at once (see
+  // CSerialLine::WriteAll). Answers 0 or the system error (ETIMEDOUT when the line took nothing).
+  int WriteToLine(const char* pBytes, std::size_t nCount, int nAllowanceMs,
+                  const std::function<bool()>& onReadable = nullptr);
   // On the thread: a write failed. What is queued behind it goes nowhere either: it is dropped,
   // the failure counted under nFailure, and writes are refused from now on, so callers learn of it.
   void WriteFailed(int nFailure, int nError);
@@ -135,6 +145,8 @@ class CTVXVeviROSerialDevice : public CTVXVeviRODevice {
   std::atomic<bool> m_bLineFailed{false};
   // Under the write lock.
   std::deque<CTVXVeviROPacket> m_lstWriteQueue;
+  // The bytes of the packets queued and not yet written or dropped.
+  std::atomic<std::size_t> m_nQueuedBytes{0};
   char m_abReceive[VEVIRO_PACKET_SIZE];
   CSerialLine m_line;
 

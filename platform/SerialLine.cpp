@@ -144,20 +144,28 @@ int CSerialLine::Write(const void* data, std::size_t size, std::size_t& written)
 }
 
 int CSerialLine::WriteAll(const void* data, std::size_t size, std::size_t& written, int timeoutMs,
-                          const std::function<bool()>& stopRequested) {
-  const CWaitDeadline deadline(timeoutMs);
+                          const std::function<bool()>& stopRequested, const std::function<bool()>& onReadable) {
   written = 0;
   const auto* bytes = static_cast<const char*>(data);
+  // The time for room starts again whenever the line takes bytes: a full line that drains slowly
+  // is no failure, only one that takes nothing for timeoutMs.
+  CWaitDeadline deadline(timeoutMs);
   while (written < size) {
     std::size_t n = 0;
     if (const int error = Write(bytes + written, size - written, n); error != 0) return error;
     written += n;
     if (written == size) break;
+    if (n > 0) deadline = CWaitDeadline(timeoutMs);
     int left = -1;
     if (!deadline.Left(left)) return ETIMEDOUT;
     int error = 0;
-    switch (WaitWritable(left, error)) {
-      case WaitResult::Ready: break;
+    bool readable = false;
+    const WaitResult seen = onReadable ? WaitForRoomOrInput(m_fd, m_wakeup, left, error, readable)
+                                       : WaitWritable(left, error);
+    switch (seen) {
+      case WaitResult::Ready:
+        if (readable && !onReadable()) return EIO;
+        break;
       case WaitResult::Woken:
         if (!stopRequested || stopRequested()) return ECANCELED;
         break;
@@ -165,6 +173,15 @@ int CSerialLine::WriteAll(const void* data, std::size_t size, std::size_t& writt
       case WaitResult::Error: return error;
     }
   }
+  return 0;
+}
+
+int CSerialLine::GetOutputQueue(std::size_t& count) const {
+  count = 0;
+  if (m_fd < 0) return EBADF;
+  int queued = 0;
+  if (ioctl(m_fd, TIOCOUTQ, &queued) != 0) return NotSupportedIfMissing(errno);
+  count = queued > 0 ? static_cast<std::size_t>(queued) : 0;
   return 0;
 }
 

@@ -64,13 +64,21 @@ class CSerialLine {
   int Read(void* buffer, std::size_t size, std::size_t& got);
   // Hands over what the driver takes now (possibly less than size, possibly 0). Never blocks.
   int Write(const void* data, std::size_t size, std::size_t& written);
-  // Writes everything, waiting for room at most timeoutMs in all; ETIMEDOUT when the time ran out,
-  // ECANCELED when Wake cut it short. written says how much went out either way.
+  // Writes everything, waiting for room as long as the line keeps taking bytes: ETIMEDOUT when it
+  // took none for timeoutMs, ECANCELED when Wake cut the wait short. written says how much went
+  // out either way.
   // With stopRequested given, a wake-up cuts the write short only when stopRequested answers true;
   // otherwise the wait for room goes on (for a thread whose wake-ups also mean "more to do", kept
   // in the caller's own flags).
+  // With onReadable given, input that arrives while the write waits for room is handed to it at
+  // once (a receiver answering what it is sent must not find the way back full); it answers false
+  // when the line failed under the read, which ends the write with EIO.
   int WriteAll(const void* data, std::size_t size, std::size_t& written, int timeoutMs,
-               const std::function<bool()>& stopRequested = nullptr);
+               const std::function<bool()>& stopRequested = nullptr,
+               const std::function<bool()>& onReadable = nullptr);
+  // The bytes written that the driver still holds, not yet on the wire (0 where the driver keeps
+  // no count, as a pseudo-terminal's).
+  int GetOutputQueue(std::size_t& count) const;
 
   // Wait for data to read or room to write (-1: no limit). error is set when Error is answered.
   WaitResult WaitReadable(int timeoutMs, int& error);

@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at bytes[0], or 0 when it does not start one.
@@ -48,6 +50,21 @@ std::string BytesToDisplayText(const char* bytes, std::size_t count) {
     }
   }
   return text;
+}
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxCharacters) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t end = 0;
+  for (std::size_t characters = 0; characters < maxCharacters && end < text.size(); ++characters)
+    end += std::max<std::size_t>(SequenceLength(data + end, text.size() - end), 1);
+  return text.substr(0, end);
+}
+
+std::size_t Utf8CharacterCount(std::string_view text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++characters) i += std::max<std::size_t>(SequenceLength(data + i, text.size() - i), 1);
+  return characters;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -14,5 +14,11 @@ inline std::string BytesToDisplayText(std::string_view bytes) { return BytesToDi
 // The text without the spaces and tabs around it.
 std::string_view TrimBlanks(std::string_view text);
 
+// The first maxCharacters characters of text, never a part of one: a well-formed UTF-8 sequence is
+// one character, and so is each other byte. Cutting valid UTF-8 so leaves valid UTF-8.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxCharacters);
+// The characters of text, counted as Utf8Prefix counts them.
+std::size_t Utf8CharacterCount(std::string_view text);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

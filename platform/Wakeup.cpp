@@ -27,14 +27,15 @@ bool CWakeup::Consume() {
 
 namespace {
 
-// fd < 0 waits for the wake-up alone; wakeup null waits for the descriptor alone.
-WaitResult Wait(int fd, bool forWrite, CWakeup* wakeup, int timeoutMs, int& error) {
+// fd < 0 waits for the wake-up alone; wakeup null waits for the descriptor alone. events holds
+// POLLIN, POLLOUT or both; seen, when given, gets the ones that came.
+WaitResult Wait(int fd, short events, CWakeup* wakeup, int timeoutMs, int& error, short* seen = nullptr) {
   error = 0;
   const CWaitDeadline deadline(timeoutMs);
   const int wakeFd = wakeup != nullptr ? wakeup->Fd() : -1;
   for (;;) {
     // poll passes over entries with a negative descriptor.
-    pollfd fds[2] = {{fd, static_cast<short>(forWrite ? POLLOUT : POLLIN), 0}, {wakeFd, POLLIN, 0}};
+    pollfd fds[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
     int wait = -1;
     deadline.Left(wait);
     const int n = poll(fds, 2, wait);
@@ -53,7 +54,8 @@ WaitResult Wait(int fd, bool forWrite, CWakeup* wakeup, int timeoutMs, int& erro
       error = EBADF;
       return WaitResult::Error;
     }
-    if (revents & (forWrite ? POLLOUT : POLLIN)) return WaitResult::Ready;
+    if (seen != nullptr) *seen = static_cast<short>(revents & events);
+    if (revents & events) return WaitResult::Ready;
     if (revents & POLLERR) return WaitResult::Ready;  // the next read or write collects the error
     if (revents & POLLHUP) {
       error = EIO;
@@ -62,6 +64,8 @@ WaitResult Wait(int fd, bool forWrite, CWakeup* wakeup, int timeoutMs, int& erro
   }
 }
 
+short Events(bool forWrite) { return forWrite ? POLLOUT : POLLIN; }
+
 }  // namespace
 
 WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeoutMs, int& error) {
@@ -69,7 +73,7 @@ WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeout
     error = EBADF;
     return WaitResult::Error;
   }
-  return Wait(fd, forWrite, &wakeup, timeoutMs, error);
+  return Wait(fd, Events(forWrite), &wakeup, timeoutMs, error);
 }
 
 WaitResult WaitForDescriptor(int fd, bool forWrite, int timeoutMs, int& error) {
@@ -77,13 +81,25 @@ WaitResult WaitForDescriptor(int fd, bool forWrite, int timeoutMs, int& error) {
     error = EBADF;
     return WaitResult::Error;
   }
-  return Wait(fd, forWrite, nullptr, timeoutMs, error);
+  return Wait(fd, Events(forWrite), nullptr, timeoutMs, error);
+}
+
+WaitResult WaitForRoomOrInput(int fd, CWakeup& wakeup, int timeoutMs, int& error, bool& readable) {
+  readable = false;
+  if (fd < 0) {
+    error = EBADF;
+    return WaitResult::Error;
+  }
+  short seen = 0;
+  const WaitResult result = Wait(fd, POLLIN | POLLOUT, &wakeup, timeoutMs, error, &seen);
+  readable = result == WaitResult::Ready && (seen & POLLIN) != 0;
+  return result;
 }
 
 WaitResult WaitForWakeup(CWakeup& wakeup, int timeoutMs) {
   if (wakeup.Fd() < 0 && timeoutMs < 0) return WaitResult::Error;
   int error = 0;
-  return Wait(-1, false, &wakeup, timeoutMs, error);
+  return Wait(-1, POLLIN, &wakeup, timeoutMs, error);
 }
 
 CWaitDeadline::CWaitDeadline(int timeoutMs)

@@ -38,6 +38,10 @@ WaitResult WaitForDescriptor(int fd, bool forWrite, CWakeup& wakeup, int timeout
 // The same without a wake-up (never Woken): for a thread that must not take a wake-up meant for
 // the descriptor's owner thread.
 WaitResult WaitForDescriptor(int fd, bool forWrite, int timeoutMs, int& error);
+// Waits until fd has room to write or input to read, the wake-up is signalled, or timeoutMs passed:
+// for a writer that must go on reading while it waits for room. readable says the input came
+// (room may have come with it); Ready without it is room. Hang-up and errors as above.
+WaitResult WaitForRoomOrInput(int fd, CWakeup& wakeup, int timeoutMs, int& error, bool& readable);
 // Waits for the wake-up alone: Woken or TimedOut (Error when the system gave no eventfd and the
 // wait would never end).
 WaitResult WaitForWakeup(CWakeup& wakeup, int timeoutMs);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "rinex/RinexOptions.h"
 #include "rinex/RinexOutputFile.h"
 
@@ -115,29 +116,18 @@ double RinexTimeKey(int week, int secondsOfWeek) { return week + secondsOfWeek *
 
 std::string RinexAsciiText(std::string_view utf8, std::size_t maxCharacters) {
   std::string out;
-  std::size_t i = 0;
-  while (i < utf8.size() && out.size() < maxCharacters) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // One '?' for a whole multi-byte character; a stray byte counts as one character.
-    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    std::size_t k = 1;
-    while (k < length && i + k < utf8.size() && (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80) ++k;
-    out += '?';
-    i += k;
+  while (!utf8.empty() && out.size() < maxCharacters) {
+    // One '?' for a whole multi-byte character; a stray byte is a character of its own.
+    const std::string_view character = Utf8Prefix(utf8, 1);
+    const auto c = static_cast<unsigned char>(character.front());
+    out += character.size() > 1 || c >= 0x80 ? '?' : c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    utf8.remove_prefix(character.size());
   }
   return out;
 }
 
 std::optional<std::string> CheckRinexMarkerName(std::string_view utf8) {
-  std::size_t characters = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;
-  }
+  const std::size_t characters = Utf8CharacterCount(utf8);
   if (characters <= 60) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text, "Marker name length is %d, but it must be no greater than %d, Please enter a new value",

@@ -96,7 +96,7 @@ void WriteGlonassNavRecord(CRinexOutputFile& file, int slot, const GlonassEpheme
   // The ephemeris carries its own frequency channel; the almanac's stands in when it is not one.
   int frequency = eph.H;
   if (frequency < -7 || frequency > 13) frequency = slot >= 1 && slot <= 24 ? state.glonassFrequency[static_cast<std::size_t>(slot)] : 0;
-  PutRecordFirstLine(file, slot, date, -eph.tau, eph.gama, static_cast<double>(eph.tk));
+  PutRecordFirstLine(file, slot, date, -eph.tau, eph.gama, GlonassFrameTimeToUtcSeconds(eph.tk));
   PutOrbitLine(file, eph.px * 0.001, eph.vx * 0.001, eph.ax * 0.001, eph.usable == 1 ? 0.0 : 1.0);
   PutOrbitLine(file, eph.py * 0.001, eph.vy * 0.001, eph.ay * 0.001, frequency);
   PutOrbitLine(file, eph.pz * 0.001, eph.vz * 0.001, eph.az * 0.001, eph.En);
@@ -182,4 +182,10 @@ double GlonassTimeToUtcSeconds(double towSeconds, int leapSeconds, std::uint32_t
     d = std::trunc(towSeconds / 86400.0);
   }
   return c + d * 86400.0;
+}
+
+double GlonassFrameTimeToUtcSeconds(std::uint32_t tk) {
+  constexpr double kMoscowAheadOfUtc = 10800.0;
+  constexpr double kDay = 86400.0;
+  return std::fmod(static_cast<double>(tk) + kDay - kMoscowAheadOfUtc, kDay);
 }

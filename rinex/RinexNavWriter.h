@@ -27,3 +27,7 @@ void RinexDayOfYearToDate(int dayOfYear, int year, int& month, int& day);
 void RinexGeodeticToEcef(double& x, double& y, double& z);
 double DdmmssToRadians(double ddmmss);
 double GlonassTimeToUtcSeconds(double towSeconds, int leapSeconds, std::uint32_t tb);
+// A GLONASS navigation record's message frame time as RINEX 2 has it, seconds of the UTC day
+// (0 <= t < 86400): the frame's start tk is a time of the GLONASS day, which is Moscow time
+// (UTC + 3 h). Readers take it on the day that puts it nearest the record's epoch.
+double GlonassFrameTimeToUtcSeconds(std::uint32_t tk);

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "messages/GpsTime.h"
+#include "platform/Text.h"
 #include "rinex/RinexOutputFile.h"
 
 namespace {
@@ -67,8 +69,10 @@ char RinexFileTypeLetter(RinexFileType type) {
 std::string MakeRinexFileName(const std::string& stem, RinexFileType type, int firstDayOfYear, int firstYear) {
   const std::size_t slash = stem.find_last_of('/');
   const std::string directory = slash == std::string::npos ? std::string() : stem.substr(0, slash + 1);
-  std::string title = slash == std::string::npos ? stem : stem.substr(slash + 1);
-  title.resize(4, '_');
+  // Four characters of the title, never a part of one (a log named in Japanese gives a name that is
+  // still UTF-8), padded with '_'.
+  std::string title(Utf8Prefix(slash == std::string::npos ? std::string_view(stem) : std::string_view(stem).substr(slash + 1), 4));
+  title.append(4 - Utf8CharacterCount(title), '_');
   char tail[16];
   std::snprintf(tail, sizeof tail, "%03d0.%02d%c", firstDayOfYear % 1000, firstYear % 100, RinexFileTypeLetter(type));
   return directory + title + tail;

@@ -102,6 +102,12 @@ class ProfileDlgTest : public ProfileStoreTest {
     SetCheck(ProfileDlg::IDC_SAVE_CURRENT, current);
     Click(ProfileDlg::IDC_BTN_SAVE);
   }
+  // The receiver and the PC's port move to another rate.
+  void RunAt(int baud) {
+    sim->SetBaud(baud);
+    ASSERT_TRUE(manager->ReconfigurePort(sim->DevicePath() + "," + std::to_string(baud) + ",N,KIVO,0,0",
+                                         RECEIVER_PORT_INDEX));
+  }
   void Load(const std::filesystem::path& file, bool reset) {
     Click(ProfileDlg::IDC_OP_LOAD);
     dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
@@ -114,6 +120,13 @@ class ProfileDlgTest : public ProfileStoreTest {
     for (const std::string& line : store->Received())
       if (line.rfind("[OUTPUT]", 0) != 0) commands.push_back(line);
     return commands;
+  }
+
+  // The profile commands the receiver heard that begin so.
+  std::size_t LinesReceived(const std::string& start) const {
+    const std::vector<std::string> commands = ProfileCommands();
+    return static_cast<std::size_t>(
+        std::count_if(commands.begin(), commands.end(), [&](const std::string& line) { return line.starts_with(start); }));
   }
 
   std::unique_ptr<ProfileDlg> dialog;
@@ -212,7 +225,7 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   // A load whose SAVEAS is never answered stays pending until its time-out says so.
   const auto profile = tempDir.WriteFile("quiet.tpt", "[NAVELEVMASK]11\n");
   Load(profile, /*reset=*/false);
-  ASSERT_TRUE(sim->WaitReceived("[PROFILE]SAVEAS,\"QUIET\"", kEventWaitMs));
+  ASSERT_TRUE(RunQtUntil([&] { return sim->Received().find("[PROFILE]SAVEAS,\"QUIET\"") != std::string::npos; }));
   ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD);
   dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);
@@ -220,13 +233,13 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
 
-// A load's time-out runs from the receiver's last answer: while it answers, a long profile goes on;
-// a whole time-out without an answer ends it.
-TEST_F(ProfileDlgTest, ALoadTimesOutOnlyAfterTheReceiverFellSilent) {
+// A load's time-out counts from when its profile has gone out, as any operation's: the receiver's
+// answers to the lines meanwhile do not put it off.
+TEST_F(ProfileDlgTest, ALoadTimesOutOnItsFirstTickAfterTheProfileWentOut) {
   ShowAndProbe();
   CSimProfileStore* profiles = store.get();
   sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
-    if (line.rfind("[PROFILE]SAVEAS", 0) == 0) return std::string();  // its answer is slow to come
+    if (line.rfind("[PROFILE]SAVEAS", 0) == 0) return std::string();  // its answer never comes
     return profiles->Answer(line);
   });
   std::string text;
@@ -237,13 +250,98 @@ TEST_F(ProfileDlgTest, ALoadTimesOutOnlyAfterTheReceiverFellSilent) {
     return std::find(commands.begin(), commands.end(), "[PROFILE]SAVEAS,\"LONG\"") != commands.end();
   })) << "the profile never went out";
   ASSERT_TRUE(PumpAnswered(*sim));
-  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // a time-out's worth after the start
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(boxes.Count(), 0u);
-  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // and one after the last answer
-  EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Load operation in time"));
+  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the time-out after the 200 answered lines
+  ASSERT_EQ(boxes.Count(), 1u) << "the first time-out after the profile went out did not end the load";
+  EXPECT_THAT(boxes.Last().text, HasSubstr("did not answer the Load operation in time"));
   EXPECT_THAT(boxes.Last().text, HasSubstr("It is not known whether the receiver stored the profile"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
+// A profile of about n bytes: one setting per line.
+std::string LongProfile(std::size_t bytes) {
+  std::string text;
+  for (int i = 0; text.size() < bytes; ++i) text += "[NAVELEVMASK]" + std::to_string(i % 90) + "\n";
+  return text;
+}
+
+// A long profile fills the line's queue at any rate, which is normal: it waits for room and goes
+// out whole, and the receiver's answers to its lines come back meanwhile.
+TEST_F(ProfileDlgTest, AProfileOfAQuarterMegabyteLoadsWhole) {
+  ShowAndProbe();
+  RunAt(921600);
+  const std::string text = LongProfile(256 << 10);
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  Load(tempDir.WriteFile("Long.tpt", text), /*reset=*/false);
+  EXPECT_EQ(WaitBox(1), "Load completed!");
+  ASSERT_TRUE(PumpAnswered(*sim));
+  EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(LinesReceived("[NAVELEVMASK]"), lines);
+  EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS,\"LONG\""), 1u);
+  EXPECT_TRUE(store->Profile("LONG").has_value());
+}
+
+// At 9600 baud a 16 KiB profile takes longer than the Load's time-out. It goes out at the line's
+// pace, the window answering all along: a user who gives it up stops it there, and the receiver
+// stores nothing; given its time, it loads whole, its time-out counted from when it has gone out.
+TEST_F(ProfileDlgTest, AProfileGoesOutAtTheLinesPaceAndStopsWhenGivenUp) {
+  ShowAndProbe();
+  RunAt(9600);
+  const std::string text = LongProfile(16 << 10);
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto file = tempDir.WriteFile("Slow.tpt", text);
+  Load(file, /*reset=*/false);
+  ASSERT_TRUE(RunQtUntil([&] { return ProfileCommands().size() >= 100; })) << "the profile never started out";
+  EXPECT_TRUE(RunQtPosted()) << "the window did not answer while the profile went out";
+  boxes.Answer(IDNO);
+  Click(ProfileDlg::IDC_BTN_LOAD);  // busy: NO gives the load up
+  EXPECT_EQ(WaitBox(1), "Waiting for Load operation to complete...\r\nPress YES to keep waiting, NO to start over...");
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  ASSERT_TRUE(PumpAnswered(*sim));
+  const std::size_t before = LinesReceived("[NAVELEVMASK]");
+  EXPECT_LT(before, lines) << "the whole profile went out after all";
+  EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS"), 0u);
+  EXPECT_FALSE(store->Profile("SLOW").has_value());
+  EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
+
+  Load(file, /*reset=*/false);
+  EXPECT_EQ(WaitBox(2), "Load completed!");
+  EXPECT_EQ(LinesReceived("[NAVELEVMASK]"), before + lines);
+  EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS"), 1u);
+  EXPECT_TRUE(store->Profile("SLOW").has_value());
+}
+
+// Another operation, or hiding the dialog, ends a load whose profile is still on its way: the rest
+// stays unsent, no SAVEAS follows, and the user is told what the receiver was left with.
+TEST_F(ProfileDlgTest, ALoadCutShortMidwaySaysWhatTheReceiverWasLeftWith) {
+  const std::string text = LongProfile(64 << 10);
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto file = tempDir.WriteFile("Cut.tpt", text);
+  const struct {
+    const char* name;
+    std::function<void()> cut;
+  } cases[] = {
+      {"another operation", [&] { Click(ProfileDlg::IDC_BTN_REFRESH_IN_USE); }},
+      {"hidden", [&] { dialog->ShowWindow(SW_HIDE); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog->ShowWindow(SW_HIDE);
+    ShowAndProbe();
+    RunAt(921600);
+    boxes.Clear();
+    const std::size_t before = LinesReceived("[NAVELEVMASK]");
+    Load(file, /*reset=*/false);
+    ASSERT_TRUE(RunQtUntil([&] { return LinesReceived("[NAVELEVMASK]") >= before + 100; }));
+    c.cut();
+    EXPECT_EQ(WaitBox(1), "The Load was interrupted before the whole profile was sent: the receiver runs the part "
+                          "of it that was sent, and the profile was not stored in the receiver.");
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_LT(LinesReceived("[NAVELEVMASK]"), before + lines);
+    EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS"), 0u);
+    RunAt(115200);
+  }
 }
 
 TEST_F(ProfileDlgTest, ABusyDialogAsksBeforeStartingAnother) {
@@ -289,6 +387,58 @@ TEST_F(ProfileDlgTest, ASaveThatIsInterruptedSaysSo) {
   EXPECT_EQ(dialog->GetResponseTagCount(), 5);
 }
 
+// A Save that ends unfinished names the file it was writing, whatever the File box says since.
+TEST_F(ProfileDlgTest, AnUnfinishedSaveNamesItsOwnFileNotTheFileBoxsNewText) {
+  const auto file = tempDir.File("Writing.tpt");
+  const struct {
+    const char* name;
+    std::function<void()> end;
+    std::string text;
+  } cases[] = {
+      {"time-out", [&] { dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0); },
+       "The receiver did not answer the Save operation in time.\r\nThe file " + file.string() +
+           " was left as it was.\r\nPlease check power and cables and try again"},
+      {"another operation", [&] { Click(ProfileDlg::IDC_BTN_SHOW_LIST); },
+       "The Save was interrupted; the file " + file.string() + " was left as it was."},
+      {"hidden", [&] { dialog->ShowWindow(SW_HIDE); },
+       "The Save was interrupted; the file " + file.string() + " was left as it was."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store->SetSilent(false);
+    dialog->ShowWindow(SW_HIDE);
+    ShowAndProbe();
+    store->SetSilent(true);
+    boxes.Clear();
+    Save(file);
+    ASSERT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(tempDir.File("Typed since.tpt").string()));
+    c.end();
+    EXPECT_EQ(WaitBox(1), c.text);
+  }
+}
+
+// A Load stores the profile under the name its file gave when it began, whatever the name box says
+// by the time the receiver is ready for it.
+TEST_F(ProfileDlgTest, ALoadStoresUnderTheNameItBeganWith) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
+    if (line == "[USEPROFILE]\"NONE\"") return std::string();  // answered below, later
+    return profiles->Answer(line);
+  });
+  Load(tempDir.WriteFile("Rover.tpt", "[NAVELEVMASK]9\n"), /*reset=*/true);
+  ASSERT_TRUE(RunQtUntil([&] {
+    const std::vector<std::string> commands = sim->Commands();
+    return std::find(commands.begin(), commands.end(), "[USEPROFILE]\"NONE\"") != commands.end();
+  }));
+  dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
+  sim->Send("[OK]USEPROFILE\r\n");
+  EXPECT_EQ(WaitBox(1), "Load completed!");
+  EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS,\"ROVER\""), 1u);
+  EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS,\"BASE\""), 0u);
+}
+
 TEST_F(ProfileDlgTest, TheProbesEndLeavesTheUsersOperationAlone) {
   store->StoreProfile("BASE", {"[NAVELEVMASK]7"});
   dialog->ShowWindow(SW_SHOW);
@@ -325,10 +475,12 @@ TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
   ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }));
   const auto file = tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
-  EXPECT_THAT(BoxTexts(), ElementsAre("Unable to Load Parameter [NAVELEVMASK]9: writing it to the receiver's port "
-                                      "failed.\r\nThe profile was not stored in the receiver.",
-                                      HasSubstr("Unable to load the profile")));
-  EXPECT_THAT(BoxTexts(), Not(Contains(HasSubstr("SAVEAS"))));
+  // One box tells the failure; no second one blames the cables again.
+  EXPECT_EQ(WaitBox(1), "Unable to Load Parameter [NAVELEVMASK]9: writing it to the receiver's port failed.\r\n"
+                        "The profile was not stored in the receiver.\r\nPlease check power and cables and try again");
+  ASSERT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }));
+  RunQtPosted();
+  EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
 
@@ -371,6 +523,7 @@ TEST_F(ProfileDlgTest, RepliesThatComeWhileABoxIsOpenStillEndTheLoad) {
     return IDOK;
   });
   Load(file, /*reset=*/false);
+  EXPECT_TRUE(RunQtUntil([&] { return texts.size() >= 2; }));
   SetMessageBoxHandler(previous);
   EXPECT_THAT(texts, ElementsAre(HasSubstr("[PORT]1,14400,N,8,1"), "Load completed!"));
 }

@@ -124,6 +124,18 @@ TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
   }
 }
 
+// A SAVEAS the receiver refuses after it took every line leaves it running the wizard's settings
+// unstored, and the status says so, as for a failure at the other stages.
+TEST_F(WizardProfileDlgTest, ARefusedSaveAsSaysTheSettingsRunButAreNotStored) {
+  ShowAndProbe();
+  Refuse({"[PROFILE]SAVEAS"});
+  EXPECT_EQ(LoadAndWait(), QString("Load Failed \r\nThe receiver answered: [??]PROFILE") +
+                               "\r\nThe receiver's active settings are the wizard's, but they are lost at its next "
+                               "restart." +
+                               kNotStored);
+  EXPECT_FALSE(store->Profile("RTK_Wizard").has_value());
+}
+
 // The stock file is read whole before anything is sent: one that is missing or is no profile
 // leaves the receiver as it was, not reset to its defaults.
 TEST_F(WizardProfileDlgTest, AStockFileThatCannotBeLoadedSendsNothing) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -250,23 +252,44 @@ TEST(ProfilePortLine, MatchesTheConnectedPortAndReadsTheBaud) {
   EXPECT_EQ(GetPortCommandBaud("[PORT]A"), 0);
 }
 
-// Records the sender's steps in order.
+// Runs a sender to its end on a clock of its own, recording its sends, its waits and what else it
+// did, in order.
 struct SenderLog {
   std::vector<std::string> steps;
   std::string failOn;
   bool reopenWorks = true;
   bool ethernet = false;
+  // The receiver port's backlog as the sender asks for it, at the log's clock.
+  std::function<SVeviROWriteBacklog(std::int64_t nowMs)> backlog;
+  std::int64_t nowMs = 0;
+  // The bytes sent, and the clock at each send and at the port's move.
+  std::size_t sentBytes = 0;
+  std::vector<std::pair<std::int64_t, std::size_t>> sendTimes;  // (clock, bytes sent before)
+  std::int64_t reopenedAt = -1;
+
+  SProfileSendResult Run(std::vector<SProfileCommand> commands, SProfileSendOptions options = {}) {
+    CProfileSender sender(std::move(commands), std::move(options));
+    const SProfileSendHooks hooks = Hooks();
+    for (int wait; (wait = sender.Step(hooks, nowMs)) != CProfileSender::kStepDone;) {
+      if (wait > 0) steps.push_back("wait " + std::to_string(wait));
+      nowMs += wait;
+    }
+    return sender.Result();
+  }
 
   SProfileSendHooks Hooks() {
     SProfileSendHooks hooks;
     hooks.send = [this](const std::string& line) {
       steps.push_back("send " + line.substr(0, line.size() - 2) + (line.ends_with("\r\n") ? "" : " (no CR LF)"));
+      sendTimes.emplace_back(nowMs, sentBytes);
+      sentBytes += line.size();
       return line.find(failOn) == std::string::npos || failOn.empty();
     };
-    hooks.wait = [this](int ms) { steps.push_back("wait " + std::to_string(ms)); };
+    if (backlog) hooks.backlog = [this] { return backlog(nowMs); };
     hooks.isEthernetOpen = [this] { return ethernet; };
     hooks.reopenPortAtBaud = [this](int baud) {
       steps.push_back("reopen " + std::to_string(baud));
+      reopenedAt = nowMs;
       return reopenWorks;
     };
     hooks.setConnectionBaudRate = [this](int baud) { steps.push_back("frame " + std::to_string(baud)); };
@@ -283,8 +306,8 @@ std::vector<SProfileCommand> Commands(std::initializer_list<const char*> texts) 
 TEST(ProfileSender, FollowsAPortLineForTheConnectedPortAndLeavesAnUnsettableRateOut) {
   SenderLog log;
   const SProfileSendResult result =
-      SendProfileCommands(Commands({"[A]1", "[PORT]B,9600,N", "[PORT]A,14400,N", "[PORT]A,57600,N", "[C]3"}),
-                          {.strPingReply = "[PING]A\r\n"}, log.Hooks());
+      log.Run(Commands({"[A]1", "[PORT]B,9600,N", "[PORT]A,14400,N", "[PORT]A,57600,N", "[C]3"}),
+              {.strPingReply = "[PING]A\r\n"});
   EXPECT_TRUE(result.bOk);
   EXPECT_EQ(result.nSent, 4);
   EXPECT_EQ(result.nFollowedBaud, 57600);
@@ -296,8 +319,8 @@ TEST(ProfileSender, FollowsAPortLineForTheConnectedPortAndLeavesAnUnsettableRate
 
 TEST(ProfileSender, AnUnsettableRateMayFallBackToAChosenOne) {
   SenderLog log;
-  const SProfileSendResult result = SendProfileCommands(
-      Commands({"[PORT]A,14400,N"}), {.strPingReply = "[PING]A\r\n", .nUnsupportedBaud = 57600}, log.Hooks());
+  const SProfileSendResult result =
+      log.Run(Commands({"[PORT]A,14400,N"}), {.strPingReply = "[PING]A\r\n", .nUnsupportedBaud = 57600});
   EXPECT_TRUE(result.bOk);
   EXPECT_THAT(result.astrSkippedPortLines, IsEmpty());
   EXPECT_EQ(log.steps.front(), "send [PORT]A,14400,N");
@@ -307,7 +330,7 @@ TEST(ProfileSender, AnUnsettableRateMayFallBackToAChosenOne) {
 TEST(ProfileSender, StopsAtAFailedSendOrAFailedBaudChange) {
   SenderLog log;
   log.failOn = "[B]";
-  SProfileSendResult result = SendProfileCommands(Commands({"[A]1", "[B]2", "[C]3"}), {}, log.Hooks());
+  SProfileSendResult result = log.Run(Commands({"[A]1", "[B]2", "[C]3"}));
   EXPECT_FALSE(result.bOk);
   EXPECT_EQ(result.strFailedCommand, "[B]2");
   EXPECT_EQ(result.nSent, 1);
@@ -315,7 +338,7 @@ TEST(ProfileSender, StopsAtAFailedSendOrAFailedBaudChange) {
 
   SenderLog reopen;
   reopen.reopenWorks = false;
-  result = SendProfileCommands(Commands({"[PORT]A,38400", "[C]3"}), {.strPingReply = "[PING]A"}, reopen.Hooks());
+  result = reopen.Run(Commands({"[PORT]A,38400", "[C]3"}), {.strPingReply = "[PING]A"});
   EXPECT_FALSE(result.bOk);
   EXPECT_EQ(result.nReopenFailedBaud, 38400);
   EXPECT_EQ(result.nFollowedBaud, 0);
@@ -329,7 +352,7 @@ TEST(ProfileSender, PausesOnlyOnTheNetwork) {
   for (const bool ethernet : {false, true}) {
     SenderLog log;
     log.ethernet = ethernet;
-    EXPECT_TRUE(SendProfileCommands(commands, {}, log.Hooks()).bOk);
+    EXPECT_TRUE(log.Run(commands).bOk);
     std::vector<std::size_t> pauses;
     for (std::size_t i = 0; i < log.steps.size(); ++i)
       if (log.steps[i] == "wait 500") pauses.push_back(i);
@@ -339,6 +362,47 @@ TEST(ProfileSender, PausesOnlyOnTheNetwork) {
     } else {
       EXPECT_THAT(pauses, IsEmpty());
     }
+  }
+}
+
+// A long profile is not handed to the port at once: the sender keeps no more than its limit ahead
+// of what the line has carried, by the port's own count (a serial driver's) or, where the port
+// counts nothing (a pseudo-terminal), by the line's rate. It ends, and a "[PORT]" line's rate is
+// followed, only once the bytes before have had the time to reach the receiver.
+TEST(ProfileSender, KeepsAheadOfTheLineByNoMoreThanItsLimit) {
+  constexpr int kBaud = 9600;
+  constexpr double kBytesPerMs = kBaud / 11000.0;
+  const auto carried = [](std::int64_t ms) { return static_cast<std::size_t>(static_cast<double>(ms) * kBytesPerMs); };
+  std::vector<SProfileCommand> commands;
+  for (int i = 0; i < 400; ++i) commands.push_back({"[NAVELEVMASK]" + std::to_string(i % 90), false});
+  commands.push_back({"[PORT]A,57600,N", false});
+  commands.push_back({"[DYNAMICS]SEA", false});
+  const std::size_t lineBytes = 17;
+  const struct {
+    const char* name;
+    // The port's answer when sentBytes went to it and the line carried carriedBytes of them.
+    std::function<SVeviROWriteBacklog(std::size_t sentBytes, std::size_t carriedBytes)> backlog;
+  } cases[] = {
+      {"the port counts what it holds",
+       [](std::size_t sent, std::size_t done) { return SVeviROWriteBacklog{sent > done ? sent - done : 0, 0}; }},
+      {"only the line's rate is known", [](std::size_t, std::size_t) { return SVeviROWriteBacklog{0, kBaud}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SenderLog log;
+    // The line moves to 57600 with the port line; what follows it is carried at once.
+    log.backlog = [&](std::int64_t now) { return c.backlog(log.sentBytes, log.reopenedAt >= 0 ? log.sentBytes : carried(now)); };
+    const SProfileSendResult result = log.Run(commands, {.strPingReply = "[PING]A"});
+    ASSERT_TRUE(result.bOk);
+    EXPECT_EQ(result.nSent, 402);
+    EXPECT_EQ(result.nFollowedBaud, 57600);
+    std::size_t mostAhead = 0;
+    for (const auto& [at, before] : log.sendTimes) mostAhead = std::max(mostAhead, before - std::min(before, carried(at)));
+    EXPECT_LE(mostAhead, CTVXVeviROWritePace::kAheadBytes + lineBytes);
+    EXPECT_GT(mostAhead, CTVXVeviROWritePace::kAheadBytes / 2) << "the line was kept waiting";
+    // Everything before the port line had reached the receiver, and six waits of 100 ms passed.
+    const std::size_t beforePort = log.sendTimes[400].second + std::string("[PORT]A,57600,N\r\n").size();
+    EXPECT_GE(carried(log.reopenedAt - 600), beforePort);
   }
 }
 

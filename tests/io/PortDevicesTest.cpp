@@ -439,6 +439,29 @@ TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
   EXPECT_EQ(sim_->Received(), block);
 }
 
+// A receiver answers every line it is sent. Far more lines than the line holds are queued at once:
+// while the writes wait for room the answers are read, so the receiver never finds its way back
+// full and stops taking lines. Every line arrives, every answer comes back, no write fails, and
+// the backlog the port reports (at the line's rate) empties.
+TEST_F(SerialPortDevice, AnswersAreReadWhileWritesWaitForRoom) {
+  auto port = OpenOnSim<CTVXVeviRODeviceCOMPort>(*sim_, 24);
+  constexpr int kLines = 20000;  // 160 KB each way, several times what a pseudo-terminal holds
+  std::string block;
+  for (int i = 0; i < 100; ++i) block += "[PING]\r\n";
+  for (int i = 0; i < kLines / 100; ++i)
+    ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), nullptr), VEVIRO_OK);
+  EXPECT_GT(port->GetWriteBacklog().nBytes, 0u) << "nothing was waiting to go out";
+  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]", kLines))
+      << DeviceDeliveries::Instance().CountNamed("[PING]") << " of " << kLines << " answers came, "
+      << sim_->Received().size() << " bytes arrived";
+  EXPECT_EQ(sim_->Received().size(), block.size() * (kLines / 100));
+  EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
+  EXPECT_EQ(GetErrorCount(92), 0);
+  const SVeviROWriteBacklog backlog = port->GetWriteBacklog();
+  EXPECT_EQ(backlog.nBytes, 0u);
+  EXPECT_EQ(backlog.nBaudRate, 115200);
+}
+
 // Whether the serial line at path has no room for another byte, so that writes to it come back
 // short: the device's own descriptor of the line, which this process holds, no longer polls
 // writable.

@@ -9,12 +9,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "rinex/RinexEngine.h"
+#include "rinex/RinexInputChecks.h"
 #include "rinex/RinexNavWriter.h"
 #include "rinex/RinexThread.h"
 #include "tests/common/FileSizeLimit.h"
@@ -277,6 +280,131 @@ TEST_F(RinexConvertTest, KnownConstellationConvertsToTheValuesThatWentIn) {
     EXPECT_EQ(v[15], g.en);
   }
   EXPECT_NE(glonassNav.find("\n 3 24  2  7 22  0  0.0"), std::string::npos);  // tb 01:00 Moscow, the day before
+}
+
+// The files are named by the log's first four characters, never a part of one: a log named in
+// Japanese, or with an accent or a symbol past U+FFFF, gives names that are still UTF-8, and the
+// marker name keeps one '?' per character it cannot carry.
+TEST_F(RinexConvertTest, NamesAndTextsAreCutAtCharacters) {
+  const struct {
+    const char* log;
+    const char* title;
+  } cases[] = {
+      {"LOG12345.DAT", "LOG1"},
+      {"東京観測ログ.dat", "東京観測"},
+      {"Zürich-Süd.dat", "Züri"},
+      {"日本.dat", "日本__"},
+      {"\xF0\x9F\x9B\xB0\xEF\xB8\x8Fsat.log", "\xF0\x9F\x9B\xB0\xEF\xB8\x8Fsa"},  // a satellite and its variation selector
+  };
+  const std::string log = scenario.Log(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    std::filesystem::remove_all(tempDir.Path() / "out");
+    RinexOptions o = Options(log);
+    o.inputTitle = RinexInputTitle(tempDir.WriteFile(c.log, log).string());
+    o.markerName = "観測点-7";
+    ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir.Path() / "out")) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(IsValidUtf8(name)) << name;
+      names.insert(name);
+    }
+    const std::string title = c.title;
+    EXPECT_EQ(names, (std::set<std::string>{title + "0390.24G", title + "0390.24N", title + "0390.24O"}));
+    EXPECT_EQ(ObsFile(Out(title + "0390.24O")).header["MARKER NAME"].substr(0, 6), std::string(3, '?') + "-7 ");
+  }
+}
+
+namespace {
+
+// Seconds of the week of a date and time.
+double SecondsOfWeek(int year, int month, int day, int hour, int minute, double seconds) {
+  // Days since Sunday 6 January 1980, by the civil calendar.
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int yoe = y % 400;
+  const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long days = y / 400 * 146097L + yoe * 365 + yoe / 4 - yoe / 100 + doy - 723125;
+  return static_cast<double>(days % 7) * 86400 + hour * 3600 + minute * 60 + seconds;
+}
+
+// The GLONASS records of a navigation file: slot -> (epoch as seconds of the UTC week, frame time).
+// RINEX 2 ("yy mm dd hh mm ss.s" after a two-digit slot) or 3 ("Rnn yyyy mm dd hh mm ss").
+std::map<int, std::pair<double, double>> GlonassEpochsAndFrameTimes(const std::string& nav) {
+  std::map<int, std::pair<double, double>> records;
+  std::istringstream lines(nav.substr(nav.find("END OF HEADER")));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    // Continuation lines begin with blanks; a record's first line with its slot.
+    const bool three = line.rfind('R', 0) == 0;
+    if (line.size() < 79 || line.rfind("   ", 0) == 0) continue;
+    std::istringstream fields(three ? line.substr(1, 22) : line.substr(0, 22));
+    int slot = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    double seconds = 0;
+    fields >> slot >> year >> month >> day >> hour >> minute >> seconds;
+    std::string frame = line.substr(line.size() - 19);
+    std::replace(frame.begin(), frame.end(), 'D', 'E');
+    records[slot] = {SecondsOfWeek(year < 100 ? 2000 + year : year, month, day, hour, minute, seconds), std::stod(frame)};
+  }
+  return records;
+}
+
+}  // namespace
+
+// A GLONASS record's message frame time is UTC, as its epoch is (RINEX 2: seconds of the UTC day):
+// the frame that began 15 minutes before the ephemeris's reference time lies 15 minutes before the
+// record's epoch, whether the GLONASS (Moscow) day and the UTC day differ, the week turns between
+// them, or the epoch belongs to the week before the message's. RTKLIB's converter, reading the
+// file, places each frame there too.
+TEST_F(RinexConvertTest, AGlonassRecordsFrameTimeAndEpochAgreeInUtc) {
+  const struct {
+    const char* name;
+    int slot;
+    std::uint32_t tbIndex;  // tb = index * 900 s of the Moscow day; the frame begins at tb - 900
+    int week;
+    double messageTow;  // GPS seconds of the week, 30 s after the frame began
+  } cases[] = {
+      {"midday", 4, 49, kWeek, kT0 + 9 * 3600 + 30},
+      {"after Moscow midnight, before UTC midnight", 5, 1, kWeek, kT0 - 3 * 3600 + 30},
+      {"the Moscow week has turned, the UTC week not", 6, 1, kWeek, 6 * 86400 + 21 * 3600 + 30},
+      {"the week turned with both days", 7, 13, kWeek + 1, 30},
+      {"the message the week after the epoch's", 8, 1, kWeek + 1, 3 * 3600 + 30},
+  };
+  std::string log = scenario.Log(2);
+  for (const auto& c : cases) {
+    GlonassEph g = scenario.glonass[0];
+    g.slot = c.slot;
+    g.tbIndex = c.tbIndex;
+    g.tk = c.tbIndex * 900 - 900;
+    log += GlonassEphemFrame(c.week, static_cast<std::uint32_t>(c.messageTow * 1000), g);
+  }
+  RinexOptions o = Options(log);
+  ASSERT_EQ(ConvertToRinex(o), RINEX_RESULT_COMPLETED);
+  const auto ours = GlonassEpochsAndFrameTimes(Out("TEST0390.24G"));
+  std::map<int, std::pair<double, double>> rtklib;
+  if (HaveRtklibTool("convbin")) {
+    // Read back as RINEX 3, whose frame time is seconds of the UTC week.
+    const auto copy = tempDir.File("copy.rnx");
+    const std::string command = "convbin -r rinex '" + (tempDir.Path() / "out" / "TEST0390.24G").string() + "' -n '" +
+                                copy.string() + "' -v 3.04 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    rtklib = GlonassEpochsAndFrameTimes(TempDir::ReadFile(copy));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ours.count(c.slot), 1u) << Out("TEST0390.24G");
+    const auto [epoch, frame] = ours.at(c.slot);
+    EXPECT_GE(frame, 0);
+    EXPECT_LT(frame, 86400);
+    EXPECT_EQ(std::fmod(epoch - frame + 7 * 86400, 86400), 900) << "epoch " << epoch << ", frame time " << frame;
+    if (rtklib.empty()) continue;
+    ASSERT_EQ(rtklib.count(c.slot), 1u);
+    const auto [readEpoch, readFrame] = rtklib.at(c.slot);
+    EXPECT_EQ(readEpoch, epoch);
+    EXPECT_EQ(std::fmod(readEpoch - readFrame + 7 * 86400, 7 * 86400), 900)
+        << "RTKLIB places the frame at " << readFrame << " s of the week, the epoch at " << readEpoch;
+  }
 }
 
 TEST_F(RinexConvertTest, NumbersDoNotFollowTheUserLocale) {

@@ -234,7 +234,8 @@ TEST_F(RinexNavWriterTest, GlonassRecordTakesTheEphemerisFrequency) {
   ASSERT_TRUE(file.Close());
   const std::string text = TempDir::ReadFile(tempDir.File("g"));
   EXPECT_EQ(Lines(text, 1, 4),
-            " 5 24  2  7 22  0  0.0  .120000000000D-04  .909494701772D-12  .126000000000D+05\n"
+            // The frame time: 03:30 Moscow time is 00:30 UTC.
+            " 5 24  2  7 22  0  0.0  .120000000000D-04  .909494701772D-12  .180000000000D+04\n"
             "     .123456780000D+05  .123450000000D+01  .100000000000D-08  .000000000000D+01\n"
             "    -.234567850000D+04 -.200000000000D+01  .000000000000D+01 -.400000000000D+01\n"
             "     .200000000000D+05  .100250000000D+00  .000000000000D+01  .300000000000D+01\n");

@@ -395,7 +395,10 @@ TEST_F(WizardTest, TheReceiversRefusalsEndTheLoad) {
   for (const auto& [refused, status] :
        {std::pair<std::string, QString>{"[USEPROFILE]",
                                         "The [PROFILE] NONE command failed!\r\nThe receiver answered: [??]USEPROFILE busy"},
-        std::pair<std::string, QString>{"[PROFILE]SAVEAS", "Load Failed \r\nThe receiver answered: [??]PROFILE busy"}}) {
+        std::pair<std::string, QString>{"[PROFILE]SAVEAS",
+                                        "Load Failed \r\nThe receiver answered: [??]PROFILE busy\r\nThe receiver's active "
+                                        "settings are the wizard's, but they are lost at its next restart.\r\nThe "
+                                        "RTK_Wizard profile was not stored in the receiver."}}) {
     SCOPED_TRACE(refused);
     MakeView();
     Connect();
