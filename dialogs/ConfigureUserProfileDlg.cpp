@@ -339,12 +339,6 @@ bool CConfigureUserProfileDlg::WriteProfileLine(const QString& text) {
   return m_profileFile.WriteLine(text.toStdString(), IsDlgButtonChecked(IDC_REMOVE_CRC) == BST_CHECKED);
 }
 
-bool CConfigureUserProfileDlg::IsPortCommandForConnectedPort(const QString& command) const {
-  return ::IsPortCommandForConnectedPort(command.toStdString(), m_probe.GetPingReply());
-}
-
-bool CConfigureUserProfileDlg::ReopenPortAtBaud(int baud) { return ReopenReceiverPortAtBaud(baud); }
-
 bool CConfigureUserProfileDlg::ReadProfileFile(const QString& path) {
   std::string problem;
   switch (ReadProfileCommands(path.toStdString(), EProfileLineRule::Brackets, m_aLoadCommands, problem)) {

@@ -86,10 +86,6 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   // Load's time-out; a line that could not be sent stops the load with one box that says so.
   // False, and the user told why, when the sending cannot start.
   bool SendProfileFile();
-  bool IsPortCommandForConnectedPort(const QString& command) const;
-  // Moves the PC's receiver port to another rate; true when it runs at it (or no serial port is
-  // open, so there is nothing to follow).
-  bool ReopenPortAtBaud(int baud);
 
   int GetOperation() const { return m_nOperation; }
   const CProfileProbe& GetProbe() const { return m_probe; }
