@@ -445,6 +445,10 @@ TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
 // the backlog the port reports (at the line's rate) empties.
 TEST_F(SerialPortDevice, AnswersAreReadWhileWritesWaitForRoom) {
   auto port = OpenOnSim<CTVXVeviRODeviceCOMPort>(*sim_, 24);
+  // The receiver waits longer for room than it would (yet less than the port waits for it): a
+  // device thread slowed by a loaded machine or a sanitizer reads late, but a port that reads
+  // nothing while it writes still loses answers.
+  sim_->SetOutputStallLimit(1500);
   constexpr int kLines = 20000;  // 160 KB each way, several times what a pseudo-terminal holds
   std::string block;
   for (int i = 0; i < 100; ++i) block += "[PING]\r\n";

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -26,7 +27,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNoPeerRetryMs = 10;       // how often a pseudo-terminal without a host is looked at
-constexpr int kWriteStallMs = 100;       // how long output waits for room before it is dropped
+constexpr int kWriteStallMs = 100;       // how long output waits for room before it is dropped, unless set
 constexpr std::uint16_t kGpsWeek = 2200;
 constexpr std::uint32_t kFirstTowMs = 345600000;
 constexpr char kMarkName[] = "[MARK]";
@@ -55,8 +56,9 @@ std::uint16_t LocalPortOf(int fd) {
   return ntohs(addr.sin_port);
 }
 
-// Writes everything it can within the stall limit; answers how many bytes went out.
-std::size_t WriteSome(int fd, const char* bytes, std::size_t count) {
+// Writes everything it can, waiting at most stallMs for room each time; answers how many bytes
+// went out.
+std::size_t WriteSome(int fd, const char* bytes, std::size_t count, int stallMs) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(fd, bytes + done, count - done);
@@ -67,7 +69,7 @@ std::size_t WriteSome(int fd, const char* bytes, std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, kWriteStallMs) > 0 && (p.revents & POLLOUT)) continue;
+      if (::poll(&p, 1, stallMs) > 0 && (p.revents & POLLOUT)) continue;
     }
     break;
   }
@@ -120,6 +122,7 @@ struct CSimReceiver::State {
   bool unplugged = false;
   bool ptyNoHost = false;  // the slave side has been closed by the host
   bool holdInput = false;  // the serial line is not read
+  std::atomic<int> outputStallMs{kWriteStallMs};  // how long output waits for room before it is dropped
   bool inputHeld = false;  // the thread has seen the hold and reads nothing more until it ends
   bool haveUdpPeer = false;
   sockaddr_in udpPeer{};
@@ -440,6 +443,8 @@ void CSimReceiver::HoldInput(bool bHold) {
   m_state->cv.wait(lock, [&] { return m_state->inputHeld || m_state->stop || !m_state->holdInput; });
 }
 
+void CSimReceiver::SetOutputStallLimit(int nMs) { m_state->outputStallMs = nMs; }
+
 void CSimReceiver::Output(std::string bytes, bool asIs) {
   State& s = *m_state;
   if (!asIs && !AtRightBaud()) {
@@ -449,7 +454,7 @@ void CSimReceiver::Output(std::string bytes, bool asIs) {
   std::size_t written = 0;
   switch (m_link) {
     case Link::Pty:
-      if (s.linkFd >= 0 && !s.ptyNoHost) written = WriteSome(s.linkFd, bytes.data(), bytes.size());
+      if (s.linkFd >= 0 && !s.ptyNoHost) written = WriteSome(s.linkFd, bytes.data(), bytes.size(), s.outputStallMs);
       break;
     case Link::Udp: {
       sockaddr_in to{};
@@ -464,7 +469,7 @@ void CSimReceiver::Output(std::string bytes, bool asIs) {
       break;
     }
     case Link::Tcp:
-      if (s.connFd >= 0) written = WriteSome(s.connFd, bytes.data(), bytes.size());
+      if (s.connFd >= 0) written = WriteSome(s.connFd, bytes.data(), bytes.size(), s.outputStallMs);
       break;
   }
   std::lock_guard lock(s.mtx);

@@ -88,6 +88,9 @@ class CSimReceiver {
   // While held, the receiver reads nothing from its link, so what the host writes backs up in the
   // line's or the socket's buffer (a TCP receiver still takes a new connection).
   void HoldInput(bool bHold);
+  // How long what the receiver sends waits for room on its link before the rest is dropped, as a
+  // receiver's own output buffer overflows when the host does not read (100 ms unless set).
+  void SetOutputStallLimit(int nMs);
 
   // Everything received and everything sent since creation.
   std::string Received() const;
