@@ -172,11 +172,9 @@ std::optional<std::string> CSimProfileStore::Answer(const std::string& line) {
     if (keyword == "PORT" && !args.empty() && args.front() == m_cPortId)
       followBaud = std::atoi(Arguments(line).substr(2).c_str());
   }
-  if (followBaud <= 0) return answer;
   // The answer leaves at the old rate; then the receiver's port runs at the new one.
-  m_receiver.Send(answer);
-  m_receiver.SetBaud(followBaud);
-  return std::string();
+  if (followBaud > 0) m_receiver.AfterAnswer([this, followBaud] { m_receiver.SetBaud(followBaud); });
+  return answer;
 }
 
 std::vector<std::string> CSimProfileStore::CurrentSettings() const {
