@@ -72,6 +72,7 @@ void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_
     }
     if (!slots.AnyWaiting(kWindow)) continue;
     const std::string packet = f.host.ReadSettled(*f.sim);
+    ASSERT_FALSE(f.host.Stuck());
     if (packet.empty()) {
       // Answered all it will answer: every frame still waiting goes again, byte for byte.
       for (int i = 0; i < kWindow; ++i)

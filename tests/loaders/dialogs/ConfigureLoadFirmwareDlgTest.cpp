@@ -4,7 +4,6 @@
 // silent receiver.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
@@ -29,8 +28,6 @@
 #include "tests/toolkit/QtPump.h"
 
 namespace {
-
-constexpr qint64 kLoadLimitMs = 120000;
 
 void Select(CConfigureLoadFirmwareDlg& dialog, UINT id, const QString& text) {
   auto* combo = dialog.GetDlgItemAs<CComboBox>(id);
@@ -67,7 +64,8 @@ class FirmwareDialogTest : public LoaderDialogTest {
   // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
   // With moveClock, the load's clock moves on by a second (and its timer ticks) whenever the
   // exchange with the receiver is at rest, so that the load's waits pass, and never while an
-  // answer is on its way. A load still running after a generous limit fails the test and is ended.
+  // answer is on its way. A load that stands still or runs past its limit (CLoadWatch) fails the
+  // test and is ended.
   int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {},
            bool moveClock = false) {
     int result = -2;
@@ -76,13 +74,17 @@ class FirmwareDialogTest : public LoaderDialogTest {
       if (moveClock) marks.emplace(*m_sim);
       bool inside = false;  // the look below runs Qt's loop, in which this timer fires again
       QTimer timer;
-      QElapsedTimer clock;
-      clock.start();
+      CLoadWatch loadWatch;
       QObject::connect(&timer, &QTimer::timeout, [&] {
         if (inside || !progress.IsWindow()) return;
         m_log = progress.GetLogText();
-        if (clock.elapsed() > kLoadLimitMs) {
-          ADD_FAILURE() << "the load did not end within " << kLoadLimitMs << " ms:\n" << m_log.toStdString();
+        const std::string stuck = loadWatch.Stuck(QString("%1\n%2\n%3 %4")
+                                                      .arg(m_log, progress.GetStatusText())
+                                                      .arg(progress.GetProgressPos())
+                                                      .arg(static_cast<int>(progress.GetLoader().State())));
+        if (!stuck.empty()) {
+          ADD_FAILURE() << stuck << ", in state " << static_cast<int>(progress.GetLoader().State()) << ":\n"
+                        << m_log.toStdString();
           progress.EndDialog(-3);
           return;
         }

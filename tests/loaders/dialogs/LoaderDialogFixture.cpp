@@ -106,6 +106,22 @@ std::string CExchangeMarks::ReceivedSoFar() {
   return received;
 }
 
+CLoadWatch::CLoadWatch() {
+  m_sinceStart.start();
+  m_sinceChange.start();
+}
+
+std::string CLoadWatch::Stuck(const QString& shown) {
+  if (m_sinceStart.elapsed() > kLoadLimitMs) return "the load did not end within " + std::to_string(kLoadLimitMs) + " ms";
+  if (shown != m_shown) {
+    m_shown = shown;
+    m_sinceChange.restart();
+  } else if (m_sinceChange.elapsed() > kEventWaitMs) {
+    return "the load's dialog showed nothing new for " + std::to_string(kEventWaitMs) + " ms";
+  }
+  return {};
+}
+
 void LoaderDialogTest::SetUp() { RegisterVeviROPortDevices(); }
 
 void LoaderDialogTest::TearDown() {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
 #include "tests/shellfake/FakeShell.h"
@@ -106,6 +108,25 @@ class LoaderDialogTest : public ::testing::Test {
   CFakeShell m_shell;
   CRecordedBoxes m_boxes;
   std::unique_ptr<CSimReceiver> m_sim;
+};
+
+// Tells a load that went wrong from one that runs on, by what its dialog shows (its log, status
+// and progress): a load whose dialog showed the same for kEventWaitMs stands still (a failed load
+// waits for a Close that only the test can give), and one still running after kLoadLimitMs will
+// not end. Either way the test ends it and says why, well before CTest's own time-out would.
+class CLoadWatch {
+ public:
+  // The loads here take seconds, on a busy machine too.
+  static constexpr qint64 kLoadLimitMs = 60000;
+
+  CLoadWatch();
+  // Why the load should be ended, given what its dialog shows now; empty while it runs on.
+  std::string Stuck(const QString& shown);
+
+ private:
+  QElapsedTimer m_sinceStart;
+  QElapsedTimer m_sinceChange;
+  QString m_shown;
 };
 
 // Whether the receiver port is live: the receiver streams its solution and a PVT1B arrives whole
