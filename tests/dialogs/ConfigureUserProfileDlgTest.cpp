@@ -338,7 +338,8 @@ TEST_F(ProfileDlgTest, APortLineForTheConnectedPortMovesBothEnds) {
       tempDir.WriteFile("Fast.tpt", "[NAVELEVMASK]12\r\n[PORT]1,57600,N,8,1,KIVO\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
   EXPECT_EQ(WaitBox(1), "Load completed!");
-  EXPECT_EQ(sim->GetBaud(), 57600);
+  // The receiver moves its rate on its thread once its answer to the line is out.
+  EXPECT_TRUE(sim->WaitBaud(57600, kEventWaitMs)) << "the receiver never moved to 57600; it runs at " << sim->GetBaud();
   EXPECT_EQ(sim->LineBaud(), 57600);
   EXPECT_THAT(shell.Calls(), Contains("SetConnectionBaudRate(57600)"));
   // The line after the change reached the receiver at the new rate, and so did SAVEAS.

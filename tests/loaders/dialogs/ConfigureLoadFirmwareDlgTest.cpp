@@ -156,8 +156,9 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   // The whole log, as the success box found it.
   m_log = m_boxes.Boxes().back().progressLog;
-  // The load ran at 115200; the receiver restarted at its own baud and the port went back to it.
-  EXPECT_EQ(m_sim->GetBaud(), 57600);
+  // The load ran at 115200; the receiver restarted at its own baud (a move it makes on its thread
+  // once the reset's answer is out) and the port went back to it.
+  EXPECT_TRUE(m_sim->WaitBaud(57600, kEventWaitMs)) << "the receiver never came back at 57600; it runs at " << m_sim->GetBaud();
   EXPECT_EQ(g_nComBaud, 57600);
   for (const char* line : {"Process input hex file: ", "Input covers 0x00100000 to 0x00100F9F", "Sent KIVO data: retry", "Sent VERSION",
                            ">[VERSION]BOOT1, 1.1.5,", "Sent KIVO ping BOOT1", "Set Baudrate to 115200", "Sent KIVO baud",
