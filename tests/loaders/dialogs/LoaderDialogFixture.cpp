@@ -1,8 +1,10 @@
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSet>
 #include <QWidget>
 
@@ -200,9 +202,14 @@ std::string ScreenshotPath(const std::string& name) {
 }
 
 QImage SaveProgressScreenshot(const QImage& picture, const std::string& name) {
-  const QString file = QString::fromStdString(ScreenshotPath(name));
-  EXPECT_TRUE(picture.save(file)) << name;
-  const QImage saved(file);
+  // The PNG goes into the file whole or not at all, so a copy of the test running beside this one
+  // never reads a file half written; this copy reads back the bytes it wrote.
+  QByteArray png;
+  QBuffer buffer(&png);
+  EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG")) << name;
+  QSaveFile file(QString::fromStdString(ScreenshotPath(name)));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) << name;
+  const QImage saved = QImage::fromData(png, "PNG");
   EXPECT_GE(saved.width(), 400) << name;
   EXPECT_GE(saved.height(), 300) << name;
   QSet<QRgb> colours;

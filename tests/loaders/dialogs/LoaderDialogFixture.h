@@ -145,6 +145,6 @@ std::vector<std::string> ClippedCaptions(const QWidget* widget);
 
 // The folder the screenshots go to (made when missing).
 std::string ScreenshotPath(const std::string& name);
-// Saves a picture of a progress dialog there and answers it as read back, checked to be whole
-// (the template's size) and drawn (log text, status, bar: several colours).
+// Saves a picture of a progress dialog there and answers it as read back from the PNG written,
+// checked to be whole (the template's size) and drawn (log text, status, bar: several colours).
 QImage SaveProgressScreenshot(const QImage& picture, const std::string& name);
