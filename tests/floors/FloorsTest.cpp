@@ -164,6 +164,8 @@ TEST(Floors, TheDrawingReadsAsTheReadmeSaysIt) {
       {"app", "views", true},                  // a floor below
       {"views", "app", false},                 // a floor above
       {"views", "loaders", true},              // the views show the loaders' dialogs
+      {"loaders", "loaders/protocol", true},   // a floor below
+      {"loaders/protocol", "loaders", false},  // a floor above
       {"views/base", "shell", true},           // right of its arrow
       {"shell", "views/base", false},          // left of the arrow
       {"rinex", "parsing", true},              // right of its arrow
