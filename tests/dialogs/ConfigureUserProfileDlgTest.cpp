@@ -341,6 +341,8 @@ TEST_F(ProfileDlgTest, APortLineForTheConnectedPortMovesBothEnds) {
   // The receiver moves its rate on its thread once its answer to the line is out.
   EXPECT_TRUE(sim->WaitBaud(57600, kEventWaitMs)) << "the receiver never moved to 57600; it runs at " << sim->GetBaud();
   EXPECT_EQ(sim->LineBaud(), 57600);
+  // Its answer left whole, at the old rate, before its port moved.
+  EXPECT_THAT(sim->Sent(), HasSubstr("[OK]PORT\r\n"));
   EXPECT_THAT(shell.Calls(), Contains("SetConnectionBaudRate(57600)"));
   // The line after the change reached the receiver at the new rate, and so did SAVEAS.
   const auto stored = store->Profile("FAST");
