@@ -180,8 +180,8 @@ class ReceiverSilenceTest : public ReceiverQuietTest, public ::testing::WithPara
 // fix goes stale, the link stays (a receiver may be rebooting), and data brings it all back.
 TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   auto sim = CSimReceiver::Create(GetParam().link);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   const QString connected = ControlPane();
   ASSERT_THAT(connected.toStdString(), StartsWith("Connected Port: "));
 
@@ -196,7 +196,7 @@ TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   const std::string port = GetParam().link == CSimReceiver::Link::Pty ? sim->DevicePath() : "ETH 127.0.0.1";
   EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(port));
 
-  ShowFix(*sim, 2);
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 2));
   ASSERT_TRUE(TickUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
 }
 
@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReceiverSilenceTest,
 // ten seconds of it the link is reported and closed as a lost TCP link is.
 TEST_F(ReceiverQuietTest, AUdpReceiverThatWentAwayIsReportedLostAfterTenSeconds) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   sim->Unplug();
 
   ASSERT_TRUE(TickUntil([&] { return !Port().IsConnected(); })) << ControlPane().toStdString();
@@ -229,8 +229,8 @@ TEST_F(ReceiverQuietTest, AUdpReceiverThatWentAwayIsReportedLostAfterTenSeconds)
 
 TEST_F(ReceiverQuietTest, DisconnectLeavesNoFixOnScreen) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   Click(Port(), PortDlg::IDC_BTN_DISCONNECT);
   ASSERT_FALSE(Port().IsConnected());
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
@@ -262,7 +262,7 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   logging.SetClock([&] { return now; });
   const auto logBox = [&] { return logging.GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_BOX).toStdString(); };
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(folder.Path().string()));
   logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, "run.DAT");
   logging.CheckDlgButton(CConfigureLoggingDlg::IDC_ROLLOVER, BST_UNCHECKED);
@@ -280,7 +280,7 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   m_nNowMs += 42000;
   now += 42;
   auto back = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*back);
+  ASSERT_NO_FATAL_FAILURE(Connect(*back));
   EXPECT_EQ(LogPane().toStdString(), "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)");
   ASSERT_TRUE(RunEventsUntil([&] { return logBox().find("link is back") != std::string::npos; })) << logBox();
   EXPECT_THAT(logBox(), HasSubstr("The receiver link is back: the log file " + path + " has a gap of 42 s."));

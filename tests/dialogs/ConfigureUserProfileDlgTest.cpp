@@ -459,7 +459,7 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
 // Only a listing this Save saw begin completes it: an end whose beginning was lost, or the end of a
 // listing another window asked for before, leaves the earlier file and says why.
 TEST_F(ProfileDlgTest, AListingEndWithoutItsBeginningCompletesNoSave) {
-  ShowAndProbe();
+  ASSERT_NO_FATAL_FAILURE(ShowAndProbe());
   CSimProfileStore* profiles = store.get();
   const std::string listing = *profiles->Answer("[PROFILE]OUTPUT");
   const std::string begin = "[PROFILE_BEGIN]\r\n";
@@ -593,7 +593,7 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
 
 // Every refusal is told with the receiver's own words, never taken for silence at the time-out.
 TEST_F(ProfileDlgTest, RefusalsSayWhatTheReceiverAnswered) {
-  ShowAndProbe();
+  ASSERT_NO_FATAL_FAILURE(ShowAndProbe());
   CSimProfileStore* profiles = store.get();
   const auto file = tempDir.WriteFile("Rover.tpt", "[NAVELEVMASK]9\n");
   const struct {

@@ -455,7 +455,7 @@ TEST_F(FirmwareDialogTest, ImagesOfTheWrongKindOrWithNothingToLoadAreRefusedAndT
   for (const Case& c : cases) {
     CConfigureLoadFirmwareDlg dialog(nullptr);
     Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, c.target);
-    ShowAnswered(dialog);
+    ASSERT_NO_FATAL_FAILURE(ShowAnswered(dialog)) << c.target;
     dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(WriteFile("image.s19", c.records)));
     const std::string received = marks.ReceivedSoFar();
     const std::size_t boxes = m_boxes.Boxes().size();

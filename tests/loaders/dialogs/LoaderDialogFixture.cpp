@@ -52,6 +52,8 @@ CExchangeMarks::CExchangeMarks(CSimReceiver& receiver, bool ethernet) : m_receiv
 CExchangeMarks::~CExchangeMarks() { CTVXVeviROConfigurator::GetInstance()->RemoveListener(m_window.Handle()); }
 
 CExchangeMarks::Trip CExchangeMarks::RoundTrip() {
+  // A receiver that lost one mark answers no other: the test has failed and waits no more.
+  if (m_bLost) return Trip::Lost;
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const HWND window = m_window.Handle();
   // Subscribed on every round: the link may have been opened again (a new device) meanwhile.

@@ -76,7 +76,7 @@ class CExchangeMarks {
   // handled on this thread, and the receiver sent nothing but the marks meanwhile (so whatever
   // the program handled did not make it write). A closed link is at rest once what it brought was
   // handled; one that closed or opened meanwhile is not. A mark that never came back over a link
-  // that stayed open fails the test (Lost()).
+  // that stayed open fails the test (Lost()), and every look after it answers at once.
   bool AtRest();
   bool Lost() const { return m_bLost; }
   // What the receiver got so far (the program's bytes only; all of them, once a mark's echo is in).
