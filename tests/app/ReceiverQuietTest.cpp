@@ -124,8 +124,8 @@ class ReceiverSilenceTest : public ReceiverQuietTest, public ::testing::WithPara
 // fix goes stale, the link stays (a receiver may be rebooting), and data brings it all back.
 TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   auto sim = CSimReceiver::Create(GetParam().link);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   const QString connected = ControlPane();
   ASSERT_THAT(connected.toStdString(), StartsWith("Connected Port: "));
 
@@ -141,7 +141,7 @@ TEST_P(ReceiverSilenceTest, SilenceIsCountedAndTheFixGoesStaleUntilDataComes) {
   EXPECT_EQ(frame->GetWindowText(), frame->GetTitle() + ": " + QString::fromStdString(port));
 
   // Data brings the pane back at once, not at the next tick of the clock.
-  ShowFix(*sim, 2);
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 2));
   EXPECT_TRUE(RunEventsUntil([&] { return ControlPane() == connected; })) << ControlPane().toStdString();
 }
 
@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Links, ReceiverSilenceTest,
 // form no receiver message. That is silence, and the status bar says the rate may be wrong.
 TEST_F(ReceiverQuietTest, NoiseAtAWrongRateIsNoDataAndTheStatusBarPointsToAutoBaud) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   const QString connected = ControlPane();
   sim->SetBaud(9600);
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
@@ -178,11 +178,11 @@ TEST_F(ReceiverQuietTest, NoiseAtAWrongRateIsNoDataAndTheStatusBarPointsToAutoBa
 // stays, and the link is not silent. The message's return brings its values back.
 TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   // The fix comes every second for a while: the watch knows its period.
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   Tick();
-  ShowFix(*sim, 2);
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 2));
   static const CSimSky sky;
   const CSimSkyMessages messages(sky);
   std::uint32_t second = 3;
@@ -195,7 +195,7 @@ TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
   auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
   EXPECT_EQ(pvt->GetPanePvt().m_strLatitude, "");
   EXPECT_THAT(ControlPane().toStdString(), testing::Not(HasSubstr("No data")));
-  ShowFix(*sim, second);
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, second));
 }
 
 // The information panel's facts are the frame's own, whatever views are open: the kind of
@@ -203,7 +203,7 @@ TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
 // for a solution that used no corrections.
 TEST_F(ReceiverQuietTest, ThePanelsCorrectionsComeFromTheFrameWithAnAgeOnlyWhenUsed) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   static const CSimSky sky;
   const CSimSkyMessages messages(sky);
   struct Case {
@@ -238,7 +238,7 @@ TEST_F(ReceiverQuietTest, ThePanelsCorrectionsComeFromTheFrameWithAnAgeOnlyWhenU
 // nobody typed for.
 TEST_F(ReceiverQuietTest, TheTerminalShowsTheAnswersToItsOwnCommandsOnly) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
-  Connect(*sim);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   CTerminalWnd& terminal = frame->GetTerminalWnd();
   const auto received = [&] {
     QStringList lines;
@@ -260,8 +260,8 @@ TEST_F(ReceiverQuietTest, TheTerminalShowsTheAnswersToItsOwnCommandsOnly) {
 // ten seconds of it the link is reported and closed as a lost TCP link is.
 TEST_F(ReceiverQuietTest, AUdpReceiverThatWentAwayIsReportedLostAfterTenSeconds) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   sim->Unplug();
 
   ASSERT_TRUE(TickUntil([&] { return !Port().IsConnected(); })) << ControlPane().toStdString();
@@ -281,8 +281,8 @@ TEST_F(ReceiverQuietTest, AUdpReceiverThatWentAwayIsReportedLostAfterTenSeconds)
 
 TEST_F(ReceiverQuietTest, DisconnectLeavesNoFixOnScreen) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
-  ShowFix(*sim, 1);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   Click(Port(), PortDlg::IDC_BTN_DISCONNECT);
   ASSERT_FALSE(Port().IsConnected());
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
@@ -314,7 +314,7 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   logging.SetClock([&] { return now; });
   const auto logBox = [&] { return logging.GetDlgItemText(CConfigureLoggingDlg::IDC_LOG_BOX).toStdString(); };
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(folder.Path().string()));
   logging.SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, "run.DAT");
   logging.CheckDlgButton(CConfigureLoggingDlg::IDC_ROLLOVER, BST_UNCHECKED);
@@ -332,7 +332,7 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   m_nNowMs += 42000;
   now += 42;
   auto back = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*back);
+  ASSERT_NO_FATAL_FAILURE(Connect(*back));
   EXPECT_EQ(LogPane().toStdString(), "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)");
   ASSERT_TRUE(RunEventsUntil([&] { return logBox().find("link is back") != std::string::npos; })) << logBox();
   EXPECT_THAT(logBox(), HasSubstr("The receiver link is back: the log file " + path + " has a gap of 42 s."));

@@ -490,8 +490,11 @@ TEST_F(ProfileDlgTest, APortLineForTheConnectedPortMovesBothEnds) {
       tempDir.WriteFile("Fast.tpt", "[NAVELEVMASK]12\r\n[PORT]1,57600,N,8,1,KIVO\r\n[DYNAMICS]SEA\r\n");
   Load(file, /*reset=*/false);
   EXPECT_EQ(WaitBox(1), "Load completed!");
-  EXPECT_EQ(sim->GetBaud(), 57600);
+  // The receiver moves its rate on its thread once its answer to the line is out.
+  EXPECT_TRUE(sim->WaitBaud(57600, kEventWaitMs)) << "the receiver never moved to 57600; it runs at " << sim->GetBaud();
   EXPECT_EQ(sim->LineBaud(), 57600);
+  // Its answer left whole, at the old rate, before its port moved.
+  EXPECT_THAT(sim->Sent(), HasSubstr("[OK]PORT\r\n"));
   EXPECT_THAT(shell.Calls(), Contains("SetConnectionBaudRate(57600)"));
   // The line after the change reached the receiver at the new rate, and so did SAVEAS.
   const auto stored = store->Profile("FAST");
@@ -609,7 +612,7 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
 // Only a listing this Save saw begin completes it: an end whose beginning was lost, or the end of a
 // listing another window asked for before, leaves the earlier file and says why.
 TEST_F(ProfileDlgTest, AListingEndWithoutItsBeginningCompletesNoSave) {
-  ShowAndProbe();
+  ASSERT_NO_FATAL_FAILURE(ShowAndProbe());
   CSimProfileStore* profiles = store.get();
   const std::string listing = *profiles->Answer("[PROFILE]OUTPUT");
   const std::string begin = "[PROFILE_BEGIN]\r\n";
@@ -744,7 +747,7 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeLoadedIsRefusedBeforeAnythingIsSent) {
 
 // Every refusal is told with the receiver's own words, never taken for silence at the time-out.
 TEST_F(ProfileDlgTest, RefusalsSayWhatTheReceiverAnswered) {
-  ShowAndProbe();
+  ASSERT_NO_FATAL_FAILURE(ShowAndProbe());
   CSimProfileStore* profiles = store.get();
   const auto file = tempDir.WriteFile("Rover.tpt", "[NAVELEVMASK]9\n");
   const struct {

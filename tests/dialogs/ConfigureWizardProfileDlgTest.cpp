@@ -113,7 +113,7 @@ TEST_F(WizardProfileDlgTest, ARefusedLineStoresNothingAndIsNamed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ShowAndProbe();
+    ASSERT_NO_FATAL_FAILURE(ShowAndProbe());
     Refuse(c.refused);
     EXPECT_EQ(LoadAndWait(), QString(c.status) + kPartlyChanged + kNotStored);
     EXPECT_TRUE(dialog->GetDlgItem(IDOK)->IsWindowEnabled());

@@ -229,7 +229,8 @@ TEST_F(QuickStartTest, PositionsNearZeroAndSecondsRoundingToSixtyGoOutAsTheRecei
     RunStatus(c.lat, c.lon, c.height, [&](Status& dialog) {
       if (!dialog.IsClosing() && dialog.GetLastStatus() != 0) dialog.SendMessage(WM_COMMAND, Status::IDC_BTN_CANCEL, 0);
     });
-    EXPECT_EQ(sim->Setup().QuickStartArguments(), c.arguments);
+    // A case the receiver never got ends the test: the next would wait its whole time again.
+    ASSERT_EQ(sim->Setup().QuickStartArguments(), c.arguments);
   }
 }
 

@@ -167,11 +167,17 @@ void CLoaderLine::SetBaud(int baud) {
 
 void CLoaderLine::Write(const std::string& bytes) {
   m_nWritten += bytes.size();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
+    } else if (std::chrono::steady_clock::now() > deadline) {
+      // The far end reads nothing: what a test reads next would never come.
+      m_bStuck = true;
+      ADD_FAILURE() << "the line took " << done << " of " << bytes.size() << " bytes within " << kEventWaitMs << " ms";
+      return;
     } else {
       pollfd p{m_fd, POLLOUT, 0};
       ::poll(&p, 1, 100);
@@ -195,9 +201,15 @@ std::string CLoaderLine::Read(int timeoutMs) {
   for (;;) {
     std::string packet;
     if (Cut(packet)) return packet;
+    if (m_bStuck) return {};
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return {};
+    if (left <= 0) {
+      m_bStuck = true;
+      ADD_FAILURE() << "no whole packet came within " << timeoutMs << " ms; the host read " << m_nRead
+                    << " bytes, of which " << m_buffer.size() << " wait uncut";
+      return {};
+    }
     Take(static_cast<int>(left));
   }
 }
@@ -207,6 +219,7 @@ std::string CLoaderLine::ReadSettled(const CSimReceiver& receiver) {
   for (;;) {
     std::string packet;
     if (Cut(packet)) return packet;
+    if (m_bStuck) return {};
     // Answered first: once all that was written is answered, what the receiver sent is all it
     // will send.
     if (receiver.AnsweredSize() >= m_nWritten && m_nRead >= receiver.SentSize()) return {};

@@ -84,14 +84,15 @@ class CLoaderLine {
   void SetBaud(int baud);
   void Write(const std::string& bytes);
   void Write(const std::vector<std::uint8_t>& bytes) { Write(std::string(bytes.begin(), bytes.end())); }
-  // The next whole packet, or "" once timeoutMs passed without one.
+  // The next whole packet; "" and a failure of the test once timeoutMs passed without one.
   std::string Read(int timeoutMs = kEventWaitMs);
   // The next whole packet, or "" once the receiver at the far end (whose only host this line has
   // been since the receiver was made) has answered everything written to it and all it sent has
   // been read: then nothing more comes until the host writes again (or a reset ends on the
   // receiver's clock). Fails the test when the receiver never got that far.
   std::string ReadSettled(const CSimReceiver& receiver);
-  // A ReadSettled failed so.
+  // A Read or a ReadSettled failed so. Every read after that answers "" at once: a test that went
+  // wrong ends instead of waiting its whole time again at each step.
   bool Stuck() const { return m_bStuck; }
 
  private:

@@ -6,7 +6,6 @@
 #include "LoaderTestSupport.h"
 #include "loaders/protocol/BootLoaderFrame.h"
 #include "loaders/protocol/BulkLoad.h"
-#include "tests/common/PumpUntil.h"
 #include "tests/simreceiver/SimBootLoader.h"
 #include "tests/simreceiver/SimBulkLoad.h"
 
@@ -73,6 +72,7 @@ void LoadImage(SimFixture& f, bool pio, const std::string& records, std::uint32_
     }
     if (!slots.AnyWaiting(kWindow)) continue;
     const std::string packet = f.host.ReadSettled(*f.sim);
+    ASSERT_FALSE(f.host.Stuck());
     if (packet.empty()) {
       // Answered all it will answer: every frame still waiting goes again, byte for byte.
       for (int i = 0; i < kWindow; ++i)
@@ -116,7 +116,8 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
   f.host.Write(std::string("[BOOTLOADA]PING,BOOT2\r\n"));
   EXPECT_EQ(f.host.Read(), "[BOOTLOADA]PING,NAV_PROG\r\n");
   // The simulator changes its rate once the answer is out, on its own thread: wait for it.
-  EXPECT_TRUE(PumpUntil([&] { return f.sim->GetBaud() == CSimBootLoader::kBootLoaderBaud; }));
+  ASSERT_TRUE(f.sim->WaitBaud(CSimBootLoader::kBootLoaderBaud, kEventWaitMs))
+      << "the receiver never handed its port to the boot loader; it runs at " << f.sim->GetBaud();
   f.host.SetBaud(CSimBootLoader::kBootLoaderBaud);
 
   const SBootLoaderReply ping = Decode(Ask(f.host, Command(false, KB_PingCmd, ST_Bootblock2)));
@@ -138,8 +139,9 @@ TEST(SimBootLoader, WholeLoadWithBaudChangeFlashAndReset) {
 
   EXPECT_EQ(Decode(Ask(f.host, Command(false, KB_ResetCmd))).nFunction, KB_ResetRep);
   // Restarting: silent for the reset's time, then the program answers its ping again, at its own
-  // rate.
-  EXPECT_EQ(f.sim->GetBaud(), 115200);
+  // rate, which the receiver takes on its thread once the reset's answer is out.
+  ASSERT_TRUE(f.sim->WaitBaud(115200, kEventWaitMs))
+      << "the receiver's program never came back at its own 115200; it runs at " << f.sim->GetBaud();
   f.host.SetBaud(115200);
   f.host.Write(std::string("[PING]\r\n"));
   EXPECT_EQ(f.host.ReadSettled(*f.sim), "");

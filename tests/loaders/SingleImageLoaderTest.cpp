@@ -345,9 +345,11 @@ TEST(SingleImageLoaderOnSim, WholeImageWithBaudChangeIntoFlash) {
   EXPECT_TRUE(loader.LongBuffer());  // the simulator's BOOT1 is 1.1.5
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   EXPECT_TRUE(host.Logged("Set Baudrate to 115200"));
-  // The data went at 115200; the reset brought the receiver's program back at its own 57600.
+  // The data went at 115200; the reset brought the receiver's program back at its own 57600, a
+  // move the receiver makes on its thread once the reset's answer is out.
   EXPECT_EQ(sim->LineBauds(), (std::vector<int>{57600, 115200}));
-  EXPECT_EQ(sim->GetBaud(), 57600);
+  EXPECT_TRUE(sim->WaitBaud(57600, kEventWaitMs))
+      << "the receiver's program never came back at its own 57600; it runs at " << sim->GetBaud();
 }
 
 TEST(SingleImageLoaderOnSim, DroppedFrameIsResentAndRefusalEndsTheLoad) {

@@ -39,6 +39,7 @@ class CSimProfileStore {
   CSimProfileStore& operator=(const CSimProfileStore&) = delete;
 
   // The answer to a command line (without its line end), or nothing for a line it does not own.
+  // Asked from the receiver's command handler: a "[PORT]" line moves the rate once its answer is out.
   std::optional<std::string> Answer(const std::string& line);
 
   // The current settings, each a command line without its check.

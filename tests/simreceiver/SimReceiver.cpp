@@ -231,11 +231,18 @@ std::uint16_t CSimReceiver::PeerPort() const {
 void CSimReceiver::SetBaud(int nBaud) {
   std::lock_guard lock(m_state->mtx);
   m_state->options.nBaud = nBaud;
+  m_state->cv.notify_all();
 }
 
 int CSimReceiver::GetBaud() const {
   std::lock_guard lock(m_state->mtx);
   return m_state->options.nBaud;
+}
+
+bool CSimReceiver::WaitBaud(int nBaud, int nTimeoutMs) const {
+  std::unique_lock lock(m_state->mtx);
+  return m_state->cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs),
+                              [&] { return m_state->options.nBaud == nBaud; });
 }
 
 std::vector<int> CSimReceiver::LineBauds() const {

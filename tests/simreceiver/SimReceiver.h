@@ -69,6 +69,10 @@ class CSimReceiver {
   // The receiver's own baud rate, and the rate the host set the line to (0 when unknown).
   void SetBaud(int nBaud);
   int GetBaud() const;
+  // Waits until the receiver's own rate is nBaud; false after timeoutMs. A receiver moves its rate
+  // on its own thread once the answer before the move is out, so a host that read that answer may
+  // still see the old rate for a while.
+  bool WaitBaud(int nBaud, int nTimeoutMs) const;
   int LineBaud() const;
   // The rates the host's line ran at when bytes arrived, in order, each change once (serial only).
   std::vector<int> LineBauds() const;

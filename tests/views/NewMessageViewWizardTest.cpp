@@ -381,7 +381,8 @@ TEST_F(WizardTest, APortLineOfTheStockFileIsFollowed) {
   ASSERT_NO_FATAL_FAILURE(ChooseModeOnTheReceiver(0));
   ChooseNetwork(3, "100");
   EXPECT_EQ(ApplyAndWait(), "Load completed!");
-  EXPECT_EQ(m_sim->GetBaud(), 57600);
+  // The receiver moves its rate on its thread once its answer to the line is out.
+  EXPECT_TRUE(m_sim->WaitBaud(57600, kEventWaitMs)) << "the receiver never moved to 57600; it runs at " << m_sim->GetBaud();
   EXPECT_EQ(m_sim->LineBaud(), 57600);
   EXPECT_THAT(m_shell.Calls(), testing::Contains("SetConnectionBaudRate(57600)"));
   const auto stored = m_store->Profile("RTK_Wizard");
@@ -429,7 +430,8 @@ TEST_F(WizardTest, AReplyThatNeverComesEndsTheLoad) {
   ASSERT_TRUE(RunQtUntil([&] { return profile->GetProbe().IsAnswered(); })) << "the probe was never answered";
   m_store->SetSilent(true);
   ASSERT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; })) << "the load never ended";
-  EXPECT_THAT(m_sim->Commands(), testing::Contains("[USEPROFILE]\"NONE\""));
+  // The load timed out on the dialog's clock; the receiver's thread may read the line later still.
+  EXPECT_TRUE(m_sim->WaitReceived("[USEPROFILE]\"NONE\"\r\n", kEventWaitMs)) << "the load's first line never reached the receiver";
   EXPECT_TRUE(profile->GetStatus().startsWith("The receiver did not answer the Load operation in time."));
   EXPECT_EQ(profile->GetOperation(), PROFILE_OP_NONE);
 }

@@ -4,7 +4,6 @@
 // silent receiver.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
@@ -29,8 +28,6 @@
 #include "tests/toolkit/QtPump.h"
 
 namespace {
-
-constexpr qint64 kLoadLimitMs = 120000;
 
 void Select(CConfigureLoadFirmwareDlg& dialog, UINT id, const QString& text) {
   auto* combo = dialog.GetDlgItemAs<CComboBox>(id);
@@ -67,7 +64,8 @@ class FirmwareDialogTest : public LoaderDialogTest {
   // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
   // With moveClock, the load's clock moves on by a second (and its timer ticks) whenever the
   // exchange with the receiver is at rest, so that the load's waits pass, and never while an
-  // answer is on its way. A load still running after a generous limit fails the test and is ended.
+  // answer is on its way. A load that stands still or runs past its limit (CLoadWatch) fails the
+  // test and is ended.
   int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {},
            bool moveClock = false) {
     int result = -2;
@@ -76,13 +74,17 @@ class FirmwareDialogTest : public LoaderDialogTest {
       if (moveClock) marks.emplace(*m_sim);
       bool inside = false;  // the look below runs Qt's loop, in which this timer fires again
       QTimer timer;
-      QElapsedTimer clock;
-      clock.start();
+      CLoadWatch loadWatch;
       QObject::connect(&timer, &QTimer::timeout, [&] {
         if (inside || !progress.IsWindow()) return;
         m_log = progress.GetLogText();
-        if (clock.elapsed() > kLoadLimitMs) {
-          ADD_FAILURE() << "the load did not end within " << kLoadLimitMs << " ms:\n" << m_log.toStdString();
+        const std::string stuck = loadWatch.Stuck(QString("%1\n%2\n%3 %4")
+                                                      .arg(m_log, progress.GetStatusText())
+                                                      .arg(progress.GetProgressPos())
+                                                      .arg(static_cast<int>(progress.GetLoader().State())));
+        if (!stuck.empty()) {
+          ADD_FAILURE() << stuck << ", in state " << static_cast<int>(progress.GetLoader().State()) << ":\n"
+                        << m_log.toStdString();
           progress.EndDialog(-3);
           return;
         }
@@ -154,8 +156,9 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   EXPECT_EQ(boot.Flash(CSimBootLoader::MainBoard), AsMemory(image, 0x00100000));
   // The whole log, as the success box found it.
   m_log = m_boxes.Boxes().back().progressLog;
-  // The load ran at 115200; the receiver restarted at its own baud and the port went back to it.
-  EXPECT_EQ(m_sim->GetBaud(), 57600);
+  // The load ran at 115200; the receiver restarted at its own baud (a move it makes on its thread
+  // once the reset's answer is out) and the port went back to it.
+  EXPECT_TRUE(m_sim->WaitBaud(57600, kEventWaitMs)) << "the receiver never came back at 57600; it runs at " << m_sim->GetBaud();
   EXPECT_EQ(g_nComBaud, 57600);
   for (const char* line : {"Process input hex file: ", "Input covers 0x00100000 to 0x00100F9F", "Sent KIVO data: retry", "Sent VERSION",
                            ">[VERSION]BOOT1, 1.1.5,", "Sent KIVO ping BOOT1", "Set Baudrate to 115200", "Sent KIVO baud",
@@ -452,7 +455,7 @@ TEST_F(FirmwareDialogTest, ImagesOfTheWrongKindOrWithNothingToLoadAreRefusedAndT
   for (const Case& c : cases) {
     CConfigureLoadFirmwareDlg dialog(nullptr);
     Select(dialog, CConfigureLoadFirmwareDlg::IDC_COMBO_TARGET, c.target);
-    ShowAnswered(dialog);
+    ASSERT_NO_FATAL_FAILURE(ShowAnswered(dialog)) << c.target;
     dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(WriteFile("image.s19", c.records)));
     const std::string received = marks.ReceivedSoFar();
     const std::size_t boxes = m_boxes.Boxes().size();

@@ -4,7 +4,6 @@
 // dialog refuses.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 
@@ -24,8 +23,6 @@
 #include "tests/toolkit/QtPump.h"
 
 namespace {
-
-constexpr qint64 kUploadLimitMs = 120000;
 
 template <typename T>
 void Put(std::string& out, T value) {
@@ -60,21 +57,28 @@ class GeoidDialogTest : public LoaderDialogTest {
     LoaderDialogTest::TearDown();
   }
 
-  // Runs the next upload with watch called every 20 ms while it runs; answers its result.
+  // Runs the next upload with watch called every 20 ms while it runs; answers its result. An
+  // upload that stands still or runs past its limit (CLoadWatch) fails the test and is ended.
   void Watch(const std::function<void(CConfigureLoadGGM02ProgressDlg&)>& watch) {
     SetGeoidProgressRunner([this, watch](CConfigureLoadGGM02ProgressDlg& progress) {
       QTimer timer;
-      QElapsedTimer clock;
-      clock.start();
+      CLoadWatch loadWatch;
       QObject::connect(&timer, &QTimer::timeout, [&] {
         if (!progress.IsWindow()) return;
         if (watch) watch(progress);
         if (!progress.IsWindow()) return;
         m_log = progress.GetLogText();
         // A failed upload waits for the user: the test is the user.
-        if (progress.IsWindow() && (progress.GetUpload().State() == CBulkUpload::EState::Failed ||
-                                    clock.elapsed() > kUploadLimitMs))
+        if (progress.GetUpload().State() == CBulkUpload::EState::Failed) {
           progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+          return;
+        }
+        const std::string stuck =
+            loadWatch.Stuck(QString("%1\n%2\n%3").arg(m_log, progress.GetStatusText()).arg(progress.GetProgressPos()));
+        if (!stuck.empty()) {
+          ADD_FAILURE() << stuck << ":\n" << m_log.toStdString();
+          progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
+        }
       });
       timer.start(20);
       m_result = progress.DoModal();

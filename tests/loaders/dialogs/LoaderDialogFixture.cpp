@@ -1,8 +1,10 @@
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSet>
 #include <QWidget>
 
@@ -50,6 +52,8 @@ CExchangeMarks::CExchangeMarks(CSimReceiver& receiver, bool ethernet) : m_receiv
 CExchangeMarks::~CExchangeMarks() { CTVXVeviROConfigurator::GetInstance()->RemoveListener(m_window.Handle()); }
 
 CExchangeMarks::Trip CExchangeMarks::RoundTrip() {
+  // A receiver that lost one mark answers no other: the test has failed and waits no more.
+  if (m_bLost) return Trip::Lost;
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const HWND window = m_window.Handle();
   // Subscribed on every round: the link may have been opened again (a new device) meanwhile.
@@ -104,6 +108,22 @@ std::string CExchangeMarks::ReceivedSoFar() {
   for (std::size_t at = received.find(name); at != std::string::npos; at = received.find(name, at))
     received.erase(at, received.find("\r\n", at) + 2 - at);
   return received;
+}
+
+CLoadWatch::CLoadWatch() {
+  m_sinceStart.start();
+  m_sinceChange.start();
+}
+
+std::string CLoadWatch::Stuck(const QString& shown) {
+  if (m_sinceStart.elapsed() > kLoadLimitMs) return "the load did not end within " + std::to_string(kLoadLimitMs) + " ms";
+  if (shown != m_shown) {
+    m_shown = shown;
+    m_sinceChange.restart();
+  } else if (m_sinceChange.elapsed() > kEventWaitMs) {
+    return "the load's dialog showed nothing new for " + std::to_string(kEventWaitMs) + " ms";
+  }
+  return {};
 }
 
 void LoaderDialogTest::SetUp() { RegisterVeviROPortDevices(); }
@@ -184,9 +204,14 @@ std::string ScreenshotPath(const std::string& name) {
 }
 
 QImage SaveProgressScreenshot(const QImage& picture, const std::string& name) {
-  const QString file = QString::fromStdString(ScreenshotPath(name));
-  EXPECT_TRUE(picture.save(file)) << name;
-  const QImage saved(file);
+  // The PNG goes into the file whole or not at all, so a copy of the test running beside this one
+  // never reads a file half written; this copy reads back the bytes it wrote.
+  QByteArray png;
+  QBuffer buffer(&png);
+  EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG")) << name;
+  QSaveFile file(QString::fromStdString(ScreenshotPath(name)));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) << name;
+  const QImage saved = QImage::fromData(png, "PNG");
   EXPECT_GE(saved.width(), 400) << name;
   EXPECT_GE(saved.height(), 300) << name;
   QSet<QRgb> colours;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/MessageBox.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
 #include "tests/shellfake/FakeShell.h"
@@ -74,7 +76,7 @@ class CExchangeMarks {
   // handled on this thread, and the receiver sent nothing but the marks meanwhile (so whatever
   // the program handled did not make it write). A closed link is at rest once what it brought was
   // handled; one that closed or opened meanwhile is not. A mark that never came back over a link
-  // that stayed open fails the test (Lost()).
+  // that stayed open fails the test (Lost()), and every look after it answers at once.
   bool AtRest();
   bool Lost() const { return m_bLost; }
   // What the receiver got so far (the program's bytes only; all of them, once a mark's echo is in).
@@ -108,6 +110,25 @@ class LoaderDialogTest : public ::testing::Test {
   std::unique_ptr<CSimReceiver> m_sim;
 };
 
+// Tells a load that went wrong from one that runs on, by what its dialog shows (its log, status
+// and progress): a load whose dialog showed the same for kEventWaitMs stands still (a failed load
+// waits for a Close that only the test can give), and one still running after kLoadLimitMs will
+// not end. Either way the test ends it and says why, well before CTest's own time-out would.
+class CLoadWatch {
+ public:
+  // The loads here take seconds, on a busy machine too.
+  static constexpr qint64 kLoadLimitMs = 60000;
+
+  CLoadWatch();
+  // Why the load should be ended, given what its dialog shows now; empty while it runs on.
+  std::string Stuck(const QString& shown);
+
+ private:
+  QElapsedTimer m_sinceStart;
+  QElapsedTimer m_sinceChange;
+  QString m_shown;
+};
+
 // Whether the receiver port is live: the receiver streams its solution and a PVT1B arrives whole
 // on the receiver port.
 bool SolutionArrives(CSimReceiver& receiver);
@@ -124,6 +145,6 @@ std::vector<std::string> ClippedCaptions(const QWidget* widget);
 
 // The folder the screenshots go to (made when missing).
 std::string ScreenshotPath(const std::string& name);
-// Saves a picture of a progress dialog there and answers it as read back, checked to be whole
-// (the template's size) and drawn (log text, status, bar: several colours).
+// Saves a picture of a progress dialog there and answers it as read back from the PNG written,
+// checked to be whole (the template's size) and drawn (log text, status, bar: several colours).
 QImage SaveProgressScreenshot(const QImage& picture, const std::string& name);
