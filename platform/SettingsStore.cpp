@@ -99,7 +99,6 @@ bool ValidName(const std::string& name) {
   return !name.empty() && name.find_first_of("=[]\r\n") == std::string::npos && TrimBlanks(name) == name;
 }
 
-
 }  // namespace
 
 bool CSettingsStore::NoCase::operator()(const std::string& a, const std::string& b) const {

@@ -4,12 +4,11 @@
 // ("Maker\\Zelvior") becomes nested folders.
 //
 // Every write rewrites the file whole through a CReplacingFile and keeps every other value, so a
-// crash mid-write leaves the previous file whole. A file
-// that cannot be read or makes no sense gives the defaults and one message; a damaged file is set
-// aside (renamed with ".damaged") before the first write replaces it, never lost. Every message
-// (also a value that cannot be saved, and why) goes to standard error and waits for the program
-// to show it to the user (TakeTrouble). Names match without regard to ASCII case, as registry
-// names do.
+// crash mid-write leaves the previous file whole. A file that cannot be read or makes no sense
+// gives the defaults and one message; a damaged file is set aside (renamed with ".damaged") before
+// the first write replaces it, never lost. Every message (also a value that cannot be saved, and
+// why) goes to standard error and waits for the program to show it to the user (TakeTrouble).
+// Names match without regard to ASCII case, as registry names do.
 
 #include <filesystem>
 #include <functional>
