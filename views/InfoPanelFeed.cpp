@@ -146,9 +146,8 @@ void CInfoPanelFeed::OnSolution(const CTVXVeviROPacket& packet) {
   const std::int32_t week = pvt.GetWeek();
   const std::int64_t towMs = TowMsOf(pvt);
   if (pvt.IsCompact()) {
-    m_nCompactWeek = week;
-    m_nCompactTowMs = towMs;
-  } else if (week == m_nCompactWeek && towMs >= m_nCompactTowMs && towMs - m_nCompactTowMs <= 2 * THROTTLE_INTERVAL_MS) {
+    m_compact.Note(pvt);
+  } else if (m_compact.FollowedBy(pvt)) {
     return;
   }
   // Another week, or a time before the last (a new log, a rewound one), starts afresh.
@@ -207,7 +206,8 @@ void CInfoPanelFeed::ShowNoSummary(const QString& reason) {
 void CInfoPanelFeed::ShowNoLiveData(const QString& reason) {
   m_pHeld.reset();
   m_strShownSolution.clear();
-  m_nShownWeek = m_nCompactWeek = -1;
+  m_nShownWeek = -1;
+  m_compact = {};
   ShowNoSummary(reason);
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     for (const auto setter : {&IMainFrameServices::SetInfoRadioMode, &IMainFrameServices::SetInfoRadioChannel,

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "toolkit/Wnd.h"
+#include "views/NewMessageViewPvt1b.h"
 #include "views/base/MessageViewBase.h"
 
 class CKivoPVT1B;
@@ -71,7 +72,6 @@ class CInfoPanelFeed : public CWnd {
   // and the newest solution held back.
   std::int32_t m_nShownWeek = -1;
   std::int64_t m_nShownTowMs = 0;
-  std::int32_t m_nCompactWeek = -1;
-  std::int64_t m_nCompactTowMs = 0;
+  SCompactSolutionTime m_compact;
   std::unique_ptr<CTVXVeviROPacket> m_pHeld;
 };

@@ -200,9 +200,14 @@ void CNewMessageViewPvt1b::OnSolution(const CTVXVeviROPacket& packet) {
   }
 }
 
-bool CNewMessageViewPvt1b::FollowsACompactSolution(const CKivoPVT1B& pvt) const {
-  const std::int64_t since = static_cast<std::int64_t>(pvt.GetTimeOfWeekMs()) - m_nCompactTowMs;
-  return m_nCompactWeek == pvt.GetWeek() && since >= 0 && since <= 2 * THROTTLE_INTERVAL_MS;
+void SCompactSolutionTime::Note(const CKivoPVT1B& compact) {
+  nWeek = compact.GetWeek();
+  nTowMs = compact.GetTimeOfWeekMs();
+}
+
+bool SCompactSolutionTime::FollowedBy(const CKivoPVT1B& full) const {
+  const std::int64_t since = static_cast<std::int64_t>(full.GetTimeOfWeekMs()) - nTowMs;
+  return nWeek == full.GetWeek() && since >= 0 && since <= 2 * THROTTLE_INTERVAL_MS;
 }
 
 // A receiver may send both layouts together (PVT1B compact, PVT2B full). The full layout carries
@@ -210,11 +215,8 @@ bool CNewMessageViewPvt1b::FollowsACompactSolution(const CKivoPVT1B& pvt) const 
 // right after a compact solution those stay as the compact one showed them, so the panes do not
 // flip between the two every second.
 void CNewMessageViewPvt1b::ShowValidSolution(const CKivoPVT1B& pvt) {
-  const bool keepCompactFields = !pvt.IsCompact() && FollowsACompactSolution(pvt);
-  if (pvt.IsCompact()) {
-    m_nCompactWeek = pvt.GetWeek();
-    m_nCompactTowMs = pvt.GetTimeOfWeekMs();
-  }
+  const bool keepCompactFields = !pvt.IsCompact() && m_compact.FollowedBy(pvt);
+  if (pvt.IsCompact()) m_compact.Note(pvt);
   if (!keepCompactFields) ShowLayoutFields(pvt);
 
   const double height = pvt.GetHeight();

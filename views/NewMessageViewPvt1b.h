@@ -29,6 +29,17 @@ const char* CorrectionKindText(int kind);
 // RTK, field 1 of the "[PRDGPSTIMEOUT]" line of the kind's type; nothing for a reply of another kind.
 std::optional<std::string> CorrectionAgeLimit(int kind, const std::string& name, const std::string& text);
 
+// The receiver time of the last compact solution (week -1: none yet). A receiver may send both
+// layouts together (PVT1B compact, PVT2B full): a full-layout solution within two throttle
+// intervals after the compact one, and not before it, follows it and tells less than it did.
+struct SCompactSolutionTime {
+  std::int32_t nWeek = -1;
+  std::int64_t nTowMs = 0;
+
+  void Note(const class CKivoPVT1B& compact);
+  bool FollowedBy(const class CKivoPVT1B& full) const;
+};
+
 class CNewMessageViewPvt1b : public CMessageViewBase {
  public:
   static constexpr UINT IDD = 102;
@@ -74,7 +85,6 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   void OnSolution(const CTVXVeviROPacket& packet);
   void ShowValidSolution(const class CKivoPVT1B& pvt);
   // Whether a compact solution was shown within two throttle intervals before this one.
-  bool FollowsACompactSolution(const class CKivoPVT1B& pvt) const;
   void ShowLayoutFields(const class CKivoPVT1B& pvt);
   void ShowInvalidSolution();
   // The texts a solution gave go, and the summary says why.
@@ -96,7 +106,6 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   CSolutionPlotPaneSatelliteLocations m_paneSolutionPlot;
   int m_nCorrectionKind = CORRECTION_KIND_NONE;
   std::array<QString, 4> m_strStatus;
-  // The receiver time of the last compact solution shown (week -1: none yet).
-  int m_nCompactWeek = -1;
-  std::int64_t m_nCompactTowMs = 0;
+  // The last compact solution shown.
+  SCompactSolutionTime m_compact;
 };
