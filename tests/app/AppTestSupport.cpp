@@ -1,12 +1,12 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPixmap>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
+#include "tests/common/Screenshot.h"
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Dialog.h"
 
@@ -83,9 +83,4 @@ ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_uniqu
 
 ModalDialogAnswerer::~ModalDialogAnswerer() = default;
 
-void SaveScreenshot(const QPixmap& shot, const char* name) {
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  EXPECT_TRUE(shot.save(out.filePath(QString("screenshots/") + name)));
-}
+void SaveScreenshot(const QPixmap& shot, const char* name) { EXPECT_FALSE(WriteScreenshot(shot.toImage(), name).isNull()) << name; }

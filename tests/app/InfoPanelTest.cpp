@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QImage>
 #include <QPixmap>
 
 #include <array>
-#include <cstdlib>
 #include <set>
 
 #include "app/Resource.h"
+#include "tests/common/Screenshot.h"
 
 namespace {
 
@@ -239,11 +238,7 @@ TEST_F(InfoPanelTest, ScreenshotOfAKnownSummary) {
   EXPECT_EQ(image.pixel(centre + QPoint(0, 15)), qRgb(0x7E, 0x7E, 0x7E));  // 12:30: minute hand straight down
   const QPixmap shown = panel.GetWidget()->grab();
   EXPECT_EQ(shown.size(), QSize(1000, 90));
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  const QString path = out.filePath("screenshots/info_panel.png");
-  EXPECT_TRUE(shown.save(path));
+  EXPECT_FALSE(WriteScreenshot(shown.toImage(), "info_panel.png").isNull());
 }
 
 }  // namespace

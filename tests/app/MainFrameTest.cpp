@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/PortProbe.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "io/TVXVeviROPacket.h"
@@ -528,13 +528,8 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
   EXPECT_EQ(shot.size(), widget->size());
   EXPECT_GE(shot.width(), FRAME_MIN_WIDTH);
   EXPECT_GE(shot.height(), FRAME_MIN_HEIGHT);
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  const auto file = folder / "main_frame.png";
-  ASSERT_TRUE(shot.save(QString::fromStdString(file.string())));
-  const QImage saved(QString::fromStdString(file.string()));
+  const QImage saved = WriteScreenshot(shot, "main_frame.png");
+  ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), shot.size());
 
   // The client area below the tool strip holds the tabs, panes and navigator: many colours.

@@ -5,9 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/common/Screenshot.h"
 #include "tests/dialogs/LocalClock.h"
 
-#include <QDir>
 #include <QPixmap>
 
 #include <unistd.h>
@@ -424,10 +424,7 @@ TEST_F(LoggingDlgTest, ScreenshotWhileLogging) {
   const QPixmap shot = dialog->GetWidget()->grab();
   EXPECT_GE(shot.width(), 400);
   EXPECT_GE(shot.height(), 350);
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  EXPECT_TRUE(shot.save(out.filePath("screenshots/logging_dialog.png")));
+  EXPECT_FALSE(WriteScreenshot(shot.toImage(), "logging_dialog.png").isNull());
   StopAndWait();
 }
 

@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QPixmap>
 #include <QProgressBar>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "dialogs/ConfigureRinexConvDlg.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
@@ -328,10 +328,7 @@ TEST_F(RinexDlgTest, Screenshot) {
                                     RinexDlg::IDC_COMBO_ANTENNA, RinexDlg::IDC_CHECK_RINEX211, RinexDlg::IDC_EDIT_END_TOW});
   })) << "a control lies outside the dialog";
   const QPixmap shot = dialog->GetWidget()->grab();
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  EXPECT_TRUE(shot.save(out.filePath("screenshots/rinex_converter.png")));
+  EXPECT_FALSE(WriteScreenshot(shot.toImage(), "rinex_converter.png").isNull());
 }
 
 }  // namespace

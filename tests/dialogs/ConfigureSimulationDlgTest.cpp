@@ -7,7 +7,6 @@
 
 #include <sys/stat.h>
 
-#include <QDir>
 #include <QPixmap>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "io/TVXVeviROPortDevices.h"
 #include "platform/Time.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
@@ -494,10 +494,7 @@ TEST_F(PlaybackDlgTest, ScreenshotWhilePlaying) {
   const QPixmap shot = dialog->GetWidget()->grab();
   EXPECT_GE(shot.width(), 400);
   EXPECT_THAT(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS).toStdString(), HasSubstr(" bytes read..."));
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  EXPECT_TRUE(shot.save(out.filePath("screenshots/playback_dialog.png")));
+  EXPECT_FALSE(WriteScreenshot(shot.toImage(), "playback_dialog.png").isNull());
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
 }
 

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/Screenshot.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/ProfileStoreFixture.h"
 #include "toolkit/Controls.h"
@@ -861,7 +862,7 @@ TEST_F(ProfileDlgTest, ScreenshotWithAListing) {
   EXPECT_TRUE(ClippedCaptions(widget).isEmpty()) << ClippedCaptions(widget).join(", ").toStdString();
   const QPixmap shot = widget->grab();
   EXPECT_EQ(shot.size(), dialog->MapDialogRect(QRect(0, 0, 316, 230)).size());
-  ASSERT_TRUE(shot.save(ScreenshotPath("user_profile_dialog.png")));
+  ASSERT_FALSE(WriteScreenshot(shot.toImage(), "user_profile_dialog.png").isNull());
   const QImage image = shot.toImage();
   std::set<QRgb> colours;
   for (int y = 0; y < image.height(); y += 3)

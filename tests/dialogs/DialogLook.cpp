@@ -1,19 +1,9 @@
 #include "tests/dialogs/DialogLook.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QWidget>
-
-#include <cstdlib>
-
-QString ScreenshotPath(const QString& name) {
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  out.mkpath("screenshots");
-  return out.filePath("screenshots/" + name);
-}
 
 QStringList ClippedCaptions(QWidget* dialog) {
   QStringList clipped;

@@ -1,6 +1,5 @@
 #pragma once
-// What a dialog's screenshot test checks by eye: where its PNGs go, and which captions the
-// dialog cannot show whole.
+// What a dialog's screenshot test checks by eye: which captions the dialog cannot show whole.
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +10,6 @@
 
 class QWidget;
 
-// A path under the build tree's screenshots folder (the temporary folder outside a build).
-QString ScreenshotPath(const QString& name);
 // Captions of buttons and labels that their widget cannot show whole, and children that lie
 // outside the dialog.
 QStringList ClippedCaptions(QWidget* dialog);

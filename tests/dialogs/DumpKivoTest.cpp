@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "dialogs/DumpKivo.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
@@ -312,10 +312,7 @@ TEST_F(DumpKivoTest, Screenshot) {
   int columns = 0;
   for (int c = 0; c < list->GetColumnCount(); ++c) columns += list->GetColumnWidth(c);
   EXPECT_LE(columns, list->GetWidget()->width());
-  const char* dir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  QDir out(dir ? dir : QDir::tempPath());
-  ASSERT_TRUE(out.mkpath("screenshots"));
-  EXPECT_TRUE(shot.save(out.filePath("screenshots/data_parsing.png")));
+  EXPECT_FALSE(WriteScreenshot(shot.toImage(), "data_parsing.png").isNull());
 }
 
 }  // namespace

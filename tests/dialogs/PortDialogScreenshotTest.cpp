@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "tests/common/Screenshot.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/PortDialogFixture.h"
 #include "toolkit/Controls.h"
@@ -46,8 +47,7 @@ TEST_F(PortDialogTest, EachKindLooksWholeAndEnablesItsOwnControls) {
     EXPECT_TRUE(ClippedCaptions(widget).isEmpty()) << ClippedCaptions(widget).join(", ").toStdString();
     const QPixmap shot = widget->grab();
     EXPECT_EQ(shot.size(), dialog.MapDialogRect(QRect(0, 0, 290, 206)).size());
-    const QString path = ScreenshotPath(QString("port_dialog_%1.png").arg(kind.name));
-    ASSERT_TRUE(shot.save(path));
+    ASSERT_FALSE(WriteScreenshot(shot.toImage(), std::string("port_dialog_") + kind.name + ".png").isNull());
     // Something is drawn, and each kind looks different.
     const QImage image = shot.toImage();
     std::set<QRgb> colours;

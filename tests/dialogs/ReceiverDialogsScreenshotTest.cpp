@@ -17,6 +17,7 @@
 #include "dialogs/ConfigureQRXQuickStartDlg.h"
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
 #include "io/TVXVeviROPacket.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/shellfake/FakeShell.h"
@@ -64,7 +65,7 @@ QImage Shoot(CDialog& dialog, const QString& caption, const QString& name) {
   if (dialogTemplate) {
     EXPECT_EQ(shot.size(), dialog.MapDialogRect(QRect(QPoint(0, 0), dialogTemplate->size)).size());
   }
-  EXPECT_TRUE(shot.save(ScreenshotPath(name)));
+  EXPECT_FALSE(WriteScreenshot(shot.toImage(), name.toStdString()).isNull()) << name.toStdString();
   const QImage image = shot.toImage();
   EXPECT_GT(CountColours(image), 4);
   return image;

@@ -16,6 +16,7 @@
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/Screenshot.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
 
@@ -191,11 +192,5 @@ QImage PhotographPanes(CWnd& view, CDockingPaneManager& panes, const std::vector
 }
 
 std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name) {
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  const std::filesystem::path file = folder / name;
-  return shot.save(QString::fromStdString(file.string())) ? file : std::filesystem::path();
+  return WriteScreenshot(shot, name).isNull() ? std::filesystem::path() : ScreenshotFolder() / name;
 }

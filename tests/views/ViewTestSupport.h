@@ -87,8 +87,8 @@ class CNoticeRecorder : public CWnd {
   std::size_t m_seen = 0;
 };
 
-// Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name> and answers
-// the file written, or an empty path when it could not be written.
+// Saves a screenshot as <name> in the screenshots folder (WriteScreenshot) and answers the file
+// written, or an empty path when it could not be written.
 std::filesystem::path SaveScreenshot(const QImage& shot, const std::string& name);
 
 // Everything the receiver got through the receiver port so far: a marker line written to the port

@@ -22,6 +22,7 @@
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/protocol/BootLoaderFrame.h"
+#include "tests/common/Screenshot.h"
 #include "tests/loaders/LoaderTestSupport.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/simreceiver/SimBootLoader.h"
@@ -129,7 +130,7 @@ TEST_F(FirmwareDialogTest, AWholeImageLoadsThroughTheDialogsWithABaudChange) {
   dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
   // The dialog itself, every caption whole.
   const QImage form = dialog.GetWidget()->grab().toImage();
-  ASSERT_TRUE(form.save(QString::fromStdString(ScreenshotPath("firmware_dialog.png"))));
+  ASSERT_FALSE(WriteScreenshot(form, "firmware_dialog.png").isNull());
   EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
 
   // The dialog while the data goes out, as the user sees it.

@@ -18,6 +18,7 @@
 #include "loaders/ConfigureLoadGGM02ProgressDlg.h"
 #include "loaders/ConfigureLoadGeoid99.h"
 #include "loaders/protocol/GeoidTable.h"
+#include "tests/common/Screenshot.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/simreceiver/SimBulkLoad.h"
 #include "tests/toolkit/QtPump.h"
@@ -102,7 +103,7 @@ TEST_F(GeoidDialogTest, TheBuiltInTableIsUploadedByteForByteAndTheReceiverReset)
             "EGM96 geoid heights on a 0.5 degree grid,\nsent to the receiver as VERSION 1 GGM02C 2008/2/19");
   EXPECT_EQ(dialog.IsDlgButtonChecked(CConfigureLoadGGM02Dlg::IDC_CHECK_RESTART), BST_CHECKED);
   dialog.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(dialog.GetWidget()->grab().toImage().save(QString::fromStdString(ScreenshotPath("geoid_dialog.png"))));
+  ASSERT_FALSE(WriteScreenshot(dialog.GetWidget()->grab().toImage(), "geoid_dialog.png").isNull());
   EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
   m_boxes.TakePictures(true);
   Watch(nullptr);
@@ -151,7 +152,7 @@ TEST_F(GeoidDialogTest, ASmallHeightMapIsUploadedAndALateDuplicateAcknowledgemen
   EXPECT_TRUE(dialog.GetDlgItem(CConfigureLoadGeoid99::IDC_BTN_START_LOADING)->IsWindowEnabled());
   dialog.CheckDlgButton(CConfigureLoadGeoid99::IDC_CHECK_RESTART, BST_UNCHECKED);
   dialog.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(dialog.GetWidget()->grab().toImage().save(QString::fromStdString(ScreenshotPath("height_map_dialog.png"))));
+  ASSERT_FALSE(WriteScreenshot(dialog.GetWidget()->grab().toImage(), "height_map_dialog.png").isNull());
   EXPECT_TRUE(ClippedCaptions(dialog.GetWidget()).empty()) << testing::PrintToString(ClippedCaptions(dialog.GetWidget()));
 
   bulk.DuplicateAck(1);

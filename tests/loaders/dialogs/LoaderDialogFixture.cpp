@@ -1,16 +1,13 @@
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "dialogs/base/ReceiverPort.h"
@@ -18,6 +15,7 @@
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "loaders/LoaderProgressDlg.h"
+#include "tests/common/Screenshot.h"
 #include "tests/toolkit/QtPump.h"
 
 CRecordedBoxes::CRecordedBoxes() {
@@ -195,23 +193,9 @@ std::vector<std::string> ClippedCaptions(const QWidget* widget) {
   return clipped;
 }
 
-std::string ScreenshotPath(const std::string& name) {
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
-  std::filesystem::create_directories(folder);
-  return (folder / name).string();
-}
-
 QImage SaveProgressScreenshot(const QImage& picture, const std::string& name) {
-  // The PNG goes into the file whole or not at all, so a copy of the test running beside this one
-  // never reads a file half written; this copy reads back the bytes it wrote.
-  QByteArray png;
-  QBuffer buffer(&png);
-  EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG")) << name;
-  QSaveFile file(QString::fromStdString(ScreenshotPath(name)));
-  EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit()) << name;
-  const QImage saved = QImage::fromData(png, "PNG");
+  const QImage saved = WriteScreenshot(picture, name);
+  EXPECT_FALSE(saved.isNull()) << name;
   EXPECT_GE(saved.width(), 400) << name;
   EXPECT_GE(saved.height(), 300) << name;
   QSet<QRgb> colours;

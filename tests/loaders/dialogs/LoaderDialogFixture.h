@@ -143,8 +143,6 @@ bool BarFilledAt(const QImage& picture, const QRect& bar, double fraction);
 // The texts of the labels, buttons and check boxes under the widget that their widgets cut short.
 std::vector<std::string> ClippedCaptions(const QWidget* widget);
 
-// The folder the screenshots go to (made when missing).
-std::string ScreenshotPath(const std::string& name);
-// Saves a picture of a progress dialog there and answers it as read back from the PNG written,
+// Saves a picture of a progress dialog in the screenshots folder and answers it as the PNG written holds it,
 // checked to be whole (the template's size) and drawn (log text, status, bar: several colours).
 QImage SaveProgressScreenshot(const QImage& picture, const std::string& name);

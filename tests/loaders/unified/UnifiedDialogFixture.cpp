@@ -10,6 +10,7 @@
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "tests/common/Screenshot.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Controls.h"
@@ -125,6 +126,6 @@ void UnifiedDialogTest::Click(CDialog& dialog, UINT id) {
 
 QImage UnifiedDialogTest::Screenshot(CDialog& dialog, const QString& name) {
   const QImage image = dialog.GetWidget()->grab().toImage();
-  EXPECT_TRUE(image.save(QString::fromStdString(ScreenshotPath(name.toStdString())))) << name.toStdString();
+  EXPECT_FALSE(WriteScreenshot(image, name.toStdString()).isNull()) << name.toStdString();
   return image;
 }
