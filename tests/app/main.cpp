@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "app/ReceiverLink.h"
+#include "tests/toolkit/FreshApplication.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   toolkit::Initialize();
   // As the program's start-up does, before any port opens.
   RegisterReceiverDevices();
+  testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   const int result = RUN_ALL_TESTS();
   ShutDownConnectionManager();
   return result;

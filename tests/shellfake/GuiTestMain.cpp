@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "io/TVXVeviROConfigurator.h"
+#include "tests/toolkit/FreshApplication.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   toolkit::Initialize();
+  testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   const int result = RUN_ALL_TESTS();
   CTVXVeviROConfigurator::DestroyInstance();
   return result;

@@ -1,6 +1,8 @@
 // The toolkit's tests need one QApplication for the whole program; they run offscreen.
 #include "toolkit/Toolkit.h"
 
+#include "tests/toolkit/FreshApplication.h"
+
 #include <QApplication>
 
 #include <clocale>
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   toolkit::Initialize();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   return RUN_ALL_TESTS();
 }
