@@ -69,6 +69,8 @@ std::string GetSRecordError();
 int GetSRecordErrorLine();
 // The last error for the user: its text without the line end, and "(line %d)" when it has one.
 std::string GetSRecordErrorReport();
+// The same, naming the file it was met in: "Bad S-Record in file '<path>': <report>".
+std::string GetSRecordErrorReport(const std::string& path);
 
 // From the file's position: reads the S0 records up to the first other record, finds the marker
 // record "TVX SWINFO VER nnn" and joins the data of the S0 records after it. 1 when a block was
