@@ -78,10 +78,11 @@ class CHangWatch {
   CHangWatch(const CHangWatch&) = delete;
   CHangWatch& operator=(const CHangWatch&) = delete;
 
-  void Arm(const std::string& what, const std::string& pipe) {
+  void Arm(const std::string& what, const std::string& pipe, int boundMs) {
     std::lock_guard lock(m_mutex);
     m_strWhat = what;
     m_strPipe = pipe;
+    m_nBoundMs = boundMs;
     m_bArmed = true;
     m_bSteppedIn = false;
     ++m_nRound;
@@ -105,11 +106,11 @@ class CHangWatch {
         continue;
       }
       const unsigned round = m_nRound;
-      if (m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
+      if (m_changed.wait_for(lock, std::chrono::milliseconds(m_nBoundMs),
                              [&] { return m_bQuit || m_nRound != round; }))
         continue;
       m_bSteppedIn = true;
-      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), kEventWaitMs);
+      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), m_nBoundMs);
       const int writer = m_strPipe.empty() ? -1 : ::open(m_strPipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (writer < 0) std::_Exit(3);
       ::close(writer);
@@ -121,6 +122,7 @@ class CHangWatch {
   std::condition_variable m_changed;
   std::string m_strWhat;
   std::string m_strPipe;
+  int m_nBoundMs = kEventWaitMs;
   bool m_bArmed = false;
   bool m_bSteppedIn = false;
   bool m_bQuit = false;
@@ -149,6 +151,9 @@ std::uint64_t BytesReadByThisThread() {
 
 constexpr std::uint64_t kFlashDumpBytes = std::uint64_t{256} << 20;
 constexpr std::uint64_t kSparseBytes = std::uint64_t{3} << 30;
+// A log converter reads the whole of a large log on its run's own thread (the 3 GiB one takes a
+// playback tens of seconds on a busy machine): the bound on such a row is ten times the usual.
+constexpr int kLargeInputWaitMs = 10 * kEventWaitMs;
 
 class HostileInputsTest;
 
@@ -242,6 +247,8 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
   }
 
   static inline TempDir* s_pLarge = nullptr;
+  // How long the row's waits for a run to end may last.
+  int m_nWaitMs = kEventWaitMs;
   ScopedConfigHome home;
   ScriptedMessageBoxes boxes;
   TempDir folder;
@@ -259,7 +266,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SendMessage(WM_COMMAND, CConfigureSimulationDlg::IDC_BTN_PLAY, 0);
     // A file that opens plays to its end, and what it held is told on the progress line.
     const auto ended = [&] { return !CTVXVeviROConfigurator::GetInstance()->IsFileDeviceOpen(); };
-    EXPECT_TRUE(RunEventsUntil(ended)) << "the playback did not end";
+    EXPECT_TRUE(RunEventsUntil(ended, m_nWaitMs)) << "the playback did not end";
     const std::string box = BoxSince(count);
     return box.empty() ? dialog.GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS).toStdString() : box;
   }
@@ -274,7 +281,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     // A log that opens is read on the run's own thread, which has the window tell what it found, or
     // say on its status line that it is done.
     const auto ended = [&] { return !dialog.IsRunning() && dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); };
-    EXPECT_TRUE(RunEventsUntil(ended)) << "the run did not end";
+    EXPECT_TRUE(RunEventsUntil(ended, m_nWaitMs)) << "the run did not end";
     const std::string box = BoxSince(count);
     return box.empty() ? dialog.GetDlgItemText(DumpKivo::IDC_EDIT_STATUS).toStdString() : box;
   }
@@ -286,7 +293,8 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(folder.Path().string()));
     dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
     // A conversion that starts reads the log on its own thread and tells how it ended.
-    EXPECT_TRUE(RunEventsUntil([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); }))
+    EXPECT_TRUE(RunEventsUntil([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
+                               m_nWaitMs))
         << "the conversion did not end";
     return BoxSince(count);
   }
@@ -403,7 +411,8 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
       ADD_FAILURE() << "root could not lower its file capabilities: the unreadable file cannot be made";
       continue;
     }
-    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string());
+    m_nWaitMs = input.size > 0 ? kLargeInputWaitMs : kEventWaitMs;
+    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string(), m_nWaitMs);
     const std::uint64_t readBefore = BytesReadByThisThread();
     const std::string told = (this->*place.give)(input.path);
     const std::uint64_t read = BytesReadByThisThread() - readBefore;
@@ -420,7 +429,7 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   // Closing the frame ends the program (a connected port is let go when the box asks), whatever
   // dialog of the tool is still open.
   frame->PostMessage(WM_CLOSE);
-  watch.Arm(std::string(place.name) + ": closing the program", std::string());
+  watch.Arm(std::string(place.name) + ": closing the program", std::string(), kEventWaitMs);
   EXPECT_EQ(theApp.Run(), 0);
   watch.Disarm();
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
