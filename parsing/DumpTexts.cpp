@@ -24,6 +24,22 @@ bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+// The log's title as a table name holds it before a tail of that many bytes: whole when the name
+// fits a file name's NAME_MAX bytes, else its first characters that fit (never a part of one, so a
+// title in any script stays UTF-8) and a digest of the whole title, so that the tables of two logs
+// whose long names differ only towards their end do not replace each other.
+std::string FittedTitle(std::string_view title, std::size_t tailBytes) {
+  if (title.size() + tailBytes <= NAME_MAX) return std::string(title);
+  char digest[8];
+  std::snprintf(digest, sizeof digest, "~%04x",
+                ComputeCrc16(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()));
+  const std::size_t room = NAME_MAX - std::min<std::size_t>(NAME_MAX, tailBytes + std::strlen(digest));
+  std::size_t characters = Utf8CharacterCount(title);
+  std::string_view kept = title;
+  while (kept.size() > room) kept = Utf8Prefix(title, --characters);
+  return std::string(kept) + digest;
+}
+
 }  // namespace
 
 namespace {
@@ -95,26 +111,6 @@ std::string FileNamePart(std::string_view text) {
   return part;
 }
 
-namespace {
-
-// The log's title as a table name holds it before a tail of that many bytes: whole when the name
-// fits a file name's NAME_MAX bytes, else its first characters that fit (never a part of one, so a
-// title in any script stays UTF-8) and a digest of the whole title, so that the tables of two logs
-// whose long names differ only towards their end do not replace each other.
-std::string FittedTitle(std::string_view title, std::size_t tailBytes) {
-  if (title.size() + tailBytes <= NAME_MAX) return std::string(title);
-  char digest[8];
-  std::snprintf(digest, sizeof digest, "~%04x",
-                ComputeCrc16(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()));
-  const std::size_t room = NAME_MAX - std::min<std::size_t>(NAME_MAX, tailBytes + std::strlen(digest));
-  std::size_t characters = Utf8CharacterCount(title);
-  std::string_view kept = title;
-  while (kept.size() > room) kept = Utf8Prefix(title, --characters);
-  return std::string(kept) + digest;
-}
-
-}  // namespace
-
 std::string MakeOutputName(const std::string& inputPath, const std::string& tag, const std::string& subtype,
                            const std::string& timeStart, const std::string& timeEnd, int part, bool glonass) {
   // Only the file name's extension goes: a dot in a folder name stays.
@@ -124,21 +120,21 @@ std::string MakeOutputName(const std::string& inputPath, const std::string& tag,
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
   const std::string_view title =
       std::string_view(inputPath).substr(nameStart, hasExtension ? dot - nameStart : std::string_view::npos);
-  std::string name = "_" + FileNamePart(tag) + "_" + FileNamePart(subtype);
+  std::string tail = "_" + FileNamePart(tag) + "_" + FileNamePart(subtype);
   char number[64];
   if (!timeStart.empty() && ReadLeadingDouble(timeStart) > 0) {
     std::snprintf(number, sizeof number, "_TS%.4f", ReadLeadingDouble(timeStart));
-    name += number;
+    tail += number;
   }
   if (!timeEnd.empty() && ReadLeadingDouble(timeEnd) > 0) {
     std::snprintf(number, sizeof number, "_TE%.4f", ReadLeadingDouble(timeEnd));
-    name += number;
+    tail += number;
   }
-  if (glonass) name += "_GLN";
+  if (glonass) tail += "_GLN";
   if (part > 0) {
     std::snprintf(number, sizeof number, "(%d)", part);
-    name += number;
+    tail += number;
   }
-  name += ".txt";
-  return inputPath.substr(0, nameStart) + FittedTitle(title, name.size()) + name;
+  tail += ".txt";
+  return inputPath.substr(0, nameStart) + FittedTitle(title, tail.size()) + tail;
 }
