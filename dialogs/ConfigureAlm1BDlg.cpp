@@ -8,6 +8,7 @@
 #include "dialogs/AlmanacBlock.h"
 #include "dialogs/ReplyText.h"
 #include "io/TVXVeviROPacket.h"
+#include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
 #include "platform/RegularFile.h"
 #include "platform/ReplacingFile.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr const char* kFilter = "Data Files (*.dat);;Text Files (*.txt);;All Files (*)";
 // The file is read this much at a time, up to its first almanac.
 constexpr std::size_t kReadChunk = 4096;
+// An almanac file is a few kB; of a longer file (a large log, a disk image picked by mistake) no
+// more than this is searched for one, so the window never waits on the rest.
+constexpr std::size_t kMaxAlmanacScan = std::size_t{1} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -64,9 +68,17 @@ void CConfigureAlm1BDlg::OnBtnSave() {
     MessageBox(GetSafeHwnd(), "Please choose file name.", MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
-  // Looked at, not opened: a pipe under the name would hold the window.
+  // Looked at, not opened: a pipe under the name would hold the window. What cannot be replaced
+  // (a pipe, a device, a folder) is refused now, before the user is asked to overwrite it.
+  const std::string path = m_strFile.toStdString();
   std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(m_strFile.toStdString(), ignored)) &&
+  const std::filesystem::file_status target = std::filesystem::status(path, ignored);
+  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target)) {
+    MessageBox(GetSafeHwnd(), "Saving GPS Almanac data failed: " + NotRegularFileText(path) + ".", MESSAGE_BOX_CAPTION,
+               MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored)) &&
       MessageBox(GetSafeHwnd(), "File already exists. Do you want to overwrite it?", MESSAGE_BOX_CAPTION,
                  MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return;
@@ -113,13 +125,21 @@ void CConfigureAlm1BDlg::OnBtnInject() {
   CAlmanacScanner scanner;
   std::uint8_t chunk[kReadChunk];
   bool decided = false;
-  while (!decided) {
+  for (std::size_t scanned = 0; !decided && scanned < kMaxAlmanacScan; scanned += sizeof chunk) {
     const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
     decided = scanner.Feed(chunk, count);
     if (count < sizeof chunk) break;
   }
   if (!decided && std::ferror(file.get())) {
     MessageBox(GetSafeHwnd(), "Could not read " + path + ".", MESSAGE_BOX_CAPTION, MB_OK | MB_ICONERROR);
+    return;
+  }
+  if (!decided && std::fgetc(file.get()) != EOF) {
+    MessageBox(GetSafeHwnd(),
+               FormatString("Could not find valid GPS Almanac data in the first %zu bytes of %s.\nAn almanac file is a "
+                            "few kB: the rest of a longer file is not searched.",
+                            kMaxAlmanacScan, path.c_str()),
+               MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   const AlmanacBlock found = scanner.Finish();

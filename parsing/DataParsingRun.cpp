@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -364,7 +365,8 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   // message.
   for (unsigned calls = 0; !Stopped() && !feof_unlocked(in) && !ferror_unlocked(in); ++calls) {
     // The position costs a system call: asked every few messages, it still moves the bar smoothly.
-    if (calls % kProgressCalls == 0) ReportProgress(::ftello(in), size);
+    // The bar stays short of its end until the table is complete.
+    if (calls % kProgressCalls == 0) ReportProgress(std::min<long long>(::ftello(in), size - 1), size);
     const bool ok = dumper->ProcessNext(in, out.Get());
     if (g_messageHook) g_messageHook(m_bStopRequested);
     // The first table a write to failed: the run stops there, a full disk fills no more files.
@@ -392,10 +394,11 @@ bool DataParsingRun::DumpFile(const std::string& tag, const std::string& subtype
   } else if (const std::string shrank = InputShrank(position, size, m_options.inputFile); !shrank.empty()) {
     return StopWith(shrank);
   }
-  ReportProgress(position, size);
   if (!out.Close()) return StopWith(CannotWriteOutput(out));
   if (!glonass.Close()) return StopWith(CannotWriteOutput(glonass));
   if (const std::string removed = InputRemoved(in, m_options.inputFile); !removed.empty()) return StopWith(removed);
+  // Only a row that ended well shows its bar full: a run that stopped on a failure never shows 100.
+  ReportProgress(position, size);
   return true;
 }
 

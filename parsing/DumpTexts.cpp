@@ -1,7 +1,13 @@
 #include "parsing/DumpTexts.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+
+#include "messages/ByteCodec.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -16,6 +22,22 @@ std::string_view SkipBlanks(std::string_view text) {
 
 bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The log's title as a table name holds it before a tail of that many bytes: whole when the name
+// fits a file name's NAME_MAX bytes, else its first characters that fit (never a part of one, so a
+// title in any script stays UTF-8) and a digest of the whole title, so that the tables of two logs
+// whose long names differ only towards their end do not replace each other.
+std::string FittedTitle(std::string_view title, std::size_t tailBytes) {
+  if (title.size() + tailBytes <= NAME_MAX) return std::string(title);
+  char digest[8];
+  std::snprintf(digest, sizeof digest, "~%04x",
+                ComputeCrc16(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()));
+  const std::size_t room = NAME_MAX - std::min<std::size_t>(NAME_MAX, tailBytes + std::strlen(digest));
+  std::size_t characters = Utf8CharacterCount(title);
+  std::string_view kept = title;
+  while (kept.size() > room) kept = Utf8Prefix(title, --characters);
+  return std::string(kept) + digest;
 }
 
 }  // namespace
@@ -96,21 +118,23 @@ std::string MakeOutputName(const std::string& inputPath, const std::string& tag,
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   const std::size_t dot = inputPath.find_last_of('.');
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
-  std::string name = hasExtension ? inputPath.substr(0, dot) : inputPath;
-  name += "_" + FileNamePart(tag) + "_" + FileNamePart(subtype);
+  const std::string_view title =
+      std::string_view(inputPath).substr(nameStart, hasExtension ? dot - nameStart : std::string_view::npos);
+  std::string tail = "_" + FileNamePart(tag) + "_" + FileNamePart(subtype);
   char number[64];
   if (!timeStart.empty() && ReadLeadingDouble(timeStart) > 0) {
     std::snprintf(number, sizeof number, "_TS%.4f", ReadLeadingDouble(timeStart));
-    name += number;
+    tail += number;
   }
   if (!timeEnd.empty() && ReadLeadingDouble(timeEnd) > 0) {
     std::snprintf(number, sizeof number, "_TE%.4f", ReadLeadingDouble(timeEnd));
-    name += number;
+    tail += number;
   }
-  if (glonass) name += "_GLN";
+  if (glonass) tail += "_GLN";
   if (part > 0) {
     std::snprintf(number, sizeof number, "(%d)", part);
-    name += number;
+    tail += number;
   }
-  return name + ".txt";
+  tail += ".txt";
+  return inputPath.substr(0, nameStart) + FittedTitle(title, tail.size()) + tail;
 }

@@ -28,6 +28,9 @@ std::string FileNamePart(std::string_view text);
 
 // The table file of a run: the log path without the extension of its file name, "_", the tag's
 // letters, digits and '_', "_", the sub-format, "_TS"/"_TE" and the start/end time when they are
-// above 0, "_GLN" for the GLONASS table, "(part)" for parts after the first, ".txt".
+// above 0, "_GLN" for the GLONASS table, "(part)" for parts after the first, ".txt". A log title
+// too long for the whole to fit a file name is cut between characters and given a digest of its
+// own ("~" and four hex digits); the rest of the name is never cut, so the tables of one run keep
+// their own names.
 std::string MakeOutputName(const std::string& inputPath, const std::string& tag, const std::string& subtype,
                            const std::string& timeStart, const std::string& timeEnd, int part, bool glonass);

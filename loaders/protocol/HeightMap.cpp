@@ -21,6 +21,11 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// "Invalid file !!!" with the file and why, as the refusal of a file that does not open names them.
+std::string InvalidFileText(const std::string& path, const std::string& reason) {
+  return std::string(kInvalidFile) + " " + path + reason;
+}
+
 }  // namespace
 
 bool IsFileError(std::FILE* file) { return file && std::ferror(file); }
@@ -41,8 +46,12 @@ bool CHeightMap::Open(const std::string& path) {
     return Fail(std::string(kCannotOpen) + " " + CannotOpenText(path, opened));
   }
   std::uint8_t header[kFileHeaderBytes];
-  if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-    return Fail(IsFileError(file.get()) ? kFileIoError : kInvalidFile);
+  if (const std::size_t got = std::fread(header, 1, sizeof header, file.get()); got != sizeof header) {
+    if (IsFileError(file.get())) return Fail(kFileIoError);
+    if (got == 0) return Fail(InvalidFileText(path, " is empty."));
+    return Fail(InvalidFileText(path, FormatString(" holds %zu bytes, less than the %zu-byte header of a height map.",
+                                                   got, kFileHeaderBytes)));
+  }
 
   SBulkContent content;
   content.nDataId = BULK_USER_HEIGHT_MAP;
@@ -51,7 +60,10 @@ bool CHeightMap::Open(const std::string& path) {
   content.nRows = ReadI32(p);
   content.nColumns = ReadI32(p);
   const std::int32_t kind = ReadI32(p);
-  if (content.nRows <= 0 || content.nColumns <= 0 || kind != 1) return Fail(kInvalidFile);
+  if (content.nRows <= 0 || content.nColumns <= 0 || kind != 1)
+    return Fail(InvalidFileText(path, FormatString(": its header gives %d rows, %d columns and kind %d, where a height "
+                                                   "map has rows and columns above 0 and kind 1.",
+                                                   content.nRows, content.nColumns, kind)));
   m_content = content;
   m_bHeaderRead = true;
 
@@ -60,7 +72,9 @@ bool CHeightMap::Open(const std::string& path) {
   if (points > kMaxHeightMapPoints) return Fail("Total points must not exceed 262,000 !!!");
   if (std::fabs(LatitudeSpacing()) < kMinSpacing || std::fabs(LongitudeSpacing()) < kMinSpacing ||
       !std::isfinite(LatitudeSpacing()) || !std::isfinite(LongitudeSpacing()))
-    return Fail(kInvalidFile);
+    return Fail(InvalidFileText(path, FormatString(": its spacing is %.8f by %.8f degrees, where a height map's is "
+                                                   "at least %.5f.",
+                                                   LatitudeSpacing(), LongitudeSpacing(), kMinSpacing)));
 
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(points) * 4);
   if (std::fread(raw.data(), 1, raw.size(), file.get()) != raw.size()) {

@@ -21,7 +21,7 @@ class CHeightMap {
   // with the text for the dialog's status field when it does not open, is short, has a bad
   // header, too many points, or a height that does not fit.
   bool Open(const std::string& path);
-  // The text of the last failed Open ("Invalid file !!!" and the others).
+  // The text of the last failed Open ("Invalid file !!!" with the file and why, and the others).
   const std::string& Error() const { return m_strError; }
   // False when the header fields were not read (the value fields keep their old texts then).
   bool HeaderRead() const { return m_bHeaderRead; }

@@ -75,9 +75,17 @@ std::string EmptyImageText(const std::string& path) {
 }  // namespace
 
 std::string CMultiImageFile::RefuseImageFile(const std::string& path) {
-  const OpenedFile opened = CheckRegularFile(path);
-  if (opened.Failed()) return CannotOpenImageText(path, opened);
-  return opened.size == 0 ? EmptyImageText(path) : std::string();
+  const OpenedFile opened = OpenRegularFile(path);
+  const std::unique_ptr<std::FILE, FileCloser> file(opened.file);
+  if (!file) return CannotOpenImageText(path, opened);
+  if (opened.size == 0) return EmptyImageText(path);
+  // Every line is read as the parse will read it: a file picked by mistake is refused at its first
+  // line that is no record, not after the identification has moved the receiver's port for it.
+  SRecord record;
+  SRecordResult result;
+  while ((result = ReadSRecordLine(file.get(), record)) == RS_OK) {
+  }
+  return result == RS_ERR ? GetSRecordErrorReport(path) : std::string();
 }
 
 bool CMultiImageFile::Fail(CLoaderLog& log, std::string text) {
@@ -118,7 +126,7 @@ bool CMultiImageFile::ParseImageFile(const std::string& path, CLoaderLog& log) {
     if (result == RS_EOF) break;
     if (result == RS_ERR) {
       // Later images would vanish without a word: the file is refused with the bad line named.
-      return Fail(log, FormatString("Bad S-Record in file '%s': %s", path.c_str(), GetSRecordErrorReport().c_str()));
+      return Fail(log, GetSRecordErrorReport(path));
     }
     const auto closeImage = [&] {
       if (g_ImageTable.nImageCount == kMaxImages) return false;

@@ -71,9 +71,9 @@ class CMultiImageFile {
   // load.
   bool ParseImageFile(const std::string& path, CLoaderLog& log);
   const std::string& LastError() const { return m_strError; }
-  // Why the file cannot be loaded, known before any of it is read (it does not open, and a pipe, a
-  // device or a folder is refused unopened; or it is empty), in ParseImageFile's words; empty when
-  // it can be read.
+  // Why the file cannot be loaded, known before the receiver is asked: it does not open (a pipe, a
+  // device or a folder is refused unopened), it is empty, or one of its lines is no S-record (told
+  // at the first such line), in ParseImageFile's words; empty when every line reads.
   static std::string RefuseImageFile(const std::string& path);
   // What the box that tells a file that cannot be loaded says before the reason.
   static constexpr const char* kCannotParse = "Unable to Parse download file, please recheck ...\n\n";

@@ -87,33 +87,38 @@ bool AppendRecord(const SRecord& record, int line) {
   return true;
 }
 
-// One line of the file: its characters before the line end, of which the first
-// kMaxSRecordLineChars + 1 are kept (one beyond the limit tells an over-long line), and how many
-// there were.
+// One line of the file: its characters before the line end, up to the first one that makes it
+// longer than any record.
 struct SLine {
   char text[kMaxSRecordLineChars + 2] = {};
   long total = 0;
   bool read = false;  // anything at all, a lone line feed included
+  bool tooLong = false;  // reading stopped inside the line, at the first character past the limit
 };
 
-// Reads up to and including the next line feed (or to the end of the file).
+// Reads up to and including the next line feed (or to the end of the file), but never further
+// into a line than the first character past the longest record: a file without line ends (a raw
+// flash dump, a picked log) is refused after that many bytes instead of being read whole.
 SLine ReadLine(std::FILE* file) {
-  constexpr long kKeep = kMaxSRecordLineChars + 1;
   SLine line;
   int c;
   while ((c = std::getc(file)) != EOF) {
     line.read = true;
     if (c == '\n') break;
-    if (line.total < kKeep) line.text[line.total] = static_cast<char>(c);
-    ++line.total;
+    line.text[line.total++] = static_cast<char>(c);
+    // The longest record may still be followed by the CR of its line end.
+    if (line.total > kMaxSRecordLineChars && (line.total > kMaxSRecordLineChars + 1 || c != '\r')) {
+      line.tooLong = true;
+      return line;
+    }
   }
   // A CR before the line feed belongs to the line end.
-  if (line.total > 0 && line.total <= kKeep && line.text[line.total - 1] == '\r') line.text[--line.total] = '\0';
+  if (line.total > 0 && line.text[line.total - 1] == '\r') line.text[--line.total] = '\0';
   return line;
 }
 
 bool IsBlank(const SLine& line) {
-  if (line.total > kMaxSRecordLineChars) return false;
+  if (line.tooLong) return false;
   for (long i = 0; i < line.total; ++i)
     if (line.text[i] != ' ' && line.text[i] != '\t' && line.text[i] != '\r') return false;
   return true;
@@ -165,7 +170,7 @@ SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
     if (OnlyBlanksLeft(file)) return RS_EOF;
     return refuse("Blank line between records");
   }
-  if (read.total > kMaxSRecordLineChars)
+  if (read.tooLong)
     return refuse(FormatString("Line too long: more than %d characters", kMaxSRecordLineChars));
   const char* line = read.text;
   const int n = static_cast<int>(read.total);
@@ -317,6 +322,10 @@ std::string GetSRecordErrorReport() {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (g_nErrorLine > 0) text += FormatString(" (line %d)", g_nErrorLine);
   return text;
+}
+
+std::string GetSRecordErrorReport(const std::string& path) {
+  return FormatString("Bad S-Record in file '%s': %s", path.c_str(), GetSRecordErrorReport().c_str());
 }
 
 int ReadSwInfo(std::FILE* file, SSwInfo* out, bool print) {

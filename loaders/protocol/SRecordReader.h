@@ -51,7 +51,8 @@ struct SSwInfo {
 
 // Reads and checks the next line (ending in CR LF or LF alone). Blank lines right after an end
 // record (S7, S8, S9) are passed over, and blank lines that run to the end of the file end it
-// (RS_EOF); any other blank line is an error.
+// (RS_EOF); any other blank line is an error. A line longer than any record is refused at its
+// first character past the longest one, and the rest of it is not read.
 SRecordResult ReadSRecordLine(std::FILE* file, SRecord& record);
 // Reads records until a chunk of contiguous S3 data is ready. RS_EOF at the end of the file or
 // at the S0 record that starts the next image.
@@ -69,6 +70,8 @@ std::string GetSRecordError();
 int GetSRecordErrorLine();
 // The last error for the user: its text without the line end, and "(line %d)" when it has one.
 std::string GetSRecordErrorReport();
+// The same, naming the file it was met in: "Bad S-Record in file '<path>': <report>".
+std::string GetSRecordErrorReport(const std::string& path);
 
 // From the file's position: reads the S0 records up to the first other record, finds the marker
 // record "TVX SWINFO VER nnn" and joins the data of the S0 records after it. 1 when a block was

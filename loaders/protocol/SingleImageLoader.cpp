@@ -107,7 +107,7 @@ bool CSingleImageLoader::ReadImageFile() {
   }
   if (result == RS_ERR) {
     // A damaged line would otherwise pass for the end of the image.
-    LoadError(GetSRecordErrorReport());
+    LoadError(GetSRecordErrorReport(m_options.strImagePath));
     return false;
   }
   if (!haveData) {
@@ -345,7 +345,7 @@ void CSingleImageLoader::SendKivoDownload() {
     SRecordChunk chunk;
     const SRecordResult result = ReadNextChunk(m_pImageFile.get(), chunk);
     if (result == RS_ERR) {
-      LoadError(GetSRecordErrorReport());
+      LoadError(GetSRecordErrorReport(m_options.strImagePath));
       return;
     }
     if (result == RS_EOF) {

@@ -1,9 +1,12 @@
 // Every place of the program that opens a file the user names, given what is no such file: a named
-// pipe nobody writes, a folder, a link to /dev/zero, an empty file and a file the user may not
-// read, each through the tool's own dialog in the program's main frame. Each is refused (or told
-// for what it is) in the tool's words and the system's, the window's thread comes back at once
-// and goes on taking events, and the program still closes. Each tool runs as a case of its own,
-// each input as a row of its own, so that one tool or input that fails hides none of the others.
+// pipe nobody writes, a folder, a link to /dev/zero, an empty file, a file the user may not read,
+// a raw flash dump of 256 MiB without a line end and a sparse file of 3 GiB, each through the
+// tool's own dialog in the program's main frame; and every place that writes beside its input,
+// given a log whose name takes nearly all of a file name's 255 bytes. Each is refused (or told
+// for what it is) in the tool's words and the system's, the window's thread reads no more of a
+// large file than it needs to decide, comes back and goes on taking events, and the program still
+// closes. Each tool runs as a case of its own, each input as a row of its own, so that one tool or
+// input that fails hides none of the others.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,16 +20,18 @@
 
 #include <cctype>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/DockBarTools.h"
 #include "app/MainFrame.h"
@@ -48,6 +53,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimReceiver.h"
+#include "tests/simreceiver/SimWholeReceiver.h"
 #include "toolkit/Controls.h"
 #include "views/NewMessageViewReceiverOptions.h"
 
@@ -71,10 +77,11 @@ class CHangWatch {
   CHangWatch(const CHangWatch&) = delete;
   CHangWatch& operator=(const CHangWatch&) = delete;
 
-  void Arm(const std::string& what, const std::string& pipe) {
+  void Arm(const std::string& what, const std::string& pipe, int boundMs) {
     std::lock_guard lock(m_mutex);
     m_strWhat = what;
     m_strPipe = pipe;
+    m_nBoundMs = boundMs;
     m_bArmed = true;
     m_bSteppedIn = false;
     ++m_nRound;
@@ -98,11 +105,11 @@ class CHangWatch {
         continue;
       }
       const unsigned round = m_nRound;
-      if (m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
+      if (m_changed.wait_for(lock, std::chrono::milliseconds(m_nBoundMs),
                              [&] { return m_bQuit || m_nRound != round; }))
         continue;
       m_bSteppedIn = true;
-      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), kEventWaitMs);
+      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), m_nBoundMs);
       const int writer = m_strPipe.empty() ? -1 : ::open(m_strPipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (writer < 0) std::_Exit(3);
       ::close(writer);
@@ -114,6 +121,7 @@ class CHangWatch {
   std::condition_variable m_changed;
   std::string m_strWhat;
   std::string m_strPipe;
+  int m_nBoundMs = kEventWaitMs;
   bool m_bArmed = false;
   bool m_bSteppedIn = false;
   bool m_bQuit = false;
@@ -121,11 +129,30 @@ class CHangWatch {
   std::thread m_thread;
 };
 
-// What the user is told of an input that is no regular file, of an empty one and of one they may
-// not read, the input's path given.
+// What the user is told of an input that is no regular file, of an empty one, of one they may not
+// read, of the flash dump and of the sparse file, the input's path given; and, by a place that
+// writes beside its input, of a log with a long name that it converted.
 struct SToldTexts {
-  std::string notRegular, empty, unreadable;
+  std::string notRegular, empty, unreadable, flashDump, sparse, longName;
 };
+
+// The bytes the calling thread has read from files, pipes and devices so far.
+std::uint64_t BytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "/proc/thread-self/io tells no rchar";
+  return 0;
+}
+
+constexpr std::uint64_t kFlashDumpBytes = std::uint64_t{256} << 20;
+constexpr std::uint64_t kSparseBytes = std::uint64_t{3} << 30;
+// A log converter reads the whole of a large log on its run's own thread (the 3 GiB one takes a
+// playback tens of seconds on a busy machine): the bound on such a row is ten times the usual.
+constexpr int kLargeInputWaitMs = 10 * kEventWaitMs;
 
 class HostileInputsTest;
 
@@ -133,6 +160,8 @@ struct SInputPlace {
   const char* name;
   // Reached with the receiver connected (the loaders), else without (playback needs the port closed).
   bool receiver;
+  // Writes what it makes of its input beside it (or into the test's folder), named after it.
+  bool writesBesideInput;
   // Gives the path to the tool through its dialog; answers what the user was told ("" for nothing).
   std::string (HostileInputsTest::*give)(const std::string& path);
   SToldTexts (*texts)(const std::string& path);
@@ -141,7 +170,39 @@ struct SInputPlace {
 void PrintTo(const SInputPlace& place, std::ostream* out) { *out << place.name; }
 
 class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
+ public:
+  // The large inputs, made once for the whole program. Erased flash reads 0xFF, so a raw dump is
+  // written as it is, bytes that are neither a line end nor zero; the 3 GiB file is sparse (its
+  // zeros cost no disk), and larger than a 32-bit position reaches.
+  static void SetUpTestSuite() {
+    s_pLarge = new TempDir;
+    std::ofstream dump(s_pLarge->File("flash.dat"), std::ios::binary);
+    const std::string mebibyte(std::size_t{1} << 20, '\xFF');
+    for (std::uint64_t written = 0; written < kFlashDumpBytes; written += mebibyte.size()) dump << mebibyte;
+    dump.close();
+    ASSERT_TRUE(dump) << "the flash dump could not be written";
+    std::ofstream(s_pLarge->File("sparse.dat")).close();
+    std::filesystem::resize_file(s_pLarge->File("sparse.dat"), kSparseBytes);
+  }
+  static void TearDownTestSuite() {
+    delete s_pLarge;
+    s_pLarge = nullptr;
+  }
+
  protected:
+  // A log of the simulated receiver, a few seconds from a time its ephemerides go out, under a name
+  // of 83 three-byte characters: with ".dat", 253 of a file name's 255 bytes.
+  std::string WriteLongNamedLog() {
+    SSimWholeReceiverOptions options;
+    options.without = {"stream"};
+    CSimWholeReceiver whole(options);
+    std::string log;
+    for (std::uint32_t t = 302400000; t <= 302405000; t += 100) log += whole.Unasked(2345, t);
+    std::string name;
+    for (int i = 0; i < 83; ++i) name += "\xE6\x97\xA5";
+    return folder.WriteFile(name + ".dat", log).string();
+  }
+
   void SetUp() override {
     ASSERT_TRUE(theApp.InitInstance());
     frame = theApp.m_pMainWnd;
@@ -167,11 +228,6 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     EXPECT_EQ(boxes.Count(), count + 1) << "more than one box";
     return boxes.Last().text;
   }
-  // The text of the box a worker has the window show since count boxes were.
-  std::string AwaitedBox(std::size_t count, const std::function<bool()>& ended) {
-    EXPECT_TRUE(RunEventsUntil([&] { return boxes.Count() > count && ended(); })) << "no box came";
-    return BoxSince(count);
-  }
 
   template <typename Dialog>
   Dialog& Tool(int id) {
@@ -189,6 +245,9 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     pane.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
   }
 
+  static inline TempDir* s_pLarge = nullptr;
+  // How long the row's waits for a run to end may last.
+  int m_nWaitMs = kEventWaitMs;
   ScopedConfigHome home;
   ScriptedMessageBoxes boxes;
   TempDir folder;
@@ -206,7 +265,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SendMessage(WM_COMMAND, CConfigureSimulationDlg::IDC_BTN_PLAY, 0);
     // A file that opens plays to its end, and what it held is told on the progress line.
     const auto ended = [&] { return !CTVXVeviROConfigurator::GetInstance()->IsFileDeviceOpen(); };
-    EXPECT_TRUE(RunEventsUntil(ended)) << "the playback did not end";
+    EXPECT_TRUE(RunEventsUntil(ended, m_nWaitMs)) << "the playback did not end";
     const std::string box = BoxSince(count);
     return box.empty() ? dialog.GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS).toStdString() : box;
   }
@@ -218,8 +277,12 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.GetDlgItemAs<CListCtrl>(DumpKivo::IDC_LIST_DUMPERS)->SetCheck(0, TRUE);
     dialog.SetDlgItemText(DumpKivo::IDC_EDIT_TRUTH, "371520.5:-1223015.5:12.3");
     dialog.SendMessage(WM_COMMAND, DumpKivo::IDC_BTN_START, 0);
-    // A log that opens is read on the run's own thread, which has the window tell what it found.
-    return AwaitedBox(count, [&] { return dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); });
+    // A log that opens is read on the run's own thread, which has the window tell what it found, or
+    // say on its status line that it is done.
+    const auto ended = [&] { return !dialog.IsRunning() && dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); };
+    EXPECT_TRUE(RunEventsUntil(ended, m_nWaitMs)) << "the run did not end";
+    const std::string box = BoxSince(count);
+    return box.empty() ? dialog.GetDlgItemText(DumpKivo::IDC_EDIT_STATUS).toStdString() : box;
   }
 
   std::string Rinex(const std::string& path) {
@@ -228,6 +291,10 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_INPUT, QString::fromStdString(path));
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(folder.Path().string()));
     dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
+    // A conversion that starts reads the log on its own thread and tells how it ended.
+    EXPECT_TRUE(RunEventsUntil([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
+                               m_nWaitMs))
+        << "the conversion did not end";
     return BoxSince(count);
   }
 
@@ -317,18 +384,24 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   if (place.receiver) ASSERT_NO_FATAL_FAILURE(Connect());
 
-  const struct {
+  struct SInput {
     const char* what;
     std::string path;
     std::string SToldTexts::*told;
-    bool asUser;  // given with the file permissions any user meets, whoever runs the test
-  } inputs[] = {
-      {"a pipe nobody writes", pipe, &SToldTexts::notRegular, false},
-      {"a folder", directory, &SToldTexts::notRegular, false},
-      {"a link to /dev/zero", zero, &SToldTexts::notRegular, false},
-      {"an empty file", empty, &SToldTexts::empty, false},
-      {"a file the user may not read", locked, &SToldTexts::unreadable, true},
+    bool asUser = false;  // given with the file permissions any user meets, whoever runs the test
+    std::uint64_t size = 0;  // of a large file, of which the window's thread must read little
   };
+  std::vector<SInput> inputs = {
+      {"a pipe nobody writes", pipe, &SToldTexts::notRegular},
+      {"a folder", directory, &SToldTexts::notRegular},
+      {"a link to /dev/zero", zero, &SToldTexts::notRegular},
+      {"an empty file", empty, &SToldTexts::empty},
+      {"a file the user may not read", locked, &SToldTexts::unreadable, true},
+      {"a flash dump of 256 MiB without a line end", s_pLarge->File("flash.dat").string(), &SToldTexts::flashDump,
+       false, kFlashDumpBytes},
+      {"a sparse file of 3 GiB", s_pLarge->File("sparse.dat").string(), &SToldTexts::sparse, false, kSparseBytes},
+  };
+  if (place.writesBesideInput) inputs.push_back({"a log with a name of 253 bytes", WriteLongNamedLog(), &SToldTexts::longName});
   CHangWatch watch;
   for (const auto& input : inputs) {
     SCOPED_TRACE(std::string(place.name) + " given " + input.what);
@@ -337,11 +410,16 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
       ADD_FAILURE() << "root could not lower its file capabilities: the unreadable file cannot be made";
       continue;
     }
-    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string());
+    m_nWaitMs = input.size > 0 ? kLargeInputWaitMs : kEventWaitMs;
+    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string(), m_nWaitMs);
+    const std::uint64_t readBefore = BytesReadByThisThread();
     const std::string told = (this->*place.give)(input.path);
+    const std::uint64_t read = BytesReadByThisThread() - readBefore;
     EXPECT_FALSE(watch.Disarm()) << "the window's thread waited on the input";
     enforced.reset();
     EXPECT_EQ(told, place.texts(input.path).*input.told);
+    // A large file is decided from its first bytes, or read on a run's own thread.
+    if (input.size > 0) EXPECT_LT(read, input.size / 16) << "the window's thread read " << read << " bytes";
     // The window's thread goes on taking events.
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
@@ -350,7 +428,7 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   // Closing the frame ends the program (a connected port is let go when the box asks), whatever
   // dialog of the tool is still open.
   frame->PostMessage(WM_CLOSE);
-  watch.Arm(std::string(place.name) + ": closing the program", std::string());
+  watch.Arm(std::string(place.name) + ": closing the program", std::string(), kEventWaitMs);
   EXPECT_EQ(theApp.Run(), 0);
   watch.Disarm();
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
@@ -358,58 +436,74 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
 }
 
 const SInputPlace kPlaces[] = {
-    {"playback", false, &HostileInputsTest::Playback,
+    {"playback", false, false, &HostileInputsTest::Playback,
      [](const std::string& p) -> SToldTexts {
-       return {"Cannot open input file.\n" + p + " is not a regular file.", "No receiver message was found in " + p + ".",
-               "Cannot open input file.\n" + p + ": Permission denied."};
+       const std::string nothing = "No receiver message was found in " + p + ".";
+       return {"Cannot open input file.\n" + p + " is not a regular file.", nothing,
+               "Cannot open input file.\n" + p + ": Permission denied.", nothing, nothing, ""};
      }},
-    {"Data Parsing", false, &HostileInputsTest::DataParsing,
+    {"Data Parsing", false, true, &HostileInputsTest::DataParsing,
      [](const std::string& p) -> SToldTexts {
-       return {"Unable to Open input file " + p + "\r\n" + p + " is not a regular file.",
-               "No receiver message was found in " + p + ".", "Unable to Open input file " + p + "\r\nPermission denied."};
+       const std::string nothing = "No receiver message was found in " + p + ".";
+       return {"Unable to Open input file " + p + "\r\n" + p + " is not a regular file.", nothing,
+               "Unable to Open input file " + p + "\r\nPermission denied.", nothing, nothing, "Done"};
      }},
-    {"RINEX", false, &HostileInputsTest::Rinex,
+    {"RINEX", false, true, &HostileInputsTest::Rinex,
      [](const std::string& p) -> SToldTexts {
+       const std::string nothing = "Rinex output failed.\nNo GPS measurements were found in the input file.";
        return {p + " is not a regular file. Please specify another and try again.",
                "The imput file is empty. Please specify another and try again.",
-               "Cannot open the file " + p + ":\nPermission denied"};
+               "Cannot open the file " + p + ":\nPermission denied", nothing, nothing, "Rinex output completed."};
      }},
-    {"profile Load", false, &HostileInputsTest::ProfileLoad,
+    {"profile Load", false, false, &HostileInputsTest::ProfileLoad,
      [](const std::string& p) -> SToldTexts {
        const std::string refused = "Unable to open " + p + ", please specify another file and try again\r\n";
+       const std::string tooLong = "The file " + p +
+                                   " is not a profile file: it is longer than a profile can be (1048576 bytes).\r\n"
+                                   "Nothing was sent to the receiver.";
        return {refused + p + " is not a regular file.",
                "The file " + p + " is not a profile file: it holds no profile commands.\r\nNothing was sent to the receiver.",
-               refused + p + ": Permission denied."};
+               refused + p + ": Permission denied.", tooLong, tooLong, ""};
      }},
-    {"almanac Inject", false, &HostileInputsTest::AlmanacInject,
+    {"almanac Inject", false, false, &HostileInputsTest::AlmanacInject,
      [](const std::string& p) -> SToldTexts {
+       const std::string tooLong = "Could not find valid GPS Almanac data in the first 1048576 bytes of " + p +
+                                   ".\nAn almanac file is a few kB: the rest of a longer file is not searched.";
        return {"Could not open the almanac file.\n" + p + " is not a regular file.",
-               "Could not find valid GPS Almanac data", "Could not open the almanac file.\n" + p + ": Permission denied."};
+               "Could not find valid GPS Almanac data", "Could not open the almanac file.\n" + p + ": Permission denied.",
+               tooLong, tooLong, ""};
      }},
-    {"terminal script", false, &HostileInputsTest::TerminalScript,
+    {"terminal script", false, false, &HostileInputsTest::TerminalScript,
      [](const std::string& p) -> SToldTexts {
        const std::string refused = "Could not open file " + p + ". Please select another file name and try again.\n";
-       return {refused + p + " is not a regular file.", "", refused + p + ": Permission denied."};
+       const std::string tooLong =
+           p + " is longer than a command script can be (4194304 bytes). No command of the file was sent.";
+       return {refused + p + " is not a regular file.", "", refused + p + ": Permission denied.", tooLong, tooLong, ""};
      }},
-    {"firmware image", true, &HostileInputsTest::FirmwareImage,
+    {"firmware image", true, false, &HostileInputsTest::FirmwareImage,
      [](const std::string& p) -> SToldTexts {
        const std::string refused = "Image file has wrong software type or corrupted!\n\n";
+       const std::string tooLong = refused + "Bad S-Record in file '" + p + "': Line too long: more than 126 characters (line 1)";
        return {refused + "Could not open file.\n" + p + " is not a regular file.", refused + "File has no data.",
-               refused + "Could not open file.\n" + p + ": Permission denied."};
+               refused + "Could not open file.\n" + p + ": Permission denied.", tooLong, tooLong, ""};
      }},
-    {"unified loader file", true, &HostileInputsTest::UnifiedFile,
+    {"unified loader file", true, false, &HostileInputsTest::UnifiedFile,
      [](const std::string& p) -> SToldTexts {
-       const std::string refused = "Unable to Parse download file, please recheck ...\n\nUnable to open file '" + p +
-                                   "'. Please correct this and restart...\n";
+       const std::string cannotParse = "Unable to Parse download file, please recheck ...\n\n";
+       const std::string refused = cannotParse + "Unable to open file '" + p + "'. Please correct this and restart...\n";
+       const std::string tooLong =
+           cannotParse + "Bad S-Record in file '" + p + "': Line too long: more than 126 characters (line 1)";
        return {refused + p + " is not a regular file.",
-               "Unable to Parse download file, please recheck ...\n\nFile '" + p +
-                   "' is empty, please specify another and restart...",
-               refused + p + ": Permission denied."};
+               cannotParse + "File '" + p + "' is empty, please specify another and restart...",
+               refused + p + ": Permission denied.", tooLong, tooLong, ""};
      }},
-    {"height map", true, &HostileInputsTest::HeightMap,
+    {"height map", true, false, &HostileInputsTest::HeightMap,
      [](const std::string& p) -> SToldTexts {
-       return {"Unable to open the file !!! " + p + " is not a regular file.", "Invalid file !!!",
-               "Unable to open the file !!! " + p + ": Permission denied."};
+       const std::string header = "Invalid file !!! " + p + ": its header gives ";
+       const std::string wanted = ", where a height map has rows and columns above 0 and kind 1.";
+       return {"Unable to open the file !!! " + p + " is not a regular file.", "Invalid file !!! " + p + " is empty.",
+               "Unable to open the file !!! " + p + ": Permission denied.",
+               header + "-1 rows, -1 columns and kind -1" + wanted, header + "0 rows, 0 columns and kind 0" + wanted, ""};
      }},
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -112,11 +114,15 @@ TEST_F(AlmanacDlgTest, FilesThatMayNotBeInjectedAreRefusedBeforeAnythingIsSent) 
   EXPECT_TRUE(dialog->IsWindowVisible());
 }
 
+// Of a file longer than an almanac file can be, only the first MiB is searched: a log whose
+// almanac comes early is injected all the same.
 TEST_F(AlmanacDlgTest, TheAlmanacBehindOtherMessagesInALargeFileIsFound) {
   std::string log;
   for (std::uint32_t i = 0; log.size() < 200000; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
   const std::string almanac = CSimSetupCommands::BuildAlmanac(300);
-  const std::string file = tempDir.WriteFile("log.dat", log + almanac + log).string();
+  std::string rest;
+  while (rest.size() <= (1u << 20)) rest += log;
+  const std::string file = tempDir.WriteFile("log.dat", log + almanac + rest).string();
   Choose(AlmanacDlg::IDC_RADIO_INJECT);
   Press(AlmanacDlg::IDC_BTN_INJECT, file);
   ASSERT_TRUE(WaitForBox(1));
@@ -203,8 +209,8 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
   EXPECT_EQ(TempDir::ReadFile(existing), "keep");
 
-  // A folder that is not there, a device, and a disk that fills up: the failure is told, the
-  // dialog stays, and the earlier file is left as it was.
+  // A folder that is not there and a disk that fills up: the failure is told, the dialog stays,
+  // and the earlier file is left as it was.
   struct Case {
     std::string path;
     std::size_t diskBytes;  // 0: no limit
@@ -213,7 +219,6 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
       {tempDir.File("none/alm.dat").string(), 0,
        "Saving GPS Almanac data failed: could not open " + tempDir.File("none/alm.dat").string() +
            " (No such file or directory)"},
-      {"/dev/full", 0, "Saving GPS Almanac data failed: could not open /dev/full (it is not a regular file)"},
       {existing, 16, "Saving GPS Almanac data failed: could not write " + existing + " (File too large)"},
   };
   for (const Case& c : cases) {
@@ -238,6 +243,26 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
   Press(AlmanacDlg::IDC_BTN_SAVE, tempDir.File("new.dat").string());
   EXPECT_EQ(boxes.Last().text, "Please check connection.");
   EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+}
+
+// What cannot be replaced by a file (a pipe nobody reads, a device, a folder) is refused at once:
+// the user is not asked to overwrite it, and nothing is asked of the receiver.
+TEST_F(AlmanacDlgTest, SaveRefusesWhatIsNoRegularFileBeforeAsking) {
+  const std::string pipe = tempDir.File("pipe.dat").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string link = tempDir.File("full.dat").string();
+  std::filesystem::create_symlink("/dev/full", link);
+  for (const std::string& target : {pipe, link, tempDir.Path().string()}) {
+    SCOPED_TRACE(target);
+    boxes.Clear();
+    Press(AlmanacDlg::IDC_BTN_SAVE, target);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Saving GPS Almanac data failed: " + target + " is not a regular file.");
+    EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  }
+  ASSERT_TRUE(PumpAnswered(*sim));
+  EXPECT_EQ(WithoutMarkers(sim->Received()), "");
 }
 
 TEST_F(AlmanacDlgTest, TheChoiceEnablesItsButtonAndPicksThePickerKind) {

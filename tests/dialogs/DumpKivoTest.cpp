@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dialogs/DumpKivo.h"
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -167,6 +168,26 @@ TEST_F(DumpKivoTest, RunWritesTheTableWithProgressToTheEnd) {
   EXPECT_FALSE(Enabled(DumpKivo::IDC_BTN_STOP));
   const std::string table = TempDir::ReadFile(tempDir.File("day1_PVT1B_.txt"));
   EXPECT_EQ(CountLines(table), 2001);  // the header and one line per epoch
+}
+
+// A table whose last write fails (the disk fills as it is completed): the run says which and why
+// and stops, and its bar is not left full as if the table had been written.
+TEST_F(DumpKivoTest, ARunThatFailsAtItsLastWriteDoesNotShowItsBarFull) {
+  Set(DumpKivo::IDC_BROWSE_INPUT_FILE, tempDir.WriteFile("day1.dat", PvtLog(20)).string());
+  Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
+  List()->SetCheck(kPvtRow, TRUE);
+  {
+    CFileSizeLimit disk(16);
+    ASSERT_TRUE(disk.IsSet());
+    Click(DumpKivo::IDC_BTN_START);
+    WaitIdle();
+  }
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last().text, "Unable to write output file " + tempDir.File("day1_PVT1B_.txt").string() +
+                                   "\r\nFile too large.");
+  EXPECT_EQ(Status(), "Stopped");
+  EXPECT_LT(Progress(), 100);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"day1.dat"});
 }
 
 TEST_F(DumpKivoTest, TruthQuestionAnsweredNoWritesNoTable) {

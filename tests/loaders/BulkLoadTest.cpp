@@ -370,11 +370,22 @@ TEST(HeightMap, FilesAreCheckedWholeAtOpen) {
   const std::vector<float> four = {1.0f, -2.5f, 327.67f, -327.68f};
   const Case cases[] = {
       {"good", WriteHeightMap("hm_good.bin", 2, 2, 1, four), true, ""},
-      {"short header", WriteHeightMap("hm_hdr.bin", 2, 2, 1, {}, 0.5, 0.5, 30), false, "Invalid file !!!"},
-      {"kind 2", WriteHeightMap("hm_kind.bin", 2, 2, 2, four), false, "Invalid file !!!"},
-      {"no rows", WriteHeightMap("hm_rows.bin", 0, 2, 1, four), false, "Invalid file !!!"},
-      {"zero spacing", WriteHeightMap("hm_sp0.bin", 2, 2, 1, four, 0.0), false, "Invalid file !!!"},
-      {"tiny spacing", WriteHeightMap("hm_sp1.bin", 2, 2, 1, four, 0.5, 0.000005), false, "Invalid file !!!"},
+      {"empty", WriteHeightMap("hm_empty.bin", 2, 2, 1, {}, 0.5, 0.5, 0), false,
+       "Invalid file !!! " + InFolder("hm_empty.bin") + " is empty."},
+      {"short header", WriteHeightMap("hm_hdr.bin", 2, 2, 1, {}, 0.5, 0.5, 30), false,
+       "Invalid file !!! " + InFolder("hm_hdr.bin") + " holds 30 bytes, less than the 44-byte header of a height map."},
+      {"kind 2", WriteHeightMap("hm_kind.bin", 2, 2, 2, four), false,
+       "Invalid file !!! " + InFolder("hm_kind.bin") +
+           ": its header gives 2 rows, 2 columns and kind 2, where a height map has rows and columns above 0 and kind 1."},
+      {"no rows", WriteHeightMap("hm_rows.bin", 0, 2, 1, four), false,
+       "Invalid file !!! " + InFolder("hm_rows.bin") +
+           ": its header gives 0 rows, 2 columns and kind 1, where a height map has rows and columns above 0 and kind 1."},
+      {"zero spacing", WriteHeightMap("hm_sp0.bin", 2, 2, 1, four, 0.0), false,
+       "Invalid file !!! " + InFolder("hm_sp0.bin") +
+           ": its spacing is 0.00000000 by 0.50000000 degrees, where a height map's is at least 0.00001."},
+      {"tiny spacing", WriteHeightMap("hm_sp1.bin", 2, 2, 1, four, 0.5, 0.000005), false,
+       "Invalid file !!! " + InFolder("hm_sp1.bin") +
+           ": its spacing is 0.50000000 by 0.00000500 degrees, where a height map's is at least 0.00001."},
       {"512 x 512", WriteHeightMap("hm_big.bin", 512, 512, 1, {}), false, "Total points must not exceed 262,000 !!!"},
       // 65536 x 65536 wraps to 0 in 32 bits.
       {"wrapping product", WriteHeightMap("hm_wrap.bin", 65536, 65536, 1, {}), false,

@@ -129,16 +129,18 @@ TEST(SRecordLine, LongestLinesAreReadAndLongerOnesNamedWithTheirLine) {
     EXPECT_EQ(record.length, 56);
     EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_EOF);
   }
-  // One byte more, and far more: refused as too long on their own line, and the line after them
-  // is read as a line of its own.
-  for (const int bytes : {kMaxS3DataBytes + 1, 60, 120}) {
-    CTempSRecordFile file(good + SRecordLine(3, 0x1008, PatternBytes(static_cast<std::size_t>(bytes))) + good);
+  // One byte more, far more, and a line that never ends (a raw flash dump): refused as too long on
+  // their own line, with nothing read past the first character beyond the longest line.
+  const std::string flashDump = "S3" + std::string(1 << 20, '\xFF');
+  for (const std::string& tooLong : {SRecordLine(3, 0x1008, PatternBytes(kMaxS3DataBytes + 1)),
+                                     SRecordLine(3, 0x1008, PatternBytes(120)), flashDump}) {
+    CTempSRecordFile file(good + tooLong + good);
     SRecord record;
     ASSERT_EQ(ReadSRecordLine(file.File(), record), RS_OK);
-    EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_ERR) << bytes;
+    EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_ERR) << tooLong.size();
     EXPECT_EQ(record.type, -1);
-    EXPECT_EQ(GetSRecordErrorReport(), "Line too long: more than 126 characters (line 2)") << bytes;
-    EXPECT_EQ(ReadSRecordLine(file.File(), record), RS_OK) << bytes;
+    EXPECT_EQ(GetSRecordErrorReport(), "Line too long: more than 126 characters (line 2)") << tooLong.size();
+    EXPECT_EQ(std::ftell(file.File()), static_cast<long>(good.size()) + kMaxSRecordLineChars + 1) << tooLong.size();
   }
 }
 

@@ -219,7 +219,7 @@ TEST(SingleImageLoader, OneByteImageProgressAndRefusedImage) {
   FakeSingleHost damagedHost;
   CSingleImageLoader bad(damagedHost, Options(damaged.Path()));
   EXPECT_FALSE(bad.Start());
-  EXPECT_EQ(bad.Error(), "Illegal character in input (line 2)");
+  EXPECT_EQ(bad.Error(), "Bad S-Record in file '" + damaged.Path() + "': Illegal character in input (line 2)");
   // A refused image is the dialog's to report: the loader shows no failure of a load of its own.
   EXPECT_TRUE(damagedHost.failures.empty());
 

@@ -6,6 +6,7 @@
 #include "parsing/DumpMessagePVT1B.h"
 #include "parsing/DumpTexts.h"
 #include "parsing/DumperRegistry.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -117,6 +118,32 @@ TEST(DumpTextsTest, OutputNames) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(MakeOutputName(c.input, c.tag, c.subtype, c.start, c.end, c.part, c.glonass), c.name);
   }
+}
+
+// A log named in three-byte characters up to a file name's 255 bytes: each table name still fits,
+// still is UTF-8 and keeps its whole tail, and two logs whose names differ only at their end keep
+// their tables apart. A name that fits is left whole.
+TEST(DumpTextsTest, LongLogTitlesAreCutBetweenCharactersSoEveryTableNameFits) {
+  std::string title;
+  for (int i = 0; i < 83; ++i) title += "\xE6\x97\xA5";  // with ".dat", a name of 253 bytes
+  const std::string otherTitle = title.substr(0, title.size() - 3) + "\xE6\x9C\x88";
+  const auto table = [](const std::string& log) {
+    const std::string name = MakeOutputName("/logs/" + log + ".dat", "[CHNLSTATUS1B]", "AZEL", "3600", "", 2, true);
+    return name.substr(std::string("/logs/").size());
+  };
+  const std::string tail = "_CHNLSTATUS1B_AZEL_TS3600.0000_GLN(2).txt";
+  const std::string name = table(title);
+  EXPECT_LE(name.size(), 255u);
+  EXPECT_GT(name.size(), 252u) << "the title keeps what fits";
+  EXPECT_TRUE(IsValidUtf8(name));
+  EXPECT_TRUE(name.ends_with(tail)) << name;
+  const std::string kept = name.substr(0, name.find('~'));
+  EXPECT_TRUE(title.starts_with(kept));
+  EXPECT_EQ(kept.size() % 3, 0u) << "cut inside a character";
+  EXPECT_NE(table(otherTitle), name);
+
+  const std::string fits(255 - std::string("_PVT1B_.txt").size(), 'a');
+  EXPECT_EQ(MakeOutputName("/l/" + fits + ".dat", "[PVT1B]", "", "", "", 0, false), "/l/" + fits + "_PVT1B_.txt");
 }
 
 TEST(DumpTextsTest, MnemonicsAreBracketed) {

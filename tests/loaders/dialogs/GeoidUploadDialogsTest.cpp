@@ -301,15 +301,21 @@ TEST_F(GeoidDialogTest, BadHeightMapFilesAreRefusedWithTheirReasons) {
   struct Case {
     const char* name;
     std::string bytes;
-    std::string status;  // "" when the file is accepted
+    std::string status;  // "" when the file is accepted; "<file>" stands for the file's path
   };
   const Case cases[] = {
       {"short.bin", HeightMapFile({}, Heights(99)), "File too short: its header announces 100 heights !!!"},
-      {"header.bin", HeightMapFile({}, {}).substr(0, 30), "Invalid file !!!"},
-      {"kind.bin", HeightMapFile(kind2, Heights(100)), "Invalid file !!!"},
+      {"empty.bin", "", "Invalid file !!! <file> is empty."},
+      {"header.bin", HeightMapFile({}, {}).substr(0, 30),
+       "Invalid file !!! <file> holds 30 bytes, less than the 44-byte header of a height map."},
+      {"kind.bin", HeightMapFile(kind2, Heights(100)),
+       "Invalid file !!! <file>: its header gives 10 rows, 10 columns and kind 2, where a height map has rows and "
+       "columns above 0 and kind 1."},
       {"wide.bin", HeightMapFile(wide, {}), "Total points must not exceed 262,000 !!!"},
       {"huge.bin", HeightMapFile(huge, {}), "Total points must not exceed 262,000 !!!"},
-      {"flat.bin", HeightMapFile(flat, Heights(100)), "Invalid file !!!"},
+      {"flat.bin", HeightMapFile(flat, Heights(100)),
+       "Invalid file !!! <file>: its spacing is 0.00000500 by 0.25000000 degrees, where a height map's is at least "
+       "0.00001."},
       {"wrap.bin", HeightMapFile({}, wrapping), "Height 400.00 m at row 5, column 7 is out of range !!!"},
       {"nan.bin", HeightMapFile({}, nan), "Height at row 0, column 3 is not a finite number !!!"},
       {"exact.bin", HeightMapFile(exact, Heights(262000)), ""},
@@ -317,19 +323,25 @@ TEST_F(GeoidDialogTest, BadHeightMapFilesAreRefusedWithTheirReasons) {
   for (const Case& c : cases) {
     dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(good));
     ASSERT_TRUE(start());
-    dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(WriteFile(c.name, c.bytes)));
-    EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS).toStdString(), c.status) << c.name;
+    const std::string path = WriteFile(c.name, c.bytes);
+    dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
+    std::string status = c.status;
+    if (const std::size_t file = status.find("<file>"); file != std::string::npos) status.replace(file, 6, path);
+    EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS).toStdString(), status) << c.name;
     EXPECT_EQ(start(), c.status.empty()) << c.name;
     EXPECT_EQ(dialog.GetHeightMap() != nullptr, c.status.empty()) << c.name;
   }
   // A header that could not be read leaves the values of the last file shown.
   dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(good));
-  dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(WriteFile("k.bin", HeightMapFile(kind2, {}))));
+  const std::string kind2File = WriteFile("k.bin", HeightMapFile(kind2, {}));
+  dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(kind2File));
   EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_TOTAL_POINTS), "100");
+  const QString refused = dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS);
+  EXPECT_TRUE(refused.startsWith(QString::fromStdString("Invalid file !!! " + kind2File + ":"))) << refused.toStdString();
   // A name that does not open (yet) changes nothing shown; Start Loading then does nothing.
   dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(good + ".missing"));
   EXPECT_EQ(dialog.GetHeightMap(), nullptr);
-  EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS), "Invalid file !!!");
+  EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS), refused);
   int runs = 0;
   SetGeoidProgressRunner([&](CConfigureLoadGGM02ProgressDlg&) {
     ++runs;
