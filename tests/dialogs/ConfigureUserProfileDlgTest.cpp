@@ -341,6 +341,9 @@ TEST_F(ProfileDlgTest, TheSaveAsWaitsUntilTheLineHasCarriedTheProfile) {
     TickSend();
     EXPECT_EQ(echoes.Count(WM_TVX_TX_ECHO), 61u) << "no SAVEAS once the line had carried the profile";
     EXPECT_EQ(WaitBox(1), "Load completed!");
+    // The profile list the completed load asks for has come.
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
   }
   manager->RemoveListener(echoes.Handle());
 }

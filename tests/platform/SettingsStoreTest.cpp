@@ -223,7 +223,9 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
   const ScopedUnsetEnv xdg("XDG_CONFIG_HOME");
   const passwd* account = ::getpwuid(::geteuid());
   ASSERT_NE(account, nullptr);
-  EXPECT_EQ(CSettingsStore("Maker\\Zelvior").FilePath(), fs::path(account->pw_dir) / ".config" / "Maker" / "Zelvior" / "settings.ini");
+  // A store that writes into the system's shared temporary directory stops the test here, before
+  // the stranger below would write there.
+  ASSERT_EQ(CSettingsStore("Maker\\Zelvior").FilePath(), fs::path(account->pw_dir) / ".config" / "Maker" / "Zelvior" / "settings.ini");
 
   if (::geteuid() != 0) GTEST_SKIP() << "a user without an account is played by root only";
   uid_t stranger = 54321;
