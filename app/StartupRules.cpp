@@ -23,4 +23,7 @@ std::filesystem::path FindManual(const std::filesystem::path& folder, const std:
   return {};
 }
 
-bool ManualIsReadable(const std::filesystem::path& manual) { return !CheckRegularFile(manual.string()).Failed(); }
+std::string ManualProblem(const std::filesystem::path& manual) {
+  const OpenedFile checked = CheckRegularFile(manual.string());
+  return checked.Failed() ? CannotOpenReason(checked) : std::string();
+}

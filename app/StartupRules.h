@@ -25,5 +25,6 @@ void RecordEulaAccepted(CSettingsStore& store);
 // be read.
 std::filesystem::path FindManual(const std::filesystem::path& folder, const std::string& partNumber);
 
-// Whether a found manual can be handed to a viewer: a regular file the user may read.
-bool ManualIsReadable(const std::filesystem::path& manual);
+// Why a found manual cannot be handed to a viewer, which takes only a regular file the user may
+// read: "it is not a regular file" or the system's reason; empty when it can.
+std::string ManualProblem(const std::filesystem::path& manual);

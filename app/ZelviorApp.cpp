@@ -94,9 +94,9 @@ void CZelviorApp::OpenManual(const std::string& partNumber) {
     MessageBox(owner, "Unable to find PDF file starting with " + partNumber, MESSAGE_BOX_CAPTION, MB_ICONWARNING | MB_OK);
     return;
   }
-  if (!ManualIsReadable(manual)) {
-    MessageBox(owner, "Unable to open the manual " + manual.string() + "\nThe file cannot be read.", MESSAGE_BOX_CAPTION,
-               MB_ICONWARNING | MB_OK);
+  if (const std::string problem = ManualProblem(manual); !problem.empty()) {
+    MessageBox(owner, "Unable to open the manual " + manual.string() + "\nThe file cannot be read (" + problem + ").",
+               MESSAGE_BOX_CAPTION, MB_ICONWARNING | MB_OK);
     return;
   }
   if (!toolkit::StartProgram(QString::fromStdString(m_strDocumentViewer), {QString::fromStdString(manual.string())})) {

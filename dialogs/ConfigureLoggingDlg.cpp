@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 #include <utility>
@@ -31,11 +34,18 @@ CGpsRollover::SDayMemory& GpsDayMemory() {
   return memory;
 }
 
-// A folder files can be made in: it exists, is a folder and can be entered and written.
-bool IsUsableFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  return std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+// Why files cannot be made in a folder: 0 when it exists, is a folder and can be entered and
+// written, else the errno that says why (ENOENT: it is not there). Judged by the rights the
+// process writes with (its effective ones), not by access(), which lets root pass on rights it
+// has set aside.
+int FolderError(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0) return errno;
+  if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
+
+bool IsUsableFolder(const std::filesystem::path& folder) { return FolderError(folder) == 0; }
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -144,27 +154,29 @@ void CConfigureLoggingDlg::OnBtnStart() {
     return;
   }
   const std::string full = directory.string();
-  if (!IsUsableFolder(directory)) {
+  // Each refusal says the system's reason; a folder that is there, but read-only, is not offered
+  // for creation.
+  const auto refuse = [&](const char* format, int error) {
+    MessageBox(self, FormatString(format, full.c_str(), SystemErrorText(error).c_str()), MESSAGE_BOX_CAPTION, MB_OK);
+  };
+  std::error_code error;
+  const bool existed = std::filesystem::is_directory(directory, error);
+  if (!existed) {
     if (MessageBox(self, FormatString("Unable to Locate Path Name %s\r\nWould you like to create it?", full.c_str()), MESSAGE_BOX_CAPTION,
                    MB_YESNO) != IDYES) {
       return;
     }
-    std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error) {
-      MessageBox(self,
-                 FormatString("Unable to Create Path Name %s\r\nPlease enter another path name, or select one using [...]",
-                              full.c_str()),
-                 MESSAGE_BOX_CAPTION, MB_OK);
+      refuse("Unable to Create Path Name %s (%s)\r\nPlease enter another path name, or select one using [...]", error.value());
       return;
     }
-    if (!IsUsableFolder(directory)) {
-      MessageBox(self,
-                 FormatString("Unable to Locate Path Name %s\r\n, Please enter another path name, or select one using [...]",
-                              full.c_str()),
-                 MESSAGE_BOX_CAPTION, MB_OK);
-      return;
-    }
+  }
+  if (const int folderError = FolderError(directory); folderError != 0) {
+    refuse(existed ? "Unable to Write to Path Name %s (%s)\r\nPlease enter another path name, or select one using [...]"
+                   : "Unable to Locate Path Name %s (%s)\r\n, Please enter another path name, or select one using [...]",
+           folderError);
+    return;
   }
   SetDlgItemText(IDC_LOG_DIRECTORY, QString::fromStdString(full));
   name = GetDlgItemText(IDC_LOG_NAME);

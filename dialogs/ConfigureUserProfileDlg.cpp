@@ -9,6 +9,7 @@
 #include "dialogs/ProfileDialogTexts.h"
 #include "dialogs/ReplyText.h"
 #include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
@@ -38,6 +39,14 @@ int TimeoutMs(int operation) {
 }
 
 bool Holds(const QString& text, const char* part) { return text.contains(QLatin1String(part)); }
+
+// A Save whose file could not be written: what was to be saved (a line of the listing, or the
+// file), then the file and the system's reason. The earlier file stays.
+QString SaveFailedText(const QString& what, const CProfileFileWriter& file) {
+  return FormatProfileText("Unable to save %s, file write incomplete...", what) +
+         FormatProfileText("\r\nCould not write %s (", QString::fromStdString(file.Path())) +
+         QString::fromStdString(file.ErrorText()) + "); the file was left as it was.";
+}
 
 }  // namespace
 
@@ -126,7 +135,13 @@ void CConfigureUserProfileDlg::SetOperation(int operation) {
     m_bProfileSent = false;
     return;
   }
-  StartResponseTimer(TimeoutMs(operation));
+  StartOperationTimeout();
+}
+
+void CConfigureUserProfileDlg::StartOperationTimeout() {
+  const int periodMs = TimeoutMs(m_nOperation);
+  m_nTimeoutAtMs = StateClockMs() + periodMs;
+  StartResponseTimer(periodMs);
 }
 
 bool CConfigureUserProfileDlg::BusyCheck(bool save) {
@@ -363,7 +378,9 @@ bool CConfigureUserProfileDlg::SendProfileFile() {
   m_aLoadCommands.clear();
   m_sendRun.Start(std::move(commands), {.strPingReply = m_probe.GetPingReply()},
                   [this](const SProfileSendResult& result) { OnProfileSent(result); });
-  return true;
+  // The first step ran at once: a load it ended already (its first line could not be sent) was
+  // told there.
+  return m_nOperation == PROFILE_OP_LOAD;
 }
 
 void CConfigureUserProfileDlg::OnProfileSent(const SProfileSendResult& result) {
@@ -386,7 +403,7 @@ void CConfigureUserProfileDlg::OnProfileSent(const SProfileSendResult& result) {
     return;
   }
   // The Load's time-out counts from here: the receiver's answers to the lines do not extend it.
-  StartResponseTimer(TimeoutMs(PROFILE_OP_LOAD));
+  StartOperationTimeout();
   if (!result.astrSkippedPortLines.empty()) {
     QStringList lines;
     for (const std::string& line : result.astrSkippedPortLines) lines << QString::fromStdString(line);
@@ -423,6 +440,13 @@ void CConfigureUserProfileDlg::OnTimer(UINT_PTR id) {
   if (id != IDD) {
     CConfigureBaseDlg::OnTimer(id);
     return;
+  }
+  // The time-out is counted on the state clock; the tick only wakes the dialog to look at it.
+  if (m_nOperation != PROFILE_OP_NONE) {
+    if (const std::int64_t leftMs = m_nTimeoutAtMs - StateClockMs(); leftMs > 0) {
+      StartResponseTimer(static_cast<int>(leftMs));
+      return;
+    }
   }
   // The pending operation's reply never came.
   StopResponseTimer();
@@ -568,7 +592,7 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
   }
   if (name == "[PROFILE_BEGIN]") {
     m_bInsideProfile = true;
-    StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
+    StartOperationTimeout();
     return;
   }
   if (name == "[PROFILE_END]" && !m_bInsideProfile) {
@@ -587,13 +611,13 @@ void CConfigureUserProfileDlg::OnSaveReply(const QString& name, const QString& t
     if (written)
       Box("Save Complete.", MB_OK | MB_ICONINFORMATION);
     else
-      Box(FormatProfileText("Unable to save %s, file write incomplete...", QString::fromStdString(m_profileFile.Path())));
+      Box(SaveFailedText(QString::fromStdString(m_profileFile.Path()), m_profileFile));
     return;
   }
   if (!m_bInsideProfile || !IsProfileListingLine(name.toStdString(), text.toStdString())) return;
   // The listing goes on: its time-out counts from its latest line.
-  StartResponseTimer(TimeoutMs(PROFILE_OP_SAVE));
-  if (!WriteProfileLine(text)) FailOperation(FormatProfileText("Unable to save %s, file write incomplete...", text.trimmed()));
+  StartOperationTimeout();
+  if (!WriteProfileLine(text)) FailOperation(SaveFailedText(text.trimmed(), m_profileFile));
 }
 
 void CConfigureUserProfileDlg::OnLoadReply(const QString& text, const std::string& said) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,8 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   // Starts sending the commands ReadProfileFile read. Once every line has reached the receiver,
   // "[PROFILE]SAVEAS" with the profile name follows and the receiver's answer is awaited for the
   // Load's time-out; a line that could not be sent stops the load with one box that says so.
-  // False, and the user told why, when the sending cannot start.
+  // False, and the user told why, when the load ended at once (a name the receiver's commands
+  // cannot carry, a first line that could not be sent).
   bool SendProfileFile();
 
   int GetOperation() const { return m_nOperation; }
@@ -97,6 +99,9 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   void OnShowWindow(bool show) override;
   void UpdateOperationControls();
   void SetOperation(int operation);
+  // The pending operation's time-out starts again: it runs out on the state clock its period
+  // from now.
+  void StartOperationTimeout();
   // When an operation is pending asks whether to keep waiting; true when the caller may go on.
   bool BusyCheck(bool save);
   // Ends the pending operation: closes the profile file, drops "ALL", tells the user.
@@ -119,6 +124,8 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
   int Box(const QString& text, UINT type = MB_OK | MB_ICONWARNING);
 
   int m_nOperation = PROFILE_OP_NONE;
+  // When the pending operation's time-out runs out, on the state clock.
+  std::int64_t m_nTimeoutAtMs = 0;
   CProfileProbe m_probe;
   CProfileFileWriter m_profileFile;
   bool m_bInsideProfile = false;

@@ -2,8 +2,8 @@
 
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "dialogs/base/ReceiverPort.h"
+#include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
-#include "platform/Time.h"
 #include "shell/MainFrameServices.h"
 
 CProfileSendRun::CProfileSendRun(CConfigureBaseDlg& dialog, UINT_PTR timerId) : m_dialog(dialog), m_nTimerId(timerId) {
@@ -42,7 +42,7 @@ bool CProfileSendRun::OnTimer(UINT_PTR id) {
 }
 
 void CProfileSendRun::Step() {
-  const int wait = m_sender->Step(m_hooks, static_cast<std::int64_t>(GetTickCount64()));
+  const int wait = m_sender->Step(m_hooks, StateClockMs());
   if (wait != CProfileSender::kStepDone) {
     m_dialog.SetTimer(m_nTimerId, static_cast<UINT>(wait));
     return;

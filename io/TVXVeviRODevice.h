@@ -51,11 +51,13 @@ class CTVXVeviROReceiveRoom {
 };
 
 // What a device's writes still have ahead of them: the bytes it accepted that have not gone out on
-// its line yet (queued for its thread or held by the driver), and the rate the line carries them at
-// (0 for a device that sends at once, with no line rate).
+// its line yet (queued for its thread or held by the driver), the rate the line carries them at
+// (0 for a device that sends at once, with no line rate) and the bits each byte takes on the line
+// by its framing: a start bit, the data bits, a parity bit when there is parity, the stop bits.
 struct SVeviROWriteBacklog {
   std::size_t nBytes = 0;
   int nBaudRate = 0;
+  int nBitsPerByte = 10;
 };
 
 class CTVXVeviRODevice {

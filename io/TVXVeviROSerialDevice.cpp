@@ -275,6 +275,8 @@ SVeviROWriteBacklog CTVXVeviROSerialDevice::GetWriteBacklog() {
   std::size_t held = 0;
   if (m_line.GetOutputQueue(held) == 0) backlog.nBytes += held;
   backlog.nBaudRate = m_nBaudRate;
+  // The line's framing (SetLine): eight data bits and one stop bit, a parity bit when set.
+  backlog.nBitsPerByte = SerialParityOf(m_cParity) == SerialParity::None ? 10 : 11;
   return backlog;
 }
 

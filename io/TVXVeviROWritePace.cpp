@@ -4,13 +4,11 @@
 
 namespace {
 
-// Bits on the wire per byte: start, eight data bits, parity, stop.
-constexpr std::int64_t kLineBitsPerByte = 11;
-
-// Microseconds: a short line's time on a fast wire is a fraction of a millisecond.
-std::int64_t WireUs(std::size_t nBytes, int nBaudRate) {
-  if (nBaudRate <= 0) return 0;
-  return static_cast<std::int64_t>(nBytes) * kLineBitsPerByte * 1000000 / nBaudRate;
+// Microseconds the line needs for bytes by its rate and framing: a short line's time on a fast
+// wire is a fraction of a millisecond.
+std::int64_t WireUs(std::size_t nBytes, const SVeviROWriteBacklog& line) {
+  if (line.nBaudRate <= 0) return 0;
+  return static_cast<std::int64_t>(nBytes) * line.nBitsPerByte * 1000000 / line.nBaudRate;
 }
 
 // Whole milliseconds, rounded up, of a wait in microseconds.
@@ -19,7 +17,7 @@ int WaitOfUs(std::int64_t us) { return static_cast<int>(std::clamp<std::int64_t>
 }  // namespace
 
 void CTVXVeviROWritePace::Sent(std::size_t nBytes, const SVeviROWriteBacklog& backlog, std::int64_t nowMs) {
-  m_nLineFreeUs = std::max(m_nLineFreeUs, nowMs * 1000) + WireUs(nBytes, backlog.nBaudRate);
+  m_nLineFreeUs = std::max(m_nLineFreeUs, nowMs * 1000) + WireUs(nBytes, backlog);
 }
 
 int CTVXVeviROWritePace::WaitMs(const SVeviROWriteBacklog& backlog, std::int64_t nowMs) const {
@@ -27,8 +25,8 @@ int CTVXVeviROWritePace::WaitMs(const SVeviROWriteBacklog& backlog, std::int64_t
   // Ahead of the line by the limit's time on the wire: wait until the line has carried half of it,
   // so that each wake-up has a good part of the limit to send.
   const std::int64_t aheadUs = m_nLineFreeUs - nowMs * 1000;
-  if (aheadUs <= WireUs(kAheadBytes, backlog.nBaudRate)) return 0;
-  return std::max(1, WaitOfUs(aheadUs - WireUs(kAheadBytes / 2, backlog.nBaudRate)));
+  if (aheadUs <= WireUs(kAheadBytes, backlog)) return 0;
+  return std::max(1, WaitOfUs(aheadUs - WireUs(kAheadBytes / 2, backlog)));
 }
 
 int CTVXVeviROWritePace::DrainMs(const SVeviROWriteBacklog& backlog, std::int64_t nowMs) const {

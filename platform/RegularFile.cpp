@@ -6,12 +6,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 
 #include "platform/Time.h"
 
 namespace {
 
 int LastError() { return errno ? errno : EIO; }
+
+std::mutex g_openHookMutex;
+std::function<void(const std::string&)> g_openHook;
+
+void RunOpenHook(const std::string& path) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(g_openHookMutex);
+    hook = g_openHook;
+  }
+  if (hook) hook(path);
+}
 
 // Opens path with flags (O_NONBLOCK among them) when it names a regular file, and keeps the
 // descriptor only when it still is one; the flag is then dropped, so reads and writes behave as
@@ -29,11 +43,17 @@ int OpenRegularDescriptor(const std::string& path, int flags, OpenedFile& opened
     opened.notRegular = true;
     return -1;
   }
+  RunOpenHook(path);
   // O_NONBLOCK: an open of a pipe with no writer (or, to write, no reader) returns at once
   // instead of waiting for one.
   const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
-    opened.error = LastError();
+    // ENXIO: a pipe nobody reads, put under the name since it was looked at, or a device that is
+    // not there; either way no regular file.
+    if (errno == ENXIO)
+      opened.notRegular = true;
+    else
+      opened.error = LastError();
     return -1;
   }
   // Looked at again on what was opened: the name may have been given to a pipe meanwhile.
@@ -117,7 +137,16 @@ OpenedFile ReadRegularFile(const std::string& path, std::size_t limit, std::stri
 
 std::string NotRegularFileText(const std::string& path) { return path + " is not a regular file"; }
 
+std::string CannotOpenReason(const OpenedFile& opened) {
+  return opened.notRegular ? "it is not a regular file" : SystemErrorText(opened.error ? opened.error : EIO);
+}
+
 std::string CannotOpenText(const std::string& path, const OpenedFile& opened) {
   if (opened.notRegular) return NotRegularFileText(path) + ".";
-  return path + ": " + SystemErrorText(opened.error ? opened.error : EIO) + ".";
+  return path + ": " + CannotOpenReason(opened) + ".";
+}
+
+void SetRegularFileOpenHookForTesting(std::function<void(const std::string& path)> hook) {
+  std::lock_guard lock(g_openHookMutex);
+  g_openHook = std::move(hook);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 struct OpenedFile {
@@ -41,6 +42,14 @@ OpenedFile ReadRegularFile(const std::string& path, std::size_t limit, std::stri
 // "<path> is not a regular file", the refusal of such a path.
 std::string NotRegularFileText(const std::string& path);
 
+// Why a path could not be opened or read, without the path: "it is not a regular file" or the
+// system's reason ("Permission denied").
+std::string CannotOpenReason(const OpenedFile& opened);
+
 // Why a path could not be opened or read, as one sentence to put after a place's own words:
 // "<path> is not a regular file." or "<path>: <the system's reason>.".
 std::string CannotOpenText(const std::string& path, const OpenedFile& opened);
+
+// For tests: called with the path after it was looked at and before it is opened, where another
+// process may put something else under the name. Null removes it.
+void SetRegularFileOpenHookForTesting(std::function<void(const std::string& path)> hook);

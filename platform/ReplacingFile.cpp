@@ -95,12 +95,13 @@ bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
   }
   if (target.filename().empty()) return Fail(EISDIR);
   // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
-  // were opened for writing.
+  // were opened for writing. Judged by the rights the process writes with (its effective ones),
+  // not by access(), which lets root pass on rights it has set aside.
   struct stat earlier {};
   const bool exists = ::stat(target.c_str(), &earlier) == 0;
   if (exists && S_ISDIR(earlier.st_mode)) return Fail(EISDIR);
   if (exists && !S_ISREG(earlier.st_mode)) return Fail(0, kNotRegular);
-  if (exists && ::access(target.c_str(), W_OK) != 0) return Fail(errno);
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
   // Made beside the file, so it can take its place in one step; a link planted under the name is
   // not followed.
   const std::filesystem::path temp = target.parent_path() / ReplacingFileTemporaryName(target.filename().string());

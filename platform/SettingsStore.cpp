@@ -1,5 +1,9 @@
 #include "platform/SettingsStore.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +28,47 @@ std::function<void(const std::filesystem::path&)> g_beforeReplaceHook;
 // A settings file is a few kilobytes; one far longer is none, and is not read whole.
 constexpr std::size_t kMaxSettingsBytes = 4u << 20;
 
-std::filesystem::path UserConfigRoot() {
+// The home folder of the user's account, empty when the account has none that exists.
+std::filesystem::path AccountHome() {
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return {};
+  const std::filesystem::path home(found->pw_dir);
+  std::error_code error;
+  return home.is_absolute() && std::filesystem::is_directory(home, error) ? home : std::filesystem::path();
+}
+
+// Where the user's settings live: $XDG_CONFIG_HOME, else $HOME/.config, else the .config in the
+// home of the user's account. Never a folder other users share: a user without any of these gets
+// a folder of the temporary directory of their own (private is then true), which is checked
+// before every use.
+std::filesystem::path UserConfigRoot(bool& isPrivate) {
+  isPrivate = false;
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return xdg;
   const char* home = std::getenv("HOME");
-  return std::filesystem::path(home && home[0] ? home : "/tmp") / ".config";
+  if (home && home[0]) return std::filesystem::path(home) / ".config";
+  if (const std::filesystem::path account = AccountHome(); !account.empty()) return account / ".config";
+  isPrivate = true;
+  std::error_code error;
+  std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (error) temporary = "/tmp";
+  return temporary / ("zelvior-" + std::to_string(::geteuid()));
+}
+
+// Whether the settings may live in folder, a private folder of the temporary directory: only a
+// folder of this user's that nobody else may enter, never a link (another user may have put one,
+// or the folder, under its name). Made when make is true and it is not there. Empty when it may,
+// else why not.
+std::string PrivateFolderProblem(const std::filesystem::path& folder, bool make) {
+  if (make && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return SystemErrorText(errno);
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0) return SystemErrorText(errno);
+  if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0)
+    return folder.string() + " is not a folder of this user's alone";
+  return {};
 }
 
 // "Maker\\Zelvior" -> Maker/Zelvior; empty, "." and ".." parts are left out.
@@ -111,8 +151,12 @@ bool CSettingsStore::NoCase::operator()(const std::string& a, const std::string&
   return a.size() < b.size();
 }
 
-CSettingsStore::CSettingsStore(const std::string& applicationKey)
-    : CSettingsStore(applicationKey, UserConfigRoot()) {}
+CSettingsStore::CSettingsStore(const std::string& applicationKey) {
+  bool isPrivate = false;
+  const std::filesystem::path root = UserConfigRoot(isPrivate);
+  m_file = root / KeyFolder(applicationKey) / "settings.ini";
+  if (isPrivate) m_privateRoot = root;
+}
 
 CSettingsStore::CSettingsStore(const std::string& applicationKey, const std::filesystem::path& configRoot)
     : m_file(configRoot / KeyFolder(applicationKey) / "settings.ini") {}
@@ -153,15 +197,23 @@ std::string CSettingsStore::TakeTrouble() {
 
 CSettingsStore::LoadResult CSettingsStore::Load(Content& content) const {
   content.clear();
+  if (!m_privateRoot.empty()) {
+    struct stat status {};
+    if (::lstat(m_privateRoot.c_str(), &status) != 0 && errno == ENOENT) return LoadResult::Missing;
+    if (const std::string problem = PrivateFolderProblem(m_privateRoot, false); !problem.empty()) {
+      Complain("cannot be read (" + problem + "); using the default settings");
+      return LoadResult::NoFolder;
+    }
+  }
   std::string data;
   const OpenedFile opened = ReadRegularFile(m_file.string(), kMaxSettingsBytes, data);
   if (opened.error == ENOENT) return LoadResult::Missing;
   if (opened.Failed() || data.size() > kMaxSettingsBytes) {
-    const std::string reason = opened.notRegular            ? std::string("it is not a regular file")
-                               : data.size() > kMaxSettingsBytes ? "it is longer than settings can be"
-                                                                 : SystemErrorText(opened.error);
+    const std::string reason =
+        data.size() > kMaxSettingsBytes ? std::string("it is longer than settings can be") : CannotOpenReason(opened);
     Complain("cannot be read (" + reason + "); using the default settings");
-    return LoadResult::Unreadable;
+    // A file on the way to it that is no folder: no settings file can be there.
+    return opened.error == ENOTDIR ? LoadResult::NoFolder : LoadResult::Unreadable;
   }
 
   Section* section = nullptr;
@@ -221,6 +273,8 @@ bool CSettingsStore::WriteProfileString(const std::string& section, const std::s
   switch (Load(content)) {
     case LoadResult::Loaded:
     case LoadResult::Missing:
+    // The folder's own reason is told below.
+    case LoadResult::NoFolder:
       break;
     case LoadResult::Unreadable:
       // Replacing a file we cannot read would lose whatever it holds.
@@ -242,8 +296,11 @@ bool CSettingsStore::WriteProfileString(const std::string& section, const std::s
     for (const auto& [valueName, valueText] : values) text += valueName + '=' + EscapeValue(valueText) + '\n';
   }
 
-  // A folder that cannot be made (a read-only one above it) is the reason, not the missing folder
-  // that follows from it.
+  if (!m_privateRoot.empty()) {
+    if (const std::string problem = PrivateFolderProblem(m_privateRoot, true); !problem.empty()) return CannotSave(problem);
+  }
+  // A folder that cannot be made (a read-only one above it, a file in its place) is the reason,
+  // not the missing folder that follows from it.
   std::error_code error;
   std::filesystem::create_directories(m_file.parent_path(), error);
   if (error) return CannotSave(SystemErrorText(error.value()));

@@ -1,6 +1,8 @@
 #pragma once
 // The program's settings, by section and name, kept in an INI file per application key:
-// $XDG_CONFIG_HOME/<key>/settings.ini (else ~/.config/<key>/settings.ini). A key with backslashes
+// $XDG_CONFIG_HOME/<key>/settings.ini (else ~/.config/<key>/settings.ini, with the account's home
+// when HOME is not set). A user without any home keeps them in a folder of the temporary directory
+// that only they may enter, never in one other users share. A key with backslashes
 // ("Maker\\Zelvior") becomes nested folders.
 //
 // Every write rewrites the file whole through a CReplacingFile and keeps every other value, so a
@@ -47,7 +49,8 @@ class CSettingsStore {
   using Section = std::map<std::string, std::string, NoCase>;
   using Content = std::map<std::string, Section, NoCase>;
 
-  enum class LoadResult { Loaded, Missing, Unreadable, Damaged };
+  // NoFolder: what stands in the place of the file's folder is no folder the settings may use.
+  enum class LoadResult { Loaded, Missing, Unreadable, Damaged, NoFolder };
   LoadResult Load(Content& content) const;
   void Complain(const std::string& message) const;
   // A write failed for that reason: told, and false answered.
@@ -56,4 +59,6 @@ class CSettingsStore {
   static void Tell(const std::string& sentence);
 
   std::filesystem::path m_file;
+  // The private folder of the temporary directory the settings live in, when the user has no home.
+  std::filesystem::path m_privateRoot;
 };

@@ -174,11 +174,12 @@ TEST_F(ManualTest, EveryFailureIsToldToTheUser) {
   EXPECT_EQ(boxes.Last().text, "Unable to find PDF file starting with 54-718204-5118");
   EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONWARNING);
 
-  // A folder named like the manual cannot be read as one.
+  // A folder named like the manual cannot be read as one, and the box says why.
   std::filesystem::create_directory(folder.File("54-718204-5118"));
   theApp.OnHelpTechReference();
   ASSERT_EQ(boxes.Count(), 2u);
-  EXPECT_NE(boxes.Last().text.find("cannot be read"), std::string::npos) << boxes.Last().text;
+  EXPECT_EQ(boxes.Last().text, "Unable to open the manual " + folder.File("54-718204-5118").string() +
+                                   "\nThe file cannot be read (it is not a regular file).");
 
   // A viewer that cannot be started.
   folder.WriteFile("54-715536-5118.pdf", "%PDF-1.4\n");

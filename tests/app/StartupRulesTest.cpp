@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <unistd.h>
 
 #include "app/StartupRules.h"
 #include "platform/SettingsStore.h"
+#include "tests/common/FilePermissions.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -62,19 +62,20 @@ TEST(StartupRules, FindsTheManualByPartNumberAnywhereInTheName) {
   EXPECT_TRUE(FindManual(folder.Path(), MANUAL_TECH_REFERENCE).empty());
 }
 
+// Only a regular file the user may read counts as a manual; anything else is told with its reason.
 TEST(StartupRules, OnlyAReadableRegularFileCountsAsAManual) {
   TempDir folder;
   const auto file = folder.WriteFile("54-715536-5118.pdf", "%PDF");
-  EXPECT_TRUE(ManualIsReadable(file));
+  EXPECT_EQ(ManualProblem(file), "");
   std::filesystem::create_directory(folder.File("54-718204-5118 folder"));
   const auto directory = FindManual(folder.Path(), MANUAL_TECH_REFERENCE);
   ASSERT_FALSE(directory.empty());
-  EXPECT_FALSE(ManualIsReadable(directory));
-  EXPECT_FALSE(ManualIsReadable(folder.File("absent.pdf")));
-  if (geteuid() != 0) {
-    std::filesystem::permissions(file, std::filesystem::perms::none);
-    EXPECT_FALSE(ManualIsReadable(file));
-  }
+  EXPECT_EQ(ManualProblem(directory), "it is not a regular file");
+  EXPECT_EQ(ManualProblem(folder.File("absent.pdf")), "No such file or directory");
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  const FilePermissionsEnforced enforced;  // CI runs as root
+  if (!enforced.Active()) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+  EXPECT_EQ(ManualProblem(file), "Permission denied");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QPixmap>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,8 +19,11 @@
 
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "platform/RegularFile.h"
 #include "platform/Time.h"
+#include "tests/common/FilePermissions.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/PipeReleaser.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -106,8 +110,51 @@ TEST_F(LoggingDlgTest, StartChecksFolderAndNameFirst) {
   boxes.Answer(IDYES);
   Start((tempDir.Path() / "taken").string(), "a.dat.bak", Mode::None);
   EXPECT_EQ(boxes.Last().text, "Unable to Create Path Name " + (tempDir.Path() / "taken").string() +
-                                   "\r\nPlease enter another path name, or select one using [...]");
+                                   " (Not a directory)\r\nPlease enter another path name, or select one using [...]");
   EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+  EXPECT_TRUE(LogFileCalls().empty());
+}
+
+// A folder the user may not write in is told with the system's reason: one that is there is not
+// offered for creation, and one that cannot be made in it says why it cannot.
+TEST_F(LoggingDlgTest, AReadOnlyFolderIsToldWithTheSystemsReason) {
+  const std::filesystem::path readOnly = tempDir.Path() / "read-only";
+  std::filesystem::create_directory(readOnly);
+  std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const std::string inside = (readOnly / "logs").string();
+  const FilePermissionsEnforced enforced;  // CI runs as root
+  if (!enforced.Active()) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+  Start(readOnly.string(), "data.DAT", Mode::None);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last().text, "Unable to Write to Path Name " + readOnly.string() +
+                                   " (Permission denied)\r\nPlease enter another path name, or select one using [...]");
+  boxes.Answer(IDYES);
+  Start(inside, "data.DAT", Mode::None);
+  ASSERT_EQ(boxes.Count(), 3u);
+  EXPECT_EQ(boxes.Boxes()[1].text, "Unable to Locate Path Name " + inside + "\r\nWould you like to create it?");
+  EXPECT_EQ(boxes.Last().text, "Unable to Create Path Name " + inside +
+                                   " (Permission denied)\r\nPlease enter another path name, or select one using [...]");
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
+  EXPECT_TRUE(LogFileCalls().empty());
+}
+
+// A pipe nobody reads, put under the log's name after the name was found free, is refused at once:
+// the window does not wait for a reader, and logging does not begin.
+TEST_F(LoggingDlgTest, APipeUnderTheLogsNameIsRefusedWithoutWaiting) {
+  const std::string log = tempDir.File("PIPE.DAT").string();
+  SetRegularFileOpenHookForTesting([&](const std::string& path) {
+    if (path == log) ::mkfifo(log.c_str(), 0600);
+  });
+  CPipeReleaser releaser(log);
+  Start(tempDir.Path().string(), "PIPE.DAT", Mode::None);
+  releaser.Done();
+  SetRegularFileOpenHookForTesting(nullptr);
+  EXPECT_FALSE(releaser.Released()) << "logging waited for a reader of the pipe";
+  EXPECT_FALSE(dialog->IsLoggingActive());
+  EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+  EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to open file PIPE.DAT."));
   EXPECT_TRUE(Enabled(CConfigureLoggingDlg::IDC_BTN_START));
   EXPECT_TRUE(LogFileCalls().empty());
 }

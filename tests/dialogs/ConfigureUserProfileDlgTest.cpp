@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -28,8 +29,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dialogs/base/StateClock.h"
+#include "io/TVXVeviROPacket.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/TestWindow.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/ProfileStoreFixture.h"
 #include "toolkit/Controls.h"
@@ -73,9 +77,34 @@ class ProfileDlgTest : public ProfileStoreTest {
  protected:
   void SetUp() override {
     ProfileStoreTest::SetUp();
+    SetStateClock([this] { return (m_bFrozen ? m_nFrozenMs : MonotonicMs()) + m_nPassedMs; });
     dialog = std::make_unique<ProfileDlg>(nullptr);
   }
+  void TearDown() override {
+    ProfileStoreTest::TearDown();
+    SetStateClock(nullptr);
+  }
   void DropDialog() override { dialog.reset(); }
+
+  // The dialog's state clock, by which its time-outs and the pace of a profile on its way are
+  // counted: the monotonic clock, moved on by the test (Pass); frozen, only the test moves it.
+  static std::int64_t MonotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void Pass(std::int64_t ms) { m_nPassedMs += ms; }
+  void Freeze() {
+    m_nFrozenMs = MonotonicMs();
+    m_bFrozen = true;
+  }
+  // The dialog's timers tick once (sent by hand: when they are due is the state clock's matter).
+  void TickTimeout() { dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0); }
+  void TickSend() { dialog->SendMessage(WM_TIMER, ProfileDlg::SEND_TIMER_ID, 0); }
+  // The pending operation's time-out (15 s at most) passes.
+  void RunOutTimeout() {
+    Pass(15000);
+    TickTimeout();
+  }
   void ShowAndProbe() { ProfileStoreTest::ShowAndProbe(*dialog); }
 
   void Click(UINT id) {
@@ -123,6 +152,12 @@ class ProfileDlgTest : public ProfileStoreTest {
     return commands;
   }
 
+  // Whether the receiver heard that command line (whatever handler answered it).
+  bool Heard(const std::string& line) const {
+    const std::vector<std::string> commands = sim->Commands();
+    return std::find(commands.begin(), commands.end(), line) != commands.end();
+  }
+
   // The profile commands the receiver heard that begin so.
   std::size_t LinesReceived(const std::string& start) const {
     const std::vector<std::string> commands = ProfileCommands();
@@ -131,6 +166,11 @@ class ProfileDlgTest : public ProfileStoreTest {
   }
 
   std::unique_ptr<ProfileDlg> dialog;
+
+ private:
+  bool m_bFrozen = false;
+  std::int64_t m_nFrozenMs = 0;
+  std::int64_t m_nPassedMs = 0;
 };
 
 TEST_F(ProfileDlgTest, SaveKeepsOnlyTheListingsLinesAndLoadPutsThemBackLineByLine) {
@@ -216,7 +256,7 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   Save(file);
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_SAVE);
   EXPECT_EQ(dialog->GetResponseTagCount(), 6);
-  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the response timer runs out
+  RunOutTimeout();
   EXPECT_THAT(WaitBox(1), HasSubstr("did not answer the Save operation"));
   EXPECT_THAT(boxes.Last().text, HasSubstr("silent.tpt was left as it was"));
   EXPECT_FALSE(std::filesystem::exists(file));
@@ -229,35 +269,83 @@ TEST_F(ProfileDlgTest, ASilentReceiverEndsTheOperationThroughTheFailurePath) {
   ASSERT_TRUE(RunQtUntil([&] { return sim->Received().find("[PROFILE]SAVEAS,\"QUIET\"") != std::string::npos; }));
   ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD);
-  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);
+  RunOutTimeout();
   EXPECT_THAT(WaitBox(2), HasSubstr("did not answer the Load operation"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 }
 
-// A load's time-out counts from when its profile has gone out, as any operation's: the receiver's
-// answers to the lines meanwhile do not put it off.
-TEST_F(ProfileDlgTest, ALoadTimesOutOnItsFirstTickAfterTheProfileWentOut) {
+// A load's time-out is the operation's 15 s, counted from when its profile has gone out and its
+// SAVEAS with it: the receiver's answers to the lines, late ones too, do not put it off.
+TEST_F(ProfileDlgTest, ALoadTimesOutFifteenSecondsAfterItsSaveAs) {
   ShowAndProbe();
   CSimProfileStore* profiles = store.get();
   sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
     if (line.rfind("[PROFILE]SAVEAS", 0) == 0) return std::string();  // its answer never comes
     return profiles->Answer(line);
   });
+  Freeze();
   std::string text;
-  for (int i = 0; i < 200; ++i) text += "[NAVELEVMASK]" + std::to_string(i % 90) + "\n";
-  Load(tempDir.WriteFile("Long.tpt", text), /*reset=*/true);
-  ASSERT_TRUE(RunQtUntil([&] {
-    const std::vector<std::string> commands = sim->Commands();
-    return std::find(commands.begin(), commands.end(), "[PROFILE]SAVEAS,\"LONG\"") != commands.end();
-  })) << "the profile never went out";
+  for (int i = 0; i < 60; ++i) text += "[NAVELEVMASK]" + std::to_string(i % 90) + "\n";
+  Load(tempDir.WriteFile("Long.tpt", text), /*reset=*/false);
+  ASSERT_TRUE(RunQtUntil([&] { return LinesReceived("[NAVELEVMASK]") == 60; })) << "the profile never went out";
+  // The line has had the time to carry it: the SAVEAS follows, and the time-out counts from here.
+  Pass(1000);
+  TickSend();
+  ASSERT_TRUE(RunQtUntil([&] { return Heard("[PROFILE]SAVEAS,\"LONG\""); }));
   ASSERT_TRUE(PumpAnswered(*sim));
-  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD) << ::testing::PrintToString(BoxTexts());
-  EXPECT_EQ(boxes.Count(), 0u);
-  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the time-out after the 200 answered lines
-  ASSERT_EQ(boxes.Count(), 1u) << "the first time-out after the profile went out did not end the load";
+  // The receiver answers a line late, 10 s on.
+  Pass(10000);
+  sim->Send("[OK]NAVELEVMASK\r\n");
+  ASSERT_TRUE(PumpAnswered(*sim));
+  Pass(4999);
+  TickTimeout();
+  EXPECT_EQ(boxes.Count(), 0u) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_LOAD) << "timed out before its 15 s";
+  Pass(1);
+  TickTimeout();
+  ASSERT_EQ(boxes.Count(), 1u) << "no time-out 15 s after the SAVEAS";
   EXPECT_THAT(boxes.Last().text, HasSubstr("did not answer the Load operation in time"));
   EXPECT_THAT(boxes.Last().text, HasSubstr("It is not known whether the receiver stored the profile"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
+// The SAVEAS goes out only once the line has had the time to carry the whole profile, by the bits
+// its framing takes a byte: ten at 8N1, eleven with a parity bit. The profile's 960 bytes take one
+// second at 9600 baud 8N1; all of them are handed to the port at once.
+TEST_F(ProfileDlgTest, TheSaveAsWaitsUntilTheLineHasCarriedTheProfile) {
+  ShowAndProbe();
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "[NAVELEVMASK]1\n";  // 16 bytes a line as sent, with CR LF
+  const auto file = tempDir.WriteFile("Paced.tpt", text);
+  TestWindow echoes;  // hears every send as it is made
+  manager->AddListener(echoes.Handle());
+  const struct {
+    char parity;
+    int lineMs;
+  } cases[] = {{'N', 1000}, {'E', 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parity);
+    sim->SetBaud(9600);
+    ASSERT_TRUE(manager->ReconfigurePort(sim->DevicePath() + ",9600," + c.parity + ",KIVO,0,0", RECEIVER_PORT_INDEX));
+    boxes.Clear();
+    echoes.Clear();
+    Freeze();
+    const std::size_t before = LinesReceived("[NAVELEVMASK]");
+    Load(file, /*reset=*/false);
+    EXPECT_EQ(echoes.Count(WM_TVX_TX_ECHO), 60u) << "the SAVEAS went out with the profile";
+    ASSERT_TRUE(RunQtUntil([&] { return LinesReceived("[NAVELEVMASK]") == before + 60; }));
+    Pass(c.lineMs - 1);
+    TickSend();
+    EXPECT_EQ(echoes.Count(WM_TVX_TX_ECHO), 60u) << "the SAVEAS went out before the line could carry the profile";
+    Pass(1);
+    TickSend();
+    EXPECT_EQ(echoes.Count(WM_TVX_TX_ECHO), 61u) << "no SAVEAS once the line had carried the profile";
+    EXPECT_EQ(WaitBox(1), "Load completed!");
+    // The profile list the completed load asks for has come.
+    ASSERT_TRUE(PumpAnswered(*sim));
+    EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  }
+  manager->RemoveListener(echoes.Handle());
 }
 
 // A profile of about n bytes: one setting per line.
@@ -396,7 +484,7 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveNamesItsOwnFileNotTheFileBoxsNewText) {
     std::function<void()> end;
     std::string text;
   } cases[] = {
-      {"time-out", [&] { dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0); },
+      {"time-out", [&] { RunOutTimeout(); },
        "The receiver did not answer the Save operation in time.\r\nThe file " + file.string() +
            " was left as it was.\r\nPlease check power and cables and try again"},
       {"another operation", [&] { Click(ProfileDlg::IDC_BTN_SHOW_LIST); },
@@ -429,10 +517,7 @@ TEST_F(ProfileDlgTest, ALoadStoresUnderTheNameItBeganWith) {
     return profiles->Answer(line);
   });
   Load(tempDir.WriteFile("Rover.tpt", "[NAVELEVMASK]9\n"), /*reset=*/true);
-  ASSERT_TRUE(RunQtUntil([&] {
-    const std::vector<std::string> commands = sim->Commands();
-    return std::find(commands.begin(), commands.end(), "[USEPROFILE]\"NONE\"") != commands.end();
-  }));
+  ASSERT_TRUE(RunQtUntil([&] { return Heard("[USEPROFILE]\"NONE\""); }));
   dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "BASE");
   sim->Send("[OK]USEPROFILE\r\n");
   EXPECT_EQ(WaitBox(1), "Load completed!");
@@ -480,6 +565,29 @@ TEST_F(ProfileDlgTest, AFailedLineStopsTheLoadBeforeSaveAs) {
   EXPECT_EQ(WaitBox(1), "Unable to Load Parameter [NAVELEVMASK]9: writing it to the receiver's port failed.\r\n"
                         "The profile was not stored in the receiver.\r\nPlease check power and cables and try again");
   ASSERT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }));
+  RunQtPosted();
+  EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+}
+
+// The same after the receiver's reset to its defaults: the profile's first line cannot be sent when
+// the reset's acknowledgement comes, and that is told once.
+TEST_F(ProfileDlgTest, AFailedLineAfterTheResetIsToldOnce) {
+  ShowAndProbe();
+  CSimProfileStore* profiles = store.get();
+  sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
+    if (line == "[USEPROFILE]\"NONE\"") return std::string();  // acknowledged below, once the port fails
+    return profiles->Answer(line);
+  });
+  Load(tempDir.WriteFile("Half.tpt", "[NAVELEVMASK]9\r\n[DYNAMICS]SEA\r\n"), /*reset=*/true);
+  ASSERT_TRUE(RunQtUntil([&] { return Heard("[USEPROFILE]\"NONE\""); }));
+  sim->Unplug();
+  ASSERT_TRUE(RunQtUntil([&] { return !manager->SendCommand("[PING]\r\n", HWND{}, RECEIVER_PORT_INDEX); }));
+  const std::string ok = "[OK]USEPROFILE\r\n";
+  dialog->SendMessage(WM_TVX_RX_PACKET, 0,
+                      reinterpret_cast<LPARAM>(new CTVXVeviROPacket(ok.data(), ok.size(), PACKET_KIND_KIVO, 0)));
+  EXPECT_EQ(WaitBox(1), "Unable to Load Parameter [NAVELEVMASK]9: writing it to the receiver's port failed.\r\n"
+                        "The profile was not stored in the receiver.\r\nPlease check power and cables and try again");
   RunQtPosted();
   EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
@@ -573,13 +681,17 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeWrittenIsReportedNotCompleted) {
   EXPECT_THAT(WaitBox(1), HasSubstr("Unable to Open File"));
   EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
 
-  // A disk that is full: every write fails, and the earlier file stays as it was.
+  // A disk that is full: every write fails, and the earlier file stays as it was; the box names
+  // the line, the file and the system's reason.
   const auto full = tempDir.WriteFile("full.tpt", "[NAVELEVMASK]1\n");
   {
     CFileSizeLimit disk(8);
     ASSERT_TRUE(disk.IsSet());
     Save(full);
-    EXPECT_THAT(WaitBox(2), HasSubstr("file write incomplete"));
+    const std::string text = WaitBox(2);
+    EXPECT_THAT(text, ::testing::StartsWith("Unable to save " + store->CurrentSettings().front()));
+    EXPECT_THAT(text, ::testing::EndsWith(", file write incomplete...\r\nCould not write " + full.string() +
+                                          " (File too large); the file was left as it was."));
   }
   ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_THAT(BoxTexts(), Not(Contains("Save Complete.")));
@@ -599,7 +711,7 @@ TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
 
   store->SetSilent(true);
   Save(file);
-  dialog->SendMessage(WM_TIMER, ProfileDlg::IDD, 0);  // the response timer runs out
+  RunOutTimeout();
   EXPECT_THAT(WaitBox(2), HasSubstr("Base.tpt was left as it was"));
   EXPECT_EQ(TempDir::ReadFile(file), "[NAVELEVMASK]7\n[DYNAMICS]SEA\n");
 

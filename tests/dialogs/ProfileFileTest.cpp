@@ -371,7 +371,8 @@ TEST(ProfileSender, PausesOnlyOnTheNetwork) {
 // followed, only once the bytes before have had the time to reach the receiver.
 TEST(ProfileSender, KeepsAheadOfTheLineByNoMoreThanItsLimit) {
   constexpr int kBaud = 9600;
-  constexpr double kBytesPerMs = kBaud / 11000.0;
+  constexpr int kBits = 10;  // 8N1
+  constexpr double kBytesPerMs = kBaud / (kBits * 1000.0);
   const auto carried = [](std::int64_t ms) { return static_cast<std::size_t>(static_cast<double>(ms) * kBytesPerMs); };
   std::vector<SProfileCommand> commands;
   for (int i = 0; i < 400; ++i) commands.push_back({"[NAVELEVMASK]" + std::to_string(i % 90), false});
@@ -385,7 +386,7 @@ TEST(ProfileSender, KeepsAheadOfTheLineByNoMoreThanItsLimit) {
   } cases[] = {
       {"the port counts what it holds",
        [](std::size_t sent, std::size_t done) { return SVeviROWriteBacklog{sent > done ? sent - done : 0, 0}; }},
-      {"only the line's rate is known", [](std::size_t, std::size_t) { return SVeviROWriteBacklog{0, kBaud}; }},
+      {"only the line's rate is known", [](std::size_t, std::size_t) { return SVeviROWriteBacklog{0, kBaud, kBits}; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

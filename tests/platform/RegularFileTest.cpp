@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "tests/common/PipeReleaser.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -66,6 +68,43 @@ TEST(RegularFile, ReadsAreBoundedAndWritesMakeEmptyOrAppend) {
   ASSERT_NE(made.file, nullptr);
   std::fclose(made.file);
   EXPECT_TRUE(std::filesystem::is_regular_file(missing));
+}
+
+// The name may be given to a pipe between the look at it and the open, where nobody writes to
+// the pipe (or, to write, reads it): the open does not wait for that, and what it opened is
+// refused as no regular file.
+TEST(RegularFile, APathTurnedIntoAPipeAfterTheLookIsRefusedWithoutWaiting) {
+  TempDir folder;
+  const std::string path = folder.File("log").string();
+  SetRegularFileOpenHookForTesting([&](const std::string& opened) {
+    if (opened != path) return;
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  });
+  std::string bytes;
+  const struct {
+    const char* what;
+    std::function<OpenedFile()> open;
+  } cases[] = {
+      {"read", [&] { return OpenRegularFile(path); }},
+      {"check", [&] { return CheckRegularFile(path); }},
+      {"read whole", [&] { return ReadRegularFile(path, 10, bytes); }},
+      {"write", [&] { return OpenRegularFileToWrite(path, false); }},
+      {"append", [&] { return OpenRegularFileToWrite(path, true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    folder.WriteFile("log", "a regular file when looked at");
+    CPipeReleaser releaser(path);
+    const OpenedFile opened = c.open();
+    releaser.Done();
+    EXPECT_FALSE(releaser.Released()) << "the open waited for the pipe's other end";
+    EXPECT_TRUE(opened.notRegular);
+    EXPECT_EQ(opened.file, nullptr);
+    EXPECT_EQ(CannotOpenText(path, opened), path + " is not a regular file.");
+  }
+  SetRegularFileOpenHookForTesting(nullptr);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <string>
 
+#include "tests/common/FilePermissions.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -36,6 +40,25 @@ TEST(ReplacingFile, TheNewFilesNameFitsWhateverTheFilesName) {
   EXPECT_TRUE(file.Write("whole", 5));
   EXPECT_TRUE(file.Commit()) << file.ErrorText();
   EXPECT_EQ(TempDir::ReadFile(folder.File(longName)), "whole");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A file the user may not write is refused, as an open for writing would refuse it, although its
+// folder would let a new file take its name.
+TEST(ReplacingFile, AReadOnlyFileIsRefusedAndStays) {
+  TempDir folder;
+  const auto path = folder.WriteFile("table.txt", "earlier");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  CReplacingFile file;
+  {
+    const FilePermissionsEnforced enforced;  // CI runs as root
+    if (!enforced.Active()) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+    EXPECT_FALSE(file.Open(path.string()));
+  }
+  EXPECT_EQ(file.Error(), EACCES);
+  EXPECT_EQ(file.ErrorText(), "Permission denied");
+  EXPECT_FALSE(file.Commit());
+  EXPECT_EQ(TempDir::ReadFile(path), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
 }
 

@@ -1,10 +1,18 @@
 #include "platform/SettingsStore.h"
 
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "tests/common/FilePermissions.h"
 #include "tests/common/TempDir.h"
@@ -170,6 +178,131 @@ TEST_F(SettingsStoreTest, FolderInPlaceOfTheFileIsReportedNotCrashed) {
   EXPECT_NE(CSettingsStore::TakeTrouble().find("The settings cannot be saved in " + store.FilePath().string()),
             std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(store.FilePath()));
+}
+
+// A file where a folder of the settings' path should be: the save says so, not that a settings
+// file could not be read.
+TEST_F(SettingsStoreTest, AFileInPlaceOfTheSettingsFolderIsTold) {
+  tempDir.WriteFile("Maker", "a file");
+  CSettingsStore store = Store();
+  CSettingsStore::TakeTrouble();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(store.WriteProfileString("Settings", "Port", "x"));
+  testing::internal::GetCapturedStderr();
+  const std::string trouble = CSettingsStore::TakeTrouble();
+  EXPECT_THAT(trouble, testing::HasSubstr("The settings cannot be saved in " + store.FilePath().string() +
+                                          " (Not a directory)."));
+  EXPECT_THAT(trouble, testing::Not(testing::HasSubstr("cannot be read)")));
+}
+
+// The environment variable unset while this lives, put back afterwards.
+class ScopedUnsetEnv {
+ public:
+  explicit ScopedUnsetEnv(const char* name) : m_name(name) {
+    if (const char* value = std::getenv(name)) m_previous = value;
+    unsetenv(name);
+  }
+  ~ScopedUnsetEnv() {
+    if (m_previous) setenv(m_name, m_previous->c_str(), 1);
+  }
+  ScopedUnsetEnv(const ScopedUnsetEnv&) = delete;
+  ScopedUnsetEnv& operator=(const ScopedUnsetEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_previous;
+};
+
+// With neither HOME nor XDG_CONFIG_HOME the settings go to the home of the user's account; a user
+// whose account has none gets a folder of the temporary directory that is theirs alone, never the
+// .config the temporary directory shares with everyone, and never one another user put under its
+// name (as a link, or a folder of their own).
+TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
+  namespace fs = std::filesystem;
+  const ScopedUnsetEnv home("HOME");
+  const ScopedUnsetEnv xdg("XDG_CONFIG_HOME");
+  const passwd* account = ::getpwuid(::geteuid());
+  ASSERT_NE(account, nullptr);
+  // A store that writes into the system's shared temporary directory stops the test here, before
+  // the stranger below would write there.
+  ASSERT_EQ(CSettingsStore("Maker\\Zelvior").FilePath(), fs::path(account->pw_dir) / ".config" / "Maker" / "Zelvior" / "settings.ini");
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a user without an account is played by root only";
+  uid_t stranger = 54321;
+  while (::getpwuid(stranger)) ++stranger;
+  const std::string own = "zelvior-" + std::to_string(stranger);
+  // Temporary directories as the system's is: anyone may make entries in them. In each, another
+  // user (root here) has put something for the stranger's settings to run into: a shared .config
+  // that links to their folder, a link under the private folder's name, a folder of their own there.
+  ASSERT_EQ(::chmod(tempDir.Path().c_str(), 0711), 0);
+  const fs::path victim = tempDir.Path() / "victim";
+  fs::create_directory(victim);
+  fs::permissions(victim, fs::perms::all);
+  const struct {
+    const char* what;
+    std::function<void(const fs::path& shared)> plant;
+    bool saved;
+  } cases[] = {
+      {"a shared .config", [&](const fs::path& shared) { fs::create_directory_symlink(victim, shared / ".config"); }, true},
+      {"a link as the private folder", [&](const fs::path& shared) { fs::create_directory_symlink(victim, shared / own); }, false},
+      {"another user's folder", [&](const fs::path& shared) {
+         fs::create_directory(shared / own);
+         fs::permissions(shared / own, fs::perms::all);
+       }, false},
+  };
+  std::vector<fs::path> shared;
+  for (const auto& c : cases) {
+    shared.push_back(tempDir.Path() / ("tmp" + std::to_string(shared.size())));
+    fs::create_directory(shared.back());
+    ASSERT_EQ(::chmod(shared.back().c_str(), 01777), 0);
+    c.plant(shared.back());
+  }
+
+  // The stranger saves in a child process; it tells for each case whether the save succeeded and
+  // what the store said.
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0) _exit(2);
+    std::string text;
+    for (const fs::path& folder : shared) {
+      setenv("TMPDIR", folder.c_str(), 1);
+      CSettingsStore store("Maker\\Zelvior");
+      const bool saved = store.WriteProfileString("Settings", "Port", "/dev/ttyUSB0");
+      text += store.FilePath().string() + (saved ? " saved" : " not saved") + "\n" + CSettingsStore::TakeTrouble() + "\n";
+    }
+    static_cast<void>(::write(report[1], text.data(), text.size()));
+    _exit(0);
+  }
+  ::close(report[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stranger's child failed: " << status;
+
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const fs::path file = shared[i] / own / "Maker" / "Zelvior" / "settings.ini";
+    if (cases[i].saved) {
+      EXPECT_THAT(said, testing::HasSubstr(file.string() + " saved\n"));
+      struct stat folder {};
+      ASSERT_EQ(::lstat((shared[i] / own).c_str(), &folder), 0);
+      EXPECT_EQ(folder.st_uid, stranger);
+      EXPECT_EQ(folder.st_mode & 07777, 0700u);
+      EXPECT_EQ(TempDir::ReadFile(file), "[Settings]\nPort=/dev/ttyUSB0\n");
+    } else {
+      EXPECT_THAT(said, testing::HasSubstr(file.string() + " not saved\n"));
+      EXPECT_THAT(said, testing::HasSubstr("The settings cannot be saved in " + file.string() + " (" +
+                                          (shared[i] / own).string() + " is not a folder of this user's alone)."));
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(victim)) << "the settings went into another user's folder";
 }
 
 }  // namespace
