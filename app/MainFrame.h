@@ -88,6 +88,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
   void SetStatusPaneText(int paneId, const QString& text) override;
   QString GetStatusPaneText(int paneId);
+  // In the control-port pane (the port is closed while a file plays), which gets its text back.
+  void SetPlayback(const std::string& path, bool paused) override;
 
   // A connected receiver link that brought no receiver message for this long (the link watch
   // judges, by the state clock, at each second of the frame's clock) is shown silent, and its
@@ -192,6 +194,9 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // text before them.
   int m_nSilentSeconds = 0;
   QString m_strConnectedText;
+  // A playback is shown in the control-port pane, whose text before it was this.
+  bool m_bPlaybackShown = false;
+  QString m_strBeforePlayback;
   // The information panel's facts, from the frame's own hearing of the receiver.
   CInfoPanelFeed m_infoFeed;
   std::string m_strEthernetConnection;

@@ -126,6 +126,17 @@ LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
   return 0;
 }
 
+void CMainFrame::SetPlayback(const std::string& path, bool paused) {
+  if (path.empty()) {
+    if (m_bPlaybackShown) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{m_strBeforePlayback.toStdString()});
+    m_bPlaybackShown = false;
+    return;
+  }
+  if (!m_bPlaybackShown) m_strBeforePlayback = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
+  m_bPlaybackShown = true;
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT, PlaybackPaneLook(path, paused));
+}
+
 void CMainFrame::UpdateLocalTimePane() {
   CStatusBar* bar = GetStatusBar();
   if (!bar || !bar->HasPane(ID_INDICATOR_LOCAL_TIME)) return;
