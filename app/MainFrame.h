@@ -168,8 +168,12 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Each clock tick, and at once when the receiver is heard after a silence: whether the connected
   // receiver link still brings receiver messages, and whether each view's still come.
   void WatchReceiverLink();
-  // The views and the information panel show the reason in place of the receiver's fix.
+  // The views, the information panel and the status bar's receiver panes show the reason in
+  // place of the receiver's values.
   void ShowNoLiveData(const QString& reason);
+  // The receiver is heard (connected, or messages came while watched): after an ending the open
+  // views ask again for what they had asked it for.
+  void ReceiverHeard();
   LRESULT OnConnectionChanged(LPARAM code);
   void DeleteViewsAndTools();
   // Runs the event loop until neither logging nor the port is active (the logging dialog's end
@@ -197,6 +201,9 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // A playback is shown in the control-port pane, whose text before it was this.
   bool m_bPlaybackShown = false;
   QString m_strBeforePlayback;
+  // An ending (or the start) left no answer the views had asked for: they ask again once the
+  // receiver is heard.
+  bool m_bAskAgain = true;
   // The information panel's facts, from the frame's own hearing of the receiver.
   CInfoPanelFeed m_infoFeed;
   std::string m_strEthernetConnection;

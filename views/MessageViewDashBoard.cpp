@@ -116,7 +116,7 @@ LRESULT CMessageViewDashBoard::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       }
       return TRUE;
     }
-    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return FALSE;
+    case DOCKPANE_NOTIFY_REFRESH: AskReceiver(REFRESH_REQUESTS); return FALSE;
     case DOCKPANE_NOTIFY_ACTION: return TRUE;
     case DOCKPANE_NOTIFY_CONTEXTMENU: {
       const auto* click = reinterpret_cast<const DOCKPANE_CLICK_RECORD*>(record);

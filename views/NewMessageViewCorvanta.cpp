@@ -68,7 +68,7 @@ LRESULT CNewMessageViewCorvanta::OnDockingPaneNotify(WPARAM code, LPARAM record)
     case DOCKPANE_NOTIFY_REFRESH: {
       const auto* notify = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record);
       const UINT id = notify && notify->pPane ? notify->pPane->GetID() : 0;
-      if (id == IDP_CORVANTA || id == IDP_DEFINE_SATELLITE || id == IDP_SATELLITE_LOCATIONS) SendToReceiver(REFRESH_REQUESTS);
+      if (id == IDP_CORVANTA || id == IDP_DEFINE_SATELLITE || id == IDP_SATELLITE_LOCATIONS) AskReceiver(REFRESH_REQUESTS);
       return FALSE;
     }
     default: return FALSE;

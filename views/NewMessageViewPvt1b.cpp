@@ -139,7 +139,7 @@ LRESULT CNewMessageViewPvt1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       if (click->pPane && click->pPane->GetID() == IDP_SOLUTION_PLOT) TrackPopupMenu(IDR_PLOT_MENU, 0, click->pt, this);
       return TRUE;
     }
-    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return FALSE;
+    case DOCKPANE_NOTIFY_REFRESH: AskReceiver(REFRESH_REQUESTS); return FALSE;
     default: return FALSE;
   }
 }
