@@ -88,6 +88,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
   void SetStatusPaneText(int paneId, const QString& text) override;
   QString GetStatusPaneText(int paneId);
+  // In the control-port pane (the port is closed while a file plays), which gets its text back.
+  void SetPlayback(const std::string& path, bool paused) override;
 
   // A connected receiver link that brought no receiver message for this long (the link watch
   // judges, by the state clock, at each second of the frame's clock) is shown silent, and its
@@ -166,8 +168,12 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Each clock tick, and at once when the receiver is heard after a silence: whether the connected
   // receiver link still brings receiver messages, and whether each view's still come.
   void WatchReceiverLink();
-  // The views and the information panel show the reason in place of the receiver's fix.
+  // The views, the information panel and the status bar's receiver panes show the reason in
+  // place of the receiver's values.
   void ShowNoLiveData(const QString& reason);
+  // The receiver is heard (connected, or messages came while watched): after an ending the open
+  // views ask again for what they had asked it for.
+  void ReceiverHeard();
   LRESULT OnConnectionChanged(LPARAM code);
   void DeleteViewsAndTools();
   // Runs the event loop until neither logging nor the port is active (the logging dialog's end
@@ -192,6 +198,12 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // text before them.
   int m_nSilentSeconds = 0;
   QString m_strConnectedText;
+  // A playback is shown in the control-port pane, whose text before it was this.
+  bool m_bPlaybackShown = false;
+  QString m_strBeforePlayback;
+  // An ending (or the start) left no answer the views had asked for: they ask again once the
+  // receiver is heard.
+  bool m_bAskAgain = true;
   // The information panel's facts, from the frame's own hearing of the receiver.
   CInfoPanelFeed m_infoFeed;
   std::string m_strEthernetConnection;

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 
 #include <ctime>
+#include <utility>
 
 #include "app/ConnectionSettings.h"
 #include "app/InfoPanel.h"
@@ -66,8 +67,6 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
     // A log that goes on without its link stands still: the log pane says so until it is back.
     if (m_bLogging && m_bPortActive && m_nLogLinkLostMs < 0) m_nLogLinkLostMs = StateClockMs();
     m_bPortActive = false;
-    // The batteries were the receiver's: without it they are unknown.
-    for (const int pane : {ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2}) SetPaneLook(pane, StatusPaneLook{});
     ShowNoLiveData(NO_RECEIVER_TEXT);
   } else {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
@@ -75,6 +74,7 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
     // The link is watched from now on: the receiver has just answered.
     const std::int64_t now = StateClockMs();
     ReceiverLinkWatch().Update(now);
+    ReceiverHeard();
     if (m_nLogLinkLostMs >= 0) {
       m_nLogGapSeconds = static_cast<int>((now - m_nLogLinkLostMs) / 1000);
       m_nLogLinkLostMs = -1;
@@ -93,6 +93,7 @@ void CMainFrame::WatchReceiverLink() {
     // Heard again: the pane is the connected link's once more; the views fill with the next packets.
     if (m_nSilentSeconds > 0) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{m_strConnectedText.toStdString()});
     m_nSilentSeconds = 0;
+    ReceiverHeard();
     // Messages come, but each view's and the panel's own may have stopped.
     for (const auto& view : m_arrViews) view->CheckStreams(watch);
     m_infoFeed.CheckStreams(watch);
@@ -111,10 +112,23 @@ void CMainFrame::WatchReceiverLink() {
   SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent, noise));
 }
 
+// The status bar's panes of the receiver (its batteries) go with the views' values; what the views
+// had asked the receiver for is asked again once it is heard.
 void CMainFrame::ShowNoLiveData(const QString& reason) {
   if (!IsWindow()) return;
+  for (const int pane : {ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2}) SetPaneLook(pane, StatusPaneLook{});
   for (const auto& view : m_arrViews) view->ShowNoLiveData(reason);
   m_infoFeed.ShowNoLiveData(reason);
+  m_bAskAgain = true;
+}
+
+// The answers the views asked for went with the ending; those that hear the receiver ask for them
+// again, once.
+void CMainFrame::ReceiverHeard() {
+  if (!std::exchange(m_bAskAgain, false)) return;
+  for (const auto& view : m_arrViews) {
+    if (view->IsSubscribed()) view->AskAgain();
+  }
 }
 
 LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
@@ -124,6 +138,17 @@ LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
   const bool receiverGone = (code == CONNECTION_PORT_CLOSED || code == CONNECTION_ETHERNET_CLOSED) && !IsReceiverLinkOpen();
   if (code == CONNECTION_FILE_CLOSED || receiverGone) ShowNoLiveData(NO_RECEIVER_TEXT);
   return 0;
+}
+
+void CMainFrame::SetPlayback(const std::string& path, bool paused) {
+  if (path.empty()) {
+    if (m_bPlaybackShown) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{m_strBeforePlayback.toStdString()});
+    m_bPlaybackShown = false;
+    return;
+  }
+  if (!m_bPlaybackShown) m_strBeforePlayback = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
+  m_bPlaybackShown = true;
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT, PlaybackPaneLook(path, paused));
 }
 
 void CMainFrame::UpdateLocalTimePane() {

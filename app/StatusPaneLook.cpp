@@ -54,6 +54,11 @@ StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, boo
           kBlack, kOrange};
 }
 
+StatusPaneLook PlaybackPaneLook(const std::string& path, bool paused) {
+  if (!paused) return {"Playback of " + path, kBlack, kLightGreen};
+  return {"Playback of " + path + ": paused", kBlack, kOrange};
+}
+
 std::string LocalTimeText(std::time_t moment) {
   // English names whatever the user's locale: the pane's text is the program's own, like every
   // other caption (the C library's %A and %B would follow LC_TIME).

@@ -35,5 +35,8 @@ StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds);
 // message) it says so, and that the rate may be wrong and Auto Baud finds it.
 StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise = false);
 
+// The control-port pane while a playback is shown: its file, and that it is paused, as a warning.
+StatusPaneLook PlaybackPaneLook(const std::string& path, bool paused);
+
 // The clock pane's text for a moment, in local time: "%A, %B %d, %Y %H:%M:%S".
 std::string LocalTimeText(std::time_t moment);

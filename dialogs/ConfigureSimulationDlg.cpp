@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviRODeviceFile.h"
@@ -155,6 +156,8 @@ std::string CConfigureSimulationDlg::OpenPlayback(CTVXVeviROConfigurator& manage
     return path;
   }
   manager.SubscribeFileDevice("ALL", GetSafeHwnd());
+  m_strPlayedPath = path;
+  ShowPlaybackInFrame();
   m_nBytesRead = 0;
   m_nProgressShownMs = 0;
   m_bMessageFound = false;
@@ -168,6 +171,8 @@ bool CConfigureSimulationDlg::ClosePlayback() {
   if (manager->IsFileDeviceOpen()) return false;
   manager->UnsubscribeFileDevice("ALL", GetSafeHwnd());
   if (m_bThrottleSaved) manager->SetThrottleLimit(m_nSavedThrottleLimit);
+  m_strPlayedPath.clear();
+  ShowPlaybackInFrame();
   return true;
 }
 
@@ -201,6 +206,11 @@ void CConfigureSimulationDlg::TogglePause() {
     m_bPaused = true;
     ShowPlayIcon();
   }
+  ShowPlaybackInFrame();
+}
+
+void CConfigureSimulationDlg::ShowPlaybackInFrame() {
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetPlayback(m_strPlayedPath, m_bPaused);
 }
 
 void CConfigureSimulationDlg::OnBtnStop() {

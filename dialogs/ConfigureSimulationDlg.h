@@ -5,7 +5,8 @@
 // each bracketed packet. Play, pause, stop, rewind and skip (while paused), a position slider over
 // the file's 64-bit size, and repeat at the end. While a file plays the manager's throttle limit
 // is 0, so no packet is held back; the limit it had comes back when the playback closes. The
-// frame reads GetPlayState and refuses its port dialog while a file plays or is paused.
+// frame reads GetPlayState and refuses its port dialog while a file plays or is paused, and its
+// status bar says which file plays and when it is paused (SetPlayback).
 
 #include <QPixmap>
 
@@ -75,6 +76,8 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   // Opens the file again after its end with "Repeat play" checked.
   void RepeatPlayback();
   void TogglePause();
+  // The frame's status bar says what plays and whether it is paused.
+  void ShowPlaybackInFrame();
   void EnableSetupControls(BOOL bEnable);
   void ShowPlayIcon();
   void ShowPauseIcon();
@@ -89,6 +92,8 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
 
   int m_nPlayState = SIM_STOPPED;
   bool m_bPaused = false;
+  // The file the playback device plays; empty while none is open.
+  std::string m_strPlayedPath;
   bool m_bSliderTracking = false;
   std::int64_t m_nBytesRead = 0;
   std::int64_t m_nFileSize = 0;

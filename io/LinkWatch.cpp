@@ -67,9 +67,11 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   if (restart) {
     m_nHeardMs = nowMs;
     m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
+    m_nSilenceEndMs = -1;
     m_mapHeard.clear();
   }
   if (messages != m_nMessagesSeen) {
+    if (nowMs - m_nHeardMs >= QUIET_LIMIT_MS) m_nSilenceEndMs = nowMs;
     m_nMessagesSeen = messages;
     m_nHeardMs = nowMs;
     m_nNoiseAtQuiet = noise;
@@ -78,8 +80,10 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   for (const auto& [name, count] : counts) {
     SHeard& heard = m_mapHeard[name];
     if (count == heard.nCount) continue;
-    // Several that came since the last update share the time between.
-    if (heard.nCount > 0) heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(count - heard.nCount);
+    // Several that came since the last update share the time between; a time that spans a silence
+    // is no period, and the one learned before it stands.
+    if (heard.nCount > 0 && heard.nHeardMs >= m_nSilenceEndMs)
+      heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(count - heard.nCount);
     heard.nCount = count;
     heard.nHeardMs = nowMs;
   }
@@ -90,6 +94,5 @@ bool CLinkWatch::IsCurrent(const std::string& name) const {
   const auto it = m_mapHeard.find(name);
   if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
   const SHeard& heard = it->second;
-  if (heard.nPeriodMs < 0) return true;
   return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * heard.nPeriodMs);
 }

@@ -8,9 +8,11 @@
 // The GUI thread brings the watch up to a moment of its state clock (Update) and asks it from then
 // on: how long no receiver message came, whether noise came meanwhile, and per message name
 // whether that message is still current. A message is current while it came within STALE_PERIODS
-// of its own period, and never less than QUIET_LIMIT_MS; one heard only once has no period and
-// stays current while the link lives. Times are only ever the updater's, so tests move them by
-// hand; the watch reads no clock.
+// of its own period, and never less than QUIET_LIMIT_MS; one whose period is not known (heard once,
+// as an answer to "[OUTPUT]...,ONCE" is) stays current for QUIET_LIMIT_MS. A message's period is
+// learned from the time between two of its coming that spans no silence of the link: the gap a
+// silence leaves says nothing of the rate the receiver sends at. Times are only ever the
+// updater's, so tests move them by hand; the watch reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -87,6 +89,8 @@ class CLinkWatch {
   std::uint64_t m_nMessagesSeen = 0;
   std::uint64_t m_nNoiseSeen = 0;
   std::uint64_t m_nNoiseAtQuiet = 0;
+  // The update at which messages came again after the link was silent (-1: none yet).
+  std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;
   std::uint64_t m_nLinksLost = 0;
 };

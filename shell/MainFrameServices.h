@@ -26,6 +26,9 @@ class IMainFrameServices {
   // The title shows the port; an empty text restores the bare title and clears the port flag.
   virtual void SetConnectedPort(const std::string& port) = 0;
   virtual void SetStatusPaneText(int paneId, const QString& text) = 0;
+  // A playback is shown (the path of its file; empty: none any more), paused or playing: the
+  // status bar says so, as its values are no live receiver's, nor moving while paused.
+  virtual void SetPlayback(const std::string& path, bool paused) = 0;
 
   // Connection state the dialogs leave with the frame.
   virtual void SetEthernetConnection(const std::string& settings) = 0;

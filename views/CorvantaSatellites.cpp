@@ -118,7 +118,8 @@ void CCorvantaPaneLocation::AddSpareRows(int from) {
 
 void CCorvantaPaneLocation::ShowNoList() {
   m_wndReport.ResetContent();
-  AddSpareRows(0);
+  AddAutoRow();
+  m_wndReport.Populate();
 }
 
 int CCorvantaPaneLocation::RowSatId(const CCorvantaSatRecord& record) const {

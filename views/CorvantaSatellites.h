@@ -72,7 +72,8 @@ class CCorvantaPaneLocation : public CDialog {
   // statusChannel; answers the current satellite: the one the user selected, else the one the
   // receiver tracks, else 0.
   int RebuildList(const CKivoCVSATLIST1B& list, unsigned statusChannel);
-  // No list the receiver gave is current: the rows a list leaves empty, none of them in use.
+  // No list the receiver gave is current: no satellite row (rows standing for the table's
+  // entries would read as listed satellites), only the automatic choice.
   void ShowNoList();
   // The click on a cell (NM_CLICK of the report).
   LRESULT OnReportItemClick(NMHDR* notify);

@@ -25,8 +25,13 @@ CDashBoardGaugeWnd::CDashBoardGaugeWnd(const QString& faceImage, const QString& 
 
 CDashBoardGaugeWnd::~CDashBoardGaugeWnd() { DestroyWindow(); }
 
-void CDashBoardGaugeWnd::SetValue(double value) {
+void CDashBoardGaugeWnd::SetValue(double value) { Show(value, true); }
+
+void CDashBoardGaugeWnd::ClearValue() { Show(0.0, false); }
+
+void CDashBoardGaugeWnd::Show(double value, bool hasValue) {
   m_dValue = value;
+  m_bHasValue = hasValue;
   if (!IsWindow()) return;
   Render();
   Invalidate(FALSE);
@@ -38,6 +43,7 @@ void CDashBoardGaugeWnd::DrawInto(QImage& buffer) const {
   painter.setRenderHint(QPainter::Antialiasing);
   const QImage face = LoadGaugeImage(m_strFace);
   painter.drawImage(QPoint(0, 0), face);
+  if (!m_bHasValue) return;
   const QImage arm = LoadGaugeImage(m_strArm);
   // About the arm's own centre: to the origin, turned (clockwise on screen), and back.
   const double cx = arm.width() / 2.0, cy = arm.height() / 2.0;

@@ -97,8 +97,8 @@ InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt) {
   summary[9] = NumberText("%.1f", vdop);
   summary[10] = navText;
   summary[11] = statusText;
-  // No age of corrections a valid solution did without.
-  summary[12] = valid && !pvt.IsDifferential() ? QString() : NumberText("%.1f", age);
+  // An age only of corrections a fix used: none without a fix (its "0.0" read as fresh corrections).
+  summary[12] = valid && pvt.IsDifferential() ? NumberText("%.1f", age) : QString();
   summary[13] = QString::number(pvt.GetTimeOfWeekMs() / 1000);
   summary[14] = QString::number(pvt.GetWeek());
   return summary;

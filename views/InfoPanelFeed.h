@@ -11,8 +11,8 @@
 // corrections). The summary follows one solution a second of receiver time at most, so a fast
 // receiver or a fast playback costs the panel nothing more: a newer solution within the second is
 // held and shown at the frame's next tick, unless one that passes comes first. A solution without
-// corrections has no correction age. When the solution stops coming (the link watch judges), or
-// the receiver is no longer heard, the panel shows no fix and says why.
+// corrections, or without a fix, has no correction age. When the solution stops coming (the link
+// watch judges), or the receiver is no longer heard, the panel shows no fix and says why.
 
 #include <QString>
 
@@ -32,7 +32,7 @@ class CTVXVeviROPacket;
 // The panel's summary: the fifteen texts of IMainFrameServices::SetInfoNavSummary.
 using InfoNavSummary = std::array<QString, 15>;
 // The summary texts of a decoded solution (a solution that is not valid gives zeros, "Nav Not
-// Valid" and "No Status Available").
+// Valid", "No Status Available" and no correction age).
 InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt);
 
 class CInfoPanelFeed : public CWnd {

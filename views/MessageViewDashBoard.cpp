@@ -116,7 +116,7 @@ LRESULT CMessageViewDashBoard::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       }
       return TRUE;
     }
-    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return FALSE;
+    case DOCKPANE_NOTIFY_REFRESH: AskReceiver(REFRESH_REQUESTS); return FALSE;
     case DOCKPANE_NOTIFY_ACTION: return TRUE;
     case DOCKPANE_NOTIFY_CONTEXTMENU: {
       const auto* click = reinterpret_cast<const DOCKPANE_CLICK_RECORD*>(record);
@@ -185,8 +185,7 @@ void CMessageViewDashBoard::OnAlert(const std::string& text) {
   alerts->SetItemText(row, 1, QString::fromLatin1(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
-// A velocity that is not a finite number shows no value, gives no heading and leaves the arms at
-// rest.
+// A velocity that is not a finite number shows no value and gives no heading: that gauge rests.
 void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
   const double rawSpeed = pvt.GetSpeed();
   const double speed = std::isfinite(rawSpeed) ? std::clamp(rawSpeed, 0.0, 100.0) : rawSpeed;
@@ -196,23 +195,28 @@ void CMessageViewDashBoard::ShowGauges(const CKivoPVT1B& pvt) {
     heading = std::atan2(east, north) * DEGREES_PER_RADIAN;
     if (heading < 0) heading += 360.0;
   }
-  CDashBoardGaugeWnd& speedGauge = m_paneVelocity.GetSpeedGauge();
-  CDashBoardGaugeWnd& headingGauge = m_paneVelocity.GetHeadingGauge();
-  speedGauge.SetValue(std::isfinite(speed) ? 270.0 * speed / 100.0 : 0.0);
-  speedGauge.SetText(NumberText("%.2f", speed));
-  headingGauge.SetValue(std::isfinite(heading) ? heading : 0.0);
-  headingGauge.SetText(NumberText("%.2f", heading));
+  ShowGauge(m_paneVelocity.GetSpeedGauge(), 270.0 * speed / 100.0, NumberText("%.2f", speed));
+  ShowGauge(m_paneVelocity.GetHeadingGauge(), heading, NumberText("%.2f", heading));
+  if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
+}
+
+void CMessageViewDashBoard::ShowGauge(CDashBoardGaugeWnd& gauge, double value, const QString& text) {
+  if (std::isfinite(value)) gauge.SetValue(value);
+  else gauge.ClearValue();
+  gauge.SetText(text);
+}
+
+// No speed and no heading: both gauges rest without a value.
+void CMessageViewDashBoard::RestGauges() {
+  for (CDashBoardGaugeWnd* gauge : {&m_paneVelocity.GetSpeedGauge(), &m_paneVelocity.GetHeadingGauge()})
+    ShowGauge(*gauge, std::nan(""), QString());
   if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
 }
 
 void CMessageViewDashBoard::ShowNoSolution(const QString& reason) {
   m_panePvt.SetValues(QString(), QString(), QString(), QString(), reason, reason);
   if (m_panePvt.IsWindow()) m_panePvt.Invalidate(FALSE);
-  for (CDashBoardGaugeWnd* gauge : {&m_paneVelocity.GetSpeedGauge(), &m_paneVelocity.GetHeadingGauge()}) {
-    gauge->SetValue(0.0);
-    gauge->SetText(QString());
-  }
-  if (m_paneVelocity.IsWindow()) m_paneVelocity.Invalidate(FALSE);
+  RestGauges();
 }
 
 // The last solution is not the receiver's present one: the position goes, datum and geoid say
@@ -241,7 +245,10 @@ void CMessageViewDashBoard::OnSolution(const CTVXVeviROPacket& packet) {
   CKivoPVT1B pvt;
   if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;
   const bool valid = pvt.IsNavValid();
+  // Without a fix there is no speed nor heading: the last ones beside "Not Navigating" would be
+  // read as the receiver's present motion.
   if (valid) ShowGauges(pvt);
+  else RestGauges();
 
   double latitude = 0, longitude = 0, height = 0, separation = 0;
   QString datum = "Not Navigating", geoid = "Not Navigating";

@@ -85,6 +85,9 @@ class CMessageViewDashBoard : public CMessageViewBase {
   void OnAlert(const std::string& text);
   void OnSolution(const CTVXVeviROPacket& packet);
   void ShowGauges(const CKivoPVT1B& pvt);
+  // The value (no number: none) and its text on a gauge.
+  static void ShowGauge(CDashBoardGaugeWnd& gauge, double value, const QString& text);
+  void RestGauges();
   void OnCorvantaStatus(const CTVXVeviROPacket& packet);
 
   CDockingPaneWnd m_paneManager;

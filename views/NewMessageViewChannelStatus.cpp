@@ -149,7 +149,7 @@ LRESULT CNewMessageViewChannelStatus::OnDockingPaneNotify(WPARAM code, LPARAM re
       if (!pane || !pane->GetChild()) return FALSE;
       const UINT id = pane->GetID();
       if (id < IDP_GPS || id > IDP_SBAS) return FALSE;
-      SendCommand(std::string(REFRESH_REQUEST));
+      AskReceiver(REFRESH_REQUEST);
       FreeRows(static_cast<int>(id - IDP_GPS));
       return FALSE;
     }

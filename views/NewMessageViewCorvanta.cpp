@@ -68,7 +68,7 @@ LRESULT CNewMessageViewCorvanta::OnDockingPaneNotify(WPARAM code, LPARAM record)
     case DOCKPANE_NOTIFY_REFRESH: {
       const auto* notify = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record);
       const UINT id = notify && notify->pPane ? notify->pPane->GetID() : 0;
-      if (id == IDP_CORVANTA || id == IDP_DEFINE_SATELLITE || id == IDP_SATELLITE_LOCATIONS) SendToReceiver(REFRESH_REQUESTS);
+      if (id == IDP_CORVANTA || id == IDP_DEFINE_SATELLITE || id == IDP_SATELLITE_LOCATIONS) AskReceiver(REFRESH_REQUESTS);
       return FALSE;
     }
     default: return FALSE;
@@ -86,19 +86,29 @@ void CNewMessageViewCorvanta::OnStatus(const CTVXVeviROPacket& packet) {
   CKivoCVSTATUS1B status;
   if (!status.Decode(packet.GetDataPtr(), packet.GetLength())) return;
   SetSignalStrength(status.GetSignalStrength() / 4.0f);
-  m_nStatusChannel = static_cast<int>(status.GetChannel());
   m_wndCorvanta.m_wndSignal.Invalidate(FALSE);
   m_wndCorvanta.m_wndImage.Invalidate(FALSE);
+  const int channel = static_cast<int>(status.GetChannel());
+  if (channel == m_nStatusChannel) return;
+  m_nStatusChannel = channel;
+  if (m_list) ShowSatelliteInUse();
 }
 
 void CNewMessageViewCorvanta::OnSatelliteList(const CTVXVeviROPacket& packet) {
   CKivoCVSATLIST1B list;
   if (!list.Decode(packet.GetDataPtr(), packet.GetLength())) return;
-  const int satelliteId = m_wndLocation.RebuildList(list, static_cast<unsigned>(m_nStatusChannel));
+  m_list = list;
+  ShowSatelliteInUse();
+}
+
+void CNewMessageViewCorvanta::ShowSatelliteInUse() {
+  const int satelliteId = m_list ? m_wndLocation.RebuildList(*m_list, static_cast<unsigned>(m_nStatusChannel)) : 0;
   m_wndCorvanta.m_wndImage.SetSatelliteId(satelliteId);
-  SetSatelliteId(static_cast<short>(satelliteId));
+  SetSatelliteId(satelliteId != 0 ? static_cast<short>(satelliteId) : NO_SATELLITE_ID);
   m_wndCorvanta.Invalidate(FALSE);
   // The dashboard's coverage map shows the same satellite; the frame knows where it is.
+  if (satelliteId == m_nSatelliteInUse) return;
+  m_nSatelliteInUse = satelliteId;
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->ForwardToDashboardMap(satelliteId);
 }
 
@@ -108,16 +118,20 @@ void CNewMessageViewCorvanta::ShowNoStatus() {
   m_wndCorvanta.m_wndSignal.Invalidate(FALSE);
 }
 
+void CNewMessageViewCorvanta::ShowNoList() {
+  m_list.reset();
+  m_wndLocation.ShowNoList();
+}
+
 // The signal, the satellite in use and the list were the receiver's of that moment.
 void CNewMessageViewCorvanta::OnNoLiveData(const QString&) {
   ShowNoStatus();
-  m_wndLocation.ShowNoList();
-  m_wndCorvanta.m_wndImage.SetSatelliteId(0);
-  SetSatelliteId(-99);
-  m_wndCorvanta.Invalidate(FALSE);
+  ShowNoList();
+  ShowSatelliteInUse();
 }
 
-void CNewMessageViewCorvanta::OnStreamStale(const std::string& keyword, const QString& reason) {
+void CNewMessageViewCorvanta::OnStreamStale(const std::string& keyword, const QString&) {
   if (keyword == "[CVSTATUS1B]") ShowNoStatus();
-  else OnNoLiveData(reason);
+  else ShowNoList();
+  ShowSatelliteInUse();
 }

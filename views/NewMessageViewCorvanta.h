@@ -3,14 +3,19 @@
 // correction satellite in use, the user-defined satellite and the list of correction satellites
 // from which the user picks one. It decodes "[CVSTATUS1B]" itself, hands "[CVSATLIST1B]" and the
 // "[DEFINECVSAT]" reply to the satellite panes, and tells the dashboard's coverage map which
-// satellite is in use. Each pane's Refresh button asks the receiver for all of it. A status or a
-// list that stops coming, or a receiver no longer heard, leaves no strength, no satellite in use
-// and no listed satellite on screen.
+// satellite is in use. Each pane's Refresh button asks the receiver for all of it.
+//
+// The satellite in use is the list's selected one, else the one the status tracks: it follows
+// whichever of the two comes, and goes stale with the one that decided it. A status that stops
+// coming takes the strength and the tracked satellite; a list that stops, every listed satellite;
+// a receiver no longer heard, all of it. No satellite in use reads "n/a", never satellite 0.
 
+#include <optional>
 #include <string>
 
 #include "controls/DockingPaneWnd.h"
 #include "views/CorvantaPanes.h"
+#include "messages/KivoCVSATLIST1B.h"
 #include "views/CorvantaSatellites.h"
 #include "views/base/MessageViewBase.h"
 
@@ -23,6 +28,8 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   static constexpr UINT IDP_SATELLITE_LOCATIONS = 7753;
   // The requests a Refresh button sends, as one text.
   static constexpr const char* REFRESH_REQUESTS = "[DEFINECVSAT]\r\n[OUTPUT]CVSTATUS1B,ONCE\r\n[OUTPUT]CVSATLIST1B,ONCE\r\n";
+  // The id the status strip shows for no satellite in use ("n/a").
+  static constexpr short NO_SATELLITE_ID = -99;
 
   // Creates the view's page inside the parent (the message tab), not visible.
   explicit CNewMessageViewCorvanta(CWnd* parent);
@@ -50,6 +57,10 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   void OnNoLiveData(const QString& reason) override;
   void OnStreamStale(const std::string& keyword, const QString& reason) override;
   void ShowNoStatus();
+  void ShowNoList();
+  // The satellite in use, from the list still current and the status's tracked satellite: the
+  // list's In-Use column, the strip, the coverage map and the dashboard's.
+  void ShowSatelliteInUse();
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnStatus(const CTVXVeviROPacket& packet);
@@ -61,4 +72,7 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   CCorvantaPaneDefineSatellite m_wndDefineSatellite;
   int m_nStatusChannel = 0;
   CCorvantaPaneLocation m_wndLocation;
+  // The last list while it is current, and the satellite in use last told to the dashboard.
+  std::optional<CKivoCVSATLIST1B> m_list;
+  int m_nSatelliteInUse = 0;
 };

@@ -147,7 +147,7 @@ LRESULT CNewMessageViewMeas1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
     case DOCKPANE_NOTIFY_REFRESH: {
       const CDockingPane* pane = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record)->pPane;
       if (pane && pane->GetChild() && pane->GetID() >= IDP_GPS && pane->GetID() <= IDP_SBAS)
-        SendCommand(std::string(REFRESH_REQUEST));
+        AskReceiver(REFRESH_REQUEST);
       return FALSE;
     }
     case DOCKPANE_NOTIFY_ACTION:

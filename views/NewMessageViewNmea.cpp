@@ -183,13 +183,13 @@ LRESULT CNewMessageViewNmea::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       OnClearAllSentences();
       for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_OFF);
       m_wndReport.Populate();
-      SendCommand(std::string(LISTING_REQUEST));
+      AskReceiver(LISTING_REQUEST);
       return FALSE;
     default: return FALSE;
   }
 }
 
-void CNewMessageViewNmea::OnTabSelected() { SendCommand(std::string(LISTING_REQUEST)); }
+void CNewMessageViewNmea::OnTabSelected() { AskReceiver(LISTING_REQUEST); }
 
 CXTPReportRecordItem* CNewMessageViewNmea::Item(int row, int column) const {
   const CXTPReportRecord* record = m_wndReport.GetRecord(row);

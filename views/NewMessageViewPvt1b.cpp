@@ -139,7 +139,7 @@ LRESULT CNewMessageViewPvt1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       if (click->pPane && click->pPane->GetID() == IDP_SOLUTION_PLOT) TrackPopupMenu(IDR_PLOT_MENU, 0, click->pt, this);
       return TRUE;
     }
-    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return FALSE;
+    case DOCKPANE_NOTIFY_REFRESH: AskReceiver(REFRESH_REQUESTS); return FALSE;
     default: return FALSE;
   }
 }
@@ -187,8 +187,10 @@ void CNewMessageViewPvt1b::OnProcessRate(const std::string& text) {
 void CNewMessageViewPvt1b::OnSolution(const CTVXVeviROPacket& packet) {
   CKivoPVT1B pvt;
   if (pvt.Decode(packet.GetDataPtr(), packet.GetLength())) {
-    if (pvt.IsNavValid()) m_paneSolutionPlot.AddPosition(pvt.GetLatitude(), pvt.GetLongitude(), pvt.GetHeight());
-    m_paneSolutionPlot.BuildScene();
+    if (pvt.IsNavValid()) {
+      m_paneSolutionPlot.AddPosition(pvt.GetLatitude(), pvt.GetLongitude(), pvt.GetHeight());
+      m_paneSolutionPlot.BuildScene();
+    }
     m_panePvt.m_strDatum = ViewText(pvt.GetDatumText());
     m_panePvt.m_strGeoid = ViewText(pvt.GetGeoidText());
     if (pvt.IsNavValid()) {
@@ -279,9 +281,11 @@ void CNewMessageViewPvt1b::ShowLayoutFields(const CKivoPVT1B& pvt) {
   }
 }
 
-// The solution's own texts are emptied; the rates, the engine mode, the age limit, the antenna
-// and the tide corrections are settings or replies, not solution data, and keep their texts.
+// The solution's own texts are emptied and the plot marks no position as the newest; the rates,
+// the engine mode, the age limit, the antenna and the tide corrections are settings or replies,
+// not solution data, and keep their texts.
 void CNewMessageViewPvt1b::ShowInvalidSolution() {
+  m_paneSolutionPlot.EndNewestPosition();
   m_paneNavigationStatus.m_strSummary = "Nav invalid";
   m_paneNavigationStatus.m_strNavMode = " ";
   m_paneNavigationStatus.m_strCorrectionAge = " ";
@@ -347,7 +351,6 @@ void CNewMessageViewPvt1b::ShowNoSolution(const QString& reason) {
   m_paneNavigationStatus.m_strSummary = reason;
   m_paneSolidEarth.m_strNorth = m_paneSolidEarth.m_strEast = m_paneSolidEarth.m_strUp = QString();
   m_nCorrectionKind = CORRECTION_KIND_NONE;
-  m_paneSolutionPlot.EndNewestPosition();
 }
 
 // A solution that stopped coming is not the receiver's present one.

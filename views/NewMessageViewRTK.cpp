@@ -96,7 +96,7 @@ LRESULT CNewMessageViewRTK::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       }
       return TRUE;
     }
-    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(REFRESH_REQUESTS)); return TRUE;
+    case DOCKPANE_NOTIFY_REFRESH: AskReceiver(REFRESH_REQUESTS); return TRUE;
     case DOCKPANE_NOTIFY_ACTION: return TRUE;
     default: return FALSE;
   }

@@ -83,7 +83,7 @@ LRESULT CNewMessageViewReceiverOptions::OnDockingPaneNotify(WPARAM code, LPARAM 
       const CDockingPane* pane = notice ? notice->pPane : nullptr;
       if (!pane || !pane->GetChild() || pane->GetID() != IDP_FIRMWARE_INFO) return FALSE;
       ClearPaneTexts();
-      SendCommand(std::string("[VERSION]\r\n"));
+      AskReceiver("[VERSION]\r\n");
       return FALSE;
     }
     case DOCKPANE_NOTIFY_ACTION: return TRUE;

@@ -86,7 +86,7 @@ LRESULT CNewMessageViewSkyPlot::OnDockingPaneNotify(WPARAM code, LPARAM record) 
     }
     case DOCKPANE_NOTIFY_REFRESH: {
       const auto* notify = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record);
-      if (notify && notify->pPane && notify->pPane->GetChild()) SendCommand(std::string(REFRESH_REQUESTS));
+      if (notify && notify->pPane && notify->pPane->GetChild()) AskReceiver(REFRESH_REQUESTS);
       return FALSE;
     }
     case DOCKPANE_NOTIFY_ACTION: return TRUE;

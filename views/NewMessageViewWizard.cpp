@@ -77,7 +77,7 @@ LRESULT CNewMessageViewWizard::OnDockingPaneNotify(WPARAM code, LPARAM record) {
       if (step && step->IsWindow()) pane->Attach(step);
       return 1;
     }
-    case DOCKPANE_NOTIFY_REFRESH: SendCommand(std::string(RADIO_STATUS_REQUEST)); return 1;
+    case DOCKPANE_NOTIFY_REFRESH: AskReceiver(RADIO_STATUS_REQUEST); return 1;
     default: return 1;
   }
 }

@@ -1,19 +1,26 @@
-// Nothing the receiver told the console passes for current once it is no longer heard: every view
-// of the catalogue and the information panel, in the whole main frame against the simulated
-// receiver through the real port dialog (or the playback dialog), show live values, then none
-// after 3 s of silence, a lost link, a Disconnect or a playback's end, and the next packets bring
-// them back. The values are read where the user sees them: cells, texts, gauge needles, plotted
-// satellites, the corrections-age marker. A view of the catalogue without a row here fails.
+// What is shown of the receiver is current, and comes back: every view of the catalogue, the
+// information panel and the status bar's receiver panes, in the whole main frame against the
+// simulated receiver through the real port dialog (or the playback dialog). Nothing passes for
+// current after 3 s of silence, a lost link, a Disconnect (with the receiver's packets still on
+// their way), a playback's end or a view's closing; every value comes back with the next packets,
+// the answers the views had asked for too, without a Refresh. A lost fix leaves no motion, a
+// solution heard once or right after a silence goes stale as any other, and a paused playback
+// says so. The values are read where the user sees them (cells, texts, gauge needles, plotted
+// satellites, the corrections-age marker, the battery panes), each of a kind; a live view shows
+// every kind its row names. A view of the catalogue without a row fails.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,7 @@
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/Screenshot.h"
 #include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimSky.h"
@@ -39,42 +47,91 @@
 #include "views/NewMessageViewReceiverOptions.h"
 #include "views/NewMessageViewSkyPlot.h"
 #include "views/NewMessageViewWizard.h"
+#include "views/base/MessageTab.h"
 
 namespace {
 
 constexpr std::uint16_t kWeek = 2300;
 
-// One second of the receiver at that second of its run: every message the views show, and the
-// replies they show (as a receiver sends them when asked).
-std::string ReceiverSecond(std::uint32_t second) {
+std::uint32_t TowMsOf(std::uint32_t second) { return 300000 + second * 1000; }
+
+// One message of the receiver at a second of its run ("PVT1B", "NMEAGGA"); empty for one it does
+// not send.
+std::string ReceiverMessage(const std::string& name, std::uint32_t second) {
   static const CSimSky sky;
   const CSimSkyMessages messages(sky);
-  const std::uint32_t towMs = 300000 + second * 1000;
-  std::string bytes = messages.Pvt(kWeek, towMs, CSimSkyMessages::MODE_CORVANTA_DUAL);
-  for (const char* name : {"CHNLSTATUS1B", "MEAS1B"}) bytes += messages.Binary(name, kWeek, towMs);
-  CSimCorvanta corvanta;
-  corvanta.SetGpsTime(kWeek, towMs);
-  for (const char* name : {"CVSTATUS1B", "CVSATLIST1B"}) bytes += corvanta.Answer(std::string("[OUTPUT]") + name + ",ONCE").value_or("");
-  for (const char* name : {"NMEAGGA", "NMEARMC"}) bytes += messages.Nmea(name, kWeek, towMs);
-  FrameBuilder radio("[RTKRADIOSTATUS1B]");
-  radio.U8(1).U8(4).U16(4321).U8(7).U16(98).U32(0).U8(0).U8(9).U16(0).U8(1).U8(2).U16(3).Float(10).Float(20).U8(1);
-  bytes += radio.BuildString();
-  bytes +=
-      "[OUTPUT]NMEAGGA,ONTIME,1\r\n[VERSION]NAV,1.2.3\r\n[PROCESSRATE]1,1\r\n[ANTENNAHEIGHT]ON,1234,-5,60\r\n"
-      "[CORVANTAMODE]GNSS\r\n[PRDGPSTIMEOUT]CVQRX,60\r\n";
+  const std::uint32_t towMs = TowMsOf(second);
+  if (name == "PVT1B") return messages.Pvt(kWeek, towMs, CSimSkyMessages::MODE_CORVANTA_DUAL);
+  if (name == "CVSTATUS1B" || name == "CVSATLIST1B") {
+    CSimCorvanta corvanta;
+    corvanta.SetGpsTime(kWeek, towMs);
+    return corvanta.Answer("[OUTPUT]" + name + ",ONCE").value_or("");
+  }
+  if (name == "RTKRADIOSTATUS1B") {
+    FrameBuilder radio("[RTKRADIOSTATUS1B]");
+    radio.U8(1).U8(4).U16(4321).U8(7).U16(98).U32(0).U8(0).U8(9).U16(0).U8(1).U8(2).U16(3).Float(10).Float(20).U8(1);
+    return radio.BuildString();
+  }
+  if (name.rfind("NMEA", 0) == 0) return messages.Nmea(name, kWeek, towMs);
+  return messages.Binary(name, kWeek, towMs);
+}
+
+// The receiver's answers to the views' queries ("[OUTPUT]...,ONCE" aside).
+const std::map<std::string, std::string>& Answers() {
+  static const std::map<std::string, std::string> answers = {
+      {"[OUTPUT]", "[OUTPUT]NMEAGGA,ONTIME,1\r\n"},
+      {"[VERSION]", "[VERSION]NAV,1.2.3\r\n"},
+      {"[PROCESSRATE]", "[PROCESSRATE]1,1\r\n"},
+      {"[ANTENNAHEIGHT]", "[ANTENNAHEIGHT]ON,1234,-5,60\r\n"},
+      {"[CORVANTAMODE]", "[CORVANTAMODE]GNSS\r\n"},
+      {"[PRDGPSTIMEOUT]", "[PRDGPSTIMEOUT]CVQRX,60\r\n"},
+      {"[BATSTAT]", "[BATSTAT]EXT,1,12.6,8.1,21.5,GOOD,7.2,35.0,LOW\r\n"},
+  };
+  return answers;
+}
+
+// What a second of the receiver leaves out, or brings besides.
+enum SecondParts : unsigned { EVERYTHING = 0, NO_FIX = 1, NO_SOLUTION = 2, WITH_ANSWERS = 4 };
+
+// One second of the receiver: every message the views show at their rates (the satellite list
+// every ten seconds, ahead of the status in its epoch, as the receiver sends them); a log of it
+// holds the answers too.
+std::string ReceiverSecond(std::uint32_t second, unsigned parts = EVERYTHING) {
+  static const CSimSky sky;
+  const CSimSkyMessages messages(sky);
+  std::string bytes;
+  if (parts & NO_FIX) bytes += messages.PvtWithoutFix(kWeek, TowMsOf(second), CSimSkyMessages::MODE_CORVANTA_DUAL);
+  else if (!(parts & NO_SOLUTION)) bytes += ReceiverMessage("PVT1B", second);
+  std::vector<std::string> names = {"CHNLSTATUS1B", "MEAS1B"};
+  if (second % 10 == 0) names.push_back("CVSATLIST1B");
+  for (const char* name : {"CVSTATUS1B", "NMEAGGA", "NMEARMC", "RTKRADIOSTATUS1B"}) names.push_back(name);
+  for (const std::string& name : names) bytes += ReceiverMessage(name, second);
+  if (parts & WITH_ANSWERS) {
+    for (const auto& [query, answer] : Answers()) bytes += answer;
+  }
   return bytes;
 }
 
+// A value on screen as "kind: text".
 using Values = std::vector<std::string>;
+using Kinds = std::set<std::string>;
 
-void Add(Values& values, const char* what, const QString& text) {
-  if (!text.trimmed().isEmpty()) values.push_back(std::string(what) + " " + text.toStdString());
+void Add(Values& values, const char* kind, const QString& text) {
+  if (!text.trimmed().isEmpty()) values.push_back(std::string(kind) + ": " + text.toStdString());
+}
+
+std::string KindOf(const std::string& value) { return value.substr(0, value.find(": ")); }
+
+Kinds KindsOf(const Values& values) {
+  Kinds kinds;
+  for (const std::string& value : values) kinds.insert(KindOf(value));
+  return kinds;
 }
 
 // The satellites a sky plot's scene draws.
 void AddPlotted(Values& values, const QString& scene) {
   const QRegularExpression plotted("ToolTip='PRN (\\d+)");
-  for (auto it = plotted.globalMatch(scene); it.hasNext();) values.push_back("satellite " + it.next().captured(1).toStdString());
+  for (auto it = plotted.globalMatch(scene); it.hasNext();) Add(values, "satellite", it.next().captured(1));
 }
 
 // Every cell of the list that holds a text.
@@ -83,19 +140,23 @@ void AddCells(Values& values, CListCtrlEx& list) {
     for (int column = 0; column < list.GetColumnCount(); ++column) Add(values, "cell", list.GetItemText(row, column));
 }
 
-// What a view shows of the receiver's present state: each value on screen.
 using Reader = std::function<Values(CMessageViewBase&)>;
+
+// A gauge shows a value while it draws its needle.
+void AddGauge(Values& values, const CDashBoardGaugeWnd& gauge) {
+  Add(values, "gauge text", gauge.GetText());
+  if (gauge.HasValue()) Add(values, "gauge needle", QString::number(gauge.GetValue()));
+}
 
 Values DashboardShows(CMessageViewBase& view) {
   auto& dashboard = dynamic_cast<CMessageViewDashBoard&>(view);
   Values values;
   const CPanePVT1B& pvt = dashboard.GetPanePvt();
-  for (const QString* text : {&pvt.m_strLatitude, &pvt.m_strLongitude, &pvt.m_strHeight, &pvt.m_strAltitude}) Add(values, "position", *text);
-  for (CDashBoardGaugeWnd* gauge : {&dashboard.GetPaneVelocity().GetSpeedGauge(), &dashboard.GetPaneVelocity().GetHeadingGauge()}) {
-    Add(values, "gauge text", gauge->GetText());
-    if (gauge->GetValue() != 0.0) values.push_back("gauge needle " + std::to_string(gauge->GetValue()));
-  }
-  if (dashboard.GetPaneCorvanta().GetChannel() != 0) values.push_back("coverage map " + std::to_string(dashboard.GetPaneCorvanta().GetChannel()));
+  for (const QString* text : {&pvt.m_strLatitude, &pvt.m_strLongitude, &pvt.m_strHeight, &pvt.m_strAltitude})
+    Add(values, "position", *text);
+  AddGauge(values, dashboard.GetPaneVelocity().GetSpeedGauge());
+  AddGauge(values, dashboard.GetPaneVelocity().GetHeadingGauge());
+  if (const int channel = dashboard.GetPaneCorvanta().GetChannel(); channel != 0) Add(values, "coverage map", QString::number(channel));
   AddPlotted(values, dashboard.GetSkyPlot().GetSceneMarkup());
   return values;
 }
@@ -104,38 +165,44 @@ Values PvtShows(CMessageViewBase& view) {
   auto& pvt = dynamic_cast<CNewMessageViewPvt1b&>(view);
   Values values;
   const CPVTPanePVT& p = pvt.GetPanePvt();
-  for (const QString* text : {&p.m_strLatitude, &p.m_strLongitude, &p.m_strHeight, &p.m_strAltitude, &p.m_strDatum, &p.m_strGeoid,
-                              &p.m_strNavRate, &p.m_strMeasRate})
+  for (const QString* text : {&p.m_strLatitude, &p.m_strLongitude, &p.m_strHeight, &p.m_strAltitude, &p.m_strDatum, &p.m_strGeoid})
     Add(values, "position", *text);
+  for (const QString* text : {&p.m_strNavRate, &p.m_strMeasRate}) Add(values, "rate", *text);
   const CPVTPaneVelocity& v = pvt.GetPaneVelocity();
-  for (const QString* text : {&v.m_strEast, &v.m_strNorth, &v.m_strUp, &v.m_strGroundSpeed, &v.m_strGroundTrack}) Add(values, "velocity", *text);
+  for (const QString* text : {&v.m_strEast, &v.m_strNorth, &v.m_strUp, &v.m_strGroundSpeed, &v.m_strGroundTrack})
+    Add(values, "velocity", *text);
   const CPVTPaneErrorEstimate& e = pvt.GetPaneErrorEstimate();
   for (const QString* text : {&e.m_strPositionFom, &e.m_strTimeFom, &e.m_strSigmaEast, &e.m_strSigmaNorth, &e.m_strSigmaUp,
                               &e.m_strPdop, &e.m_strHdop, &e.m_strVdop})
     Add(values, "error", *text);
   const CPVTPaneNavigationStatus& n = pvt.GetPaneNavigationStatus();
-  for (const QString* text : {&n.m_strNavMode, &n.m_strConstellation, &n.m_strCorrectionKind, &n.m_strCorrectionAge, &n.m_strAgeLimit})
-    Add(values, "status", *text);
-  if (n.m_bGpsMode || n.m_bGnssMode) values.push_back("engine mode");
+  for (const QString* text : {&n.m_strNavMode, &n.m_strConstellation, &n.m_strCorrectionKind}) Add(values, "status", *text);
+  Add(values, "correction age", n.m_strCorrectionAge);
+  Add(values, "age limit", n.m_strAgeLimit);
+  if (n.m_bGpsMode || n.m_bGnssMode) Add(values, "engine mode", n.m_bGnssMode ? "GNSS" : "GPS");
   const CPVTPaneAntenna& a = pvt.GetPaneAntenna();
   for (const QString* text : {&a.m_strPhaseCenter, &a.m_strSlantRange, &a.m_strRadius}) Add(values, "antenna", *text);
   const CPVTPaneSolidEarth& t = pvt.GetPaneSolidEarth();
   for (const QString* text : {&t.m_strNorth, &t.m_strEast, &t.m_strUp}) Add(values, "tide", *text);
-  if (pvt.GetSolutionPlot().IsNewestMarked()) values.push_back("plot marks the newest position");
+  if (pvt.GetSolutionPlot().IsNewestMarked()) Add(values, "plot newest", "marked");
   return values;
 }
 
+// The satellite list's rows but the automatic choice are values: listed satellites, or rows that
+// stand for the table's entries.
 Values CorvantaShows(CMessageViewBase& view) {
   auto& corvanta = dynamic_cast<CNewMessageViewCorvanta&>(view);
   Values values;
   CCorvantaPaneCorvanta& status = corvanta.GetPaneCorvanta();
-  if (status.m_wndSignal.HasSignalValue()) values.push_back("signal " + std::to_string(status.m_wndSignal.GetSignalStrength()));
-  if (status.m_sSatelliteId >= 0) values.push_back("Sat. ID " + std::to_string(status.m_sSatelliteId));
-  if (status.m_wndImage.GetSatelliteId() != 0) values.push_back("map " + std::to_string(status.m_wndImage.GetSatelliteId()));
+  if (status.m_wndSignal.HasSignalValue()) Add(values, "signal", QString::number(status.m_wndSignal.GetSignalStrength()));
+  if (status.m_sSatelliteId >= 0) Add(values, "Sat. ID", QString::number(status.m_sSatelliteId));
+  if (status.m_wndImage.GetSatelliteId() != 0) Add(values, "map", QString::number(status.m_wndImage.GetSatelliteId()));
   CXTPReportControl& report = corvanta.GetPaneLocation().GetReport();
   for (int row = 0; row < report.GetRecordCount(); ++row) {
     const auto* record = dynamic_cast<const CCorvantaSatRecord*>(report.GetRecord(row));
-    if (record && record->GetKind() == CCorvantaSatRecord::Kind::Listed) values.push_back("listed " + std::to_string(record->GetSatId()));
+    if (!record || record->GetKind() == CCorvantaSatRecord::Kind::Auto) continue;
+    const bool listed = record->GetKind() == CCorvantaSatRecord::Kind::Listed;
+    Add(values, listed ? "listed" : "row", listed ? QString::number(record->GetSatId()) : record->GetItem(0)->GetCaption(nullptr));
   }
   return values;
 }
@@ -175,7 +242,7 @@ Values NmeaShows(CMessageViewBase& view) {
   Values values;
   for (int row = 0; row < nmea.GetRowCount(); ++row) {
     Add(values, "sentence", nmea.GetSentence(row));
-    if (nmea.GetRate(row) != RATE_UNKNOWN && nmea.GetRate(row) != RATE_OFF) values.push_back("rate of row " + std::to_string(row));
+    if (nmea.GetRate(row) != RATE_UNKNOWN && nmea.GetRate(row) != RATE_OFF) Add(values, "rate", nmea.GetSentenceId(row));
   }
   return values;
 }
@@ -185,8 +252,9 @@ Values NmeaShows(CMessageViewBase& view) {
 Values RawDataShows(CMessageViewBase& view) {
   const QStringList lines = dynamic_cast<MessageViewRawData&>(view).GetPage().GetDisplay().GetWindowText().split(
       QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
-  if (lines.isEmpty() || lines.last().startsWith("--- ")) return {};
-  return {"last line " + lines.last().toStdString()};
+  Values values;
+  if (!lines.isEmpty() && !lines.last().startsWith("--- ")) Add(values, "last line", lines.last());
+  return values;
 }
 
 Values RtkShows(CMessageViewBase& view) {
@@ -208,37 +276,72 @@ Values WizardShows(CMessageViewBase& view) {
   Add(values, "network", wizard.GetStep2().GetDlgItemText(CWizardPaneWizard2::IDC_STATIC_CURRENT_NETWORK));
   CWizardPaneWizard3& step3 = wizard.GetStep3();
   for (const QString* text : {&step3.m_strCurrentLatitude, &step3.m_strCurrentLongitude, &step3.m_strCurrentAltitude})
-    if (!text->startsWith("XXX")) values.push_back("position " + text->toStdString());
+    if (!text->startsWith("XXX")) Add(values, "position", *text);
   return values;
 }
 
-// Every view of the catalogue, by its id.
-const std::map<int, Reader>& ViewReaders() {
-  static const std::map<int, Reader> readers = {
-      {IDS_VIEW_DASHBOARD, DashboardShows},          {IDS_VIEW_PVT, PvtShows},
-      {IDS_VIEW_CORVANTA, CorvantaShows},            {IDS_VIEW_CHANNEL_STATUS, ChannelStatusShows},
-      {IDS_VIEW_MEAS1B, MeasurementsShow},           {IDS_VIEW_RECEIVER_OPTIONS, ReceiverOptionsShow},
-      {IDS_VIEW_SKYPLOT, SkyPlotShows},              {IDS_VIEW_NMEA, NmeaShows},
-      {IDS_VIEW_RAW_DATA, RawDataShows},             {IDS_VIEW_RTK, RtkShows},
-      {IDS_VIEW_WIZARD, WizardShows},
-  };
-  return readers;
+// The pane of a view whose Refresh button asks the receiver for what the view shows.
+using RefreshPane = std::function<CDockingPane*(CMessageViewBase&)>;
+template <typename View>
+RefreshPane PaneOf(UINT id) {
+  return [id](CMessageViewBase& view) { return dynamic_cast<View&>(view).GetPaneManager().FindPane(id); };
 }
 
-// The information panel: its summary (but the status, which names the reason), the kind of
-// corrections, and the corrections-age marker as it is drawn.
+// Every view of the catalogue: how it is read, the kinds of value it shows of a live receiver and
+// of the answers to its requests, and its Refresh (none for a view that asks for nothing more than
+// the receiver streams).
+struct ViewRow {
+  Reader shows;
+  Kinds live;
+  Kinds answered;
+  RefreshPane refresh;
+};
+
+const std::map<int, ViewRow>& ViewRows() {
+  static const std::map<int, ViewRow> rows = {
+      {IDS_VIEW_DASHBOARD,
+       {DashboardShows, {"position", "gauge needle", "gauge text", "coverage map", "satellite"}, {},
+        PaneOf<CMessageViewDashBoard>(CMessageViewDashBoard::IDP_PVT)}},
+      {IDS_VIEW_PVT,
+       {PvtShows, {"position", "velocity", "error", "status", "correction age", "tide", "plot newest"},
+        {"rate", "age limit", "engine mode", "antenna"}, PaneOf<CNewMessageViewPvt1b>(CNewMessageViewPvt1b::IDP_PVT)}},
+      {IDS_VIEW_CORVANTA,
+       {CorvantaShows, {"signal", "Sat. ID", "map", "listed"}, {}, PaneOf<CNewMessageViewCorvanta>(CNewMessageViewCorvanta::IDP_CORVANTA)}},
+      {IDS_VIEW_CHANNEL_STATUS,
+       {ChannelStatusShows, {"cell"}, {}, PaneOf<CNewMessageViewChannelStatus>(CNewMessageViewChannelStatus::IDP_GPS)}},
+      {IDS_VIEW_MEAS1B, {MeasurementsShow, {"cell"}, {}, PaneOf<CNewMessageViewMeas1b>(CNewMessageViewMeas1b::IDP_GPS)}},
+      {IDS_VIEW_RECEIVER_OPTIONS,
+       {ReceiverOptionsShow, {}, {"version"},
+        PaneOf<CNewMessageViewReceiverOptions>(CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO)}},
+      {IDS_VIEW_SKYPLOT,
+       {SkyPlotShows, {"satellite"}, {}, PaneOf<CNewMessageViewSkyPlot>(CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS)}},
+      {IDS_VIEW_NMEA, {NmeaShows, {"sentence"}, {"rate"}, PaneOf<CNewMessageViewNmea>(CNewMessageViewNmea::IDP_SENTENCES)}},
+      {IDS_VIEW_RAW_DATA, {RawDataShows, {"last line"}, {}, nullptr}},
+      {IDS_VIEW_RTK, {RtkShows, {"radio"}, {}, nullptr}},
+      {IDS_VIEW_WIZARD, {WizardShows, {"mode", "channel", "network", "position"}, {}, nullptr}},
+  };
+  return rows;
+}
+
+constexpr const char* kPanel = "information panel";
+constexpr const char* kStatusBar = "status bar";
+
+// The information panel: its summary (but the navigation text, which names the reason), the kind
+// of corrections, and the corrections-age marker as it is drawn.
 Values PanelShows(CInfoPanel& panel) {
   Values values;
   const auto& summary = panel.GetNavSummary();
+  const char* kinds[] = {"position", "position", "position", "position", "satellites", "satellites", "satellites", "dop", "dop",
+                         "dop",      nullptr,    "status",   "correction age", "time", "time"};
   for (std::size_t i = 0; i < summary.size(); ++i) {
-    if (i != 10) Add(values, ("summary " + std::to_string(i)).c_str(), summary[i]);
+    if (kinds[i]) Add(values, kinds[i], summary[i]);
   }
   if (panel.GetRoverCorrections() != "none") Add(values, "corrections", panel.GetRoverCorrections());
   const QImage drawn = panel.Render();
   for (int y = 0; y < drawn.height(); ++y) {
     for (int x = 0; x < drawn.width(); ++x) {
       if (drawn.pixel(x, y) == qRgb(0, 0, 255)) {
-        values.push_back("corrections-age marker");
+        Add(values, "corrections-age marker", "drawn");
         return values;
       }
     }
@@ -246,33 +349,114 @@ Values PanelShows(CInfoPanel& panel) {
   return values;
 }
 
-enum class Ending { Silence, LostLink, Disconnect, PlaybackEnd };
+const Kinds kPanelLive = {"position", "satellites", "dop", "status", "correction age", "time", "corrections", "corrections-age marker"};
+// The status bar's receiver panes: the batteries of its "[BATSTAT]" answer.
+const Kinds kStatusBarAnswered = {"battery"};
 
-struct EndingCase {
+// What a solution without a fix must not leave of the moving one before it: its motion, its
+// corrections' age, its place as the newest on the plot.
+const Kinds kMotionKinds = {"gauge needle", "gauge text", "velocity", "error", "correction age", "plot newest", "corrections-age marker"};
+// What the solution alone brings.
+const Kinds kSolutionKinds = {"position", "gauge needle", "gauge text", "velocity", "error", "status", "correction age", "tide",
+                              "plot newest", "satellites", "dop", "time", "corrections", "corrections-age marker"};
+
+enum class Condition {
+  Silence,
+  LostLink,
+  Disconnect,
+  PlaybackEnd,
+  CloseAllAndReopen,
+  LostFix,
+  HeardOnce,
+  StopsRightAfterSilence,
+  PausedPlayback,
+};
+
+struct ConditionCase {
   const char* name;
   int mode;
-  Ending ending;
+  Condition condition;
 };
-void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
 
-class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamInterface<EndingCase> {
+class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamInterface<ConditionCase> {
  protected:
   void SetUp() override {
     BuildShownFrame(GetParam().mode);
     // Every view of the catalogue is active (the frame makes those of its mode).
     for (const CatalogueRow& row : frame->GetCatalogue()) {
       if (!row.IsView() || !row.InMode(frame->GetMode())) continue;
-      ASSERT_TRUE(ViewReaders().count(row.id)) << "the view " << row.id << " has no row in this table";
+      ASSERT_TRUE(ViewRows().count(row.id)) << "the view " << row.id << " has no row in this table";
       frame->ShowView(row.id);
     }
   }
 
-  // What every view and the panel show, by name; empty lists for those that show nothing.
+  // The simulated receiver on a pseudo-terminal, answering the views' requests as of the second
+  // its output has reached.
+  std::unique_ptr<CSimReceiver> StartReceiver() {
+    auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    sim->SetCommandHandler([this](const std::string& line) -> std::optional<std::string> {
+      if (const auto answer = Answers().find(line); answer != Answers().end()) return answer->second;
+      const std::string output = "[OUTPUT]", once = ",ONCE";
+      if (line.rfind(output, 0) == 0 && line.size() > output.size() + once.size() && line.ends_with(once))
+        return ReceiverMessage(line.substr(output.size(), line.size() - output.size() - once.size()), m_nSecond);
+      return std::nullopt;
+    });
+    return sim;
+  }
+
+  // The receiver sends its seconds from the first on.
+  void Send(CSimReceiver& sim, std::uint32_t first, std::uint32_t count, unsigned parts = EVERYTHING) {
+    for (std::uint32_t second = first; second < first + count; ++second) {
+      m_nSecond = second;
+      sim.Send(ReceiverSecond(second, parts));
+    }
+  }
+
+  // Every Refresh button that asks the receiver for what its view shows, pressed.
+  void PressRefreshes() {
+    ASSERT_TRUE(PumpPosted());
+    for (const auto& view : frame->GetViews()) {
+      const RefreshPane& refresh = ViewRows().at(view->GetViewId()).refresh;
+      if (!refresh) continue;
+      CDockingPane* pane = refresh(*view);
+      ASSERT_NE(pane, nullptr) << view->GetTitle().toStdString();
+      ASSERT_TRUE(pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH)) << view->GetTitle().toStdString();
+    }
+  }
+
+  // The receiver is heard: three seconds from the first (the views' Refresh buttons pressed first
+  // when the answers are wanted too; the plot marks its newest position from the second position
+  // the view passes on), and every view shows all it shows of a live receiver.
+  void ShowLive(CSimReceiver& sim, std::uint32_t first, bool answered) {
+    m_nSecond = first;
+    if (answered) ASSERT_NO_FATAL_FAILURE(PressRefreshes());
+    Send(sim, first, 3);
+    ExpectAllLive(answered);
+  }
+
+  // What every view, the panel and the status bar show, by name; empty lists for those that show
+  // nothing.
   std::map<std::string, Values> Shown() {
     std::map<std::string, Values> shown;
-    for (const auto& view : frame->GetViews()) shown[view->GetTitle().toStdString()] = ViewReaders().at(view->GetViewId())(*view);
-    shown["information panel"] = PanelShows(frame->GetDockBarTools().GetInfoPanel());
+    for (const auto& view : frame->GetViews()) shown[view->GetTitle().toStdString()] = ViewRows().at(view->GetViewId()).shows(*view);
+    shown[kPanel] = PanelShows(frame->GetDockBarTools().GetInfoPanel());
+    Values& bar = shown[kStatusBar];
+    for (const int pane : {ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2}) Add(bar, "battery", frame->GetStatusPaneText(pane));
     return shown;
+  }
+
+  // The kinds each shows of a live receiver, and of the answers to the views' requests.
+  std::map<std::string, Kinds> LiveKinds(bool answered) {
+    std::map<std::string, Kinds> kinds;
+    for (const auto& view : frame->GetViews()) {
+      const ViewRow& row = ViewRows().at(view->GetViewId());
+      Kinds& expected = kinds[view->GetTitle().toStdString()] = row.live;
+      if (answered) expected.insert(row.answered.begin(), row.answered.end());
+    }
+    kinds[kPanel] = kPanelLive;
+    kinds[kStatusBar] = answered ? kStatusBarAnswered : Kinds{};
+    return kinds;
   }
 
   static std::string Describe(const std::map<std::string, Values>& shown) {
@@ -285,83 +469,230 @@ class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamIn
     return text;
   }
 
-  // Waits until every view and the panel show live values.
-  void ExpectAllLive() {
+  // Waits until every view, the panel and the status bar show every kind of value they show of a
+  // live receiver (and of the answers the views asked for).
+  void ExpectAllLive(bool answered) {
+    const std::map<std::string, Kinds> expected = LiveKinds(answered);
+    std::string missing;
     const auto allLive = [&] {
-      for (const auto& [name, values] : Shown())
-        if (values.empty()) return false;
-      return true;
+      missing.clear();
+      for (const auto& [name, values] : Shown()) {
+        const Kinds shown = KindsOf(values);
+        for (const std::string& kind : expected.at(name))
+          if (!shown.count(kind)) missing += " " + name + " " + kind + ";";
+      }
+      return missing.empty();
     };
-    EXPECT_TRUE(RunEventsUntil(allLive)) << "not every view shows the receiver:\n" << Describe(Shown());
+    EXPECT_TRUE(RunEventsUntil(allLive)) << "not shown:" << missing << "\n" << Describe(Shown());
   }
 
-  void ExpectNoneCurrent() {
-    std::map<std::string, Values> shown = Shown();
-    std::erase_if(shown, [](const auto& entry) { return entry.second.empty(); });
-    EXPECT_TRUE(shown.empty()) << "still shown as current:\n" << Describe(shown);
+  // Nothing is shown as current by those named (all when none is), of the kinds given (any when
+  // none is).
+  void ExpectNoneCurrent(const std::set<std::string>& names = {}, const Kinds& kinds = {}) {
+    std::map<std::string, Values> current;
+    for (const auto& [name, values] : Shown()) {
+      if (!names.empty() && !names.count(name)) continue;
+      for (const std::string& value : values)
+        if (kinds.empty() || kinds.count(KindOf(value))) current[name].push_back(value);
+    }
+    EXPECT_TRUE(current.empty()) << "still shown as current:\n" << Describe(current);
   }
 
-  // Plays a log of the receiver's seconds, to its end.
-  void Play(std::uint32_t first) {
-    auto* playback = dynamic_cast<CConfigureSimulationDlg*>(frame->FindToolDialog(IDS_TOOL_SIMULATION));
-    ASSERT_NE(playback, nullptr);
+  CConfigureSimulationDlg& Playback() { return *dynamic_cast<CConfigureSimulationDlg*>(frame->FindToolDialog(IDS_TOOL_SIMULATION)); }
+
+  // Plays a log of half a minute of the receiver, with the answers it gave, over and over: however
+  // slow the machine, a round shows what a live receiver shows before the next ends. Its path.
+  std::string Play(std::uint32_t first) {
     std::string log;
-    for (std::uint32_t second = first; second < first + 3; ++second) log += ReceiverSecond(second);
-    playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(m_dir.WriteFile("run.DAT", log).string()));
-    playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "1");
-    playback->OnBtnPlay();
+    for (std::uint32_t second = first; second < first + 30; ++second) log += ReceiverSecond(second, WITH_ANSWERS);
+    const std::string path = m_dir.WriteFile("run" + std::to_string(first) + ".DAT", log).string();
+    Playback().SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(path));
+    Playback().SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "1");
+    Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
+    Playback().OnBtnPlay();
+    return path;
   }
 
+  // The receiver's second has reached the windows: the NMEA view shows its GGA sentence, which
+  // comes after the binary messages of the second.
+  void AwaitSecond(std::uint32_t second) {
+    std::string gga = ReceiverMessage("NMEAGGA", second);
+    while (!gga.empty() && (gga.back() == '\r' || gga.back() == '\n')) gga.pop_back();
+    auto& nmea = dynamic_cast<CNewMessageViewNmea&>(*frame->FindView(IDS_VIEW_NMEA));
+    const auto shown = [&] {
+      for (int row = 0; row < nmea.GetRowCount(); ++row)
+        if (nmea.GetSentence(row).toStdString() == gga) return true;
+      return false;
+    };
+    ASSERT_TRUE(RunEventsUntil(shown)) << "the receiver's second " << second << " never came";
+  }
+
+  // The seconds from the first bring all but the solution, each then a tick of the frame's clock.
+  void TicksWithoutSolution(CSimReceiver& sim, std::uint32_t first, int ticks) {
+    for (std::uint32_t second = first; second < first + static_cast<std::uint32_t>(ticks); ++second) {
+      Send(sim, second, 1, NO_SOLUTION);
+      ASSERT_NO_FATAL_FAILURE(AwaitSecond(second));
+      Tick();
+    }
+    ASSERT_TRUE(PumpPosted());
+  }
+
+  // Waits until the panel shows the solution of that second.
+  void AwaitSolution(std::uint32_t second) {
+    const QString time = QString::number(TowMsOf(second) / 1000);
+    ASSERT_TRUE(RunEventsUntil([&] { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary()[13] == time; }))
+        << "the solution of second " << second << " never reached the panel";
+    ASSERT_TRUE(PumpPosted());
+  }
+
+  std::atomic<std::uint32_t> m_nSecond{0};
   TempDir m_dir;
 };
 
 }  // namespace
 
-TEST_P(LiveValuesTest, NoValueOutlivesTheReceiverAndTheNextPacketsBringThemBack) {
-  const Ending ending = GetParam().ending;
-  if (ending == Ending::PlaybackEnd) {
-    Play(1);
-    ExpectAllLive();
-    ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSimulationState() == SIM_STOPPED; }));
-    ASSERT_TRUE(PumpPosted());
-    ExpectNoneCurrent();
-    Play(10);
-    ExpectAllLive();
-    return;
+TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
+  switch (GetParam().condition) {
+    case Condition::PlaybackEnd: {
+      Play(10);
+      ExpectAllLive(true);
+      // The round that plays now is the last: it ends at the end of its file.
+      Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_UNCHECKED);
+      ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSimulationState() == SIM_STOPPED; }));
+      ASSERT_TRUE(PumpPosted());
+      ExpectNoneCurrent();
+      Play(20);
+      ExpectAllLive(true);
+      return;
+    }
+    case Condition::PausedPlayback: {
+      // Paused, the picture stands still: the status bar says that it is a playback, and paused.
+      const QString before = ControlPane();
+      const std::string path = Play(10);
+      ExpectAllLive(true);
+      EXPECT_EQ(ControlPane().toStdString(), "Playback of " + path);
+      Playback().OnBtnPlay();
+      ASSERT_EQ(frame->GetSimulationState(), SIM_PAUSED);
+      EXPECT_EQ(ControlPane().toStdString(), "Playback of " + path + ": paused");
+      Playback().OnBtnPlay();
+      EXPECT_EQ(ControlPane().toStdString(), "Playback of " + path);
+      Playback().OnBtnStop();
+      EXPECT_EQ(ControlPane(), before);
+      return;
+    }
+    default: break;
   }
-  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-  Connect(*sim);
-  sim->Send(ReceiverSecond(1));
-  sim->Send(ReceiverSecond(2));
-  ExpectAllLive();
-  switch (ending) {
-    case Ending::Silence:
+  auto sim = StartReceiver();
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  switch (GetParam().condition) {
+    case Condition::LostFix: {
+      // The receiver moving, then reporting no fix.
+      ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, false));
+      Send(*sim, 13, 2, NO_FIX);
+      ASSERT_TRUE(RunEventsUntil([&] { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary()[11] == "No Status Available"; }))
+          << "the solution without a fix never reached the panel";
+      ASSERT_TRUE(PumpPosted());
+      ExpectNoneCurrent({}, kMotionKinds);
+      // The whole window with the dashboard in front, for the eye.
+      CMessageTab& tab = frame->GetMainView().GetMessageTab();
+      tab.SetCurSel(tab.FindItem(frame->FindView(IDS_VIEW_DASHBOARD)));
+      ASSERT_TRUE(PumpPosted());
+      WriteScreenshot(frame->GetWidget()->grab().toImage(), "lost_fix.png");
+      return;
+    }
+    case Condition::HeardOnce: {
+      // No solution streams; the PVT view's Refresh asks for one ("[OUTPUT]PVT1B,ONCE"). Heard once,
+      // it is current for no longer than any message whose period is not known.
+      Send(*sim, 10, 2, NO_SOLUTION);
+      CDockingPane* refresh = ViewRows().at(IDS_VIEW_PVT).refresh(*frame->FindView(IDS_VIEW_PVT));
+      ASSERT_TRUE(refresh && refresh->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+      ASSERT_NO_FATAL_FAILURE(AwaitSolution(11));
+      // The views show a stream's first message once the throttle's interval is over (north: the
+      // receiver's place, not a placeholder).
+      auto& pvt = dynamic_cast<CNewMessageViewPvt1b&>(*frame->FindView(IDS_VIEW_PVT));
+      auto& dashboard = dynamic_cast<CMessageViewDashBoard&>(*frame->FindView(IDS_VIEW_DASHBOARD));
+      ASSERT_TRUE(RunEventsUntil([&] {
+        return pvt.GetPanePvt().m_strLatitude.startsWith('N') && dashboard.GetPanePvt().m_strLatitude.startsWith('N');
+      })) << "the solution asked for never showed";
+      ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 12, 4));
+      ExpectNoneCurrent({}, kSolutionKinds);
+      return;
+    }
+    case Condition::StopsRightAfterSilence: {
+      // The receiver is back after a silence, its first epoch bringing the satellite list ahead of
+      // the status: everything shows again. Then the solution stops while the rest comes: the
+      // silence is no period of it.
+      ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, false));
+      ASSERT_TRUE(TickUntil([&] { return ControlPane().contains("No data from the receiver"); })) << ControlPane().toStdString();
+      Send(*sim, 20, 1);
+      ASSERT_NO_FATAL_FAILURE(AwaitSolution(20));
+      ExpectAllLive(false);
+      ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 21, 4));
+      ExpectNoneCurrent({}, kSolutionKinds);
+      return;
+    }
+    default: break;
+  }
+
+  ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, true));
+  std::set<std::string> ended;
+  switch (GetParam().condition) {
+    case Condition::Silence:
       ASSERT_TRUE(TickUntil([&] { return ControlPane().contains("No data from the receiver"); })) << ControlPane().toStdString();
       break;
-    case Ending::LostLink:
+    case Condition::LostLink:
       sim->Unplug();
       ASSERT_TRUE(RunEventsUntil([&] { return !Port().IsConnected(); })) << ControlPane().toStdString();
-      sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+      sim = StartReceiver();
       break;
-    case Ending::Disconnect: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT); break;
-    case Ending::PlaybackEnd: break;
+    case Condition::Disconnect: {
+      // The receiver's packets are on their way to the windows (posted, not yet handled) as the
+      // link closes: at least a copy of each for the two views that take everything.
+      const HWND window = frame->GetSafeHwnd();
+      const std::size_t queued = GetQueuedMessageCount(window);
+      sim->Send(ReceiverSecond(13));
+      ASSERT_TRUE(WaitQueued(window, queued + 14)) << "the receiver's packets never came";
+      Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
+      break;
+    }
+    case Condition::CloseAllAndReopen: {
+      // Reopened, a view has heard nothing since it closed; its requests go out again, and the
+      // receiver's answers wait until the views have been looked at.
+      sim->HoldInput(true);
+      frame->CloseAllViews();
+      ASSERT_TRUE(PumpPosted());
+      for (const CDynamicToolbarItem& item : frame->GetViewItems()) {
+        frame->ShowView(item.id);
+        ended.insert(item.title.toStdString());
+      }
+      break;
+    }
+    default: FAIL() << "no such ending";
   }
   ASSERT_TRUE(PumpPosted());
-  ExpectNoneCurrent();
-  if (!Port().IsConnected()) Connect(*sim);
-  sim->Send(ReceiverSecond(10));
-  sim->Send(ReceiverSecond(11));
-  ExpectAllLive();
+  ExpectNoneCurrent(ended);
+  m_nSecond = 20;
+  sim->HoldInput(false);
+  if (!Port().IsConnected()) ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  // Back: the next packets bring every value, and the views ask again for the answers.
+  Send(*sim, 20, 2);
+  ExpectAllLive(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Endings, LiveValuesTest,
-    testing::Values(EndingCase{"Silence", FRAME_MODE_ADVANCED, Ending::Silence},
-                    EndingCase{"LostLink", FRAME_MODE_ADVANCED, Ending::LostLink},
-                    EndingCase{"Disconnect", FRAME_MODE_ADVANCED, Ending::Disconnect},
-                    EndingCase{"PlaybackEnd", FRAME_MODE_ADVANCED, Ending::PlaybackEnd},
-                    EndingCase{"WizardSilence", FRAME_MODE_RTK_WIZARD, Ending::Silence},
-                    EndingCase{"WizardLostLink", FRAME_MODE_RTK_WIZARD, Ending::LostLink},
-                    EndingCase{"WizardDisconnect", FRAME_MODE_RTK_WIZARD, Ending::Disconnect},
-                    EndingCase{"WizardPlaybackEnd", FRAME_MODE_RTK_WIZARD, Ending::PlaybackEnd}),
-    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+    Conditions, LiveValuesTest,
+    testing::Values(ConditionCase{"Silence", FRAME_MODE_ADVANCED, Condition::Silence},
+                    ConditionCase{"LostLink", FRAME_MODE_ADVANCED, Condition::LostLink},
+                    ConditionCase{"Disconnect", FRAME_MODE_ADVANCED, Condition::Disconnect},
+                    ConditionCase{"PlaybackEnd", FRAME_MODE_ADVANCED, Condition::PlaybackEnd},
+                    ConditionCase{"CloseAllAndReopen", FRAME_MODE_ADVANCED, Condition::CloseAllAndReopen},
+                    ConditionCase{"LostFix", FRAME_MODE_ADVANCED, Condition::LostFix},
+                    ConditionCase{"HeardOnce", FRAME_MODE_ADVANCED, Condition::HeardOnce},
+                    ConditionCase{"StopsRightAfterSilence", FRAME_MODE_ADVANCED, Condition::StopsRightAfterSilence},
+                    ConditionCase{"PausedPlayback", FRAME_MODE_ADVANCED, Condition::PausedPlayback},
+                    ConditionCase{"WizardSilence", FRAME_MODE_RTK_WIZARD, Condition::Silence},
+                    ConditionCase{"WizardLostLink", FRAME_MODE_RTK_WIZARD, Condition::LostLink},
+                    ConditionCase{"WizardDisconnect", FRAME_MODE_RTK_WIZARD, Condition::Disconnect},
+                    ConditionCase{"WizardPlaybackEnd", FRAME_MODE_RTK_WIZARD, Condition::PlaybackEnd},
+                    ConditionCase{"WizardCloseAllAndReopen", FRAME_MODE_RTK_WIZARD, Condition::CloseAllAndReopen}),
+    [](const testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });

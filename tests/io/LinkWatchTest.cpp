@@ -90,13 +90,11 @@ TEST_F(LinkWatchTest, OnlyWholeMessagesAreHeardAndNoiseIsQuiet) {
 }
 
 // A message that stops goes stale after three of its periods (and never sooner than three
-// seconds); a message heard once has no period and stays current while the link lives. A
-// playback is no live link.
+// seconds). A playback is no live link.
 TEST_F(LinkWatchTest, EachMessageGoesStaleAfterAFewOfItsPeriods) {
   SubscribeAll();
   for (std::uint32_t i = 1; i <= 3; ++i) {
     Arrive(CSimReceiver::BuildMessage("PVT1B", i));
-    if (i == 1) Arrive("[VERSION]NAV,1.0\r\n");
     for (int s = 0; s < 2; ++s) Second();  // every two seconds
   }
   EXPECT_TRUE(Watch().IsCurrent("[PVT1B]"));
@@ -109,14 +107,14 @@ TEST_F(LinkWatchTest, EachMessageGoesStaleAfterAFewOfItsPeriods) {
   Arrive("[OK]\r\n");
   Second();
   EXPECT_FALSE(Watch().IsCurrent("[PVT1B]")) << "six seconds after its last";
-  EXPECT_TRUE(Watch().IsCurrent("[VERSION]"));
+  EXPECT_TRUE(Watch().IsCurrent("[OK]"));
   EXPECT_EQ(Watch().QuietMs(), 0);
 
   // A playback's messages are not the receiver's link.
   ASSERT_TRUE(m_manager->ClosePort(RECEIVER_PORT_INDEX));
   Second();
   EXPECT_FALSE(Watch().IsWatching());
-  EXPECT_FALSE(Watch().IsCurrent("[VERSION]"));
+  EXPECT_FALSE(Watch().IsCurrent("[OK]"));
   TempDir dir;
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(dir.WriteFile("log.DAT", BuildReceiverLog(20)).string(), 0, settings), VEVIRO_OK);
@@ -128,6 +126,34 @@ TEST_F(LinkWatchTest, EachMessageGoesStaleAfterAFewOfItsPeriods) {
   EXPECT_FALSE(Watch().IsWatching());
   EXPECT_FALSE(Watch().IsCurrent("[PVT1B]"));
   m_manager->CloseFileDevice();
+}
+
+// A message's period is never the gap a silence left: the solution that comes once after nine
+// silent seconds and stops goes stale three seconds later, as its one-second period says. A
+// message heard only once (an answer to "[OUTPUT]...,ONCE") has no period and is current for
+// three seconds; so is one whose only interval spanned the silence.
+TEST_F(LinkWatchTest, PeriodsSpanNoSilenceAndAMessageHeardOnceIsCurrentForThreeSeconds) {
+  SubscribeAll();
+  for (std::uint32_t i = 1; i <= 3; ++i) {
+    Arrive(CSimReceiver::BuildMessage("PVT1B", i));
+    Second();
+  }
+  Arrive("[VERSION]NAV,1.0\r\n");
+  Second();
+  for (int s = 0; s < 9; ++s) Second();  // nothing comes
+  ASSERT_GE(Watch().QuietMs(), 9000);
+  EXPECT_FALSE(Watch().IsCurrent("[PVT1B]"));
+  EXPECT_FALSE(Watch().IsCurrent("[VERSION]"));
+  Arrive(CSimReceiver::BuildMessage("PVT1B", 13));
+  Arrive("[VERSION]NAV,1.0\r\n");
+  Second();
+  for (int s = 1; s <= 3; ++s) {
+    Arrive("[OK]\r\n");  // the link lives
+    Second();
+    EXPECT_EQ(Watch().IsCurrent("[PVT1B]"), s < 3) << s << " s after the solution that ended the silence";
+    EXPECT_EQ(Watch().IsCurrent("[VERSION]"), s < 3) << s << " s after the version";
+  }
+  EXPECT_EQ(Watch().QuietMs(), 0);
 }
 
 // Whoever asked is woken by the next receiver message, once; noise wakes nobody.

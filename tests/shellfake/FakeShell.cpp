@@ -24,6 +24,10 @@ void CFakeShell::SetLogFile(const std::string& path) {
   m_bLogging = !path.empty();
 }
 
+void CFakeShell::SetPlayback(const std::string& path, bool paused) {
+  Record("SetPlayback(" + path + (paused ? ", paused)" : ")"));
+}
+
 void CFakeShell::SetConnectedPort(const std::string& port) {
   Record("SetConnectedPort(" + port + ")");
   m_bPortActive = !port.empty();

@@ -37,6 +37,7 @@ class CFakeShell : public IMainFrameServices {
   void SetLogFile(const std::string& path) override;
   void SetConnectedPort(const std::string& port) override;
   void SetStatusPaneText(int paneId, const QString& text) override;
+  void SetPlayback(const std::string& path, bool paused) override;
 
   void SetEthernetConnection(const std::string& settings) override;
   std::string GetEthernetConnection() const override { return m_strEthernetConnection; }

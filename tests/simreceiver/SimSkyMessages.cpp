@@ -150,7 +150,16 @@ std::string CSimSkyMessages::Binary(const std::string& name, std::uint16_t week,
   return {};
 }
 
+// Navigation status: valid, 3-D, dual frequency, and the flags of the geoid model.
 std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs, std::uint8_t mode, std::uint8_t geoid) const {
+  return Solution(week, towMs, mode, static_cast<std::uint8_t>(0x0D | geoid));
+}
+
+std::string CSimSkyMessages::PvtWithoutFix(std::uint16_t week, std::uint32_t towMs, std::uint8_t mode) const {
+  return Solution(week, towMs, mode, 0x0C);
+}
+
+std::string CSimSkyMessages::Solution(std::uint16_t week, std::uint32_t towMs, std::uint8_t mode, std::uint8_t navStatus) const {
   const double tow = towMs / 1000.0;
   const std::vector<SSimSatellite> satellites = m_sky.SatellitesAt(tow);
   const SSimFix fix = m_sky.FixAt(tow, satellites);
@@ -160,7 +169,7 @@ std::string CSimSkyMessages::Pvt(std::uint16_t week, std::uint32_t towMs, std::u
   skymsg::CompactAngle(fix.dLongitude, longitude, longitudeNibble);
   FrameBuilder f("[PVT1B]");
   f.Week(week).TowMs(towMs).Version(2).TimeQuality(3);
-  f.U8(static_cast<std::uint8_t>(0x0D | geoid))  // valid, 3-D, dual frequency, the geoid model
+  f.U8(navStatus)
       .I32(latitude)
       .I32(longitude)
       .U8(static_cast<std::uint8_t>(latitudeNibble << 4 | longitudeNibble))

@@ -51,8 +51,12 @@ class CSimSkyMessages {
   // The PVT1B frame at the time, in the mode given (Binary's is the correction service's), naming
   // the geoid model given.
   std::string Pvt(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode, std::uint8_t nGeoid = GEOID_NONE) const;
+  // The same frame from a receiver that has lost its fix: the valid bit of its navigation status
+  // clear, the rest (its last motion too) as it was.
+  std::string PvtWithoutFix(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode) const;
 
  private:
+  std::string Solution(std::uint16_t nWeek, std::uint32_t nTowMs, std::uint8_t nMode, std::uint8_t nNavStatus) const;
   std::string ChannelStatus(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string Measurements(std::uint16_t nWeek, std::uint32_t nTowMs) const;
   std::string Ephemerides(std::uint16_t nWeek, std::uint32_t nTowMs) const;

@@ -81,6 +81,30 @@ TEST(DashBoardGauge, NeverGivenAValueItShowsMinusItsOffsetAndKeepsItsPlace) {
   EXPECT_EQ(pane.GetHeadingGauge().GetWidget()->geometry(), CPaneVelocity::HEADING_GAUGE_RECT);
 }
 
+// A gauge without a value draws its face alone: an arm at rest would read as a speed of 0 or a
+// heading of north. The next value brings the arm back.
+TEST(DashBoardGauge, AGaugeWithoutAValueDrawsNoArm) {
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 300, 200), false));
+  CPaneVelocity pane;
+  ASSERT_TRUE(pane.CreatePane(&host));
+  const auto armAnywhere = [](CDashBoardGaugeWnd& gauge, bool speed) {
+    for (int angle = 0; angle < 360; angle += 3) {
+      const QColor colour = ColourAt(gauge.GetBuffer(), angle, speed ? 30 : 25);
+      if (speed ? IsSpeedArm(colour) : IsHeadingLightEnd(colour)) return true;
+    }
+    return false;
+  };
+  for (const bool speed : {true, false}) {
+    CDashBoardGaugeWnd& gauge = speed ? pane.GetSpeedGauge() : pane.GetHeadingGauge();
+    gauge.ClearValue();
+    EXPECT_FALSE(gauge.HasValue());
+    EXPECT_FALSE(armAnywhere(gauge, speed)) << (speed ? "speed" : "heading");
+    gauge.SetValue(0);
+    EXPECT_TRUE(armAnywhere(gauge, speed)) << (speed ? "speed" : "heading");
+  }
+}
+
 // A gauge whose pictures are missing must not take the program down: one warning, then it shows
 // its plain face colour for every later value.
 TEST(DashBoardGauge, AFailureToDrawIsToldOnceAndTheGaugeStaysUsable) {

@@ -54,7 +54,7 @@ TEST_F(InfoPanelFeedTest, SolutionsGiveTheFifteenSummaryTextsAndTheKindOfCorrect
   invalid.navSts = 0x0C;
   EXPECT_THAT(FeedAndTake(PvtFrame(2300, 400999, invalid).Build()),
               ElementsAre("SetInfoNavSummary(0.0000|" + kZeroLat + "|" + kZeroLon +
-                              "|0.0000|0|0|0|0.0|0.0|0.0|Nav Not Valid|No Status Available|0.0|400|2300)",
+                              "|0.0000|0|0|0|0.0|0.0|0.0|Nav Not Valid|No Status Available||400|2300)",
                           "SetInfoRoverCorrections( )"));
 
   // 2D single frequency.
@@ -78,10 +78,13 @@ TEST_F(InfoPanelFeedTest, SolutionsGiveTheFifteenSummaryTextsAndTheKindOfCorrect
 }
 
 // No age of corrections is given for a solution that used none ("Non differential", or a full
-// layout whose correction source is "non-differential"), whatever its age field holds.
+// layout whose correction source is "non-differential"), nor for one without a fix, whatever its
+// age field holds.
 TEST_F(InfoPanelFeedTest, ASolutionWithoutCorrectionsGivesNoCorrectionAge) {
   PvtValues plain = Corrected();
   plain.modeByte = 0x00;
+  PvtValues lost = Corrected();
+  lost.navSts = 0x0C;
   struct Case {
     const char* name;
     std::vector<std::uint8_t> frame;
@@ -92,6 +95,7 @@ TEST_F(InfoPanelFeedTest, ASolutionWithoutCorrectionsGivesNoCorrectionAge) {
       {"compact, non differential", PvtFrame(2300, 10000, plain).Build(), ""},
       {"full, corrected", FullPvtFrame(2300, 20000, 1, 10, 20).Build(), "3.5"},
       {"full, non-differential", FullPvtFrame(2300, 30000, 1, 10, 20, "[PVT1B]", 123.25f, 4, 0).Build(), ""},
+      {"compact, corrected, no fix", PvtFrame(2300, 40000, lost).Build(), ""},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> calls = FeedAndTake(c.frame);

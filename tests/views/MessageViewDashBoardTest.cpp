@@ -152,14 +152,17 @@ TEST_F(DashBoardTest, GaugesFollowValidSolutionsOnly) {
     EXPECT_EQ(speed.GetText(), c.speedText);
     EXPECT_NEAR(heading.GetValue(), c.heading, 1e-3) << c.north << "," << c.east;
     EXPECT_EQ(heading.GetText(), c.headingText);
+    EXPECT_TRUE(speed.HasValue() && heading.HasValue());
   }
-  // An invalid solution leaves the gauges as they were.
+  // A solution without a fix has no speed and no heading: the gauges rest without a value (the
+  // last ones beside "Not Navigating" would read as the receiver's present motion).
   PvtValues invalid = MovingSolution(0, 10);
   invalid.navSts = 0;
   Feed(PvtFrame(2300, tow += 1000, invalid).Build());
-  EXPECT_EQ(speed.GetText(), "100.00");
-  EXPECT_NEAR(speed.GetValue(), 270, 0.01);
-  EXPECT_NEAR(heading.GetValue(), 0, 1e-9);
+  for (CDashBoardGaugeWnd* gauge : {&speed, &heading}) {
+    EXPECT_EQ(gauge->GetText(), "");
+    EXPECT_FALSE(gauge->HasValue());
+  }
 }
 
 TEST_F(DashBoardTest, SolutionsFillThePvtPane) {
@@ -210,13 +213,13 @@ TEST_F(DashBoardTest, SecondsNeverReadSixtyAndFieldsThatAreNoNumberShowNothing) 
   CDashBoardGaugeWnd& heading = m_view->GetPaneVelocity().GetHeadingGauge();
   EXPECT_EQ(speed.GetText(), "");
   EXPECT_EQ(heading.GetText(), "");
-  EXPECT_EQ(speed.GetValue(), 0.0);
-  EXPECT_EQ(heading.GetValue(), 0.0);
+  EXPECT_FALSE(speed.HasValue());
+  EXPECT_FALSE(heading.HasValue());
 
   // An infinite velocity gives no heading either (atan2 would make one of it).
   Feed(FullPvtFrame(2300, 7000, 1, 10.0, 0.25, "[PVT1B]", 5.0f, -INFINITY).Build());
   EXPECT_EQ(heading.GetText(), "");
-  EXPECT_EQ(heading.GetValue(), 0.0);
+  EXPECT_FALSE(heading.HasValue());
 }
 
 TEST_F(DashBoardTest, TheCorvantaStatusSwitchesTheCoverageMap) {

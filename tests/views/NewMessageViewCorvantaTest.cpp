@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <tuple>
+
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "tests/common/PumpUntil.h"
@@ -249,7 +252,8 @@ TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
   Feed(CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {643, 98.0, 0, 0}}));
   for (const Row& row : Rows()) EXPECT_FALSE(row.checked) << row.id.toStdString();
   EXPECT_EQ(m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId(), 0);
-  EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "0"}));
+  // No satellite in use: no satellite 0.
+  EXPECT_EQ(PaneTexts(m_view->GetPaneCorvanta()), QStringList({"Sat. ID:", "n/a"}));
   EXPECT_TRUE(m_view->GetPaneCorvanta().m_wndImage.FormatMarkup().contains("IDR_CORVANTAMAPNONE"));
   EXPECT_THAT(m_shell.Calls(), ElementsAre("ForwardToDashboardMap(609)", "ForwardToDashboardMap(643)",
                                            "ForwardToDashboardMap(0)"));
@@ -257,6 +261,49 @@ TEST_F(CorvantaViewTest, SelectedSatelliteWinsOverTheTrackedOne) {
   m_shell.ClearCalls();
   Feed(CSimCorvanta::BuildSatelliteList(3, Blocks(2)));
   EXPECT_THAT(m_shell.Calls(), testing::IsEmpty());
+}
+
+// The satellite in use follows whichever of the list and the status comes, and goes stale with the
+// status that tracked it: a list ahead of the status (as a receiver's epoch brings them) shows the
+// tracked satellite as soon as the status comes, not at the next list ten seconds later; a status
+// that stops takes the tracked satellite from the strip, the map and the list while the list
+// stays; a receiver no longer heard leaves an empty list.
+TEST_F(CorvantaViewTest, TheSatelliteInUseFollowsTheStatusThatTracksIt) {
+  CLinkWatch watch;
+  watch.SetLinks(7, -1);
+  std::int64_t now = 1000;
+  watch.Update(now);
+  const auto arrive = [&](const std::string& bytes) {
+    std::unique_ptr<CTVXVeviROPacket> packet = MakePacket(bytes);
+    packet->SetSourceHandle(7);
+    watch.Note(*packet);
+    m_view->SendMessage(WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(packet.release()));
+  };
+  const std::vector<Satellite> list = {{609, 143.5, 5, 0}, {402, -98.0, 35, 0}};
+  const auto inUse = [&] {
+    return std::make_tuple(PaneTexts(m_view->GetPaneCorvanta()).last().toStdString(), m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId(),
+                           Rows()[1].icon);
+  };
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
+  arrive(CSimCorvanta::BuildSatelliteList(list));
+  EXPECT_EQ(inUse(), std::make_tuple(std::string("n/a"), 0, 0));
+  arrive(CSimCorvanta::BuildStatus(402, 40.0f));
+  EXPECT_EQ(inUse(), std::make_tuple(std::string("402"), 402, 1));
+  EXPECT_THAT(m_shell.Calls(), ElementsAre("ForwardToDashboardMap(402)"));
+
+  for (int second = 0; second < 4; ++second) {
+    arrive(CSimCorvanta::BuildSatelliteList(list));
+    watch.Update(now += 1000);
+    m_view->CheckStreams(watch);
+  }
+  EXPECT_EQ(inUse(), std::make_tuple(std::string("n/a"), 0, 0)) << "the status stopped three seconds ago";
+  EXPECT_EQ(Rows()[1].id, "402");
+  EXPECT_FALSE(m_view->GetPaneCorvanta().m_wndSignal.HasSignalValue());
+  EXPECT_THAT(m_shell.Calls(), ElementsAre("ForwardToDashboardMap(402)", "ForwardToDashboardMap(0)"));
+
+  m_view->ShowNoLiveData("No receiver");
+  EXPECT_EQ(Rows(), (std::vector<Row>{{"Auto", "", "", -1, true, false}}));
+  m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);
 }
 
 // Lists of every length: the id table never grows past seven entries, a full list of seven never

@@ -63,6 +63,8 @@ CMessageViewBase::CMessageViewBase(UINT templateId, CWnd* owner)
 
 CMessageViewBase::~CMessageViewBase() { DestroyWindow(); }
 
+bool CMessageViewBase::IsSubscribed() const { return m_bActive || (m_dwFlags & VIEW_FLAG_KEEP_SUBSCRIBED); }
+
 int CMessageViewBase::GetViewId() const { return m_nViewId == 0 ? IDS_VIEW_BASE_NOT_DEFINED : m_nViewId; }
 
 BOOL CMessageViewBase::CreateView(DWORD style, const QRect&, CWnd* parent) {
@@ -200,6 +202,19 @@ void CMessageViewBase::SendCommand(const std::string& command) {
   if (manager->IsEthernetOpen()) manager->SendEthernetCommand(command, GetSafeHwnd());
 }
 
+void CMessageViewBase::AskReceiver(const std::string& requests) {
+  if (std::find(m_astrAsked.begin(), m_astrAsked.end(), requests) == m_astrAsked.end()) {
+    m_astrAsked.push_back(requests);
+  } else if (m_bReopening) {
+    return;  // asked again a moment ago, as the view opened (the NMEA view asks as its tab shows)
+  }
+  SendCommand(requests);
+}
+
+void CMessageViewBase::AskAgain() {
+  for (const std::string& requests : m_astrAsked) SendCommand(requests);
+}
+
 void CMessageViewBase::ProcRxMessage(CTVXVeviROPacket*) {}
 void CMessageViewBase::OnTabSelected() {}
 void CMessageViewBase::OnTabDeselected() {}
@@ -226,23 +241,32 @@ void CMessageViewBase::CheckStreams(const CLinkWatch& watch) {
 
 void CMessageViewBase::OnStreamStale(const std::string&, const QString&) {}
 
+// A view that opens again heard nothing while it was closed: what it showed then is no value of
+// now (only the dashboard, which stays subscribed, kept hearing).
 LRESULT CMessageViewBase::OnViewActivate(WPARAM, LPARAM lParam) {
+  m_bReopening = lParam != 0 && !m_bActive && m_bOpenedBefore && !(m_dwFlags & VIEW_FLAG_KEEP_SUBSCRIBED);
   m_bActive = lParam != 0;
   if (m_bActive) {
     SubscribeAll();
+    m_bOpenedBefore = true;
   } else {
     UnsubscribeAll();
     DropHeldMessages();
   }
+  if (m_bReopening) {
+    ShowNoLiveData(WAITING_TEXT);
+    AskAgain();
+  }
   auto* tab = dynamic_cast<CMessageTab*>(GetParent());
   if (!tab) tab = dynamic_cast<CMessageTab*>(m_pOwner);
   if (tab) tab->ShowViewTab(m_bActive, m_strTitle, this);
+  m_bReopening = false;
   return 0;
 }
 
 LRESULT CMessageViewBase::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
   m_closedLinks.Note(wParam, lParam);
-  if (m_bActive || (m_dwFlags & VIEW_FLAG_KEEP_SUBSCRIBED)) FollowConnectionChange(m_astrMessages, GetSafeHwnd(), wParam, lParam);
+  if (IsSubscribed()) FollowConnectionChange(m_astrMessages, GetSafeHwnd(), wParam, lParam);
   return 0;
 }
 

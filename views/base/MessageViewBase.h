@@ -11,7 +11,10 @@
 //   - each passed packet handed to ProcRxMessage, and every delivered packet deleted; an
 //     exception in ProcRxMessage is shown in a warning box captioned "Class::ProcRxMessage";
 //   - a white background and scroll bars when its template is larger than its window;
-//   - SendCommand, the one way a view sends request lines to the receiver.
+//   - SendCommand, the one way a view sends request lines to the receiver, and AskReceiver for the
+//     requests whose answers it shows, which it asks again when they are gone (see there);
+//   - reopened (after Window > Close All), no value of before: what it showed is gone until its
+//     next packets, and it asks again for what it asked for.
 //
 // A view's constructor calls the base constructor with its template id and owner (the message
 // tab), then CreateView(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, QRect(0, 0, 100, 100), owner),
@@ -89,6 +92,8 @@ class CMessageViewBase : public CDialog {
   int GetImage() const { return m_nImage; }
   int GetFlags() const { return static_cast<int>(m_dwFlags); }
   bool IsActive() const { return m_bActive; }
+  // Its keywords are subscribed: it is active, or stays subscribed while inactive (the dashboard).
+  bool IsSubscribed() const;
   const std::vector<std::string>& GetMessages() const { return m_astrMessages; }
 
   // Appends a keyword ("[PVT1B]", "$GPGGA", "ALL") and makes the view a connection listener.
@@ -103,6 +108,12 @@ class CMessageViewBase : public CDialog {
   // Ethernet link, each when it is open; nothing when neither is.
   void SendCommand(const std::string& command);
   using CWnd::SendCommand;
+  // Sends request lines whose answers the view shows (a Refresh's, the NMEA listing's) and keeps
+  // them: answers are no stream that comes back by itself, so the view asks again (AskAgain) when
+  // the receiver is heard again after it was not, and when the view opens again.
+  void AskReceiver(const std::string& requests);
+  // Sends each kept request again.
+  void AskAgain();
 
   // Creates the page from the template inside the parent, not visible; style bits are kept.
   virtual BOOL CreateView(DWORD style, const QRect& rect, CWnd* parent);
@@ -182,6 +193,11 @@ class CMessageViewBase : public CDialog {
   void DropHeldMessages();
 
   std::array<HeldMessage, THROTTLED_KEYWORDS> m_aHeld;
+  // The requests asked with AskReceiver, each once, in order.
+  std::vector<std::string> m_astrAsked;
+  // The view was active before; it is opening again, and has just asked again for its requests.
+  bool m_bOpenedBefore = false;
+  bool m_bReopening = false;
   // The view's streams, and those of them it showed since they last went stale.
   std::vector<std::string> m_astrStreams;
   std::set<std::string> m_setShownStreams;

@@ -23,3 +23,6 @@ QString WithUnit(const QString& value, const char* unit);
 // What a view shows in place of the values of a message the receiver stopped sending while its
 // link lives on: "Stale: no [PVT1B] from the receiver".
 QString StaleMessageText(const std::string& name);
+
+// What a view that opens again shows in place of the values it had before it was closed.
+inline constexpr const char* WAITING_TEXT = "Waiting for the receiver";
