@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 
 #include <QApplication>
@@ -13,6 +14,9 @@ int main(int argc, char** argv) {
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
+  // The system's own words in a message (a file's "No such file or directory") follow the user's
+  // language; the tests compare them in English, whatever the machine speaks.
+  std::setlocale(LC_MESSAGES, "C");
   toolkit::Initialize();
   // As the program's start-up does, before any port opens.
   RegisterReceiverDevices();

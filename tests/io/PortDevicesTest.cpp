@@ -461,9 +461,9 @@ TEST_F(SerialPortDevice, AnswersAreReadWhileWritesWaitForRoom) {
   DeviceDeliveries& deliveries = DeviceDeliveries::Instance();
   ASSERT_TRUE(deliveries.WaitFor([&] { return deliveries.CountNamed("[PING]") >= kLines || port->GetStatus() != VEVIRO_OPEN; }))
       << deliveries.CountNamed("[PING]") << " of " << kLines << " answers came within " << kEventWaitMs << " ms";
+  ASSERT_EQ(GetErrorCount(92), 0) << "a write gave up, with " << deliveries.CountNamed("[PING]") << " of " << kLines
+                                   << " answers come";
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
-  EXPECT_EQ(GetErrorCount(92), 0) << "a write gave up";
-  ASSERT_TRUE(deliveries.WaitNamed("[PING]", kLines)) << deliveries.CountNamed("[PING]") << " of " << kLines << " answers came";
   EXPECT_EQ(sim_->Received().size(), block.size() * (kLines / 100));
   const SVeviROWriteBacklog backlog = port->GetWriteBacklog();
   EXPECT_EQ(backlog.nBytes, 0u);

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // The system's own words in a message (a file's "No such file or directory") follow the user's
+  // language; the tests compare them in English, whatever the machine speaks.
+  std::setlocale(LC_MESSAGES, "C");
   toolkit::Initialize();
   testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   const int result = RUN_ALL_TESTS();
