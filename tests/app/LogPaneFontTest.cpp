@@ -78,7 +78,7 @@ TEST_F(LogPaneFontTest, DesktopFixedWidthFontAtItsNormalSize) {
     ASSERT_TRUE(RunEventsUntil([&] { return edit->isVisible(); })) << log.name;
     QCoreApplication::sendPostedEvents();
     const QFontInfo font(edit->font());
-    EXPECT_TRUE(DrawsOneWidth(edit->font())) << log.name;
+    EXPECT_TRUE(DrawsFixedWidth(edit->font())) << log.name;
     EXPECT_LE(font.pixelSize(), desktopText + 2) << log.name << ": " << font.pixelSize() << " pixels high, the desktop's text "
                                                   << desktopText;
     const QFontMetrics metrics(edit->font());

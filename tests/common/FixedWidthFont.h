@@ -12,7 +12,7 @@
 #include <QFontMetricsF>
 #include <QString>
 
-inline testing::AssertionResult DrawsOneWidth(const QFont& font) {
+inline testing::AssertionResult DrawsFixedWidth(const QFont& font) {
   const QFontMetricsF metrics(font);
   const qreal wide = metrics.horizontalAdvance(QLatin1Char('M'));
   for (const QChar c : QStringLiteral("ilW0")) {

@@ -179,7 +179,7 @@ TEST_F(RawMonitorTest, TheDisplayKeepsItsLastFiftyLines) {
   EXPECT_GE(lines.size(), 50);
   EXPECT_EQ(lines.back(), "[LINE]79");
   // In the desktop's fixed-width font.
-  EXPECT_TRUE(DrawsOneWidth(m_page.GetDisplay().GetWidget()->font()));
+  EXPECT_TRUE(DrawsFixedWidth(m_page.GetDisplay().GetWidget()->font()));
 }
 
 TEST_F(RawMonitorTest, EnterDoesNothingOnThePage) {

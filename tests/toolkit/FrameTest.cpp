@@ -74,7 +74,7 @@ TEST(Frame, MenuAcceleratorsStatusPanesAndToolBarsSendCommands) {
   EXPECT_EQ(commands, (std::vector<UINT>{32831, 57681, 32880}));
 }
 
-// The rows, top to bottom, of the picture's dark ink (on white or on nothing) between two columns: {first, last}, or
+// The first and last rows of the picture's dark ink (on white or on nothing) between two columns;
 // {-1, -1} when they hold none.
 std::pair<int, int> InkRows(const QImage& picture, int fromColumn, int toColumn) {
   int first = -1;
