@@ -30,7 +30,8 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 # The tests, three rounds, on a hostile machine: Noto Sans Mono as the desktop's monospace font, a
-# decimal-comma locale, far time zones, a home of its own and two busy processors (see the script).
+# style and font resolution of the desktop's own, a decimal-comma locale, far time zones, a home of
+# its own and two busy processors (see the script).
 test-hostile: build
 	scripts/test-hostile $(BUILD)
 

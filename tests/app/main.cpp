@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 
 #include <QApplication>
 
 #include "app/ReceiverLink.h"
+#include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
 #include "toolkit/Toolkit.h"
 
@@ -13,10 +13,9 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  SetAsideTheDesktopsLook();
   QApplication application(argc, argv);
-  // The system's own words in a message (a file's "No such file or directory") follow the user's
-  // language; the tests compare them in English, whatever the machine speaks.
-  std::setlocale(LC_MESSAGES, "C");
+  SetAsideTheUsersLanguage();
   toolkit::Initialize();
   // As the program's start-up does, before any port opens.
   RegisterReceiverDevices();
