@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-CPipeWatch::CPipeWatch(std::string pipe, int timeoutMs)
-    : m_strPipe(std::move(pipe)), m_thread([this, timeoutMs] { Watch(timeoutMs); }) {}
+CPipeWatch::CPipeWatch(std::string pipe) : m_strPipe(std::move(pipe)), m_thread([this] { Watch(); }) {}
 
 CPipeWatch::~CPipeWatch() {
   LetGo();
@@ -25,12 +24,12 @@ bool CPipeWatch::LetGo() {
   return m_bSteppedIn;
 }
 
-void CPipeWatch::Watch(int timeoutMs) {
+void CPipeWatch::Watch() {
   std::unique_lock lock(m_mutex);
-  if (m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bBack; })) return;
+  if (m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [this] { return m_bBack; })) return;
   m_bSteppedIn = true;
   std::fprintf(stderr, "%s: the test's code did not come back within %d ms; the pipe is opened to let it go\n",
-               m_strPipe.c_str(), timeoutMs);
+               m_strPipe.c_str(), kEventWaitMs);
   // A reader lets an open to write go, and stays, so what is written goes into the pipe. A writer
   // that comes and goes lets an open to read go, and what is read then ends at once.
   m_nReader = ::open(m_strPipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -3,8 +3,9 @@
 // opening it as it would a file: such an open waits for the other end (to read, for a writer; to
 // write, for a reader) and would hold the test until the test runner's time-out. When the code
 // has not come back (LetGo) within kEventWaitMs, the watch opens the pipe both ways itself, so the
-// open returns; LetGo then answers that it had to, and the test fails at once with its message. The watch keeps its reading end open until it goes, so what the code
-// writes meanwhile never finds a pipe without a reader.
+// open returns; LetGo then answers that it had to, and the test fails at once with its message.
+// The watch keeps its reading end open until it goes, so what the code writes meanwhile never
+// finds a pipe without a reader.
 
 #include <condition_variable>
 #include <mutex>
@@ -15,7 +16,7 @@
 
 class CPipeWatch {
  public:
-  explicit CPipeWatch(std::string pipe, int timeoutMs = kEventWaitMs);
+  explicit CPipeWatch(std::string pipe);
   ~CPipeWatch();
   CPipeWatch(const CPipeWatch&) = delete;
   CPipeWatch& operator=(const CPipeWatch&) = delete;
@@ -24,7 +25,7 @@ class CPipeWatch {
   bool LetGo();
 
  private:
-  void Watch(int timeoutMs);
+  void Watch();
 
   std::string m_strPipe;
   std::mutex m_mutex;
