@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # thread, which left half of a small machine idle when each processor ran one.
 TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
-.PHONY: all deps build run test golden build-sanitize test-asan fuzz build-tsan test-tsan clean
+.PHONY: all deps build run test test-hostile golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
 all: build
 
@@ -28,6 +28,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+
+# The tests, three rounds, on a hostile machine: Noto Sans Mono as the desktop's monospace font, a
+# style and font resolution of the desktop's own, a decimal-comma locale, far time zones, a home of
+# its own and two busy processors (see the script).
+test-hostile: build
+	scripts/test-hostile $(BUILD)
 
 # Regenerates the golden logs in tests/logs and what the converters make of them (the Data Parsing
 # tables, the RINEX files), which the tests compare byte for byte. Run it only after a deliberate

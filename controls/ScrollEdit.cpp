@@ -1,8 +1,8 @@
 #include "controls/ScrollEdit.h"
 
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -11,6 +11,18 @@ namespace {
 
 // The edit keeps its lines with line feeds; callers write CR LF.
 QString Normalised(QString text) { return text.replace("\r\n", "\n"); }
+
+// Whether the font draws narrow and wide characters alike, judged by what it draws: a desktop's
+// monospace font need not say it is fixed-pitch (one with a few double-width glyphs says it is not).
+bool DrawsOneWidth(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal width = metrics.horizontalAdvance(QLatin1Char('M'));
+  if (width <= 0) return false;
+  for (const QChar c : QStringLiteral("ilW0.")) {
+    if (!qFuzzyCompare(metrics.horizontalAdvance(c), width)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -56,7 +68,7 @@ void CScrollEdit::ApplyFont(const QString* face, const int* height) {
 void CScrollEdit::SetDesktopFixedFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   // A desktop that names no fixed-width font: the system's monospace family at the general size.
-  if (!QFontInfo(font).fixedPitch()) {
+  if (!DrawsOneWidth(font)) {
     font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setFamily(QStringLiteral("monospace"));
     font.setStyleHint(QFont::TypeWriter);

@@ -19,6 +19,7 @@
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/LoaderProgressDlg.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/FixedWidthFont.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "views/MessageViewRawData.h"
 
@@ -77,7 +78,7 @@ TEST_F(LogPaneFontTest, DesktopFixedWidthFontAtItsNormalSize) {
     ASSERT_TRUE(RunEventsUntil([&] { return edit->isVisible(); })) << log.name;
     QCoreApplication::sendPostedEvents();
     const QFontInfo font(edit->font());
-    EXPECT_TRUE(font.fixedPitch()) << log.name << " shows " << font.family().toStdString();
+    EXPECT_TRUE(DrawsFixedWidth(edit->font())) << log.name;
     EXPECT_LE(font.pixelSize(), desktopText + 2) << log.name << ": " << font.pixelSize() << " pixels high, the desktop's text "
                                                   << desktopText;
     const QFontMetrics metrics(edit->font());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -18,11 +20,15 @@
 #include "app/Resource.h"
 #include "app/StartupRules.h"
 #include "app/ZelviorApp.h"
+#include "loaders/ConfigureLoadFirmwareDlg.h"
 #include "platform/SettingsStore.h"
+#include "shell/ShellIds.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/toolkit/QtPump.h"
+#include "toolkit/Controls.h"
+#include "views/NewMessageViewReceiverOptions.h"
 
 namespace {
 
@@ -110,12 +116,46 @@ TEST_F(StartUpTest, SettingsTroubleIsShownToTheUser) {
   }
 }
 
-// Closing the frame ends the event loop; the frame object goes with it.
+// Closing the frame ends the event loop, whatever other window of the program is open; the frame
+// object goes with it. (A loop that is only asked to end is refused while another window is open.)
 TEST_F(StartUpTest, RunEndsWhenTheFrameCloses) {
-  ASSERT_TRUE(theApp.InitInstance());
-  theApp.m_pMainWnd->PostMessage(WM_CLOSE);
-  EXPECT_EQ(theApp.Run(), 0);
-  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  const struct {
+    const char* what;
+    std::function<void(CMainFrame&)> open;
+  } cases[] = {
+      {"alone", [](CMainFrame&) {}},
+      {"with the firmware loader's dialog open",
+       [this](CMainFrame& frame) {
+         auto& view = dynamic_cast<CNewMessageViewReceiverOptions&>(*frame.FindView(IDS_VIEW_RECEIVER_OPTIONS));
+         CReceiverOptionsPaneFileUpload& pane = view.GetFileUploadPane();
+         pane.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_RADIO_RECEIVER_FIRMWARE)->Click();
+         pane.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
+         // No receiver answers its ping: the dialog asks whether to load all the same, and stays.
+         boxes.Answer(IDYES);
+         CConfigureLoadFirmwareDlg& dialog = view.m_dlgLoadFirmware;
+         EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsWaitingForPing(); })) << "the dialog never gave up its ping";
+         EXPECT_TRUE(dialog.IsWindowVisible()) << "the dialog did not stay open";
+       }},
+  };
+  // The frame's end alone ends the loop: Qt's own quitting, when a last window goes, comes or not
+  // by the order in which windows go.
+  const bool quitOnLastWindow = QGuiApplication::quitOnLastWindowClosed();
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(theApp.InitInstance());
+    c.open(*theApp.m_pMainWnd);
+    theApp.m_pMainWnd->PostMessage(WM_CLOSE);
+    // A loop that does not end is ended after a while, with a code of its own.
+    constexpr int kStillRunning = 99;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(kStillRunning); });
+    bound.start(kEventWaitMs);
+    EXPECT_EQ(theApp.Run(), 0) << "the program did not end within " << kEventWaitMs << " ms of its frame's closing";
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
 }
 
 // Opening a manual: the current folder is searched and the viewer gets the path as one argument.

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "app/ReceiverLink.h"
+#include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
 #include "toolkit/Toolkit.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  SetAsideTheDesktopsLook();
   QApplication application(argc, argv);
+  SetAsideTheUsersLanguage();
   toolkit::Initialize();
   // As the program's start-up does, before any port opens.
   RegisterReceiverDevices();

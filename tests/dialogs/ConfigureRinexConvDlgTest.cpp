@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialogs/ConfigureRinexConvDlg.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -149,7 +150,9 @@ TEST_F(RinexDlgTest, MissingInputAndOutputAreRefused) {
     boxes.Clear();
     Set(RinexDlg::IDC_BROWSE_INPUT, c.input);
     Set(RinexDlg::IDC_BROWSE_OUTPUT, c.output);
+    CPipeWatch watch(pipe);
     Click(RinexDlg::IDC_BTN_START);
+    EXPECT_FALSE(watch.LetGo()) << "the dialog waited in opening " << c.input;
     EXPECT_THAT(BoxTexts(), ElementsAre(c.box));
     EXPECT_FALSE(dialog->IsRunning());
   }

@@ -21,6 +21,7 @@
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "platform/Time.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -436,7 +437,9 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
+    CPipeWatch watch(pipe);
     Play(c.file, "300");
+    EXPECT_FALSE(watch.LetGo()) << "the window waited in opening the file";
     EXPECT_EQ(boxes.Last().text, c.box);
     EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
     EXPECT_FALSE(manager->IsFileDeviceOpen());

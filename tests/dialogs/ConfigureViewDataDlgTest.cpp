@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include "dialogs/ConfigureViewDataDlg.h"
 #include "io/TVXVeviROPacket.h"
+#include "tests/common/FixedWidthFont.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/shellfake/FakeShell.h"
 
@@ -179,7 +179,7 @@ TEST_F(RawMonitorTest, TheDisplayKeepsItsLastFiftyLines) {
   EXPECT_GE(lines.size(), 50);
   EXPECT_EQ(lines.back(), "[LINE]79");
   // In the desktop's fixed-width font.
-  EXPECT_TRUE(QFontInfo(m_page.GetDisplay().GetWidget()->font()).fixedPitch());
+  EXPECT_TRUE(DrawsFixedWidth(m_page.GetDisplay().GetWidget()->font()));
 }
 
 TEST_F(RawMonitorTest, EnterDoesNothingOnThePage) {

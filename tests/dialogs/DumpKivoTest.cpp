@@ -18,6 +18,7 @@
 
 #include "dialogs/DumpKivo.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -249,8 +250,11 @@ TEST_F(DumpKivoTest, FilesThatCannotBeOpenedEndTheRunWithTheirMessage) {
     Set(DumpKivo::IDC_BROWSE_INPUT_FILE, c.log);
     Set(DumpKivo::IDC_EDIT_TRUTH, kTruth);
     List()->SetCheck(kPvtRow, TRUE);
+    CPipeWatch watch(pipe);
     Click(DumpKivo::IDC_BTN_START);
+    // The run ends within a longer time than the watch's.
     WaitIdle();
+    EXPECT_FALSE(watch.LetGo()) << "the run waited in opening " << c.log;
     ASSERT_TRUE(RunQtUntil([&] { return boxes.Count() >= 1; })) << c.box;
     EXPECT_EQ(boxes.Last().text, c.box);
     EXPECT_TRUE(Enabled(DumpKivo::IDC_BTN_SCAN_TIME_SPAN));

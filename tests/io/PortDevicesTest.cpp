@@ -439,28 +439,32 @@ TEST_F(PolledPortDevice, ABlockLongerThanOnePacketIsWrittenWhole) {
   EXPECT_EQ(sim_->Received(), block);
 }
 
-// A receiver answers every line it is sent. Far more lines than the line holds are queued at once:
-// while the writes wait for room the answers are read, so the receiver never finds its way back
-// full and stops taking lines. Every line arrives, every answer comes back, no write fails, and
-// the backlog the port reports (at the line's rate) empties.
+// A receiver answers every line it is sent, and reads no further line while an answer of its waits
+// for room on the line. Far more lines than the line holds are queued at once. A port that read
+// nothing while a write waits for room would meet a receiver waiting for it to read: neither moves
+// again, however long each waits, until the port's write gives up. A port that reads while it
+// writes never meets that: every line arrives, every answer comes back, no write fails, and the
+// backlog the port reports (at the line's rate) empties, however slowly either thread runs.
 TEST_F(SerialPortDevice, AnswersAreReadWhileWritesWaitForRoom) {
   auto port = OpenOnSim<CTVXVeviRODeviceCOMPort>(*sim_, 24);
-  // The receiver waits longer for room than it would (yet less than the port waits for it): a
-  // device thread slowed by a loaded machine or a sanitizer reads late, but a port that reads
-  // nothing while it writes still loses answers.
-  sim_->SetOutputStallLimit(1500);
+  sim_->SetOutputStallLimit(-1);
+  // The port's patient time-out: its write gives up only when the line took nothing for ten
+  // seconds, which no busy machine's delay comes near, while the locked pair above never moves.
+  port->SetTimeoutMode(1);
   constexpr int kLines = 20000;  // 160 KB each way, several times what a pseudo-terminal holds
   std::string block;
   for (int i = 0; i < 100; ++i) block += "[PING]\r\n";
   for (int i = 0; i < kLines / 100; ++i)
     ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), nullptr), VEVIRO_OK);
   EXPECT_GT(port->GetWriteBacklog().nBytes, 0u) << "nothing was waiting to go out";
-  ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]", kLines))
-      << DeviceDeliveries::Instance().CountNamed("[PING]") << " of " << kLines << " answers came, "
-      << sim_->Received().size() << " bytes arrived";
-  EXPECT_EQ(sim_->Received().size(), block.size() * (kLines / 100));
+  // Every answer, or a write that gave up (the port no longer open): whichever comes first.
+  DeviceDeliveries& deliveries = DeviceDeliveries::Instance();
+  ASSERT_TRUE(deliveries.WaitFor([&] { return deliveries.CountNamed("[PING]") >= kLines || port->GetStatus() != VEVIRO_OPEN; }))
+      << deliveries.CountNamed("[PING]") << " of " << kLines << " answers came within " << kEventWaitMs << " ms";
+  ASSERT_EQ(GetErrorCount(92), 0) << "a write gave up, with " << deliveries.CountNamed("[PING]") << " of " << kLines
+                                   << " answers come";
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
-  EXPECT_EQ(GetErrorCount(92), 0);
+  EXPECT_EQ(sim_->Received().size(), block.size() * (kLines / 100));
   const SVeviROWriteBacklog backlog = port->GetWriteBacklog();
   EXPECT_EQ(backlog.nBytes, 0u);
   EXPECT_EQ(backlog.nBaudRate, 115200);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -68,6 +69,7 @@ TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    CPipeWatch watch(pipe);  // goes after the log, which may hold the pipe open
     LogFixture f;
     SLoaderLogSwitches s;
     s.bDebugToFile = true;
@@ -75,6 +77,7 @@ TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
     f.log.SetSwitches(s);
     f.log.LogUser("a");
     f.log.LogUser("b");
+    ASSERT_FALSE(watch.LetGo()) << "the log waited in opening its debug file";
     ASSERT_EQ(f.window.size(), 3u);
     EXPECT_EQ(f.window[1], f.Time() + "[er] Unable to open the debug file '" + c.path +
                                "'; debug output stays in this window. " + c.reason + "\r\n");

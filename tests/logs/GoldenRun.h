@@ -2,6 +2,7 @@
 // The golden logs' names and the run that writes every table kind of one log beside it: every
 // row of the Data Parsing list, the ASCII row with the mnemonic VERSION, no options.
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "parsing/DataParsingRun.h"
+#include "tests/common/EventWait.h"
 
 namespace golden {
 
@@ -29,9 +31,11 @@ class WaitingObserver : public DataParsingObserver {
     m_bFinished = true;
     m_finished.notify_all();
   }
-  std::vector<std::string> Wait() {
+  // The run's notices once it ended; one notice of the wait's own when it did not end in time.
+  std::vector<std::string> Wait(int timeoutMs = kEventWaitMs) {
     std::unique_lock lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_bFinished; });
+    if (!m_finished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bFinished; }))
+      return {"the run did not end within " + std::to_string(timeoutMs) + " ms"};
     m_bFinished = false;
     return std::exchange(m_notices, {});
   }
@@ -62,6 +66,7 @@ inline std::vector<std::string> RunEveryKind(const std::string& logPath) {
   const std::string refusal = run.StartDump(options);
   if (!refusal.empty()) return {refusal};
   std::vector<std::string> notices = observer.Wait();
+  run.Stop();  // one that ended is not touched by it
   run.Join();
   return notices;
 }

@@ -20,6 +20,7 @@
 
 #include "tests/common/EventWait.h"
 #include "tests/common/FileSizeLimit.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempDir.h"
 #include "tests/parsing/DumpTestSupport.h"
 
@@ -36,7 +37,8 @@ class RecordingObserver : public DataParsingObserver {
     holdAtFirstStatus = false;
     m_bHeld = true;
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return !m_bHeld; });
+    // A test that failed before its Release still lets the run go, and so ends.
+    m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [this] { return !m_bHeld; });
   }
   // Waits until the worker is held in its first status notice; false when it never was.
   bool WaitUntilHeld() {
@@ -208,7 +210,9 @@ TEST_F(DataParsingRunTest, RefusalsBeforeAnythingStarts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    CPipeWatch watch(pipe);
     EXPECT_EQ(c.scan ? run.StartScan(c.options) : run.StartDump(c.options), c.refusal);
+    EXPECT_FALSE(watch.LetGo()) << "the run waited in opening the log";
     EXPECT_FALSE(run.IsActive());
   }
   EXPECT_FALSE(registry.GetPrnFilter().IsPrnFilterActive());

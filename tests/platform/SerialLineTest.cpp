@@ -132,11 +132,11 @@ TEST(SerialLine, AStoppedReaderWakesAtOnce) {
   int error = 0;
   EXPECT_EQ(line.WaitReadable(0, error), WaitResult::TimedOut) << "the wake-up was used up";
   line.Wake();
-  EXPECT_EQ(line.WaitWritable(-1, error), WaitResult::Woken) << "a wake-up before the wait counts too";
+  EXPECT_EQ(line.WaitWritable(kEventWaitMs, error), WaitResult::Woken) << "a wake-up before the wait counts too";
   std::size_t written = 0;
   line.Wake();
   EXPECT_EQ(line.WriteAll("x", 1, written, 1000), 0) << "room at once: no wait to cut short";
-  EXPECT_EQ(line.WaitWritable(-1, error), WaitResult::Woken);
+  EXPECT_EQ(line.WaitWritable(kEventWaitMs, error), WaitResult::Woken);
 }
 
 TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
@@ -188,7 +188,7 @@ TEST(SerialLine, AWakeUpReachesAThreadWithoutAnOpenLine) {
   CSerialLine line;
   EXPECT_EQ(line.WaitWake(0), WaitResult::TimedOut);
   line.Wake();
-  EXPECT_EQ(line.WaitWake(-1), WaitResult::Woken);
+  EXPECT_EQ(line.WaitWake(kEventWaitMs), WaitResult::Woken);
   Pty pty;
   ASSERT_EQ(line.Open(pty.SlavePath()), 0);
   ASSERT_TRUE(pty.WriteMaster("data"));

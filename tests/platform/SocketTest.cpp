@@ -191,7 +191,7 @@ TEST(Socket, SendingAndAwaitingAConnectionLeaveTheReadersWakeUpAlone) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(sent, big.size());
   EXPECT_EQ(arrived.size(), big.size());
-  EXPECT_EQ(client.WaitReadable(-1, error), WaitResult::Woken) << "the wake-up was still there for the reader";
+  EXPECT_EQ(client.WaitReadable(kEventWaitMs, error), WaitResult::Woken) << "the wake-up was still there for the reader";
 
   // Nobody reads: the send gives up when its time is out.
   result = client.SendAll(big.data(), big.size(), sent, 100);
@@ -203,7 +203,7 @@ TEST(Socket, AWakeUpReachesAThreadWithoutASocket) {
   CSocket socket;
   EXPECT_EQ(socket.WaitWake(0), WaitResult::TimedOut);
   socket.Wake();
-  EXPECT_EQ(socket.WaitWake(-1), WaitResult::Woken);
+  EXPECT_EQ(socket.WaitWake(kEventWaitMs), WaitResult::Woken);
 }
 
 TEST(Socket, ClosedSocketAnswersBadDescriptor) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "io/TVXVeviROConfigurator.h"
+#include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
 #include "toolkit/Toolkit.h"
 
@@ -16,8 +17,10 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  SetAsideTheDesktopsLook();
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  SetAsideTheUsersLanguage();
   toolkit::Initialize();
   testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   const int result = RUN_ALL_TESTS();

@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kNoPeerRetryMs = 10;       // how often a pseudo-terminal without a host is looked at
 constexpr int kWriteStallMs = 100;       // how long output waits for room before it is dropped, unless set
+constexpr int kStopLookMs = 100;  // how often output that waits for room without limit looks for a stop
 constexpr std::uint16_t kGpsWeek = 2200;
 constexpr std::uint32_t kFirstTowMs = 345600000;
 constexpr char kMarkName[] = "[MARK]";
@@ -56,9 +57,10 @@ std::uint16_t LocalPortOf(int fd) {
   return ntohs(addr.sin_port);
 }
 
-// Writes everything it can, waiting at most stallMs for room each time; answers how many bytes
+// Writes everything it can, waiting at most stallMs for room each time (a negative stallMs: as
+// long as room comes, until stopping() says the receiver is being stopped); answers how many bytes
 // went out.
-std::size_t WriteSome(int fd, const char* bytes, std::size_t count, int stallMs) {
+std::size_t WriteSome(int fd, const char* bytes, std::size_t count, int stallMs, const std::function<bool()>& stopping) {
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::write(fd, bytes + done, count - done);
@@ -69,7 +71,9 @@ std::size_t WriteSome(int fd, const char* bytes, std::size_t count, int stallMs)
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, stallMs) > 0 && (p.revents & POLLOUT)) continue;
+      const int ready = ::poll(&p, 1, stallMs < 0 ? kStopLookMs : stallMs);
+      if (ready > 0 && (p.revents & POLLOUT)) continue;
+      if (ready == 0 && stallMs < 0 && !stopping()) continue;
     }
     break;
   }
@@ -122,7 +126,7 @@ struct CSimReceiver::State {
   bool unplugged = false;
   bool ptyNoHost = false;  // the slave side has been closed by the host
   bool holdInput = false;  // the serial line is not read
-  std::atomic<int> outputStallMs{kWriteStallMs};  // how long output waits for room before it is dropped
+  std::atomic<int> outputStallMs{kWriteStallMs};  // how long output waits for room before it is dropped (< 0: no limit)
   bool inputHeld = false;  // the thread has seen the hold and reads nothing more until it ends
   bool haveUdpPeer = false;
   sockaddr_in udpPeer{};
@@ -459,9 +463,13 @@ void CSimReceiver::Output(std::string bytes, bool asIs) {
     for (char& c : bytes) c = static_cast<char>(static_cast<unsigned char>(c) | 0x80);
   }
   std::size_t written = 0;
+  const auto stopping = [&s] {
+    std::lock_guard lock(s.mtx);
+    return s.stop;
+  };
   switch (m_link) {
     case Link::Pty:
-      if (s.linkFd >= 0 && !s.ptyNoHost) written = WriteSome(s.linkFd, bytes.data(), bytes.size(), s.outputStallMs);
+      if (s.linkFd >= 0 && !s.ptyNoHost) written = WriteSome(s.linkFd, bytes.data(), bytes.size(), s.outputStallMs, stopping);
       break;
     case Link::Udp: {
       sockaddr_in to{};
@@ -476,7 +484,7 @@ void CSimReceiver::Output(std::string bytes, bool asIs) {
       break;
     }
     case Link::Tcp:
-      if (s.connFd >= 0) written = WriteSome(s.connFd, bytes.data(), bytes.size(), s.outputStallMs);
+      if (s.connFd >= 0) written = WriteSome(s.connFd, bytes.data(), bytes.size(), s.outputStallMs, stopping);
       break;
   }
   std::lock_guard lock(s.mtx);

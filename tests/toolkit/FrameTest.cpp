@@ -7,12 +7,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -68,6 +72,55 @@ TEST(Frame, MenuAcceleratorsStatusPanesAndToolBarsSendCommands) {
   bar->FindButton(32880)->trigger();
 
   EXPECT_EQ(commands, (std::vector<UINT>{32831, 57681, 32880}));
+}
+
+// The first and last rows of the picture's dark ink (on white or on nothing) between two columns;
+// {-1, -1} when they hold none.
+std::pair<int, int> InkRows(const QImage& picture, int fromColumn, int toColumn) {
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = std::max(0, fromColumn); x <= std::min(toColumn, picture.width() - 1); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      if (qAlpha(pixel) < 128 || qGray(pixel) >= 128) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  return {first, last};
+}
+
+// A status pane's text that has not room ends in "...", whatever the font: the last characters
+// drawn are dots, on the baseline, where a text merely cut would end in part of a capital; the
+// whole text is the pane's tool tip while it is cut.
+TEST(Frame, ACutStatusPaneTextEndsInDots) {
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.CreateFrame("Zelvior", QSize(320, 200)));
+  CStatusBar& status = *frame.GetStatusBar();
+  const QString text(60, QLatin1Char('M'));
+  status.AddPane(119, text, QPixmap(), true);
+  status.SetPaneColors(119, RGB(0, 0, 0), RGB(255, 255, 255));
+  frame.ShowWindow(SW_SHOW);
+  QLabel* label = nullptr;
+  for (QLabel* l : status.Pane(119)->findChildren<QLabel*>())
+    if (l->text() == text) label = l;
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(RunQtUntil([&] { return label->isVisible() && label->width() > 0; }));
+  ASSERT_GT(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width()) << "the pane has room for the text";
+  EXPECT_EQ(label->toolTip(), text);
+
+  const QImage picture = label->grab().toImage();
+  int right = -1;  // the last column with ink
+  for (int x = 0; x < picture.width(); ++x)
+    if (InkRows(picture, x, x).first >= 0) right = x;
+  ASSERT_GT(right, 0) << "the pane draws no text";
+  const auto [top, bottom] = InkRows(picture, 0, right);
+  // Where the last character stands: what the font gives a dot.
+  const int dot = static_cast<int>(label->fontMetrics().horizontalAdvance(QLatin1Char('.')));
+  const auto [endTop, endBottom] = InkRows(picture, right - dot + 1, right);
+  EXPECT_LE(endBottom - endTop, (bottom - top) / 3) << "the text ends in ink " << endBottom - endTop + 1
+                                                     << " pixels high, its capitals " << bottom - top + 1;
+  EXPECT_GE(endTop, (top + bottom) / 2) << "the text ends in ink above the baseline";
 }
 
 TEST(Frame, TaskPanelClicksNotifyWithTheItem) {

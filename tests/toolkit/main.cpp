@@ -1,6 +1,7 @@
 // The toolkit's tests need one QApplication for the whole program; they run offscreen.
 #include "toolkit/Toolkit.h"
 
+#include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
 
 #include <QApplication>
@@ -11,8 +12,10 @@
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   ::testing::InitGoogleTest(&argc, argv);
+  SetAsideTheDesktopsLook();
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  SetAsideTheUsersLanguage();
   toolkit::Initialize();
   ::testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   return RUN_ALL_TESTS();
