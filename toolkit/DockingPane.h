@@ -44,6 +44,11 @@ inline constexpr DWORD PANE_OPTION_REFRESH_BUTTON = 0x1000;
 
 // The height of a pane's caption, above its content.
 inline constexpr int DOCKPANE_CAPTION_HEIGHT = 21;
+// The least room a pane's content keeps unless it is given its own: enough to read a list's first
+// rows or a plot, however the panes are dragged (a pane made smaller than its initial size keeps
+// at least its initial size).
+inline constexpr int DOCKPANE_LEAST_WIDTH = 150;
+inline constexpr int DOCKPANE_LEAST_HEIGHT = 120;
 
 inline constexpr UINT DOCKPANE_BUTTON_REFRESH = 4001;
 inline constexpr UINT DOCKPANE_BUTTON_CLOSE = 9457;
@@ -76,7 +81,8 @@ class CDockingPane {
   // The options in force: the pane's own ORed with the manager's defaults.
   DWORD GetEffectiveOptions() const;
   CWnd* GetChild() const { return m_child; }
-  // Shows the window in the pane (the window stays owned by whoever made it).
+  // Shows the window in the pane (the window stays owned by whoever made it). A dialog's pane
+  // keeps at least the room its controls need.
   void Attach(CWnd* window);
   bool IsHidden() const;
   bool IsFloating() const;
@@ -101,6 +107,7 @@ class CDockingPane {
   DWORD m_options = 0;
   CWnd* m_child = nullptr;
   QSize m_minTrack, m_maxTrack;  // of the content; invalid: none set
+  QSize m_formRoom{0, 0};        // the least room of the dialog shown in the pane
 };
 
 class CDockingPaneManager {

@@ -29,6 +29,11 @@ class ScopedConfigHome {
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
 
+// Runs the current test again in a child process whose test platform has one screen of that size
+// (in the screen's own pixels) at the desktop's scale (QT_SCALE_FACTOR), with the marker variable
+// set; answers the child's exit status.
+int RunThisTestOnScreen(int width, int height, const std::string& scale, const std::string& markerVariable);
+
 #include <QRect>
 
 #include <functional>

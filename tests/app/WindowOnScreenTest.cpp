@@ -14,13 +14,11 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
 
 #include "app/InfoPanel.h"
 #include "tests/app/MainFrameFixture.h"
-#include "tests/common/TempDir.h"
 #include "toolkit/Markup.h"
 
 namespace {
@@ -49,25 +47,6 @@ const ScreenCase kScreens[] = {
 };
 
 constexpr const char* kScreenCaseChild = "ZELVIOR_SCREEN_CASE_CHILD";
-
-// An environment variable set for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old) setenv(m_name, m_old->c_str(), 1);
-    else unsetenv(m_name);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 std::string Describe(const QRect& r) {
   return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
@@ -159,14 +138,7 @@ TEST_P(WindowOnScreenTest, FrameInsideTheScreenAndEveryTextReachable) {
     CheckOnThisScreen(c);
     return;
   }
-  const TempDir dir;
-  const auto config = dir.WriteFile("screen.json", "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " +
-                                                       std::to_string(c.screen.width()) + ", \"height\": " +
-                                                       std::to_string(c.screen.height()) + "}]}");
-  const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen:configfile=" + config.string());
-  const ScopedEnv scale("QT_SCALE_FACTOR", c.scale);
-  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-  EXPECT_EQ(RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), kScreenCaseChild), 0) << c.name;
+  EXPECT_EQ(RunThisTestOnScreen(c.screen.width(), c.screen.height(), c.scale, kScreenCaseChild), 0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowOnScreenTest, ::testing::ValuesIn(kScreens),

@@ -6,6 +6,7 @@
 
 #include "app/ReceiverLink.h"
 #include "tests/toolkit/FreshApplication.h"
+#include "tests/toolkit/TestDesktopFont.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   // Test discovery runs the program without the test environment; never reach for a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
+  UseTestDesktopFont();
   toolkit::Initialize();
   // As the program's start-up does, before any port opens.
   RegisterReceiverDevices();

@@ -10,6 +10,7 @@
 
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/toolkit/FreshApplication.h"
+#include "tests/toolkit/TestDesktopFont.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  UseTestDesktopFont();
   toolkit::Initialize();
   testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   const int result = RUN_ALL_TESTS();

@@ -2,6 +2,7 @@
 #include "toolkit/Toolkit.h"
 
 #include "tests/toolkit/FreshApplication.h"
+#include "tests/toolkit/TestDesktopFont.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  UseTestDesktopFont();
   toolkit::Initialize();
   ::testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   return RUN_ALL_TESTS();
