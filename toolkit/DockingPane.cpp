@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -155,6 +157,17 @@ CDockingPaneTabbedContainer* CaptionOf(QDockWidget* dock) { return dynamic_cast<
 
 // ---------------------------------------------------------------------------------------------
 
+QMenu* toolkit::PaneSiteWindow::createPopupMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (dock->features().testFlag(QDockWidget::DockWidgetClosable) && !dock->windowTitle().isEmpty())
+      menu->addAction(dock->toggleViewAction());
+  }
+  return menu->isEmpty() ? nullptr : menu.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+
 QString CDockingPane::GetTitle() const { return m_dock->windowTitle(); }
 
 void CDockingPane::SetTitle(const QString& title) {
@@ -258,7 +271,7 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
     m_scroller = new QScrollArea(site->GetWidget());
     m_scroller->setObjectName("dockScroller");
     m_scroller->setFrameShape(QFrame::NoFrame);
-    m_host = new QMainWindow;
+    m_host = new toolkit::PaneSiteWindow;
     // QMainWindow makes itself a top-level window whatever its parent; the host is a child that
     // is shown and hidden with its site.
     m_host->setWindowFlags(Qt::Widget);

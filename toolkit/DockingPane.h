@@ -59,6 +59,20 @@ enum DockDirection { DOCK_LEFT = 0, DOCK_RIGHT = 1, DOCK_TOP = 2, DOCK_BOTTOM = 
 class CDockingPane;
 class CDockingPaneManager;
 
+namespace toolkit {
+
+// The window docking panes are laid out in: the frame's main window, or a view's dock host. Its
+// context menu (a right click on a pane's caption or on a bar) lists its own panes that the user
+// may close, each by its caption, to hide and show them again; nothing else (a band the program
+// lays along the top is not the user's to hide), and no menu when there is nothing to list.
+class PaneSiteWindow : public QMainWindow {
+ public:
+  using QMainWindow::QMainWindow;
+  QMenu* createPopupMenu() override;
+};
+
+}  // namespace toolkit
+
 struct DOCKPANE_NOTIFY_RECORD {
   CDockingPane* pPane;
   void* pReserved;

@@ -1,5 +1,6 @@
 #include "toolkit/FrameWnd.h"
 
+#include "toolkit/DockingPane.h"
 #include "toolkit/WindowFrame.h"
 
 #include <QAction>
@@ -236,7 +237,7 @@ CFrameWnd::~CFrameWnd() {
 }
 
 BOOL CFrameWnd::CreateFrame(const QString& title, const QSize& size) {
-  auto* main = new QMainWindow;
+  auto* main = new toolkit::PaneSiteWindow;
   main->setWindowTitle(title);
   // Never larger than the room the screen leaves to windows: a screen too small for the size
   // gets the window maximised, and restored it fits there with its frame.
