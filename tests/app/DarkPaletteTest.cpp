@@ -31,7 +31,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "app/MainView.h"
 #include "tests/app/MainFrameFixture.h"
-#include "tests/app/Readability.h"
+#include "tests/common/Readability.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
 #include "toolkit/Controls.h"
 #include "toolkit/ReportControl.h"

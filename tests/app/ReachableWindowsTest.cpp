@@ -54,7 +54,7 @@
 #include "app/Catalogue.h"
 #include "app/MainView.h"
 #include "tests/app/MainFrameFixture.h"
-#include "tests/app/Readability.h"
+#include "tests/common/Readability.h"
 #include "toolkit/Dialog.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/WindowFrame.h"
