@@ -7,7 +7,7 @@
 // The windows are found as a user finds them: the views and tool dialogs of the catalogue through
 // their menu commands, then every other command of the menu bar and of the tool strip (what each
 // opens, modal or not, is checked; a command that opens nothing must say so in kOpensNothing), and
-// the windows that open from inside others through their rows in kInnerWindows. Every dialog
+// the windows that open from inside others through their rows in CheckInnerWindows. Every dialog
 // template of the program must have been met, so a new window cannot go unchecked. Each screen,
 // scale and palette runs in a child process of its own.
 #include <gtest/gtest.h>
@@ -52,12 +52,22 @@
 #include <vector>
 
 #include "app/Catalogue.h"
+#include "app/EulaDlg.h"
 #include "app/MainView.h"
+#include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
+#include "loaders/ConfigureLoadGGM02ProgressDlg.h"
+#include "loaders/ConfigureUnifileDlg.h"
+#include "loaders/ConfigureUnifileProgressDlg.h"
+#include "loaders/UnifileOptions.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/common/TempDir.h"
 #include "tests/common/Readability.h"
 #include "toolkit/Dialog.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/WindowFrame.h"
+#include "views/NewMessageViewChannelStatus.h"
+#include "views/NewMessageViewReceiverOptions.h"
+#include "views/SolutionPlotPaneSatelliteLocations.h"
 #include "views/base/MessageViewBase.h"
 
 namespace {
@@ -282,12 +292,14 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     EXPECT_TRUE(room.contains(window->frameGeometry()))
         << where << ": the window with its frame, " << Describe(window->frameGeometry()) << ", is not inside the room the screen leaves, "
         << Describe(room);
-    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && !window->windowTitle().isEmpty() && part == window)
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && part == window) {
       EXPECT_GE(window->frameGeometry().width(), std::min(room.width(), toolkit::TitleRoom(window->windowTitle())))
           << where << ": the title \"" << window->windowTitle().toStdString() << "\" is cut";
+      EXPECT_NE(window->windowTitle(), "Dialog") << where << ": the title names no window";
+    }
     for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
-    // The hardest screens' windows, to be looked at.
-    if (std::string(GetParam().scale) == "1.5")
+    // The windows on the larger screen at 150 %, to be looked at.
+    if (std::string(GetParam().name) == "1366x768 at 150 % light")
       SaveScreenshot(window->grab(), ("reach_" + QString::fromStdString(where).replace(QRegularExpression("[^0-9A-Za-z]+"), "_") + ".png")
                                          .toUtf8()
                                          .constData());
@@ -355,12 +367,14 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     const std::set<QWidget*> before = VisibleWindows();
     CMessageViewBase* viewBefore = frame->GetMainView().GetMessageTab().GetSelectedView();
     bool modal = false;
+    std::set<QWidget*> answered;
     QTimer watcher;
     watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
+      // Each modal window that comes up (a box may come before the dialog it belongs to).
       QWidget* open = QApplication::activeModalWidget();
-      if (!open || !open->isVisible()) return;
-      watcher.stop();
+      if (!open || !open->isVisible() || answered.count(open)) return;
+      answered.insert(open);
       modal = true;
       CheckWindow(open, name + ": " + open->windowTitle().toStdString());
       if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
@@ -416,8 +430,64 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       frame->CloseAllViews();
       Settle();
     }
+    CheckInnerWindows();
+    ExpectEveryTemplateMet();
   }
 
+  // The windows that open from inside others, and only when the receiver or a load is there:
+  // opened as the program opens them (their objects made or shown the same way).
+  void CheckInnerWindows() {
+    auto* options = dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+    CMessageViewBase* channels = frame->FindView(IDS_VIEW_CHANNEL_STATUS);
+    CMessageViewBase* pvt = frame->FindView(IDS_VIEW_PVT);
+    ASSERT_TRUE(options && channels && pvt);
+    CReceiverOptionsPaneFileUpload& upload = options->GetFileUploadPane();
+    const std::vector<std::pair<const char*, std::function<void()>>> inner = {
+        {"Receiver Options: Receiver Firmware, Upload",
+         [&] {
+           frame->ShowView(IDS_VIEW_RECEIVER_OPTIONS);
+           upload.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_RADIO_RECEIVER_FIRMWARE)->Click();
+           upload.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
+         }},
+        {"Receiver Options: Load GGM02, Upload with a receiver", [&] { options->m_dlgLoadGGM02.ShowWindow(SW_SHOW); }},
+        {"Receiver Options: Geoid Height Map, Upload with a receiver", [&] { options->m_dlgLoadGeoid99.ShowWindow(SW_SHOW); }},
+        {"a geoid load's progress", [&] { CConfigureLoadGGM02ProgressDlg(&options->m_dlgLoadGGM02).DoModal(); }},
+        {"Receiver Options: Unified File Loader, Upload with a receiver",
+         [&] { CConfigureUnifileDlg(m_dir.WriteFile("images.s19", "S0030000FC\n").c_str(), &upload).DoModal(); }},
+        {"the unified loader",
+         [&] {
+           CConfigureUnifileProgressDlg(m_dir.WriteFile("images.s19", "S0030000FC\n").c_str(), 0, 0, {}, 115200, false, 0, &upload)
+               .DoModal();
+         }},
+        {"the unified loader's Options", [&] { CUnifileOptions(&upload).DoModal(); }},
+        {"Channel Status: Display Options...", [&] { channels->SendCommand(CNewMessageViewChannelStatus::ID_CHANNEL_STATUS_OPTIONS); }},
+        {"PVT: Solution Plot, Radius", [&] { pvt->SendCommand(ID_PLOT_RADIUS); }},
+        {"PVT: Solution Plot, Origin, Enter Origin Manually", [&] { pvt->SendCommand(ID_PLOT_ORIGIN_MANUAL); }},
+        {"Corvanta QuickStart: Start with a receiver",
+         [&] { CConfigureQRXQuickStartStatusDlg(45.5, -122.7, 60.0, frame->FindToolDialog(IDS_TOOL_QUICKSTART)).DoModal(); }},
+        {"Input Terminal: from a file", [&] { frame->GetTerminalWnd().OnFromFile(); }},
+        {"the licence agreement at the first start", [&] { CEulaDlg().DoModal(); }},
+    };
+    for (const auto& [name, open] : inner) {
+      EXPECT_TRUE(CheckWhatOpens(open, name)) << name << " opened no window";
+      frame->CloseAllViews();
+      Settle();
+    }
+  }
+
+  // Every dialog template of the program belongs to a window that was checked, or to the RTK
+  // wizard mode, which the program never starts in.
+  void ExpectEveryTemplateMet() {
+    const std::set<UINT> wizardOnly = {244, 4018, 4019, 4020, 4021, 4022, 4023, 4024, 4025, 4066};
+    for (const QString& file : QDir(":/dialogs").entryList({"*.dlg"})) {
+      const UINT id = QString(file).remove(".dlg").toUInt();
+      const bool standIn = id >= 9901 && id <= 9910;  // the catalogue test's stand-in view brings its own
+      EXPECT_TRUE(m_templatesSeen.count(id) || wizardOnly.count(id) || standIn)
+          << "no window of dialog template " << id << " was reached: give it its way in (a menu, the catalogue, CheckInnerWindows)";
+    }
+  }
+
+  TempDir m_dir;
   std::set<UINT> m_templatesSeen;
 };
 
