@@ -251,13 +251,13 @@ void CDialog::MakeScrollable() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroller);
   m_content = content;
-  // The window may now be anything from a small one to the controls' room with its scroll bars.
+  // The window may now be anything from a small one to the controls' room with its scroll bars;
+  // it asks for the bars' room beside the controls too, so that where only one way is short of
+  // room only that way scrolls.
+  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
   dialog->setMinimumSize(std::min(room.width(), 120), std::min(room.height(), 90));
-  if (!m_template || !m_template->Has("resizable")) {
-    const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
-    dialog->setMaximumSize(room + QSize(bar, bar));
-  }
-  dialog->resize(room);
+  if (!m_template || !m_template->Has("resizable")) dialog->setMaximumSize(room + QSize(bar, bar));
+  dialog->resize(room + QSize(bar, bar));
 }
 
 void CDialog::ApplyAnchors() {
