@@ -98,10 +98,11 @@ class OnScreenKeeper : public QObject {
       if (framed) m_bPlacing = false;
       return;
     }
+    // Allowed to shrink, the window may have taken another size (room for scroll bars).
     if (tooLarge && m_allowShrinking) m_allowShrinking();
-    const QSize size = inner.size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
+    const QSize size = w->size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
     const QPoint topLeft = PlaceInside(frame.topLeft(), size + edges, room);
-    if (size != inner.size()) w->resize(size);
+    if (size != w->size()) w->resize(size);
     // A window's position is that of its frame.
     if (topLeft != frame.topLeft()) w->move(topLeft);
   }
