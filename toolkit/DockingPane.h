@@ -45,8 +45,8 @@ inline constexpr DWORD PANE_OPTION_REFRESH_BUTTON = 0x1000;
 // The height of a pane's caption, above its content.
 inline constexpr int DOCKPANE_CAPTION_HEIGHT = 21;
 // The least room a pane's content keeps unless it is given its own: enough to read a list's first
-// rows or a plot, however the panes are dragged (a pane made smaller than its initial size keeps
-// at least its initial size).
+// rows or a plot, however the panes are dragged; a pane made with a smaller initial size keeps
+// that size as its least.
 inline constexpr int DOCKPANE_LEAST_WIDTH = 150;
 inline constexpr int DOCKPANE_LEAST_HEIGHT = 120;
 
