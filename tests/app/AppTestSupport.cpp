@@ -117,4 +117,8 @@ ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_uniqu
 
 ModalDialogAnswerer::~ModalDialogAnswerer() = default;
 
+std::string RectText(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
 void SaveScreenshot(const QPixmap& shot, const char* name) { EXPECT_FALSE(WriteScreenshot(shot.toImage(), name).isNull()) << name; }

@@ -44,6 +44,9 @@ int RunThisTestOnScreen(int width, int height, const std::string& scale, const s
 class QPixmap;
 class QTimer;
 
+// A rectangle as "800x600 at 10,20", for test messages.
+std::string RectText(const QRect& r);
+
 // Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name>.
 void SaveScreenshot(const QPixmap& shot, const char* name);
 

@@ -101,12 +101,8 @@ const std::map<UINT, const char*> kOpensNothing = {
     {ID_WINDOWS_CLOSE_ALL, "closes the views and dialogs"},
 };
 
-std::string Describe(const QRect& r) {
-  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
-}
-
 // Handles what is posted, a few rounds over: layouts and window placement settle that way.
-void Settle() {
+void SettleEvents() {
   for (int i = 0; i < 5; ++i) {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -142,7 +138,7 @@ QRect BringIntoView(QWidget* w, const QRect& part) {
     area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
     if (inner) port = InWindow(area->viewport()), inner = false;
   }
-  Settle();
+  SettleEvents();
   return port;
 }
 
@@ -257,7 +253,7 @@ double LeastTextContrast(const QImage& image, const QRect& part, QRgb* back, QRg
 
 std::string Chain(QWidget* w) {
   std::string out;
-  for (QWidget* p = w; p; p = p->parentWidget()) out += std::string("\n   ") + p->metaObject()->className() + " " + p->objectName().toStdString() + " " + Describe(p->geometry()) + (p->isVisible() ? "" : " hidden");
+  for (QWidget* p = w; p; p = p->parentWidget()) out += std::string("\n   ") + p->metaObject()->className() + " " + p->objectName().toStdString() + " " + RectText(p->geometry()) + (p->isVisible() ? "" : " hidden");
   return out;
 }
 
@@ -283,15 +279,15 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
   void CheckWindow(QWidget* part, const std::string& name) {
     QWidget* window = part->window();
     const std::string where = name + " (" + GetParam().name + ")";
-    Settle();
+    SettleEvents();
     // At a fractional scale a window's place and size in the desktop's pixels round apart from
     // the screen's by a pixel.
     const int slack = std::fmod(window->devicePixelRatioF(), 1.0) == 0 ? 0 : 1;
     const QRect room = window->screen()->availableGeometry().adjusted(-slack, -slack, slack, slack);
     const auto covers = [slack](const QRect& shown, const QRect& whole) { return shown.adjusted(-slack, -slack, slack, slack).contains(whole); };
     EXPECT_TRUE(room.contains(window->frameGeometry()))
-        << where << ": the window with its frame, " << Describe(window->frameGeometry()) << ", is not inside the room the screen leaves, "
-        << Describe(room);
+        << where << ": the window with its frame, " << RectText(window->frameGeometry()) << ", is not inside the room the screen leaves, "
+        << RectText(room);
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && part == window) {
       EXPECT_GE(window->frameGeometry().width(), std::min(room.width(), toolkit::TitleRoom(window->windowTitle())))
           << where << ": the title \"" << window->windowTitle().toStdString() << "\" is cut";
@@ -321,15 +317,15 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
         const QSize most = w->size().boundedTo(port.size());
         EXPECT_TRUE((covers(shown, InWindow(w)) || shown.width() + slack >= most.width() && shown.height() + slack >= most.height()) &&
                     !shown.isEmpty() && room.contains(global))
-            << what << " cannot be brought onto the screen: of " << Describe(InWindow(w)) << " in its window only " << Describe(shown)
-            << " shows, " << Describe(global) << " on the screen" << Chain(w);
+            << what << " cannot be brought onto the screen: of " << RectText(InWindow(w)) << " in its window only " << RectText(shown)
+            << " shows, " << RectText(global) << " on the screen" << Chain(w);
       }
       if (!text) continue;
       const QString tip = PlainText(w->toolTip(), Qt::AutoText);
       const QRect drawn(w->mapTo(window, text->drawn.topLeft()), text->drawn.size());
       const bool cut = !text->whole || !covers(shown, drawn);
       EXPECT_TRUE(!cut || tip == text->text || tip.contains(text->text))
-          << what << " is cut (" << text->room.width() << "x" << text->room.height() << " for it, " << Describe(shown)
+          << what << " is cut (" << text->room.width() << "x" << text->room.height() << " for it, " << RectText(shown)
           << " of the control showing) and no tool tip holds it";
       // The text's place as the screen shows it (a cut one is reported above): the window's
       // picture, every layer drawn.
@@ -383,7 +379,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     watcher.start();
     command();
     watcher.stop();
-    Settle();
+    SettleEvents();
     bool opened = modal;
     for (QWidget* w : VisibleWindows()) {
       if (before.count(w)) continue;
@@ -428,7 +424,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       const bool opened = CheckWhatOpens([action = action] { action->trigger(); }, name);
       EXPECT_TRUE(opened) << name << " opened no window" << (catalogued.count(id) ? ", though the catalogue lists it" : "");
       frame->CloseAllViews();
-      Settle();
+      SettleEvents();
     }
     CheckInnerWindows();
     ExpectEveryTemplateMet();
@@ -471,7 +467,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     for (const auto& [name, open] : inner) {
       EXPECT_TRUE(CheckWhatOpens(open, name)) << name << " opened no window";
       frame->CloseAllViews();
-      Settle();
+      SettleEvents();
     }
   }
 

@@ -48,10 +48,6 @@ const ScreenCase kScreens[] = {
 
 constexpr const char* kScreenCaseChild = "ZELVIOR_SCREEN_CASE_CHILD";
 
-std::string Describe(const QRect& r) {
-  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
-}
-
 // A summary as a receiver with a dual-frequency Corvanta fix sends it: the widest texts the cards
 // show in use.
 std::array<QString, NAV_SUMMARY_FIELDS> WideSummary() {
@@ -74,7 +70,7 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
     ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible(); }));
     const QRect room = window->screen()->availableGeometry();
     // Neither screen has room for the program's own size: it opens maximised on each.
-    ASSERT_TRUE(window->isMaximized()) << Describe(room);
+    ASSERT_TRUE(window->isMaximized()) << RectText(room);
     if (c.shown != WindowShown::Maximised) {
       frame->ShowWindow(SW_RESTORE);
       ASSERT_TRUE(RunEventsUntil([&] { return !window->isMaximized(); }));
@@ -83,8 +79,8 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
     const bool inside = RunEventsUntil([&] {
       return room.contains(window->frameGeometry()) && (c.shown != WindowShown::Dragged || window->size() == QSize(800, 560));
     });
-    EXPECT_TRUE(inside) << "the window with its frame, " << Describe(window->frameGeometry()) << ", is not inside the room the screen leaves, "
-                        << Describe(room);
+    EXPECT_TRUE(inside) << "the window with its frame, " << RectText(window->frameGeometry()) << ", is not inside the room the screen leaves, "
+                        << RectText(room);
 
     // The status bar's logging text after a gap, on a long path; then the receiver's fix.
     frame->SetLogFile("/home/operator/Documents/Receiver logs/2026-12-14/ZelviorLog_20261214_135412.DAT");
@@ -108,7 +104,7 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
       const QRectF at(QPointF(strip->mapTo(window, QPoint(0, 0))) + text->Rect().topLeft() * panel.GetScale(),
                       text->Rect().size() * panel.GetScale());
       EXPECT_TRUE(QRectF(shown).contains(at)) << "the information panel's \"" << text->Text().toStdString() << "\" is cut: it stands at "
-                                              << Describe(at.toAlignedRect()) << ", the panel shows " << Describe(shown);
+                                              << RectText(at.toAlignedRect()) << ", the panel shows " << RectText(shown);
     }
 
     QStatusBar* bar = frame->GetStatusBar()->Bar();
