@@ -53,7 +53,9 @@ class CTaskPanelWndTheme : public CTaskPanelPaintTheme {
   QColor GetItemTextColor() const override { return m_clrItemText; }
 
   QColor m_clrBackground{229, 234, 240};
-  ThemeGradient m_grcCaption{{145, 184, 213}, {56, 106, 141}};
+  // The captions' white text reads on every row of the gradient (4.5:1 and more): its light top
+  // is a deeper blue than the bar's items have.
+  ThemeGradient m_grcCaption{{66, 116, 158}, {56, 106, 141}};
   QColor m_clrCaptionBorder{58, 125, 170};
   QColor m_clrCaptionText{255, 255, 255};
   QColor m_clrTriangle{169, 190, 207};

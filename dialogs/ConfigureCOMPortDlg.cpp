@@ -521,11 +521,14 @@ void CConfigureCOMPortDlg::SetBaudRate(int baud) {
 void CConfigureCOMPortDlg::ShowConnected() {
   EnableKindRadios(false);
   for (const UINT id : {IDC_COMBO_PORT, IDC_CHECK_SHOW_ALL, IDC_COMBO_BAUD, IDC_COMBO_PARITY, IDC_CHECK_RTS, IDC_CHECK_DTR,
-                        IDC_IPADDRESS, IDC_EDIT_ETH_PORT, IDC_RADIO_UDP1, IDC_RADIO_UDP2, IDC_RADIO_TCP1, IDC_RADIO_TCP2,
-                        IDC_BTN_AUTO_BAUD}) {
+                        IDC_IPADDRESS, IDC_EDIT_ETH_PORT, IDC_RADIO_UDP1, IDC_RADIO_UDP2, IDC_RADIO_TCP1, IDC_RADIO_TCP2}) {
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(FALSE);
   }
   SetButtons(false, true);
+  // A serial line at the wrong rate still connects (its bytes then form no message): Auto Baud
+  // stays at hand to let it go and find the receiver's rate.
+  const int connectedKind = m_probe.GetPortKind();
+  EnableAutoBaud(connectedKind == PORT_KIND_COM || connectedKind == PORT_KIND_USB);
   // A note about a lost link is over once the link is back.
   SetDlgItemText(IDC_STATIC_REMOTE, QString());
   if (m_probe.GetPortKind() == PORT_KIND_ETHERNET) SetTimer(LINK_WATCH_TIMER, LINK_WATCH_MS);

@@ -293,13 +293,16 @@ void CPortProbe::OnPingAnswered() {
 
 void CPortProbe::StartAutoBaud() {
   if (m_nPortKind != PORT_KIND_COM && m_nPortKind != PORT_KIND_USB && m_nPortKind != PORT_KIND_AUTO_BAUD) return;
+  // A serial line connected at a rate the receiver no longer speaks (the status bar points here
+  // when its bytes form no message) is let go first: the search opens the port anew.
+  if (m_bConnected && m_nPortKind != PORT_KIND_AUTO_BAUD) Disconnect();
   if (m_nPortKind != PORT_KIND_AUTO_BAUD) m_nLineKind = m_nPortKind;
-  m_host.ShowNote("");
   SetKind(PORT_KIND_AUTO_BAUD);
   m_host.SetButtons(false, true);
   m_host.EnableAutoBaud(false);
   m_nBaudIndex = kSearchStartIndex;
   m_host.ShowBaud(m_nBaudIndex);
+  ShowSearchProgress();
   if (m_host.OpenSerialPort(m_nBaudIndex, true)) {
     m_nVersionProbes = 0;
     SendProbe();
@@ -310,6 +313,13 @@ void CPortProbe::StartAutoBaud() {
   m_bConnected = false;
   SetKind(PORT_KIND_COM);
   ReportOpenFailure(true);
+}
+
+void CPortProbe::ShowSearchProgress() {
+  const int rates = static_cast<int>(m_anRates.size());
+  const int tried = (m_nBaudIndex - kSearchStartIndex + rates) % rates + 1;
+  m_host.ShowNote("Auto Baud: trying " + std::to_string(m_anRates[static_cast<std::size_t>(m_nBaudIndex)]) + " baud (" +
+                  std::to_string(tried) + " of " + std::to_string(rates) + ")...");
 }
 
 void CPortProbe::EndAutoBaudSearch() {
@@ -332,6 +342,7 @@ void CPortProbe::OnAutoBaudTick() {
     m_host.Inform("No receiver answered at any baud rate on this port.\r\nPlease check power and cables and try again.");
     return;
   }
+  ShowSearchProgress();
   if (!m_host.ReconfigureSerialPort(m_nBaudIndex)) {
     // The connection manager may have closed the port already: probing on would talk to nothing.
     EndAutoBaudSearch();

@@ -118,7 +118,8 @@ class CPortProbe {
   void SelectKind(int kind);
   // Connect, at the rate of that index for a serial link.
   void Connect(int baudIndex);
-  // Auto Baud: the search on the chosen serial port; nothing in another kind.
+  // Auto Baud: the search on the chosen serial port, which a connected serial line first lets go
+  // of; nothing in another kind. Each rate tried is shown in the dialog's status line.
   void StartAutoBaud();
   void Disconnect();
   void OnTick();
@@ -160,6 +161,8 @@ class CPortProbe {
   void OnProbingTick();
   void OnAutoBaudTick();
   void EndAutoBaudSearch();
+  // "Auto Baud: trying 115200 baud (2 of 8)..." in the dialog's status line.
+  void ShowSearchProgress();
   void OnBluetoothTick();
   void EndBluetoothCycle();
   void OnEthernetTick();

@@ -210,8 +210,9 @@ void CStatic::SetLink(const QString& url) {
   QFont font = label->font();
   font.setUnderline(true);
   label->setFont(font);
-  // The palette's link colour, which it gives to be read on its window colour behind the label.
-  const QColor link = label->palette().color(QPalette::Link);
+  // The palette's link colour, made to read on the colour behind the label: a dark desktop's
+  // palette may keep the light one's blue, which hardly shows on its dark windows.
+  const QColor link = ReadableOn(label->palette().color(QPalette::Link), label->palette().color(label->backgroundRole()));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, link);
   label->setPalette(palette);

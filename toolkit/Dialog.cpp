@@ -2,11 +2,19 @@
 
 #include "toolkit/WindowFrame.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
+#include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyleOption>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -27,6 +35,23 @@ class DialogWidget : public QDialog {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QDialog::resizeEvent(event);
+    if (m_owner && !m_owner->IsScrollable()) m_owner->ApplyAnchors();
+  }
+
+ private:
+  CDialog* m_owner;
+};
+
+// The controls of a dialog too large for its screen, inside the scroll area that fills it; the
+// anchors follow its size, which the scroll area keeps at least the controls' room.
+class DialogContent : public QWidget {
+ public:
+  explicit DialogContent(CDialog* owner) : m_owner(owner) { setObjectName("dialogContent"); }
+  void Detach() { m_owner = nullptr; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
     if (m_owner) m_owner->ApplyAnchors();
   }
 
@@ -36,11 +61,18 @@ class DialogWidget : public QDialog {
 
 QFont WindowsFont(const QString& face, int points, bool bold) {
   const QString f = face.toLower();
-  QString family = "Liberation Sans";
-  if (f.contains("courier") || f.contains("consolas") || f.contains("mono")) family = "Liberation Mono";
-  else if (f.contains("times") || (f.contains("serif") && !f.contains("sans"))) family = "Liberation Serif";
-  QFont font(family);
-  font.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+  // The desktop's font stands for the system's, in its size: a template's 8 points are the
+  // desktop's size, other sizes keep their proportion to it.
+  QFont font = QApplication::font();
+  if (f.contains("courier") || f.contains("consolas") || f.contains("mono")) {
+    font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setStyleHint(QFont::TypeWriter);
+  } else if (f.contains("times") || (f.contains("serif") && !f.contains("sans"))) {
+    font.setFamily("Serif");
+    font.setStyleHint(QFont::Serif);
+  }
+  if (font.pixelSize() > 0) font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * points / 8.0))));
+  else font.setPointSizeF(font.pointSizeF() * points / 8.0);
   font.setBold(bold);
   return font;
 }
@@ -57,6 +89,7 @@ CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pa
 
 CDialog::~CDialog() {
   if (auto* d = dynamic_cast<DialogWidget*>(GetWidget())) d->Detach();
+  if (auto* content = dynamic_cast<DialogContent*>(m_content.data())) content->Detach();
   m_anchored.clear();
   m_controls.clear();
   DestroyWindow();
@@ -92,15 +125,12 @@ BOOL CDialog::Build(bool modal) {
   widget->setFont(m_font);
   widget->setWindowTitle(t.caption);
   widget->setModal(modal);
-  m_templatePixels = MapDialogRect(QRect(QPoint(0, 0), t.size)).size();
-  widget->resize(m_templatePixels);
-  if (!t.Has("resizable") && !child) widget->setFixedSize(m_templatePixels);
   Attach(widget, 0);
 
+  std::vector<std::pair<CWnd*, const DialogControl*>> placed;
   QButtonGroup* radios = nullptr;
   for (const DialogControl& c : t.controls) {
-    const QRect px = MapDialogRect(c.rect);
-    std::unique_ptr<CWnd> control = CreateControl(c, this, px);
+    std::unique_ptr<CWnd> control = CreateControl(c, this, MapDialogRect(c.rect));
     if (!control) continue;
     if (c.kind == "radio") {
       if (!radios || c.Has("group")) radios = new QButtonGroup(widget);
@@ -108,19 +138,131 @@ BOOL CDialog::Build(bool modal) {
     } else {
       radios = nullptr;
     }
-    if (c.values.count("anchor")) {
-      const QStringList f = c.Value("anchor").split(',');
-      m_anchored.push_back({control.get(), px, f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
-    }
+    placed.emplace_back(control.get(), &c);
     m_controls.push_back(std::move(control));
   }
+  // The template's room was measured in the font it names; the font in use may need more for a
+  // text, and then the whole layout widens by as much, so every text shows whole and no control
+  // comes to lie over another.
+  m_stretch = TextStretch(placed);
+  for (const auto& [control, c] : placed) {
+    const QRect px = MapDialogRect(c->rect);
+    if (m_stretch > 1 && control->GetWidget()) control->GetWidget()->setGeometry(px);
+    if (c->values.count("anchor")) {
+      const QStringList f = c->Value("anchor").split(',');
+      m_anchored.push_back({control, px, f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble()});
+    }
+  }
+
+  m_templatePixels = MapDialogRect(QRect(QPoint(0, 0), t.size)).size();
+  // The window manager shows the title in the frame: the window is wide enough for it, where the
+  // screen has room (the controls keep their places; the room beside them is blank).
+  QSize windowSize = m_templatePixels;
+  if (!child) {
+    const QScreen* screen = parentWidget ? parentWidget->screen() : widget->screen();
+    const int roomWidth = screen ? screen->availableGeometry().width() : windowSize.width();
+    windowSize.setWidth(std::max(windowSize.width(), std::min(toolkit::TitleRoom(t.caption), roomWidth)));
+  }
+  widget->resize(windowSize);
+  if (!t.Has("resizable") && !child) widget->setFixedSize(windowSize);
+  if (!child) toolkit::KeepOnScreen(widget, [this] { MakeScrollable(); });
   SendMessage(WM_INITDIALOG, 0, 0);
   return TRUE;
 }
 
+double CDialog::TextStretch(const std::vector<std::pair<CWnd*, const DialogControl*>>& placed) const {
+  static const QStringList kTexts = {"static", "button", "defbutton", "check", "radio", "groupbox"};
+  double stretch = 1;
+  for (const auto& [control, c] : placed) {
+    QWidget* w = control->GetWidget();
+    if (!w || !kTexts.contains(c->kind) || c->text.isEmpty()) continue;
+    const QFontMetrics metrics(w->font());
+    const QString text = QString(c->text).remove('&');
+    const QRect room = MapDialogRect(c->rect);
+    // What the control itself takes beside its text: a button's bevel, a box's tick and gap.
+    int beside = 0;
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      option.text = button->text();
+      const QStyle::SubElement contents = c->kind == "check"   ? QStyle::SE_CheckBoxContents
+                                          : c->kind == "radio" ? QStyle::SE_RadioButtonContents
+                                                               : QStyle::SE_PushButtonContents;
+      beside = room.width() - button->style()->subElementRect(contents, &option, button).width();
+    } else if (c->kind == "groupbox") {
+      beside = 2 * metrics.averageCharWidth() + 8;
+    }
+    if (auto* label = qobject_cast<QLabel*>(w); label && room.height() >= 2 * metrics.height()) {
+      // A static with room for more than one line wraps its text, as the system's statics do;
+      // one whose wrapped text would not fit widens by as much as it lacks in height.
+      label->setWordWrap(true);
+      const int needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text).height();
+      stretch = std::max(stretch, static_cast<double>(needed) / room.height());
+      continue;
+    }
+    int widest = 0;
+    for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const int available = room.width() - beside;
+    if (available > 0) stretch = std::max(stretch, static_cast<double>(widest) / available);
+  }
+  // A text that cannot fit whatever the stretch (a label of no width) leaves the layout as it was.
+  return std::min(stretch, 3.0);
+}
+
+QSize CDialog::GetContentSize() const {
+  if (m_content) return m_content->size();
+  return GetWidget() ? GetWidget()->size() : QSize();
+}
+
+QSize CDialog::GetLeastRoom() const {
+  if (!m_template || !m_template->Has("resizable")) return m_templatePixels;
+  QRect fixed;
+  for (const auto& control : m_controls) {
+    QWidget* w = control->GetWidget();
+    const bool anchored = std::any_of(m_anchored.begin(), m_anchored.end(), [&](const Anchor& a) { return a.control == control.get(); });
+    if (w && !anchored) fixed |= w->geometry();
+  }
+  // The margin before the first control, after the last one too.
+  return fixed.isNull() ? QSize() : QSize(fixed.right() + 1 + fixed.left(), fixed.bottom() + 1 + fixed.top());
+}
+
+void CDialog::MakeScrollable() {
+  QWidget* dialog = GetWidget();
+  if (!dialog || m_content || IsChildDialog()) return;
+  const QSize room = dialog->size();
+  auto* content = new DialogContent(this);
+  for (QWidget* control : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->isWindow()) continue;
+    // A control hidden in so many words stays hidden; every other one shows as it did.
+    const bool hidden = control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    const QRect place = control->geometry();
+    control->setParent(content);
+    control->setGeometry(place);
+    if (!hidden) control->show();
+  }
+  content->setMinimumSize(room);
+  if (!m_template || !m_template->Has("resizable")) content->setMaximumSize(room);
+  auto* scroller = new QScrollArea(dialog);
+  scroller->setObjectName("dialogScroller");
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(content);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroller);
+  m_content = content;
+  // The window may now be anything from a small one to the controls' room with its scroll bars;
+  // it asks for the bars' room beside the controls too, so that where only one way is short of
+  // room only that way scrolls.
+  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
+  dialog->setMinimumSize(std::min(room.width(), 120), std::min(room.height(), 90));
+  if (!m_template || !m_template->Has("resizable")) dialog->setMaximumSize(room + QSize(bar, bar));
+  dialog->resize(room + QSize(bar, bar));
+}
+
 void CDialog::ApplyAnchors() {
   if (m_anchored.empty() || !GetWidget()) return;
-  const QSize now = GetWidget()->size();
+  const QSize now = GetContentSize();
   const int dx = now.width() - m_templatePixels.width(), dy = now.height() - m_templatePixels.height();
   for (const Anchor& a : m_anchored) {
     if (!a.control->GetWidget()) continue;
@@ -173,7 +315,7 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
 }
 
 QRect CDialog::MapDialogRect(const QRect& u) const {
-  auto x = [&](int v) { return v * m_baseUnits.width() / 4; };
+  auto x = [&](int v) { return static_cast<int>(v * m_baseUnits.width() * m_stretch / 4); };
   auto y = [&](int v) { return v * m_baseUnits.height() / 8; };
   return QRect(x(u.x()), y(u.y()), x(u.width()), y(u.height()));
 }

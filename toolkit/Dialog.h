@@ -10,6 +10,10 @@
 // or the content of a docking pane) is part of its parent and is never ended by OnOK or OnCancel,
 // so Enter and Escape do not close it; a child dialog that wants them maps IDOK and IDCANCEL. WM_INITDIALOG calls OnInitDialog once the controls exist.
 // Resizable templates ("style resizable") keep each control anchored as its template says.
+//
+// A dialog window stays inside the room the screen leaves to windows, and is never narrower than
+// its title needs (as far as the screen allows): where the screen has not room for it, its
+// controls move into a scroll area that fills the smaller window, so each can still be scrolled to.
 
 #include "platform/MessageBox.h"
 #include "toolkit/Controls.h"
@@ -17,9 +21,12 @@
 #include "toolkit/Wnd.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QSize>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CDialog;
 class QDialog;
@@ -84,14 +91,27 @@ class CDialog : public CWnd {
   // Dialog units of this dialog's template font to pixels.
   QRect MapDialogRect(const QRect& units) const;
   void SetMinTrackSize(const QSize& size);
+  // The room the controls take, and whether they lie in a scroll area (the window is smaller).
+  QSize GetContentSize() const;
+  // The least room in which every control still shows whole: the template's whole room, or for
+  // a resizable template the room its controls that keep their place and size take.
+  QSize GetLeastRoom() const;
+  bool IsScrollable() const { return m_content != nullptr; }
 
  protected:
   QDialog* Dialog() const;
 
  private:
   friend class DialogWidget;
+  friend class DialogContent;
   BOOL Build(bool modal);
   void ApplyAnchors();
+  // How much wider the layout must be than the template's dialog units give for every text of
+  // the controls to show whole in the font in use (1: as wide as they give).
+  double TextStretch(const std::vector<std::pair<CWnd*, const DialogControl*>>& placed) const;
+  // Moves the controls into a scroll area that fills the window, so the window may be smaller
+  // than they are. Once.
+  void MakeScrollable();
 
   UINT m_templateId;
   CWnd* m_parentWnd;
@@ -100,6 +120,7 @@ class CDialog : public CWnd {
   QString m_error;
   QFont m_font;
   QSize m_baseUnits{6, 13};
+  double m_stretch = 1;  // of the horizontal dialog unit, so that every text fits
   QSize m_templatePixels;
   struct Anchor {
     CWnd* control;
@@ -107,10 +128,12 @@ class CDialog : public CWnd {
     double left, top, right, bottom;
   };
   std::vector<Anchor> m_anchored;
+  QPointer<QWidget> m_content;  // the controls' parent inside the scroll area, once there is one
   int m_result = 0;
   bool m_modal = false;
 };
 
-// A font standing in for a Windows font of that face and point size, with metric-compatible
-// faces (MS Sans Serif, Tahoma, Arial, Segoe UI -> Liberation Sans; Courier New -> Liberation Mono).
+// The font that stands for a template's Windows font of that face and point size: the desktop's
+// (the application's) font, its fixed-pitch font for Courier and the like, a serif one for Times;
+// 8 points, the system font's size the templates were laid out for, is the desktop's size.
 QFont WindowsFont(const QString& face, int points, bool bold = false);

@@ -1,5 +1,6 @@
 #include "toolkit/DockingPane.h"
 
+#include "toolkit/Dialog.h"
 #include "toolkit/Resources.h"
 
 #include <QAbstractButton>
@@ -9,12 +10,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -154,6 +157,17 @@ CDockingPaneTabbedContainer* CaptionOf(QDockWidget* dock) { return dynamic_cast<
 
 // ---------------------------------------------------------------------------------------------
 
+QMenu* toolkit::PaneSiteWindow::createPopupMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  for (QDockWidget* dock : findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (dock->features().testFlag(QDockWidget::DockWidgetClosable) && !dock->windowTitle().isEmpty())
+      menu->addAction(dock->toggleViewAction());
+  }
+  return menu->isEmpty() ? nullptr : menu.release();
+}
+
+// ---------------------------------------------------------------------------------------------
+
 QString CDockingPane::GetTitle() const { return m_dock->windowTitle(); }
 
 void CDockingPane::SetTitle(const QString& title) {
@@ -191,7 +205,7 @@ void CDockingPane::UpdateCaption() {
 void CDockingPane::ApplyTrackSizes() {
   CDockingPaneTabbedContainer* caption = CaptionOf(m_dock);
   const QSize extra(0, caption ? caption->maximumHeight() : 0);
-  const QSize content = m_child && m_child->GetWidget() ? m_child->GetWidget()->minimumSize() : QSize(0, 0);
+  const QSize content = (m_child && m_child->GetWidget() ? m_child->GetWidget()->minimumSize() : QSize(0, 0)).expandedTo(m_formRoom);
   if (m_minTrack.isValid()) m_dock->setMinimumSize(m_minTrack.expandedTo(content) + extra);
   if (m_maxTrack.isValid()) m_dock->setMaximumSize(m_maxTrack + extra);
 }
@@ -199,6 +213,7 @@ void CDockingPane::ApplyTrackSizes() {
 void CDockingPane::Attach(CWnd* window) {
   if (!window || !window->GetWidget()) return;
   m_child = window;
+  if (auto* form = dynamic_cast<CDialog*>(window)) m_formRoom = form->GetLeastRoom();
   m_dock->setWidget(window->GetWidget());
   window->GetWidget()->show();
   ApplyTrackSizes();
@@ -256,7 +271,7 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
     m_scroller = new QScrollArea(site->GetWidget());
     m_scroller->setObjectName("dockScroller");
     m_scroller->setFrameShape(QFrame::NoFrame);
-    m_host = new QMainWindow;
+    m_host = new toolkit::PaneSiteWindow;
     // QMainWindow makes itself a top-level window whatever its parent; the host is a child that
     // is shown and hidden with its site.
     m_host->setWindowFlags(Qt::Widget);
@@ -314,6 +329,7 @@ CDockingPane* CDockingPaneManager::CreatePane(UINT id, const QRect& rect, DockDi
     m_host->addDockWidget(area, dock, orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
   }
   m_initialSizes.emplace_back(id, rect.size());
+  raw->m_minTrack = rect.size().boundedTo(QSize(DOCKPANE_LEAST_WIDTH, DOCKPANE_LEAST_HEIGHT)).expandedTo(QSize(0, 0));
   if (rect.width() > 0 && (direction == DOCK_LEFT || direction == DOCK_RIGHT)) m_host->resizeDocks({dock}, {rect.width()}, Qt::Horizontal);
   if (rect.height() > 0 && (direction == DOCK_TOP || direction == DOCK_BOTTOM)) m_host->resizeDocks({dock}, {rect.height()}, Qt::Vertical);
   raw->UpdateCaption();

@@ -44,6 +44,11 @@ inline constexpr DWORD PANE_OPTION_REFRESH_BUTTON = 0x1000;
 
 // The height of a pane's caption, above its content.
 inline constexpr int DOCKPANE_CAPTION_HEIGHT = 21;
+// The least room a pane's content keeps unless it is given its own: enough to read a list's first
+// rows or a plot, however the panes are dragged; a pane made with a smaller initial size keeps
+// that size as its least.
+inline constexpr int DOCKPANE_LEAST_WIDTH = 150;
+inline constexpr int DOCKPANE_LEAST_HEIGHT = 120;
 
 inline constexpr UINT DOCKPANE_BUTTON_REFRESH = 4001;
 inline constexpr UINT DOCKPANE_BUTTON_CLOSE = 9457;
@@ -53,6 +58,20 @@ enum DockDirection { DOCK_LEFT = 0, DOCK_RIGHT = 1, DOCK_TOP = 2, DOCK_BOTTOM = 
 
 class CDockingPane;
 class CDockingPaneManager;
+
+namespace toolkit {
+
+// The window docking panes are laid out in: the frame's main window, or a view's dock host. Its
+// context menu (a right click on a pane's caption or on a bar) lists its own panes that the user
+// may close, each by its caption, to hide and show them again; nothing else (a band the program
+// lays along the top is not the user's to hide), and no menu when there is nothing to list.
+class PaneSiteWindow : public QMainWindow {
+ public:
+  using QMainWindow::QMainWindow;
+  QMenu* createPopupMenu() override;
+};
+
+}  // namespace toolkit
 
 struct DOCKPANE_NOTIFY_RECORD {
   CDockingPane* pPane;
@@ -76,7 +95,8 @@ class CDockingPane {
   // The options in force: the pane's own ORed with the manager's defaults.
   DWORD GetEffectiveOptions() const;
   CWnd* GetChild() const { return m_child; }
-  // Shows the window in the pane (the window stays owned by whoever made it).
+  // Shows the window in the pane (the window stays owned by whoever made it). A dialog's pane
+  // keeps at least the room its controls need.
   void Attach(CWnd* window);
   bool IsHidden() const;
   bool IsFloating() const;
@@ -101,6 +121,7 @@ class CDockingPane {
   DWORD m_options = 0;
   CWnd* m_child = nullptr;
   QSize m_minTrack, m_maxTrack;  // of the content; invalid: none set
+  QSize m_formRoom{0, 0};        // the least room of the dialog shown in the pane
 };
 
 class CDockingPaneManager {

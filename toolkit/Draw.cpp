@@ -2,6 +2,9 @@
 
 #include <QLinearGradient>
 
+#include <algorithm>
+#include <cmath>
+
 COLORREF GetSysColor(int index) {
   switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
@@ -15,6 +18,38 @@ COLORREF GetSysColor(int index) {
     case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
     default: return RGB(0, 0, 0);
   }
+}
+
+namespace {
+
+double RelativeLuminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableOn(const QColor& ink, const QColor& background, double least) {
+  if (ContrastRatio(ink, background) >= least) return ink;
+  // Toward white on a dark background, toward black on a light one: the side with more room.
+  const bool lighter = ContrastRatio(Qt::white, background) >= ContrastRatio(Qt::black, background);
+  const QColor hsl = ink.toHsl();
+  for (int step = 1; step <= 100; ++step) {
+    const double lightness = lighter ? hsl.lightnessF() + (1 - hsl.lightnessF()) * step / 100 : hsl.lightnessF() * (100 - step) / 100;
+    // In whole 8-bit steps, as the colour is drawn and written.
+    const QColor candidate(QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), lightness).rgb());
+    if (ContrastRatio(candidate, background) >= least) return candidate;
+  }
+  return InkOn(background);
+}
+
+QColor InkOn(const QColor& background) {
+  return ContrastRatio(Qt::white, background) >= ContrastRatio(Qt::black, background) ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 void FillGradient(QPainter& painter, const QRect& rect, const QColor& from, const QColor& to, bool vertical) {

@@ -36,6 +36,15 @@ inline constexpr int COLOR_BTNHIGHLIGHT = 20;
 // The program's fixed system colours (the same on every desktop, so panes look as designed).
 COLORREF GetSysColor(int index);
 
+// The contrast between two colours on the web's accessibility scale, 1 (none) to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+// The text colour that reads on the background: the ink itself when it stands out at least that
+// much, else the ink made lighter or darker (whichever way the background leaves more room)
+// until it does, keeping its hue.
+QColor ReadableOn(const QColor& ink, const QColor& background, double least = 4.5);
+// Black or white, whichever stands out more on the background.
+QColor InkOn(const QColor& background);
+
 // Fills the rectangle with a two-colour gradient, top to bottom (or left to right).
 void FillGradient(QPainter& painter, const QRect& rect, const QColor& from, const QColor& to, bool vertical = true);
 

@@ -1,5 +1,8 @@
 #include "toolkit/FrameWnd.h"
 
+#include "toolkit/DockingPane.h"
+#include "toolkit/WindowFrame.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,7 +15,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyleOption>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolTip>
 
@@ -94,71 +96,6 @@ class CommandBarsStyle : public QProxyStyle {
   QColor Face(bool popup, bool selected, bool pressed, const QColor& base) const {
     return ColorFromRef(m_theme->GetControlFaceColor(popup, selected, pressed, RefFromColor(base)));
   }
-};
-
-// Keeps the whole window, the frame the window manager draws around it included, inside the room
-// the screen leaves to windows: when the window is shown and when it comes back from maximised to
-// its own size, and whenever it would be larger than that room. The frame is the window manager's
-// and is known only once it has framed the window (its size arrives after the window's own), so
-// the window is fitted again as the window manager places it, until it stands there framed.
-class FrameOnScreenKeeper : public QObject {
- public:
-  explicit FrameOnScreenKeeper(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != m_window) return false;
-    switch (event->type()) {
-      case QEvent::Show:
-      case QEvent::WindowStateChange:
-        m_bPlacing = true;
-        break;
-      case QEvent::Move:
-      case QEvent::Resize:
-        break;
-      default:
-        return false;
-    }
-    // Once the window has taken the event: its new state, place and size are then its own.
-    if (!m_bQueued) {
-      m_bQueued = true;
-      QTimer::singleShot(0, this, [this] {
-        m_bQueued = false;
-        Fit();
-      });
-    }
-    return false;
-  }
-
- private:
-  void Fit() {
-    QWidget* w = m_window;
-    if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
-    QScreen* screen = w->screen();
-    if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    const QRect frame = w->frameGeometry();
-    const QRect inner = w->geometry();
-    const QSize edges = frame.size() - inner.size();
-    const bool framed = !edges.isNull();
-    // A window larger than the room is always brought back into it; one merely standing out of
-    // it only while it is being placed (the user may move it partly off the screen).
-    const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
-    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) {
-      if (framed) m_bPlacing = false;
-      return;
-    }
-    const QSize size = inner.size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
-    const QSize outer = size + edges;
-    const QPoint topLeft(std::clamp(frame.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
-                         std::clamp(frame.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
-    if (size != inner.size()) w->resize(size);
-    // A window's position is that of its frame.
-    if (topLeft != frame.topLeft()) w->move(topLeft);
-  }
-
-  QWidget* m_window;
-  bool m_bPlacing = false;
-  bool m_bQueued = false;
 };
 
 // A status pane's text: when the bar has not room for all of it, it ends in "..." and the whole
@@ -300,14 +237,14 @@ CFrameWnd::~CFrameWnd() {
 }
 
 BOOL CFrameWnd::CreateFrame(const QString& title, const QSize& size) {
-  auto* main = new QMainWindow;
+  auto* main = new toolkit::PaneSiteWindow;
   main->setWindowTitle(title);
   // Never larger than the room the screen leaves to windows: a screen too small for the size
   // gets the window maximised, and restored it fits there with its frame.
   const QSize room = main->screen()->availableGeometry().size();
   main->resize(size.boundedTo(room));
   if (size.width() > room.width() || size.height() > room.height()) main->setWindowState(Qt::WindowMaximized);
-  new FrameOnScreenKeeper(main);
+  toolkit::KeepOnScreen(main);
   main->setDockNestingEnabled(true);
   if (!Attach(main, 0)) return FALSE;
   m_statusBar = std::make_unique<CStatusBar>(main->statusBar());

@@ -1,6 +1,7 @@
 #include "toolkit/TaskPanel.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -50,21 +51,30 @@ class TaskPanelButton : public QToolButton {
       return;
     }
     theme->DrawItemBackground(painter, rect(), underMouse() || isDown() || isChecked());
-    const QRect inner = rect().adjusted(10, 2, -10, -2);
-    int textLeft = inner.left();
-    if (!icon().isNull()) {
-      const QRect iconRect(inner.left(), inner.top() + (inner.height() - iconSize().height()) / 2, iconSize().width(),
-                           iconSize().height());
-      icon().paint(&painter, iconRect);
-      textLeft = iconRect.right() + 5;
-    }
-    const QRect textRect(textLeft, inner.top(), std::max(0, inner.right() - textLeft + 1), inner.height());
+    if (!icon().isNull()) icon().paint(&painter, IconRect());
     painter.setPen(theme->GetItemTextColor());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    painter.drawText(TextRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, TextRect().width()));
+  }
+
+  // An item's caption cut short in a narrow panel shows whole in its tool tip.
+  void resizeEvent(QResizeEvent* event) override {
+    QToolButton::resizeEvent(event);
+    if (!m_group) setToolTip(fontMetrics().horizontalAdvance(text()) > TextRect().width() ? text() : QString());
   }
 
  private:
+  // An item's icon and caption inside its margins (10, 2, 10, 2).
+  QRect IconRect() const {
+    const QRect inner = rect().adjusted(10, 2, -10, -2);
+    return {inner.left(), inner.top() + (inner.height() - iconSize().height()) / 2, iconSize().width(), iconSize().height()};
+  }
+  QRect TextRect() const {
+    const QRect inner = rect().adjusted(10, 2, -10, -2);
+    const int left = icon().isNull() ? inner.left() : IconRect().right() + 5;
+    return {left, inner.top(), std::max(0, inner.right() - left + 1), inner.height()};
+  }
+
   const CTaskPanel* m_panel;
   bool m_group;
 };

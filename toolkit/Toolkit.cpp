@@ -104,9 +104,7 @@ void InstallMessageBoxHandler() {
 
 void Initialize() {
   InitResources();
-  QFont font("Liberation Sans");
-  font.setPixelSize(11);
-  QApplication::setFont(font);
+  // The application keeps the desktop's font and size: the dialogs are laid out in it.
   InstallMessagePump();
   InstallMessageBoxHandler();
 }

@@ -4,8 +4,8 @@
 
 namespace toolkit {
 
-// Compiled-in resources, the default fonts, message boxes through QMessageBox and the message
-// pump (InstallMessagePump).
+// Compiled-in resources, message boxes through QMessageBox and the message pump
+// (InstallMessagePump). The desktop's font stays the application's.
 void Initialize();
 
 // Links the GUI thread's window-message queue to Qt's event loop: whenever the queue gains a

@@ -4,7 +4,11 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 #include <cstring>
 #include <xcb/xcb.h>
@@ -42,6 +46,73 @@ class FrameKeeper : public QObject {
   FrameHints m_hints;
 };
 
+// KeepOnScreen's watch. The frame is the window manager's and is known only once it has framed
+// the window (its size arrives after the window's own), so the window is fitted again as the
+// window manager places it, until it stands there framed.
+class OnScreenKeeper : public QObject {
+ public:
+  OnScreenKeeper(QWidget* window, std::function<void()> allowShrinking)
+      : QObject(window), m_window(window), m_allowShrinking(std::move(allowShrinking)) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != m_window) return false;
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::WindowStateChange:
+        m_bPlacing = true;
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        break;
+      default:
+        return false;
+    }
+    // Once the window has taken the event: its new state, place and size are then its own.
+    if (!m_bQueued) {
+      m_bQueued = true;
+      QTimer::singleShot(0, this, [this] {
+        m_bQueued = false;
+        Fit();
+      });
+    }
+    return false;
+  }
+
+ private:
+  void Fit() {
+    QWidget* w = m_window;
+    if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+    QScreen* screen = w->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    const QSize edges = frame.size() - inner.size();
+    const bool framed = !edges.isNull();
+    // A window larger than the room is always brought back into it; one merely standing out of
+    // it only while it is being placed (the user may move it partly off the screen).
+    const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
+    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) {
+      if (framed) m_bPlacing = false;
+      return;
+    }
+    // Allowed to shrink, the window may have taken another size (room for scroll bars).
+    if (tooLarge && m_allowShrinking) m_allowShrinking();
+    const QSize size = w->size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
+    const QPoint topLeft = PlaceInside(frame.topLeft(), size + edges, room);
+    if (size != w->size()) w->resize(size);
+    // A window's position is that of its frame.
+    if (topLeft != frame.topLeft()) w->move(topLeft);
+  }
+
+  QWidget* m_window;
+  std::function<void()> m_allowShrinking;
+  bool m_bPlacing = false;
+  bool m_bQueued = false;
+};
+
 }  // namespace
 
 int TitleRoom(const QString& title) {
@@ -66,6 +137,13 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable) {
   if (closeBox) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
   dialog->setWindowFlags(flags);
   dialog->installEventFilter(new FrameKeeper(dialog, DialogFrameHints(closeBox, resizable)));
+}
+
+void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
+
+QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room) {
+  return {std::clamp(topLeft.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+          std::clamp(topLeft.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height()))};
 }
 
 }  // namespace toolkit

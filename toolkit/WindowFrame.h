@@ -8,7 +8,11 @@
 // the window is about to be shown. Other platforms keep Qt's window flags.
 
 #include <cstdint>
+#include <functional>
 
+class QPoint;
+class QRect;
+class QSize;
 class QString;
 class QWidget;
 
@@ -35,5 +39,17 @@ int TitleRoom(const QString& title);
 // Sets the dialog's window flags (a dialog with a title, the close box if asked for, nothing
 // else) and keeps its X11 frame hints to DialogFrameHints each time it is shown. Once per window.
 void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
+
+// Keeps the whole window, the frame the window manager draws around it included, inside the room
+// the screen leaves to windows (its available geometry): when it is shown, when it comes back from
+// maximised, and whenever it would be larger than that room. A window larger than the room is
+// made smaller, never below its minimum size: allowShrinking, when given, is asked first to let
+// it shrink (a dialog puts its controls into a scroll area). Once per window.
+void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking = {});
+
+// Where a window of that outer size (its frame included) goes so that it stands inside the room,
+// moved as little as possible from topLeft; a window larger than the room keeps its top left
+// corner in it, so its title bar stays reachable.
+QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room);
 
 }  // namespace toolkit

@@ -1,8 +1,11 @@
 #include "toolkit/Wnd.h"
 
+#include "toolkit/WindowFrame.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -168,7 +171,10 @@ BOOL CWnd::Create(CWnd* parent, UINT id, const QRect& rect, bool visible) {
   auto* widget = new PaintWidget(parent ? parent->GetWidget() : nullptr);
   if (!rect.isNull()) widget->setGeometry(rect);
   if (!Attach(widget, id)) return FALSE;
+  // A child not hidden in so many words shows with its parent: a window made hidden must stay
+  // hidden, or it takes its place (a bare 100x30 at the parent's corner) and the clicks there.
   if (visible) ShowWindow(SW_SHOW);
+  else widget->hide();
   return TRUE;
 }
 
@@ -455,7 +461,16 @@ void CWnd::CenterWindow(CWnd* over) {
   if (area.isNull()) return;
   const QSize size = w->isWindow() ? w->frameGeometry().size() : w->size();
   QPoint topLeft(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
-  if (!w->isWindow() && w->parentWidget()) topLeft = w->parentWidget()->mapFromGlobal(topLeft);
+  if (w->isWindow()) {
+    // Over its parent, but never beyond the room the screen leaves to windows: a window centred
+    // over a parent near the screen's edge, or larger than the screen, would lose its title bar
+    // and its buttons there.
+    QScreen* screen = QGuiApplication::screenAt(area.center());
+    if (!screen) screen = w->screen();
+    if (screen) topLeft = toolkit::PlaceInside(topLeft, size, screen->availableGeometry());
+  } else if (w->parentWidget()) {
+    topLeft = w->parentWidget()->mapFromGlobal(topLeft);
+  }
   w->move(topLeft);
 }
 

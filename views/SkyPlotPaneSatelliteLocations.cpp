@@ -70,8 +70,12 @@ SkyPlotSatellites& GetSkyPlotSatellites() {
 }
 
 CSkyPlotPaneSatelliteLocations::CSkyPlotPaneSatelliteLocations() {
-  OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
-    Invalidate(FALSE);
+  OnMessage(WM_SIZE, [this](WPARAM, LPARAM size) {
+    // The rings and discs are laid out for the scene's size: a window that got a new size gets a
+    // scene of its own size at once, not a small one until the next channel status.
+    const unsigned side = static_cast<unsigned>(std::max(0, std::min(GET_X_LPARAM(size), GET_Y_LPARAM(size))));
+    if (side > 0 && side != m_nSceneSize) BuildScene();
+    else Invalidate(FALSE);
     return 0;
   });
 }
@@ -254,7 +258,9 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
         }
         std::string labels = FormatString("<Canvas x:Name='Labels' Width='%u' Height='%u'>", size, size);
         std::vector<QRect> placed;
-        const QFontMetrics metrics(Env().defaultFont);
+        QFont numbers = Env().defaultFont;
+        numbers.setBold(true);
+        const QFontMetrics metrics(numbers);
         for (std::size_t i = 0; i < markers.size(); ++i) {
           const Marker& m = markers[i];
           const QString number = QString::number(m.id);
@@ -268,10 +274,15 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
           const std::string back = place.beside || covered ? FormatString(" Background='#%06x'", m.colour) : std::string();
           labels += FormatString("<Border Canvas.Left='%d' Canvas.Top='%d' Width='%d' Height='%d'%s>", label.left(), label.top(),
                                  label.width(), label.height(), back.c_str());
+          // The number in black or white, whichever stands out more on its group's colour (white
+          // hardly shows on the GPS green and the SBAS orange), and bold, so its strokes carry
+          // the whole ink.
+          const QColor ink = InkOn(QColor(QRgb(m.colour)));
           labels += FormatString(
-              "<TextBlock VerticalAlignment='Center' HorizontalAlignment='Center' Text='%u' Foreground='White' ToolTip='%s'/>"
+              "<TextBlock VerticalAlignment='Center' HorizontalAlignment='Center' Text='%u' Foreground='%s' FontWeight='Bold' "
+              "ToolTip='%s'/>"
               "</Border>",
-              m.id, m.tip.c_str());
+              m.id, ink.name().toStdString().c_str(), m.tip.c_str());
         }
         text += "</Canvas >" + labels + "</Canvas></Grid>";
         m_strScene = QString::fromUtf8(text.c_str());

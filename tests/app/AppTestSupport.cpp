@@ -7,11 +7,13 @@
 #include <QTimer>
 
 #include "tests/common/Screenshot.h"
+#include "tests/common/TempDir.h"
 #include "tests/toolkit/QtPump.h"
 #include "toolkit/Dialog.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +64,38 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+// An environment variable set for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (m_old) setenv(m_name, m_old->c_str(), 1);
+    else unsetenv(m_name);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+}  // namespace
+
+int RunThisTestOnScreen(int width, int height, const std::string& scale, const std::string& markerVariable) {
+  const TempDir dir;
+  const auto config = dir.WriteFile("screen.json", "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " +
+                                                       std::to_string(width) + ", \"height\": " + std::to_string(height) + "}]}");
+  const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen:configfile=" + config.string());
+  const ScopedEnv factor("QT_SCALE_FACTOR", scale);
+  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+  return RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), markerVariable);
+}
 
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   return RunQtUntil(condition, timeoutMs);
@@ -82,5 +116,9 @@ ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_uniqu
 }
 
 ModalDialogAnswerer::~ModalDialogAnswerer() = default;
+
+std::string RectText(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
+}
 
 void SaveScreenshot(const QPixmap& shot, const char* name) { EXPECT_FALSE(WriteScreenshot(shot.toImage(), name).isNull()) << name; }

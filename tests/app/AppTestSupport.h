@@ -29,6 +29,11 @@ class ScopedConfigHome {
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
 
+// Runs the current test again in a child process whose test platform has one screen of that size
+// (in the screen's own pixels) at the desktop's scale (QT_SCALE_FACTOR), with the marker variable
+// set; answers the child's exit status.
+int RunThisTestOnScreen(int width, int height, const std::string& scale, const std::string& markerVariable);
+
 #include <QRect>
 
 #include <functional>
@@ -38,6 +43,9 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
 
 class QPixmap;
 class QTimer;
+
+// A rectangle as "800x600 at 10,20", for test messages.
+std::string RectText(const QRect& r);
 
 // Saves a screenshot as <test binary dir or the temporary folder>/screenshots/<name>.
 void SaveScreenshot(const QPixmap& shot, const char* name);

@@ -492,14 +492,7 @@ TEST_F(MainFrameTest, OpensNoLargerThanTheScreen) {
     return;
   }
   ASSERT_FALSE(fits) << "the test screen";
-  const TempDir dir;
-  const auto config = dir.WriteFile("screen.json", R"({"screens": [{"name": "big", "x": 0, "y": 0, "width": 1920, "height": 1080}]})");
-  const char* previous = std::getenv("QT_QPA_PLATFORM");
-  const std::string restore = previous ? previous : "";
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
-  EXPECT_EQ(RunThisTestInChild("MainFrameTest.OpensNoLargerThanTheScreen", "ZELVIOR_BIG_SCREEN_CHILD"), 0);
-  if (previous) setenv("QT_QPA_PLATFORM", restore.c_str(), 1);
-  else unsetenv("QT_QPA_PLATFORM");
+  EXPECT_EQ(RunThisTestOnScreen(1920, 1080, "1", "ZELVIOR_BIG_SCREEN_CHILD"), 0);
 }
 
 TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {

@@ -253,5 +253,27 @@ TEST_F(PaneLayoutTest, FixedHeightPanesStayTogetherAtTheTopOfTheirColumn) {
   together("shown again");
 }
 
+// A pane dragged into another column (the PVT pane dropped below the sky plot): every pane of
+// the dashboard keeps its least room, the page scrolling where it has not room for them all; the
+// sky plot is never squeezed to a strip of discs and numbers.
+TEST_F(PaneLayoutTest, APaneDraggedIntoAnotherColumnLeavesEveryPaneItsRoom) {
+  auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(frame->FindView(IDS_VIEW_DASHBOARD));
+  ASSERT_NE(dashboard, nullptr);
+  QWidget* page = dashboard->GetWidget();
+  ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible(); }));
+  CDockingPaneManager& panes = dashboard->GetPaneManager();
+  QDockWidget* sky = panes.FindPane(CMessageViewDashBoard::IDP_SKYPLOT)->Dock();
+  panes.Host()->splitDockWidget(sky, panes.FindPane(CMessageViewDashBoard::IDP_PVT)->Dock(), Qt::Vertical);
+  Settle();
+  ASSERT_TRUE(RunEventsUntil([&] { return Overlaps(page).empty(); })) << Overlaps(page).front();
+  for (UINT id : {CMessageViewDashBoard::IDP_CORVANTA, CMessageViewDashBoard::IDP_SKYPLOT, CMessageViewDashBoard::IDP_ALERTS,
+                  CMessageViewDashBoard::IDP_PVT, CMessageViewDashBoard::IDP_VELOCITY}) {
+    QDockWidget* dock = panes.FindPane(id)->Dock();
+    EXPECT_GE(dock->height(), std::min(DOCKPANE_LEAST_HEIGHT, dock->maximumHeight()) + DOCKPANE_CAPTION_HEIGHT - 1)
+        << Name(dock) << " is squeezed to " << dock->height() << " pixels";
+    EXPECT_TRUE(panes.Host()->rect().contains(dock->geometry())) << Name(dock) << " lies out of the page";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, ViewsFitTheWindowTest, ::testing::ValuesIn(kWindowCases),
                          [](const ::testing::TestParamInfo<WindowCase>& info) { return std::to_string(info.index); });

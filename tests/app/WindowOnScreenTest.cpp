@@ -14,13 +14,11 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <ostream>
 #include <string>
 
 #include "app/InfoPanel.h"
 #include "tests/app/MainFrameFixture.h"
-#include "tests/common/TempDir.h"
 #include "toolkit/Markup.h"
 
 namespace {
@@ -50,29 +48,6 @@ const ScreenCase kScreens[] = {
 
 constexpr const char* kScreenCaseChild = "ZELVIOR_SCREEN_CASE_CHILD";
 
-// An environment variable set for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old) setenv(m_name, m_old->c_str(), 1);
-    else unsetenv(m_name);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
-std::string Describe(const QRect& r) {
-  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
-}
-
 // A summary as a receiver with a dual-frequency Corvanta fix sends it: the widest texts the cards
 // show in use.
 std::array<QString, NAV_SUMMARY_FIELDS> WideSummary() {
@@ -95,7 +70,7 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
     ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible(); }));
     const QRect room = window->screen()->availableGeometry();
     // Neither screen has room for the program's own size: it opens maximised on each.
-    ASSERT_TRUE(window->isMaximized()) << Describe(room);
+    ASSERT_TRUE(window->isMaximized()) << RectText(room);
     if (c.shown != WindowShown::Maximised) {
       frame->ShowWindow(SW_RESTORE);
       ASSERT_TRUE(RunEventsUntil([&] { return !window->isMaximized(); }));
@@ -104,8 +79,8 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
     const bool inside = RunEventsUntil([&] {
       return room.contains(window->frameGeometry()) && (c.shown != WindowShown::Dragged || window->size() == QSize(800, 560));
     });
-    EXPECT_TRUE(inside) << "the window with its frame, " << Describe(window->frameGeometry()) << ", is not inside the room the screen leaves, "
-                        << Describe(room);
+    EXPECT_TRUE(inside) << "the window with its frame, " << RectText(window->frameGeometry()) << ", is not inside the room the screen leaves, "
+                        << RectText(room);
 
     // The status bar's logging text after a gap, on a long path; then the receiver's fix.
     frame->SetLogFile("/home/operator/Documents/Receiver logs/2026-12-14/ZelviorLog_20261214_135412.DAT");
@@ -129,7 +104,7 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
       const QRectF at(QPointF(strip->mapTo(window, QPoint(0, 0))) + text->Rect().topLeft() * panel.GetScale(),
                       text->Rect().size() * panel.GetScale());
       EXPECT_TRUE(QRectF(shown).contains(at)) << "the information panel's \"" << text->Text().toStdString() << "\" is cut: it stands at "
-                                              << Describe(at.toAlignedRect()) << ", the panel shows " << Describe(shown);
+                                              << RectText(at.toAlignedRect()) << ", the panel shows " << RectText(shown);
     }
 
     QStatusBar* bar = frame->GetStatusBar()->Bar();
@@ -159,14 +134,7 @@ TEST_P(WindowOnScreenTest, FrameInsideTheScreenAndEveryTextReachable) {
     CheckOnThisScreen(c);
     return;
   }
-  const TempDir dir;
-  const auto config = dir.WriteFile("screen.json", "{\"screens\": [{\"name\": \"s\", \"x\": 0, \"y\": 0, \"width\": " +
-                                                       std::to_string(c.screen.width()) + ", \"height\": " +
-                                                       std::to_string(c.screen.height()) + "}]}");
-  const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen:configfile=" + config.string());
-  const ScopedEnv scale("QT_SCALE_FACTOR", c.scale);
-  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-  EXPECT_EQ(RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), kScreenCaseChild), 0) << c.name;
+  EXPECT_EQ(RunThisTestOnScreen(c.screen.width(), c.screen.height(), c.scale, kScreenCaseChild), 0) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowOnScreenTest, ::testing::ValuesIn(kScreens),

@@ -7,6 +7,7 @@
 #include "app/ReceiverLink.h"
 #include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
+#include "tests/toolkit/TestDesktopFont.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   SetAsideTheDesktopsLook();
   QApplication application(argc, argv);
   SetAsideTheUsersLanguage();
+  UseTestDesktopFont();
   toolkit::Initialize();
   // As the program's start-up does, before any port opens.
   RegisterReceiverDevices();

@@ -209,6 +209,33 @@ TEST_F(PortDialogTest, TheBaudSearchFindsTheReceiversRateInItsOrder) {
   EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
+// A line kept connected at a rate the receiver does not speak (Yes to the question, as for a
+// firmware load): Auto Baud stays at hand, lets the line go, says each rate it tries and connects
+// at the receiver's.
+TEST_F(PortDialogTest, AutoBaudLetsGoOfALineConnectedAtTheWrongRateAndFindsTheReceiver) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty, {.nBaud = 9600, .strPortName = ""});
+  const std::string port = AddPort("ttyS7", sim->DevicePath());
+  PortDlg dialog(nullptr);
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_PORT, QString::fromStdString(port)));
+  ASSERT_TRUE(Pick(dialog, PortDlg::IDC_COMBO_BAUD, "115200"));
+  m_boxes.Answer(IDYES);
+  Click(dialog, PortDlg::IDC_BTN_CONNECT);
+  for (int tick = 0; tick < 3; ++tick) dialog.SendMessage(WM_TIMER, PortDlg::IDD, 0);
+  ASSERT_EQ(m_boxes.Count(), 1u) << "no question after three unanswered pings";
+  ASSERT_TRUE(dialog.IsConnected());
+  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " at 115200 baud");
+  EXPECT_TRUE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
+
+  Click(dialog, PortDlg::IDC_BTN_AUTO_BAUD);
+  EXPECT_EQ(dialog.GetPortKind(), PORT_KIND_AUTO_BAUD);
+  EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE).toStdString(), "Auto Baud: trying 57600 baud (1 of 8)...");
+  EXPECT_FALSE(IsEnabled(dialog, PortDlg::IDC_BTN_AUTO_BAUD));
+  ASSERT_TRUE(SearchToConnection(dialog, *sim));
+  EXPECT_EQ(PortPane(m_shell), "Connected Port: " + port + " at 9600 baud");
+  EXPECT_EQ(dialog.GetDlgItemText(PortDlg::IDC_STATIC_REMOTE), QString()) << "the search's note outlives it";
+  EXPECT_EQ(m_boxes.Count(), 1u);
+}
+
 TEST_F(PortDialogTest, ABaudSearchWithoutAnswerEndsClosedAndSaysSo) {
   Pty silent;
   const std::string port = AddPort("ttyS5", silent.SlavePath());

@@ -45,7 +45,8 @@ TEST_F(PortDialogTest, TheWizardPortDialogConnectsProbesAndDisconnectsASerialPor
   EXPECT_THAT(m_shell.Calls(), Contains("SetConnectedPort(" + port + ")"));
   // The hidden parity list gave the settings its first item.
   EXPECT_EQ(g_strComParity, "N");
-  EXPECT_FALSE(IsEnabled(dialog, Wizard::IDC_BTN_AUTO_BAUD));
+  // Auto Baud stays at hand on a connected line, to let it go and find the receiver's rate.
+  EXPECT_TRUE(IsEnabled(dialog, Wizard::IDC_BTN_AUTO_BAUD));
   EXPECT_FALSE(IsEnabled(dialog, Wizard::IDC_BTN_CONNECT));
 
   Click(dialog, Wizard::IDC_BTN_DISCONNECT);

@@ -209,9 +209,15 @@ TEST(PortProbe, TheBaudSearchTriesEachRateInTurnAndProbesTheOneThatAnswers) {
     ASSERT_LT(host.Count("Send([VERSION])"), 24) << "the search went round without reaching 2400";
     probe.OnTick();
   }
-  for (const std::string& call : host.Calls())
+  std::vector<std::string> notes;
+  for (const std::string& call : host.Calls()) {
     if (call.starts_with("ReconfigureSerialPort")) changes.push_back(call);
+    if (call.starts_with("ShowNote")) notes.push_back(call);
+  }
   EXPECT_THAT(changes, ElementsAre("ReconfigureSerialPort(7)", "ReconfigureSerialPort(0)", "ReconfigureSerialPort(1)"));
+  // Each rate tried is told as the search comes to it.
+  EXPECT_THAT(notes, ElementsAre("ShowNote(Auto Baud: trying 57600 baud (1 of 8)...)", "ShowNote(Auto Baud: trying 115200 baud (2 of 8)...)",
+                                 "ShowNote(Auto Baud: trying 1200 baud (3 of 8)...)", "ShowNote(Auto Baud: trying 2400 baud (4 of 8)...)"));
   EXPECT_EQ(host.Count("Send([VERSION])"), 10);
 
   host.Clear();

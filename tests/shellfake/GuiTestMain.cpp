@@ -11,6 +11,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
+#include "tests/toolkit/TestDesktopFont.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   SetAsideTheUsersLanguage();
+  UseTestDesktopFont();
   toolkit::Initialize();
   testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   const int result = RUN_ALL_TESTS();

@@ -4,7 +4,18 @@
 #include "platform/MessageBox.h"
 #include "toolkit/WindowFrame.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QStyleOption>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -13,6 +24,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -327,3 +342,114 @@ TEST(Dialog, ChildDialogsNeverCloseOnEnterOrEscape) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builds every dialog template of the program, as the program lays it out in the desktop's font.
+std::vector<std::unique_ptr<CDialog>> EveryTemplate() {
+  std::vector<std::unique_ptr<CDialog>> dialogs;
+  for (const QString& file : QDir(":/dialogs").entryList({"*.dlg"})) {
+    const UINT id = QString(file).remove(".dlg").toUInt();
+    auto dialog = std::make_unique<CDialog>(id);
+    if (dialog->Create(id)) dialogs.push_back(std::move(dialog));
+  }
+  return dialogs;
+}
+
+// The room a control's text is drawn in, and the text.
+std::pair<QRect, QString> TextRoom(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    // A link's label holds its caption as rich text.
+    QTextDocument document;
+    document.setHtml(label->text());
+    return {label->contentsRect(), label->textFormat() == Qt::RichText ? document.toPlainText() : label->text()};
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    return {box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box), box->title()};
+  }
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  if (!button || qobject_cast<QToolButton*>(button)) return {};
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  const QStyle::SubElement contents = qobject_cast<QCheckBox*>(button)      ? QStyle::SE_CheckBoxContents
+                                      : qobject_cast<QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
+                                                                            : QStyle::SE_PushButtonContents;
+  return {button->style()->subElementRect(contents, &option, button), button->text()};
+}
+
+}  // namespace
+
+// Whatever the desktop's font and size (10 to 14 points, a narrow and a wide face), the dialogs
+// are laid out in it: their font is the desktop's, and every text of every template shows whole
+// in its control, wrapped where its control has room for more than one line.
+TEST(Dialog, EveryTemplateFollowsTheDesktopsFontAndShowsEveryTextWhole) {
+  const QFont before = QApplication::font();
+  for (const char* face : {"Liberation Sans", "DejaVu Sans"}) {
+    for (const int points : {10, 12, 14}) {
+      const std::string desktop = std::string(face) + " " + std::to_string(points) + " pt";
+      QApplication::setFont(QFont(face, points));
+      for (const auto& dialog : EveryTemplate()) {
+        const std::string where = desktop + ", template " + std::to_string(dialog->GetTemplateId());
+        const QFont font = dialog->GetWidget()->font();
+        EXPECT_EQ(font.family(), QApplication::font().family()) << where;
+        EXPECT_NEAR(font.pointSizeF(), points, 0.01) << where;
+        for (QWidget* w : dialog->GetWidget()->findChildren<QWidget*>()) {
+          const auto [room, text] = TextRoom(w);
+          const QString shown = QString(text).remove('&');
+          if (shown.trimmed().isEmpty() || w->isHidden()) continue;
+          const QFontMetrics metrics(w->font());
+          const auto* label = qobject_cast<QLabel*>(w);
+          const QRect needed = label && label->wordWrap() ? metrics.boundingRect(room, Qt::TextWordWrap, shown)
+                                                          : QRect(room.topLeft(), QSize(metrics.horizontalAdvance(shown), metrics.height()));
+          EXPECT_LE(needed.width(), room.width()) << where << ": \"" << shown.toStdString() << "\" is cut";
+          EXPECT_LE(needed.height(), room.height() + 1) << where << ": \"" << shown.toStdString() << "\" is cut";
+        }
+      }
+    }
+  }
+  QApplication::setFont(before);
+}
+
+// A dialog larger than the screen stays inside the room the screen leaves: its controls scroll
+// in the smaller window, and each can be brought into it. Centred over a window at the screen's
+// edge, a dialog stays on the screen; a dialog is never narrower than its title.
+TEST(Dialog, ADialogLargerThanTheScreenScrollsInsideIt) {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  CDialog tall(701);
+  tall.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 701 "Too large for any screen of the test" %1 %2
+style caption sysmenu
+edit      1001    5    5   60  12  ""
+defbutton    1  %3  %4   40  14  "OK"
+)").arg(room.width()).arg(room.height()).arg(room.width() - 45).arg(room.height() - 19)));
+  ASSERT_TRUE(tall.Create());
+  tall.ShowWindow(SW_SHOW);
+  QWidget* window = tall.GetWidget();
+  ASSERT_TRUE(RunQtUntil([&] { return window->isVisible() && room.contains(window->frameGeometry()); }))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << room.width() << "x" << room.height();
+  ASSERT_TRUE(tall.IsScrollable());
+  QWidget* ok = tall.GetDlgItem(IDOK)->GetWidget();
+  auto* scroller = window->findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  scroller->ensureWidgetVisible(ok, 0, 0);
+  const QRect inWindow(ok->mapTo(window, QPoint(0, 0)), ok->size());
+  EXPECT_TRUE(scroller->viewport()->geometry().contains(inWindow)) << "OK cannot be scrolled into the window";
+  // Its handlers still find their controls.
+  EXPECT_EQ(tall.GetDlgItem(1001)->GetParent(), &tall);
+
+  CWnd edge;
+  edge.Create(nullptr, 0, QRect(room.right() - 60, room.bottom() - 60, 100, 100), true);
+  CDialog small(702, &edge);
+  small.SetTemplate(*ParseDialogTemplate(R"(dialog 702 "A much longer title than its little window" 60 30
+style caption sysmenu
+defbutton    1   5  10   40  14  "OK"
+)"));
+  ASSERT_TRUE(small.Create());
+  small.CenterWindow(&edge);
+  EXPECT_TRUE(room.contains(small.GetWidget()->frameGeometry()));
+  EXPECT_GE(small.GetWidget()->width(), toolkit::TitleRoom("A much longer title than its little window"));
+}

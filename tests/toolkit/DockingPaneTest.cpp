@@ -305,3 +305,40 @@ TEST(DockingPanes, AChildDialogAsPaneContentGetsItsMessagesAndNotifications) {
 }
 
 }  // namespace
+
+// Three panes stacked in a short page, as a list view's are: however small the page or a pane is
+// made, each keeps a usable least room (its initial size, or less when it asked for less) and the
+// page scrolls to it, rather than one being squeezed to a strip or laid out of the page. A pane
+// showing a form keeps the room the form's controls take.
+TEST_F(DockingPanesInAPage, EveryPaneKeepsAUsableLeastRoomAndAFormItsControlsRoom) {
+  Make(QRect(0, 0, 400, 160), QRect(0, 0, 400, 160), true, QSize(900, 400));
+  CDockingPane* c = panes.CreatePane(22215, QRect(0, 0, 900, 90), DOCK_BOTTOM, b);
+  CDialog form;
+  form.SetTemplate(*ParseDialogTemplate(R"(dialog 700 "" 200 60
+style child
+button    1001  150  40  45  14  "Upload"
+)"));
+  ASSERT_TRUE(form.Create(700, &page));
+  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
+    auto* pane = reinterpret_cast<CDockingPane*>(l);
+    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == b && !pane->GetChild()) pane->Attach(&form);
+    return TRUE;
+  });
+  window.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return b->GetChild() == &form; }));
+  QMainWindow* host = panes.Host();
+  host->resizeDocks({a->Dock(), b->Dock(), c->Dock()}, {1, 1, 1}, Qt::Vertical);
+  const QSize least(DOCKPANE_LEAST_WIDTH, DOCKPANE_LEAST_HEIGHT + DOCKPANE_CAPTION_HEIGHT);
+  const QSize formRoom = form.GetLeastRoom() + QSize(0, DOCKPANE_CAPTION_HEIGHT);
+  const auto laidOut = [&] {
+    return a->Dock()->height() >= least.height() && b->Dock()->height() >= formRoom.height() &&
+           c->Dock()->height() >= 90 + DOCKPANE_CAPTION_HEIGHT && b->Dock()->width() >= formRoom.width();
+  };
+  EXPECT_TRUE(RunQtUntil(laidOut)) << a->Dock()->height() << ", " << b->Dock()->height() << " (" << b->Dock()->width() << " wide), "
+                                   << c->Dock()->height();
+  for (CDockingPane* pane : {a, b, c})
+    EXPECT_TRUE(host->rect().contains(pane->Dock()->geometry())) << pane->GetID() << " lies out of the page";
+  // The form's button shows whole in its pane.
+  QWidget* upload = form.GetDlgItem(1001)->GetWidget();
+  EXPECT_TRUE(b->Dock()->rect().contains(QRect(upload->mapTo(b->Dock(), QPoint(0, 0)), upload->size())));
+}

@@ -40,3 +40,27 @@ TEST(Draw, GradientsEndInTheirColoursAndMasksCutPixels) {
 }
 
 }  // namespace
+
+// A text colour is kept where it reads on its background, else made lighter or darker, keeping
+// its hue, until it reads; black or white, whichever stands out more.
+TEST(Draw, ReadableInksKeepTheirHueAndReachTheContrast) {
+  struct Case {
+    QColor ink, background;
+    bool kept;
+  };
+  const Case cases[] = {
+      {QColor(0, 0, 255), QColor(0x35, 0x35, 0x35), false},  // a light palette's link on a dark window
+      {QColor(0, 0, 255), QColor(0xF0, 0xF0, 0xF0), true},
+      {QColor(0xFF, 0xFF, 0xFF), QColor(0x00, 0xA0, 0x00), false},
+      {QColor(0x90, 0x90, 0x90), QColor(0x80, 0x80, 0x80), false},
+  };
+  for (const Case& c : cases) {
+    const QColor readable = ReadableOn(c.ink, c.background);
+    EXPECT_GE(ContrastRatio(readable, c.background), 4.5) << c.ink.name().toStdString() << " on " << c.background.name().toStdString();
+    if (c.kept) EXPECT_EQ(readable, c.ink);
+    else if (c.ink.hslSaturation() > 0) EXPECT_NEAR(readable.hslHue(), c.ink.hslHue(), 2);
+  }
+  EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_EQ(InkOn(QColor(0x00, 0xA0, 0x00)), QColor(Qt::black));
+  EXPECT_EQ(InkOn(QColor(0x00, 0x00, 0xFF)), QColor(Qt::white));
+}

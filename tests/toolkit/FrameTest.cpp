@@ -2,6 +2,8 @@
 #include "toolkit/FrameWnd.h"
 #include "toolkit/TaskPanel.h"
 
+#include <QToolButton>
+
 #include "QtPump.h"
 
 #include <QAction>
@@ -150,6 +152,12 @@ TEST(Frame, TaskPanelClicksNotifyWithTheItem) {
     return 0;
   });
   frame.ShowWindow(SW_SHOW);
+  // An item's caption cut short in a narrow navigator shows whole in its tool tip.
+  QToolButton* item = navigator.FindItem(7612)->Button();
+  item->resize(60, 30);
+  EXPECT_EQ(item->toolTip(), toolkit::LoadString(7612));
+  item->resize(400, 30);
+  EXPECT_EQ(item->toolTip(), QString());
   navigator.ClickItem(7613);
   navigator.ClickItem(7610);  // the group caption: collapses the group and is reported too
   EXPECT_FALSE(navigator.IsGroupExpanded(7610));

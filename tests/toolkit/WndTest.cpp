@@ -149,6 +149,21 @@ TEST(Wnd, ShowHideEnableTitleAndReparenting) {
   EXPECT_EQ(AfxGetMainWnd(), nullptr);  // a main window that went is forgotten
 }
 
+// A window made hidden stays hidden when its parent shows: it takes neither a place on the screen
+// nor the clicks there, which reach whatever lies under it.
+TEST(Wnd, AWindowMadeHiddenStaysHiddenWhenItsParentShows) {
+  CWnd top, hidden, shown;
+  ASSERT_TRUE(top.Create(nullptr, 0, QRect(0, 0, 200, 100), false));
+  ASSERT_TRUE(hidden.Create(&top, 0, QRect(), false));
+  ASSERT_TRUE(shown.Create(&top, 0, QRect(120, 0, 50, 50)));
+  top.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(shown.IsWindowVisible());
+  EXPECT_FALSE(hidden.IsWindowVisible());
+  EXPECT_EQ(top.GetWidget()->childAt(QPoint(10, 10)), nullptr) << "a hidden window takes the clicks at the corner";
+  hidden.ShowWindow(SW_SHOW);
+  EXPECT_TRUE(hidden.IsWindowVisible());
+}
+
 TEST(Wnd, CommandsAndNotificationsFindTheirHandlers) {
   CWnd wnd;
   ASSERT_TRUE(wnd.Create(nullptr, 0, QRect(), false));

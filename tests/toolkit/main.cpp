@@ -3,6 +3,7 @@
 
 #include "tests/common/TestMachine.h"
 #include "tests/toolkit/FreshApplication.h"
+#include "tests/toolkit/TestDesktopFont.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   SetAsideTheUsersLanguage();
+  UseTestDesktopFont();
   toolkit::Initialize();
   ::testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
   return RUN_ALL_TESTS();

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 
+#include "tests/common/Readability.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/views/ViewTestSupport.h"
@@ -241,7 +242,11 @@ TEST_F(SkyPlotPaneTest, EightyTrackedSatellitesLeaveNoRoomForCorrectionSatellite
 
 TEST_F(SkyPlotPaneTest, TheSceneFollowsTheWindowAndOtherPanesShareTheTable) {
   ASSERT_TRUE(m_pane.CreatePane(&m_host));
+  m_host.ShowWindow(SW_SHOW);
+  m_pane.BuildScene();
+  // The window's new size gets its scene at once: no small one until the next message.
   m_pane.MoveWindow(0, 0, 400, 300);
+  EXPECT_EQ(m_pane.GetSceneSize(), 300u);
   Feed(ChannelStatus({{5, 0, 90, 0, 1}}));
   EXPECT_EQ(m_pane.GetSceneSize(), 300u);
   EXPECT_TRUE(m_pane.GetSceneMarkup().contains("Canvas.Left='280' Canvas.Top='140'"));
@@ -288,9 +293,13 @@ TEST_F(SkyPlotPaneTest, CloseSatellitesKeepEveryNumberReadable) {
     for (std::size_t j = 0; j < i; ++j)
       EXPECT_FALSE(at.intersects(labels->Children()[j]->Rect()))
           << number.toStdString() << " overlaps " << labels->Children()[j]->Children().front()->Text().toStdString();
-    // White on its group's colour (its disc, or a tag of that colour), next to its disc.
+    // On its group's colour (its disc, or a tag of that colour), next to its disc, in an ink that
+    // reads there.
     const QColor behind = picture.pixelColor(QPoint(static_cast<int>(at.center().x()), static_cast<int>(at.top()) + 1));
     EXPECT_EQ(behind, colours.at(number)) << number.toStdString() << " stands on another colour";
+    QRgb back = 0, ink = 0;
+    const double contrast = TextContrast(picture, at.toAlignedRect(), &back, &ink);
+    EXPECT_GE(contrast, kReadable) << number.toStdString() << ": " << Hex(ink) << " on " << Hex(back);
     const QRectF disc = discs->Children()[i]->Rect();
     EXPECT_LE(QLineF(at.center(), disc.center()).length(), 3.0 * disc.width()) << number.toStdString() << " is far from its disc";
   }

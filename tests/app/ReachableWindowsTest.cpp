@@ -1,0 +1,508 @@
+// Every window a user can reach, in the main frame as the program builds it, on small screens at
+// the desktop's scales, in a light and a dark palette: each window with its frame lies inside the
+// room the screen leaves to windows, each push button and input can be brought whole onto the
+// screen (by scrolling, where its window scrolls), no text is cut unless its tool tip holds it,
+// and every text stands out from the background it is drawn on.
+//
+// The windows are found as a user finds them: the views and tool dialogs of the catalogue through
+// their menu commands, then every other command of the menu bar and of the tool strip (what each
+// opens, modal or not, is checked; a command that opens nothing must say so in kOpensNothing), and
+// the windows that open from inside others through their rows in CheckInnerWindows. Every dialog
+// template of the program must have been met, so a new window cannot go unchecked. Each screen,
+// scale and palette runs in a child process of its own.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/Catalogue.h"
+#include "app/EulaDlg.h"
+#include "app/MainView.h"
+#include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
+#include "loaders/ConfigureLoadGGM02ProgressDlg.h"
+#include "loaders/ConfigureUnifileDlg.h"
+#include "loaders/ConfigureUnifileProgressDlg.h"
+#include "loaders/UnifileOptions.h"
+#include "tests/app/MainFrameFixture.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/Readability.h"
+#include "toolkit/Dialog.h"
+#include "toolkit/Toolkit.h"
+#include "toolkit/WindowFrame.h"
+#include "views/NewMessageViewChannelStatus.h"
+#include "views/NewMessageViewReceiverOptions.h"
+#include "views/SolutionPlotPaneSatelliteLocations.h"
+#include "views/base/MessageViewBase.h"
+
+namespace {
+
+constexpr const char* kReachChild = "ZELVIOR_REACH_CHILD";
+
+struct Condition {
+  const char* name;
+  int width, height;  // of the screen, in its own pixels
+  const char* scale;
+  bool dark;
+};
+
+void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
+
+const Condition kConditions[] = {
+    {"1024x768 light", 1024, 768, "1", false},       {"1024x768 dark", 1024, 768, "1", true},
+    {"1024x768 at 125 % light", 1024, 768, "1.25", false}, {"1024x768 at 125 % dark", 1024, 768, "1.25", true},
+    {"1024x768 at 150 % light", 1024, 768, "1.5", false},  {"1024x768 at 150 % dark", 1024, 768, "1.5", true},
+    {"1366x768 light", 1366, 768, "1", false},       {"1366x768 dark", 1366, 768, "1", true},
+    {"1366x768 at 125 % light", 1366, 768, "1.25", false}, {"1366x768 at 125 % dark", 1366, 768, "1.25", true},
+    {"1366x768 at 150 % light", 1366, 768, "1.5", false},  {"1366x768 at 150 % dark", 1366, 768, "1.5", true},
+};
+
+// Menu and tool-strip commands that open no window of their own, and what they do instead.
+const std::map<UINT, const char*> kOpensNothing = {
+    {ID_APP_EXIT, "ends the program"},
+    {ID_TOOLBAR_INPUT_TERMINAL, "brings the main window's input terminal pane forward"},
+    {ID_TOOLBTN_INPUT_TERMINAL, "brings the main window's input terminal pane forward"},
+    {ID_VIEW_STATUS_BAR, "shows or hides the main window's status bar"},
+    {ID_WINDOWS_CLOSE_ALL, "closes the views and dialogs"},
+};
+
+// Handles what is posted, a few rounds over: layouts and window placement settle that way.
+void SettleEvents() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
+
+QRect InWindow(const QWidget* w) { return {w->mapTo(w->window(), QPoint(0, 0)), w->size()}; }
+
+// What of the widget shows: its rectangle cut by each of its ancestors', its window's included.
+QRect ShownPart(const QWidget* w) {
+  QRect shown = InWindow(w);
+  for (const QWidget* p = w; !p->isWindow(); p = p->parentWidget()) shown &= InWindow(p->parentWidget());
+  return shown;
+}
+
+template <typename T>
+bool HasAncestor(const QWidget* w, const QWidget* above) {
+  for (const QWidget* p = w->parentWidget(); p && p != above; p = p->parentWidget())
+    if (qobject_cast<const T*>(p)) return true;
+  return false;
+}
+
+// Scrolls every scroll area the widget lies in until that part of it (in its own coordinates)
+// shows, as the user would; answers the room the innermost one shows, in the window, or the
+// window's whole rectangle.
+QRect BringIntoView(QWidget* w, const QRect& part) {
+  QRect port = w->window()->rect();
+  bool inner = true;
+  for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(p);
+    if (!area || !area->widget()) continue;
+    const QPoint centre = w->mapTo(area->widget(), part.center());
+    area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
+    if (inner) port = InWindow(area->viewport()), inner = false;
+  }
+  SettleEvents();
+  return port;
+}
+
+QString PlainText(QString text, Qt::TextFormat format) {
+  if (format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text))) {
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+  }
+  return text;
+}
+
+// A text a widget shows: the room it is drawn in and where in it the text itself lies (in the
+// widget's own coordinates), and whether that room holds it whole.
+struct ShownText {
+  QString text;
+  QRect room;
+  bool whole;
+  QRect drawn;
+};
+
+// Where a single-line text stands in a room, aligned as the widget aligns it.
+QRect Placed(const QWidget* w, const QRect& room, Qt::Alignment alignment, const QString& text) {
+  return QStyle::alignedRect(w->layoutDirection(), alignment, QSize(w->fontMetrics().horizontalAdvance(text), w->fontMetrics().height()),
+                             room)
+      .intersected(room);
+}
+
+std::optional<ShownText> TextOf(QWidget* w) {
+  const QFontMetrics metrics = w->fontMetrics();
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    const QString text = PlainText(label->text(), label->textFormat()).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    const int margin = label->margin();
+    const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    if (label->wordWrap()) {
+      const QRect needed = metrics.boundingRect(room, Qt::TextWordWrap | label->alignment(), text);
+      return ShownText{text, room, needed.height() <= room.height() && needed.width() <= room.width(), needed.intersected(room)};
+    }
+    int widest = 0;
+    for (const QString& line : text.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QSize needed(widest, metrics.height() * static_cast<int>(text.count('\n') + 1));
+    return ShownText{text, room, needed.width() <= room.width() && needed.height() <= room.height() + 1,
+                     QStyle::alignedRect(label->layoutDirection(), label->alignment(), needed, room).intersected(room)};
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    if (box->title().isEmpty()) return std::nullopt;
+    const QString text = QString(box->title()).remove('&');
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    const QRect room = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    return ShownText{text, room, metrics.horizontalAdvance(text) <= room.width() && room.right() < box->width(),
+                     Placed(box, room, Qt::AlignLeft | Qt::AlignVCenter, text)};
+  }
+  auto* button = qobject_cast<QAbstractButton*>(w);
+  if (!button || button->text().isEmpty()) return std::nullopt;
+  const QString text = QString(button->text()).remove('&');
+  QRect room = button->rect();
+  if (qobject_cast<QPushButton*>(button)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    if (!button->icon().isNull()) room.setLeft(room.left() + button->iconSize().width() + 4);
+  } else if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    room = button->style()->subElementRect(
+        qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
+  } else if (auto* tool = qobject_cast<QToolButton*>(button)) {
+    if (tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon && !tool->icon().isNull())
+      room.setLeft(room.left() + tool->iconSize().width() + 4);
+    room.adjust(2, 2, -2, -2);
+  }
+  const Qt::Alignment alignment = qobject_cast<QPushButton*>(button) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter;
+  return ShownText{text, room, metrics.horizontalAdvance(text) <= room.width() && metrics.height() <= room.height() + 2,
+                   Placed(button, room, alignment, text)};
+}
+
+// The contrast of a text drawn in a part of a picture, row by row (a background may be a vertical
+// gradient): each row's commonest colour is its background there; the colour farthest from its
+// row's background anywhere is the text's; the rows the text crosses (where a colour stands at
+// least half as far from the background) give the least contrast.
+double LeastTextContrast(const QImage& image, const QRect& part, QRgb* back, QRgb* ink) {
+  const QRect r = part.intersected(image.rect());
+  std::vector<std::pair<QRgb, int>> rows;  // background, farthest distance from it
+  int most = 0;
+  *ink = 0;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    std::map<QRgb, int> counts;
+    for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    const QRgb rowBack = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int farthest = 0;
+    for (const auto& [colour, n] : counts) {
+      farthest = std::max(farthest, ColourDistance(colour, rowBack));
+      if (ColourDistance(colour, rowBack) > most) most = ColourDistance(colour, rowBack), *ink = colour;
+    }
+    rows.emplace_back(rowBack, farthest);
+  }
+  double least = 0;
+  for (const auto& [rowBack, farthest] : rows) {
+    // Not a row the text crosses; or one the text covers (an underline).
+    if (most == 0 || farthest * 2 < most || ColourDistance(rowBack, *ink) * 2 < most) continue;
+    const double contrast = Contrast(rowBack, *ink);
+    if (least == 0 || contrast < least) least = contrast, *back = rowBack;
+  }
+  return least;
+}
+
+std::string Chain(QWidget* w) {
+  std::string out;
+  for (QWidget* p = w; p; p = p->parentWidget()) out += std::string("\n   ") + p->metaObject()->className() + " " + p->objectName().toStdString() + " " + RectText(p->geometry()) + (p->isVisible() ? "" : " hidden");
+  return out;
+}
+
+bool IsInput(QWidget* w) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) return !edit->isReadOnly();
+  if (auto* edit = qobject_cast<QTextEdit*>(w)) return !edit->isReadOnly();
+  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w);
+}
+
+// Parts of Qt's own controls (a combo box's edit, a tab bar's scroll buttons, a tool bar's
+// extension) and controls drawn inside lists, which the list itself scrolls to.
+bool PartOfAnother(QWidget* w, QWidget* window) {
+  QWidget* parent = w->parentWidget();
+  return qobject_cast<QComboBox*>(parent) || qobject_cast<QAbstractSpinBox*>(parent) || qobject_cast<QTabBar*>(parent) ||
+         qobject_cast<QScrollBar*>(parent) || w->objectName().startsWith("qt_") || HasAncestor<QAbstractItemView>(w, window);
+}
+
+class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithParamInterface<Condition> {
+ protected:
+  // The checks on one window, or on a part of the main window (a view's page): what of it the
+  // user must reach lies on the screen, and its texts show whole and readable.
+  void CheckWindow(QWidget* part, const std::string& name) {
+    QWidget* window = part->window();
+    const std::string where = name + " (" + GetParam().name + ")";
+    SettleEvents();
+    // At a fractional scale a window's place and size in the desktop's pixels round apart from
+    // the screen's by a pixel.
+    const int slack = std::fmod(window->devicePixelRatioF(), 1.0) == 0 ? 0 : 1;
+    const QRect room = window->screen()->availableGeometry().adjusted(-slack, -slack, slack, slack);
+    const auto covers = [slack](const QRect& shown, const QRect& whole) { return shown.adjusted(-slack, -slack, slack, slack).contains(whole); };
+    EXPECT_TRUE(room.contains(window->frameGeometry()))
+        << where << ": the window with its frame, " << RectText(window->frameGeometry()) << ", is not inside the room the screen leaves, "
+        << RectText(room);
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && part == window) {
+      EXPECT_GE(window->frameGeometry().width(), std::min(room.width(), toolkit::TitleRoom(window->windowTitle())))
+          << where << ": the title \"" << window->windowTitle().toStdString() << "\" is cut";
+      EXPECT_NE(window->windowTitle(), "Dialog") << where << ": the title names no window";
+    }
+    for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
+    // The windows on the larger screen at 150 %, to be looked at.
+    if (std::string(GetParam().name) == "1366x768 at 150 % light")
+      SaveScreenshot(window->grab(), ("reach_" + QString::fromStdString(where).replace(QRegularExpression("[^0-9A-Za-z]+"), "_") + ".png")
+                                         .toUtf8()
+                                         .constData());
+
+    QList<QWidget*> widgets = part->findChildren<QWidget*>();
+    widgets.prepend(part);
+    for (QWidget* w : widgets) {
+      if (!w->isVisible() || w->isWindow() != (w == window) || PartOfAnother(w, window)) continue;
+      const bool input = IsInput(w);
+      const std::optional<ShownText> text = TextOf(w);
+      if (!input && !text) continue;
+      const QRect port = BringIntoView(w, text && !input ? text->drawn : w->rect());
+      const std::string what = where + ": " + w->metaObject()->className() +
+                               (text ? " \"" + text->text.toStdString() + "\"" : " " + w->objectName().toStdString());
+      const QRect shown = ShownPart(w);
+      const QRect global(window->mapToGlobal(shown.topLeft()), shown.size());
+      if (input) {
+        // Whole, or as much of it as the room it is scrolled in shows.
+        const QSize most = w->size().boundedTo(port.size());
+        EXPECT_TRUE((covers(shown, InWindow(w)) || shown.width() + slack >= most.width() && shown.height() + slack >= most.height()) &&
+                    !shown.isEmpty() && room.contains(global))
+            << what << " cannot be brought onto the screen: of " << RectText(InWindow(w)) << " in its window only " << RectText(shown)
+            << " shows, " << RectText(global) << " on the screen" << Chain(w);
+      }
+      if (!text) continue;
+      const QString tip = PlainText(w->toolTip(), Qt::AutoText);
+      const QRect drawn(w->mapTo(window, text->drawn.topLeft()), text->drawn.size());
+      const bool cut = !text->whole || !covers(shown, drawn);
+      EXPECT_TRUE(!cut || tip == text->text || tip.contains(text->text))
+          << what << " is cut (" << text->room.width() << "x" << text->room.height() << " for it, " << RectText(shown)
+          << " of the control showing) and no tool tip holds it";
+      // The text's place as the screen shows it (a cut one is reported above): the window's
+      // picture, every layer drawn.
+      QRect at(w->mapTo(window, text->room.topLeft()), text->room.size());
+      if (!w->isEnabled() || at.isEmpty() || !covers(shown, drawn)) continue;
+      at &= shown;
+      const QPixmap picture = window->grab(at);
+      const QImage image = picture.toImage();
+      QRgb back = 0, ink = 0;
+      const double contrast = LeastTextContrast(image, image.rect(), &back, &ink);
+      EXPECT_GE(contrast, kReadable) << what << ": " << Hex(ink) << " on " << Hex(back) << ", contrast " << contrast;
+    }
+  }
+
+  static std::vector<CDialog*> DialogsIn(QWidget* part) {
+    std::vector<CDialog*> dialogs;
+    QList<QWidget*> widgets = part->findChildren<QWidget*>();
+    widgets.append(part);
+    for (QWidget* w : widgets)
+      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(w))) dialogs.push_back(dialog);
+    return dialogs;
+  }
+
+  std::set<QWidget*> VisibleWindows() const {
+    std::set<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !qobject_cast<QMenu*>(w)) shown.insert(w);
+    return shown;
+  }
+
+  // Runs what a command does; the modal window it opens (if any) is checked and closed from
+  // inside its loop, the windows it shows are checked and hidden, a view it brings forward is
+  // checked in the main window. Answers whether it opened anything.
+  bool CheckWhatOpens(const std::function<void()>& command, const std::string& name) {
+    const std::set<QWidget*> before = VisibleWindows();
+    CMessageViewBase* viewBefore = frame->GetMainView().GetMessageTab().GetSelectedView();
+    bool modal = false;
+    std::set<QWidget*> answered;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      // Each modal window that comes up (a box may come before the dialog it belongs to).
+      QWidget* open = QApplication::activeModalWidget();
+      if (!open || !open->isVisible() || answered.count(open)) return;
+      answered.insert(open);
+      modal = true;
+      CheckWindow(open, name + ": " + open->windowTitle().toStdString());
+      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
+      else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
+    });
+    watcher.start();
+    command();
+    watcher.stop();
+    SettleEvents();
+    bool opened = modal;
+    for (QWidget* w : VisibleWindows()) {
+      if (before.count(w)) continue;
+      opened = true;
+      CheckWindow(w, name + ": " + w->windowTitle().toStdString());
+      w->hide();
+    }
+    CMessageViewBase* view = frame->GetMainView().GetMessageTab().GetSelectedView();
+    if (view && view != viewBefore) {
+      opened = true;
+      CheckWindow(view->GetWidget(), name + ": the view " + view->GetTitle().toStdString());
+    }
+    return opened;
+  }
+
+  void CheckEveryWindow() {
+    toolkit::InstallMessageBoxHandler();  // the boxes are windows the user reaches as well
+    BuildFrame();
+    frame->ShowWindow(SW_SHOW);
+    QWidget* main = frame->GetWidget();
+    ASSERT_TRUE(RunEventsUntil([&] { return main->isVisible(); }));
+    ASSERT_TRUE(frame->GetSplash().IsWindowVisible());
+    CheckWindow(frame->GetSplash().GetWidget(), "the splash");
+    frame->GetSplash().ShowWindow(SW_HIDE);
+    CheckWindow(main, "the main window");
+    if (CMessageViewBase* first = frame->GetMainView().GetMessageTab().GetSelectedView())
+      CheckWindow(first->GetWidget(), "the view " + first->GetTitle().toStdString());
+
+    // The menu bar's commands, the catalogue's among them, then the tool strip's.
+    std::vector<std::pair<UINT, QAction*>> commands;
+    for (QAction* title : frame->MainWindow()->menuBar()->actions())
+      for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{})
+        if (!item->isSeparator() && !item->menu()) commands.emplace_back(item->data().toUInt(), item);
+    for (QAction* button : frame->GetDockBarTools().GetToolBar()->Bar()->actions())
+      if (!button->isSeparator()) commands.emplace_back(button->data().toUInt(), button);
+    std::set<UINT> catalogued;
+    for (const CatalogueRow& row : frame->GetCatalogue())
+      if (row.InMode(frame->GetMode()) && row.command) catalogued.insert(row.command);
+    for (const auto& [id, action] : commands) {
+      const std::string name = "\"" + QString(action->text()).remove('&').toStdString() + "\" (" + std::to_string(id) + ")";
+      if (kOpensNothing.count(id)) continue;
+      const bool opened = CheckWhatOpens([action = action] { action->trigger(); }, name);
+      EXPECT_TRUE(opened) << name << " opened no window" << (catalogued.count(id) ? ", though the catalogue lists it" : "");
+      frame->CloseAllViews();
+      SettleEvents();
+    }
+    CheckInnerWindows();
+    ExpectEveryTemplateMet();
+  }
+
+  // The windows that open from inside others, and only when the receiver or a load is there:
+  // opened as the program opens them (their objects made or shown the same way).
+  void CheckInnerWindows() {
+    auto* options = dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+    CMessageViewBase* channels = frame->FindView(IDS_VIEW_CHANNEL_STATUS);
+    CMessageViewBase* pvt = frame->FindView(IDS_VIEW_PVT);
+    ASSERT_TRUE(options && channels && pvt);
+    CReceiverOptionsPaneFileUpload& upload = options->GetFileUploadPane();
+    const std::vector<std::pair<const char*, std::function<void()>>> inner = {
+        {"Receiver Options: Receiver Firmware, Upload",
+         [&] {
+           frame->ShowView(IDS_VIEW_RECEIVER_OPTIONS);
+           upload.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_RADIO_RECEIVER_FIRMWARE)->Click();
+           upload.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
+         }},
+        {"Receiver Options: Load GGM02, Upload with a receiver", [&] { options->m_dlgLoadGGM02.ShowWindow(SW_SHOW); }},
+        {"Receiver Options: Geoid Height Map, Upload with a receiver", [&] { options->m_dlgLoadGeoid99.ShowWindow(SW_SHOW); }},
+        {"a geoid load's progress", [&] { CConfigureLoadGGM02ProgressDlg(&options->m_dlgLoadGGM02).DoModal(); }},
+        {"Receiver Options: Unified File Loader, Upload with a receiver",
+         [&] { CConfigureUnifileDlg(m_dir.WriteFile("images.s19", "S0030000FC\n").c_str(), &upload).DoModal(); }},
+        {"the unified loader",
+         [&] {
+           CConfigureUnifileProgressDlg(m_dir.WriteFile("images.s19", "S0030000FC\n").c_str(), 0, 0, {}, 115200, false, 0, &upload)
+               .DoModal();
+         }},
+        {"the unified loader's Options", [&] { CUnifileOptions(&upload).DoModal(); }},
+        {"Channel Status: Display Options...", [&] { channels->SendCommand(CNewMessageViewChannelStatus::ID_CHANNEL_STATUS_OPTIONS); }},
+        {"PVT: Solution Plot, Radius", [&] { pvt->SendCommand(ID_PLOT_RADIUS); }},
+        {"PVT: Solution Plot, Origin, Enter Origin Manually", [&] { pvt->SendCommand(ID_PLOT_ORIGIN_MANUAL); }},
+        {"Corvanta QuickStart: Start with a receiver",
+         [&] { CConfigureQRXQuickStartStatusDlg(45.5, -122.7, 60.0, frame->FindToolDialog(IDS_TOOL_QUICKSTART)).DoModal(); }},
+        {"Input Terminal: from a file", [&] { frame->GetTerminalWnd().OnFromFile(); }},
+        {"the licence agreement at the first start", [&] { CEulaDlg().DoModal(); }},
+    };
+    for (const auto& [name, open] : inner) {
+      EXPECT_TRUE(CheckWhatOpens(open, name)) << name << " opened no window";
+      frame->CloseAllViews();
+      SettleEvents();
+    }
+  }
+
+  // Every dialog template of the program belongs to a window that was checked, or to the RTK
+  // wizard mode, which the program never starts in.
+  void ExpectEveryTemplateMet() {
+    const std::set<UINT> wizardOnly = {244, 4018, 4019, 4020, 4021, 4022, 4023, 4024, 4025, 4066};
+    for (const QString& file : QDir(":/dialogs").entryList({"*.dlg"})) {
+      const UINT id = QString(file).remove(".dlg").toUInt();
+      const bool standIn = id >= 9901 && id <= 9910;  // the catalogue test's stand-in view brings its own
+      EXPECT_TRUE(m_templatesSeen.count(id) || wizardOnly.count(id) || standIn)
+          << "no window of dialog template " << id << " was reached: give it its way in (a menu, the catalogue, CheckInnerWindows)";
+    }
+  }
+
+  TempDir m_dir;
+  std::set<UINT> m_templatesSeen;
+};
+
+}  // namespace
+
+TEST_P(ReachableWindowsTest, EveryWindowOnScreenWholeAndReadable) {
+  const Condition& c = GetParam();
+  if (!std::getenv(kReachChild)) {
+    EXPECT_EQ(RunThisTestOnScreen(c.width, c.height, c.scale, kReachChild), 0) << c.name;
+    return;
+  }
+  if (c.dark) {
+    // A dark desktop whose palette left the link colour as the light one had it, as many do.
+    QPalette dark = DarkPalette();
+    dark.setColor(QPalette::Link, QColor(0, 0, 255));
+    QApplication::setPalette(dark);
+  }
+  CheckEveryWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(Conditions, ReachableWindowsTest, ::testing::ValuesIn(kConditions),
+                         [](const ::testing::TestParamInfo<Condition>& info) { return std::to_string(info.index); });
