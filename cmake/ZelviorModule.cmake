@@ -87,11 +87,15 @@ endfunction()
 # zelvior_test_program(NAME [OWN_MAIN] [QT] DEPS lib...)
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
+# TIMEOUT: the seconds CTest gives one case before it calls it hung (120 unless given).
 # A build that runs only some cases of a program (the ThreadSanitizer pass) may set
 # ZELVIOR_TEST_FILTER_<program> to a regular expression: of the files named *Test.cpp only those
 # whose names match it are compiled; the helpers and main() always are.
 function(zelvior_test_program name)
-  cmake_parse_arguments(ARG "QT;OWN_MAIN" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT;OWN_MAIN" "TIMEOUT" "DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ZELVIOR_TEST_FILTER_${name})
     foreach(source ${sources})
@@ -121,5 +125,5 @@ function(zelvior_test_program name)
     # programs choose the offscreen platform themselves unless told otherwise.
     PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
                LABELS ${name}
-               TIMEOUT 120)
+               TIMEOUT ${ARG_TIMEOUT})
 endfunction()

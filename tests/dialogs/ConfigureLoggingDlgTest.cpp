@@ -23,7 +23,7 @@
 #include "platform/Time.h"
 #include "tests/common/FilePermissions.h"
 #include "tests/common/FileSizeLimit.h"
-#include "tests/common/PipeReleaser.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -147,11 +147,11 @@ TEST_F(LoggingDlgTest, APipeUnderTheLogsNameIsRefusedWithoutWaiting) {
   SetRegularFileOpenHookForTesting([&](const std::string& path) {
     if (path == log) ::mkfifo(log.c_str(), 0600);
   });
-  CPipeReleaser releaser(log);
+  CPipeWatch watch(log);
   Start(tempDir.Path().string(), "PIPE.DAT", Mode::None);
-  releaser.Done();
+  const bool waited = watch.LetGo();
   SetRegularFileOpenHookForTesting(nullptr);
-  EXPECT_FALSE(releaser.Released()) << "logging waited for a reader of the pipe";
+  EXPECT_FALSE(waited) << "logging waited for a reader of the pipe";
   EXPECT_FALSE(dialog->IsLoggingActive());
   EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
   EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to open file PIPE.DAT."));

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "tests/common/PipeReleaser.h"
+#include "tests/common/PipeWatch.h"
 #include "tests/common/TempDir.h"
 
 namespace {
@@ -25,6 +26,8 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
   std::filesystem::create_symlink("/dev/zero", zero);
   for (const std::string& path : {pipe, folder.Path().string(), std::string("/dev/null"), zero}) {
     SCOPED_TRACE(path);
+    std::optional<CPipeWatch> watch;
+    if (path == pipe) watch.emplace(pipe);
     const OpenedFile read = OpenRegularFile(path);
     EXPECT_TRUE(read.notRegular);
     EXPECT_EQ(read.file, nullptr);
@@ -37,6 +40,7 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
       EXPECT_TRUE(written.notRegular);
       EXPECT_EQ(written.file, nullptr);
     }
+    if (watch) EXPECT_FALSE(watch->LetGo()) << "an open waited for the pipe's other end";
   }
 }
 
@@ -96,10 +100,9 @@ TEST(RegularFile, APathTurnedIntoAPipeAfterTheLookIsRefusedWithoutWaiting) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(path);
     folder.WriteFile("log", "a regular file when looked at");
-    CPipeReleaser releaser(path);
+    CPipeWatch watch(path);
     const OpenedFile opened = c.open();
-    releaser.Done();
-    EXPECT_FALSE(releaser.Released()) << "the open waited for the pipe's other end";
+    EXPECT_FALSE(watch.LetGo()) << "the open waited for the pipe's other end";
     EXPECT_TRUE(opened.notRegular);
     EXPECT_EQ(opened.file, nullptr);
     EXPECT_EQ(CannotOpenText(path, opened), path + " is not a regular file.");

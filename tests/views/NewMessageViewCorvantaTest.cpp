@@ -522,8 +522,13 @@ TEST_F(CorvantaViewTest, RefreshChooseAndDefineAgainstTheReceiver) {
   ASSERT_TRUE(PumpUntil([&] { return m_corvanta.ChosenSatellite() == 358; }));
   ASSERT_TRUE(m_view->GetPaneManager().FindPane(7753)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   ExpectSent(requests);
-  ASSERT_TRUE(PumpUntil([&] { return m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId() == 358; }));
-  EXPECT_EQ(Rows()[3], (Row{"358", "<  6", "-54.0", 2, true, true}));
+  // The status that tracks the chosen satellite may come before the list that marks it chosen
+  // (and the click marks the row at once): the map and the row are awaited together.
+  const Row chosen{"358", "<  6", "-54.0", 2, true, true};
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<Row> rows = Rows();
+    return m_view->GetPaneCorvanta().m_wndImage.GetSatelliteId() == 358 && rows.size() > 3 && rows[3] == chosen;
+  })) << testing::PrintToString(Rows());
 
   // Both links open: one refresh goes to each.
   ASSERT_TRUE(manager->OpenEthernet("127.0.0.1," + std::to_string(udp->Port()) + ",2"));
