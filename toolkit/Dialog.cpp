@@ -37,6 +37,11 @@ class DialogWidget : public QDialog {
     QDialog::resizeEvent(event);
     if (m_owner && !m_owner->IsScrollable()) m_owner->ApplyAnchors();
   }
+  // A title given later (a file's path, say) needs its room as much as the template's.
+  void changeEvent(QEvent* event) override {
+    QDialog::changeEvent(event);
+    if (m_owner && event->type() == QEvent::WindowTitleChange) m_owner->WidenForTitle();
+  }
 
  private:
   CDialog* m_owner;
@@ -105,6 +110,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 
 BOOL CDialog::Build(bool modal) {
   if (IsWindow()) return FALSE;
+  m_bSized = false;
   if (!m_template) {
     m_template = LoadDialogTemplate(m_templateId, &m_error);
     if (!m_template) return FALSE;
@@ -155,19 +161,29 @@ BOOL CDialog::Build(bool modal) {
   }
 
   m_templatePixels = MapDialogRect(QRect(QPoint(0, 0), t.size)).size();
-  // The window manager shows the title in the frame: the window is wide enough for it, where the
-  // screen has room (the controls keep their places; the room beside them is blank).
-  QSize windowSize = m_templatePixels;
-  if (!child) {
-    const QScreen* screen = parentWidget ? parentWidget->screen() : widget->screen();
-    const int roomWidth = screen ? screen->availableGeometry().width() : windowSize.width();
-    windowSize.setWidth(std::max(windowSize.width(), std::min(toolkit::TitleRoom(t.caption), roomWidth)));
-  }
-  widget->resize(windowSize);
-  if (!t.Has("resizable") && !child) widget->setFixedSize(windowSize);
+  widget->resize(m_templatePixels);
+  if (!t.Has("resizable") && !child) widget->setFixedSize(m_templatePixels);
+  m_bSized = true;
+  WidenForTitle();
   if (!child) toolkit::KeepOnScreen(widget, [this] { MakeScrollable(); });
   SendMessage(WM_INITDIALOG, 0, 0);
   return TRUE;
+}
+
+// The window manager shows the title in the frame: the window is wide enough for it, where the
+// screen has room (the controls keep their places; the room beside them is blank).
+void CDialog::WidenForTitle() {
+  QWidget* w = GetWidget();
+  if (!w || !m_bSized || IsChildDialog()) return;
+  const QScreen* screen = m_parentWnd && m_parentWnd->GetWidget() ? m_parentWnd->GetWidget()->screen() : w->screen();
+  const int room = screen ? screen->availableGeometry().width() : w->width();
+  const int wanted = std::min(toolkit::TitleRoom(w->windowTitle()), room);
+  if (w->width() >= wanted) return;
+  // A window of one width keeps one width, the title's; another may still be made narrower.
+  const bool oneWidth = w->minimumWidth() == w->maximumWidth();
+  w->setMaximumWidth(std::max(w->maximumWidth(), wanted));
+  if (oneWidth) w->setMinimumWidth(wanted);
+  w->resize(wanted, w->height());
 }
 
 double CDialog::TextStretch(const std::vector<std::pair<CWnd*, const DialogControl*>>& placed) const {

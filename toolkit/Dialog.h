@@ -105,6 +105,9 @@ class CDialog : public CWnd {
   friend class DialogWidget;
   friend class DialogContent;
   BOOL Build(bool modal);
+  // Makes the window as wide as its title needs, within the screen; a title given after the
+  // window was made too.
+  void WidenForTitle();
   void ApplyAnchors();
   // How much wider the layout must be than the template's dialog units give for every text of
   // the controls to show whole in the font in use (1: as wide as they give).
@@ -121,6 +124,7 @@ class CDialog : public CWnd {
   QFont m_font;
   QSize m_baseUnits{6, 13};
   double m_stretch = 1;  // of the horizontal dialog unit, so that every text fits
+  bool m_bSized = false;  // the window has its template's size: a title may widen it
   QSize m_templatePixels;
   struct Anchor {
     CWnd* control;

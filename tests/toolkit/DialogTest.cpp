@@ -452,4 +452,13 @@ defbutton    1   5  10   40  14  "OK"
   small.CenterWindow(&edge);
   EXPECT_TRUE(room.contains(small.GetWidget()->frameGeometry()));
   EXPECT_GE(small.GetWidget()->width(), toolkit::TitleRoom("A much longer title than its little window"));
+  // A title given once the window is made (a loader names its file) gets its room too, and one
+  // longer than the screen is wide gets the screen's width; also where the dialog, as the tool
+  // dialogs do, lets itself be made smaller than its template.
+  small.SetMinTrackSize(QSize(40, 40));
+  const QString path = "Loader: /home/operator/images/" + QString(40, 'x') + ".s19";
+  small.SetWindowText(path);
+  EXPECT_GE(small.GetWidget()->width(), std::min(toolkit::TitleRoom(path), room.width()));
+  small.SetWindowText(QString(400, 'W'));
+  EXPECT_EQ(small.GetWidget()->width(), room.width());
 }
