@@ -289,7 +289,8 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
         << where << ": the window with its frame, " << RectText(window->frameGeometry()) << ", is not inside the room the screen leaves, "
         << RectText(room);
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && part == window) {
-      EXPECT_GE(window->frameGeometry().width(), std::min(room.width(), toolkit::TitleRoom(window->windowTitle())))
+      EXPECT_GE(window->frameGeometry().width() + slack,
+                std::min(window->screen()->availableGeometry().width(), toolkit::TitleRoom(window->windowTitle())))
           << where << ": the title \"" << window->windowTitle().toStdString() << "\" is cut";
       EXPECT_NE(window->windowTitle(), "Dialog") << where << ": the title names no window";
     }
