@@ -187,6 +187,7 @@ bool CConfigureRinexConvDlg::ValidateInput() {
 
   // The input is opened last, so no refusal above leaves it open.
   options.inputFile = OpenRegularFile(input).file;
+  options.inputPath = input;
   if (!options.inputFile) {
     ShowBox("Unable to Open File  \"" + input + ". Please try another");
     return false;

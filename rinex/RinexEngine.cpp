@@ -215,7 +215,7 @@ RinexResult Convert(RinexEngineState& state, const RinexOptions& options, RinexR
 
   if (state.gpsObserved.Empty() && state.glonassObserved.Empty() && state.sbasObserved.Empty()) {
     report.failure = state.anyEpochWithData ? "No measurements were found between the chosen start and end times."
-                                            : "No GPS measurements were found in the input file.";
+                                            : "No GPS measurements were found in " + options.inputPath + ".";
     return RINEX_RESULT_FAILED;
   }
   if (!state.intervalFixed) {

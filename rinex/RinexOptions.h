@@ -42,6 +42,7 @@ struct RinexOptions {
   // Opened "rb" by the caller, nothing read from it yet; the conversion reads it through its own
   // buffer and closes it.
   std::FILE* inputFile = nullptr;
+  std::string inputPath;  // where inputFile was opened, for what the user is told of it
   std::string outputStemDirectory;  // the output folder, ending with '/'
   std::string inputTitle;  // the input file's name up to its first '.'
   std::string markerName;  // at most 60 characters are written; non-ASCII ones become '?'

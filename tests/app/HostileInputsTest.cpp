@@ -450,7 +450,7 @@ const SInputPlace kPlaces[] = {
      }},
     {"RINEX", false, true, &HostileInputsTest::Rinex,
      [](const std::string& p) -> SToldTexts {
-       const std::string nothing = "Rinex output failed.\nNo GPS measurements were found in the input file.";
+       const std::string nothing = "Rinex output failed.\nNo GPS measurements were found in " + p + ".";
        return {p + " is not a regular file. Please specify another and try again.",
                "The imput file is empty. Please specify another and try again.",
                "Cannot open the file " + p + ":\nPermission denied", nothing, nothing, "Rinex output completed."};

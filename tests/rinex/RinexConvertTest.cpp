@@ -180,6 +180,7 @@ class RinexConvertTest : public TempDirTest {
     const auto path = tempDir.WriteFile("TEST.LOG", log);
     RinexOptions o;
     o.inputFile = std::fopen(path.c_str(), "rb");
+    o.inputPath = path.string();
     o.outputStemDirectory = (tempDir.Path() / "out").string() + "/";
     std::filesystem::create_directories(tempDir.Path() / "out");
     o.inputTitle = "TEST";
@@ -475,20 +476,12 @@ TEST_F(RinexConvertTest, UserIntervalStartAndPosition) {
 }
 
 TEST_F(RinexConvertTest, LogsWithoutMeasurementsFailWithAReason) {
-  struct Case {
-    std::string log;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"", "No GPS measurements were found in the input file."},
-      {std::string(5000, '\x55'), "No GPS measurements were found in the input file."},
-      {GpsEphemFrame(kWeek, 1000, scenario.gps[0]), "No GPS measurements were found in the input file."},
-  };
-  for (const Case& c : cases) {
-    RinexOptions o = Options(c.log);
+  // The reason names the log: the user may have picked another than the one meant.
+  for (const std::string& log : {std::string(), std::string(5000, '\x55'), GpsEphemFrame(kWeek, 1000, scenario.gps[0])}) {
+    RinexOptions o = Options(log);
     RinexRunReport report;
     EXPECT_EQ(ConvertToRinex(o, &report), RINEX_RESULT_FAILED);
-    EXPECT_EQ(report.failure, c.reason);
+    EXPECT_EQ(report.failure, "No GPS measurements were found in " + (tempDir.Path() / "TEST.LOG").string() + ".");
   }
   RinexOptions late = Options(scenario.Log(3));
   late.startSet = true;

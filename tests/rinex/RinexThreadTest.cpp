@@ -49,6 +49,7 @@ class RinexThreadTest : public TempDirTest {
     RinexOptions o;
     o.window = window;
     o.inputFile = std::fopen(path.c_str(), "rb");
+    o.inputPath = path.string();
     o.outputStemDirectory = tempDir.Path().string() + "/";
     o.inputTitle = "RUN";
     return o;
@@ -174,5 +175,5 @@ TEST_F(RinexThreadTest, FailureTextOfAFailedRun) {
   ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_FAILED});
-  EXPECT_EQ(thread.GetReport().failure, "No GPS measurements were found in the input file.");
+  EXPECT_EQ(thread.GetReport().failure, "No GPS measurements were found in " + options.inputPath + ".");
 }
