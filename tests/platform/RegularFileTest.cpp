@@ -40,7 +40,7 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
       EXPECT_TRUE(written.notRegular);
       EXPECT_EQ(written.file, nullptr);
     }
-    if (watch) EXPECT_FALSE(watch->LetGo()) << "an open waited for the pipe's other end";
+    if (watch) ASSERT_FALSE(watch->LetGo()) << "an open waited for the pipe's other end";
   }
 }
 
@@ -85,6 +85,10 @@ TEST(RegularFile, APathTurnedIntoAPipeAfterTheLookIsRefusedWithoutWaiting) {
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   });
+  // The hook goes with the test, however it ends.
+  struct HookRemover {
+    ~HookRemover() { SetRegularFileOpenHookForTesting(nullptr); }
+  } remover;
   std::string bytes;
   const struct {
     const char* what;
@@ -102,12 +106,12 @@ TEST(RegularFile, APathTurnedIntoAPipeAfterTheLookIsRefusedWithoutWaiting) {
     folder.WriteFile("log", "a regular file when looked at");
     CPipeWatch watch(path);
     const OpenedFile opened = c.open();
-    EXPECT_FALSE(watch.LetGo()) << "the open waited for the pipe's other end";
+    // One open that waited is told; the others would each wait as long.
+    ASSERT_FALSE(watch.LetGo()) << "the open waited for the pipe's other end";
     EXPECT_TRUE(opened.notRegular);
     EXPECT_EQ(opened.file, nullptr);
     EXPECT_EQ(CannotOpenText(path, opened), path + " is not a regular file.");
   }
-  SetRegularFileOpenHookForTesting(nullptr);
 }
 
 }  // namespace
