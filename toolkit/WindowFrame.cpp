@@ -48,7 +48,10 @@ class FrameKeeper : public QObject {
 
 // KeepOnScreen's watch. The frame is the window manager's and is known only once it has framed
 // the window (its size arrives after the window's own), so the window is fitted again as the
-// window manager places it, until it stands there framed.
+// window manager places it. Neither the frame's coming nor the window manager's last word on the
+// window's place need move or resize the window as Qt sees it (a manager may frame a window where
+// it stands, then put it back where it was first asked to stand), so for a while after the window
+// shows it is also looked at a few times; then it is placed, and may be moved anywhere.
 class OnScreenKeeper : public QObject {
  public:
   OnScreenKeeper(QWidget* window, std::function<void()> allowShrinking)
@@ -61,7 +64,11 @@ class OnScreenKeeper : public QObject {
     switch (event->type()) {
       case QEvent::Show:
       case QEvent::WindowStateChange:
-        m_bPlacing = true;
+        if (!m_bPlacing) {
+          m_bPlacing = true;
+          m_nLooks = 0;
+          LookLater();
+        }
         break;
       case QEvent::Move:
       case QEvent::Resize:
@@ -90,14 +97,10 @@ class OnScreenKeeper : public QObject {
     const QRect frame = w->frameGeometry();
     const QRect inner = w->geometry();
     const QSize edges = frame.size() - inner.size();
-    const bool framed = !edges.isNull();
     // A window larger than the room is always brought back into it; one merely standing out of
     // it only while it is being placed (the user may move it partly off the screen).
     const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
-    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) {
-      if (framed) m_bPlacing = false;
-      return;
-    }
+    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) return;
     // Allowed to shrink, the window may have taken another size (room for scroll bars).
     if (tooLarge && m_allowShrinking) m_allowShrinking();
     const QSize size = w->size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
@@ -107,10 +110,23 @@ class OnScreenKeeper : public QObject {
     if (topLeft != frame.topLeft()) w->move(topLeft);
   }
 
+  // The looks while the window is being placed, the last of which ends its placing.
+  void LookLater() {
+    QTimer::singleShot(kLookMs, this, [this] {
+      Fit();
+      if (++m_nLooks < kLooks) LookLater();
+      else m_bPlacing = false;
+    });
+  }
+
+  static constexpr int kLooks = 20;
+  static constexpr int kLookMs = 50;
+
   QWidget* m_window;
   std::function<void()> m_allowShrinking;
   bool m_bPlacing = false;
   bool m_bQueued = false;
+  int m_nLooks = 0;
 };
 
 }  // namespace

@@ -462,3 +462,24 @@ defbutton    1   5  10   40  14  "OK"
   small.SetWindowText(QString(400, 'W'));
   EXPECT_EQ(small.GetWidget()->width(), room.width());
 }
+
+// A window manager may frame a dialog where it stands and then put it back where it was first
+// asked to stand, with its title bar above the screen: the dialog is brought inside again.
+TEST(Dialog, ADialogPutBackOutOfTheScreenAfterItsFrameCameIsBroughtInside) {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  CDialog dialog(703);
+  dialog.SetTemplate(*ParseDialogTemplate(R"(dialog 703 "Placed by a window manager" 120 40
+style caption sysmenu
+defbutton    1   5  10   40  14  "OK"
+)"));
+  ASSERT_TRUE(dialog.Create());
+  dialog.ShowWindow(SW_SHOW);
+  QWidget* window = dialog.GetWidget();
+  ASSERT_TRUE(RunQtUntil([&] { return window->isVisible() && window->frameGeometry() != window->geometry(); }));
+  ASSERT_TRUE(room.contains(window->frameGeometry()));
+  // The dialog takes in that it stands framed on the screen before it is put back.
+  QCoreApplication::processEvents();
+  window->move(window->x(), room.top() - window->frameGeometry().height() / 2);
+  EXPECT_TRUE(RunQtUntil([&] { return room.contains(window->frameGeometry()); }))
+      << "the frame stands at " << window->frameGeometry().y() << ", the room begins at " << room.top();
+}
