@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
@@ -42,6 +43,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -364,14 +366,16 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     const std::set<QWidget*> before = VisibleWindows();
     CMessageViewBase* viewBefore = frame->GetMainView().GetMessageTab().GetSelectedView();
     bool modal = false;
-    std::set<QWidget*> answered;
+    // Held as pointers that clear when their window goes: a box answered and gone may leave its
+    // address to the next one.
+    std::vector<QPointer<QWidget>> answered;
     QTimer watcher;
     watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
       // Each modal window that comes up (a box may come before the dialog it belongs to).
       QWidget* open = QApplication::activeModalWidget();
-      if (!open || !open->isVisible() || answered.count(open)) return;
-      answered.insert(open);
+      if (!open || !open->isVisible() || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
+      answered.emplace_back(open);
       modal = true;
       CheckWindow(open, name + ": " + open->windowTitle().toStdString());
       if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
