@@ -64,9 +64,10 @@ class OnScreenKeeper : public QObject {
     switch (event->type()) {
       case QEvent::Show:
       case QEvent::WindowStateChange:
+        // Shown again while still being placed, it is looked at for the whole while again.
+        m_nLooks = 0;
         if (!m_bPlacing) {
           m_bPlacing = true;
-          m_nLooks = 0;
           LookLater();
         }
         break;
