@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -157,6 +158,34 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable) {
 }
 
 void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
+
+namespace {
+
+// A window's own frame edges as the window system last told them; none while it has not framed
+// the window, and none while the frame it tells is smaller than the window (a manager that has
+// only begun to make it).
+QMargins OwnFrameEdges(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  const QMargins edges = handle ? handle->frameMargins() : QMargins();
+  if (edges.left() < 0 || edges.top() < 0 || edges.right() < 0 || edges.bottom() < 0) return {};
+  return edges;
+}
+
+}  // namespace
+
+QMargins FrameEdges(const QWidget* window) {
+  if (window->windowFlags() & Qt::FramelessWindowHint) return {};
+  const QMargins own = OwnFrameEdges(window);
+  if (!own.isNull()) return own;
+  const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  for (const QWidget* other : {parent, static_cast<const QWidget*>(QApplication::activeWindow())}) {
+    if (other && other != window && other->isVisible()) {
+      const QMargins edges = OwnFrameEdges(other);
+      if (!edges.isNull()) return edges;
+    }
+  }
+  return {};
+}
 
 QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room) {
   return {std::clamp(topLeft.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),

@@ -7,6 +7,8 @@
 // a dialog without a close box used to get all three. The hints are therefore written here, when
 // the window is about to be shown. Other platforms keep Qt's window flags.
 
+#include <QMargins>
+
 #include <cstdint>
 #include <functional>
 
@@ -46,6 +48,12 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 // made smaller, never below its minimum size: allowShrinking, when given, is asked first to let
 // it shrink (a dialog puts its controls into a scroll area). Once per window.
 void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking = {});
+
+// The edges of the frame the window manager draws around a window: its own once it is framed;
+// before that (a window manager frames a window only once it shows), those of a framed window of
+// the program it belongs to, its parent's or else the active one's, as the likely ones. None for
+// a window that gets no frame.
+QMargins FrameEdges(const QWidget* window);
 
 // Where a window of that outer size (its frame included) goes so that it stands inside the room,
 // moved as little as possible from topLeft; a window larger than the room keeps its top left

@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <exception>
 #include <unordered_map>
@@ -459,7 +460,10 @@ void CWnd::CenterWindow(CWnd* over) {
   else if (CWnd* p = GetParent()) area = p->GetWindowRect();
   else if (QScreen* screen = w->screen()) area = screen->availableGeometry();
   if (area.isNull()) return;
-  const QSize size = w->isWindow() ? w->frameGeometry().size() : w->size();
+  // A window is centred with its frame, which one not framed yet is given as likely: the first
+  // place a window asks for is where a window manager may put it back after framing it.
+  const QMargins edges = w->isWindow() ? toolkit::FrameEdges(w) : QMargins();
+  const QSize size = w->size().grownBy(edges);
   QPoint topLeft(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
   if (w->isWindow()) {
     // Over its parent, but never beyond the room the screen leaves to windows: a window centred
@@ -468,6 +472,10 @@ void CWnd::CenterWindow(CWnd* over) {
     QScreen* screen = QGuiApplication::screenAt(area.center());
     if (!screen) screen = w->screen();
     if (screen) topLeft = toolkit::PlaceInside(topLeft, size, screen->availableGeometry());
+    // A made window not framed yet is placed by its inside (a framed one, or one not made yet,
+    // by its frame's corner).
+    if (w->testAttribute(Qt::WA_WState_Created) && w->windowHandle() && w->windowHandle()->frameMargins().isNull())
+      topLeft += QPoint(edges.left(), edges.top());
   } else if (w->parentWidget()) {
     topLeft = w->parentWidget()->mapFromGlobal(topLeft);
   }

@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -49,43 +47,6 @@ std::vector<std::filesystem::path> ScopedConfigHome::FilesBelow() const {
   std::sort(files.begin(), files.end());
   return files;
 }
-
-int RunThisTestInChild(const std::string& testName, const std::string& markerVariable) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    setenv(markerVariable.c_str(), "1", 1);
-    const std::string filter = "--gtest_filter=" + testName;
-    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-namespace {
-
-// An environment variable set for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old) setenv(m_name, m_old->c_str(), 1);
-    else unsetenv(m_name);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
-}  // namespace
 
 int RunThisTestOnScreen(int width, int height, const std::string& scale, const std::string& markerVariable) {
   const TempDir dir;

@@ -2,6 +2,8 @@
 // Helpers of the shell's tests: a private settings folder per test and re-running one test of
 // this program in a child process.
 
+#include "tests/common/ChildTest.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,10 +26,6 @@ class ScopedConfigHome {
   std::string m_previous;
   bool m_hadPrevious = false;
 };
-
-// Runs this test program again with only the named test and the marker variable set to "1";
-// answers the child's exit status (0 when the test passed).
-int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
 
 // Runs the current test again in a child process whose test platform has one screen of that size
 // (in the screen's own pixels) at the desktop's scale (QT_SCALE_FACTOR), with the marker variable

@@ -1,6 +1,7 @@
 #include "toolkit/Dialog.h"
 
 #include "QtPump.h"
+#include "tests/common/ChildTest.h"
 #include "platform/MessageBox.h"
 #include "toolkit/WindowFrame.h"
 
@@ -22,9 +23,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -482,4 +487,64 @@ defbutton    1   5  10   40  14  "OK"
   window->move(window->x(), room.top() - window->frameGeometry().height() / 2);
   EXPECT_TRUE(RunQtUntil([&] { return room.contains(window->frameGeometry()); }))
       << "the frame stands at " << window->frameGeometry().y() << ", the room begins at " << room.top();
+}
+
+// The truth of the display, not the toolkit's idea of it: where the frame around a window stands
+// on the screen (the window itself while no manager has framed it), in the display's pixels.
+QRect FrameOnDisplay(QWidget* window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return {};
+  xcb_window_t outer = static_cast<xcb_window_t>(window->winId());
+  for (;;) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr);
+    if (!tree) return {};
+    const xcb_window_t parent = tree->parent, root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) break;
+    outer = parent;
+  }
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr);
+  if (!g) return {};
+  const QRect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+  std::free(g);
+  return frame;
+}
+
+// Under a window manager, which frames a window only once it shows and may then put it back where
+// it first asked to stand: a tall tool dialog, centred over a window at the top of the screen each
+// time it shows, asks at once for a place that leaves room for its title bar, and stands with its
+// frame inside the screen.
+TEST(DialogUnderWindowManager, ACentredDialogLeavesRoomForItsTitleBar) {
+  static const char* const kChild = "ZELVIOR_MANAGED_DIALOG_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
+    return;
+  }
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect room = screen->availableGeometry();
+  CWnd main;
+  ASSERT_TRUE(main.Create(nullptr, 0, QRect(room.left(), room.top(), room.width() / 2, room.height() / 2), true));
+  QWindow* mainHandle = main.GetWidget()->windowHandle();
+  ASSERT_TRUE(RunQtUntil([&] { return mainHandle && mainHandle->frameMargins().top() > 0; })) << "the window manager framed no window";
+  const int titleBar = mainHandle->frameMargins().top();
+
+  CDialog tall(705, &main);
+  tall.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 705 "Taller than its parent" 200 %1
+style caption sysmenu
+defbutton    1   5  10   40  14  "OK"
+)").arg(room.height() * 2 / 3)));
+  ASSERT_TRUE(tall.Create());
+  QWidget* window = tall.GetWidget();
+  tall.ShowWindow(SW_SHOW);
+  tall.CenterWindow(&main);
+  EXPECT_GE(window->geometry().top(), room.top() + titleBar) << "the dialog asked for a place with its title bar above the screen";
+
+  const qreal ratio = screen->devicePixelRatio();
+  const QRect display(QPoint(0, 0), screen->size() * ratio);
+  const auto framedInside = [&] {
+    const QRect frame = FrameOnDisplay(window);
+    return frame.height() > window->height() * ratio && display.contains(frame);
+  };
+  EXPECT_TRUE(RunQtUntil(framedInside)) << "the frame stands at " << FrameOnDisplay(window).y() << " on the display";
 }

@@ -1,0 +1,147 @@
+#include "tests/common/ChildTest.h"
+
+#include "tests/common/EventWait.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+  if (const char* old = std::getenv(name)) m_old = old;
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_old) setenv(m_name, m_old->c_str(), 1);
+  else unsetenv(m_name);
+}
+
+int RunThisTestInChild(const std::string& testName, const std::string& markerVariable) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    setenv(markerVariable.c_str(), "1", 1);
+    const std::string filter = "--gtest_filter=" + testName;
+    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// The path of a program of the machine's, found as the shell finds it; empty when there is none.
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// A program of the machine's, started with its output put away and ended (SIGTERM, then waited
+// for) with the object; not started when the machine has no such program. keepFd stays open in it.
+class CHelperProcess {
+ public:
+  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1) {
+    const std::string program = FindProgram(argv[0]);
+    if (program.empty()) return;
+    // Made before the fork: the child only closes, duplicates and executes.
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    m_pid = fork();
+    if (m_pid != 0) return;
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const int fd : {0, 1, 2}) ::dup2(null, fd);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != keepFd) ::close(fd);
+    execv(program.c_str(), args.data());
+    _exit(127);
+  }
+  ~CHelperProcess() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+  CHelperProcess(const CHelperProcess&) = delete;
+  CHelperProcess& operator=(const CHelperProcess&) = delete;
+  bool Started() const { return m_pid > 0; }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// Whether a window manager came to the display DISPLAY names within the tests' bound: it says so
+// on the root window (_NET_SUPPORTING_WM_CHECK).
+bool WaitForWindowManager() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  bool running = false;
+  if (!xcb_connection_has_error(connection)) {
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    for (int waited = 0; atom && !running && waited < kEventWaitMs; waited += 20) {
+      xcb_get_property_reply_t* property =
+          xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      running = property && xcb_get_property_value_length(property) > 0;
+      std::free(property);
+      if (!running) ::usleep(20 * 1000);
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(connection);
+  return running;
+}
+
+}  // namespace
+
+int RunThisTestUnderWindowManager(int width, int height, const std::string& scale, const std::string& markerVariable) {
+  // The display server writes the number of the display it took on a pipe once it takes clients.
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  const CHelperProcess server({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                               std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                              pipeFds[1]);
+  ::close(pipeFds[1]);
+  std::string number;
+  pollfd ready{pipeFds[0], POLLIN, 0};
+  char c = 0;
+  while (::poll(&ready, 1, kEventWaitMs) == 1 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(pipeFds[0]);
+  if (!server.Started() || number.empty()) {
+    std::fprintf(stderr, "no display: Xvfb could not be started (make deps installs it)\n");
+    return -1;
+  }
+  const ScopedEnv display("DISPLAY", ":" + number);
+  const CHelperProcess manager({"openbox"});
+  // The child starts once the manager runs: a program that starts before it takes the display for
+  // one without a manager, and never learns its windows' frames.
+  if (!manager.Started() || !WaitForWindowManager()) {
+    std::fprintf(stderr, "no window manager: openbox could not be started (make deps installs it)\n");
+    return -1;
+  }
+  const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+  const ScopedEnv factor("QT_SCALE_FACTOR", scale);
+  // What the display's own libraries keep until the end is theirs, not the program's.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const ScopedEnv leaks("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+  return RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), markerVariable);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Running one test of this program again in a child process, under settings of its own: an
+// environment variable, or a display of its own that a window manager runs on.
+
+#include <optional>
+#include <string>
+
+// An environment variable set for the life of the object, then given back its earlier value.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+// Runs this test program again with only the named test and the marker variable set to "1";
+// answers the child's exit status (0 when the test passed).
+int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
+
+// Runs the current test again in a child process on a display of its own, a screen of that size
+// (Xvfb) that a window manager (openbox) runs on, at the desktop's scale (QT_SCALE_FACTOR): there
+// windows get their frames from the manager after they show, as on a desktop. `make deps`
+// installs both programs. Answers the child's exit status, or -1 with the reason on stderr when
+// the display or its window manager could not be started.
+int RunThisTestUnderWindowManager(int width, int height, const std::string& scale, const std::string& markerVariable);
