@@ -269,11 +269,20 @@ void CDialog::MakeScrollable() {
   m_content = content;
   // The window may now be anything from a small one to the controls' room with its scroll bars;
   // it asks for the bars' room beside the controls too, so that where only one way is short of
-  // room only that way scrolls.
-  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
-  dialog->setMinimumSize(std::min(room.width(), 120), std::min(room.height(), 90));
-  if (!m_template || !m_template->Has("resizable")) dialog->setMaximumSize(room + QSize(bar, bar));
-  dialog->resize(room + QSize(bar, bar));
+  // room only that way scrolls. That room is also the least the window takes the way the screen
+  // has it, as a window manager may give the window back the size it first showed with; and at
+  // a fractional scale the display's whole pixels may give it a pixel less than it asks for.
+  const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller) + 1;
+  const QSize whole = room + QSize(bar, bar);
+  QSize most = whole;
+  if (QScreen* screen = dialog->screen()) {
+    const QMargins edges = toolkit::FrameEdges(dialog);
+    most = screen->availableGeometry().size().shrunkBy(edges);
+  }
+  dialog->setMinimumSize(whole.width() <= most.width() ? whole.width() : std::min(room.width(), 120),
+                         whole.height() <= most.height() ? whole.height() : std::min(room.height(), 90));
+  if (!m_template || !m_template->Has("resizable")) dialog->setMaximumSize(whole);
+  dialog->resize(whole);
 }
 
 void CDialog::ApplyAnchors() {

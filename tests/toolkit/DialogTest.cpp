@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QStyleOption>
 #include <QToolButton>
@@ -489,33 +490,38 @@ defbutton    1   5  10   40  14  "OK"
       << "the frame stands at " << window->frameGeometry().y() << ", the room begins at " << room.top();
 }
 
-// The truth of the display, not the toolkit's idea of it: where the frame around a window stands
-// on the screen (the window itself while no manager has framed it), in the display's pixels.
-QRect FrameOnDisplay(QWidget* window) {
+// The truth of the display, not the toolkit's idea of it: where a window stands on the screen, in
+// the display's pixels, by itself or with the frame a window manager put around it.
+QRect OnDisplay(QWidget* window, bool withFrame) {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (!connection) return {};
   xcb_window_t outer = static_cast<xcb_window_t>(window->winId());
-  for (;;) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, outer), nullptr);
+  xcb_window_t root = XCB_NONE;
+  for (xcb_window_t inner = outer;;) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, inner), nullptr);
     if (!tree) return {};
-    const xcb_window_t parent = tree->parent, root = tree->root;
+    const xcb_window_t parent = tree->parent;
+    root = tree->root;
     std::free(tree);
-    if (parent == root || parent == XCB_NONE) break;
-    outer = parent;
+    if (!withFrame || parent == root || parent == XCB_NONE) break;
+    outer = inner = parent;
   }
   xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr);
-  if (!g) return {};
-  const QRect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, outer, root, 0, 0), nullptr);
+  QRect place;
+  if (g && at) place = QRect(at->dst_x, at->dst_y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
   std::free(g);
-  return frame;
+  std::free(at);
+  return place;
 }
 
 // Under a window manager, which frames a window only once it shows and may then put it back where
-// it first asked to stand: a tall tool dialog, centred over a window at the top of the screen each
-// time it shows, asks at once for a place that leaves room for its title bar, and stands with its
-// frame inside the screen.
-TEST(DialogUnderWindowManager, ACentredDialogLeavesRoomForItsTitleBar) {
+// it first asked to stand: a tool dialog taller than the screen, centred over a window at the top
+// of the screen each time it shows, asks at once for a place that leaves room for its title bar,
+// stands with its frame inside the screen, and scrolls only the way it is short of room.
+TEST(DialogUnderWindowManager, ATallDialogKeepsItsTitleBarOnScreenAndScrollsOnlyUpAndDown) {
   static const char* const kChild = "ZELVIOR_MANAGED_DIALOG_CHILD";
   if (!std::getenv(kChild)) {
     EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
@@ -533,7 +539,7 @@ TEST(DialogUnderWindowManager, ACentredDialogLeavesRoomForItsTitleBar) {
   tall.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 705 "Taller than its parent" 200 %1
 style caption sysmenu
 defbutton    1   5  10   40  14  "OK"
-)").arg(room.height() * 2 / 3)));
+)").arg(room.height())));
   ASSERT_TRUE(tall.Create());
   QWidget* window = tall.GetWidget();
   tall.ShowWindow(SW_SHOW);
@@ -543,8 +549,20 @@ defbutton    1   5  10   40  14  "OK"
   const qreal ratio = screen->devicePixelRatio();
   const QRect display(QPoint(0, 0), screen->size() * ratio);
   const auto framedInside = [&] {
-    const QRect frame = FrameOnDisplay(window);
+    const QRect frame = OnDisplay(window, true);
     return frame.height() > window->height() * ratio && display.contains(frame);
   };
-  EXPECT_TRUE(RunQtUntil(framedInside)) << "the frame stands at " << FrameOnDisplay(window).y() << " on the display";
+  EXPECT_TRUE(RunQtUntil(framedInside)) << "the frame stands at " << OnDisplay(window, true).y() << " on the display";
+
+  // Only too tall, it scrolls only up and down: at a fractional scale the display's whole pixels
+  // may give the window a pixel less than it asked for.
+  ASSERT_TRUE(RunQtUntil([&] { return tall.IsScrollable(); })) << "the dialog, " << window->height() << " high, does not scroll";
+  auto* scroller = window->findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  // Once the window has the width the display gave it (in whole pixels of both).
+  EXPECT_TRUE(RunQtUntil([&] { return std::abs(OnDisplay(window, false).width() - window->width() * ratio) < ratio; }))
+      << "the window, " << window->width() << " wide, is " << OnDisplay(window, false).width() << " pixels wide on the display";
+  RunQtPosted();
+  EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
+      << "the dialog, " << window->width() << " wide, scrolls sideways in a viewport " << scroller->viewport()->width() << " wide";
 }
