@@ -490,6 +490,8 @@ defbutton    1   5  10   40  14  "OK"
       << "the frame stands at " << window->frameGeometry().y() << ", the room begins at " << room.top();
 }
 
+namespace {
+
 // The truth of the display, not the toolkit's idea of it: where a window stands on the screen, in
 // the display's pixels, by itself or with the frame a window manager put around it.
 QRect OnDisplay(QWidget* window, bool withFrame) {
@@ -516,6 +518,8 @@ QRect OnDisplay(QWidget* window, bool withFrame) {
   std::free(at);
   return place;
 }
+
+}  // namespace
 
 // Under a window manager, which frames a window only once it shows and may then put it back where
 // it first asked to stand: a tool dialog taller than the screen, centred over a window at the top
@@ -554,8 +558,8 @@ defbutton    1   5  10   40  14  "OK"
   };
   EXPECT_TRUE(RunQtUntil(framedInside)) << "the frame stands at " << OnDisplay(window, true).y() << " on the display";
 
-  // Only too tall, it scrolls only up and down: at a fractional scale the display's whole pixels
-  // may give the window a pixel less than it asked for.
+  // Only too tall, it scrolls only up and down, whatever the manager makes of its width (the one it
+  // first showed with) and the display's whole pixels at a fractional scale (a pixel less).
   ASSERT_TRUE(RunQtUntil([&] { return tall.IsScrollable(); })) << "the dialog, " << window->height() << " high, does not scroll";
   auto* scroller = window->findChild<QScrollArea*>();
   ASSERT_NE(scroller, nullptr);
