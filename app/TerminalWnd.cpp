@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -182,7 +184,7 @@ LRESULT CTerminalWnd::OnCreate() {
     tree->setUniformRowHeights(true);
   }
   m_editCommand.Create(this, IDC_TERMINAL_COMMAND, QRect());
-  m_fontCommand = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  m_fontCommand = QApplication::font();
   if (QWidget* edit = m_editCommand.GetWidget()) edit->setFont(m_fontCommand);
 
   m_stcButtonColumn.Create(this, IDC_STATIC, QRect());
@@ -219,14 +221,32 @@ LRESULT CTerminalWnd::OnCreate() {
 void CTerminalWnd::OnSize() {
   const QRect rc = GetClientRect();
   const int w = rc.width(), h = rc.height();
-  if (m_treeOutput.IsWindow()) m_treeOutput.MoveWindow(20, 0, std::max(0, w - 20), std::max(0, h - 20));
-  if (m_editCommand.IsWindow()) m_editCommand.MoveWindow(20, h - 20, std::max(0, w - 55), 20);
+  const QSize send = SendButtonSize();
+  const int row = send.height();
+  if (m_treeOutput.IsWindow()) m_treeOutput.MoveWindow(20, 0, std::max(0, w - 20), std::max(0, h - row));
+  if (m_editCommand.IsWindow()) m_editCommand.MoveWindow(20, h - row, std::max(0, w - 20 - send.width()), row);
   if (m_stcButtonColumn.IsWindow()) m_stcButtonColumn.MoveWindow(0, 0, 20, h);
-  if (m_btnSend.IsWindow()) m_btnSend.MoveWindow(w - 35, h - 20, 35, 20);
+  if (m_btnSend.IsWindow()) m_btnSend.MoveWindow(w - send.width(), h - row, send.width(), row);
   // The column's background stays under its icon buttons.
   for (CButton* button : {&m_btnClear, &m_btnFromFile, &m_btnPause}) {
     if (button->GetWidget()) button->GetWidget()->raise();
   }
+}
+
+QSize CTerminalWnd::SendButtonSize() const {
+  // 35 by 20 pixels, or as much more as the desktop's font needs for "Send" inside the button's
+  // edges as the style draws them (the command edit takes the same height).
+  constexpr QSize least(35, 20);
+  QWidget* button = m_btnSend.GetWidget();
+  if (!button) return least;
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.rect = QRect(QPoint(0, 0), least);
+  option.text = "Send";
+  const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  const QFontMetrics metrics(m_fontCommand);
+  return least.expandedTo(QSize(metrics.horizontalAdvance(option.text) + least.width() - contents.width(),
+                                metrics.height() + least.height() - contents.height()));
 }
 
 void CTerminalWnd::AddLine(QString line, LineKind kind) {

@@ -14,6 +14,7 @@
 // A command that could not go out (no link open, or a failed write) is listed as not sent.
 // Scripts run from a timer, so their delays never stop the window from handling messages.
 
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -139,6 +140,8 @@ class CTerminalWnd : public CWnd {
  private:
   LRESULT OnCreate();
   void OnSize();
+  // The Send button's size, whose height the command row takes.
+  QSize SendButtonSize() const;
   LRESULT OnRxMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
   void OnScriptTimer();

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QString>
 #include <QTreeWidget>
 
@@ -98,6 +104,37 @@ TEST(TerminalKeysTest, CtrlCInTheOutputListCopiesTheSelectedLine) {
   other.ignore();
   QCoreApplication::sendEvent(tree, &other);
   EXPECT_FALSE(other.isAccepted());
+}
+
+// The command row follows the desktop's font from 8 to 14 points: "Send" shows whole inside its
+// button as the style draws it, and the command edit has the height of a line of the font.
+TEST(TerminalLayoutTest, TheCommandRowHoldsItsTextsInTheDesktopsFont) {
+  const QFont before = QApplication::font();
+  for (const int pixels : {11, 13, 16, 19}) {
+    QFont font = before;
+    font.setPixelSize(pixels);
+    QApplication::setFont(font);
+    CWnd host;
+    ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 450, 260)));
+    CTerminalWnd terminal;
+    ASSERT_TRUE(terminal.Create(&host, 116, QRect(0, 0, 450, 260)));
+    auto* send = qobject_cast<QPushButton*>(terminal.GetDlgItem(IDC_TERMINAL_SEND)->GetWidget());
+    ASSERT_NE(send, nullptr);
+    QStyleOptionButton option;
+    option.initFrom(send);
+    option.text = send->text();
+    const QRect contents = send->style()->subElementRect(QStyle::SE_PushButtonContents, &option, send);
+    // The application's font stands for the desktop's here, as in every test program.
+    EXPECT_EQ(QFontInfo(send->font()).pixelSize(), pixels) << "the command row keeps a font of its own";
+    const QFontMetrics metrics(send->font());
+    EXPECT_LE(metrics.horizontalAdvance(send->text()), contents.width()) << pixels << " px: \"Send\" is cut";
+    EXPECT_LE(metrics.height(), contents.height()) << pixels << " px: \"Send\" is cut";
+    QWidget* edit = terminal.GetCommandEdit().GetWidget();
+    EXPECT_GE(edit->height(), QFontMetrics(edit->font()).height()) << pixels << " px: the command edit is lower than its text";
+    EXPECT_EQ(send->geometry().right(), terminal.GetWidget()->width() - 1) << pixels << " px";
+    EXPECT_LE(edit->geometry().right(), send->geometry().left()) << pixels << " px: the edit runs under Send";
+  }
+  QApplication::setFont(before);
 }
 
 }  // namespace
