@@ -216,8 +216,9 @@ CInfoPanel::CInfoPanel() {
     Rebuild();
     return 0;
   });
+  // No text: the receiver gave no limit for the corrections in use, and the scale is the panel's own.
   OnMessage(WM_TVX_INFO_CORRECTION_TIMEOUT, [this](WPARAM, LPARAM l) {
-    m_nCorrectionTimeout = InfoTextToInt(TextOf(l));
+    m_nCorrectionTimeout = l ? InfoTextToInt(TextOf(l)) : DEFAULT_CORRECTION_TIMEOUT;
     return 1;
   });
   OnMessage(WM_TVX_INFO_ROVER_CORRECTIONS, [this](WPARAM, LPARAM l) {

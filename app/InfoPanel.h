@@ -92,7 +92,8 @@ class CInfoPanel : public CWnd {
   QString m_strCorrectionsAge;
   QString m_strStatusImage = "res://IDR_NAVIGATION_CORVANTA_OFF";
   bool m_bRover = true;
-  int m_nCorrectionTimeout = 30;
+  static constexpr int DEFAULT_CORRECTION_TIMEOUT = 30;
+  int m_nCorrectionTimeout = DEFAULT_CORRECTION_TIMEOUT;
   std::array<QString, NAV_SUMMARY_FIELDS> m_arrNavSummary;
   markup::Context m_context;
   std::unique_ptr<markup::Element> m_pRoot;

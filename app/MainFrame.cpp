@@ -85,7 +85,7 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue, int mode) : m_catalo
     WatchReceiverLink();
     return 0;
   });
-  OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM, LPARAM code) { return OnConnectionChanged(code); });
+  OnMessage(WM_TVX_CONNECTION_CHANGED, [this](WPARAM w, LPARAM code) { return OnConnectionChanged(w, code); });
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM code, LPARAM pane) { return OnDockingPaneNotify(code, pane); });
   OnMessage(WM_TASKPANEL_NOTIFY, [this](WPARAM code, LPARAM item) {
     const auto* panelItem = reinterpret_cast<const CTaskPanelItem*>(item);

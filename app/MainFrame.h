@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -174,7 +175,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // The receiver is heard (connected, or messages came while watched): after an ending the open
   // views ask again for what they had asked it for.
   void ReceiverHeard();
-  LRESULT OnConnectionChanged(LPARAM code);
+  LRESULT OnConnectionChanged(WPARAM device, LPARAM code);
   void DeleteViewsAndTools();
   // Runs the event loop until neither logging nor the port is active (the logging dialog's end
   // and the disconnect tell the frame), or the limit passed; true when both ended.
@@ -204,6 +205,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // An ending (or the start) left no answer the views had asked for: they ask again once the
   // receiver is heard.
   bool m_bAskAgain = true;
+  // The devices whose opening notices came and whose closing ones did not yet: the links in use.
+  std::set<int> m_setOpenLinks;
   // The information panel's facts, from the frame's own hearing of the receiver.
   CInfoPanelFeed m_infoFeed;
   std::string m_strEthernetConnection;

@@ -131,12 +131,21 @@ void CMainFrame::ReceiverHeard() {
   }
 }
 
-LRESULT CMainFrame::OnConnectionChanged(LPARAM code) {
+LRESULT CMainFrame::OnConnectionChanged(WPARAM device, LPARAM code) {
+  // Notices carry the device's handle as an unsigned 32-bit value.
+  const int handle = static_cast<int>(static_cast<std::uint32_t>(device));
+  if (code == CONNECTION_PORT_OPENED || code == CONNECTION_FILE_OPENED || code == CONNECTION_ETHERNET_OPENED) {
+    m_setOpenLinks.insert(handle);
+    return 0;
+  }
+  if (code != CONNECTION_PORT_CLOSED && code != CONNECTION_FILE_CLOSED && code != CONNECTION_ETHERNET_CLOSED) return 0;
+  // Only the end of a link in use ends what it showed: a Stop with nothing playing closes no
+  // device, and what the receiver shows is not another device's.
+  if (m_setOpenLinks.erase(handle) == 0) return 0;
   // A playback is a link too: once it ended or stopped, what it showed is not live. A receiver
   // link that closed and was not opened again (as a loader reopens it at another rate) is gone:
   // the views have handled whatever it brought before its closing notice.
-  const bool receiverGone = (code == CONNECTION_PORT_CLOSED || code == CONNECTION_ETHERNET_CLOSED) && !IsReceiverLinkOpen();
-  if (code == CONNECTION_FILE_CLOSED || receiverGone) ShowNoLiveData(NO_RECEIVER_TEXT);
+  if (code == CONNECTION_FILE_CLOSED || !IsReceiverLinkOpen()) ShowNoLiveData(NO_RECEIVER_TEXT);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "io/LinkWatch.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "io/TVXVeviROPacket.h"
@@ -80,19 +81,33 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   for (const auto& [name, count] : counts) {
     SHeard& heard = m_mapHeard[name];
     if (count == heard.nCount) continue;
-    // Several that came since the last update share the time between; a time that spans a silence
-    // is no period, and the one learned before it stands.
-    if (heard.nCount > 0 && heard.nHeardMs >= m_nSilenceEndMs)
+    // Several that came since the last update share the time between; a time that spans a silence,
+    // or that an answer ends or begins, is no period, and the one learned before it stands.
+    if (heard.nCount > 0 && heard.nHeardMs >= m_nSilenceEndMs && !heard.bAsked && !heard.bAnswer)
       heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(count - heard.nCount);
+    heard.bAnswer = std::exchange(heard.bAsked, false);
     heard.nCount = count;
     heard.nHeardMs = nowMs;
   }
 }
 
-bool CLinkWatch::IsCurrent(const std::string& name) const {
+void CLinkWatch::NoteRequests(const std::string& requests) {
+  static constexpr std::string_view output = "[OUTPUT]", once = ",ONCE";
+  std::size_t begin = 0;
+  while (begin < requests.size()) {
+    const std::size_t end = std::min(requests.find_first_of("\r\n", begin), requests.size());
+    const std::string_view line = std::string_view(requests).substr(begin, end - begin);
+    if (line.size() > output.size() + once.size() && line.starts_with(output) && line.ends_with(once))
+      m_mapHeard["[" + std::string(line.substr(output.size(), line.size() - output.size() - once.size())) + "]"].bAsked = true;
+    begin = end + 1;
+  }
+}
+
+bool CLinkWatch::IsCurrent(const std::string& name, Pace pace) const {
   if (!m_bWatching) return false;
   const auto it = m_mapHeard.find(name);
   if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
   const SHeard& heard = it->second;
+  if (heard.nPeriodMs < 0 && pace == Pace::Slow) return true;
   return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * heard.nPeriodMs);
 }

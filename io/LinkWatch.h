@@ -8,11 +8,15 @@
 // The GUI thread brings the watch up to a moment of its state clock (Update) and asks it from then
 // on: how long no receiver message came, whether noise came meanwhile, and per message name
 // whether that message is still current. A message is current while it came within STALE_PERIODS
-// of its own period, and never less than QUIET_LIMIT_MS; one whose period is not known (heard once,
-// as an answer to "[OUTPUT]...,ONCE" is) stays current for QUIET_LIMIT_MS. A message's period is
-// learned from the time between two of its coming that spans no silence of the link: the gap a
-// silence leaves says nothing of the rate the receiver sends at. Times are only ever the
-// updater's, so tests move them by hand; the watch reads no clock.
+// of its own period, and never less than QUIET_LIMIT_MS. One whose period is not known yet (heard
+// once) is current for QUIET_LIMIT_MS when it is of the receiver's epochs (a solution, a
+// measurement), and until its period is known when it is a slow one (a list the receiver sends
+// every few seconds, or only when asked): the caller says which. A message's period is learned
+// from the time between two of its coming that spans no silence of the link (the gap a silence
+// leaves says nothing of the rate the receiver sends at) and that neither ends nor begins with an
+// answer to a request for it ("[OUTPUT]<name>,ONCE"): an answer comes when the user asks, not at
+// the receiver's rate. Times are only ever the updater's, so tests move them by hand; the watch
+// reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -35,6 +39,8 @@ class CLinkWatch {
   static constexpr std::int64_t STALE_PERIODS = 3;
   // Message names beyond this many are counted as messages but get no age of their own.
   static constexpr std::size_t MAX_NAMES = 256;
+  // How often the receiver sends a message: with every epoch, or seldom (see above).
+  enum class Pace { Epoch, Slow };
 
   // The receiver's live links by device handle, -1 for none; the connection manager sets them as
   // its port and Ethernet slots open and close. A watch that had no link starts afresh: its first
@@ -45,6 +51,9 @@ class CLinkWatch {
   // The next receiver message posts the message to the window, once (a silence can end at once,
   // not at the next tick). A newer request replaces an older one.
   void WakeOnNextMessage(HWND window, UINT message);
+  // The GUI thread: request lines on their way to the receiver; the next of each message they ask
+  // for ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]") is an answer, not a stream's.
+  void NoteRequests(const std::string& requests);
 
   // The GUI thread: the watch brought up to that moment of the state clock.
   void Update(std::int64_t nowMs);
@@ -54,8 +63,9 @@ class CLinkWatch {
   std::int64_t QuietMs() const { return m_bWatching ? m_nNowMs - m_nHeardMs : 0; }
   bool HeardNoise() const { return m_bWatching && m_nNoiseAtQuiet != m_nNoiseSeen; }
   // As of the last update: the message of that name came over the watched link recently enough
-  // (see above). False for a name it never brought, and while nothing is watched.
-  bool IsCurrent(const std::string& name) const;
+  // (see above), at the pace given. False for a name it never brought, and while nothing is
+  // watched.
+  bool IsCurrent(const std::string& name, Pace pace = Pace::Epoch) const;
 
   // The GUI thread: the port dialog found the receiver's link lost (a hang-up, a peer gone, a UDP
   // link silent too long). A firmware load that began before the count moved has lost its receiver.
@@ -63,11 +73,14 @@ class CLinkWatch {
   std::uint64_t LinksLost() const { return m_nLinksLost; }
 
  private:
-  // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown).
+  // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown);
+  // whether it was asked for since, and whether its last coming answered a request.
   struct SHeard {
     std::uint64_t nCount = 0;
     std::int64_t nHeardMs = 0;
     std::int64_t nPeriodMs = -1;
+    bool bAsked = false;
+    bool bAnswer = false;
   };
 
   // Under the lock (the handles are also read without it, to pass over a playback's packets at

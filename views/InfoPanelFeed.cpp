@@ -1,6 +1,5 @@
 #include "views/InfoPanelFeed.h"
 
-#include <optional>
 #include <vector>
 
 #include "io/LinkWatch.h"
@@ -167,10 +166,12 @@ void CInfoPanelFeed::OnSolution(const CTVXVeviROPacket& packet) {
 void CInfoPanelFeed::ShowSummary(const CKivoPVT1B& pvt) {
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
+  // The kind is the last valid solution's; a full layout names none. Its limit goes to the panel
+  // ahead of the summary, which draws it.
+  if (pvt.IsNavValid()) m_nCorrectionKind = CorrectionKindOf(pvt.GetNavModeByte());
+  ShowAgeLimit();
   const InfoNavSummary summary = NavSummaryOf(pvt);
   frame->SetInfoNavSummary(summary.data());
-  // The kind is the last valid solution's; a full layout names none.
-  if (pvt.IsNavValid()) m_nCorrectionKind = CorrectionKindOf(pvt.GetNavModeByte());
   frame->SetInfoRoverCorrections(pvt.IsNavValid() ? CorrectionKindText(m_nCorrectionKind) : " ");
 }
 
@@ -204,6 +205,8 @@ void CInfoPanelFeed::ShowNoSummary(const QString& reason) {
 }
 
 void CInfoPanelFeed::ShowNoLiveData(const QString& reason) {
+  m_ageLimits.Clear();
+  ShowAgeLimit();
   m_pHeld.reset();
   m_strShownSolution.clear();
   m_nShownWeek = -1;
@@ -253,9 +256,18 @@ void CInfoPanelFeed::OnCorrectionEcho(const CTVXVeviROPacket& packet) {
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoRoverCorrections(CorrectionFormatText(echo.GetType()));
 }
 
+// Every reply for the kind in use reaches the panel; one of another kind waits for its kind.
 void CInfoPanelFeed::OnAgeLimit(const std::string& name, const std::string& text) {
-  const std::optional<std::string> limit = CorrectionAgeLimit(m_nCorrectionKind, name, text);
-  if (!limit) return;
-  const QString shown = ViewText(*limit);
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetInfoCorrectionTimeout(&shown);
+  if (m_ageLimits.Note(name, text) != m_nCorrectionKind || m_nCorrectionKind == CORRECTION_KIND_NONE) return;
+  ShowAgeLimit(true);
+}
+
+void CInfoPanelFeed::ShowAgeLimit(bool again) {
+  const std::string limit = m_ageLimits.Of(m_nCorrectionKind);
+  if (limit == m_strShownLimit && !again) return;
+  m_strShownLimit = limit;
+  IMainFrameServices* frame = GetMainFrameServices();
+  if (!frame) return;
+  const QString shown = ViewText(limit);
+  frame->SetInfoCorrectionTimeout(limit.empty() ? nullptr : &shown);
 }

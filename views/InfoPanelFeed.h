@@ -63,8 +63,14 @@ class CInfoPanelFeed : public CWnd {
   // The panel without a fix: every summary text empty but the status, which names the reason.
   void ShowNoSummary(const QString& reason);
 
+  // The panel's limit of the corrections' age: the one of the kind in use, given to the panel when
+  // it changes, or again (none: the panel's own).
+  void ShowAgeLimit(bool again = false);
+
   CClosedLinks m_closedLinks;
   int m_nCorrectionKind = 0;
+  CCorrectionAgeLimits m_ageLimits;
+  std::string m_strShownLimit;
   bool m_bRoleSeen = false;
   // The name of the last solution shown ("[PVT1B]"), empty while the panel shows none.
   std::string m_strShownSolution;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 #include "controls/ReportTheme.h"
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
@@ -270,6 +272,10 @@ void CNewMessageViewNmea::OnOutputListing(const CTVXVeviROPacket& packet) {
     from = comma + 1;
   }
   if (fields.empty()) return;
+  if (std::exchange(m_bListingAwaited, false)) {
+    for (int row = 0; row < GetRowCount(); ++row)
+      if (GetRate(row) == RATE_UNKNOWN) SetRate(row, RATE_OFF);
+  }
   const std::string mode = fields.size() > 1 ? fields[1] : std::string();
   const std::string period = fields.size() > 2 ? fields[2] : std::string();
   for (std::size_t row = 0; row < m_astrCommandNames.size(); ++row) {
@@ -304,6 +310,7 @@ void CNewMessageViewNmea::CheckStreams(const CLinkWatch& watch) {
 // snapshot and stays.
 void CNewMessageViewNmea::OnNoLiveData(const QString&) {
   for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_UNKNOWN);
+  m_bListingAwaited = true;
   OnClearAllSentences();
 }
 

@@ -111,6 +111,9 @@ class CNewMessageViewNmea : public CMessageViewBase {
   std::vector<std::string> m_astrCommandNames;
   // The name of the sentence each row shows, empty while it shows none.
   std::vector<std::string> m_astrShownNames;
+  // The rates went with an ending: the next listing (the view asks again) is the whole of those on,
+  // and a sentence it leaves out is off.
+  bool m_bListingAwaited = false;
   CDockingPaneWnd m_paneManager;
   CXTPReportControl m_wndReport;
 };

@@ -38,18 +38,25 @@ int CorrectionKindOf(std::uint8_t modeByte) {
   }
 }
 
-// One "[PRDGPSTIMEOUT]" line per correction type: only the line of the kind in use sets the limit.
-std::optional<std::string> CorrectionAgeLimit(int kind, const std::string& name, const std::string& text) {
+// One "[PRDGPSTIMEOUT]" line per correction type.
+int CCorrectionAgeLimits::Note(const std::string& name, const std::string& text) {
+  int kind = CORRECTION_KIND_NONE;
+  std::string limit;
   if (name == "[RTKTIMEOUT]") {
-    if (kind != CORRECTION_KIND_RTK) return std::nullopt;
-    return GetAsciiField(text, 0);
+    kind = CORRECTION_KIND_RTK;
+    limit = GetAsciiField(text, 0);
+  } else if (name == "[PRDGPSTIMEOUT]") {
+    const std::string type = GetAsciiField(text, 0);
+    kind = type == "CVQRX" ? CORRECTION_KIND_QRX : type == "WAASEGNOS" ? CORRECTION_KIND_SBAS : type == "RTCM1" ? CORRECTION_KIND_RTCM : kind;
+    limit = GetAsciiField(text, 1);
   }
-  const char* type = kind == CORRECTION_KIND_QRX    ? "CVQRX"
-                     : kind == CORRECTION_KIND_SBAS ? "WAASEGNOS"
-                     : kind == CORRECTION_KIND_RTCM ? "RTCM1"
-                                                    : nullptr;
-  if (name != "[PRDGPSTIMEOUT]" || !type || GetAsciiField(text, 0) != type) return std::nullopt;
-  return GetAsciiField(text, 1);
+  if (kind != CORRECTION_KIND_NONE) m_limits[kind] = limit;
+  return kind;
+}
+
+std::string CCorrectionAgeLimits::Of(int kind) const {
+  const auto it = m_limits.find(kind);
+  return it == m_limits.end() ? std::string() : it->second;
 }
 
 CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD, parent) {
@@ -263,6 +270,7 @@ void CNewMessageViewPvt1b::ShowLayoutFields(const CKivoPVT1B& pvt) {
   }
   m_nCorrectionKind = CorrectionKindOf(modeByte);
   m_paneNavigationStatus.m_strCorrectionKind = CorrectionKindText(m_nCorrectionKind);
+  ShowAgeLimit();
   m_paneNavigationStatus.m_strSummary = m_strNavSummary;
   m_paneNavigationStatus.m_strNavMode = m_strNavMode;
   QString constellation = pvt.IsGpsUsed() ? "GPS" : "";
@@ -340,10 +348,14 @@ void CNewMessageViewPvt1b::OnCorvantaMode(const std::string& text) {
   m_paneNavigationStatus.Invalidate(FALSE);
 }
 
+// A limit of another kind than the one in use is kept for when the receiver changes to it.
 void CNewMessageViewPvt1b::OnAgeLimit(const std::string& name, const std::string& text) {
-  if (const std::optional<std::string> limit = CorrectionAgeLimit(m_nCorrectionKind, name, text)) {
-    m_paneNavigationStatus.m_strAgeLimit = ViewText(*limit);
-  }
+  if (m_ageLimits.Note(name, text) == m_nCorrectionKind && m_nCorrectionKind != CORRECTION_KIND_NONE) ShowAgeLimit();
+}
+
+void CNewMessageViewPvt1b::ShowAgeLimit() {
+  const std::string limit = m_ageLimits.Of(m_nCorrectionKind);
+  m_paneNavigationStatus.m_strAgeLimit = limit.empty() ? QString("n/a") : ViewText(limit);
 }
 
 void CNewMessageViewPvt1b::ShowNoSolution(const QString& reason) {
@@ -364,6 +376,7 @@ void CNewMessageViewPvt1b::OnStreamStale(const std::string&, const QString& reas
 void CNewMessageViewPvt1b::OnNoLiveData(const QString& reason) {
   ShowNoSolution(reason);
   m_paneNavigationStatus.m_bGpsMode = m_paneNavigationStatus.m_bGnssMode = false;
+  m_ageLimits.Clear();
   m_paneNavigationStatus.m_strAgeLimit.clear();
   m_panePvt.m_strNavRate.clear();
   m_panePvt.m_strMeasRate.clear();

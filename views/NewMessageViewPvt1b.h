@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <map>
 #include <string>
 
 #include "controls/DockingPaneWnd.h"
@@ -25,9 +25,21 @@ inline constexpr int CORRECTION_KIND_SBAS = 4;
 // nibble, correction source in the low one), and its text ("QRX ", "n/a " for none).
 int CorrectionKindOf(std::uint8_t modeByte);
 const char* CorrectionKindText(int kind);
-// The age limit a time-out reply sets for corrections of that kind: field 0 of "[RTKTIMEOUT]" for
-// RTK, field 1 of the "[PRDGPSTIMEOUT]" line of the kind's type; nothing for a reply of another kind.
-std::optional<std::string> CorrectionAgeLimit(int kind, const std::string& name, const std::string& text);
+
+// The receiver's age limits of corrections, by kind, as its time-out replies give them: field 0 of
+// "[RTKTIMEOUT]" for RTK, field 1 of the "[PRDGPSTIMEOUT]" line of each other kind's type. The
+// limit shown is the one of the corrections in use, whichever kind the receiver answered for first.
+class CCorrectionAgeLimits {
+ public:
+  // The kind a reply gives a limit for (CORRECTION_KIND_NONE for none), the limit noted.
+  int Note(const std::string& name, const std::string& text);
+  // The limit of that kind; empty while the receiver gave none.
+  std::string Of(int kind) const;
+  void Clear() { m_limits.clear(); }
+
+ private:
+  std::map<int, std::string> m_limits;
+};
 
 // The receiver time of the last compact solution (week -1: none yet). A receiver may send both
 // layouts together (PVT1B compact, PVT2B full): a full-layout solution within two throttle
@@ -92,6 +104,8 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   void OnAntennaHeight(const CTVXVeviROPacket& packet);
   void OnCorvantaMode(const std::string& text);
   void OnAgeLimit(const std::string& name, const std::string& text);
+  // The age limit of the corrections in use, "n/a" while the receiver gave none.
+  void ShowAgeLimit();
   void RepaintPanes();
 
   QString m_strNavSummary;
@@ -105,6 +119,7 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   CPVTPaneSolidEarth m_paneSolidEarth;
   CSolutionPlotPaneSatelliteLocations m_paneSolutionPlot;
   int m_nCorrectionKind = CORRECTION_KIND_NONE;
+  CCorrectionAgeLimits m_ageLimits;
   std::array<QString, 4> m_strStatus;
   // The last compact solution shown.
   SCompactSolutionTime m_compact;

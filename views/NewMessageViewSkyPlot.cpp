@@ -22,7 +22,8 @@ constexpr int kConstellationWidth = 170;
 CNewMessageViewSkyPlot::CNewMessageViewSkyPlot(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[CHNLSTATUS1B]", "[CVSATLIST1B]"}) AddStream(keyword);
+  AddStream("[CHNLSTATUS1B]");
+  AddStream("[CVSATLIST1B]", true);
   AddMessage("[PVT1B]");
   CreatePanes();
 }

@@ -7,12 +7,22 @@
 // solution heard once or right after a silence goes stale as any other, and a paused playback
 // says so. The values are read where the user sees them (cells, texts, gauge needles, plotted
 // satellites, the corrections-age marker, the battery panes), each of a kind; a live view shows
-// every kind its row names. A view of the catalogue without a row fails.
+// every kind its row names. A view of the catalogue without a row fails. The converse holds too:
+// what a user does that is no ending (every window opened and closed, every Refresh, Close All,
+// a rate or a navigation mode changed) leaves every value shown.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTimer>
+#include <QToolBar>
 
 #include <atomic>
 #include <functional>
@@ -26,7 +36,9 @@
 
 #include "app/InfoPanel.h"
 #include "app/Resource.h"
+#include "dialogs/ConfigureNavModeDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
+#include "dialogs/base/ConfigureBaseDlg.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/common/PumpUntil.h"
@@ -55,13 +67,21 @@ constexpr std::uint16_t kWeek = 2300;
 
 std::uint32_t TowMsOf(std::uint32_t second) { return 300000 + second * 1000; }
 
+// What a second of the receiver leaves out, or brings besides, or how it differs.
+enum SecondParts : unsigned { EVERYTHING = 0, NO_FIX = 1, NO_SOLUTION = 2, WITH_ANSWERS = 4, NO_LIST = 8, SBAS_FIX = 16 };
+
+// The fix of the receiver: with Corvanta corrections, or with SBAS ones once those are off.
+std::uint8_t FixModeOf(unsigned parts) {
+  return (parts & SBAS_FIX) ? CSimSkyMessages::MODE_DGPS_WAAS : CSimSkyMessages::MODE_CORVANTA_DUAL;
+}
+
 // One message of the receiver at a second of its run ("PVT1B", "NMEAGGA"); empty for one it does
 // not send.
-std::string ReceiverMessage(const std::string& name, std::uint32_t second) {
+std::string ReceiverMessage(const std::string& name, std::uint32_t second, unsigned parts = EVERYTHING) {
   static const CSimSky sky;
   const CSimSkyMessages messages(sky);
   const std::uint32_t towMs = TowMsOf(second);
-  if (name == "PVT1B") return messages.Pvt(kWeek, towMs, CSimSkyMessages::MODE_CORVANTA_DUAL);
+  if (name == "PVT1B") return messages.Pvt(kWeek, towMs, FixModeOf(parts));
   if (name == "CVSTATUS1B" || name == "CVSATLIST1B") {
     CSimCorvanta corvanta;
     corvanta.SetGpsTime(kWeek, towMs);
@@ -84,26 +104,23 @@ const std::map<std::string, std::string>& Answers() {
       {"[PROCESSRATE]", "[PROCESSRATE]1,1\r\n"},
       {"[ANTENNAHEIGHT]", "[ANTENNAHEIGHT]ON,1234,-5,60\r\n"},
       {"[CORVANTAMODE]", "[CORVANTAMODE]GNSS\r\n"},
-      {"[PRDGPSTIMEOUT]", "[PRDGPSTIMEOUT]CVQRX,60\r\n"},
+      {"[PRDGPSTIMEOUT]", "[PRDGPSTIMEOUT]CVQRX,600\r\n[PRDGPSTIMEOUT]WAASEGNOS,300\r\n"},
       {"[BATSTAT]", "[BATSTAT]EXT,1,12.6,8.1,21.5,GOOD,7.2,35.0,LOW\r\n"},
   };
   return answers;
 }
 
-// What a second of the receiver leaves out, or brings besides.
-enum SecondParts : unsigned { EVERYTHING = 0, NO_FIX = 1, NO_SOLUTION = 2, WITH_ANSWERS = 4 };
-
 // One second of the receiver: every message the views show at their rates (the satellite list
-// every ten seconds, ahead of the status in its epoch, as the receiver sends them); a log of it
-// holds the answers too.
+// every ten seconds, ahead of the status in its epoch, as the receiver sends them, unless it
+// sends the list only when asked); a log of it holds the answers too.
 std::string ReceiverSecond(std::uint32_t second, unsigned parts = EVERYTHING) {
   static const CSimSky sky;
   const CSimSkyMessages messages(sky);
   std::string bytes;
   if (parts & NO_FIX) bytes += messages.PvtWithoutFix(kWeek, TowMsOf(second), CSimSkyMessages::MODE_CORVANTA_DUAL);
-  else if (!(parts & NO_SOLUTION)) bytes += ReceiverMessage("PVT1B", second);
+  else if (!(parts & NO_SOLUTION)) bytes += ReceiverMessage("PVT1B", second, parts);
   std::vector<std::string> names = {"CHNLSTATUS1B", "MEAS1B"};
-  if (second % 10 == 0) names.push_back("CVSATLIST1B");
+  if (second % 10 == 0 && !(parts & NO_LIST)) names.push_back("CVSATLIST1B");
   for (const char* name : {"CVSTATUS1B", "NMEAGGA", "NMEARMC", "RTKRADIOSTATUS1B"}) names.push_back(name);
   for (const std::string& name : names) bytes += ReceiverMessage(name, second);
   if (parts & WITH_ANSWERS) {
@@ -178,7 +195,7 @@ Values PvtShows(CMessageViewBase& view) {
   const CPVTPaneNavigationStatus& n = pvt.GetPaneNavigationStatus();
   for (const QString* text : {&n.m_strNavMode, &n.m_strConstellation, &n.m_strCorrectionKind}) Add(values, "status", *text);
   Add(values, "correction age", n.m_strCorrectionAge);
-  Add(values, "age limit", n.m_strAgeLimit);
+  if (n.m_strAgeLimit != "n/a") Add(values, "age limit", n.m_strAgeLimit);
   if (n.m_bGpsMode || n.m_bGnssMode) Add(values, "engine mode", n.m_bGnssMode ? "GNSS" : "GPS");
   const CPVTPaneAntenna& a = pvt.GetPaneAntenna();
   for (const QString* text : {&a.m_strPhaseCenter, &a.m_strSlantRange, &a.m_strRadius}) Add(values, "antenna", *text);
@@ -240,10 +257,14 @@ Values SkyPlotShows(CMessageViewBase& view) {
 Values NmeaShows(CMessageViewBase& view) {
   auto& nmea = dynamic_cast<CNewMessageViewNmea&>(view);
   Values values;
+  bool everyRate = true;
   for (int row = 0; row < nmea.GetRowCount(); ++row) {
     Add(values, "sentence", nmea.GetSentence(row));
     if (nmea.GetRate(row) != RATE_UNKNOWN && nmea.GetRate(row) != RATE_OFF) Add(values, "rate", nmea.GetSentenceId(row));
+    everyRate = everyRate && nmea.GetRate(row) != RATE_UNKNOWN;
   }
+  // An off sentence's rate is a value too: "Off", not "??".
+  if (everyRate) Add(values, "every rate", "known");
   return values;
 }
 
@@ -315,7 +336,7 @@ const std::map<int, ViewRow>& ViewRows() {
         PaneOf<CNewMessageViewReceiverOptions>(CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO)}},
       {IDS_VIEW_SKYPLOT,
        {SkyPlotShows, {"satellite"}, {}, PaneOf<CNewMessageViewSkyPlot>(CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS)}},
-      {IDS_VIEW_NMEA, {NmeaShows, {"sentence"}, {"rate"}, PaneOf<CNewMessageViewNmea>(CNewMessageViewNmea::IDP_SENTENCES)}},
+      {IDS_VIEW_NMEA, {NmeaShows, {"sentence"}, {"rate", "every rate"}, PaneOf<CNewMessageViewNmea>(CNewMessageViewNmea::IDP_SENTENCES)}},
       {IDS_VIEW_RAW_DATA, {RawDataShows, {"last line"}, {}, nullptr}},
       {IDS_VIEW_RTK, {RtkShows, {"radio"}, {}, nullptr}},
       {IDS_VIEW_WIZARD, {WizardShows, {"mode", "channel", "network", "position"}, {}, nullptr}},
@@ -379,10 +400,12 @@ struct ConditionCase {
 };
 void PrintTo(const ConditionCase& c, std::ostream* out) { *out << c.name; }
 
-class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamInterface<ConditionCase> {
+// The frame of a mode with every view of the catalogue active, and what the tests of what it shows
+// do with it.
+class LiveValuesFixture : public ReceiverLinkFixture {
  protected:
-  void SetUp() override {
-    BuildShownFrame(GetParam().mode);
+  void ShowEveryView(int mode) {
+    BuildShownFrame(mode);
     // Every view of the catalogue is active (the frame makes those of its mode).
     for (const CatalogueRow& row : frame->GetCatalogue()) {
       if (!row.IsView() || !row.InMode(frame->GetMode())) continue;
@@ -399,7 +422,10 @@ class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamIn
       if (const auto answer = Answers().find(line); answer != Answers().end()) return answer->second;
       const std::string output = "[OUTPUT]", once = ",ONCE";
       if (line.rfind(output, 0) == 0 && line.size() > output.size() + once.size() && line.ends_with(once))
-        return ReceiverMessage(line.substr(output.size(), line.size() - output.size() - once.size()), m_nSecond);
+        return ReceiverMessage(line.substr(output.size(), line.size() - output.size() - once.size()), m_nSecond, m_nParts);
+      // Without its Corvanta corrections the receiver falls back on SBAS ones.
+      if (line == "[PRDGPSMODE]CVQRX,OFF") m_nParts |= SBAS_FIX;
+      if (line == "[PRDGPSMODE]CVQRX,ON") m_nParts &= ~SBAS_FIX;
       return std::nullopt;
     });
     return sim;
@@ -409,7 +435,7 @@ class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamIn
   void Send(CSimReceiver& sim, std::uint32_t first, std::uint32_t count, unsigned parts = EVERYTHING) {
     for (std::uint32_t second = first; second < first + count; ++second) {
       m_nSecond = second;
-      sim.Send(ReceiverSecond(second, parts));
+      sim.Send(ReceiverSecond(second, parts | m_nParts));
     }
   }
 
@@ -546,7 +572,14 @@ class LiveValuesTest : public ReceiverLinkFixture, public ::testing::WithParamIn
   }
 
   std::atomic<std::uint32_t> m_nSecond{0};
+  // How the receiver's seconds differ from its plain ones (the receiver thread reads it too).
+  std::atomic<unsigned> m_nParts{EVERYTHING};
   TempDir m_dir;
+};
+
+class LiveValuesTest : public LiveValuesFixture, public ::testing::WithParamInterface<ConditionCase> {
+ protected:
+  void SetUp() override { ShowEveryView(GetParam().mode); }
 };
 
 }  // namespace
@@ -696,3 +729,179 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionCase{"WizardPlaybackEnd", FRAME_MODE_RTK_WIZARD, Condition::PlaybackEnd},
                     ConditionCase{"WizardCloseAllAndReopen", FRAME_MODE_RTK_WIZARD, Condition::CloseAllAndReopen}),
     [](const testing::TestParamInfo<ConditionCase>& info) { return std::string(info.param.name); });
+
+// The converse: what a user does that is no ending blanks nothing. Through one connected frame, the
+// receiver streaming at its rates (the satellite list every ten seconds, or only when asked), each
+// action of the table runs in turn; what the views, the panel and the status bar showed of the
+// receiver is still shown at once, and after every second of the receiver that follows (however
+// many seconds a row runs, the values come back from no message the test has not sent), but for
+// Close All and a Refresh, whose views show theirs again with the receiver's next second.
+enum class ListPace { Streamed, AskedOnly };
+
+struct KeptCase {
+  const char* name;
+  ListPace list;
+};
+void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+
+// The menus' and the tool strip's commands that are not opened and closed as a row: what ends
+// the link or the program, and what only toggles the frame's own panes (Close All is a row).
+const std::set<UINT> kNotOpened = {ID_APP_EXIT, ID_WINDOWS_CLOSE_ALL, ID_VIEW_STATUS_BAR};
+
+class KeptValuesTest : public LiveValuesFixture, public ::testing::WithParamInterface<KeptCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ShowEveryView(FRAME_MODE_ADVANCED));
+    if (GetParam().list == ListPace::AskedOnly) m_nParts = NO_LIST;
+  }
+
+  // An action of the user, and how many of the receiver's seconds follow it: enough for each of
+  // its messages to have come again (the list's ten for an action that asks again or changes what
+  // the receiver sends).
+  struct Row {
+    std::string name;
+    std::function<void()> act;
+    int seconds = 3;
+    // What it shows comes again with the receiver's next second: a reopened view has heard nothing
+    // meanwhile, and a Refresh clears what it asks for again (the NMEA sentences, the versions).
+    bool asksAgain = false;
+  };
+
+  // Every window a command opens, closed again as a user closes it: a modal one cancelled from
+  // inside its loop, a tool dialog by its Close button, another hidden.
+  void OpenAndClose(const std::function<void()>& command) {
+    std::set<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+      QWidget* open = QApplication::activeModalWidget();
+      if (!open || !open->isVisible()) return;
+      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
+      else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
+    });
+    watcher.start();
+    command();
+    watcher.stop();
+    ASSERT_TRUE(PumpPosted());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
+      auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(w));
+      if (dialog && dialog->GetDlgItem(IDC_BTN_CLOSE)) Click(*dialog, IDC_BTN_CLOSE);
+      else w->hide();
+    }
+    ASSERT_TRUE(PumpPosted());
+  }
+
+  std::vector<Row> Rows() {
+    std::vector<Row> rows;
+    // The menus' commands, then the tool strip's (the navigator's items are the menus' commands).
+    std::vector<QAction*> commands;
+    for (QAction* title : frame->MainWindow()->menuBar()->actions())
+      for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{})
+        if (!item->isSeparator() && !item->menu()) commands.push_back(item);
+    for (QAction* button : frame->GetDockBarTools().GetToolBar()->Bar()->actions())
+      if (!button->isSeparator()) commands.push_back(button);
+    for (QAction* action : commands) {
+      if (kNotOpened.count(action->data().toUInt())) continue;
+      rows.push_back({"\"" + QString(action->text()).remove('&').toStdString() + "\" opened and closed",
+                      [this, action] { OpenAndClose([action] { action->trigger(); }); }});
+    }
+    rows.push_back({"Simulation opened and closed", [this] {
+                      frame->ShowToolDialog(IDS_TOOL_SIMULATION);
+                      Click(Playback(), IDC_BTN_CLOSE);
+                    }});
+    rows.push_back({"Simulation's Play refused, closed", [this] {
+                      frame->ShowToolDialog(IDS_TOOL_SIMULATION);
+                      Playback().OnBtnPlay();
+                      EXPECT_EQ(boxes.Last().text, "Please close the port before running a simulation!");
+                      Click(Playback(), IDC_BTN_CLOSE);
+                    }, 10});
+    for (const auto& view : frame->GetViews()) {
+      const RefreshPane& refresh = ViewRows().at(view->GetViewId()).refresh;
+      if (!refresh) continue;
+      rows.push_back({view->GetTitle().toStdString() + "'s Refresh", [refresh, view = view.get()] {
+                        CDockingPane* pane = refresh(*view);
+                        ASSERT_TRUE(pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
+                      }, 10, true});
+    }
+    rows.push_back({"an NMEA rate changed", [this] {
+                      auto& nmea = dynamic_cast<CNewMessageViewNmea&>(*frame->FindView(IDS_VIEW_NMEA));
+                      for (int row = 0; row < nmea.GetRowCount(); ++row)
+                        if (nmea.GetSentenceId(row) == "$GPZDA") nmea.SendRateCommand(row, RATE_5HZ);
+                    }});
+    rows.push_back({"Corvanta corrections turned off in Navigation Modes", [this] {
+                      frame->ShowToolDialog(IDS_TOOL_NAV_MODES);
+                      CConfigureBaseDlg& modes = *frame->FindToolDialog(IDS_TOOL_NAV_MODES);
+                      for (const UINT id : {CConfigureNavModeDlg::IDC_RTCM1_OFF, CConfigureNavModeDlg::IDC_WAASEGNOS_ON,
+                                            CConfigureNavModeDlg::IDC_CVQRX_OFF})
+                        Click(modes, id);
+                      Click(modes, CConfigureNavModeDlg::IDC_BTN_APPLY);
+                      Click(modes, IDC_BTN_CLOSE);
+                    }, 10});
+    rows.push_back({"Close All and reopen", [this] {
+                      frame->CloseAllViews();
+                      ASSERT_TRUE(PumpPosted());
+                      for (const CDynamicToolbarItem& item : frame->GetViewItems()) frame->ShowView(item.id);
+                    }, 10, true});
+    return rows;
+  }
+
+  // Every kind each shows of the receiver is shown now, without waiting for anything.
+  void ExpectShownNow() {
+    const std::map<std::string, Kinds> expected = LiveKinds(true);
+    std::string missing;
+    const std::map<std::string, Values> shown = Shown();
+    for (const auto& [name, values] : shown) {
+      const Kinds kinds = KindsOf(values);
+      for (const std::string& kind : expected.at(name))
+        if (!kinds.count(kind)) missing += " " + name + " " + kind + ";";
+    }
+    EXPECT_TRUE(missing.empty()) << "gone:" << missing << "\n" << Describe(shown);
+  }
+
+  // The age limit the PVT view and the panel show is the one of the corrections in use.
+  void ExpectAgeLimitOfTheFix() {
+    const bool sbas = (m_nParts & SBAS_FIX) != 0;
+    auto& pvt = dynamic_cast<CNewMessageViewPvt1b&>(*frame->FindView(IDS_VIEW_PVT));
+    EXPECT_EQ(pvt.GetPaneNavigationStatus().m_strCorrectionKind.toStdString(), sbas ? "SBAS " : "QRX ");
+    EXPECT_EQ(pvt.GetPaneNavigationStatus().m_strAgeLimit.toStdString(), sbas ? "300" : "600");
+    EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetCorrectionTimeout(), sbas ? 300 : 600);
+  }
+
+  std::uint32_t m_nNext = 10;
+};
+
+TEST_P(KeptValuesTest, NothingAUserDoesBlanksWhatTheReceiverShows) {
+  auto sim = StartReceiver();
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, m_nNext, true));
+  m_nNext += 3;
+  // The receiver heard long enough for the list's period to be known (when it streams it).
+  const auto seconds = [&](int count) {
+    for (int i = 0; i < count; ++i, ++m_nNext) {
+      Send(*sim, m_nNext, 1);
+      ASSERT_NO_FATAL_FAILURE(AwaitSecond(m_nNext));
+      Tick();
+      ASSERT_TRUE(PumpPosted());
+      ExpectAllLive(true);
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(seconds(18));
+  ExpectAgeLimitOfTheFix();
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(row.act());
+    ASSERT_TRUE(PumpPosted());
+    if (!row.asksAgain) ExpectShownNow();
+    ASSERT_NO_FATAL_FAILURE(seconds(row.seconds));
+    ExpectAgeLimitOfTheFix();
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(Port().IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, KeptValuesTest,
+                         testing::Values(KeptCase{"ListStreamed", ListPace::Streamed}, KeptCase{"ListAskedOnly", ListPace::AskedOnly}),
+                         [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });

@@ -156,6 +156,41 @@ TEST_F(LinkWatchTest, PeriodsSpanNoSilenceAndAMessageHeardOnceIsCurrentForThreeS
   EXPECT_EQ(Watch().QuietMs(), 0);
 }
 
+// A slow message (the caller says which) is current from its first coming until its second shows
+// its period, then for three periods; one of the receiver's epochs heard once is current for three
+// seconds. An answer to a request for a message ("[OUTPUT]<name>,ONCE") teaches no period: one
+// that comes only when asked stays current while the link lives, however often it was asked.
+TEST_F(LinkWatchTest, ASlowMessageStaysCurrentAndAnAnswerTeachesNoPeriod) {
+  using Pace = CLinkWatch::Pace;
+  SubscribeAll();
+  // Seconds in which only the link lives, the message current through them at a slow pace (or
+  // not), and at the epochs' pace for as long as given.
+  const auto seconds = [&](int count, const std::string& name, bool slow, int epochHoldS) {
+    for (int s = 1; s <= count; ++s) {
+      Arrive("[OK]\r\n");
+      Second();
+      EXPECT_EQ(Watch().IsCurrent(name, Pace::Slow), slow) << name << " " << s << " s after its last, slow";
+      EXPECT_EQ(Watch().IsCurrent(name, Pace::Epoch), s < epochHoldS) << name << " " << s << " s after its last, of the epochs";
+    }
+  };
+  // Sent every ten seconds.
+  Arrive("[RTKMODE]ROVER,A\r\n");
+  Second();
+  seconds(9, "[RTKMODE]", true, 3);
+  Arrive("[RTKMODE]ROVER,A\r\n");
+  Second();
+  seconds(29, "[RTKMODE]", true, 30);
+  seconds(1, "[RTKMODE]", false, 0);
+  // Sent only when asked: twice, two seconds apart.
+  for (int i = 0; i < 2; ++i) {
+    Watch().NoteRequests("[RTKMODE]\r\n[OUTPUT]VERSION,ONCE\r\n");
+    Arrive("[VERSION]NAV,1.0\r\n");
+    Second();
+    if (i == 0) seconds(2, "[VERSION]", true, 3);
+  }
+  seconds(12, "[VERSION]", true, 3);
+}
+
 // Whoever asked is woken by the next receiver message, once; noise wakes nobody.
 TEST_F(LinkWatchTest, TheNextMessageWakesWhoeverAskedOnce) {
   TestWindow woken;

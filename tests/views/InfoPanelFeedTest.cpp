@@ -157,21 +157,47 @@ TEST_F(InfoPanelFeedTest, ASolutionThatStoppedComingGoesStale) {
   EXPECT_FALSE(FeedAndTake(PvtFrame(2300, 7000, Corrected()).Build()).empty());
 }
 
+// The panel's limit is the one the receiver gave for the corrections in use, whenever it gave it
+// (a Refresh before the first solution too): a change of kind brings that kind's limit, or the
+// panel's own while the receiver gave none, and an ending takes them all.
 TEST_F(InfoPanelFeedTest, TheAgeLimitOfTheCorrectionsInUse) {
-  // No corrections yet: no reply is a limit.
-  EXPECT_THAT(FeedAndTake("[RTKTIMEOUT]30\r\n"), IsEmpty());
-  EXPECT_THAT(FeedAndTake("[PRDGPSTIMEOUT]CVQRX,60\r\n"), IsEmpty());
-
-  Feed(PvtFrame(2300, 5000, Corrected()).Build());  // QRX
-  EXPECT_THAT(FeedAndTake("[PRDGPSTIMEOUT]RTCM1,90\r\n"), IsEmpty());
-  EXPECT_THAT(FeedAndTake("[RTKTIMEOUT]30\r\n"), IsEmpty());
-  EXPECT_THAT(FeedAndTake("[PRDGPSTIMEOUT]CVQRX,60\r\n"), ElementsAre("SetInfoCorrectionTimeout(60)"));
-
-  PvtValues rtk = Corrected();
+  PvtValues qrx = Corrected(), rtk = Corrected(), sbas = Corrected();
   rtk.modeByte = 0x34;
-  Feed(PvtFrame(2300, 7000, rtk).Build());
-  EXPECT_THAT(FeedAndTake("[PRDGPSTIMEOUT]RTCM1,90\r\n"), IsEmpty());
-  EXPECT_THAT(FeedAndTake("[RTKTIMEOUT]45,1\r\n"), ElementsAre("SetInfoCorrectionTimeout(45)"));
+  sbas.modeByte = 0x10;
+  struct Step {
+    const char* reply;
+    const PvtValues* fix;
+    bool ending;
+    std::vector<std::string> limits;
+  };
+  const Step steps[] = {
+      {"[RTKTIMEOUT]30\r\n", nullptr, false, {}},
+      {"[PRDGPSTIMEOUT]CVQRX,60\r\n", nullptr, false, {}},
+      {nullptr, &qrx, false, {"SetInfoCorrectionTimeout(60)"}},
+      {"[PRDGPSTIMEOUT]RTCM1,90\r\n", nullptr, false, {}},
+      {"[RTKTIMEOUT]30\r\n", nullptr, false, {}},
+      {"[PRDGPSTIMEOUT]CVQRX,60\r\n", nullptr, false, {"SetInfoCorrectionTimeout(60)"}},
+      {nullptr, &qrx, false, {}},
+      {nullptr, &sbas, false, {"SetInfoCorrectionTimeout(null)"}},
+      {"[PRDGPSTIMEOUT]WAASEGNOS,300\r\n", nullptr, false, {"SetInfoCorrectionTimeout(300)"}},
+      {nullptr, &qrx, false, {"SetInfoCorrectionTimeout(60)"}},
+      {nullptr, &rtk, false, {"SetInfoCorrectionTimeout(30)"}},
+      {"[RTKTIMEOUT]45,1\r\n", nullptr, false, {"SetInfoCorrectionTimeout(45)"}},
+      {nullptr, nullptr, true, {"SetInfoCorrectionTimeout(null)"}},
+      {nullptr, &rtk, false, {}},
+  };
+  std::uint32_t towMs = 5000;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    m_shell.ClearCalls();
+    if (step.reply) Feed(std::string(step.reply));
+    if (step.fix) Feed(PvtFrame(2300, towMs += 2000, *step.fix).Build());
+    if (step.ending) m_feed.ShowNoLiveData("No receiver");
+    std::vector<std::string> limits;
+    for (const std::string& call : m_shell.Calls())
+      if (call.rfind("SetInfoCorrectionTimeout", 0) == 0) limits.push_back(call);
+    EXPECT_EQ(limits, step.limits) << "step " << i;
+  }
 }
 
 TEST_F(InfoPanelFeedTest, TheRtkRoleReachesThePanelOnlyOnceARoleWasSeen) {

@@ -323,6 +323,31 @@ TEST_F(PvtViewTest, TheTimeOutOfTheCorrectionsInUseIsTheAgeLimit) {
   Feed(std::string("[PVT1B]\x05\x00xx", 11));
   EXPECT_EQ(m_view->GetCorrectionKind(), CORRECTION_KIND_RTK);
   EXPECT_TRUE(m_shell.Calls().empty());
+
+  // The receiver changes its corrections: the limit is the new kind's, whenever it was answered,
+  // and "n/a" while it was not; an ending takes every limit with it.
+  PvtValues sbas = Compact();
+  sbas.modeByte = 0x10;
+  const struct {
+    const char* reply;
+    const PvtValues* fix;
+    bool ending;
+    const char* limit;
+  } steps[] = {
+      {nullptr, &sbas, false, "n/a"},
+      {"[PRDGPSTIMEOUT]WAASEGNOS,300\r\n", nullptr, false, "300"},
+      {nullptr, &rtk, false, "45"},
+      {nullptr, &sbas, false, "300"},
+      {nullptr, nullptr, true, ""},
+      {nullptr, &rtk, false, "n/a"},
+  };
+  std::uint32_t towMs = 7000;
+  for (const auto& step : steps) {
+    if (step.reply) Feed(std::string(step.reply));
+    if (step.fix) Feed(PvtFrame(2300, towMs += 2000, *step.fix).Build());
+    if (step.ending) m_view->ShowNoLiveData("No receiver");
+    EXPECT_EQ(m_view->GetPaneNavigationStatus().m_strAgeLimit.toStdString(), step.limit) << (step.reply ? step.reply : "a fix");
+  }
 }
 
 TEST_F(PvtViewTest, EveryPaneRefreshButtonSendsTheSixRequestsToEachOpenLink) {

@@ -89,8 +89,9 @@ bool CMessageViewBase::AddMessage(const std::string& keyword) {
   return CTVXVeviROConfigurator::GetInstance()->AddListener(GetSafeHwnd());
 }
 
-bool CMessageViewBase::AddStream(const std::string& keyword) {
+bool CMessageViewBase::AddStream(const std::string& keyword, bool slow) {
   m_astrStreams.push_back(keyword);
+  if (slow) m_setSlowStreams.insert(keyword);
   return AddMessage(keyword);
 }
 
@@ -125,9 +126,13 @@ void FollowConnectionChange(const std::vector<std::string>& keywords, HWND windo
       case CONNECTION_PORT_OPENED: manager->SubscribePort(keyword, window, RECEIVER_PORT_INDEX); break;
       case CONNECTION_FILE_OPENED: manager->SubscribeFileDevice(keyword, window); break;
       case CONNECTION_ETHERNET_OPENED: manager->SubscribeEthernet(keyword, window); break;
+      // A slot closed with no device in it (a Stop with nothing playing) names none, which the
+      // registry would take for every device: the receiver's link would go silent.
       case CONNECTION_PORT_CLOSED:
       case CONNECTION_FILE_CLOSED:
-      case CONNECTION_ETHERNET_CLOSED: manager->UnsubscribeDevice(keyword, window, device); break;
+      case CONNECTION_ETHERNET_CLOSED:
+        if (device >= 0) manager->UnsubscribeDevice(keyword, window, device);
+        break;
       default: break;
     }
   }
@@ -198,6 +203,7 @@ bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
 
 void CMessageViewBase::SendCommand(const std::string& command) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) manager->GetLinkWatch().NoteRequests(command);
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SendCommand(command, GetSafeHwnd(), RECEIVER_PORT_INDEX);
   if (manager->IsEthernetOpen()) manager->SendEthernetCommand(command, GetSafeHwnd());
 }
@@ -229,7 +235,7 @@ void CMessageViewBase::OnNoLiveData(const QString&) {}
 
 void CMessageViewBase::CheckStreams(const CLinkWatch& watch) {
   for (auto it = m_setShownStreams.begin(); it != m_setShownStreams.end();) {
-    if (watch.IsCurrent(*it)) {
+    if (watch.IsCurrent(*it, m_setSlowStreams.count(*it) ? CLinkWatch::Pace::Slow : CLinkWatch::Pace::Epoch)) {
       ++it;
       continue;
     }

@@ -105,7 +105,8 @@ class CMessageViewBase : public CDialog {
   // True when the packet is to be delivered now (see the throttle in the source).
   bool PassThrottle(const CTVXVeviROPacket* packet);
   // Sends the text unchanged (callers end each line "\r\n") to the receiver port and to the
-  // Ethernet link, each when it is open; nothing when neither is.
+  // Ethernet link, each when it is open; nothing when neither is. The link watch learns what the
+  // lines ask for.
   void SendCommand(const std::string& command);
   using CWnd::SendCommand;
   // Sends request lines whose answers the view shows (a Refresh's, the NMEA listing's) and keeps
@@ -149,8 +150,9 @@ class CMessageViewBase : public CDialog {
   // What ShowNoLiveData shows; nothing in a view of no present state.
   virtual void OnNoLiveData(const QString& reason);
   // A message the receiver sends at a rate of its own (not a reply) whose values the view shows:
-  // they go stale when it stops coming while the link lives on. Its keyword is added too.
-  bool AddStream(const std::string& keyword);
+  // they go stale when it stops coming while the link lives on (a slow one not before its second
+  // coming has shown how often it comes: see CLinkWatch). Its keyword is added too.
+  bool AddStream(const std::string& keyword, bool slow = false);
   // What a stream's stopping leaves: its values go (the text says which message stopped); the
   // base does nothing.
   virtual void OnStreamStale(const std::string& keyword, const QString& reason);
@@ -200,6 +202,7 @@ class CMessageViewBase : public CDialog {
   bool m_bReopening = false;
   // The view's streams, and those of them it showed since they last went stale.
   std::vector<std::string> m_astrStreams;
+  std::set<std::string> m_setSlowStreams;
   std::set<std::string> m_setShownStreams;
   CClosedLinks m_closedLinks;
 
