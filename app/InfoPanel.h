@@ -58,6 +58,8 @@ class CInfoPanel : public CWnd {
   const QString& GetRoverCorrections() const { return m_strRoverCorrections; }
   const QString& GetBaseCorrections() const { return m_strBaseCorrections; }
   bool IsRover() const { return m_bRover; }
+  // The scale of the corrections' age while the receiver gave no limit for those in use.
+  static constexpr int DEFAULT_CORRECTION_TIMEOUT = 30;
   int GetCorrectionTimeout() const { return m_nCorrectionTimeout; }
   const std::array<QString, NAV_SUMMARY_FIELDS>& GetNavSummary() const { return m_arrNavSummary; }
   const QString& GetRadioMode() const { return m_strRadioMode; }
@@ -92,7 +94,6 @@ class CInfoPanel : public CWnd {
   QString m_strCorrectionsAge;
   QString m_strStatusImage = "res://IDR_NAVIGATION_CORVANTA_OFF";
   bool m_bRover = true;
-  static constexpr int DEFAULT_CORRECTION_TIMEOUT = 30;
   int m_nCorrectionTimeout = DEFAULT_CORRECTION_TIMEOUT;
   std::array<QString, NAV_SUMMARY_FIELDS> m_arrNavSummary;
   markup::Context m_context;

@@ -704,6 +704,10 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
   }
   ASSERT_TRUE(PumpPosted());
   ExpectNoneCurrent(ended);
+  // The panel's scale of the corrections' age was the receiver's: its own once the receiver is
+  // gone (a closed view is no ending of the panel's).
+  if (GetParam().condition != Condition::CloseAllAndReopen)
+    EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetCorrectionTimeout(), CInfoPanel::DEFAULT_CORRECTION_TIMEOUT);
   m_nSecond = 20;
   sim->HoldInput(false);
   if (!Port().IsConnected()) ASSERT_NO_FATAL_FAILURE(Connect(*sim));
@@ -886,6 +890,7 @@ TEST_P(KeptValuesTest, NothingAUserDoesBlanksWhatTheReceiverShows) {
       Tick();
       ASSERT_TRUE(PumpPosted());
       ExpectAllLive(true);
+      if (HasFailure()) return;
     }
   };
   ASSERT_NO_FATAL_FAILURE(seconds(18));
