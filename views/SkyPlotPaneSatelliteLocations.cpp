@@ -98,6 +98,8 @@ void CSkyPlotPaneSatelliteLocations::BuildSkyPlot(const CTVXVeviROPacket& packet
     RunGuarded(this, caption, [&] { OnPosition(packet); }, "[PVT1B] exception\n");
   } else if (name == "[CVSATLIST1B]" && m_bPositionKnown) {
     RunGuarded(this, caption, [&] { OnCorvantaSatellites(packet); }, kSupportText);
+  } else if (name == "[CVSATLIST1B]") {
+    m_pWaitingList = std::make_unique<CTVXVeviROPacket>(packet);
   }
 }
 
@@ -129,11 +131,13 @@ void CSkyPlotPaneSatelliteLocations::OnChannelStatus(const CTVXVeviROPacket& pac
 void CSkyPlotPaneSatelliteLocations::ClearSatellites() {
   GetSkyPlotSatellites() = {};
   m_bPositionKnown = false;
+  m_pWaitingList.reset();
   BuildScene();
 }
 
 void CSkyPlotPaneSatelliteLocations::ClearCorrectionSatellites() {
   GetSkyPlotSatellites().nCorvanta = 0;
+  m_pWaitingList.reset();
   BuildScene();
 }
 
@@ -144,6 +148,7 @@ void CSkyPlotPaneSatelliteLocations::OnPosition(const CTVXVeviROPacket& packet) 
     m_dLatitude = pvt.GetLatitude();
     m_dLongitude = pvt.GetLongitude();
     m_bPositionKnown = true;
+    if (const std::unique_ptr<CTVXVeviROPacket> waiting = std::move(m_pWaitingList)) OnCorvantaSatellites(*waiting);
   } else {
     m_bPositionKnown = false;
   }
@@ -168,6 +173,8 @@ void CSkyPlotPaneSatelliteLocations::OnCorvantaSatellites(const CTVXVeviROPacket
     entry.nCode = 0;
   }
   table.nCorvanta = written;
+  // Seen at once, not a channel status later: the list comes seldom, or only when asked.
+  BuildScene();
 }
 
 // A satellite over the equator seen from latitude phi, dl degrees of longitude west of the

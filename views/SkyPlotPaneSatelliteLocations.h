@@ -55,7 +55,9 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   BOOL CreatePane(CWnd* parent);
 
   // Updates the shared table (or the receiver position) from one "[CHNLSTATUS1B]", "[PVT1B]" or
-  // "[CVSATLIST1B]"; other packets change nothing. A channel status rebuilds the scene.
+  // "[CVSATLIST1B]"; other packets change nothing. A channel status or a list rebuilds the scene. A list
+  // that comes while the position is not known (the answer to a request, or the list of a link's
+  // first second, ahead of the first solution shown) waits for the position.
   void BuildSkyPlot(const CTVXVeviROPacket& packet);
   // Rebuilds the scene from the shared table and the show flags, and repaints.
   void BuildScene();
@@ -102,6 +104,8 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   bool m_bPositionKnown = false;
   double m_dLatitude = 0;
   double m_dLongitude = 0;
+  // The last list that came while the position was not known.
+  std::unique_ptr<CTVXVeviROPacket> m_pWaitingList;
   std::unique_ptr<markup::Element> m_pScene;
   QString m_strScene;
   unsigned m_nSceneSize = DEFAULT_SIZE;

@@ -24,7 +24,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -145,10 +147,13 @@ Kinds KindsOf(const Values& values) {
   return kinds;
 }
 
-// The satellites a sky plot's scene draws.
+// The satellites a sky plot's scene draws, the correction satellites of the Corvanta list apart.
 void AddPlotted(Values& values, const QString& scene) {
   const QRegularExpression plotted("ToolTip='PRN (\\d+)");
-  for (auto it = plotted.globalMatch(scene); it.hasNext();) Add(values, "satellite", it.next().captured(1));
+  for (auto it = plotted.globalMatch(scene); it.hasNext();) {
+    const QString id = it.next().captured(1);
+    Add(values, id.toInt() >= 320 && id.toInt() <= 680 ? "correction satellite" : "satellite", id);
+  }
 }
 
 // Every cell of the list that holds a text.
@@ -321,7 +326,7 @@ struct ViewRow {
 const std::map<int, ViewRow>& ViewRows() {
   static const std::map<int, ViewRow> rows = {
       {IDS_VIEW_DASHBOARD,
-       {DashboardShows, {"position", "gauge needle", "gauge text", "coverage map", "satellite"}, {},
+       {DashboardShows, {"position", "gauge needle", "gauge text", "coverage map", "satellite", "correction satellite"}, {},
         PaneOf<CMessageViewDashBoard>(CMessageViewDashBoard::IDP_PVT)}},
       {IDS_VIEW_PVT,
        {PvtShows, {"position", "velocity", "error", "status", "correction age", "tide", "plot newest"},
@@ -335,7 +340,7 @@ const std::map<int, ViewRow>& ViewRows() {
        {ReceiverOptionsShow, {}, {"version"},
         PaneOf<CNewMessageViewReceiverOptions>(CNewMessageViewReceiverOptions::IDP_FIRMWARE_INFO)}},
       {IDS_VIEW_SKYPLOT,
-       {SkyPlotShows, {"satellite"}, {}, PaneOf<CNewMessageViewSkyPlot>(CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS)}},
+       {SkyPlotShows, {"satellite", "correction satellite"}, {}, PaneOf<CNewMessageViewSkyPlot>(CNewMessageViewSkyPlot::IDP_SATELLITE_LOCATIONS)}},
       {IDS_VIEW_NMEA, {NmeaShows, {"sentence"}, {"rate", "every rate"}, PaneOf<CNewMessageViewNmea>(CNewMessageViewNmea::IDP_SENTENCES)}},
       {IDS_VIEW_RAW_DATA, {RawDataShows, {"last line"}, {}, nullptr}},
       {IDS_VIEW_RTK, {RtkShows, {"radio"}, {}, nullptr}},
@@ -910,3 +915,78 @@ TEST_P(KeptValuesTest, NothingAUserDoesBlanksWhatTheReceiverShows) {
 INSTANTIATE_TEST_SUITE_P(Receivers, KeptValuesTest,
                          testing::Values(KeptCase{"ListStreamed", ListPace::Streamed}, KeptCase{"ListAskedOnly", ListPace::AskedOnly}),
                          [](const testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
+
+// An operator's whole session through the real window, the main window grabbed at each step for
+// the eye (session_*.png): connected, every view in front in turn, every tool dialog opened and
+// closed, every Refresh, Disconnect and Connect, the link pulled and back. Between the endings
+// everything stays shown; after them everything comes back.
+class OperatorSessionTest : public LiveValuesFixture {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(ShowEveryView(FRAME_MODE_ADVANCED)); }
+
+  void Shot(const std::string& step) {
+    ASSERT_TRUE(PumpPosted());
+    ++m_nShot;
+    std::string name = "session_" + std::to_string(m_nShot / 10) + std::to_string(m_nShot % 10) + "_" + step + ".png";
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '.'; }, '_');
+    EXPECT_FALSE(WriteScreenshot(frame->GetWidget()->grab().toImage(), name).isNull()) << name;
+  }
+
+  // The receiver's next second has reached every window, and everything is shown.
+  void NextSecond(CSimReceiver& sim) {
+    Send(sim, m_nNext, 1);
+    ASSERT_NO_FATAL_FAILURE(AwaitSecond(m_nNext));
+    ++m_nNext;
+    Tick();
+    ASSERT_TRUE(PumpPosted());
+    ExpectAllLive(true);
+  }
+
+  int m_nShot = 0;
+  std::uint32_t m_nNext = 10;
+};
+
+TEST_F(OperatorSessionTest, AWholeSessionShowsTheReceiverThroughout) {
+  auto sim = StartReceiver();
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, m_nNext, true));
+  m_nNext += 3;
+  Shot("connected");
+  CMessageTab& tab = frame->GetMainView().GetMessageTab();
+  for (const auto& view : frame->GetViews()) {
+    tab.SetCurSel(tab.FindItem(view.get()));
+    ASSERT_NO_FATAL_FAILURE(NextSecond(*sim));
+    Shot("view_" + view->GetTitle().toStdString());
+  }
+  tab.SetCurSel(tab.FindItem(frame->FindView(IDS_VIEW_DASHBOARD)));
+  for (const CatalogueRow& row : frame->GetCatalogue()) {
+    if (row.IsView() || !row.InMode(frame->GetMode())) continue;
+    frame->ShowToolDialog(row.id);
+    CConfigureBaseDlg* dialog = frame->FindToolDialog(row.id);
+    ASSERT_NE(dialog, nullptr) << row.id;
+    SCOPED_TRACE(dialog->GetWindowText().toStdString());
+    Shot("open_" + dialog->GetWindowText().toStdString());
+    Click(*dialog, IDC_BTN_CLOSE);
+    ASSERT_NO_FATAL_FAILURE(NextSecond(*sim));
+    if (HasFailure()) return;
+  }
+  Shot("dialogs_closed");
+  ASSERT_NO_FATAL_FAILURE(PressRefreshes());
+  for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(NextSecond(*sim));
+  Shot("refreshed");
+  Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpPosted());
+  ExpectNoneCurrent();
+  Shot("disconnected");
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(NextSecond(*sim));
+  Shot("connected_again");
+  sim->Unplug();
+  ASSERT_TRUE(RunEventsUntil([&] { return !Port().IsConnected(); })) << ControlPane().toStdString();
+  ExpectNoneCurrent();
+  Shot("link_pulled");
+  sim = StartReceiver();
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(NextSecond(*sim));
+  Shot("link_back");
+}
