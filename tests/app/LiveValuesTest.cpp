@@ -576,6 +576,18 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     ASSERT_TRUE(PumpPosted());
   }
 
+  // The receiver's next second has reached every window, the frame's clock ticks, and everything
+  // is shown.
+  void NextSecond(CSimReceiver& sim) {
+    Send(sim, m_nNext, 1);
+    ASSERT_NO_FATAL_FAILURE(AwaitSecond(m_nNext));
+    ++m_nNext;
+    Tick();
+    ASSERT_TRUE(PumpPosted());
+    ExpectAllLive(true);
+  }
+
+  std::uint32_t m_nNext = 10;
   std::atomic<std::uint32_t> m_nSecond{0};
   // How the receiver's seconds differ from its plain ones (the receiver thread reads it too).
   std::atomic<unsigned> m_nParts{EVERYTHING};
@@ -878,8 +890,6 @@ class KeptValuesTest : public LiveValuesFixture, public ::testing::WithParamInte
     EXPECT_EQ(pvt.GetPaneNavigationStatus().m_strAgeLimit.toStdString(), sbas ? "300" : "600");
     EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetCorrectionTimeout(), sbas ? 300 : 600);
   }
-
-  std::uint32_t m_nNext = 10;
 };
 
 TEST_P(KeptValuesTest, NothingAUserDoesBlanksWhatTheReceiverShows) {
@@ -889,14 +899,7 @@ TEST_P(KeptValuesTest, NothingAUserDoesBlanksWhatTheReceiverShows) {
   m_nNext += 3;
   // The receiver heard long enough for the list's period to be known (when it streams it).
   const auto seconds = [&](int count) {
-    for (int i = 0; i < count; ++i, ++m_nNext) {
-      Send(*sim, m_nNext, 1);
-      ASSERT_NO_FATAL_FAILURE(AwaitSecond(m_nNext));
-      Tick();
-      ASSERT_TRUE(PumpPosted());
-      ExpectAllLive(true);
-      if (HasFailure()) return;
-    }
+    for (int i = 0; i < count && !HasFailure(); ++i) ASSERT_NO_FATAL_FAILURE(NextSecond(*sim));
   };
   ASSERT_NO_FATAL_FAILURE(seconds(18));
   ExpectAgeLimitOfTheFix();
@@ -932,18 +935,7 @@ class OperatorSessionTest : public LiveValuesFixture {
     EXPECT_FALSE(WriteScreenshot(frame->GetWidget()->grab().toImage(), name).isNull()) << name;
   }
 
-  // The receiver's next second has reached every window, and everything is shown.
-  void NextSecond(CSimReceiver& sim) {
-    Send(sim, m_nNext, 1);
-    ASSERT_NO_FATAL_FAILURE(AwaitSecond(m_nNext));
-    ++m_nNext;
-    Tick();
-    ASSERT_TRUE(PumpPosted());
-    ExpectAllLive(true);
-  }
-
   int m_nShot = 0;
-  std::uint32_t m_nNext = 10;
 };
 
 TEST_F(OperatorSessionTest, AWholeSessionShowsTheReceiverThroughout) {
