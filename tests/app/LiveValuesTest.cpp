@@ -461,7 +461,9 @@ class LiveValuesFixture : public ReceiverLinkFixture {
   // the view passes on), and every view shows all it shows of a live receiver.
   void ShowLive(CSimReceiver& sim, std::uint32_t first, bool answered) {
     m_nSecond = first;
-    if (answered) ASSERT_NO_FATAL_FAILURE(PressRefreshes());
+    if (answered) {
+      ASSERT_NO_FATAL_FAILURE(PressRefreshes());
+    }
     Send(sim, first, 3);
     ExpectAllLive(answered);
   }
@@ -723,11 +725,14 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
   ExpectNoneCurrent(ended);
   // The panel's scale of the corrections' age was the receiver's: its own once the receiver is
   // gone (a closed view is no ending of the panel's).
-  if (GetParam().condition != Condition::CloseAllAndReopen)
+  if (GetParam().condition != Condition::CloseAllAndReopen) {
     EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetCorrectionTimeout(), CInfoPanel::DEFAULT_CORRECTION_TIMEOUT);
+  }
   m_nSecond = 20;
   sim->HoldInput(false);
-  if (!Port().IsConnected()) ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  if (!Port().IsConnected()) {
+    ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  }
   // Back: the next packets bring every value, and the views ask again for the answers.
   Send(*sim, 20, 2);
   ExpectAllLive(true);
