@@ -233,7 +233,7 @@ CInfoPanel::CInfoPanel() {
     return 1;
   });
   OnMessage(WM_TVX_INFO_NAV_SUMMARY, [this](WPARAM, LPARAM l) {
-    if (const auto* texts = reinterpret_cast<const QString*>(l)) ShowNavSummary(texts);
+    if (const auto* summary = reinterpret_cast<const SInfoNavSummary*>(l)) ShowNavSummary(*summary);
     return 1;
   });
   OnMessage(WM_TVX_INFO_RADIO_MODE, [this](WPARAM, LPARAM l) {
@@ -252,23 +252,10 @@ CInfoPanel::CInfoPanel() {
 
 CInfoPanel::~CInfoPanel() { DestroyWindow(); }
 
-void CInfoPanel::ShowNavSummary(const QString* texts) {
-  for (std::size_t i = 0; i < m_arrNavSummary.size(); ++i) m_arrNavSummary[i] = texts[i];
-  m_strHeight = WithUnit(texts[0], " m");
-  m_strLatitude = texts[1];
-  m_strLongitude = texts[2];
-  m_strSatsPosition = texts[4];
-  m_strSatsTracked = texts[5];
-  m_strSatsVelocity = texts[6];
-  m_strPdop = texts[7];
-  m_strHdop = texts[8];
-  m_strVdop = texts[9];
-  m_strNavStatus = texts[10];
-  m_strNavSummary = texts[11];
-  m_strCorrectionsAge = texts[12];
-  m_strGpsTime = texts[13];
-  m_strGpsWeek = texts[14];
-  m_strStatusImage = NavigationStatusImage(m_strNavSummary);
+void CInfoPanel::ShowNavSummary(const SInfoNavSummary& summary) {
+  m_navSummary = summary;
+  m_strHeight = WithUnit(summary.strHeight, " m");
+  m_strStatusImage = NavigationStatusImage(summary.strStatus);
   Rebuild();
 }
 
@@ -293,20 +280,20 @@ void CInfoPanel::Rebuild() {
   if (!root) return;
   auto utf8 = [](const QString& s) { return s.toUtf8(); };
   const QString& corrections = m_bRover ? m_strRoverCorrections : m_strBaseCorrections;
-  const QString role = markup::Format(kRoleContent, utf8(corrections).constData(), utf8(m_strLatitude).constData(),
-                                      utf8(m_strLongitude).constData(), utf8(m_strHeight).constData());
+  const QString role = markup::Format(kRoleContent, utf8(corrections).constData(), utf8(m_navSummary.strLatitude).constData(),
+                                      utf8(m_navSummary.strLongitude).constData(), utf8(m_strHeight).constData());
   // Without an age the scale shows no green and no marker: a marker at 0 would read as fresh.
-  const bool aged = !m_strCorrectionsAge.trimmed().isEmpty();
+  const bool aged = !m_navSummary.strCorrectionsAge.trimmed().isEmpty();
   const QString navigation =
-      markup::Format(kNavigationContent, utf8(m_strStatusImage).constData(), utf8(m_strNavStatus).constData(),
-                     utf8(m_strNavSummary).constData(), utf8(m_strCorrectionsAge).constData(), CORRECTIONS_GAUGE_WIDTH,
-                     aged ? "#00ff00" : "#f8f8f8", CorrectionsGaugeMarker(m_strCorrectionsAge, m_nCorrectionTimeout),
+      markup::Format(kNavigationContent, utf8(m_strStatusImage).constData(), utf8(m_navSummary.strNavText).constData(),
+                     utf8(m_navSummary.strStatus).constData(), utf8(m_navSummary.strCorrectionsAge).constData(), CORRECTIONS_GAUGE_WIDTH,
+                     aged ? "#00ff00" : "#f8f8f8", CorrectionsGaugeMarker(m_navSummary.strCorrectionsAge, m_nCorrectionTimeout),
                      aged ? "Blue" : "#00000000", m_nCorrectionTimeout);
   const QString satellites =
-      markup::Format(kSatellitesContent, utf8(m_strSatsPosition).constData(), utf8(m_strSatsVelocity).constData(),
-                     utf8(m_strSatsTracked).constData(), utf8(m_strPdop).constData(), utf8(m_strHdop).constData(),
-                     utf8(m_strVdop).constData());
-  const QString time = markup::Format(kTimeContent, utf8(m_strGpsTime).constData(), utf8(m_strGpsWeek).constData());
+      markup::Format(kSatellitesContent, utf8(m_navSummary.strSatsPosition).constData(), utf8(m_navSummary.strSatsVelocity).constData(),
+                     utf8(m_navSummary.strSatsTracked).constData(), utf8(m_navSummary.strPdop).constData(), utf8(m_navSummary.strHdop).constData(),
+                     utf8(m_navSummary.strVdop).constData());
+  const QString time = markup::Format(kTimeContent, utf8(m_navSummary.strGpsTime).constData(), utf8(m_navSummary.strGpsWeek).constData());
   // A card that cannot be built is left out; the others follow.
   const std::pair<const char*, QString> cards[] = {
       {m_bRover ? "IDR_INFO_ROVERINFO" : "IDR_INFO_BASEINFO", role},
@@ -363,7 +350,7 @@ void CInfoPanel::PaintCards(QImage& buffer) {
   if (markup::Element* clock = m_pRoot->FindElementByName("Clock")) {
     const QRect r = clock->Rect().toRect();
     const QPoint centre((r.left() + r.left() + r.width()) / 2 - 1, (r.top() + r.top() + r.height()) / 2 - 1);
-    const ClockHands hands = ComputeClockHands(centre, m_strGpsTime);
+    const ClockHands hands = ComputeClockHands(centre, m_navSummary.strGpsTime);
     DrawAntiAliasedLine(buffer, centre.x(), centre.y(), hands.hourEnd.x(), hands.hourEnd.y(), 0x7E7E7E, 0xF4F4F4);
     DrawAntiAliasedLine(buffer, centre.x(), centre.y(), hands.minuteEnd.x(), hands.minuteEnd.y(), 0x7E7E7E, 0xF4F4F4);
   }

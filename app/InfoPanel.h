@@ -6,20 +6,19 @@
 //
 // The panel reads no receiver data itself: the frame relays texts to it with the WM_TVX_INFO_*
 // messages (sent, lParam a const QString* valid during the call; for WM_TVX_INFO_NAV_SUMMARY a
-// pointer to an array of NAV_SUMMARY_FIELDS QStrings). Every handler answers 1.
+// const SInfoNavSummary*). Every handler answers 1.
 
 #include <QImage>
 #include <QPoint>
 #include <QString>
 
-#include <array>
 #include <memory>
 
+#include "shell/MainFrameServices.h"
 #include "toolkit/Markup.h"
 #include "toolkit/Resources.h"
 #include "toolkit/Wnd.h"
 
-inline constexpr int NAV_SUMMARY_FIELDS = 15;
 // Width of the corrections-age gauge in pixels.
 inline constexpr int CORRECTIONS_GAUGE_WIDTH = 140;
 
@@ -61,7 +60,7 @@ class CInfoPanel : public CWnd {
   // The scale of the corrections' age while the receiver gave no limit for those in use.
   static constexpr int DEFAULT_CORRECTION_TIMEOUT = 30;
   int GetCorrectionTimeout() const { return m_nCorrectionTimeout; }
-  const std::array<QString, NAV_SUMMARY_FIELDS>& GetNavSummary() const { return m_arrNavSummary; }
+  const SInfoNavSummary& GetNavSummary() const { return m_navSummary; }
   const QString& GetRadioMode() const { return m_strRadioMode; }
   const QString& GetRadioChannel() const { return m_strRadioChannel; }
   const QString& GetRadioNetId() const { return m_strRadioNetId; }
@@ -75,7 +74,7 @@ class CInfoPanel : public CWnd {
   double GetScale() const { return m_dScale; }
 
  private:
-  void ShowNavSummary(const QString* texts);
+  void ShowNavSummary(const SInfoNavSummary& summary);
   void Rebuild();
   std::unique_ptr<markup::Element> BuildCard(const char* icon, const QString& title, const QString& content);
   // The share of its cards' width that a panel of that size has room for, at most 1.
@@ -85,17 +84,13 @@ class CInfoPanel : public CWnd {
 
   QString m_strBaseCorrections;
   QString m_strRoverCorrections = "none";
-  QString m_strLongitude, m_strLatitude, m_strHeight;
-  QString m_strNavStatus, m_strNavSummary;
-  QString m_strSatsPosition, m_strSatsVelocity, m_strSatsTracked;
-  QString m_strHdop, m_strVdop, m_strPdop;
-  QString m_strGpsTime, m_strGpsWeek;
+  // The height as shown, with its unit.
+  QString m_strHeight;
   QString m_strRadioMode, m_strRadioChannel, m_strRadioNetId;
-  QString m_strCorrectionsAge;
   QString m_strStatusImage = "res://IDR_NAVIGATION_CORVANTA_OFF";
   bool m_bRover = true;
   int m_nCorrectionTimeout = DEFAULT_CORRECTION_TIMEOUT;
-  std::array<QString, NAV_SUMMARY_FIELDS> m_arrNavSummary;
+  SInfoNavSummary m_navSummary;
   markup::Context m_context;
   std::unique_ptr<markup::Element> m_pRoot;
   double m_dScale = 1.0;

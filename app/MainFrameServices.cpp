@@ -248,8 +248,8 @@ void CMainFrame::SetInfoRtkRole(bool base, const QString& text) {
   m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_RTK_ROLE, base ? 1 : 0, PointerParam(&text));
 }
 
-void CMainFrame::SetInfoNavSummary(const QString* texts) {
-  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, PointerParam(texts));
+void CMainFrame::SetInfoNavSummary(const SInfoNavSummary& summary) {
+  m_wndDockBarTools.GetInfoPanel().SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, PointerParam(&summary));
 }
 
 void CMainFrame::SetInfoRadioMode(const QString& text) {

@@ -11,6 +11,20 @@
 
 #include <string>
 
+// The information panel's navigation summary of one solution (or of none: every text empty but
+// the navigation text, which then says why).
+struct SInfoNavSummary {
+  QString strHeight, strLatitude, strLongitude, strAltitude;
+  // Satellites used for the position and for the velocity, and tracked.
+  QString strSatsPosition, strSatsTracked, strSatsVelocity;
+  QString strPdop, strHdop, strVdop;
+  // The navigation mode, and the summary status ("Nav valid: 3D: Dual freq").
+  QString strNavText, strStatus;
+  // The age of the corrections a fix used; empty without them.
+  QString strCorrectionsAge;
+  QString strGpsTime, strGpsWeek;
+};
+
 class IMainFrameServices {
  public:
   virtual ~IMainFrameServices() = default;
@@ -60,8 +74,7 @@ class IMainFrameServices {
   virtual void SetInfoCorrectionTimeout(const QString* text) = 0;
   virtual void SetInfoRoverCorrections(const QString& text) = 0;
   virtual void SetInfoRtkRole(bool base, const QString& text) = 0;
-  // The fifteen summary texts of a solution.
-  virtual void SetInfoNavSummary(const QString* texts) = 0;
+  virtual void SetInfoNavSummary(const SInfoNavSummary& summary) = 0;
   virtual void SetInfoRadioMode(const QString& text) = 0;
   virtual void SetInfoRadioChannel(const QString& text) = 0;
   virtual void SetInfoRadioNetId(const QString& text) = 0;

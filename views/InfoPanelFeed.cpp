@@ -48,7 +48,7 @@ std::int64_t TowMsOf(const CKivoPVT1B& pvt) { return static_cast<std::int64_t>(p
 
 }  // namespace
 
-InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt) {
+SInfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt) {
   const bool valid = pvt.IsNavValid();
   double latitude = 0, longitude = 0, height = 0, separation = 0;
   if (valid) {
@@ -83,23 +83,23 @@ InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt) {
     vdop = pvt.GetVdop();
     age = pvt.GetCorrAge();
   }
-  InfoNavSummary summary;
-  summary[0] = NumberText("%.4f", height);
-  summary[1] = AngleText(latitude, 'N', 'S');
-  summary[2] = AngleText(longitude, 'E', 'W');
-  summary[3] = NumberText("%.4f", height - separation);
-  summary[4] = QString::number(usedPos);
-  summary[5] = QString::number(tracked);
-  summary[6] = QString::number(usedVel);
-  summary[7] = NumberText("%.1f", pdop);
-  summary[8] = NumberText("%.1f", hdop);
-  summary[9] = NumberText("%.1f", vdop);
-  summary[10] = navText;
-  summary[11] = statusText;
+  SInfoNavSummary summary;
+  summary.strHeight = NumberText("%.4f", height);
+  summary.strLatitude = AngleText(latitude, 'N', 'S');
+  summary.strLongitude = AngleText(longitude, 'E', 'W');
+  summary.strAltitude = NumberText("%.4f", height - separation);
+  summary.strSatsPosition = QString::number(usedPos);
+  summary.strSatsTracked = QString::number(tracked);
+  summary.strSatsVelocity = QString::number(usedVel);
+  summary.strPdop = NumberText("%.1f", pdop);
+  summary.strHdop = NumberText("%.1f", hdop);
+  summary.strVdop = NumberText("%.1f", vdop);
+  summary.strNavText = navText;
+  summary.strStatus = statusText;
   // An age only of corrections a fix used: none without a fix (its "0.0" read as fresh corrections).
-  summary[12] = valid && pvt.IsDifferential() ? NumberText("%.1f", age) : QString();
-  summary[13] = QString::number(pvt.GetTimeOfWeekMs() / 1000);
-  summary[14] = QString::number(pvt.GetWeek());
+  summary.strCorrectionsAge = valid && pvt.IsDifferential() ? NumberText("%.1f", age) : QString();
+  summary.strGpsTime = QString::number(pvt.GetTimeOfWeekMs() / 1000);
+  summary.strGpsWeek = QString::number(pvt.GetWeek());
   return summary;
 }
 
@@ -170,8 +170,7 @@ void CInfoPanelFeed::ShowSummary(const CKivoPVT1B& pvt) {
   // ahead of the summary, which draws it.
   if (pvt.IsNavValid()) m_nCorrectionKind = CorrectionKindOf(pvt.GetNavModeByte());
   ShowAgeLimit();
-  const InfoNavSummary summary = NavSummaryOf(pvt);
-  frame->SetInfoNavSummary(summary.data());
+  frame->SetInfoNavSummary(NavSummaryOf(pvt));
   frame->SetInfoRoverCorrections(pvt.IsNavValid() ? CorrectionKindText(m_nCorrectionKind) : " ");
 }
 
@@ -197,9 +196,9 @@ void CInfoPanelFeed::CheckStreams(const CLinkWatch& watch) {
 void CInfoPanelFeed::ShowNoSummary(const QString& reason) {
   IMainFrameServices* frame = GetMainFrameServices();
   if (!frame) return;
-  InfoNavSummary summary;
-  summary[10] = reason;
-  frame->SetInfoNavSummary(summary.data());
+  SInfoNavSummary summary;
+  summary.strNavText = reason;
+  frame->SetInfoNavSummary(summary);
   // The kind of corrections was the last solution's: none is being received now.
   frame->SetInfoRoverCorrections("none");
 }

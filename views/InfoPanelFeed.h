@@ -16,11 +16,11 @@
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "shell/MainFrameServices.h"
 #include "toolkit/Wnd.h"
 #include "views/NewMessageViewPvt1b.h"
 #include "views/base/MessageViewBase.h"
@@ -29,11 +29,9 @@ class CKivoPVT1B;
 class CLinkWatch;
 class CTVXVeviROPacket;
 
-// The panel's summary: the fifteen texts of IMainFrameServices::SetInfoNavSummary.
-using InfoNavSummary = std::array<QString, 15>;
 // The summary texts of a decoded solution (a solution that is not valid gives zeros, "Nav Not
 // Valid", "No Status Available" and no correction age).
-InfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt);
+SInfoNavSummary NavSummaryOf(const CKivoPVT1B& pvt);
 
 class CInfoPanelFeed : public CWnd {
  public:

@@ -132,11 +132,11 @@ class InfoPanelTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(panel.Create(nullptr, 0, QRect(0, 0, 1000, 90))); }
 
-  void SendSummary(const std::array<QString, NAV_SUMMARY_FIELDS>& texts) {
-    EXPECT_EQ(panel.SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, reinterpret_cast<LPARAM>(texts.data())), 1);
+  void SendSummary(const SInfoNavSummary& summary) {
+    EXPECT_EQ(panel.SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, reinterpret_cast<LPARAM>(&summary)), 1);
   }
 
-  static std::array<QString, NAV_SUMMARY_FIELDS> KnownSummary() {
+  static SInfoNavSummary KnownSummary() {
     return {"123.4567", "N  33° 51' 54.5136\"", "E 151° 12' 34.9884\"", "99.0000", "9", "12", "8", "1.6",
             "0.9",      "1.2", "RTK Fixed",          "Nav valid: 3D: Dual freq", "15.0", "45000", "2250"};
   }
@@ -193,8 +193,8 @@ TEST_F(InfoPanelTest, MessagesUpdateTheCards) {
   EXPECT_TRUE(all.contains("2250"));
   EXPECT_EQ(panel.GetStatusImage(), "res://IDR_NAVIGATION_CORVANTA_ON");
   // A height the dashboard could not show (no number) shows no unit either.
-  std::array<QString, NAV_SUMMARY_FIELDS> noHeight = KnownSummary();
-  noHeight[0].clear();
+  SInfoNavSummary noHeight = KnownSummary();
+  noHeight.strHeight.clear();
   SendSummary(noHeight);
   all = Texts(*panel.GetMarkupRoot()).join("|");
   EXPECT_FALSE(all.contains(" m")) << all.toStdString();
@@ -209,8 +209,8 @@ TEST_F(InfoPanelTest, MessagesUpdateTheCards) {
 
 TEST_F(InfoPanelTest, ReceiverTextIsShownAsTextNotMarkup) {
   auto texts = KnownSummary();
-  texts[10] = "<TextBlock>injected</TextBlock> & <b>";
-  texts[11] = "Nav valid & <Image Source='x'/>";
+  texts.strNavText = "<TextBlock>injected</TextBlock> & <b>";
+  texts.strStatus = "Nav valid & <Image Source='x'/>";
   SendSummary(texts);
   ASSERT_NE(panel.GetMarkupRoot(), nullptr);
   EXPECT_EQ(panel.GetMarkupRoot()->Children().size(), 4u);

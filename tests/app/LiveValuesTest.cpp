@@ -356,12 +356,14 @@ constexpr const char* kStatusBar = "status bar";
 // of corrections, and the corrections-age marker as it is drawn.
 Values PanelShows(CInfoPanel& panel) {
   Values values;
-  const auto& summary = panel.GetNavSummary();
-  const char* kinds[] = {"position", "position", "position", "position", "satellites", "satellites", "satellites", "dop", "dop",
-                         "dop",      nullptr,    "status",   "correction age", "time", "time"};
-  for (std::size_t i = 0; i < summary.size(); ++i) {
-    if (kinds[i]) Add(values, kinds[i], summary[i]);
-  }
+  const SInfoNavSummary& s = panel.GetNavSummary();
+  const std::pair<const char*, const QString*> fields[] = {
+      {"position", &s.strHeight},       {"position", &s.strLatitude},       {"position", &s.strLongitude},
+      {"position", &s.strAltitude},     {"satellites", &s.strSatsPosition}, {"satellites", &s.strSatsTracked},
+      {"satellites", &s.strSatsVelocity}, {"dop", &s.strPdop},            {"dop", &s.strHdop},
+      {"dop", &s.strVdop},              {"status", &s.strStatus},           {"correction age", &s.strCorrectionsAge},
+      {"time", &s.strGpsTime},          {"time", &s.strGpsWeek}};
+  for (const auto& [kind, text] : fields) Add(values, kind, *text);
   if (panel.GetRoverCorrections() != "none") Add(values, "corrections", panel.GetRoverCorrections());
   const QImage drawn = panel.Render();
   for (int y = 0; y < drawn.height(); ++y) {
@@ -573,7 +575,7 @@ class LiveValuesFixture : public ReceiverLinkFixture {
   // Waits until the panel shows the solution of that second.
   void AwaitSolution(std::uint32_t second) {
     const QString time = QString::number(TowMsOf(second) / 1000);
-    ASSERT_TRUE(RunEventsUntil([&] { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary()[13] == time; }))
+    ASSERT_TRUE(RunEventsUntil([&] { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary().strGpsTime == time; }))
         << "the solution of second " << second << " never reached the panel";
     ASSERT_TRUE(PumpPosted());
   }
@@ -641,7 +643,7 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       // The receiver moving, then reporting no fix.
       ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, false));
       Send(*sim, 13, 2, NO_FIX);
-      ASSERT_TRUE(RunEventsUntil([&] { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary()[11] == "No Status Available"; }))
+      ASSERT_TRUE(RunEventsUntil([&] { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary().strStatus == "No Status Available"; }))
           << "the solution without a fix never reached the panel";
       ASSERT_TRUE(PumpPosted());
       ExpectNoneCurrent({}, kMotionKinds);

@@ -263,10 +263,10 @@ TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
   const QString rover = "RTK";
   frame->SetInfoRoverCorrections(rover);
   EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetRoverCorrections(), "RTK");
-  QString summary[NAV_SUMMARY_FIELDS];
-  for (int i = 0; i < NAV_SUMMARY_FIELDS; ++i) summary[i] = QString("field %1").arg(i);
+  SInfoNavSummary summary;
+  summary.strGpsWeek = "2345";
   frame->SetInfoNavSummary(summary);
-  EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetNavSummary()[14], "field 14");
+  EXPECT_EQ(frame->GetDockBarTools().GetInfoPanel().GetNavSummary().strGpsWeek, "2345");
 }
 
 TEST_F(MainFrameTest, SplashClosesOnTheThirdClockTick) {

@@ -71,9 +71,9 @@ class ReceiverQuietTest : public ReceiverLinkFixture {
     auto* dashboard = dynamic_cast<CMessageViewDashBoard*>(frame->FindView(IDS_VIEW_DASHBOARD));
     auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
     const CPanePVT1B& position = dashboard->GetPanePvt();
-    return {info[10],
-            info[11],
-            info[13],
+    return {info.strNavText,
+            info.strStatus,
+            info.strGpsTime,
             panel.GetRoverCorrections(),
             position.m_strLatitude,
             position.m_strDatum,
@@ -225,9 +225,9 @@ TEST_F(ReceiverQuietTest, ThePanelsCorrectionsComeFromTheFrameWithAnAgeOnlyWhenU
   std::uint32_t towMs = 300000;
   for (const Case& c : cases) {
     sim->Send(messages.Pvt(2300, towMs += 5000, c.mode));
-    ASSERT_TRUE(RunEventsUntil([&] { return panel.GetNavSummary()[13] == QString::number(towMs / 1000); })) << c.corrections;
+    ASSERT_TRUE(RunEventsUntil([&] { return panel.GetNavSummary().strGpsTime == QString::number(towMs / 1000); })) << c.corrections;
     EXPECT_EQ(panel.GetRoverCorrections(), c.corrections);
-    EXPECT_EQ(panel.GetNavSummary()[12], c.age) << c.corrections;
+    EXPECT_EQ(panel.GetNavSummary().strCorrectionsAge, c.age) << c.corrections;
     EXPECT_EQ(markerDrawn(), c.marker) << c.corrections;
   }
   EXPECT_FALSE(frame->FindView(IDS_VIEW_PVT)->IsActive());

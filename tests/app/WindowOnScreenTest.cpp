@@ -50,7 +50,7 @@ constexpr const char* kScreenCaseChild = "ZELVIOR_SCREEN_CASE_CHILD";
 
 // A summary as a receiver with a dual-frequency Corvanta fix sends it: the widest texts the cards
 // show in use.
-std::array<QString, NAV_SUMMARY_FIELDS> WideSummary() {
+SInfoNavSummary WideSummary() {
   return {"60.0000", "N  45° 30' 1.7384\"", "W 122° 44' 53.5388\"", "80.0000", "15", "15", "15", "1.2",
           "0.8",     "0.9", "Corvanta Dual:GNSS", "Nav valid: 3D: Dual freq", "4.0", "414612", "2345"};
 }
@@ -88,7 +88,7 @@ class WindowOnScreenTest : public MainFrameFixture, public ::testing::WithParamI
     frame->SetConnectedPort("");
     frame->SetConnectedPort("/dev/ttyUSB0");
     const auto summary = WideSummary();
-    frame->SetInfoNavSummary(summary.data());
+    frame->SetInfoNavSummary(summary);
     for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
     SaveScreenshot(window->grab(), ("screen_" + QString(c.name).replace(QRegularExpression("[^0-9a-z]+"), "_") + ".png").toUtf8().constData());
 

@@ -86,10 +86,13 @@ void CFakeShell::SetInfoRtkRole(bool base, const QString& text) {
   Record("SetInfoRtkRole(" + Flag(base) + ", " + Text(text) + ")");
 }
 
-void CFakeShell::SetInfoNavSummary(const QString* texts) {
+void CFakeShell::SetInfoNavSummary(const SInfoNavSummary& s) {
   std::string joined;
-  // The dashboard's block holds fifteen texts.
-  for (int i = 0; texts && i < 15; ++i) joined += (i ? "|" : "") + Text(texts[i]);
+  // The fields in the order the panel shows them.
+  const QString* fields[] = {&s.strHeight,  &s.strLatitude, &s.strLongitude,     &s.strAltitude,  &s.strSatsPosition,
+                             &s.strSatsTracked, &s.strSatsVelocity, &s.strPdop, &s.strHdop, &s.strVdop,
+                             &s.strNavText, &s.strStatus,   &s.strCorrectionsAge, &s.strGpsTime, &s.strGpsWeek};
+  for (const QString* field : fields) joined += (field == fields[0] ? "" : "|") + Text(*field);
   Record("SetInfoNavSummary(" + joined + ")");
 }
 

@@ -56,7 +56,7 @@ class CFakeShell : public IMainFrameServices {
   void SetInfoCorrectionTimeout(const QString* text) override;
   void SetInfoRoverCorrections(const QString& text) override;
   void SetInfoRtkRole(bool base, const QString& text) override;
-  void SetInfoNavSummary(const QString* texts) override;
+  void SetInfoNavSummary(const SInfoNavSummary& summary) override;
   void SetInfoRadioMode(const QString& text) override;
   void SetInfoRadioChannel(const QString& text) override;
   void SetInfoRadioNetId(const QString& text) override;
