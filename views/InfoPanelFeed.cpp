@@ -1,5 +1,6 @@
 #include "views/InfoPanelFeed.h"
 
+#include <memory>
 #include <vector>
 
 #include "io/LinkWatch.h"
@@ -42,9 +43,6 @@ const char* RadioModeText(int mode) {
     default: return "Unknown";
   }
 }
-
-// The receiver time of a solution in milliseconds since its week began.
-std::int64_t TowMsOf(const CKivoPVT1B& pvt) { return static_cast<std::int64_t>(pvt.GetTimeOfWeekMs()); }
 
 }  // namespace
 
@@ -139,28 +137,26 @@ void CInfoPanelFeed::ProcRxMessage(const CTVXVeviROPacket& packet) {
   else if (name == "[RTKTIMEOUT]" || name == "[PRDGPSTIMEOUT]") OnAgeLimit(name, PacketText(packet));
 }
 
+// A solution is decoded once: the throttle judges its time, and a held one waits decoded.
 void CInfoPanelFeed::OnSolution(const CTVXVeviROPacket& packet) {
   CKivoPVT1B pvt;
   if (!pvt.Decode(packet.GetDataPtr(), packet.GetLength())) return;
-  const std::int32_t week = pvt.GetWeek();
-  const std::int64_t towMs = TowMsOf(pvt);
   if (pvt.IsCompact()) {
     m_compact.Note(pvt);
   } else if (m_compact.FollowedBy(pvt)) {
     return;
   }
-  // Another week, or a time before the last (a new log, a rewound one), starts afresh.
-  const bool passes = m_nShownWeek < 0 || week != m_nShownWeek || towMs < m_nShownTowMs ||
-                      towMs - m_nShownTowMs >= THROTTLE_INTERVAL_MS;
-  if (!passes) {
-    m_pHeld = std::make_unique<CTVXVeviROPacket>(packet);
-    return;
+  // A fresh start (the first solution, another week, a new or rewound log) shows at once.
+  switch (JudgeThrottleTime(m_stamp, pvt.GetWeek(), static_cast<std::int32_t>(pvt.GetTimeOfWeekMs()))) {
+    case ThrottleVerdict::Pass:
+    case ThrottleVerdict::Fresh:
+      m_held.reset();
+      m_strShownSolution = packet.GetMessageName();
+      ShowSummary(pvt);
+      break;
+    case ThrottleVerdict::Hold: m_held = SHeldSolution{pvt, packet.GetMessageName()}; break;
+    case ThrottleVerdict::Drop: break;
   }
-  m_pHeld.reset();
-  m_nShownWeek = week;
-  m_nShownTowMs = towMs;
-  m_strShownSolution = packet.GetMessageName();
-  ShowSummary(pvt);
 }
 
 void CInfoPanelFeed::ShowSummary(const CKivoPVT1B& pvt) {
@@ -175,20 +171,19 @@ void CInfoPanelFeed::ShowSummary(const CKivoPVT1B& pvt) {
 }
 
 void CInfoPanelFeed::ShowHeldSummary() {
-  if (!m_pHeld) return;
-  const std::unique_ptr<CTVXVeviROPacket> held = std::move(m_pHeld);
-  CKivoPVT1B pvt;
-  if (!pvt.Decode(held->GetDataPtr(), held->GetLength())) return;
-  m_nShownWeek = pvt.GetWeek();
-  m_nShownTowMs = TowMsOf(pvt);
-  m_strShownSolution = held->GetMessageName();
-  ShowSummary(pvt);
+  if (!m_held) return;
+  const SHeldSolution held = std::move(*m_held);
+  m_held.reset();
+  // Shown, it is the stream's last passed solution (a held one is of the stamp's week).
+  m_stamp.nTowMs = static_cast<std::int32_t>(held.pvt.GetTimeOfWeekMs());
+  m_strShownSolution = held.strName;
+  ShowSummary(held.pvt);
 }
 
 void CInfoPanelFeed::CheckStreams(const CLinkWatch& watch) {
   if (m_strShownSolution.empty() || watch.IsCurrent(m_strShownSolution)) return;
   const QString reason = StaleMessageText(m_strShownSolution);
-  m_pHeld.reset();
+  m_held.reset();
   m_strShownSolution.clear();
   ShowNoSummary(reason);
 }
@@ -206,9 +201,9 @@ void CInfoPanelFeed::ShowNoSummary(const QString& reason) {
 void CInfoPanelFeed::ShowNoLiveData(const QString& reason) {
   m_ageLimits.Clear();
   ShowAgeLimit();
-  m_pHeld.reset();
+  m_held.reset();
   m_strShownSolution.clear();
-  m_nShownWeek = -1;
+  m_stamp = {};
   m_compact = {};
   ShowNoSummary(reason);
   if (IMainFrameServices* frame = GetMainFrameServices()) {

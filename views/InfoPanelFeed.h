@@ -10,22 +10,23 @@
 // after a compact one is passed over: the compact one tells more (the summary status, the kind of
 // corrections). The summary follows one solution a second of receiver time at most, so a fast
 // receiver or a fast playback costs the panel nothing more: a newer solution within the second is
-// held and shown at the frame's next tick, unless one that passes comes first. A solution without
+// held and shown at the frame's next tick, unless one that passes comes first. It is the views'
+// throttle (JudgeThrottleTime) on one stream, save that a fresh start shows at once. A solution without
 // corrections, or without a fix, has no correction age. When the solution stops coming (the link
 // watch judges), or the receiver is no longer heard, the panel shows no fix and says why.
 
 #include <QString>
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
+#include "messages/KivoPVT1B.h"
 #include "shell/MainFrameServices.h"
 #include "toolkit/Wnd.h"
 #include "views/NewMessageViewPvt1b.h"
 #include "views/base/MessageViewBase.h"
 
-class CKivoPVT1B;
 class CLinkWatch;
 class CTVXVeviROPacket;
 
@@ -72,10 +73,13 @@ class CInfoPanelFeed : public CWnd {
   bool m_bRoleSeen = false;
   // The name of the last solution shown ("[PVT1B]"), empty while the panel shows none.
   std::string m_strShownSolution;
-  // The receiver time of the last solution shown (week -1: none) and of the last compact one,
-  // and the newest solution held back.
-  std::int32_t m_nShownWeek = -1;
-  std::int64_t m_nShownTowMs = 0;
+  // The throttle's stamp of the solution stream (the last solution shown), the receiver time of
+  // the last compact one, and the newest solution held back, decoded.
+  struct SHeldSolution {
+    CKivoPVT1B pvt;
+    std::string strName;
+  };
+  ThrottleStamp m_stamp;
   SCompactSolutionTime m_compact;
-  std::unique_ptr<CTVXVeviROPacket> m_pHeld;
+  std::optional<SHeldSolution> m_held;
 };

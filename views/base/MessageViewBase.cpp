@@ -166,14 +166,26 @@ ThrottleStamp& CMessageViewBase::StampOf(int index) {
   }
 }
 
-// One message of each throttled keyword passes per interval of receiver time: a message passes
-// when it is at least the interval after the last one that passed. The first message of a
-// keyword sets its stamp. A message of another week or from before the stamp (a week roll-over, a
-// rewound playback, another log) sets the stamp anew, so the view keeps receiving. A later
-// message that does not pass is held back as the keyword's newest (see OnRxTVXMessage); one at
-// the stamp's own time is dropped.
-CMessageViewBase::ThrottleVerdict CMessageViewBase::JudgeThrottle(const CTVXVeviROPacket& packet, int& index,
-                                                                  std::int32_t& week, std::int32_t& towMs) {
+// One message of a stream passes per interval of receiver time: a message passes when it is at
+// least the interval after the last one that passed. The first message of a stream sets its
+// stamp. A message of another week or from before the stamp (a week roll-over, a rewound
+// playback, another log) sets the stamp anew, so the stream keeps being shown. A later message
+// that does not pass is held back as the stream's newest; one at the stamp's own time is dropped.
+ThrottleVerdict JudgeThrottleTime(ThrottleStamp& stamp, std::int32_t week, std::int32_t towMs) {
+  if (stamp.nWeek < 0 || week != stamp.nWeek || towMs < stamp.nTowMs) {
+    stamp = {week, towMs};
+    return ThrottleVerdict::Fresh;
+  }
+  if (towMs - stamp.nTowMs >= THROTTLE_INTERVAL_MS) {
+    stamp.nTowMs = towMs;
+    return ThrottleVerdict::Pass;
+  }
+  return towMs > stamp.nTowMs ? ThrottleVerdict::Hold : ThrottleVerdict::Drop;
+}
+
+// Each throttled keyword is a stream of its own.
+ThrottleVerdict CMessageViewBase::JudgeThrottle(const CTVXVeviROPacket& packet, int& index, std::int32_t& week,
+                                                std::int32_t& towMs) {
   index = ThrottledIndex(packet.GetMessageName());
   bool decoded = false;
   switch (index) {
@@ -183,16 +195,7 @@ CMessageViewBase::ThrottleVerdict CMessageViewBase::JudgeThrottle(const CTVXVevi
     default: return ThrottleVerdict::Pass;
   }
   if (!decoded) return ThrottleVerdict::Drop;
-  ThrottleStamp& stamp = StampOf(index);
-  if (stamp.nWeek < 0 || week != stamp.nWeek || towMs < stamp.nTowMs) {
-    stamp = {week, towMs};
-    return ThrottleVerdict::Hold;
-  }
-  if (towMs - stamp.nTowMs >= THROTTLE_INTERVAL_MS) {
-    stamp.nTowMs = towMs;
-    return ThrottleVerdict::Pass;
-  }
-  return towMs > stamp.nTowMs ? ThrottleVerdict::Hold : ThrottleVerdict::Drop;
+  return JudgeThrottleTime(StampOf(index), week, towMs);
 }
 
 bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
@@ -292,6 +295,7 @@ LRESULT CMessageViewBase::OnRxTVXMessage(WPARAM, LPARAM lParam) {
       }
       Deliver(packet.get());
       break;
+    case ThrottleVerdict::Fresh:  // a view holds a fresh start back too
     case ThrottleVerdict::Hold:
       m_aHeld[static_cast<std::size_t>(index)] = {std::move(packet), week, towMs};
       SetTimer(kThrottleTimerBase + static_cast<UINT_PTR>(index), THROTTLE_INTERVAL_MS);

@@ -77,6 +77,14 @@ struct ThrottleStamp {
 // quiet after which it shows the newest message it held back.
 inline constexpr std::int32_t THROTTLE_INTERVAL_MS = 1000;
 
+// What the throttle makes of one message: show it now; it starts its stream afresh (the first, or
+// one of another week or from before the stamp); hold it back as the stream's newest; or drop it.
+enum class ThrottleVerdict { Pass, Fresh, Hold, Drop };
+// The throttle's one rule, for the views and for any other window that follows a stream by
+// receiver time: judges a message of that week and time of week against its stream's stamp, and
+// moves the stamp on when it passes or starts afresh. Each caller decides what a fresh start shows.
+ThrottleVerdict JudgeThrottleTime(ThrottleStamp& stamp, std::int32_t week, std::int32_t towMs);
+
 class CMessageViewBase : public CDialog {
  public:
   // Does not create the window: the view's constructor calls CreateView.
@@ -179,14 +187,12 @@ class CMessageViewBase : public CDialog {
   ThrottleStamp m_tsPvt1b, m_tsMeas1b, m_tsChnlStatus1b, m_tsPvt2b;
 
  private:
-  // What the throttle makes of one packet: deliver it now, hold it back as the newest message of
-  // its keyword, or drop it.
-  enum class ThrottleVerdict { Pass, Hold, Drop };
   struct HeldMessage {
     std::unique_ptr<CTVXVeviROPacket> packet;
     std::int32_t nWeek = 0, nTowMs = 0;
   };
   static constexpr std::size_t THROTTLED_KEYWORDS = 4;
+  // What the throttle makes of one packet of the keyword of that index (-1: not throttled).
   ThrottleVerdict JudgeThrottle(const CTVXVeviROPacket& packet, int& index, std::int32_t& week, std::int32_t& towMs);
   ThrottleStamp& StampOf(int index);
   void Deliver(CTVXVeviROPacket* packet);
