@@ -191,9 +191,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   bool m_bLogging = false;
   bool m_bPortActive = false;
   std::string m_strLogFile;
-  // While logging: when the receiver link went (state clock, ms; -1 while it is there), and the
-  // gap its loss left in the file being written (seconds; -1 for none).
-  std::int64_t m_nLogLinkLostMs = -1;
+  // While logging: the gap a lost receiver link left in the file being written (seconds; -1 for
+  // none). The link watch keeps when the link went and came back.
   int m_nLogGapSeconds = -1;
   // The seconds of silence shown (0 while receiver messages come) and the control-port pane's
   // text before them.

@@ -44,14 +44,14 @@ void CMainFrame::SetLogFile(const std::string& path) {
   m_strLogFile = path;
   m_bLogging = !path.empty();
   // A gap belongs to the file it is in; a link still lost stays lost in the next file.
-  if (!m_bLogging) m_nLogLinkLostMs = -1;
   m_nLogGapSeconds = -1;
   UpdateLogFilePane();
   NoteShutdownProgress();
 }
 
 void CMainFrame::UpdateLogFilePane() {
-  if (m_nLogLinkLostMs >= 0) SetPaneLook(ID_INDICATOR_LOG_FILE, LinkLostLogFilePaneLook(m_strLogFile));
+  if (m_bLogging && ReceiverLinkWatch().IsLinkGone())
+    SetPaneLook(ID_INDICATOR_LOG_FILE, LinkLostLogFilePaneLook(m_strLogFile));
   else if (m_nLogGapSeconds >= 0) SetPaneLook(ID_INDICATOR_LOG_FILE, LogGapFilePaneLook(m_strLogFile, m_nLogGapSeconds));
   else SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(m_strLogFile));
 }
@@ -65,19 +65,20 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
   if (port.empty()) {
     SetWindowText(m_strTitle);
     // A log that goes on without its link stands still: the log pane says so until it is back.
-    if (m_bLogging && m_bPortActive && m_nLogLinkLostMs < 0) m_nLogLinkLostMs = StateClockMs();
+    if (m_bPortActive) ReceiverLinkWatch().NoteLinkGone(StateClockMs());
     m_bPortActive = false;
     ShowNoLiveData(NO_RECEIVER_TEXT);
   } else {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
     m_bPortActive = true;
     // The link is watched from now on: the receiver has just answered.
+    CLinkWatch& watch = ReceiverLinkWatch();
     const std::int64_t now = StateClockMs();
-    ReceiverLinkWatch().Update(now);
+    watch.Update(now);
     ReceiverHeard();
-    if (m_nLogLinkLostMs >= 0) {
-      m_nLogGapSeconds = static_cast<int>((now - m_nLogLinkLostMs) / 1000);
-      m_nLogLinkLostMs = -1;
+    if (watch.IsLinkGone()) {
+      watch.NoteLinkBack(now);
+      if (m_bLogging) m_nLogGapSeconds = watch.LastGapSeconds();
     }
   }
   if (m_bLogging) UpdateLogFilePane();

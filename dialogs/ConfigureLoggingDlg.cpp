@@ -14,6 +14,8 @@
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "dialogs/LogFileNames.h"
+#include "dialogs/base/StateClock.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROStringParser.h"
@@ -326,7 +328,7 @@ void CConfigureLoggingDlg::OnTimer(UINT_PTR id) {
     AbandonLogging(FromUtf8(reason));
     return;
   }
-  if (m_bLinkLost) NoteLinkBack();
+  if (m_bLinkLostTold) NoteLinkBack();
   if (m_nRolloverMode == ROLLOVER_LOCAL) {
     if (m_localRollover.Tick(Now())) ContinueLogging(DAYFOLDER_LOCAL);
     return;
@@ -350,7 +352,7 @@ void CConfigureLoggingDlg::FinishLogging() {
   CloseReceiverLogStream();
   EnableControls(TRUE);
   m_bLoggingActive = false;
-  m_bLinkLost = false;
+  m_bLinkLostTold = false;
   m_nRolloverMode = ROLLOVER_NONE;
   m_bWaitingForPvt = false;
   m_strLogFilePath.clear();
@@ -393,18 +395,21 @@ LRESULT CConfigureLoggingDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) 
 void CConfigureLoggingDlg::NoteLinkLost() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   // Closed and opened again since (a loader changing the rate): the log went on.
-  if (m_bLinkLost || !manager || manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) return;
-  m_bLinkLost = true;
-  m_tLinkLost = Now();
+  if (m_bLinkLostTold || !manager || manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) return;
+  m_bLinkLostTold = true;
+  manager->GetLinkWatch().NoteLinkGone(StateClockMs());
   AddLogLine("The receiver link was lost: nothing reaches the log file until it is back.");
 }
 
 void CConfigureLoggingDlg::NoteLinkBack() {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (!manager || manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX) == 0) return;
-  m_bLinkLost = false;
-  AddLogLine(FromUtf8(FormatString("The receiver link is back: the log file %s has a gap of %lld s.", m_strLogFilePath.c_str(),
-                                   static_cast<long long>(Now() - m_tLinkLost))));
+  m_bLinkLostTold = false;
+  // The gap is the one the log pane shows: from the link's going to its coming back.
+  CLinkWatch& watch = manager->GetLinkWatch();
+  watch.NoteLinkBack(StateClockMs());
+  AddLogLine(FromUtf8(FormatString("The receiver link is back: the log file %s has a gap of %d s.", m_strLogFilePath.c_str(),
+                                   watch.LastGapSeconds())));
 }
 
 void CConfigureLoggingDlg::EnableControls(BOOL bEnable) {
@@ -548,7 +553,7 @@ void CConfigureLoggingDlg::GoIdle() {
   m_nRolloverMode = ROLLOVER_NONE;
   m_bWaitingForPvt = false;
   m_bLoggingActive = false;
-  m_bLinkLost = false;
+  m_bLinkLostTold = false;
   EnableControls(TRUE);
 }
 

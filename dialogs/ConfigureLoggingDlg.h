@@ -124,9 +124,9 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   int m_nShutdownTicks = 0;
   int m_nShutdownTickLimit = 2;
   bool m_bNoNavSolutionWarned = false;
-  // While logging: the receiver link was lost, at that time, and no data has come since.
-  bool m_bLinkLost = false;
-  std::time_t m_tLinkLost = 0;
+  // While logging: the log box told that the receiver link was lost, and not yet that it is back
+  // (the link watch keeps when it went and came back).
+  bool m_bLinkLostTold = false;
   CKivoPVT1B m_pvt;
 
   int m_nVersion = 1;

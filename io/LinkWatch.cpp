@@ -111,3 +111,17 @@ bool CLinkWatch::IsCurrent(const std::string& name, Pace pace) const {
   if (heard.nPeriodMs < 0 && pace == Pace::Slow) return true;
   return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * heard.nPeriodMs);
 }
+
+void CLinkWatch::NoteLinkGone(std::int64_t nowMs) {
+  if (IsLinkGone()) return;
+  m_nGoneMs = nowMs;
+  m_nBackMs = -1;
+}
+
+void CLinkWatch::NoteLinkBack(std::int64_t nowMs) {
+  if (IsLinkGone()) m_nBackMs = nowMs;
+}
+
+int CLinkWatch::LastGapSeconds() const {
+  return m_nGoneMs >= 0 && m_nBackMs >= 0 ? static_cast<int>((m_nBackMs - m_nGoneMs) / 1000) : -1;
+}

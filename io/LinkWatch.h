@@ -72,6 +72,16 @@ class CLinkWatch {
   void NoteLinkLost() { ++m_nLinksLost; }
   std::uint64_t LinksLost() const { return m_nLinksLost; }
 
+  // The GUI thread, on the state clock: the receiver's live link went from under the console (lost
+  // or closed), and a link came back. The first notice of each counts, whoever gives it: the link
+  // is gone from the moment it went until one is back, and the gap between stays known until the
+  // link goes again. A link that was not gone does not come back.
+  void NoteLinkGone(std::int64_t nowMs);
+  void NoteLinkBack(std::int64_t nowMs);
+  bool IsLinkGone() const { return m_nGoneMs >= 0 && m_nBackMs < 0; }
+  // The last gap in whole seconds; -1 while the link is gone, and when it never went.
+  int LastGapSeconds() const;
+
  private:
   // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown);
   // whether it was asked for since, and whether its last coming answered a request.
@@ -106,4 +116,7 @@ class CLinkWatch {
   std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;
   std::uint64_t m_nLinksLost = 0;
+  // When the link last went and came back (-1: not since).
+  std::int64_t m_nGoneMs = -1;
+  std::int64_t m_nBackMs = -1;
 };

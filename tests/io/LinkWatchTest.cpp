@@ -202,3 +202,33 @@ TEST_F(LinkWatchTest, TheNextMessageWakesWhoeverAskedOnce) {
   Arrive("[OK]\r\n");
   EXPECT_EQ(woken.Count(kHeard), 1u);
 }
+
+// The link's going and coming back, as the frame and the logging dialog both tell it: the first
+// notice of each counts, whoever gives it, and the gap stays known until the link goes again.
+TEST(LinkWatchGone, TheFirstNoticeOfGoingAndOfComingBackCounts) {
+  struct Step {
+    const char* what;
+    bool gone;  // NoteLinkGone, else NoteLinkBack
+    std::int64_t nowMs;
+    bool isGone;
+    int gapSeconds;
+  };
+  const Step steps[] = {
+      {"back without having gone", false, 500, false, -1},
+      {"goes", true, 1000, true, -1},
+      {"told again later", true, 5000, true, -1},
+      {"back", false, 43999, false, 42},
+      {"told back again later", false, 60000, false, 42},
+      {"goes again", true, 70000, true, -1},
+      {"back again", false, 73000, false, 3},
+  };
+  CLinkWatch watch;
+  EXPECT_FALSE(watch.IsLinkGone());
+  EXPECT_EQ(watch.LastGapSeconds(), -1);
+  for (const Step& s : steps) {
+    if (s.gone) watch.NoteLinkGone(s.nowMs);
+    else watch.NoteLinkBack(s.nowMs);
+    EXPECT_EQ(watch.IsLinkGone(), s.isGone) << s.what;
+    EXPECT_EQ(watch.LastGapSeconds(), s.gapSeconds) << s.what;
+  }
+}
