@@ -555,7 +555,7 @@ void CConfigureCOMPortDlg::ShowDisconnected() {
 }
 
 void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost();
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost(StateClockMs());
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, kNotConnected);
     frame->SetConnectedPort("");
@@ -566,7 +566,7 @@ void CConfigureCOMPortDlg::ShowLinkLost(const std::string& why) {
 void CConfigureCOMPortDlg::ShowNote(const std::string& text) { SetDlgItemText(IDC_STATIC_REMOTE, QString::fromStdString(text)); }
 
 void CConfigureCOMPortDlg::ReportLinkLost(const std::string& note) {
-  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost();
+  if (CTVXVeviROConfigurator* manager = Manager()) manager->GetLinkWatch().NoteLinkLost(StateClockMs());
   ShowNote(note);
   ShowWindow(SW_SHOWNORMAL);
   SetFocus();

@@ -68,8 +68,12 @@ class CLinkWatch {
   bool IsCurrent(const std::string& name, Pace pace = Pace::Epoch) const;
 
   // The GUI thread: the port dialog found the receiver's link lost (a hang-up, a peer gone, a UDP
-  // link silent too long). A firmware load that began before the count moved has lost its receiver.
-  void NoteLinkLost() { ++m_nLinksLost; }
+  // link silent too long) at that moment of the state clock; the link is gone from then (see
+  // NoteLinkGone). A firmware load that began before the count moved has lost its receiver.
+  void NoteLinkLost(std::int64_t nowMs) {
+    ++m_nLinksLost;
+    NoteLinkGone(nowMs);
+  }
   std::uint64_t LinksLost() const { return m_nLinksLost; }
 
   // The GUI thread, on the state clock: the receiver's live link went from under the console (lost

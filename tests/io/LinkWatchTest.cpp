@@ -231,4 +231,11 @@ TEST(LinkWatchGone, TheFirstNoticeOfGoingAndOfComingBackCounts) {
     EXPECT_EQ(watch.IsLinkGone(), s.isGone) << s.what;
     EXPECT_EQ(watch.LastGapSeconds(), s.gapSeconds) << s.what;
   }
+  // A loss the port dialog found is counted (a firmware load ends on it) and is the link's going.
+  EXPECT_EQ(watch.LinksLost(), 0u);
+  watch.NoteLinkLost(80000);
+  EXPECT_EQ(watch.LinksLost(), 1u);
+  EXPECT_TRUE(watch.IsLinkGone());
+  watch.NoteLinkBack(85000);
+  EXPECT_EQ(watch.LastGapSeconds(), 5);
 }
