@@ -395,8 +395,8 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
     CheckSkyPlot(part, where);
     CheckListRows(part, where);
-    // The windows on the larger screen at 150 %, to be looked at.
-    if (std::string(GetParam().name) == "1366x768 at 150 % light")
+    // The windows on the larger screen at 100 % and 150 %, light and dark, to be looked at.
+    if (GetParam().width == 1366 && GetParam().points == 0 && std::string(GetParam().scale) != "1.25")
       SaveScreenshot(window->grab(), ("reach_" + QString::fromStdString(where).replace(QRegularExpression("[^0-9A-Za-z]+"), "_") + ".png")
                                          .toUtf8()
                                          .constData());
