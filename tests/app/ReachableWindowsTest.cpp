@@ -313,15 +313,18 @@ bool PartOfAnother(QWidget* w, QWidget* window) {
          qobject_cast<QScrollBar*>(parent) || w->objectName().startsWith("qt_") || HasAncestor<QAbstractItemView>(w, window);
 }
 
-// The rows a list holds for its check: enough that they cannot all show in the room it has.
-void FillPastItsRoom(QTableWidget* table) {
-  const int rows = table->viewport()->height() / std::max(1, table->verticalHeader()->defaultSectionSize()) + 3;
+void FillRows(QTableWidget* table, int rows) {
   if (table->rowCount() >= rows) return;
   const int first = table->rowCount();
   table->setRowCount(rows);
   for (int row = first; row < rows; ++row)
     if (table->columnCount() > 0) table->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
   SettleEvents();
+}
+
+// The rows a list holds for its check: enough that they cannot all show in the room it has.
+void FillPastItsRoom(QTableWidget* table) {
+  FillRows(table, table->viewport()->height() / std::max(1, table->verticalHeader()->defaultSectionSize()) + 3);
 }
 
 class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithParamInterface<Condition> {
@@ -510,6 +513,11 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     CheckWindow(main, "the main window");
     if (CMessageViewBase* first = frame->GetMainView().GetMessageTab().GetSelectedView())
       CheckWindow(first->GetWidget(), "the view " + first->GetTitle().toStdString());
+
+    // The views' lists hold rows before the views are first shown, as when the receiver has been
+    // heard for a while: the first layout of each is judged with them.
+    for (const auto& view : frame->GetViews())
+      for (QTableWidget* table : view->GetWidget()->findChildren<QTableWidget*>()) FillRows(table, 24);
 
     // The menu bar's commands, the catalogue's among them, then the tool strip's.
     std::vector<std::pair<UINT, QAction*>> commands;
