@@ -361,6 +361,29 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     }
   }
 
+  // On a screen 1366 pixels wide a view's panes lay their controls out in the width the page has:
+  // no button or entry of a pane's content is reached by scrolling the page sideways. (A page
+  // whose panes' texts need more room than it has, the PVT view's at 150 %, scrolls, and the
+  // panes' caption buttons with it.)
+  void CheckNoSidewaysScrolling(QWidget* part, const std::string& where) {
+    if (GetParam().width < 1366 || part == part->window()) return;
+    for (QScrollArea* page : part->findChildren<QScrollArea*>("dockScroller")) {
+      if (!page->isVisible() || !page->horizontalScrollBar()->isVisible()) continue;
+      page->horizontalScrollBar()->setValue(0);
+      SettleEvents();
+      for (QWidget* w : page->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !IsInput(w) || PartOfAnother(w, w->window()) || HasAncestor<QScrollArea>(w, page) ||
+            w->parentWidget()->objectName() == "paneCaption")
+          continue;
+        const QRect at(w->mapTo(page->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_LT(at.right(), page->viewport()->width())
+            << where << ": " << w->metaObject()->className() << " " << w->objectName().toStdString() << " \""
+            << (TextOf(w) ? TextOf(w)->text.toStdString() : "") << "\" is reached only by scrolling the page sideways, "
+            << page->widget()->width() << " pixels wide in " << page->viewport()->width() << Chain(w);
+      }
+    }
+  }
+
   // The sky plot is a plot, not a heap of discs: on a screen 1366 pixels wide it has at least 200
   // of them across, at every scale.
   void CheckSkyPlot(QWidget* part, const std::string& where) {
@@ -397,6 +420,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     }
     for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
     CheckSkyPlot(part, where);
+    CheckNoSidewaysScrolling(part, where);
     CheckListRows(part, where);
     // The windows on the larger screen at 100 % and 150 %, light and dark, to be looked at.
     if (GetParam().width == 1366 && GetParam().points == 0 && std::string(GetParam().scale) != "1.25")
