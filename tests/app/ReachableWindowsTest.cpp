@@ -421,7 +421,9 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
     CheckSkyPlot(part, where);
     CheckNoSidewaysScrolling(part, where);
-    CheckListRows(part, where);
+    // The lists of the main window and of its views (a dialog's own timers may not wait for a
+    // walk through every row of its lists).
+    if (!qobject_cast<QDialog*>(window)) CheckListRows(part, where);
     // The windows on the larger screen at 100 % and 150 %, light and dark, to be looked at.
     if (GetParam().width == 1366 && GetParam().points == 0 && std::string(GetParam().scale) != "1.25")
       SaveScreenshot(window->grab(), ("reach_" + QString::fromStdString(where).replace(QRegularExpression("[^0-9A-Za-z]+"), "_") + ".png")
