@@ -159,10 +159,7 @@ void CTVXLatLonControl::PlaceChildren() {
   const QSize needed(kGap + labelWidth + kGap + signWidth + kGap + edit.width() + 2 * kGap + choiceWidth + kGap,
                      2 * kGap + 3 * rowHeight + 2 * kGap);
   self->setMinimumSize(needed);
-  if (self->width() < needed.width() || self->height() < needed.height()) {
-    self->resize(self->size().expandedTo(needed));
-    return;  // the resize comes back here
-  }
+  if (self->width() < needed.width() || self->height() < needed.height()) self->resize(self->size().expandedTo(needed));
   // Room beyond the need widens the edits and spreads the rows.
   const int editWidth = edit.width() + (self->width() - needed.width());
   const int step = rowHeight + std::max(kGap, (self->height() - 2 * kGap - 3 * rowHeight) / 3);

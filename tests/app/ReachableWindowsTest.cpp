@@ -445,7 +445,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       if (input) {
         // Whole, or as much of it as the room it is scrolled in shows.
         const QSize most = w->size().boundedTo(port.size());
-        EXPECT_TRUE((covers(shown, InWindow(w)) || shown.width() + slack >= most.width() && shown.height() + slack >= most.height()) &&
+        EXPECT_TRUE((covers(shown, InWindow(w)) || (shown.width() + slack >= most.width() && shown.height() + slack >= most.height())) &&
                     !shown.isEmpty() && room.contains(global))
             << what << " cannot be brought onto the screen: of " << RectText(InWindow(w)) << " in its window only " << RectText(shown)
             << " shows, " << RectText(global) << " on the screen" << Chain(w);
