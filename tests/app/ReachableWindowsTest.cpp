@@ -338,7 +338,11 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       FillPastItsRoom(table);
       QScrollBar* bar = table->verticalScrollBar();
       if (bar->isVisible()) BringIntoView(bar, bar->rect());
-      const bool barShown = bar->isVisible() && ShownPart(bar).height() >= std::min(bar->height(), 3 * bar->width());
+      // Nothing of the window's own (a bar of the view's) lies over the list's bar.
+      const QPoint barMiddle = bar->mapTo(table->window(), bar->rect().center());
+      const QWidget* atBar = table->window()->childAt(barMiddle);
+      const bool barOnTop = atBar == bar || bar->isAncestorOf(atBar);
+      const bool barShown = bar->isVisible() && barOnTop && ShownPart(bar).height() >= std::min(bar->height(), 3 * bar->width());
       const QTableWidgetItem* heading = table->horizontalHeaderItem(0);
       const std::string list = where + ": the list headed \"" + (heading ? heading->text().toStdString() : "") + "\"";
       int unseen = 0;
@@ -354,7 +358,9 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
         if (!seen && ++unseen == 1)
           ADD_FAILURE() << list << ": row " << row + 1 << " of " << table->rowCount() << " never shows, at "
                         << RectText(inWindow) << " with " << RectText(port) << " of the list showing, and "
-                        << (bar->isVisible() ? "its scroll bar is out of sight" : "no scroll bar says there are more")
+                        << (!bar->isVisible() ? "no scroll bar says there are more"
+                            : barOnTop || !atBar ? "its scroll bar is out of sight"
+                                       : "its scroll bar lies under " + std::string(atBar->metaObject()->className()))
                         << Chain(table);
       }
       bar->setValue(bar->minimum());
