@@ -96,10 +96,12 @@ const Condition kConditions[] = {
     {"1366x768 light", 1366, 768, "1", false},       {"1366x768 dark", 1366, 768, "1", true},
     {"1366x768 at 125 % light", 1366, 768, "1.25", false}, {"1366x768 at 125 % dark", 1366, 768, "1.25", true},
     {"1366x768 at 150 % light", 1366, 768, "1.5", false},  {"1366x768 at 150 % dark", 1366, 768, "1.5", true},
-    // Desktops with fonts of their own: a large one on both screens, a common one at 150 %.
+    // Desktops with fonts of their own: a large one on both screens and at 150 %, a common one at
+    // 150 %.
     {"1024x768 with a 13 pt font dark", 1024, 768, "1", true, 13},
     {"1366x768 with a 13 pt font light", 1366, 768, "1", false, 13},
     {"1366x768 at 150 % with a 10 pt font light", 1366, 768, "1.5", false, 10},
+    {"1366x768 at 150 % with a 13 pt font dark", 1366, 768, "1.5", true, 13},
 };
 
 // Menu and tool-strip commands that open no window of their own, and what they do instead.
