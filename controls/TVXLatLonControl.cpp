@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "messages/ByteCodec.h"
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,10 @@ double ParseLatLonAngle(const QString& text, int format, double limit) {
 
 CTVXLatLonControl::CTVXLatLonControl() : m_clrBackground(QApplication::palette().color(QPalette::Button)) {
   OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return BuildChildren(); });
+  OnMessage(WM_SIZE, [this](WPARAM, LPARAM) {
+    PlaceChildren();
+    return 0;
+  });
   OnControl(CBN_SELCHANGE, IDC_LATLON_FORMAT, [this] { OnFormatChanged(); });
   OnControl(CBN_SELCHANGE, IDC_LATLON_UNIT, [this] { OnUnitChanged(); });
   OnControl(CBN_SELCHANGE, IDC_LATLON_LATITUDE_HEMISPHERE, [this] { OnLatitudeHemisphereChanged(); });
@@ -112,6 +119,7 @@ LRESULT CTVXLatLonControl::BuildChildren() {
   m_listLongitudeHemisphere.SelectString(-1, "W");
   m_listHeightSign.SelectString(-1, "+");
   m_bBuilt = true;
+  PlaceChildren();
   OnFormatChanged();
   OnUnitChanged();
   OnLatitudeHemisphereChanged();
@@ -121,6 +129,59 @@ LRESULT CTVXLatLonControl::BuildChildren() {
   OnLatitudeChanged();
   OnLongitudeChanged();
   return 0;
+}
+
+void CTVXLatLonControl::PlaceChildren() {
+  QWidget* self = GetWidget();
+  if (!m_bBuilt || !self) return;
+  const QFontMetrics metrics(self->font());
+  int labelWidth = 0;
+  for (CColorStatic* label : {&m_labelLatitude, &m_labelLongitude, &m_labelHeight})
+    labelWidth = std::max(labelWidth, metrics.horizontalAdvance(label->GetWindowText()));
+  labelWidth += metrics.averageCharWidth();
+  // The widest value the edits show: a longitude in degrees, minutes and seconds, and a height
+  // far above any the receiver reports, each with a digit to spare for the caret.
+  int valueWidth = 0;
+  for (const char* sample : {"000 00 00.00000", "000.000000000", "-000000.0000"})
+    valueWidth = std::max(valueWidth, metrics.horizontalAdvance(QString::fromLatin1(sample)));
+  auto* latitude = m_editLatitude.GetWidget();
+  QStyleOptionFrame frame;
+  frame.initFrom(latitude);
+  frame.lineWidth = latitude->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, latitude);
+  const QSize edit = latitude->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(valueWidth + 4, metrics.height()), latitude);
+  int signWidth = 0, choiceWidth = 0, rowHeight = edit.height();
+  for (const CComboBox* list : {&m_listLatitudeHemisphere, &m_listLongitudeHemisphere, &m_listHeightSign}) {
+    signWidth = std::max(signWidth, list->GetWidget()->sizeHint().width());
+    rowHeight = std::max(rowHeight, list->GetWidget()->sizeHint().height());
+  }
+  for (const CComboBox* list : {&m_listFormat, &m_listUnit}) choiceWidth = std::max(choiceWidth, list->GetWidget()->sizeHint().width());
+  constexpr int kGap = 3;
+  const QSize needed(kGap + labelWidth + kGap + signWidth + kGap + edit.width() + 2 * kGap + choiceWidth + kGap,
+                     2 * kGap + 3 * rowHeight + 2 * kGap);
+  self->setMinimumSize(needed);
+  if (self->width() < needed.width() || self->height() < needed.height()) self->resize(self->size().expandedTo(needed));
+  // Room beyond the need widens the edits and spreads the rows.
+  const int editWidth = edit.width() + (self->width() - needed.width());
+  const int step = rowHeight + std::max(kGap, (self->height() - 2 * kGap - 3 * rowHeight) / 3);
+  const int valuesLeft = kGap + labelWidth + kGap + signWidth + kGap;
+  const struct {
+    CWnd* label;
+    CWnd* list;
+    CWnd* edit;
+  } rows[] = {{&m_labelLatitude, &m_listLatitudeHemisphere, &m_editLatitude},
+              {&m_labelLongitude, &m_listLongitudeHemisphere, &m_editLongitude},
+              {&m_labelHeight, &m_listHeightSign, &m_editHeight}};
+  int top = kGap;
+  for (const auto& row : rows) {
+    row.label->GetWidget()->setGeometry(kGap, top, labelWidth, rowHeight);
+    row.list->GetWidget()->setGeometry(2 * kGap + labelWidth, top, signWidth, rowHeight);
+    row.edit->GetWidget()->setGeometry(valuesLeft, top, editWidth, rowHeight);
+    top += step;
+  }
+  // The angle format beside the angles, the unit beside the height.
+  const int choicesLeft = valuesLeft + editWidth + 2 * kGap;
+  m_listFormat.GetWidget()->setGeometry(choicesLeft, kGap + (step + rowHeight) / 2 - rowHeight / 2, choiceWidth, rowHeight);
+  m_listUnit.GetWidget()->setGeometry(choicesLeft, kGap + 2 * step, choiceWidth, rowHeight);
 }
 
 void CTVXLatLonControl::OnPaint(QPainter& painter) { painter.fillRect(CClientRect(*this), m_clrBackground); }

@@ -83,6 +83,9 @@ class CTVXLatLonControl : public CWnd {
 
  private:
   LRESULT BuildChildren();
+  // Lays the children out in the room their texts need in the control's font, widening the
+  // control where the room it was given is less.
+  void PlaceChildren();
   void OnPaint(QPainter& painter) override;
   void RewriteAngles();
 

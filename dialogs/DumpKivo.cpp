@@ -1,5 +1,10 @@
 #include "dialogs/DumpKivo.h"
 
+#include <QFontMetrics>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/MessageBox.h"
@@ -47,12 +52,34 @@ BOOL DumpKivo::OnInitDialog() {
 
   if (auto* list = GetDlgItemAs<CListCtrl>(IDC_LIST_DUMPERS)) {
     list->SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
+    // The scan's span is what the scan is for: its columns take the room a week and a time of
+    // week need in the list's font, the message names what theirs need.
+    QWidget* table = list->GetWidget();
+    const QFontMetrics metrics(table->font());
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + metrics.averageCharWidth();
+    const auto room = [&](std::initializer_list<QString> texts) {
+      int widest = 0;
+      for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+      return widest + margins;
+    };
+    int tagWidth = room({"KIVO"}), subtypeWidth = room({"Sub_Id"});
+    for (int row = 0; row < DumperRegistry::ROW_COUNT; ++row) {
+      tagWidth = std::max(tagWidth, room({QString::fromStdString(m_registry.Row(row).tag)}));
+      subtypeWidth = std::max(subtypeWidth, room({QString::fromStdString(m_registry.Row(row).subtype)}));
+    }
+    const int spanWidth = room({"Start", "0000 : 000000000"});
+    const int epochsWidth = room({"Epochs", "0000000"});
+    // The list's columns stay within its width (beside its frame and scroll bar): where the names
+    // need more than is left, theirs gives way, the span and the counts never.
+    const int inside = table->width() - 2 * table->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, table) -
+                       table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    tagWidth = std::max(room({"KIVO"}), std::min(tagWidth, inside - 20 - subtypeWidth - 2 * spanWidth - epochsWidth));
     list->InsertColumn(0, "", LVCFMT_LEFT, 20);
-    list->InsertColumn(COLUMN_TAG, "KIVO", LVCFMT_LEFT, 120);
-    list->InsertColumn(COLUMN_SUBTYPE, "Sub_Id", LVCFMT_LEFT, 50);
-    list->InsertColumn(COLUMN_START, "Start", LVCFMT_LEFT, 100);
-    list->InsertColumn(COLUMN_END, "End", LVCFMT_LEFT, 100);
-    list->InsertColumn(COLUMN_EPOCHS, "Epochs", LVCFMT_LEFT, 60);
+    list->InsertColumn(COLUMN_TAG, "KIVO", LVCFMT_LEFT, tagWidth);
+    list->InsertColumn(COLUMN_SUBTYPE, "Sub_Id", LVCFMT_LEFT, subtypeWidth);
+    list->InsertColumn(COLUMN_START, "Start", LVCFMT_LEFT, spanWidth);
+    list->InsertColumn(COLUMN_END, "End", LVCFMT_LEFT, spanWidth);
+    list->InsertColumn(COLUMN_EPOCHS, "Epochs", LVCFMT_LEFT, epochsWidth);
     for (int row = 0; row < DumperRegistry::ROW_COUNT; ++row) {
       list->InsertItem(row, "");
       list->SetItemText(row, COLUMN_TAG, QString::fromStdString(m_registry.Row(row).tag));

@@ -107,8 +107,6 @@ class HostSizer : public QObject {
   CDockingPaneManager* m_manager;
 };
 
-namespace {
-
 // Sizes the host to the scroll area's view port, or to the least room its panes take where that
 // is more. It leaves the host alone until the site has a size: laid out smaller than its panes'
 // least room, the docking layout squeezes a pane to nothing and never gives it back.
@@ -116,8 +114,8 @@ namespace {
 // area's teardown (a child removed), when the scroll area is no longer one.
 class HostFitter : public QObject {
  public:
-  HostFitter(QScrollArea* scroller, QMainWindow* host)
-      : QObject(host), m_scroller(scroller), m_viewport(scroller->viewport()), m_host(host) {
+  HostFitter(CDockingPaneManager* manager, QScrollArea* scroller, QMainWindow* host)
+      : QObject(host), m_manager(manager), m_scroller(scroller), m_viewport(scroller->viewport()), m_host(host) {
     m_viewport->installEventFilter(this);
     host->installEventFilter(this);
   }
@@ -134,6 +132,8 @@ class HostFitter : public QObject {
       // fixed-size panes apart.
       if (size != m_host->size()) m_host->resize(size);
       else if (m_host->layout() && PaneOutside()) m_host->layout()->setGeometry(m_host->rect());
+      // A pane shown after its neighbours took the room may be left with none at all.
+      if (PaneOutside()) m_manager->GiveBackSqueezedPanes();
     }
     return false;
   }
@@ -146,10 +146,13 @@ class HostFitter : public QObject {
     });
   }
 
+  CDockingPaneManager* m_manager;
   QWidget* m_scroller;
   QWidget* m_viewport;
   QMainWindow* m_host;
 };
+
+namespace {
 
 CDockingPaneTabbedContainer* CaptionOf(QDockWidget* dock) { return dynamic_cast<CDockingPaneTabbedContainer*>(dock->findChild<CDockingPaneTabbedContainer*>("paneCaption")); }
 
@@ -277,7 +280,7 @@ BOOL CDockingPaneManager::InstallDockingPanes(CWnd* site) {
     m_host->setWindowFlags(Qt::Widget);
     m_host->setObjectName("dockHost");
     m_scroller->setWidget(m_host);
-    new HostFitter(m_scroller, m_host);
+    new HostFitter(this, m_scroller, m_host);
     auto* layout = site->GetWidget()->layout();
     if (!layout) {
       layout = new QVBoxLayout(site->GetWidget());
@@ -328,6 +331,7 @@ CDockingPane* CDockingPaneManager::CreatePane(UINT id, const QRect& rect, DockDi
                                                               : Qt::BottomDockWidgetArea;
     m_host->addDockWidget(area, dock, orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
   }
+  raw->m_orientation = orientation;
   m_initialSizes.emplace_back(id, rect.size());
   raw->m_minTrack = rect.size().boundedTo(QSize(DOCKPANE_LEAST_WIDTH, DOCKPANE_LEAST_HEIGHT)).expandedTo(QSize(0, 0));
   if (rect.width() > 0 && (direction == DOCK_LEFT || direction == DOCK_RIGHT)) m_host->resizeDocks({dock}, {rect.width()}, Qt::Horizontal);
@@ -403,6 +407,18 @@ void CDockingPaneManager::ApplyInitialSizes() {
       sizes << extent;
     }
     if (!docks.isEmpty()) m_host->resizeDocks(docks, sizes, orientation);
+  }
+}
+
+// The docking layout lays a pane it squeezed to nothing outside the host and never gives its room
+// back by itself: the pane takes its least room back from its neighbours, along its split.
+void CDockingPaneManager::GiveBackSqueezedPanes() {
+  if (!m_host) return;
+  for (const auto& [id, pane] : m_panes) {
+    QDockWidget* dock = pane->m_dock;
+    if (!dock || dock->isHidden() || dock->isFloating() || m_host->rect().contains(dock->geometry())) continue;
+    const int least = pane->m_orientation == Qt::Vertical ? dock->minimumHeight() : dock->minimumWidth();
+    m_host->resizeDocks({dock}, {least}, pane->m_orientation);
   }
 }
 

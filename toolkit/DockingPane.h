@@ -122,6 +122,7 @@ class CDockingPane {
   CWnd* m_child = nullptr;
   QSize m_minTrack, m_maxTrack;  // of the content; invalid: none set
   QSize m_formRoom{0, 0};        // the least room of the dialog shown in the pane
+  Qt::Orientation m_orientation = Qt::Vertical;  // of the split that made the pane
 };
 
 class CDockingPaneManager {
@@ -166,7 +167,9 @@ class CDockingPaneManager {
  private:
   friend class CDockingPane;
   friend class HostSizer;
+  friend class HostFitter;
   void Notify(WPARAM code, LPARAM record);
+  void GiveBackSqueezedPanes();
   void ApplyTheme();
   void ApplyInitialSizes();
 

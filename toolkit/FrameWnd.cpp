@@ -104,8 +104,9 @@ class PaneText : public QLabel {
  public:
   using QLabel::QLabel;
 
+  // A text shrinks to its cut-off mark; no text keeps no room from the others.
   QSize minimumSizeHint() const override {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height()};
+    return {text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(QStringLiteral("...")), QLabel::minimumSizeHint().height()};
   }
 
   // The tool tip holds the text while it is cut.
@@ -146,7 +147,8 @@ void CStatusBar::AddPane(UINT id, const QString& text, const QPixmap& icon, bool
   box->setObjectName(QString("pane%1").arg(id));
   box->setAutoFillBackground(true);
   auto* layout = new QHBoxLayout(box);
-  layout->setContentsMargins(4, 0, 4, 0);
+  // The stretching pane is the bar's spare room: it keeps none where the others need it.
+  layout->setContentsMargins(stretch ? 0 : 4, 0, stretch ? 0 : 4, 0);
   layout->setSpacing(4);
   auto* iconLabel = new QLabel(box);
   iconLabel->setPixmap(icon);

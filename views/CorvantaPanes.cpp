@@ -46,8 +46,8 @@ void CCorvantaPaneCorvanta::LayoutChildren() {
   QRect client = GetClientRect();
   client.setBottom(client.bottom() - STRIP_ROOM);
   const int height = std::max(0, client.height());
-  if (m_wndSignal.IsWindow()) m_wndSignal.MoveWindow(client.left() + 20, client.top(), 70, height);
-  const int imageLeft = client.left() + 90;
+  if (m_wndSignal.IsWindow()) m_wndSignal.MoveWindow(client.left() + 20, client.top(), SIGNAL_WIDTH, height);
+  const int imageLeft = client.left() + 20 + SIGNAL_WIDTH;
   if (m_wndImage.IsWindow()) m_wndImage.MoveWindow(imageLeft, client.top(), std::max(0, client.right() + 1 - imageLeft), height);
 }
 

@@ -14,8 +14,9 @@
 #include "views/MarkupPane.h"
 #include "views/PVTPaneCorvantaImage.h"
 
-// The bar: 0 at its bottom, 24 at its top; a marker with the value text sits at the value. Without
-// a value (NO_SIGNAL_VALUE) the bar shows no marker.
+// The bar: 0 at its bottom, 24 at its top; a marker with the value text sits at the value, its
+// box beside the bar, clear of the scale's numbers. Without a value (NO_SIGNAL_VALUE) the bar
+// shows no marker.
 class CCorvantaPaneCorvantaSignal : public CMarkupPane {
  public:
   static constexpr float NO_SIGNAL_VALUE = std::numeric_limits<float>::quiet_NaN();
@@ -71,6 +72,8 @@ class CCorvantaPaneCorvanta : public CMarkupPane {
 
   // Room kept free at the bottom for the strip, and the strip's own height.
   static constexpr int STRIP_ROOM = 30;
+  // The signal bar's window: its scale, the bar, and the value's box beside the bar.
+  static constexpr int SIGNAL_WIDTH = 120;
   static constexpr int STRIP_HEIGHT = 25;
 
  private:

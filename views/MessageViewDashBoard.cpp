@@ -64,9 +64,9 @@ BOOL CMessageViewDashBoard::OnInitDialog() {
   return TRUE;
 }
 
-// The coverage map on top with the PVT and velocity panes stacked at its left, the sky plot under
-// it and the alerts at the bottom. In the wizard mode there is no coverage map: the sky plot takes
-// its place.
+// The coverage map on top with the PVT and velocity panes stacked at its left, the sky plot at its
+// right and the alerts at the bottom. In the wizard mode there is no coverage map: the sky plot
+// takes its place.
 void CMessageViewDashBoard::CreatePanes() {
   m_paneManager.InstallDockingPanes(this);
   IMainFrameServices* frame = GetMainFrameServices();
@@ -89,12 +89,13 @@ void CMessageViewDashBoard::CreatePanes() {
   velocity->SetOptions(PANE_OPTION_REFRESH_BUTTON | menu | PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE);
   velocity->SetMinTrackSize(QSize(280, 174));
   velocity->SetMaxTrackSize(QSize(280, 174));
-  CDockingPane* sky = top;
+  // The alerts run under the map and the sky plot, which share a row: stacked in one column with
+  // the list, neither the map nor the plot kept room enough to be read on a screen 768 high.
+  m_paneManager.CreatePane(IDP_ALERTS, QRect(0, 0, 600, 300), DOCK_BOTTOM, top);
   if (!wizard) {
-    sky = m_paneManager.CreatePane(IDP_SKYPLOT, QRect(0, 0, 600, 600), DOCK_BOTTOM, top);
+    CDockingPane* sky = m_paneManager.CreatePane(IDP_SKYPLOT, QRect(0, 0, 600, 600), DOCK_RIGHT, top);
     sky->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
   }
-  m_paneManager.CreatePane(IDP_ALERTS, QRect(0, 0, 600, 300), DOCK_BOTTOM, sky);
   m_paneManager.AllowDragTabbing(false);
   m_paneManager.SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   m_paneManager.SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);

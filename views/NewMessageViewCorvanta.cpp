@@ -41,7 +41,9 @@ void CNewMessageViewCorvanta::CreatePanes() {
   m_paneManager.Host()->setCentralWidget(leftOver);
   CDockingPane* status = m_paneManager.CreatePane(IDP_CORVANTA, QRect(0, 0, 600, 500), DOCK_TOP);
   status->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  CDockingPane* define = m_paneManager.CreatePane(IDP_DEFINE_SATELLITE, QRect(0, 0, 300, 300), DOCK_LEFT, status);
+  // The definition form needs little width (its least room is its own): at the first layout the
+  // row is shared one to four, the rest going to the map and the list, not to grey room.
+  CDockingPane* define = m_paneManager.CreatePane(IDP_DEFINE_SATELLITE, QRect(0, 0, 150, 300), DOCK_LEFT, status);
   define->SetOptions(PANE_OPTION_REFRESH_BUTTON);
   CDockingPane* locations = m_paneManager.CreatePane(IDP_SATELLITE_LOCATIONS, QRect(0, 0, 230, 700), DOCK_BOTTOM, status);
   locations->SetOptions(PANE_OPTION_REFRESH_BUTTON);

@@ -84,6 +84,7 @@ CSkyPlotPaneSatelliteLocations::~CSkyPlotPaneSatelliteLocations() { DestroyWindo
 
 BOOL CSkyPlotPaneSatelliteLocations::CreatePane(CWnd* parent) {
   if (!Create(parent, 0, QRect(), true)) return FALSE;
+  GetWidget()->setMinimumSize(SKYPLOT_LEAST_SIDE, SKYPLOT_LEAST_SIDE);
   // The scene's tooltips (id, elevation, azimuth) follow the mouse.
   markup::InstallToolTips(GetWidget(), [this] { return m_pScene.get(); });
   return TRUE;

@@ -42,6 +42,9 @@ struct SkyPlotSatellites {
 };
 SkyPlotSatellites& GetSkyPlotSatellites();
 
+// The least room of the plot, across and down: less, and its discs and numbers pile on each other.
+inline constexpr int SKYPLOT_LEAST_SIDE = 200;
+
 class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
  public:
   // The scene's size while the window has no height yet.

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,6 +38,7 @@
 #include <QScrollBar>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -69,6 +71,7 @@
 #include "toolkit/WindowFrame.h"
 #include "views/NewMessageViewChannelStatus.h"
 #include "views/NewMessageViewReceiverOptions.h"
+#include "views/SkyPlotPaneSatelliteLocations.h"
 #include "views/SolutionPlotPaneSatelliteLocations.h"
 #include "views/base/MessageViewBase.h"
 
@@ -81,6 +84,7 @@ struct Condition {
   int width, height;  // of the screen, in its own pixels
   const char* scale;
   bool dark;
+  int points = 0;  // the desktop's font size; 0: the test platform's own
 };
 
 void PrintTo(const Condition& c, std::ostream* os) { *os << c.name; }
@@ -92,6 +96,12 @@ const Condition kConditions[] = {
     {"1366x768 light", 1366, 768, "1", false},       {"1366x768 dark", 1366, 768, "1", true},
     {"1366x768 at 125 % light", 1366, 768, "1.25", false}, {"1366x768 at 125 % dark", 1366, 768, "1.25", true},
     {"1366x768 at 150 % light", 1366, 768, "1.5", false},  {"1366x768 at 150 % dark", 1366, 768, "1.5", true},
+    // Desktops with fonts of their own: a large one on both screens and at 150 %, a common one at
+    // 150 %.
+    {"1024x768 with a 13 pt font dark", 1024, 768, "1", true, 13},
+    {"1366x768 with a 13 pt font light", 1366, 768, "1", false, 13},
+    {"1366x768 at 150 % with a 10 pt font light", 1366, 768, "1.5", false, 10},
+    {"1366x768 at 150 % with a 13 pt font dark", 1366, 768, "1.5", true, 13},
 };
 
 // Menu and tool-strip commands that open no window of their own, and what they do instead.
@@ -138,6 +148,10 @@ QRect BringIntoView(QWidget* w, const QRect& part) {
     if (!area || !area->widget()) continue;
     const QPoint centre = w->mapTo(area->widget(), part.center());
     area->ensureVisible(centre.x(), centre.y(), part.width() / 2 + 1, part.height() / 2 + 1);
+    // A part wider or taller than the room shows from its start, as much of it as the room holds.
+    const QPoint start = w->mapTo(area->widget(), part.topLeft());
+    if (part.width() > area->viewport()->width()) area->horizontalScrollBar()->setValue(start.x());
+    if (part.height() > area->viewport()->height()) area->verticalScrollBar()->setValue(start.y());
     if (inner) port = InWindow(area->viewport()), inner = false;
   }
   SettleEvents();
@@ -196,6 +210,33 @@ std::optional<ShownText> TextOf(QWidget* w) {
     const QRect room = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
     return ShownText{text, room, metrics.horizontalAdvance(text) <= room.width() && room.right() < box->width(),
                      Placed(box, room, Qt::AlignLeft | Qt::AlignVCenter, text)};
+  }
+  // An entry's value (a spin box's is in its edit), and the choice a closed drop-down list shows:
+  // in the room the style leaves for it.
+  QLineEdit* edit = qobject_cast<QLineEdit*>(w);
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) edit = spin->findChild<QLineEdit*>();
+  if (edit) {
+    const QString text = edit->displayText();
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+    room.adjust(2, 0, -2, 0);  // the edit's own margin beside its text
+    room = QRect(edit->mapTo(w, room.topLeft()), room.size());
+    return ShownText{text, room, edit->fontMetrics().horizontalAdvance(text) <= room.width(), Placed(w, room, edit->alignment(), text)};
+  }
+  if (auto* list = qobject_cast<QComboBox*>(w)) {
+    const QString text = list->currentText();
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.currentText = text;
+    QRect room = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    room.adjust(1, 0, -1, 0);
+    if (!list->itemIcon(list->currentIndex()).isNull()) room.setLeft(room.left() + list->iconSize().width() + 4);
+    return ShownText{text, room, metrics.horizontalAdvance(text) <= room.width(), Placed(list, room, Qt::AlignLeft | Qt::AlignVCenter, text)};
   }
   auto* button = qobject_cast<QAbstractButton*>(w);
   if (!button || button->text().isEmpty()) return std::nullopt;
@@ -274,8 +315,97 @@ bool PartOfAnother(QWidget* w, QWidget* window) {
          qobject_cast<QScrollBar*>(parent) || w->objectName().startsWith("qt_") || HasAncestor<QAbstractItemView>(w, window);
 }
 
+void FillRows(QTableWidget* table, int rows) {
+  if (table->rowCount() >= rows) return;
+  const int first = table->rowCount();
+  table->setRowCount(rows);
+  for (int row = first; row < rows; ++row)
+    if (table->columnCount() > 0) table->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+  SettleEvents();
+}
+
+// The rows a list holds for its check: enough that they cannot all show in the room it has.
+void FillPastItsRoom(QTableWidget* table) {
+  FillRows(table, table->viewport()->height() / std::max(1, table->verticalHeader()->defaultSectionSize()) + 3);
+}
+
 class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithParamInterface<Condition> {
  protected:
+  // Every row of every list shows, or the list's scroll bar, itself in sight, brings it: the user
+  // counting satellites sees them all, or sees that there are more. The list is filled past its
+  // room first, so the check does not hang on what the receiver happened to send.
+  void CheckListRows(QWidget* part, const std::string& where) {
+    for (QTableWidget* table : part->findChildren<QTableWidget*>()) {
+      if (!table->isVisible() || table->window() != part->window()) continue;
+      FillPastItsRoom(table);
+      QScrollBar* bar = table->verticalScrollBar();
+      if (bar->isVisible()) BringIntoView(bar, bar->rect());
+      // Nothing of the window's own (a bar of the view's) lies over the list's bar.
+      const QPoint barMiddle = bar->mapTo(table->window(), bar->rect().center());
+      const QWidget* atBar = table->window()->childAt(barMiddle);
+      const bool barOnTop = atBar == bar || bar->isAncestorOf(atBar);
+      const bool barShown = bar->isVisible() && barOnTop && ShownPart(bar).height() >= std::min(bar->height(), 3 * bar->width());
+      const QTableWidgetItem* heading = table->horizontalHeaderItem(0);
+      const std::string list = where + ": the list headed \"" + (heading ? heading->text().toStdString() : "") + "\"";
+      int unseen = 0;
+      for (int row = 0; row < table->rowCount(); ++row) {
+        if (table->isRowHidden(row)) continue;
+        if (barShown) table->scrollTo(table->model()->index(row, 0));
+        const QRect inPort(0, table->rowViewportPosition(row), table->viewport()->width(), table->rowHeight(row));
+        BringIntoView(table->viewport(), inPort);
+        const QRect port = ShownPart(table->viewport());
+        const QRect inWindow(table->viewport()->mapTo(table->window(), inPort.topLeft()), inPort.size());
+        const bool seen = inPort.top() >= 0 && inPort.bottom() < table->viewport()->height() && port.top() <= inWindow.top() &&
+                          port.bottom() + 1 >= inWindow.bottom();
+        if (!seen && ++unseen == 1)
+          ADD_FAILURE() << list << ": row " << row + 1 << " of " << table->rowCount() << " never shows, at "
+                        << RectText(inWindow) << " with " << RectText(port) << " of the list showing, and "
+                        << (!bar->isVisible() ? "no scroll bar says there are more"
+                            : barOnTop || !atBar ? "its scroll bar is out of sight"
+                                       : "its scroll bar lies under " + std::string(atBar->metaObject()->className()))
+                        << Chain(table);
+      }
+      bar->setValue(bar->minimum());
+    }
+  }
+
+  // On a screen 1366 pixels wide a view's panes lay their controls out in the width the page has:
+  // no button or entry of a pane's content is reached by scrolling the page sideways. (A page
+  // whose panes' texts need more room than it has, the PVT view's at 150 %, scrolls, and the
+  // panes' caption buttons with it.)
+  void CheckNoSidewaysScrolling(QWidget* part, const std::string& where) {
+    if (GetParam().width < 1366 || part == part->window()) return;
+    for (QScrollArea* page : part->findChildren<QScrollArea*>("dockScroller")) {
+      if (!page->isVisible() || !page->horizontalScrollBar()->isVisible()) continue;
+      page->horizontalScrollBar()->setValue(0);
+      SettleEvents();
+      for (QWidget* w : page->widget()->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !IsInput(w) || PartOfAnother(w, w->window()) || HasAncestor<QScrollArea>(w, page) ||
+            w->parentWidget()->objectName() == "paneCaption")
+          continue;
+        const QRect at(w->mapTo(page->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_LT(at.right(), page->viewport()->width())
+            << where << ": " << w->metaObject()->className() << " " << w->objectName().toStdString() << " \""
+            << (TextOf(w) ? TextOf(w)->text.toStdString() : "") << "\" is reached only by scrolling the page sideways, "
+            << page->widget()->width() << " pixels wide in " << page->viewport()->width() << Chain(w);
+      }
+    }
+  }
+
+  // The sky plot is a plot, not a heap of discs: on a screen 1366 pixels wide it has at least 200
+  // of them across, at every scale.
+  void CheckSkyPlot(QWidget* part, const std::string& where) {
+    if (GetParam().width < 1366) return;
+    QList<QWidget*> widgets = part->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+      if (!w->isVisible() || !dynamic_cast<CSkyPlotPaneSatelliteLocations*>(CWnd::FromWidget(w))) continue;
+      const QRect shown = ShownPart(w);
+      const double across = std::min(shown.width(), shown.height()) * w->devicePixelRatioF();
+      EXPECT_GE(across, 200.0) << where << ": the sky plot has " << RectText(shown) << " of the window, " << across
+                               << " of the screen's pixels across" << Chain(w);
+    }
+  }
+
   // The checks on one window, or on a part of the main window (a view's page): what of it the
   // user must reach lies on the screen, and its texts show whole and readable.
   void CheckWindow(QWidget* part, const std::string& name) {
@@ -297,8 +427,13 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       EXPECT_NE(window->windowTitle(), "Dialog") << where << ": the title names no window";
     }
     for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
-    // The windows on the larger screen at 150 %, to be looked at.
-    if (std::string(GetParam().name) == "1366x768 at 150 % light")
+    CheckSkyPlot(part, where);
+    CheckNoSidewaysScrolling(part, where);
+    // The lists of the main window and of its views (a dialog's own timers may not wait for a
+    // walk through every row of its lists).
+    if (!qobject_cast<QDialog*>(window)) CheckListRows(part, where);
+    // The windows on the larger screen at 100 % and 150 %, light and dark, to be looked at.
+    if (GetParam().width == 1366 && GetParam().points == 0 && std::string(GetParam().scale) != "1.25")
       SaveScreenshot(window->grab(), ("reach_" + QString::fromStdString(where).replace(QRegularExpression("[^0-9A-Za-z]+"), "_") + ".png")
                                          .toUtf8()
                                          .constData());
@@ -318,7 +453,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       if (input) {
         // Whole, or as much of it as the room it is scrolled in shows.
         const QSize most = w->size().boundedTo(port.size());
-        EXPECT_TRUE((covers(shown, InWindow(w)) || shown.width() + slack >= most.width() && shown.height() + slack >= most.height()) &&
+        EXPECT_TRUE((covers(shown, InWindow(w)) || (shown.width() + slack >= most.width() && shown.height() + slack >= most.height())) &&
                     !shown.isEmpty() && room.contains(global))
             << what << " cannot be brought onto the screen: of " << RectText(InWindow(w)) << " in its window only " << RectText(shown)
             << " shows, " << RectText(global) << " on the screen" << Chain(w);
@@ -413,6 +548,11 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     if (CMessageViewBase* first = frame->GetMainView().GetMessageTab().GetSelectedView())
       CheckWindow(first->GetWidget(), "the view " + first->GetTitle().toStdString());
 
+    // The views' lists hold rows before the views are first shown, as when the receiver has been
+    // heard for a while: the first layout of each is judged with them.
+    for (const auto& view : frame->GetViews())
+      for (QTableWidget* table : view->GetWidget()->findChildren<QTableWidget*>()) FillRows(table, 24);
+
     // The menu bar's commands, the catalogue's among them, then the tool strip's.
     std::vector<std::pair<UINT, QAction*>> commands;
     for (QAction* title : frame->MainWindow()->menuBar()->actions())
@@ -505,6 +645,11 @@ TEST_P(ReachableWindowsTest, EveryWindowOnScreenWholeAndReadable) {
     QPalette dark = DarkPalette();
     dark.setColor(QPalette::Link, QColor(0, 0, 255));
     QApplication::setPalette(dark);
+  }
+  if (c.points > 0) {
+    QFont font = QApplication::font();
+    font.setPointSize(c.points);
+    QApplication::setFont(font);
   }
   CheckEveryWindow();
 }

@@ -27,6 +27,7 @@
 #include "toolkit/Markup.h"
 #include "views/MarkupPane.h"
 #include "views/MessageViewDashBoard.h"
+#include "views/NewMessageViewCorvanta.h"
 #include "views/NewMessageViewPvt1b.h"
 
 namespace {
@@ -273,6 +274,26 @@ TEST_F(PaneLayoutTest, APaneDraggedIntoAnotherColumnLeavesEveryPaneItsRoom) {
         << Name(dock) << " is squeezed to " << dock->height() << " pixels";
     EXPECT_TRUE(panes.Host()->rect().contains(dock->geometry())) << Name(dock) << " lies out of the page";
   }
+}
+
+// The Corvanta view opened the first time on a maximised 1366x768 window: the satellite definition
+// pane is as wide as its form needs, and the rest of the width goes to the map and the list.
+TEST_F(PaneLayoutTest, TheDefinitionPaneTakesItsFormsWidthAtTheFirstLayout) {
+  if (!std::getenv("ZELVIOR_DEFINITION_PANE_CHILD")) {
+    EXPECT_EQ(RunThisTestOnScreen(1366, 768, "1", "ZELVIOR_DEFINITION_PANE_CHILD"), 0);
+    return;
+  }
+  QWidget* window = frame->GetWidget();
+  ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible(); }));
+  auto* corvanta = dynamic_cast<CNewMessageViewCorvanta*>(frame->FindView(IDS_VIEW_CORVANTA));
+  ASSERT_NE(corvanta, nullptr);
+  frame->ShowView(IDS_VIEW_CORVANTA);
+  QWidget* page = corvanta->GetWidget();
+  ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); }));
+  Settle();
+  QDockWidget* define = corvanta->GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE)->Dock();
+  const int form = corvanta->GetPaneDefineSatellite().GetLeastRoom().width();
+  EXPECT_LE(define->width(), form + form / 4) << "the definition pane is " << define->width() << " pixels wide for a form of " << form;
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, ViewsFitTheWindowTest, ::testing::ValuesIn(kWindowCases),

@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <atomic>
@@ -315,6 +317,32 @@ TEST_F(DumpKivoTest, ScanFillsFirstLastAndCountOfCheckedRows) {
   EXPECT_EQ(List()->GetItemText(kPvtRow, DumpKivo::COLUMN_END), "2301 : 00004000");
   EXPECT_EQ(List()->GetItemText(kPvtRow, DumpKivo::COLUMN_EPOCHS), "7");
   EXPECT_EQ(List()->GetItemText(1, DumpKivo::COLUMN_START), "");  // emptied, not scanned
+}
+
+// The span a scan finds shows whole in its cells, in the platform's font and a larger desktop one:
+// each text within its column less the room the list keeps beside a cell's text.
+TEST_F(DumpKivoTest, ScannedSpanShowsWholeInTheDesktopFont) {
+  const QFont before = QApplication::font();
+  const std::shared_ptr<void> restore(nullptr, [&](void*) { QApplication::setFont(before); });
+  const std::string log = tempDir.WriteFile("day1.dat", PvtLog(3, 2300) + PvtLog(4, 2301)).string();
+  for (int points : {before.pointSize(), 10, 13}) {
+    QFont font = before;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    dialog = std::make_unique<DumpKivo>(nullptr);
+    Set(DumpKivo::IDC_BROWSE_INPUT_FILE, log);
+    List()->SetCheck(kPvtRow, TRUE);
+    Click(DumpKivo::IDC_BTN_SCAN_TIME_SPAN);
+    WaitIdle();
+    QWidget* table = List()->GetWidget();
+    const int beside = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int column : {DumpKivo::COLUMN_START, DumpKivo::COLUMN_END}) {
+      const QString text = List()->GetItemText(kPvtRow, column);
+      ASSERT_FALSE(text.isEmpty()) << points << " pt";
+      EXPECT_LE(table->fontMetrics().horizontalAdvance(text), List()->GetColumnWidth(column) - beside)
+          << "\"" << text.toStdString() << "\" is cut at " << points << " pt";
+    }
+  }
 }
 
 TEST_F(DumpKivoTest, Screenshot) {

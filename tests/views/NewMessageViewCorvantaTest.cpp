@@ -152,8 +152,9 @@ TEST(CorvantaPanesTest, PaneWindowsFollowTheirSizes) {
   CCorvantaPaneCorvanta status;
   ASSERT_TRUE(status.Create(&host));
   status.GetWidget()->resize(640, 400);
-  EXPECT_EQ(status.m_wndSignal.GetWidget()->geometry(), QRect(20, 0, 70, 370));
-  EXPECT_EQ(status.m_wndImage.GetWidget()->geometry(), QRect(90, 0, 550, 370));
+  const int imageLeft = 20 + CCorvantaPaneCorvanta::SIGNAL_WIDTH;
+  EXPECT_EQ(status.m_wndSignal.GetWidget()->geometry(), QRect(20, 0, CCorvantaPaneCorvanta::SIGNAL_WIDTH, 370));
+  EXPECT_EQ(status.m_wndImage.GetWidget()->geometry(), QRect(imageLeft, 0, 640 - imageLeft, 370));
 }
 
 TEST_F(CorvantaViewTest, StatusMessageSetsTheBarAndTheTrackedChannel) {
@@ -191,14 +192,24 @@ TEST_F(CorvantaViewTest, MarkerSitsOnTheDrawnScale) {
     ASSERT_TRUE(root) << context.LastError().toStdString();
     EXPECT_EQ(PaneTexts(signal).last(), text);
     // Laid out in a pane, the marker's group centres on its position on the bar.
-    QImage image(70, 300, QImage::Format_RGB32);
+    const int width = CCorvantaPaneCorvanta::SIGNAL_WIDTH;
+    QImage image(width, 300, QImage::Format_RGB32);
     QPainter painter(&image);
-    context.Render(painter, *root, QRectF(0, 0, 70, 300));
+    context.Render(painter, *root, QRectF(0, 0, width, 300));
     const markup::Element* marker = root->FindElementByName("marker");
     ASSERT_NE(marker, nullptr);
     const double barTop = marker->Parent()->Rect().top();
     EXPECT_NEAR(marker->Rect().center().y() - barTop, CCorvantaPaneCorvantaSignal::MarkerPosition(signal.GetSignalStrength()), 0.51)
         << value;
+    // The value's box covers none of the scale's numbers, and lies in the pane.
+    const markup::Element* box = nullptr;
+    for (const auto& child : marker->Children())
+      if (child->Type() == "Border") box = child.get();
+    ASSERT_NE(box, nullptr);
+    EXPECT_LE(box->Rect().right(), width) << text;
+    for (const auto& child : marker->Parent()->Children())
+      if (child->Type() == "TextBlock")
+        EXPECT_FALSE(box->Rect().intersects(child->Rect())) << "\"" << text << "\" covers the scale's \"" << child->Text().toStdString() << "\"";
   }
   EXPECT_EQ(signal.GetSignalStrength(), 160.0f);
 }

@@ -344,7 +344,9 @@ void CMessageViewBase::OnShowWindow(bool show) {
 }
 
 // A resize sets each bar's range to what the template exceeds the window by (nothing when it
-// fits) and puts the content back at its origin, so the bars and the content agree.
+// fits) and puts the content back at its origin, so the bars and the content agree. A view whose
+// window a layout fills (its panes' scroll area) scrolls its content itself: bars of the window's
+// own would lie over the right and bottom edges of its lists, hiding their scroll bars.
 void CMessageViewBase::OnSize(int cx, int cy) {
   m_nClientCy = cy;
   m_nClientCx = cx;
@@ -352,8 +354,9 @@ void CMessageViewBase::OnSize(int cx, int cy) {
     ScrollWindow(m_nScrollX, m_nScrollY);
     m_nScrollX = m_nScrollY = 0;
   }
-  const int excessY = cy < m_rcTemplate.height() ? m_rcTemplate.height() - cy : 0;
-  const int excessX = cx < m_rcTemplate.width() ? m_rcTemplate.width() - cx : 0;
+  const QSize bound = GetWidget() && GetWidget()->layout() ? QSize(0, 0) : m_rcTemplate.size();
+  const int excessY = cy < bound.height() ? bound.height() - cy : 0;
+  const int excessX = cx < bound.width() ? bound.width() - cx : 0;
   SetScrollInfo(SB_VERT, 0, excessY, excessY / 10, 0);
   SetScrollInfo(SB_HORZ, 0, excessX, excessX / 10, 0);
 }
