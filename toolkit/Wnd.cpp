@@ -1,5 +1,6 @@
 #include "toolkit/Wnd.h"
 
+#include "toolkit/Draw.h"
 #include "toolkit/WindowFrame.h"
 
 #include <QApplication>
@@ -131,11 +132,56 @@ CWnd::~CWnd() {
 }
 
 void CWnd::SetBackgroundColor(const QColor& color) {
-  QWidget* w = GetWidget();
-  if (!w) return;
+  m_background = color;
+  ApplyBackground();
+}
+
+namespace {
+
+// The background's colours given to one widget: its window colour, its texts' and its links'.
+void GiveColours(QWidget* w, const QPalette& colours) {
   QPalette palette = w->palette();
-  palette.setColor(QPalette::Window, color);
-  w->setPalette(palette);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Link})
+      palette.setColor(group, role, colours.color(group, role));
+  if (!w->testAttribute(Qt::WA_SetPalette) || palette != w->palette()) w->setPalette(palette);
+}
+
+// Each control lying on the background, down to those that chose colours of their own (and what
+// lies on them). Under a style sheet, as the frame has, a palette is not handed down to children.
+void GiveColoursBelow(QWidget* parent, const QPalette& colours) {
+  for (QObject* child : parent->children()) {
+    auto* w = qobject_cast<QWidget*>(child);
+    if (!w || w->isWindow() || (w->testAttribute(Qt::WA_SetPalette) && !w->property(CWnd::INK_OF_BACKGROUND_PROPERTY).isValid())) continue;
+    w->setProperty(CWnd::INK_OF_BACKGROUND_PROPERTY, true);
+    GiveColours(w, colours);
+    GiveColoursBelow(w, colours);
+  }
+}
+
+}  // namespace
+
+// The desktop's text colours are made for the desktop's windows: on a background of the window's
+// own (a white page under a dark desktop) its texts take the desktop's colour where it reads there,
+// else black or white, and its links a shade of the desktop's link colour that reads.
+void CWnd::ApplyBackground() {
+  QWidget* w = GetWidget();
+  if (!w || !m_background) return;
+  const QColor back = *m_background;
+  const QPalette desktop = QApplication::palette(w);
+  QPalette colours;
+  colours.setColor(QPalette::Window, back);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor text = desktop.color(group, QPalette::WindowText);
+    colours.setColor(group, QPalette::WindowText, ContrastRatio(text, back) >= kReadableContrast ? text : InkOn(back));
+    colours.setColor(group, QPalette::Link, ReadableOn(desktop.color(group, QPalette::Link), back));
+  }
+  // A text that is off stays fainter than one that is on, yet legible.
+  colours.setColor(QPalette::Disabled, QPalette::WindowText,
+                   ReadableOn(desktop.color(QPalette::Disabled, QPalette::WindowText), back, kReadableContrast / 1.5));
+  colours.setColor(QPalette::Disabled, QPalette::Link, colours.color(QPalette::Active, QPalette::Link));
+  GiveColours(w, colours);
+  GiveColoursBelow(w, colours);
   w->setAutoFillBackground(true);
 }
 
@@ -504,9 +550,6 @@ bool CWnd::TranslateEvent(QEvent* event) {
       SendMessage(WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
       return false;
     }
-    case QEvent::ShowToParent:
-      SendMessage(WM_SHOWWINDOW, TRUE, 0);
-      return false;
     case QEvent::HideToParent:
       SendMessage(WM_SHOWWINDOW, FALSE, 0);
       return false;
@@ -534,6 +577,16 @@ bool CWnd::TranslateEvent(QEvent* event) {
       SendMessage(WM_CONTEXTMENU, static_cast<WPARAM>(m_hWnd.value), MAKELPARAM(p.x(), p.y()));
       return false;
     }
+    // The desktop's palette changed, or a style sheet's polish gave the window back the palette
+    // it had before: its background and inks are its own again.
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ChildPolished:
+    case QEvent::ShowToParent:
+      ApplyBackground();
+      if (event->type() == QEvent::ShowToParent) SendMessage(WM_SHOWWINDOW, TRUE, 0);
+      return false;
     case QEvent::FocusIn:
       SendMessage(WM_SETFOCUS, 0, 0);
       return false;
