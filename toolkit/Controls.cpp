@@ -227,7 +227,7 @@ void CStatic::SetLink(const QString& url) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, link);
   label->setPalette(palette);
-  label->setProperty(CWnd::INK_OF_BACKGROUND_PROPERTY, QVariant());
+  label->setProperty(CWnd::OWN_INK_PROPERTY, true);
   // The caption is kept apart from the link markup, so giving a link a new target wraps the caption
   // again rather than the previous markup, and the click is connected only once.
   const char* captionKey = "linkCaption";
@@ -252,6 +252,8 @@ BOOL CEdit::Create(CWnd* parent, UINT id, const QRect& rect, const QString& text
     auto* edit = new QPlainTextEdit(p);
     edit->setPlainText(text);
     edit->setReadOnly(options.contains("readonly"));
+    // Tab moves on to the dialog's next control, as from every other control.
+    edit->setTabChangesFocus(true);
     // Without "hscroll" the lines wrap at the edit's width, so there is nothing to scroll sideways.
     const bool wrap = !options.contains("hscroll");
     edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -607,6 +609,8 @@ QTableWidget* CListCtrl::CreateTable(CWnd* parent, const QRect& rect) {
   table->setWordWrap(false);
   table->horizontalHeader()->setHighlightSections(false);
   table->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The arrows move between rows; Tab moves on to the dialog's next control.
+  table->setTabKeyNavigation(false);
   return table;
 }
 

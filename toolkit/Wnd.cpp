@@ -4,6 +4,7 @@
 #include "toolkit/WindowFrame.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -147,17 +148,44 @@ void GiveColours(QWidget* w, const QPalette& colours) {
   if (!w->testAttribute(Qt::WA_SetPalette) || palette != w->palette()) w->setPalette(palette);
 }
 
-// Each control lying on the background, down to those that chose colours of their own (and what
-// lies on them). Under a style sheet, as the frame has, a palette is not handed down to children.
-void GiveColoursBelow(QWidget* parent, const QPalette& colours) {
-  for (QObject* child : parent->children()) {
-    auto* w = qobject_cast<QWidget*>(child);
-    if (!w || w->isWindow() || (w->testAttribute(Qt::WA_SetPalette) && !w->property(CWnd::INK_OF_BACKGROUND_PROPERTY).isValid())) continue;
-    w->setProperty(CWnd::INK_OF_BACKGROUND_PROPERTY, true);
-    GiveColours(w, colours);
-    GiveColoursBelow(w, colours);
+// Gives the background's colours to each control lying on it, down to those that choose colours
+// of their own (and what lies on them), and to each control that comes onto it later: under a
+// style sheet, as the frame has, a palette is not handed down to children (a style sheet's polish
+// even fixes a child's palette as it was).
+class InkKeeper : public QObject {
+ public:
+  explicit InkKeeper(QWidget* root) : QObject(root) { root->installEventFilter(this); }
+  void Give(QWidget* root, const QPalette& colours) {
+    m_colours = colours;
+    GiveColours(root, colours);
+    GiveBelow(root);
   }
-}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished)
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()); child && watched == child->parentWidget())
+        GiveTo(child);
+    return false;
+  }
+
+ private:
+  void GiveBelow(QWidget* parent) {
+    for (QObject* child : parent->children())
+      if (auto* w = qobject_cast<QWidget*>(child)) GiveTo(w);
+  }
+  void GiveTo(QWidget* w) {
+    if (w->isWindow() || w->property(CWnd::OWN_INK_PROPERTY).toBool()) return;
+    if (!w->property(kKept).isValid()) {
+      w->setProperty(kKept, true);
+      w->installEventFilter(this);
+    }
+    GiveColours(w, m_colours);
+    GiveBelow(w);
+  }
+  static constexpr const char* kKept = "inkKept";
+  QPalette m_colours;
+};
 
 }  // namespace
 
@@ -180,8 +208,9 @@ void CWnd::ApplyBackground() {
   colours.setColor(QPalette::Disabled, QPalette::WindowText,
                    ReadableOn(desktop.color(QPalette::Disabled, QPalette::WindowText), back, kReadableContrast / 1.5));
   colours.setColor(QPalette::Disabled, QPalette::Link, colours.color(QPalette::Active, QPalette::Link));
-  GiveColours(w, colours);
-  GiveColoursBelow(w, colours);
+  w->setProperty(OWN_INK_PROPERTY, true);
+  if (!m_inkKeeper || m_inkKeeper->parent() != w) m_inkKeeper = new InkKeeper(w);
+  static_cast<InkKeeper*>(m_inkKeeper.data())->Give(w, colours);
   w->setAutoFillBackground(true);
 }
 
@@ -550,6 +579,9 @@ bool CWnd::TranslateEvent(QEvent* event) {
       SendMessage(WM_SIZE, 0, MAKELPARAM(s.width(), s.height()));
       return false;
     }
+    case QEvent::ShowToParent:
+      SendMessage(WM_SHOWWINDOW, TRUE, 0);
+      return false;
     case QEvent::HideToParent:
       SendMessage(WM_SHOWWINDOW, FALSE, 0);
       return false;
@@ -582,10 +614,7 @@ bool CWnd::TranslateEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::ApplicationPaletteChange:
     case QEvent::StyleChange:
-    case QEvent::ChildPolished:
-    case QEvent::ShowToParent:
       ApplyBackground();
-      if (event->type() == QEvent::ShowToParent) SendMessage(WM_SHOWWINDOW, TRUE, 0);
       return false;
     case QEvent::FocusIn:
       SendMessage(WM_SETFOCUS, 0, 0);

@@ -216,9 +216,9 @@ class CWnd {
   // The window's background colour (children without their own background show it too); the
   // texts drawn on it (labels, check boxes, group titles, links) take an ink that reads there.
   void SetBackgroundColor(const QColor& color);
-  // Marks a control that took its colours from the background of the window it lies on; a control
-  // that chooses its own afterwards drops it.
-  static constexpr const char* INK_OF_BACKGROUND_PROPERTY = "inkOfBackground";
+  // Marks a control that chooses its own background or ink (a link, a window with a background of
+  // its own): the window it lies on gives it none of its colours.
+  static constexpr const char* OWN_INK_PROPERTY = "ownInk";
 
   // Scroll bars along the right and bottom edges (SB_VERT, SB_HORZ). A bar shows while its range
   // is not empty; the user's scrolling arrives as WM_VSCROLL / WM_HSCROLL with the scroll code in
@@ -266,6 +266,7 @@ class CWnd {
   std::map<UINT, CWnd*> m_children;
   std::unique_ptr<class ScrollBars> m_scrollBars;
   std::optional<QColor> m_background;  // set by SetBackgroundColor
+  QPointer<QObject> m_inkKeeper;       // gives its colours to the controls on it
 };
 
 // The application's main window, which every view, dialog and loader can reach.

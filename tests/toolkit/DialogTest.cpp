@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QStyleOption>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QFontMetrics>
@@ -569,4 +570,45 @@ defbutton    1   5  10   40  14  "OK"
   RunQtPosted();
   EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
       << "the dialog, " << window->width() << " wide, scrolls sideways in a viewport " << scroller->viewport()->width() << " wide";
+}
+
+// A control that takes the keyboard does not keep Tab: from the button before it Tab reaches it,
+// then the button after it, and Shift+Tab comes back the same way; inside lists the arrows move.
+TEST(Dialog, TabPassesThroughEveryKindOfControl) {
+  const char* kinds[] = {"list", "report", "edit", "edit", "listbox", "tree", "combo", "check", "slider"};
+  const char* options[] = {"", "", "", "multiline wantreturn vscroll", "", "", "dropdown", "", ""};
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const std::string kind = std::string(kinds[i]) + " " + options[i];
+    CDialog dialog(0, nullptr);
+    dialog.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 9 "Keys" 200 120
+button 1 5 5 40 14 "Before"
+%1 2 5 25 150 60 "" %2
+button 3 5 100 40 14 "After")").arg(kinds[i], options[i])));
+    ASSERT_TRUE(dialog.Create(0, nullptr)) << kind;
+    dialog.ShowWindow(SW_SHOW);
+    QWidget* window = dialog.GetWidget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 3000)) << kind;
+    QWidget* before = dialog.GetDlgItem(1)->GetWidget();
+    QWidget* control = dialog.GetDlgItem(2)->GetWidget();
+    QWidget* after = dialog.GetDlgItem(3)->GetWidget();
+    if (control->focusProxy()) control = control->focusProxy();
+    if (auto* table = qobject_cast<QTableWidget*>(control)) {
+      // Cells to move between, the current one first.
+      table->setColumnCount(2);
+      table->setRowCount(3);
+      for (int cell = 0; cell < 6; ++cell) table->setItem(cell / 2, cell % 2, new QTableWidgetItem("cell"));
+      table->setCurrentCell(0, 0);
+    }
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control) << kind;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << kind << ": Tab stays in the control";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), control) << kind;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before) << kind << ": Shift+Tab stays in the control";
+    dialog.DestroyWindow();
+  }
 }
