@@ -95,6 +95,7 @@ TEST_P(InkTest, TextsReadOnTheBackgroundTheirWindowPaints) {
   ASSERT_TRUE(RunEventsUntil([&] { return frame->FindView(IDS_VIEW_STANDIN)->IsWindowVisible(); }));
   ExpectReadable(qobject_cast<QLabel*>(frame->FindView(IDS_VIEW_STANDIN)->GetDlgItem(CStandInView::IDC_STANDIN_TEXT)->GetWidget()),
                  "the stand-in view");
+  SaveScreenshot(frame->GetWidget()->grab(), ("ink_view_" + std::string(GetParam().name) + ".png").c_str());
 
   // The About box from the menu's command.
   CAboutDlg about(frame.get());
@@ -102,6 +103,7 @@ TEST_P(InkTest, TextsReadOnTheBackgroundTheirWindowPaints) {
   about.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunEventsUntil([&] { return about.IsWindowVisible(); }));
   ExpectLinksReadable(about, "the About box");
+  SaveScreenshot(about.GetWidget()->grab(), ("ink_about_" + std::string(GetParam().name) + ".png").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, InkTest, ::testing::ValuesIn(kDesktops),
