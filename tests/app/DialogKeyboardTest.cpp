@@ -109,22 +109,8 @@ class DialogKeyboardTest : public MainFrameFixture {
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
-    std::vector<QPointer<QWidget>> answered;
-    QTimer watcher;
-    watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      QWidget* open = QApplication::activeModalWidget();
-      if (!open || !open->isVisible() || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
-      answered.emplace_back(open);
-      watcher.stop();
-      CheckKeyboard(open, name + ": " + open->windowTitle().toStdString());
-      watcher.start();
-      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
-      else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
-    });
-    watcher.start();
-    action->trigger();
-    watcher.stop();
+    RunAnsweringModals([action] { action->trigger(); },
+                       [&](QWidget* open) { CheckKeyboard(open, name + ": " + open->windowTitle().toStdString()); });
     QCoreApplication::processEvents();
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (before.count(w) || !w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
