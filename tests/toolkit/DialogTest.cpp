@@ -2,6 +2,7 @@
 
 #include "QtPump.h"
 #include "tests/common/ChildTest.h"
+#include "tests/common/Screenshot.h"
 #include "platform/MessageBox.h"
 #include "toolkit/WindowFrame.h"
 
@@ -620,6 +621,8 @@ TEST(DialogUnderWindowManager, TallDialogsComeToRestWithTheirTitleBarOnScreenWhe
         if (now != last) last = now, still.restart();
         return still.elapsed() >= 1000;
       }, 15000);
+      // The screen as the user sees it, to be looked at.
+      if (id == 168 && heldMs > 0) WriteScreenshot(screen->grabWindow(0).toImage(), "managed_tall_dialog_held_up.png");
       EXPECT_TRUE(display.contains(last)) << where << ": the frame rests at " << last.x() << "," << last.y() << " " << last.width()
                                           << "x" << last.height() << " on a display of " << display.width() << "x" << display.height();
       dialog.DestroyWindow();
