@@ -39,6 +39,13 @@ std::string NameOf(const QWidget* w) {
   return std::string(w->metaObject()->className()) + text + " " + w->objectName().toStdString();
 }
 
+// The controls met in a round, "(lost)" where focus left the window or did not come back.
+std::string Names(const std::vector<QWidget*>& round) {
+  std::string names;
+  for (QWidget* w : round) names += (names.empty() ? "" : ", ") + (w ? NameOf(w) : std::string("(lost)"));
+  return names;
+}
+
 // A control the keyboard must reach: shown, enabled, taking focus by Tab, and not a part of
 // another control (a combo box's edit) nor standing for another.
 bool TakesTab(QWidget* w, QWidget* window) {
@@ -88,8 +95,7 @@ class DialogKeyboardTest : public MainFrameFixture {
     QWidget* first = QApplication::focusWidget() && QApplication::focusWidget()->window() == window ? QApplication::focusWidget() : controls.front();
     const std::vector<QWidget*> forward = Round(window, first, false, most);
     ASSERT_FALSE(forward.empty());
-    EXPECT_NE(forward.back(), nullptr) << name << ": Tab does not come back round to " << NameOf(first) << " (trapped in "
-                                       << NameOf(forward[forward.size() - 2]) << ")";
+    EXPECT_NE(forward.back(), nullptr) << name << ": Tab does not come back round to " << NameOf(first) << ": " << Names(forward);
     std::set<const QObject*> reached;
     for (QWidget* w : forward)
       if (w) reached.insert(StopOf(w));
@@ -101,7 +107,7 @@ class DialogKeyboardTest : public MainFrameFixture {
     std::vector<QWidget*> expected(forward.begin(), forward.end());
     if (!expected.empty() && !expected.back()) expected.pop_back();
     if (!expected.empty()) std::reverse(expected.begin() + 1, expected.end());
-    EXPECT_EQ(backward, expected) << name << ": Shift+Tab does not go Tab's round backwards";
+    EXPECT_EQ(backward, expected) << name << ": Shift+Tab goes " << Names(backward) << ", Tab's round backwards is " << Names(expected);
   }
 
   // Runs the command; each dialog it opens, modal or not, is checked and closed.
