@@ -1,5 +1,6 @@
 #include "app/AboutDlg.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 
@@ -114,6 +115,8 @@ class CenteredOverParent : public QObject {
 
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // The box's face is the desktop's button face, and its texts and links read on it.
+  SetBackgroundColor(QApplication::palette().color(QPalette::Button));
   // The picture lies behind every control and covers the whole box.
   m_picture.Create(this, IDC_ABOUT_PICTURE, GetClientRect());
   if (QWidget* picture = m_picture.GetWidget()) picture->lower();
@@ -139,7 +142,7 @@ void CAboutDlg::ApplyLinks() {
 }
 
 void CAboutDlg::PaintPicture(QPainter& painter, const QRect& client) {
-  painter.fillRect(client, QPalette().color(QPalette::Button));
+  painter.fillRect(client, GetWidget()->palette().color(QPalette::Window));
   if (m_bPictureFailed) return;
   bool imageMissing = false;
   auto loadImage = m_markup.Env().loadImage;

@@ -203,6 +203,17 @@ void CStatic::SetImage(const QPixmap& image) {
   if (Label()) Label()->setPixmap(image);
 }
 
+namespace {
+
+// The colour painted behind a control: that of the nearest of it and its parents that fills its
+// background (a window always does).
+QColor BackgroundBehind(const QWidget* w) {
+  while (!w->autoFillBackground() && !w->isWindow() && w->parentWidget()) w = w->parentWidget();
+  return w->palette().color(w->backgroundRole());
+}
+
+}  // namespace
+
 void CStatic::SetLink(const QString& url) {
   QLabel* label = Label();
   if (!label) return;
@@ -212,10 +223,11 @@ void CStatic::SetLink(const QString& url) {
   label->setFont(font);
   // The palette's link colour, made to read on the colour behind the label: a dark desktop's
   // palette may keep the light one's blue, which hardly shows on its dark windows.
-  const QColor link = ReadableOn(label->palette().color(QPalette::Link), label->palette().color(label->backgroundRole()));
+  const QColor link = ReadableOn(label->palette().color(QPalette::Link), BackgroundBehind(label));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, link);
   label->setPalette(palette);
+  label->setProperty(CWnd::OWN_INK_PROPERTY, true);
   // The caption is kept apart from the link markup, so giving a link a new target wraps the caption
   // again rather than the previous markup, and the click is connected only once.
   const char* captionKey = "linkCaption";
@@ -240,6 +252,8 @@ BOOL CEdit::Create(CWnd* parent, UINT id, const QRect& rect, const QString& text
     auto* edit = new QPlainTextEdit(p);
     edit->setPlainText(text);
     edit->setReadOnly(options.contains("readonly"));
+    // Tab moves on to the dialog's next control, as from every other control.
+    edit->setTabChangesFocus(true);
     // Without "hscroll" the lines wrap at the edit's width, so there is nothing to scroll sideways.
     const bool wrap = !options.contains("hscroll");
     edit->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -595,6 +609,8 @@ QTableWidget* CListCtrl::CreateTable(CWnd* parent, const QRect& rect) {
   table->setWordWrap(false);
   table->horizontalHeader()->setHighlightSections(false);
   table->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The arrows move between rows; Tab moves on to the dialog's next control.
+  table->setTabKeyNavigation(false);
   return table;
 }
 

@@ -38,10 +38,12 @@ COLORREF GetSysColor(int index);
 
 // The contrast between two colours on the web's accessibility scale, 1 (none) to 21.
 double ContrastRatio(const QColor& a, const QColor& b);
+// The contrast text needs to be read at a glance on that scale.
+inline constexpr double kReadableContrast = 4.5;
 // The text colour that reads on the background: the ink itself when it stands out at least that
 // much, else the ink made lighter or darker (whichever way the background leaves more room)
 // until it does, keeping its hue.
-QColor ReadableOn(const QColor& ink, const QColor& background, double least = 4.5);
+QColor ReadableOn(const QColor& ink, const QColor& background, double least = kReadableContrast);
 // Black or white, whichever stands out more on the background.
 QColor InkOn(const QColor& background);
 

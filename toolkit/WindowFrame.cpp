@@ -47,6 +47,16 @@ class FrameKeeper : public QObject {
   FrameHints m_hints;
 };
 
+// A window's own frame edges as the window system last told them; none while it has not framed
+// the window, and none while the frame it tells is smaller than the window (a manager that has
+// only begun to make it).
+QMargins OwnFrameEdges(const QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  const QMargins edges = handle ? handle->frameMargins() : QMargins();
+  if (edges.left() < 0 || edges.top() < 0 || edges.right() < 0 || edges.bottom() < 0) return {};
+  return edges;
+}
+
 // KeepOnScreen's watch. The frame is the window manager's and is known only once it has framed
 // the window (its size arrives after the window's own), so the window is fitted again as the
 // window manager places it. Neither the frame's coming nor the window manager's last word on the
@@ -66,7 +76,7 @@ class OnScreenKeeper : public QObject {
       case QEvent::Show:
       case QEvent::WindowStateChange:
         // Shown again while still being placed, it is looked at for the whole while again.
-        m_nLooks = 0;
+        m_nLooks = m_nWaits = 0;
         if (!m_bPlacing) {
           m_bPlacing = true;
           LookLater();
@@ -112,23 +122,30 @@ class OnScreenKeeper : public QObject {
     if (topLeft != frame.topLeft()) w->move(topLeft);
   }
 
-  // The looks while the window is being placed, the last of which ends its placing.
+  // The looks while the window is being placed, the last of which ends its placing. Where a
+  // window manager frames windows, they count from the window's own frame's coming: a manager held
+  // up (on a busy machine) may frame the window, and put it back where it first asked to stand,
+  // long after it showed. The wait for the frame has its bound too.
   void LookLater() {
     QTimer::singleShot(kLookMs, this, [this] {
       Fit();
-      if (++m_nLooks < kLooks) LookLater();
+      const bool framed = !OwnFrameEdges(m_window).isNull() || FrameEdges(m_window).isNull();
+      if (framed) ++m_nLooks;
+      if (m_nLooks < kLooks && ++m_nWaits < kMostWaits) LookLater();
       else m_bPlacing = false;
     });
   }
 
   static constexpr int kLooks = 20;
   static constexpr int kLookMs = 50;
+  static constexpr int kMostWaits = 200;
 
   QWidget* m_window;
   std::function<void()> m_allowShrinking;
   bool m_bPlacing = false;
   bool m_bQueued = false;
   int m_nLooks = 0;
+  int m_nWaits = 0;
 };
 
 }  // namespace
@@ -158,20 +175,6 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable) {
 }
 
 void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
-
-namespace {
-
-// A window's own frame edges as the window system last told them; none while it has not framed
-// the window, and none while the frame it tells is smaller than the window (a manager that has
-// only begun to make it).
-QMargins OwnFrameEdges(const QWidget* window) {
-  const QWindow* handle = window->windowHandle();
-  const QMargins edges = handle ? handle->frameMargins() : QMargins();
-  if (edges.left() < 0 || edges.top() < 0 || edges.right() < 0 || edges.bottom() < 0) return {};
-  return edges;
-}
-
-}  // namespace
 
 QMargins FrameEdges(const QWidget* window) {
   if (window->windowFlags() & Qt::FramelessWindowHint) return {};

@@ -1,8 +1,10 @@
 #include "toolkit/Wnd.h"
 
+#include "toolkit/Draw.h"
 #include "toolkit/WindowFrame.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -131,11 +133,84 @@ CWnd::~CWnd() {
 }
 
 void CWnd::SetBackgroundColor(const QColor& color) {
-  QWidget* w = GetWidget();
-  if (!w) return;
+  m_background = color;
+  ApplyBackground();
+}
+
+namespace {
+
+// The background's colours given to one widget: its window colour, its texts' and its links'.
+void GiveColours(QWidget* w, const QPalette& colours) {
   QPalette palette = w->palette();
-  palette.setColor(QPalette::Window, color);
-  w->setPalette(palette);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Link})
+      palette.setColor(group, role, colours.color(group, role));
+  if (!w->testAttribute(Qt::WA_SetPalette) || palette != w->palette()) w->setPalette(palette);
+}
+
+// Gives the background's colours to each control lying on it, down to those that choose colours
+// of their own (and what lies on them), and to each control that comes onto it later: under a
+// style sheet, as the frame has, a palette is not handed down to children (a style sheet's polish
+// even fixes a child's palette as it was).
+class InkKeeper : public QObject {
+ public:
+  explicit InkKeeper(QWidget* root) : QObject(root) { root->installEventFilter(this); }
+  void Give(QWidget* root, const QPalette& colours) {
+    m_colours = colours;
+    GiveColours(root, colours);
+    GiveBelow(root);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildPolished)
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()); child && watched == child->parentWidget())
+        GiveTo(child);
+    return false;
+  }
+
+ private:
+  void GiveBelow(QWidget* parent) {
+    for (QObject* child : parent->children())
+      if (auto* w = qobject_cast<QWidget*>(child)) GiveTo(w);
+  }
+  void GiveTo(QWidget* w) {
+    if (w->isWindow() || w->property(CWnd::OWN_INK_PROPERTY).toBool()) return;
+    if (!w->property(kKept).isValid()) {
+      w->setProperty(kKept, true);
+      w->installEventFilter(this);
+    }
+    GiveColours(w, m_colours);
+    GiveBelow(w);
+  }
+  static constexpr const char* kKept = "inkKept";
+  QPalette m_colours;
+};
+
+}  // namespace
+
+// The desktop's text colours are made for the desktop's windows: on a background of the window's
+// own (a white page under a dark desktop) its texts take the desktop's colour where it reads there,
+// else black or white, and its links a shade of the desktop's link colour that reads.
+void CWnd::ApplyBackground() {
+  QWidget* w = GetWidget();
+  if (!w || !m_background) return;
+  const QColor back = *m_background;
+  const QPalette desktop = QApplication::palette(w);
+  QPalette colours;
+  colours.setColor(QPalette::Window, back);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    const QColor text = desktop.color(group, QPalette::WindowText);
+    colours.setColor(group, QPalette::WindowText, ContrastRatio(text, back) >= kReadableContrast ? text : InkOn(back));
+    colours.setColor(group, QPalette::Link, ReadableOn(desktop.color(group, QPalette::Link), back));
+  }
+  // A text that is off stays fainter than one that is on, yet legible.
+  colours.setColor(QPalette::Disabled, QPalette::WindowText,
+                   ReadableOn(desktop.color(QPalette::Disabled, QPalette::WindowText), back, kReadableContrast / 1.5));
+  colours.setColor(QPalette::Disabled, QPalette::Link, colours.color(QPalette::Active, QPalette::Link));
+  w->setProperty(OWN_INK_PROPERTY, true);
+  if (!m_inkKeeper || m_inkKeeper->parent() != w) m_inkKeeper = new InkKeeper(w);
+  static_cast<InkKeeper*>(m_inkKeeper.data())->Give(w, colours);
   w->setAutoFillBackground(true);
 }
 
@@ -534,6 +609,13 @@ bool CWnd::TranslateEvent(QEvent* event) {
       SendMessage(WM_CONTEXTMENU, static_cast<WPARAM>(m_hWnd.value), MAKELPARAM(p.x(), p.y()));
       return false;
     }
+    // The desktop's palette changed, or a style sheet's polish gave the window back the palette
+    // it had before: its background and inks are its own again.
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+      ApplyBackground();
+      return false;
     case QEvent::FocusIn:
       SendMessage(WM_SETFOCUS, 0, 0);
       return false;

@@ -22,6 +22,7 @@
 
 #include "platform/Window.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QRect>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QPainter;
@@ -211,8 +213,12 @@ class CWnd {
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();
 
-  // The window's background colour (children without their own background show it too).
+  // The window's background colour (children without their own background show it too); the
+  // texts drawn on it (labels, check boxes, group titles, links) take an ink that reads there.
   void SetBackgroundColor(const QColor& color);
+  // Marks a control that chooses its own background or ink (a link, a window with a background of
+  // its own): the window it lies on gives it none of its colours.
+  static constexpr const char* OWN_INK_PROPERTY = "ownInk";
 
   // Scroll bars along the right and bottom edges (SB_VERT, SB_HORZ). A bar shows while its range
   // is not empty; the user's scrolling arrives as WM_VSCROLL / WM_HSCROLL with the scroll code in
@@ -244,6 +250,7 @@ class CWnd {
  private:
   friend class WndEventFilter;
   bool TranslateEvent(QEvent* event);
+  void ApplyBackground();
 
   HWND m_hWnd;
   QPointer<QWidget> m_widget;
@@ -258,6 +265,8 @@ class CWnd {
   std::vector<std::tuple<UINT, UINT, std::function<void(UINT)>>> m_commandRanges;
   std::map<UINT, CWnd*> m_children;
   std::unique_ptr<class ScrollBars> m_scrollBars;
+  std::optional<QColor> m_background;  // set by SetBackgroundColor
+  QPointer<QObject> m_inkKeeper;       // gives its colours to the controls on it
 };
 
 // The application's main window, which every view, dialog and loader can reach.

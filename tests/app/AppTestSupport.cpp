@@ -1,7 +1,9 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPixmap>
+#include <QPointer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -83,3 +85,23 @@ std::string RectText(const QRect& r) {
 }
 
 void SaveScreenshot(const QPixmap& shot, const char* name) { EXPECT_FALSE(WriteScreenshot(shot.toImage(), name).isNull()) << name; }
+
+void RunAnsweringModals(const std::function<void()>& command, const std::function<void(QWidget*)>& check) {
+  // Held as pointers that clear when their window goes: a box answered and gone may leave its
+  // address to the next one.
+  std::vector<QPointer<QWidget>> answered;
+  QTimer watcher;
+  watcher.setInterval(5);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QWidget* open = QApplication::activeModalWidget();
+    if (!open || !open->isVisible() || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
+    answered.emplace_back(open);
+    watcher.stop();  // the check may run an event loop of its own
+    check(open);
+    watcher.start();
+    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
+    else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
+  });
+  watcher.start();
+  command();
+}

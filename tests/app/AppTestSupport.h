@@ -52,6 +52,11 @@ void SaveScreenshot(const QPixmap& shot, const char* name);
 // time is up; answers whether it held.
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
 
+class QWidget;
+// Runs the command; each modal window that comes up while it runs (a box may come before the
+// dialog it belongs to) is handed to `check` once, from inside its loop, then cancelled.
+void RunAnsweringModals(const std::function<void()>& command, const std::function<void(QWidget*)>& check);
+
 // While it lives, ends the first modal dialog that opens with the result and remembers the
 // dialog's template id (0 until one opened).
 class ModalDialogAnswerer {

@@ -24,34 +24,13 @@
 #include "app/ZelviorApp.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/app/standin/StandInView.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "toolkit/DialogTemplate.h"
 #include "toolkit/Resources.h"
 #include "views/base/MessageViewBase.h"
 
 namespace {
-
-// The stand-in: a view class, its ids, and its row. Its strings and template are in standin/.
-class CStandInView : public CMessageViewBase {
- public:
-  static constexpr UINT IDD = 9901;
-  static constexpr UINT IDC_STANDIN_LIST = 9910;
-  explicit CStandInView(CWnd* parent) : CMessageViewBase(IDD, parent) { CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent); }
-};
-constexpr int IDS_VIEW_STANDIN = 9902;
-constexpr UINT ID_TASKITEM_STANDIN = 9903;
-constexpr UINT ID_VIEW_STANDIN = 9904;
-
-std::vector<CatalogueRow> CatalogueWithStandIn() {
-  std::vector<CatalogueRow> rows = Catalogue();
-  rows.push_back(ViewRow<CStandInView>({.id = IDS_VIEW_STANDIN,
-                                        .command = ID_VIEW_STANDIN,
-                                        .group = ID_TASKGROUP_DETAILED_VIEWS,
-                                        .item = ID_TASKITEM_STANDIN,
-                                        .image = 15,
-                                        .controls = {CStandInView::IDC_STANDIN_LIST}}));
-  return rows;
-}
 
 std::string Name(const CatalogueRow& row) { return "row " + std::to_string(row.id) + ": "; }
 

@@ -501,24 +501,10 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     const std::set<QWidget*> before = VisibleWindows();
     CMessageViewBase* viewBefore = frame->GetMainView().GetMessageTab().GetSelectedView();
     bool modal = false;
-    // Held as pointers that clear when their window goes: a box answered and gone may leave its
-    // address to the next one.
-    std::vector<QPointer<QWidget>> answered;
-    QTimer watcher;
-    watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      // Each modal window that comes up (a box may come before the dialog it belongs to).
-      QWidget* open = QApplication::activeModalWidget();
-      if (!open || !open->isVisible() || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
-      answered.emplace_back(open);
+    RunAnsweringModals(command, [&](QWidget* open) {
       modal = true;
       CheckWindow(open, name + ": " + open->windowTitle().toStdString());
-      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
-      else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
     });
-    watcher.start();
-    command();
-    watcher.stop();
     SettleEvents();
     bool opened = modal;
     for (QWidget* w : VisibleWindows()) {

@@ -83,6 +83,7 @@ class CHelperProcess {
   CHelperProcess(const CHelperProcess&) = delete;
   CHelperProcess& operator=(const CHelperProcess&) = delete;
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
@@ -137,6 +138,8 @@ int RunThisTestUnderWindowManager(int width, int height, const std::string& scal
     std::fprintf(stderr, "no window manager: openbox could not be started (make deps installs it)\n");
     return -1;
   }
+  // A test may hold the manager up for a while, as a busy machine does.
+  const ScopedEnv managerPid(kWindowManagerPidVariable, std::to_string(manager.Pid()));
   const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
   const ScopedEnv factor("QT_SCALE_FACTOR", scale);
   // What the display's own libraries keep until the end is theirs, not the program's.

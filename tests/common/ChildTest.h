@@ -22,6 +22,9 @@ class ScopedEnv {
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
 
+// Where RunThisTestUnderWindowManager's child finds the window manager's process id.
+inline constexpr const char* kWindowManagerPidVariable = "ZELVIOR_WINDOW_MANAGER_PID";
+
 // Runs the current test again in a child process on a display of its own, a screen of that size
 // (Xvfb) that a window manager (openbox) runs on, at the desktop's scale (QT_SCALE_FACTOR): there
 // windows get their frames from the manager after they show, as on a desktop. `make deps`

@@ -2,6 +2,7 @@
 
 #include "QtPump.h"
 #include "tests/common/ChildTest.h"
+#include "tests/common/Screenshot.h"
 #include "platform/MessageBox.h"
 #include "toolkit/WindowFrame.h"
 
@@ -17,9 +18,11 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QStyleOption>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QFontMetrics>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -569,4 +573,100 @@ defbutton    1   5  10   40  14  "OK"
   RunQtPosted();
   EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
       << "the dialog, " << window->width() << " wide, scrolls sideways in a viewport " << scroller->viewport()->width() << " wide";
+}
+
+// Under a window manager that is slow to frame a window, as on a busy machine (held up while the
+// window shows, then let go): each tall dialog of the program, opened again and again over a main
+// window at the top of the screen at 150 %, comes to rest with its title bar on the screen.
+TEST(DialogUnderWindowManager, TallDialogsComeToRestWithTheirTitleBarOnScreenWhenTheManagerIsSlow) {
+  static const char* const kChild = "ZELVIOR_SLOW_MANAGER_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
+    return;
+  }
+  const char* managerPid = std::getenv(kWindowManagerPidVariable);
+  ASSERT_TRUE(managerPid && std::atoi(managerPid) > 0);
+  const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect room = screen->availableGeometry();
+  CWnd main;
+  ASSERT_TRUE(main.Create(nullptr, 0, QRect(room.left(), room.top(), room.width() / 2, room.height() / 2), true));
+  ASSERT_TRUE(RunQtUntil([&] { return main.GetWidget()->windowHandle()->frameMargins().top() > 0; })) << "the window manager framed no window";
+  const qreal ratio = screen->devicePixelRatio();
+  const QRect display(QPoint(0, 0), screen->size() * ratio);
+
+  // Data Parsing, RINEX, Radio and Batteries; the manager not held up, and held up long.
+  for (const UINT id : {168u, 101u, 235u, 236u}) {
+    for (const int heldMs : {0, 1500}) {
+      const std::string where = "template " + std::to_string(id) + ", the manager held up " + std::to_string(heldMs) + " ms";
+      CDialog dialog(id, &main);
+      ASSERT_TRUE(dialog.Create()) << where;
+      QWidget* window = dialog.GetWidget();
+      if (heldMs > 0) ::kill(manager, SIGSTOP);
+      dialog.ShowWindow(SW_SHOW);
+      dialog.CenterWindow(&main);
+      if (heldMs > 0) {
+        QElapsedTimer held;
+        held.start();
+        RunQtUntil([&] { return held.elapsed() >= heldMs; }, heldMs + 1000);
+        ::kill(manager, SIGCONT);
+      }
+      ASSERT_TRUE(RunQtUntil([&] { return OnDisplay(window, true).height() > window->height() * ratio; })) << where << ": never framed";
+      // At rest: where the frame stands has not changed for a while.
+      QRect last = OnDisplay(window, true);
+      QElapsedTimer still;
+      still.start();
+      RunQtUntil([&] {
+        const QRect now = OnDisplay(window, true);
+        if (now != last) last = now, still.restart();
+        return still.elapsed() >= 1000;
+      }, 15000);
+      // The screen as the user sees it, to be looked at.
+      if (id == 168 && heldMs > 0) WriteScreenshot(screen->grabWindow(0).toImage(), "managed_tall_dialog_held_up.png");
+      EXPECT_TRUE(display.contains(last)) << where << ": the frame rests at " << last.x() << "," << last.y() << " " << last.width()
+                                          << "x" << last.height() << " on a display of " << display.width() << "x" << display.height();
+      dialog.DestroyWindow();
+    }
+  }
+}
+
+// A control that takes the keyboard does not keep Tab: from the button before it Tab reaches it,
+// then the button after it, and Shift+Tab comes back the same way; inside lists the arrows move.
+TEST(Dialog, TabPassesThroughEveryKindOfControl) {
+  const char* kinds[] = {"list", "report", "edit", "edit", "listbox", "tree", "combo", "check", "slider"};
+  const char* options[] = {"", "", "", "multiline wantreturn vscroll", "", "", "dropdown", "", ""};
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    const std::string kind = std::string(kinds[i]) + " " + options[i];
+    CDialog dialog(0, nullptr);
+    dialog.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 9 "Keys" 200 120
+button 1 5 5 40 14 "Before"
+%1 2 5 25 150 60 "" %2
+button 3 5 100 40 14 "After")").arg(kinds[i], options[i])));
+    ASSERT_TRUE(dialog.Create(0, nullptr)) << kind;
+    dialog.ShowWindow(SW_SHOW);
+    QWidget* window = dialog.GetWidget();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 3000)) << kind;
+    QWidget* before = dialog.GetDlgItem(1)->GetWidget();
+    QWidget* control = dialog.GetDlgItem(2)->GetWidget();
+    QWidget* after = dialog.GetDlgItem(3)->GetWidget();
+    if (control->focusProxy()) control = control->focusProxy();
+    if (auto* table = qobject_cast<QTableWidget*>(control)) {
+      // Cells to move between, the current one first.
+      table->setColumnCount(2);
+      table->setRowCount(3);
+      for (int cell = 0; cell < 6; ++cell) table->setItem(cell / 2, cell % 2, new QTableWidgetItem("cell"));
+      table->setCurrentCell(0, 0);
+    }
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control) << kind;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << kind << ": Tab stays in the control";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), control) << kind;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before) << kind << ": Shift+Tab stays in the control";
+    dialog.DestroyWindow();
+  }
 }

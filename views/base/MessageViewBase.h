@@ -10,7 +10,8 @@
 //     "[CHNLSTATUS1B]" that still shows the newest message once the stream stops or pauses;
 //   - each passed packet handed to ProcRxMessage, and every delivered packet deleted; an
 //     exception in ProcRxMessage is shown in a warning box captioned "Class::ProcRxMessage";
-//   - a white background and scroll bars when its template is larger than its window;
+//   - a white background, its texts in an ink that reads on it (not the desktop's, which may be
+//     light), and scroll bars when its template is larger than its window;
 //   - SendCommand, the one way a view sends request lines to the receiver, and AskReceiver for the
 //     requests whose answers it shows, which it asks again when they are gone (see there);
 //   - reopened (after Window > Close All), no value of before: what it showed is gone until its
