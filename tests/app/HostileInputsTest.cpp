@@ -396,7 +396,9 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   const std::string empty = folder.WriteFile("empty.dat", "").string();
   const std::string locked = folder.WriteFile("locked.dat", "[PING]\r\n").string();
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  if (place.receiver) ASSERT_NO_FATAL_FAILURE(Connect());
+  if (place.receiver) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+  }
 
   struct SInput {
     const char* what;
@@ -435,7 +437,9 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
     enforced.reset();
     EXPECT_EQ(told, place.texts(input.path).*input.told);
     // A large file is decided from its first bytes, or read on a run's own thread.
-    if (input.size > 0) EXPECT_LT(read, input.size / 16) << "the window's thread read " << read << " bytes";
+    if (input.size > 0) {
+      EXPECT_LT(read, input.size / 16) << "the window's thread read " << read << " bytes";
+    }
     // The window's thread goes on taking events.
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });

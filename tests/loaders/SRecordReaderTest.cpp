@@ -180,7 +180,9 @@ TEST(SRecordLine, BlankLinesEndAnImageOrTheFileAndAreRefusedElsewhere) {
     while ((result = ReadSRecordLine(file.File(), record)) == RS_OK) ++records;
     EXPECT_EQ(records, c.records) << c.what;
     EXPECT_EQ(result, c.error.empty() ? RS_EOF : RS_ERR) << c.what;
-    if (!c.error.empty()) EXPECT_EQ(GetSRecordErrorReport(), c.error) << c.what;
+    if (!c.error.empty()) {
+      EXPECT_EQ(GetSRecordErrorReport(), c.error) << c.what;
+    }
   }
   // The chunk reader ends an image at its S7 and the file at the blank line after it, without a fault.
   CTempSRecordFile file(S3RecordsOf(PatternBytes(20), 0x1000, 10) + SRecordLine(7, 0x1000, {}) + "\r\n");
