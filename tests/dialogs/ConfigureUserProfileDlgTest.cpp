@@ -31,6 +31,7 @@
 
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROPacket.h"
+#include "tests/common/FilePermissions.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TestWindow.h"
@@ -925,6 +926,18 @@ TEST_F(ProfileDlgTest, EditOpensTheFileThroughTheDesktopOpener) {
   const auto file = tempDir.WriteFile("my profile;rm -rf x.tpt", "[A]1\n");
   dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
   Click(ProfileDlg::IDC_BTN_EDIT_FILE);
+  // A file the user may not read is refused before the opener gets it, judged by the rights the
+  // process opens files with: root's, when it runs the test, set aside as any user meets them.
+  const auto locked = tempDir.WriteFile("locked.tpt", "[A]1\n");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  {
+    std::optional<FilePermissionsEnforced> enforced;
+    if (::geteuid() == 0) {
+      ASSERT_TRUE(enforced.emplace().Active()) << "root could not lower its file capabilities";
+    }
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(locked.string()));
+    Click(ProfileDlg::IDC_BTN_EDIT_FILE);
+  }
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(opener.opened.size(), 1U);
   EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), file.string());
@@ -935,7 +948,8 @@ TEST_F(ProfileDlgTest, EditOpensTheFileThroughTheDesktopOpener) {
   Click(ProfileDlg::IDC_BTN_EDIT_FILE);
   dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, "");
   Click(ProfileDlg::IDC_BTN_EDIT_FILE);
-  EXPECT_THAT(BoxTexts(), ElementsAre("File " + tempDir.File("none.tpt").string() + " was not found.",
+  EXPECT_THAT(BoxTexts(), ElementsAre("The operating system denied access to file " + locked.string() + ".",
+                                      "File " + tempDir.File("none.tpt").string() + " was not found.",
                                       "The specified path for " + (tempDir.File("nowhere") / "a.tpt").string() +
                                           " was not found.",
                                       "The Profile File Name is empty. Please choose a file and try again"));
