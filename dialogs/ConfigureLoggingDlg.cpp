@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "io/VeviROStatus.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "platform/Time.h"
 #include "toolkit/Controls.h"
 
@@ -37,14 +37,12 @@ CGpsRollover::SDayMemory& GpsDayMemory() {
 }
 
 // Why files cannot be made in a folder: 0 when it exists, is a folder and can be entered and
-// written, else the errno that says why (ENOENT: it is not there). Judged by the rights the
-// process writes with (its effective ones), not by access(), which lets root pass on rights it
-// has set aside.
+// written, else the errno that says why (ENOENT: it is not there).
 int FolderError(const std::filesystem::path& folder) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) return errno;
   if (!S_ISDIR(status.st_mode)) return ENOTDIR;
-  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+  return AccessError(folder.string(), W_OK | X_OK);
 }
 
 bool IsUsableFolder(const std::filesystem::path& folder) { return FolderError(folder) == 0; }

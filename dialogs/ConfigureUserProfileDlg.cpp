@@ -14,6 +14,7 @@
 #include "io/TVXVeviROPacket.h"
 #include "messages/ByteCodec.h"
 #include "platform/MessageBox.h"
+#include "platform/RegularFile.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Desktop.h"
 
@@ -342,7 +343,7 @@ void CConfigureUserProfileDlg::OnBtnEditProfileFile() {
       Box("File " + file + " was not found.");
     return;
   }
-  if (::access(path.c_str(), R_OK) != 0) {
+  if (AccessError(path.string(), R_OK) != 0) {
     Box(FormatProfileText("The operating system denied access to file %s.", file));
     return;
   }

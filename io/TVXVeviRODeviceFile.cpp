@@ -138,6 +138,11 @@ int CTVXVeviRODeviceFile::Open() {
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }
+  if (m_nAccess == ACCESS_READ) {
+    // The same bytes in the same chunks, fetched from the system in far fewer calls.
+    if (!m_pPlaybackBuffer) m_pPlaybackBuffer = std::make_unique_for_overwrite<char[]>(PLAYBACK_BUFFER_SIZE);
+    std::setvbuf(m_pFile, m_pPlaybackBuffer.get(), _IOFBF, PLAYBACK_BUFFER_SIZE);
+  }
   m_nWriteError = 0;
   m_bEndPending = false;
   m_bEndAnnounced = false;

@@ -99,6 +99,10 @@ class CTVXVeviRODeviceFile : public CTVXVeviRODevice {
   bool m_bStop = false;
   bool m_bPaused = false;
   std::FILE* m_pFile = nullptr;
+  // A played log's stdio buffer. Through stdio's default one of a few KiB, reading a chunk at a time
+  // made about a read() per chunk: a million of them for a sparse log of 3 GiB.
+  static constexpr std::size_t PLAYBACK_BUFFER_SIZE = 256 * 1024;
+  std::unique_ptr<char[]> m_pPlaybackBuffer;
   CTVXCriticalSection m_csFile;
   CEvent m_evControl{true};
   CEvent m_evSpare{true};

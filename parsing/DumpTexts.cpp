@@ -4,9 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
-#include "messages/ByteCodec.h"
 #include "platform/Text.h"
 
 namespace {
@@ -22,22 +20,6 @@ std::string_view SkipBlanks(std::string_view text) {
 
 bool IsNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The log's title as a table name holds it before a tail of that many bytes: whole when the name
-// fits a file name's NAME_MAX bytes, else its first characters that fit (never a part of one, so a
-// title in any script stays UTF-8) and a digest of the whole title, so that the tables of two logs
-// whose long names differ only towards their end do not replace each other.
-std::string FittedTitle(std::string_view title, std::size_t tailBytes) {
-  if (title.size() + tailBytes <= NAME_MAX) return std::string(title);
-  char digest[8];
-  std::snprintf(digest, sizeof digest, "~%04x",
-                ComputeCrc16(reinterpret_cast<const std::uint8_t*>(title.data()), title.size()));
-  const std::size_t room = NAME_MAX - std::min<std::size_t>(NAME_MAX, tailBytes + std::strlen(digest));
-  std::size_t characters = Utf8CharacterCount(title);
-  std::string_view kept = title;
-  while (kept.size() > room) kept = Utf8Prefix(title, --characters);
-  return std::string(kept) + digest;
 }
 
 }  // namespace
@@ -136,5 +118,7 @@ std::string MakeOutputName(const std::string& inputPath, const std::string& tag,
     tail += number;
   }
   tail += ".txt";
-  return inputPath.substr(0, nameStart) + FittedTitle(title, tail.size()) + tail;
+  // The title, cut to fit a file name's bytes before its tail, so that the tables of two logs whose
+  // long names differ only towards their end do not replace each other.
+  return inputPath.substr(0, nameStart) + FitNameWithDigest(title, NAME_MAX - std::min<std::size_t>(NAME_MAX, tail.size())) + tail;
 }

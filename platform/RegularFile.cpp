@@ -135,6 +135,10 @@ OpenedFile ReadRegularFile(const std::string& path, std::size_t limit, std::stri
   return opened;
 }
 
+int AccessError(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : LastError();
+}
+
 std::string NotRegularFileText(const std::string& path) { return path + " is not a regular file"; }
 
 std::string CannotOpenReason(const OpenedFile& opened) {

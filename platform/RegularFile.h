@@ -39,6 +39,11 @@ OpenedFile OpenRegularFileToWrite(const std::string& path, bool append);
 // why; bytes holds what was read before).
 OpenedFile ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes);
 
+// 0 when the process may use path as mode asks (R_OK, W_OK, X_OK, or'd), else the errno that says
+// why not. Judged by the rights the process opens files with (its effective ones), not by access(),
+// which judges by the real ones and so lets root pass on rights it has set aside.
+int AccessError(const std::string& path, int mode);
+
 // "<path> is not a regular file", the refusal of such a path.
 std::string NotRegularFileText(const std::string& path);
 

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -12,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RegularFile.h"
+#include "platform/Text.h"
 #include "platform/Time.h"
 
 namespace {
@@ -41,13 +42,6 @@ std::string RemoveLeftover(const char* path) {
   return error;
 }
 
-// FNV-1a: a short digest that keeps two long names cut alike apart.
-std::uint32_t NameDigest(const std::string& name) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  return hash;
-}
-
 // The folder's entry of a renamed file reaches the disk.
 void SyncFolder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -59,14 +53,7 @@ void SyncFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::string ReplacingFileTemporaryName(const std::string& name) {
-  std::string temporary = "." + name + kPartSuffix;
-  if (temporary.size() <= NAME_MAX) return temporary;
-  char digest[16];
-  std::snprintf(digest, sizeof digest, "~%08x", static_cast<unsigned>(NameDigest(name)));
-  std::size_t keep = NAME_MAX - 1 - std::char_traits<char>::length(digest) - std::char_traits<char>::length(kPartSuffix);
-  // Cut between characters, never inside one.
-  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-  return "." + name.substr(0, keep) + digest + kPartSuffix;
+  return "." + FitNameWithDigest(name, NAME_MAX - 1 - std::char_traits<char>::length(kPartSuffix)) + kPartSuffix;
 }
 
 CReplacingFile::~CReplacingFile() { Discard(); }
@@ -95,13 +82,14 @@ bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
   }
   if (target.filename().empty()) return Fail(EISDIR);
   // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
-  // were opened for writing. Judged by the rights the process writes with (its effective ones),
-  // not by access(), which lets root pass on rights it has set aside.
+  // were opened for writing.
   struct stat earlier {};
   const bool exists = ::stat(target.c_str(), &earlier) == 0;
   if (exists && S_ISDIR(earlier.st_mode)) return Fail(EISDIR);
   if (exists && !S_ISREG(earlier.st_mode)) return Fail(0, kNotRegular);
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
+  if (exists) {
+    if (const int denied = AccessError(target.string(), W_OK)) return Fail(denied);
+  }
   // Made beside the file, so it can take its place in one step; a link planted under the name is
   // not followed.
   const std::filesystem::path temp = target.parent_path() / ReplacingFileTemporaryName(target.filename().string());

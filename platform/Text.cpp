@@ -1,6 +1,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -65,6 +67,24 @@ std::size_t Utf8CharacterCount(std::string_view text) {
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++characters) i += std::max<std::size_t>(SequenceLength(data + i, text.size() - i), 1);
   return characters;
+}
+
+std::string FitNameWithDigest(std::string_view name, std::size_t maxBytes) {
+  if (name.size() <= maxBytes) return std::string(name);
+  // FNV-1a: short, and enough to keep two names cut alike apart.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char digest[16];
+  const auto digestLength = static_cast<std::size_t>(std::snprintf(digest, sizeof digest, "~%08x", static_cast<unsigned>(hash)));
+  const std::size_t room = maxBytes - std::min(maxBytes, digestLength);
+  const auto* data = reinterpret_cast<const unsigned char*>(name.data());
+  std::size_t end = 0;
+  for (;;) {
+    const std::size_t next = end + std::max<std::size_t>(SequenceLength(data + end, name.size() - end), 1);
+    if (next > room) break;
+    end = next;
+  }
+  return std::string(name.substr(0, end)) + digest;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -22,3 +22,9 @@ std::size_t Utf8CharacterCount(std::string_view text);
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+
+// A name that holds at most maxBytes bytes: the name whole when it fits, else its first characters
+// that fit (never a part of one, as Utf8Prefix counts them, so a name in any script stays UTF-8)
+// followed by a digest of the whole name, "~" and eight hexadecimal digits, so that two long
+// names that differ only towards their end stay apart.
+std::string FitNameWithDigest(std::string_view name, std::size_t maxBytes);

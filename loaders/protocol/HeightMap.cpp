@@ -23,7 +23,7 @@ struct FileCloser {
 
 // "Invalid file !!!" with the file and why, as the refusal of a file that does not open names them.
 std::string InvalidFileText(const std::string& path, const std::string& reason) {
-  return std::string(kInvalidFile) + " " + path + reason;
+  return std::string(kInvalidFile).append(" ").append(path).append(reason);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ bool CHeightMap::Open(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(opened.file);
   if (!file) {
     m_bMissing = opened.error == ENOENT;
-    return Fail(std::string(kCannotOpen) + " " + CannotOpenText(path, opened));
+    return Fail(std::string(kCannotOpen).append(" ").append(CannotOpenText(path, opened)));
   }
   std::uint8_t header[kFileHeaderBytes];
   if (const std::size_t got = std::fread(header, 1, sizeof header, file.get()); got != sizeof header) {

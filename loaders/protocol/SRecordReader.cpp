@@ -124,17 +124,25 @@ bool IsBlank(const SLine& line) {
   return true;
 }
 
-// Whether nothing but blanks and line ends is left in the file; the position moves to its end
-// when so.
-bool OnlyBlanksLeft(std::FILE* file) {
+// Blank lines in a row hold no more characters, line ends included, than the longest line with
+// its CR LF: a file of nothing but line ends is refused there instead of being read to its end.
+constexpr long kMaxBlankRun = kMaxSRecordLineChars + 2;
+
+enum class EBlanks { Ended, More, TooMany };
+
+// Whether nothing but blanks and line ends is left in the file, reading at most room more
+// characters; the position moves to the file's end when so.
+EBlanks OnlyBlanksLeft(std::FILE* file, long room) {
   const long here = std::ftell(file);
   int c;
-  while ((c = std::getc(file)) != EOF)
+  for (long read = 0; (c = std::getc(file)) != EOF; ++read) {
     if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
       std::fseek(file, here, SEEK_SET);
-      return false;
+      return EBlanks::More;
     }
-  return true;
+    if (read >= room) return EBlanks::TooMany;
+  }
+  return EBlanks::Ended;
 }
 
 // The first character of a line as the error names it: itself when it can be seen, else its code.
@@ -146,9 +154,11 @@ std::string Visible(char c) {
 // ReadSRecordLine, also answering where the line started in the file.
 SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
   lineStart = std::ftell(file);
+  const long runStart = lineStart;
   SLine read = ReadLine(file);
   // Blank lines after an image's end record are common; they are passed over.
-  while (read.read && IsBlank(read) && file == g_pEndRecordFile && lineStart == g_nEndRecordEnd) {
+  while (read.read && IsBlank(read) && file == g_pEndRecordFile && lineStart == g_nEndRecordEnd &&
+         std::ftell(file) - runStart <= kMaxBlankRun) {
     lineStart = g_nEndRecordEnd = std::ftell(file);
     read = ReadLine(file);
   }
@@ -167,8 +177,12 @@ SRecordResult ReadRecord(std::FILE* file, SRecord& record, long& lineStart) {
   };
   if (IsBlank(read)) {
     // So are blank lines at the end of a file.
-    if (OnlyBlanksLeft(file)) return RS_EOF;
-    return refuse("Blank line between records");
+    const long room = kMaxBlankRun - (std::ftell(file) - runStart);
+    const EBlanks left = room < 0 ? EBlanks::TooMany : OnlyBlanksLeft(file, room);
+    if (left == EBlanks::Ended) return RS_EOF;
+    if (left == EBlanks::More) return refuse("Blank line between records");
+    lineStart = runStart;
+    return refuse(FormatString("Blank lines too long: more than %ld characters in a row", kMaxBlankRun));
   }
   if (read.tooLong)
     return refuse(FormatString("Line too long: more than %d characters", kMaxSRecordLineChars));

@@ -52,7 +52,8 @@ struct SSwInfo {
 // Reads and checks the next line (ending in CR LF or LF alone). Blank lines right after an end
 // record (S7, S8, S9) are passed over, and blank lines that run to the end of the file end it
 // (RS_EOF); any other blank line is an error. A line longer than any record is refused at its
-// first character past the longest one, and the rest of it is not read.
+// first character past the longest one, and the rest of it is not read; so are blank lines in a
+// row that hold more characters, line ends included, than the longest line with its CR LF.
 SRecordResult ReadSRecordLine(std::FILE* file, SRecord& record);
 // Reads records until a chunk of contiguous S3 data is ready. RS_EOF at the end of the file or
 // at the S0 record that starts the next image.

@@ -1,6 +1,7 @@
 // Every place of the program that opens a file the user names, given what is no such file: a named
 // pipe nobody writes, a folder, a link to /dev/zero, an empty file, a file the user may not read,
-// a raw flash dump of 256 MiB without a line end and a sparse file of 3 GiB, each through the
+// a raw flash dump of 256 MiB without a line end and a sparse file of 3 GiB (and, to the firmware
+// loaders, whose images are read line by line, 128 MiB of nothing but line feeds), each through the
 // tool's own dialog in the program's main frame; and every place that writes beside its input,
 // given a log whose name takes nearly all of a file name's 255 bytes. Each is refused (or told
 // for what it is) in the tool's words and the system's, the window's thread reads no more of a
@@ -130,10 +131,11 @@ class CHangWatch {
 };
 
 // What the user is told of an input that is no regular file, of an empty one, of one they may not
-// read, of the flash dump and of the sparse file, the input's path given; and, by a place that
-// writes beside its input, of a log with a long name that it converted.
+// read, of the flash dump and of the sparse file, the input's path given; by a place that
+// writes beside its input, of a log with a long name that it converted; and by a place that reads
+// its input line by line, of a file of line feeds ("" where it is not given).
 struct SToldTexts {
-  std::string notRegular, empty, unreadable, flashDump, sparse, longName;
+  std::string notRegular, empty, unreadable, flashDump, sparse, longName, lineFeeds;
 };
 
 // The bytes the calling thread has read from files, pipes and devices so far.
@@ -150,6 +152,7 @@ std::uint64_t BytesReadByThisThread() {
 
 constexpr std::uint64_t kFlashDumpBytes = std::uint64_t{256} << 20;
 constexpr std::uint64_t kSparseBytes = std::uint64_t{3} << 30;
+constexpr std::uint64_t kLineFeedBytes = std::uint64_t{128} << 20;
 // A log converter reads the whole of a large log on its run's own thread (the 3 GiB one takes a
 // playback tens of seconds on a busy machine): the bound on such a row is ten times the usual.
 constexpr int kLargeInputWaitMs = 10 * kEventWaitMs;
@@ -201,6 +204,17 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     std::string name;
     for (int i = 0; i < 83; ++i) name += "\xE6\x97\xA5";
     return folder.WriteFile(name + ".dat", log).string();
+  }
+
+  // A file of nothing but line feeds, made only for the places that are given it.
+  std::string WriteLineFeeds() {
+    const std::filesystem::path path = folder.File("linefeeds.mot");
+    std::ofstream out(path, std::ios::binary);
+    const std::string mebibyte(std::size_t{1} << 20, '\n');
+    for (std::uint64_t written = 0; written < kLineFeedBytes; written += mebibyte.size()) out << mebibyte;
+    out.close();
+    EXPECT_TRUE(out) << "the file of line feeds could not be written";
+    return path.string();
   }
 
   void SetUp() override {
@@ -382,7 +396,9 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   const std::string empty = folder.WriteFile("empty.dat", "").string();
   const std::string locked = folder.WriteFile("locked.dat", "[PING]\r\n").string();
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  if (place.receiver) ASSERT_NO_FATAL_FAILURE(Connect());
+  if (place.receiver) {
+    ASSERT_NO_FATAL_FAILURE(Connect());
+  }
 
   struct SInput {
     const char* what;
@@ -402,6 +418,8 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
       {"a sparse file of 3 GiB", s_pLarge->File("sparse.dat").string(), &SToldTexts::sparse, false, kSparseBytes},
   };
   if (place.writesBesideInput) inputs.push_back({"a log with a name of 253 bytes", WriteLongNamedLog(), &SToldTexts::longName});
+  if (!place.texts("").lineFeeds.empty())
+    inputs.push_back({"128 MiB of line feeds", WriteLineFeeds(), &SToldTexts::lineFeeds, false, kLineFeedBytes});
   CHangWatch watch;
   for (const auto& input : inputs) {
     SCOPED_TRACE(std::string(place.name) + " given " + input.what);
@@ -419,7 +437,9 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
     enforced.reset();
     EXPECT_EQ(told, place.texts(input.path).*input.told);
     // A large file is decided from its first bytes, or read on a run's own thread.
-    if (input.size > 0) EXPECT_LT(read, input.size / 16) << "the window's thread read " << read << " bytes";
+    if (input.size > 0) {
+      EXPECT_LT(read, input.size / 16) << "the window's thread read " << read << " bytes";
+    }
     // The window's thread goes on taking events.
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
@@ -435,25 +455,27 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   CTVXVeviROConfigurator::DestroyInstance();
 }
 
+const std::string kBlankLinesTooLong = "Blank lines too long: more than 128 characters in a row (line 1)";
+
 const SInputPlace kPlaces[] = {
     {"playback", false, false, &HostileInputsTest::Playback,
      [](const std::string& p) -> SToldTexts {
        const std::string nothing = "No receiver message was found in " + p + ".";
        return {"Cannot open input file.\n" + p + " is not a regular file.", nothing,
-               "Cannot open input file.\n" + p + ": Permission denied.", nothing, nothing, ""};
+               "Cannot open input file.\n" + p + ": Permission denied.", nothing, nothing, "", ""};
      }},
     {"Data Parsing", false, true, &HostileInputsTest::DataParsing,
      [](const std::string& p) -> SToldTexts {
        const std::string nothing = "No receiver message was found in " + p + ".";
        return {"Unable to Open input file " + p + "\r\n" + p + " is not a regular file.", nothing,
-               "Unable to Open input file " + p + "\r\nPermission denied.", nothing, nothing, "Done"};
+               "Unable to Open input file " + p + "\r\nPermission denied.", nothing, nothing, "Done", ""};
      }},
     {"RINEX", false, true, &HostileInputsTest::Rinex,
      [](const std::string& p) -> SToldTexts {
        const std::string nothing = "Rinex output failed.\nNo GPS measurements were found in " + p + ".";
        return {p + " is not a regular file. Please specify another and try again.",
                "The imput file is empty. Please specify another and try again.",
-               "Cannot open the file " + p + ":\nPermission denied", nothing, nothing, "Rinex output completed."};
+               "Cannot open the file " + p + ":\nPermission denied", nothing, nothing, "Rinex output completed.", ""};
      }},
     {"profile Load", false, false, &HostileInputsTest::ProfileLoad,
      [](const std::string& p) -> SToldTexts {
@@ -463,7 +485,7 @@ const SInputPlace kPlaces[] = {
                                    "Nothing was sent to the receiver.";
        return {refused + p + " is not a regular file.",
                "The file " + p + " is not a profile file: it holds no profile commands.\r\nNothing was sent to the receiver.",
-               refused + p + ": Permission denied.", tooLong, tooLong, ""};
+               refused + p + ": Permission denied.", tooLong, tooLong, "", ""};
      }},
     {"almanac Inject", false, false, &HostileInputsTest::AlmanacInject,
      [](const std::string& p) -> SToldTexts {
@@ -471,31 +493,33 @@ const SInputPlace kPlaces[] = {
                                    ".\nAn almanac file is a few kB: the rest of a longer file is not searched.";
        return {"Could not open the almanac file.\n" + p + " is not a regular file.",
                "Could not find valid GPS Almanac data", "Could not open the almanac file.\n" + p + ": Permission denied.",
-               tooLong, tooLong, ""};
+               tooLong, tooLong, "", ""};
      }},
     {"terminal script", false, false, &HostileInputsTest::TerminalScript,
      [](const std::string& p) -> SToldTexts {
        const std::string refused = "Could not open file " + p + ". Please select another file name and try again.\n";
        const std::string tooLong =
            p + " is longer than a command script can be (4194304 bytes). No command of the file was sent.";
-       return {refused + p + " is not a regular file.", "", refused + p + ": Permission denied.", tooLong, tooLong, ""};
+       return {refused + p + " is not a regular file.", "", refused + p + ": Permission denied.", tooLong, tooLong, "", ""};
      }},
     {"firmware image", true, false, &HostileInputsTest::FirmwareImage,
      [](const std::string& p) -> SToldTexts {
        const std::string refused = "Image file has wrong software type or corrupted!\n\n";
-       const std::string tooLong = refused + "Bad S-Record in file '" + p + "': Line too long: more than 126 characters (line 1)";
+       const std::string bad = refused + "Bad S-Record in file '" + p + "': ";
+       const std::string tooLong = bad + "Line too long: more than 126 characters (line 1)";
        return {refused + "Could not open file.\n" + p + " is not a regular file.", refused + "File has no data.",
-               refused + "Could not open file.\n" + p + ": Permission denied.", tooLong, tooLong, ""};
+               refused + "Could not open file.\n" + p + ": Permission denied.", tooLong, tooLong, "",
+               bad + kBlankLinesTooLong};
      }},
     {"unified loader file", true, false, &HostileInputsTest::UnifiedFile,
      [](const std::string& p) -> SToldTexts {
        const std::string cannotParse = "Unable to Parse download file, please recheck ...\n\n";
        const std::string refused = cannotParse + "Unable to open file '" + p + "'. Please correct this and restart...\n";
-       const std::string tooLong =
-           cannotParse + "Bad S-Record in file '" + p + "': Line too long: more than 126 characters (line 1)";
+       const std::string bad = cannotParse + "Bad S-Record in file '" + p + "': ";
+       const std::string tooLong = bad + "Line too long: more than 126 characters (line 1)";
        return {refused + p + " is not a regular file.",
                cannotParse + "File '" + p + "' is empty, please specify another and restart...",
-               refused + p + ": Permission denied.", tooLong, tooLong, ""};
+               refused + p + ": Permission denied.", tooLong, tooLong, "", bad + kBlankLinesTooLong};
      }},
     {"height map", true, false, &HostileInputsTest::HeightMap,
      [](const std::string& p) -> SToldTexts {
@@ -503,7 +527,7 @@ const SInputPlace kPlaces[] = {
        const std::string wanted = ", where a height map has rows and columns above 0 and kind 1.";
        return {"Unable to open the file !!! " + p + " is not a regular file.", "Invalid file !!! " + p + " is empty.",
                "Unable to open the file !!! " + p + ": Permission denied.",
-               header + "-1 rows, -1 columns and kind -1" + wanted, header + "0 rows, 0 columns and kind 0" + wanted, ""};
+               header + "-1 rows, -1 columns and kind -1" + wanted, header + "0 rows, 0 columns and kind 0" + wanted, "", ""};
      }},
 };
 

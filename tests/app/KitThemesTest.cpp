@@ -22,7 +22,9 @@ TEST(KitThemesTest, CommandBarTextColour) {
       for (bool pressed : {false, true}) {
         const bool ownText = theme.GetControlTextColor(popup, selected, pressed, base) != base;
         EXPECT_EQ(theme.GetControlFaceColor(popup, selected, pressed, face) != face, ownText) << popup << selected << pressed;
-        if (ownText) EXPECT_EQ(theme.GetControlFaceColor(popup, selected, pressed, face), CCommandBarsTheme::HOT_FACE);
+        if (ownText) {
+          EXPECT_EQ(theme.GetControlFaceColor(popup, selected, pressed, face), CCommandBarsTheme::HOT_FACE);
+        }
       }
 }
 

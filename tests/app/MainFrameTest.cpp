@@ -486,7 +486,9 @@ TEST_F(MainFrameTest, OpensNoLargerThanTheScreen) {
   EXPECT_LE(window->width(), room.width());
   EXPECT_LE(window->height(), room.height());
   EXPECT_EQ(window->isMaximized(), !fits);
-  if (fits) EXPECT_EQ(window->size(), QSize(FRAME_WIDTH, FRAME_HEIGHT));
+  if (fits) {
+    EXPECT_EQ(window->size(), QSize(FRAME_WIDTH, FRAME_HEIGHT));
+  }
   if (std::getenv("ZELVIOR_BIG_SCREEN_CHILD")) {
     EXPECT_TRUE(fits) << "the child's screen";
     return;

@@ -226,7 +226,9 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
     boxes.Clear();
     boxes.Answer(IDYES);
     std::optional<CFileSizeLimit> disk;
-    if (c.diskBytes != 0) ASSERT_TRUE(disk.emplace(c.diskBytes).IsSet());
+    if (c.diskBytes != 0) {
+      ASSERT_TRUE(disk.emplace(c.diskBytes).IsSet());
+    }
     Press(AlmanacDlg::IDC_BTN_SAVE, c.path);
     EXPECT_EQ(dialog->GetState(), ALM_SAVING);
     ASSERT_TRUE(PumpUntil([&] { return dialog->GetState() == ALM_IDLE; })) << "the save never ended";

@@ -244,9 +244,15 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   std::vector<CKivoEPHEM1B> ephemerides;
   CKivoALM1B almanac;
   for (const Received& p : Packets(window)) {
-    if (p.name == "[CHNLSTATUS1B]") ASSERT_TRUE(DecodeBytes(status, p.bytes));
-    if (p.name == "[PVT1B]") ASSERT_TRUE(DecodeBytes(pvt, p.bytes));
-    if (p.name == "[ALM1B]") ASSERT_TRUE(DecodeBytes(almanac, p.bytes));
+    if (p.name == "[CHNLSTATUS1B]") {
+      ASSERT_TRUE(DecodeBytes(status, p.bytes));
+    }
+    if (p.name == "[PVT1B]") {
+      ASSERT_TRUE(DecodeBytes(pvt, p.bytes));
+    }
+    if (p.name == "[ALM1B]") {
+      ASSERT_TRUE(DecodeBytes(almanac, p.bytes));
+    }
     if (p.name == "[EPHEM1B]") {
       CKivoEPHEM1B eph;
       ASSERT_TRUE(DecodeBytes(eph, p.bytes));

@@ -445,7 +445,9 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
     EXPECT_FALSE(manager->IsFileDeviceOpen());
     EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
     // Nothing of the file played before stays on the line.
-    if (!c.file.empty()) EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS), "");
+    if (!c.file.empty()) {
+      EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS), "");
+    }
   }
 }
 

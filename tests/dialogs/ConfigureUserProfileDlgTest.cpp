@@ -31,6 +31,8 @@
 
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROPacket.h"
+#include "platform/ReplacingFile.h"
+#include "tests/common/FilePermissions.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TestWindow.h"
@@ -700,6 +702,45 @@ TEST_F(ProfileDlgTest, AFileThatCannotBeWrittenIsReportedNotCompleted) {
   EXPECT_EQ(TempDir::ReadFile(full), "[NAVELEVMASK]1\n");
 }
 
+// A new file that cannot take the file's name when the listing ends (its folder was made read-only
+// while the receiver listed, every line already written): the box keeps its first words, then names
+// the file and the system's reason, and the earlier file stays. The receiver lists at the test's pace.
+TEST_F(ProfileDlgTest, ASaveThatCannotFinishItsFileAtTheListingsEndSaysWhy) {
+  ShowAndProbe();
+  const auto folder = tempDir.File("profiles");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const auto file = tempDir.WriteFile("profiles/Base.tpt", "[NAVELEVMASK]7\n");
+  CSimProfileStore* profiles = store.get();
+  const std::string listing = profiles->Answer("[PROFILE]OUTPUT").value_or("");
+  const std::string end = "[PROFILE_END]\r\n";
+  ASSERT_TRUE(listing.ends_with(end)) << listing;
+  sim->SetCommandHandler([profiles](const std::string& line) -> std::optional<std::string> {
+    if (line == "[PROFILE]OUTPUT") return std::string();  // listed below
+    return profiles->Answer(line);
+  });
+  Save(file);
+  ASSERT_TRUE(RunQtUntil([&] { return Heard("[PROFILE]OUTPUT"); }));
+  sim->Send(listing.substr(0, listing.size() - end.size()));
+  const auto temporary = folder / ReplacingFileTemporaryName("Base.tpt");
+  const std::size_t settings = store->CurrentSettings().size();
+  ASSERT_TRUE(RunQtUntil([&] { return FileLines(temporary).size() == settings; })) << "the listing's lines were not written";
+
+  std::string text;
+  {
+    const FilePermissionsEnforced enforced;  // CI runs as root
+    if (!enforced.Active()) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    sim->Send(end);
+    text = WaitBox(1);
+  }
+  ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+  EXPECT_EQ(text, "Unable to save " + file.string() + ", file write incomplete...\r\nCould not write " + file.string() +
+                      " (Permission denied); the file was left as it was.");
+  EXPECT_THAT(BoxTexts(), Not(Contains("Save Complete.")));
+  EXPECT_EQ(dialog->GetOperation(), PROFILE_OP_NONE);
+  EXPECT_EQ(TempDir::ReadFile(file), "[NAVELEVMASK]7\n");
+}
+
 // A Save the receiver refuses, or one it never finishes, leaves the earlier file as it was: the
 // new listing replaces it only when the receiver's "[PROFILE_END]" has come.
 TEST_F(ProfileDlgTest, AnUnfinishedSaveLeavesTheEarlierFile) {
@@ -925,6 +966,18 @@ TEST_F(ProfileDlgTest, EditOpensTheFileThroughTheDesktopOpener) {
   const auto file = tempDir.WriteFile("my profile;rm -rf x.tpt", "[A]1\n");
   dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(file.string()));
   Click(ProfileDlg::IDC_BTN_EDIT_FILE);
+  // A file the user may not read is refused before the opener gets it, judged by the rights the
+  // process opens files with: root's, when it runs the test, set aside as any user meets them.
+  const auto locked = tempDir.WriteFile("locked.tpt", "[A]1\n");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  {
+    std::optional<FilePermissionsEnforced> enforced;
+    if (::geteuid() == 0) {
+      ASSERT_TRUE(enforced.emplace().Active()) << "root could not lower its file capabilities";
+    }
+    dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, QString::fromStdString(locked.string()));
+    Click(ProfileDlg::IDC_BTN_EDIT_FILE);
+  }
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_EQ(opener.opened.size(), 1U);
   EXPECT_EQ(opener.opened[0].toLocalFile().toStdString(), file.string());
@@ -935,7 +988,8 @@ TEST_F(ProfileDlgTest, EditOpensTheFileThroughTheDesktopOpener) {
   Click(ProfileDlg::IDC_BTN_EDIT_FILE);
   dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_FILE, "");
   Click(ProfileDlg::IDC_BTN_EDIT_FILE);
-  EXPECT_THAT(BoxTexts(), ElementsAre("File " + tempDir.File("none.tpt").string() + " was not found.",
+  EXPECT_THAT(BoxTexts(), ElementsAre("The operating system denied access to file " + locked.string() + ".",
+                                      "File " + tempDir.File("none.tpt").string() + " was not found.",
                                       "The specified path for " + (tempDir.File("nowhere") / "a.tpt").string() +
                                           " was not found.",
                                       "The Profile File Name is empty. Please choose a file and try again"));

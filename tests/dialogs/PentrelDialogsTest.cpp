@@ -110,7 +110,9 @@ TEST(RadioDialog, ReportFillsTheSettingsButOnlyInRangeValuesCount) {
     SCOPED_TRACE(t.text);
     dialog.SetDlgItemText(t.edit, t.text);
     EXPECT_EQ(dialog.GetDlgItemText(t.first), t.shown);
-    if (t.second != 0) EXPECT_EQ(dialog.GetDlgItemText(t.second), *t.shown == 'N' ? "" : "Max 473.000000");
+    if (t.second != 0) {
+      EXPECT_EQ(dialog.GetDlgItemText(t.second), *t.shown == 'N' ? "" : "Max 473.000000");
+    }
     EXPECT_FALSE(send->IsWindowEnabled());
   }
 }

@@ -229,6 +229,30 @@ TEST(PortProbe, TheBaudSearchTriesEachRateInTurnAndProbesTheOneThatAnswers) {
   EXPECT_EQ(probe.GetPortKind(), PORT_KIND_USB);
 }
 
+// Auto Baud on a line connected at a rate the receiver does not speak lets the line go before it
+// opens the port anew for the search, whatever the timing of the line's own threads.
+TEST(PortProbe, AutoBaudLetsAConnectedLineGoBeforeItSearches) {
+  for (const int line : {PORT_KIND_COM, PORT_KIND_USB}) {
+    SCOPED_TRACE(line);
+    RecordingProbeHost host;
+    CPortProbe probe(host, kRates);
+    probe.SelectKind(line);
+    probe.Connect(7);
+    probe.OnReply("[PING]", "[PING]COM1\r\n");
+    ASSERT_TRUE(probe.IsConnected());
+    host.Clear();
+    probe.StartAutoBaud();
+    const std::vector<std::string>& calls = host.Calls();
+    const auto close = std::find(calls.begin(), calls.end(), "CloseSerialPort()");
+    const auto open = std::find(calls.begin(), calls.end(), "OpenSerialPort(6, overlapped)");
+    ASSERT_NE(open, calls.end());
+    EXPECT_LT(close, open) << "the search opened the port while the connected line still held it";
+    EXPECT_FALSE(probe.IsConnected()) << "the search counts as a connected line";
+    EXPECT_EQ(probe.GetPortKind(), PORT_KIND_AUTO_BAUD);
+    EXPECT_EQ(probe.GetLineKind(), line);
+  }
+}
+
 // Three ways a search ends without a receiver: no rate answers, the port cannot take the next
 // rate, the port does not open at all. Each leaves the port closed and says why.
 TEST(PortProbe, ABaudSearchThatFindsNothingEndsClosedAndSaysWhy) {

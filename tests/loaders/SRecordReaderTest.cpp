@@ -161,6 +161,16 @@ TEST(SRecordLine, BlankLinesEndAnImageOrTheFileAndAreRefusedElsewhere) {
        "Blank line between records (line 2)"},
       {"a line starting with a blank", image1.substr(0, image1.find('\n') + 1) + " " + image1.substr(image1.find('\n') + 1), 1,
        "Invalid first character: 0x20 (line 2)"},
+      // Blank lines in a row hold at most a longest line's characters with its CR LF, line ends
+      // included: after an end record, at the end of the file, and in a file of nothing else.
+      {"128 blank characters between two images", image1 + std::string(64, ' ') + std::string(32, '\n') + "\r\n\r\n" + std::string(28, '\n') + image2, 8, ""},
+      {"129 blank characters between two images", image1 + std::string(129, '\n') + image2, 4,
+       "Blank lines too long: more than 128 characters in a row (line 5)"},
+      {"128 blank characters at the end", image1 + std::string(64, '\n') + std::string(32, '\t') + std::string(32, '\n'), 4, ""},
+      {"129 blank characters at the end", image1 + std::string(129, '\n'), 4,
+       "Blank lines too long: more than 128 characters in a row (line 5)"},
+      {"a file of line feeds", std::string(4096, '\n'), 0,
+       "Blank lines too long: more than 128 characters in a row (line 1)"},
   };
   for (const Case& c : cases) {
     CTempSRecordFile file(c.text);
@@ -170,7 +180,9 @@ TEST(SRecordLine, BlankLinesEndAnImageOrTheFileAndAreRefusedElsewhere) {
     while ((result = ReadSRecordLine(file.File(), record)) == RS_OK) ++records;
     EXPECT_EQ(records, c.records) << c.what;
     EXPECT_EQ(result, c.error.empty() ? RS_EOF : RS_ERR) << c.what;
-    if (!c.error.empty()) EXPECT_EQ(GetSRecordErrorReport(), c.error) << c.what;
+    if (!c.error.empty()) {
+      EXPECT_EQ(GetSRecordErrorReport(), c.error) << c.what;
+    }
   }
   // The chunk reader ends an image at its S7 and the file at the blank line after it, without a fault.
   CTempSRecordFile file(S3RecordsOf(PatternBytes(20), 0x1000, 10) + SRecordLine(7, 0x1000, {}) + "\r\n");

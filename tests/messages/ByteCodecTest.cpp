@@ -227,7 +227,9 @@ TEST(TextHelpers, DegreesToDmsRoundedCarriesWhatRoundsTo60) {
     double s = -7.0;
     const bool split = DegreesToDmsRounded(c.degrees, c.decimals, &d, &m, &s);
     EXPECT_EQ(split ? FormatString("%d %d %.*f", d, m, c.decimals, s) : std::string(), c.printed) << c.degrees;
-    if (!split) EXPECT_EQ(d, -7) << c.degrees;
+    if (!split) {
+      EXPECT_EQ(d, -7) << c.degrees;
+    }
   }
 }
 
@@ -252,7 +254,9 @@ TEST(TextHelpers, DegreesToDmRoundedCarriesWhatRoundsTo60) {
     double m = -7.0;
     const bool split = DegreesToDmRounded(c.degrees, c.decimals, &d, &m);
     EXPECT_EQ(split ? FormatString("%d %.*f", d, c.decimals, m) : std::string(), c.printed) << c.degrees;
-    if (!split) EXPECT_EQ(d, -7) << c.degrees;
+    if (!split) {
+      EXPECT_EQ(d, -7) << c.degrees;
+    }
   }
 }
 

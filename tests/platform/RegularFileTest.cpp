@@ -40,7 +40,9 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
       EXPECT_TRUE(written.notRegular);
       EXPECT_EQ(written.file, nullptr);
     }
-    if (watch) ASSERT_FALSE(watch->LetGo()) << "an open waited for the pipe's other end";
+    if (watch) {
+      ASSERT_FALSE(watch->LetGo()) << "an open waited for the pipe's other end";
+    }
   }
 }
 

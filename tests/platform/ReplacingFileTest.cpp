@@ -4,11 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/common/ChildTest.h"
 #include "tests/common/FilePermissions.h"
 #include "tests/common/TempDir.h"
 
@@ -60,6 +65,55 @@ TEST(ReplacingFile, AReadOnlyFileIsRefusedAndStays) {
   EXPECT_FALSE(file.Commit());
   EXPECT_EQ(TempDir::ReadFile(path), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A power cut after a Save leaves the earlier file or the new one, whole: the new file's bytes
+// reach the disk before it takes the name, and the folder's entry after. Seen in the calls the
+// writer makes, recorded in a child process by a library loaded before the C library.
+TEST(ReplacingFile, TheNewFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
+  static const char* const kChild = "ZELVIOR_SYNC_CHILD";
+  if (std::getenv(kChild)) {
+    CReplacingFile file;
+    ASSERT_TRUE(file.Open(std::getenv("ZELVIOR_SYNC_TARGET"))) << file.ErrorText();
+    ASSERT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    return;
+  }
+  TempDir tempDir;
+  const std::filesystem::path top = std::filesystem::canonical(tempDir.Path());
+  std::filesystem::create_directory(top / "data");
+  const std::string folder = (top / "data").string();
+  const std::string target = folder + "/Base.tpt";
+  const std::string temporary = folder + "/" + ReplacingFileTemporaryName("Base.tpt");
+  tempDir.WriteFile("data/Base.tpt", "earlier");
+  const std::filesystem::path log = top / "syncs.log";
+  {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedEnv preload("LD_PRELOAD", ZELVIOR_SYNC_RECORDER);
+    const ScopedEnv sanitizer("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    const ScopedEnv logName("ZELVIOR_SYNC_LOG", log.string());
+    const ScopedEnv targetName("ZELVIOR_SYNC_TARGET", target);
+    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+    ASSERT_EQ(RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), kChild), 0);
+  }
+  EXPECT_EQ(TempDir::ReadFile(target), "new");
+  std::vector<std::string> calls;
+  std::istringstream lines(TempDir::ReadFile(log));
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  const auto at = [&](const std::vector<std::string>& forms) {
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (std::find(forms.begin(), forms.end(), calls[i]) != forms.end()) return static_cast<int>(i);
+    return -1;
+  };
+  std::string all;
+  for (const std::string& call : calls) all += "\n  " + call;
+  const int dataSynced = at({"fsync " + temporary, "fdatasync " + temporary});
+  const int renamed = at({"rename " + temporary + " " + target});
+  const int folderSynced = at({"fsync " + folder});
+  ASSERT_GE(renamed, 0) << "the new file never took the name; the calls:" << all;
+  EXPECT_GE(dataSynced, 0) << "the new file's bytes were never synced; the calls:" << all;
+  EXPECT_LT(dataSynced, renamed) << "the calls:" << all;
+  EXPECT_GT(folderSynced, renamed) << "the folder was not synced after the rename; the calls:" << all;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/SerialLine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -182,6 +184,37 @@ TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
   line.Wake();
   EXPECT_EQ(line.WriteAll(payload.data(), payload.size(), written, 10000), ECANCELED);
   EXPECT_EQ(line.WriteAll(payload.data(), payload.size(), written, 50), ETIMEDOUT);
+}
+
+// A line that drains slowly takes longer than the write's allowance in all, yet takes bytes well
+// within it each time: the write goes on, since only a line that takes nothing for the whole
+// allowance has failed. (The far end pauses between its reads, so the write lasts at least that.)
+TEST(SerialLine, AWriteKeepsItsAllowanceWhileTheLineDrainsSlowly) {
+  Pty pty;
+  CSerialLine line;
+  ASSERT_EQ(line.Open(pty.SlavePath()), 0);
+  ASSERT_EQ(line.SetLine(115200), 0);
+  constexpr int kAllowanceMs = 2000;
+  const std::string payload(512 << 10, 'd');
+  std::atomic<int> result{-1};
+  std::size_t written = 0;
+  std::string drained;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    CThread writer([&] { result = line.WriteAll(payload.data(), payload.size(), written, kAllowanceMs); });
+    while (drained.size() < payload.size()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::string chunk = pty.ReadMaster(std::min<std::size_t>(8 << 10, payload.size() - drained.size()));
+      if (chunk.empty()) break;
+      drained += chunk;
+    }
+    writer.Join();
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(result, 0) << "the write gave up while the line still took bytes";
+  EXPECT_EQ(written, payload.size());
+  EXPECT_EQ(drained, payload);
+  EXPECT_GT(took, std::chrono::milliseconds(kAllowanceMs)) << "the line drained faster than the case needs";
 }
 
 TEST(SerialLine, AWakeUpReachesAThreadWithoutAnOpenLine) {

@@ -233,11 +233,16 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
   const std::string own = "zelvior-" + std::to_string(stranger);
   // Temporary directories as the system's is: anyone may make entries in them. In each, another
   // user (root here) has put something for the stranger's settings to run into: a shared .config
-  // that links to their folder, a link under the private folder's name, a folder of their own there.
+  // that links to their folder, a link under the private folder's name (to their folder, or to one
+  // of the stranger's own that the stranger never chose for this), a folder of their own there.
   ASSERT_EQ(::chmod(tempDir.Path().c_str(), 0711), 0);
   const fs::path victim = tempDir.Path() / "victim";
   fs::create_directory(victim);
   fs::permissions(victim, fs::perms::all);
+  const fs::path strangers = tempDir.Path() / "strangers";
+  fs::create_directory(strangers);
+  ASSERT_EQ(::chown(strangers.c_str(), stranger, stranger), 0);
+  ASSERT_EQ(::chmod(strangers.c_str(), 0700), 0);
   const struct {
     const char* what;
     std::function<void(const fs::path& shared)> plant;
@@ -245,6 +250,7 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
   } cases[] = {
       {"a shared .config", [&](const fs::path& shared) { fs::create_directory_symlink(victim, shared / ".config"); }, true},
       {"a link as the private folder", [&](const fs::path& shared) { fs::create_directory_symlink(victim, shared / own); }, false},
+      {"a link to a folder of the stranger's alone", [&](const fs::path& shared) { fs::create_directory_symlink(strangers, shared / own); }, false},
       {"another user's folder", [&](const fs::path& shared) {
          fs::create_directory(shared / own);
          fs::permissions(shared / own, fs::perms::all);
@@ -303,6 +309,7 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
     }
   }
   EXPECT_TRUE(fs::is_empty(victim)) << "the settings went into another user's folder";
+  EXPECT_TRUE(fs::is_empty(strangers)) << "the settings went where a link led";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -37,6 +39,41 @@ TEST(Text, EveryByteValueSurvives) {
   EXPECT_TRUE(IsValidUtf8(shown));
   EXPECT_EQ(shown.size(), 128u + 2u * 128u) << "one character per byte, none dropped";
   EXPECT_FALSE(IsValidUtf8(all));
+}
+
+// A name is fitted under a byte limit whole or cut between characters, with a digest of the whole
+// name that keeps two names cut alike apart, and never longer than the limit.
+TEST(Text, NamesFitTheirLimitCutBetweenCharactersWithADigest) {
+  std::string wide;
+  for (int i = 0; i < 90; ++i) wide += "\xE6\x97\xA5";  // three bytes a character
+  struct Case {
+    const char* what;
+    std::string name;
+    std::size_t limit;
+    std::string kept;  // what stays of the name before the digest; the name itself when it fits
+  };
+  const Case cases[] = {
+      {"a name that fits", "Base.tpt", 8, "Base.tpt"},
+      {"ASCII one byte too long", std::string(250, 'a'), 249, std::string(240, 'a')},
+      {"three-byte characters", wide, 100, wide.substr(0, 90)},
+      {"a cut that would fall inside a character", "xx" + wide, 100, "xx" + wide.substr(0, 87)},
+      {"bytes that are no UTF-8 count one each", std::string(20, '\xFF'), 19, std::string(10, '\xFF')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fitted = FitNameWithDigest(c.name, c.limit);
+    EXPECT_LE(fitted.size(), c.limit);
+    if (c.kept == c.name) {
+      EXPECT_EQ(fitted, c.name);
+      continue;
+    }
+    ASSERT_EQ(fitted.size(), c.kept.size() + 9);
+    EXPECT_EQ(fitted.substr(0, c.kept.size()), c.kept);
+    EXPECT_EQ(fitted[c.kept.size()], '~');
+    std::string otherEnd = c.name;
+    otherEnd.back() = 'z';
+    EXPECT_NE(FitNameWithDigest(otherEnd, c.limit), fitted) << "two names cut alike";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -492,6 +493,37 @@ defbutton    1   5  10   40  14  "OK"
   window->move(window->x(), room.top() - window->frameGeometry().height() / 2);
   EXPECT_TRUE(RunQtUntil([&] { return room.contains(window->frameGeometry()); }))
       << "the frame stands at " << window->frameGeometry().y() << ", the room begins at " << room.top();
+}
+
+// A dialog hidden and shown again while it is still being placed is looked at for the whole while
+// again from that show on: a window manager places the window it maps anew, however long ago it
+// first showed. Each look waits at least its own interval, so the second placing cannot have ended
+// when the dialog is put out of the screen; the first placing, left to run on, would have.
+TEST(Dialog, ADialogShownAgainWhileBeingPlacedIsWatchedTheWholeWhileAgain) {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  CDialog dialog(704);
+  dialog.SetTemplate(*ParseDialogTemplate(R"(dialog 704 "Shown again while placed" 120 40
+style caption sysmenu
+defbutton    1   5  10   40  14  "OK"
+)"));
+  ASSERT_TRUE(dialog.Create());
+  QWidget* window = dialog.GetWidget();
+  QElapsedTimer sinceShown;
+  dialog.ShowWindow(SW_SHOW);
+  sinceShown.start();
+  // Most of the first placing's looks are over, none of its last.
+  RunQtUntil([&] { return sinceShown.elapsed() >= 800; });
+  dialog.ShowWindow(SW_HIDE);
+  dialog.ShowWindow(SW_SHOW);
+  sinceShown.start();
+  // The first placing, had it run on, has ended; the second has at least seven looks to go.
+  RunQtUntil([&] { return sinceShown.elapsed() >= 600; });
+  ASSERT_TRUE(window->isVisible());
+  ASSERT_TRUE(room.contains(window->frameGeometry()));
+  window->move(window->x(), room.top() - window->frameGeometry().height() / 2);
+  EXPECT_TRUE(RunQtUntil([&] { return room.contains(window->frameGeometry()); }))
+      << "put out of the screen " << sinceShown.elapsed() << " ms after it was shown again, the frame stands at "
+      << window->frameGeometry().y();
 }
 
 namespace {

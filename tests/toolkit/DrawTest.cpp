@@ -57,8 +57,11 @@ TEST(Draw, ReadableInksKeepTheirHueAndReachTheContrast) {
   for (const Case& c : cases) {
     const QColor readable = ReadableOn(c.ink, c.background);
     EXPECT_GE(ContrastRatio(readable, c.background), 4.5) << c.ink.name().toStdString() << " on " << c.background.name().toStdString();
-    if (c.kept) EXPECT_EQ(readable, c.ink);
-    else if (c.ink.hslSaturation() > 0) EXPECT_NEAR(readable.hslHue(), c.ink.hslHue(), 2);
+    if (c.kept) {
+      EXPECT_EQ(readable, c.ink);
+    } else if (c.ink.hslSaturation() > 0) {
+      EXPECT_NEAR(readable.hslHue(), c.ink.hslHue(), 2);
+    }
   }
   EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
   EXPECT_EQ(InkOn(QColor(0x00, 0xA0, 0x00)), QColor(Qt::black));

@@ -344,3 +344,30 @@ TEST(ViewBaseWindow, EnterAndEscapeDoNotCloseAViewAndALargeTemplateScrolls) {
   view.MoveWindow(0, 0, tpl.width(), tpl.height() - 999);
   EXPECT_EQ(view.GetScrollY(), 0);
 }
+
+// A packet a link sent before it closed may reach a window after the link's closing notice: it is
+// no longer the receiver's word, and the window drops it. Packets of the other links, and of a link
+// that only opened, still reach it.
+TEST(ViewBaseClosedLinks, PacketsAfterALinksClosingNoticeAreDroppedByTheWindow) {
+  CFakeShell shell;
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 400, 300), false));
+  constexpr int kClosing = 7, kOther = 8;
+  const auto send = [](CProbeView& view, int source) {
+    const std::string reply = "[PROCESSRATE]1,10\r\n";
+    view.SendMessage(WM_TVX_RX_PACKET, 0,
+                     reinterpret_cast<LPARAM>(new CTVXVeviROPacket(reply.data(), reply.size(), PACKET_KIND_KIVO, source)));
+  };
+  for (const LPARAM closed : {CONNECTION_PORT_CLOSED, CONNECTION_FILE_CLOSED, CONNECTION_ETHERNET_CLOSED}) {
+    SCOPED_TRACE(closed);
+    CProbeView view(&host);
+    view.SendMessage(WM_TVX_CONNECTION_CHANGED, kOther, CONNECTION_PORT_OPENED);
+    send(view, kClosing);
+    ASSERT_EQ(view.m_received.size(), 1u) << "a packet of an open link";
+    view.SendMessage(WM_TVX_CONNECTION_CHANGED, kClosing, closed);
+    send(view, kClosing);
+    EXPECT_EQ(view.m_received.size(), 1u) << "a packet after its link's closing notice was shown";
+    send(view, kOther);
+    EXPECT_EQ(view.m_received.size(), 2u) << "another link's packet was dropped";
+  }
+}

@@ -91,7 +91,9 @@ TEST_F(SimWholeReceiverTest, NavigationModesAreThoseItsSolutionsReport) {
   for (const Case& c : {Case{nullptr, 2}, Case{"[PRDGPSMODE]CVQRX,OFF", 1}, Case{"[PRDGPSMODE]WAASEGNOS,OFF", 0},
                         Case{"[PRDGPSMODE]CVQRX,ON", 2}}) {
     SCOPED_TRACE(c.set ? c.set : "at first");
-    if (c.set) ASSERT_EQ(whole.Receiver().Setup().Answer(c.set), "[OK]PRDGPSMODE\r\n");
+    if (c.set) {
+      ASSERT_EQ(whole.Receiver().Setup().Answer(c.set), "[OK]PRDGPSMODE\r\n");
+    }
     const std::vector<CKivoPVT1B> solutions = Unasked<CKivoPVT1B>("[PVT1B]", kMinuteTowMs);
     ASSERT_EQ(solutions.size(), 1u);
     EXPECT_EQ(solutions[0].GetNavMode(), c.navMode);  // 2 Corvanta dual, 1 DGPS, 0 none
@@ -177,7 +179,9 @@ TEST_F(SimWholeReceiverTest, ChannelsTrackTheSignalsItMeasuresAndTheSatellitesBr
   // GPS: L1 C/A and L2 P(Y), the codes the ephemerides say the satellites send on L2.
   EXPECT_EQ(measured.begin()->second, (std::set<int>{0, 2}));
   for (const CKivoEPHEM1B& eph : Unasked<CKivoEPHEM1B>("[EPHEM1B]", kMinuteTowMs)) {
-    if (eph.GetSystem() == EPHEM_SYSTEM_GPS) EXPECT_EQ(eph.GetL2Code(), 1) << "P code on L2, satellite " << static_cast<int>(eph.GetSvId());
+    if (eph.GetSystem() == EPHEM_SYSTEM_GPS) {
+      EXPECT_EQ(eph.GetL2Code(), 1) << "P code on L2, satellite " << static_cast<int>(eph.GetSvId());
+    }
   }
 }
 

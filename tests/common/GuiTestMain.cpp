@@ -1,17 +1,20 @@
-// The main of the dialogs' and views' tests: one QApplication and the toolkit, offscreen. The
-// first dialog or view to subscribe brings the connection manager into being, so it is torn down
-// at the end.
+// The one main() of the test programs with windows (the toolkit's, the controls', the dialogs',
+// the views', the loaders' dialogs' and the application's): one QApplication for the whole
+// program, offscreen, on a machine whose look, language and font are set aside as TestMachine.h
+// and TestDesktopFont.h tell, numbers read and written as the program's start-up has them. The
+// first window to subscribe to the connection manager brings it into being, so it is torn down at
+// the end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include <clocale>
 #include <cstdlib>
 
 #include "io/TVXVeviROConfigurator.h"
+#include "platform/Numbers.h"
+#include "tests/common/FreshApplication.h"
+#include "tests/common/TestDesktopFont.h"
 #include "tests/common/TestMachine.h"
-#include "tests/toolkit/FreshApplication.h"
-#include "tests/toolkit/TestDesktopFont.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +23,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   SetAsideTheDesktopsLook();
   QApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+  ForceClassicNumericLocale();
   SetAsideTheUsersLanguage();
   UseTestDesktopFont();
   toolkit::Initialize();
