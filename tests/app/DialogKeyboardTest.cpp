@@ -68,7 +68,14 @@ class DialogKeyboardTest : public MainFrameFixture {
   // Tabs round the window one way; answers the widgets met, in order, from the first back to it.
   static std::vector<QWidget*> Round(QWidget* window, QWidget* first, bool backwards, int most) {
     std::vector<QWidget*> met;
-    first->setFocus(Qt::TabFocusReason);
+    // A window shown a moment ago may still be losing or gaining activation on a busy machine: the
+    // round starts once its first control holds the focus.
+    const bool focused = QTest::qWaitFor([&] {
+      if (QApplication::activeWindow() != window) window->activateWindow();
+      first->setFocus(Qt::TabFocusReason);
+      return QApplication::focusWidget() == first;
+    }, 3000);
+    if (!focused) return {nullptr};
     for (int i = 0; i < most; ++i) {
       QWidget* now = QApplication::focusWidget();
       if (!now || now->window() != window) break;
@@ -135,6 +142,8 @@ TEST_F(DialogKeyboardTest, TabReachesEveryControlOfEveryDialogAndComesBackRound)
   BuildFrame();
   frame->ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
+  // The frame's own activation comes first, so that it cannot take the focus from a dialog later.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), 3000));
   frame->GetSplash().ShowWindow(SW_HIDE);
   for (QAction* title : frame->MainWindow()->menuBar()->actions()) {
     for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{}) {
