@@ -207,9 +207,11 @@ TEST_F(CorvantaViewTest, MarkerSitsOnTheDrawnScale) {
       if (child->Type() == "Border") box = child.get();
     ASSERT_NE(box, nullptr);
     EXPECT_LE(box->Rect().right(), width) << text;
-    for (const auto& child : marker->Parent()->Children())
-      if (child->Type() == "TextBlock")
+    for (const auto& child : marker->Parent()->Children()) {
+      if (child->Type() == "TextBlock") {
         EXPECT_FALSE(box->Rect().intersects(child->Rect())) << "\"" << text << "\" covers the scale's \"" << child->Text().toStdString() << "\"";
+      }
+    }
   }
   EXPECT_EQ(signal.GetSignalStrength(), 160.0f);
 }
