@@ -38,6 +38,9 @@ BOOL CCorvantaPaneCorvanta::Create(CWnd* parent) {
   if (!CreatePaneWindow(parent)) return FALSE;
   m_wndImage.Create(this);
   const BOOL signal = m_wndSignal.Create(this);
+  // The pane keeps the room the bar's whole scale needs above the strip.
+  QWidget* pane = GetWidget();
+  pane->setMinimumHeight(std::max(pane->minimumHeight(), m_wndSignal.GetWidget()->minimumHeight() + STRIP_ROOM));
   LayoutChildren();
   return signal;
 }

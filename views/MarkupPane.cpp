@@ -54,7 +54,10 @@ QSize CMarkupPane::TextsExtent(int width) {
   root->Measure(QSizeF(width, QWIDGETSIZE_MAX), Env());
   root->Arrange(QRectF(0, 0, width, root->DesiredSize().height()));
   const QRectF texts = TextsBounds(*root);
-  return {static_cast<int>(std::ceil(texts.right())) + kTextsMargin, static_cast<int>(std::ceil(texts.bottom())) + kTextsMargin};
+  // A text standing below the layout's own box (a scale's last number under its canvas) is cut by
+  // twice its overhang once the layout is centred in a taller window: the overhang counts twice.
+  const double overhang = std::max(0.0, texts.bottom() - root->DesiredSize().height());
+  return {static_cast<int>(std::ceil(texts.right())) + kTextsMargin, static_cast<int>(std::ceil(texts.bottom() + overhang)) + kTextsMargin};
 }
 
 QString CMarkupPane::FillTemplate(std::initializer_list<QString> fields) const {

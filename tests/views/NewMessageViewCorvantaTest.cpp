@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include <functional>
 #include <tuple>
 
 #include "io/LinkWatch.h"
@@ -214,6 +215,33 @@ TEST_F(CorvantaViewTest, MarkerSitsOnTheDrawnScale) {
     }
   }
   EXPECT_EQ(signal.GetSignalStrength(), 160.0f);
+}
+
+// Squeezed to its least height, the status pane still shows the bar's whole scale: the last
+// number, which stands below the bar, is not cut by the strip under it.
+TEST_F(CorvantaViewTest, TheLeastStatusPaneHoldsTheWholeScale) {
+  CCorvantaPaneCorvanta& pane = m_view->GetPaneCorvanta();
+  QWidget* widget = pane.GetWidget();
+  widget->resize(widget->minimumSize());
+  QCoreApplication::processEvents();
+  CCorvantaPaneCorvantaSignal& signal = pane.m_wndSignal;
+  const QSize room = signal.GetWidget()->size();
+  EXPECT_LE(signal.GetWidget()->geometry().bottom() + 1, widget->height() - CCorvantaPaneCorvanta::STRIP_ROOM)
+      << "the bar reaches into the strip under it";
+  markup::Context context;
+  const std::unique_ptr<markup::Element> root = context.Parse(signal.FormatMarkup());
+  ASSERT_TRUE(root) << context.LastError().toStdString();
+  QImage image(room, QImage::Format_RGB32);
+  QPainter painter(&image);
+  context.Render(painter, *root, QRectF(QPointF(0, 0), QSizeF(room)));
+  std::function<void(const markup::Element&)> judge = [&](const markup::Element& element) {
+    if (element.Type() == "TextBlock") {
+      EXPECT_LE(element.Rect().bottom(), room.height())
+          << "\"" << element.Text().toStdString() << "\" is cut at the bottom of a " << room.height() << "-pixel bar";
+    }
+    for (const auto& child : element.Children()) judge(*child);
+  };
+  judge(*root);
 }
 
 TEST_F(CorvantaViewTest, BeforeAnyListTheReportShowsSevenNumberedRowsAndAuto) {
