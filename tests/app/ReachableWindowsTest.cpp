@@ -318,9 +318,11 @@ bool PartOfAnother(QWidget* w, QWidget* window) {
 void FillRows(QTableWidget* table, int rows) {
   if (table->rowCount() >= rows) return;
   const int first = table->rowCount();
+  // A list whose view has not given it its columns yet gets one: rows without a column show
+  // nothing, and the check could scroll to none of them.
+  if (table->columnCount() == 0) table->setColumnCount(1);
   table->setRowCount(rows);
-  for (int row = first; row < rows; ++row)
-    if (table->columnCount() > 0) table->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
+  for (int row = first; row < rows; ++row) table->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
   SettleEvents();
 }
 
