@@ -97,7 +97,18 @@ void RunAnsweringModals(const std::function<void()>& command, const std::functio
     if (!open || !open->isVisible() || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
     answered.emplace_back(open);
     watcher.stop();  // the check may run an event loop of its own
+    // A box that a timer raises while the check runs that loop is answered unchecked: left open,
+    // it would hold the check (and the test) for ever.
+    QTimer stray;
+    stray.setInterval(5);
+    QObject::connect(&stray, &QTimer::timeout, [&] {
+      QWidget* other = QApplication::activeModalWidget();
+      if (!other || other == open || !other->isVisible()) return;
+      if (auto* box = qobject_cast<QDialog*>(other)) box->reject();
+    });
+    stray.start();
     check(open);
+    stray.stop();
     watcher.start();
     if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
     else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
