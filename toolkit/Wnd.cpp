@@ -77,18 +77,29 @@ class ScrollBars : public QObject {
       auto* b = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, w);
       b->hide();
       b->setObjectName(bar == SB_VERT ? "vscroll" : "hscroll");
+      // A dragged thumb follows the pointer, the window told of each move; where it is let go the
+      // window scrolls to, and sets the bar there itself: the thumb is then put where the window
+      // left the bar. (Tracking would make the drag an action the window answers at every move,
+      // which put the thumb back under the pointer each time and reported the release at the start.)
+      b->setTracking(false);
       QObject::connect(b, &QScrollBar::actionTriggered, b, [this, b, bar](int action) { Report(b, bar, action); });
-      QObject::connect(b, &QScrollBar::sliderReleased, b, [this, b, bar] { Send(bar, SB_THUMBPOSITION, b->sliderPosition()); });
+      QObject::connect(b, &QScrollBar::sliderMoved, b, [this, bar](int position) { Send(bar, SB_THUMBTRACK, position); });
+      QObject::connect(b, &QScrollBar::sliderReleased, b, [this, b, bar] {
+        Send(bar, SB_THUMBPOSITION, b->sliderPosition());
+        const QSignalBlocker quiet(b);
+        b->setSliderPosition(b->value());
+      });
       m_bars[bar] = b;
     }
     w->installEventFilter(this);
     Place();
   }
   QScrollBar* Bar(int bar) const { return m_bars[bar == SB_VERT ? SB_VERT : SB_HORZ]; }
+  int Extent(int bar) const { return bar == SB_VERT ? m_bars[SB_VERT]->sizeHint().width() : m_bars[SB_HORZ]->sizeHint().height(); }
   void Place() {
     QWidget* w = m_owner->GetWidget();
     if (!w) return;
-    const int v = m_bars[SB_VERT]->sizeHint().width(), h = m_bars[SB_HORZ]->sizeHint().height();
+    const int v = Extent(SB_VERT), h = Extent(SB_HORZ);
     const bool showV = !m_bars[SB_VERT]->isHidden(), showH = !m_bars[SB_HORZ]->isHidden();
     m_bars[SB_VERT]->setGeometry(w->width() - v, 0, v, w->height() - (showH ? h : 0));
     m_bars[SB_HORZ]->setGeometry(0, w->height() - h, w->width() - (showV ? v : 0), h);
@@ -231,6 +242,12 @@ void CWnd::SetScrollPos(int bar, int position) {
 }
 
 int CWnd::GetScrollPos(int bar) const { return m_scrollBars ? m_scrollBars->Bar(bar)->value() : 0; }
+
+int CWnd::GetScrollBarExtent(int bar) {
+  if (!GetWidget()) return 0;
+  if (!m_scrollBars) m_scrollBars = std::make_unique<ScrollBars>(this);
+  return m_scrollBars->Extent(bar);
+}
 
 void CWnd::ScrollWindow(int dx, int dy) {
   QWidget* w = GetWidget();

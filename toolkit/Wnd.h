@@ -226,6 +226,9 @@ class CWnd {
   void SetScrollInfo(int bar, int minimum, int maximum, int page, int position);
   void SetScrollPos(int bar, int position);
   int GetScrollPos(int bar) const;
+  // How thick a bar of the window's own is: the bars lie over the window's edges, so what of the
+  // window a shown bar leaves in view is that much narrower (SB_VERT) or lower (SB_HORZ).
+  int GetScrollBarExtent(int bar);
   // Moves every child window by dx, dy pixels and repaints.
   void ScrollWindow(int dx, int dy);
 

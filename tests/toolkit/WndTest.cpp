@@ -211,4 +211,37 @@ TEST(Wnd, ScrollBarsReportTheUsersScrollingAndScrollTheChildren) {
   EXPECT_EQ(bar->pos().y(), 0);  // the bars themselves stay put
 }
 
+// Dragging the thumb: it follows the pointer while the window is told where it is, and where it was
+// let go is where the window scrolls to; a window that does not move it puts the thumb back.
+TEST(Wnd, AThumbDraggedFollowsThePointerAndIsReportedWhereItIsLetGo) {
+  CWnd view;
+  ASSERT_TRUE(view.Create(nullptr, 0, QRect(0, 0, 200, 100), false));
+  std::vector<std::pair<UINT, int>> reports;
+  bool follow = true;
+  view.OnMessage(WM_VSCROLL, [&](WPARAM w, LPARAM) {
+    reports.emplace_back(LOWORD(w), static_cast<int>(HIWORD(w)));
+    if (follow && LOWORD(w) == SB_THUMBPOSITION) view.SetScrollPos(SB_VERT, HIWORD(w));
+    return 0;
+  });
+  view.SetScrollInfo(SB_VERT, 0, 400, 40, 0);
+  view.ShowWindow(SW_SHOW);
+  auto* bar = view.GetWidget()->findChild<QScrollBar*>("vscroll");
+  ASSERT_NE(bar, nullptr);
+  for (const bool moves : {true, false}) {
+    SCOPED_TRACE(moves ? "the window scrolls" : "the window stays");
+    follow = moves;
+    reports.clear();
+    const int before = view.GetScrollPos(SB_VERT);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(150);
+    bar->setSliderPosition(230);
+    EXPECT_EQ(bar->sliderPosition(), 230);  // the thumb is where the pointer is
+    bar->setSliderDown(false);
+    EXPECT_EQ(reports, (std::vector<std::pair<UINT, int>>{{SB_THUMBTRACK, 150}, {SB_THUMBTRACK, 230}, {SB_THUMBPOSITION, 230}}));
+    EXPECT_EQ(view.GetScrollPos(SB_VERT), moves ? 230 : before);
+    EXPECT_EQ(bar->sliderPosition(), view.GetScrollPos(SB_VERT));
+    if (moves) view.SetScrollPos(SB_VERT, 0);
+  }
+}
+
 }  // namespace
