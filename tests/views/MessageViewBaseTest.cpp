@@ -3,6 +3,8 @@
 // ownership and the last-chance report.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -56,7 +58,7 @@ class CProbeView : public CMessageViewBase {
 class CTallView : public CMessageViewBase {
  public:
   explicit CTallView(CWnd* parent) : CMessageViewBase(0, parent) {
-    SetTemplate(*ParseDialogTemplate("dialog 900 \"\" 300 800\nstyle child\n"));
+    SetTemplate(*ParseDialogTemplate("dialog 900 \"\" 300 800\nstyle child\nstatic 901 290 790 10 10 \"corner\"\n"));
     CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
   }
 };
@@ -325,8 +327,10 @@ TEST(ViewBaseWindow, EnterAndEscapeDoNotCloseAViewAndALargeTemplateScrolls) {
   view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_EQ(view.GetScrollY(), 0);
 
-  // 1000 pixels too high: a line is 10, a page 100, never past the end.
-  view.MoveWindow(0, 0, tpl.width(), tpl.height() - 1000);
+  // 1000 pixels too high (and as wide as the template and the bar): a line is 10, a page 100,
+  // never past the end.
+  const int barV = view.GetScrollBarExtent(SB_VERT);
+  view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 1000);
   ASSERT_EQ(view.GetClientRect().height(), tpl.height() - 1000);
   view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
   EXPECT_EQ(view.GetScrollY(), 10);
@@ -341,8 +345,33 @@ TEST(ViewBaseWindow, EnterAndEscapeDoNotCloseAViewAndALargeTemplateScrolls) {
   view.SendMessage(WM_VSCROLL, SB_THUMBTRACK, 0);
   EXPECT_EQ(view.GetScrollY(), 1000);
   // A resize puts the content back at its origin.
-  view.MoveWindow(0, 0, tpl.width(), tpl.height() - 999);
+  view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 999);
   EXPECT_EQ(view.GetScrollY(), 0);
+
+  // The bars lie over the window's edges: scrolled to the end, the template's corner shows whole
+  // beside and above them, also where only the other bar makes a bar needed.
+  auto* corner = view.GetDlgItem(901)->GetWidget();
+  const struct {
+    const char* name;
+    QSize window;
+  } sizes[] = {
+      {"narrower and lower", tpl.size() - QSize(40, 60)},
+      {"lower, as wide as the template", QSize(tpl.width(), tpl.height() - 60)},
+      {"narrower, as high as the template", QSize(tpl.width() - 40, tpl.height())},
+      {"a bar's width short", tpl.size() - QSize(barV - 1, 0)},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.name);
+    view.MoveWindow(0, 0, size.window.width(), size.window.height());
+    auto* barDown = view.GetWidget()->findChild<QScrollBar*>("vscroll");
+    auto* barAcross = view.GetWidget()->findChild<QScrollBar*>("hscroll");
+    if (barDown->isVisible()) view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, barDown->maximum()), 0);
+    if (barAcross->isVisible()) view.SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, barAcross->maximum()), 0);
+    const QRect room(0, 0, barDown->isVisible() ? barDown->x() : size.window.width(),
+                     barAcross->isVisible() ? barAcross->y() : size.window.height());
+    EXPECT_TRUE(room.contains(corner->geometry())) << "the corner at " << corner->geometry().x() << "," << corner->geometry().y()
+                                                   << " in " << room.width() << "x" << room.height();
+  }
 }
 
 // A packet a link sent before it closed may reach a window after the link's closing notice: it is

@@ -343,20 +343,28 @@ void CMessageViewBase::OnShowWindow(bool show) {
   if (show && GetParent()) SubscribeAll();
 }
 
-// A resize sets each bar's range to what the template exceeds the window by (nothing when it
-// fits) and puts the content back at its origin, so the bars and the content agree. A view whose
-// window a layout fills (its panes' scroll area) scrolls its content itself: bars of the window's
-// own would lie over the right and bottom edges of its lists, hiding their scroll bars.
+// A resize sets each bar's range to what the template exceeds the window's client room by
+// (nothing when it fits) and puts the content back at its origin, so the bars and the content
+// agree. The bars lie over the window's right and bottom edges, so the client room is what a
+// shown bar leaves: without that the template's last rows and columns stayed under the bars, and
+// one bar can make the other needed. A view whose window a layout fills (its panes' scroll area)
+// scrolls its content itself: bars of the window's own would lie over the right and bottom edges
+// of its lists, hiding their scroll bars.
 void CMessageViewBase::OnSize(int cx, int cy) {
-  m_nClientCy = cy;
-  m_nClientCx = cx;
   if (m_nScrollX != 0 || m_nScrollY != 0) {
     ScrollWindow(m_nScrollX, m_nScrollY);
     m_nScrollX = m_nScrollY = 0;
   }
   const QSize bound = GetWidget() && GetWidget()->layout() ? QSize(0, 0) : m_rcTemplate.size();
-  const int excessY = cy < bound.height() ? bound.height() - cy : 0;
-  const int excessX = cx < bound.width() ? bound.width() - cx : 0;
+  const int barV = GetScrollBarExtent(SB_VERT), barH = GetScrollBarExtent(SB_HORZ);
+  bool needV = cy < bound.height(), needH = cx < bound.width();
+  needH = needH || (needV && cx - barV < bound.width());
+  needV = needV || (needH && cy - barH < bound.height());
+  needH = needH || (needV && cx - barV < bound.width());
+  m_nClientCx = needV ? cx - barV : cx;
+  m_nClientCy = needH ? cy - barH : cy;
+  const int excessY = needV ? bound.height() - m_nClientCy : 0;
+  const int excessX = needH ? bound.width() - m_nClientCx : 0;
   SetScrollInfo(SB_VERT, 0, excessY, excessY / 10, 0);
   SetScrollInfo(SB_HORZ, 0, excessX, excessX / 10, 0);
 }

@@ -182,6 +182,7 @@ class CMessageViewBase : public CDialog {
   int m_nImage = 1;
   DWORD m_dwFlags;
   DWORD m_dwStyle = 0;
+  // The client room at the last resize, less what the window's own shown scroll bars take.
   int m_nClientCy = 0, m_nClientCx = 0;
   int m_nScrollY = 0, m_nScrollX = 0;
   QRect m_rcTemplate;
