@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # thread, which left half of a small machine idle when each processor ran one.
 TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
-.PHONY: all deps build run test test-hostile golden build-sanitize test-asan fuzz build-tsan test-tsan clean
+.PHONY: all deps build run test test-hostile check-view-recipe golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
 all: build
 
@@ -34,6 +34,12 @@ test: build
 # its own and two busy processors (see the script).
 test-hostile: build
 	scripts/test-hostile $(BUILD)
+
+# Follows app/README.md's recipe for a new data view on a copy of the tree (build/view-recipe),
+# builds the copy's app and views tests and runs those the recipe names. After `make build` the
+# compiler cache serves what the new view's ids leave alone.
+check-view-recipe: build
+	scripts/check-view-recipe
 
 # Regenerates the golden logs in tests/logs and what the converters make of them (the Data Parsing
 # tables, the RINEX files), which the tests compare byte for byte. Run it only after a deliberate

@@ -123,10 +123,27 @@ void SettleEvents() {
 
 QRect InWindow(const QWidget* w) { return {w->mapTo(w->window(), QPoint(0, 0)), w->size()}; }
 
-// What of the widget shows: its rectangle cut by each of its ancestors', its window's included.
+// A window's own scroll bars (a view's) lie over its right and bottom edges, over whatever of its
+// content lies there.
+QScrollBar* OwnBar(const QWidget* w, Qt::Orientation orientation) {
+  auto* bar = w->findChild<QScrollBar*>(orientation == Qt::Vertical ? "vscroll" : "hscroll", Qt::FindDirectChildrenOnly);
+  return bar && bar->isVisible() ? bar : nullptr;
+}
+
+// The room a widget leaves its child, in the window: all of it, less its own scroll bars (but for
+// the child that is one of them).
+QRect RoomFor(const QWidget* parent, const QWidget* child) {
+  QRect room = InWindow(parent);
+  if (const QScrollBar* bar = OwnBar(parent, Qt::Vertical); bar && bar != child) room.setRight(InWindow(bar).left() - 1);
+  if (const QScrollBar* bar = OwnBar(parent, Qt::Horizontal); bar && bar != child) room.setBottom(InWindow(bar).top() - 1);
+  return room;
+}
+
+// What of the widget shows: its rectangle cut by the room each of its ancestors leaves it, its
+// window's included.
 QRect ShownPart(const QWidget* w) {
   QRect shown = InWindow(w);
-  for (const QWidget* p = w; !p->isWindow(); p = p->parentWidget()) shown &= InWindow(p->parentWidget());
+  for (const QWidget* p = w; !p->isWindow(); p = p->parentWidget()) shown &= RoomFor(p->parentWidget(), p);
   return shown;
 }
 
@@ -137,13 +154,38 @@ bool HasAncestor(const QWidget* w, const QWidget* above) {
   return false;
 }
 
-// Scrolls every scroll area the widget lies in until that part of it (in its own coordinates)
-// shows, as the user would; answers the room the innermost one shows, in the window, or the
-// window's whole rectangle.
+// Drags the thumbs of a window's own scroll bars, as the user would, until that part of the widget
+// (in its own coordinates) shows beside and above them, or its start does where it is longer than
+// the room; answers whether the window has such bars.
+bool DragOwnBars(QWidget* p, QWidget* w, const QRect& part) {
+  bool any = false;
+  for (const Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
+    QScrollBar* bar = OwnBar(p, orientation);
+    if (!bar) continue;
+    any = true;
+    const QRect room = RoomFor(p, w).translated(-InWindow(p).topLeft());
+    const QRect at(w->mapTo(p, part.topLeft()), part.size());
+    const bool down = orientation == Qt::Vertical;
+    const int start = down ? at.top() - room.top() : at.left() - room.left();
+    const int past = down ? at.bottom() - room.bottom() : at.right() - room.right();
+    const int shift = past > 0 ? std::min(past, start) : start < 0 ? start : 0;
+    if (shift == 0) continue;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->value() + shift);
+    bar->setSliderDown(false);
+    SettleEvents();
+  }
+  return any;
+}
+
+// Scrolls every scroll area the widget lies in, and every window with scroll bars of its own,
+// until that part of it (in its own coordinates) shows, as the user would; answers the room the
+// innermost one shows, in the window, or the window's whole rectangle.
 QRect BringIntoView(QWidget* w, const QRect& part) {
   QRect port = w->window()->rect();
   bool inner = true;
   for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    if (DragOwnBars(p, w, part) && inner) port = RoomFor(p, w), inner = false;
     auto* area = qobject_cast<QScrollArea*>(p);
     if (!area || !area->widget()) continue;
     const QPoint centre = w->mapTo(area->widget(), part.center());
@@ -342,11 +384,11 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
       FillPastItsRoom(table);
       QScrollBar* bar = table->verticalScrollBar();
       if (bar->isVisible()) BringIntoView(bar, bar->rect());
-      // Nothing of the window's own (a bar of the view's) lies over the list's bar.
-      const QPoint barMiddle = bar->mapTo(table->window(), bar->rect().center());
-      const QWidget* atBar = table->window()->childAt(barMiddle);
+      // Nothing of the window's own (a bar of the view's) lies over what shows of the list's bar.
+      const QRect barPart = ShownPart(bar);
+      const QWidget* atBar = table->window()->childAt(barPart.isEmpty() ? bar->mapTo(table->window(), bar->rect().center()) : barPart.center());
       const bool barOnTop = atBar == bar || bar->isAncestorOf(atBar);
-      const bool barShown = bar->isVisible() && barOnTop && ShownPart(bar).height() >= std::min(bar->height(), 3 * bar->width());
+      const bool barShown = bar->isVisible() && barOnTop && barPart.height() >= std::min(bar->height(), 3 * bar->width());
       const QTableWidgetItem* heading = table->horizontalHeaderItem(0);
       const std::string list = where + ": the list headed \"" + (heading ? heading->text().toStdString() : "") + "\"";
       int unseen = 0;
