@@ -347,6 +347,14 @@ TEST(ViewBaseWindow, EnterAndEscapeDoNotCloseAViewAndALargeTemplateScrolls) {
   // A resize puts the content back at its origin.
   view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 999);
   EXPECT_EQ(view.GetScrollY(), 0);
+  // A few pixels too high: the arrows and the trough still move the content, a pixel at least.
+  view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 5);
+  view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(view.GetScrollY(), 1);
+  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(view.GetScrollY(), 2);
+  view.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(view.GetScrollY(), 1);
 
   // The bars lie over the window's edges: scrolled to the end, the template's corner shows whole
   // beside and above them, also where only the other bar makes a bar needed.

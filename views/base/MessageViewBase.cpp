@@ -369,8 +369,10 @@ void CMessageViewBase::OnSize(int cx, int cy) {
   SetScrollInfo(SB_HORZ, 0, excessX, excessX / 10, 0);
 }
 
+// A line is a hundredth of the excess and a page a tenth, yet at least a pixel: an excess under a
+// hundred pixels otherwise left the bar's arrows (and under ten, its trough) moving nothing.
 int CMessageViewBase::ScrollStep(UINT code, int position, int offset, int excess) {
-  const int line = excess / 100, page = excess / 10;
+  const int line = std::max(1, excess / 100), page = std::max(1, excess / 10);
   switch (code) {
     case SB_LINEUP: return offset <= 0 ? 0 : -std::min(line, offset);
     case SB_PAGEUP: return offset <= 0 ? 0 : -std::min(page, offset);
