@@ -36,7 +36,7 @@ test-hostile: build
 	scripts/test-hostile $(BUILD)
 
 # Follows app/README.md's recipe for a new data view on a copy of the tree (build/view-recipe),
-# builds the copy's app and views tests and runs those the recipe names. After `make build` the
+# builds the copy's app, views and floors tests and runs them all. After `make build` the
 # compiler cache serves what the new view's ids leave alone.
 check-view-recipe: build
 	scripts/check-view-recipe

@@ -92,10 +92,12 @@ TEST_F(MainFrameTest, BuildsItsPartsInOrder) {
 }
 
 TEST_F(MainFrameTest, ViewsAreAddedHiddenWithTheDashboardActive) {
+  // These views come first, in this order; a view a later catalogue row adds comes after them,
+  // hidden as they are.
   const auto& views = frame->GetViews();
-  ASSERT_EQ(views.size(), std::size(kViewOrder));
+  ASSERT_GE(views.size(), std::size(kViewOrder));
   for (std::size_t i = 0; i < views.size(); ++i) {
-    EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
+    if (i < std::size(kViewOrder)) EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
     const bool dashboard = i == 0;
     EXPECT_EQ(views[i]->IsActive(), dashboard) << i;
     EXPECT_EQ(views[i]->IsWindowVisible() != FALSE, dashboard) << i;
@@ -107,7 +109,7 @@ TEST_F(MainFrameTest, ViewsAreAddedHiddenWithTheDashboardActive) {
 
   // Every view but the dashboard has a record for the navigator; titles come from the strings.
   const auto& items = frame->GetViewItems();
-  ASSERT_EQ(items.size(), 8u);
+  ASSERT_EQ(items.size(), views.size() - 1);
   EXPECT_EQ(items[0].title, "PVT");
   EXPECT_EQ(items[7].title, "View Raw Data");
   for (const auto& item : items) EXPECT_FALSE(item.shown);
