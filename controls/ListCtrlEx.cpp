@@ -1,9 +1,13 @@
 #include "controls/ListCtrlEx.h"
 
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -23,7 +27,9 @@ void CListCtrlEx::HideColumn(int column) {
 }
 
 void CListCtrlEx::ShowColumn(int column, int width) {
-  if (column >= 0 && column < GetColumnCount() && GetColumnWidth(column) <= 0) SetColumnWidth(column, width);
+  if (column < 0 || column >= GetColumnCount() || GetColumnWidth(column) > 0) return;
+  SetColumnWidth(column, width);
+  FitHeading(column);
 }
 
 void CListCtrlEx::SetCellColor(int row, int column, COLORREF text, COLORREF back) {
@@ -85,9 +91,35 @@ BOOL CListCtrlEx::SetCellText(int row, int column, const char* format, ...) {
   std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
   if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
   va_end(args);
-  SetItemText(row, column, QString::fromStdString(text));
+  const QString shown = QString::fromStdString(text);
+  SetItemText(row, column, shown);
   RecordCellWritten(row, column);
+  if (QTableWidget* table = Table()) {
+    // The room a cell's text needs: its width to the last fraction of a pixel (the item view lays
+    // it out so), the style's margin on each side and the grid line.
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(table->font()).horizontalAdvance(shown)));
+    WidenShownColumn(column, text + 2 * margin + 1);
+  }
   return TRUE;
+}
+
+void CListCtrlEx::FitHeadings() {
+  for (int c = 0; c < GetColumnCount(); ++c) FitHeading(c);
+}
+
+void CListCtrlEx::FitHeading(int column) {
+  QTableWidget* table = Table();
+  const QTableWidgetItem* heading = table ? table->horizontalHeaderItem(column) : nullptr;
+  if (!heading) return;
+  // A heading's room: the header section's margins and its sort indicator's.
+  constexpr int kHeadingMargin = 12;
+  WidenShownColumn(column, QFontMetrics(table->horizontalHeader()->font()).horizontalAdvance(heading->text()) + kHeadingMargin);
+}
+
+void CListCtrlEx::WidenShownColumn(int column, int needed) {
+  const int width = GetColumnWidth(column);
+  if (width > 0 && width < needed) SetColumnWidth(column, needed);
 }
 
 void CListCtrlEx::RecordCellWritten(int row, int column) { m_arrCellsWritten.push_back({row, column}); }

@@ -33,6 +33,7 @@ class CListCtrlEx : public CListCtrl {
   void FreezeAllColumns();
   void ThawAllColumns();
   void HideColumn(int column);
+  // A column shown again takes that width, or its heading's if that is wider.
   void ShowColumn(int column, int width);
 
   void SetCellColor(int row, int column, COLORREF text, COLORREF back);
@@ -44,7 +45,12 @@ class CListCtrlEx : public CListCtrl {
   // Cell colour first, then column colour, else black on white whatever the list was given.
   bool GetCellColors(int row, int column, COLORREF& text, COLORREF& back) const override;
 
+  // A shown column grows to hold the text written into it (a column never narrows by itself, and a
+  // hidden one stays hidden): a value cut to "2172427..." tells the user nothing.
   BOOL SetCellText(int row, int column, const char* format, ...) __attribute__((format(printf, 4, 5)));
+  // Widens each shown column that is narrower than its heading in the font the list shows it in
+  // (the pane's, once the list is in its pane), so no heading is cut.
+  void FitHeadings();
   void RecordCellWritten(int row, int column);
   bool WasCellWritten(int row, int column) const;
   void BlankStaleCells();
@@ -59,6 +65,8 @@ class CListCtrlEx : public CListCtrl {
 
  private:
   void SetAllColumnsResizable(bool resizable);
+  void FitHeading(int column);
+  void WidenShownColumn(int column, int needed);
   void Unlink();
 
   std::vector<CELLCOLOR> m_listCellColors;

@@ -1,7 +1,5 @@
 #include "views/NewMessageViewMeas1b.h"
 
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QTableWidget>
 
 #include "io/TVXVeviROPacket.h"
@@ -61,19 +59,6 @@ void AddColumns(CListCtrlEx& list, const Column* columns, std::size_t count) {
   list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
   for (std::size_t c = 0; c < count; ++c)
     list.InsertColumn(static_cast<int>(c), columns[c].heading, LVCFMT_CENTER, columns[c].width);
-}
-
-// Widens each column that is narrower than its heading in the font the list shows it in (the
-// pane's, once the list is in its pane), so no heading is cut.
-void FitHeadings(CListCtrlEx& list) {
-  QHeaderView* header = list.Table()->horizontalHeader();
-  const QFontMetrics metrics(header->font());
-  constexpr int kHeadingMargin = 12;
-  for (int c = 0; c < list.GetColumnCount(); ++c) {
-    const QString heading = list.Table()->horizontalHeaderItem(c)->text();
-    const int needed = metrics.horizontalAdvance(heading) + kHeadingMargin;
-    if (list.GetColumnWidth(c) < needed) list.SetColumnWidth(c, needed);
-  }
 }
 
 // The measured satellites of a table from the top of its list, in table order.
@@ -141,7 +126,7 @@ LRESULT CNewMessageViewMeas1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
     case DOCKPANE_NOTIFY_SHOWWINDOW: {
       auto* pane = reinterpret_cast<CDockingPane*>(record);
       if (CDockingPaneWnd::AttachContent(pane, {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}}))
-        if (auto* list = dynamic_cast<CListCtrlEx*>(pane->GetChild())) FitHeadings(*list);
+        if (auto* list = dynamic_cast<CListCtrlEx*>(pane->GetChild())) list->FitHeadings();
       return TRUE;
     }
     case DOCKPANE_NOTIFY_REFRESH: {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 
 namespace {
@@ -81,6 +83,46 @@ TEST_F(ListCtrlExTest, HideShowAndFreeze) {
   list.FreezeAllColumns();
   list.ThawAllColumns();
   EXPECT_GT(list.GetRowHeight(), 0);
+}
+
+// Whether a cell shows its text whole: the style's item view elides a text wider than the cell's
+// rectangle less a margin on each side.
+bool ShowsWhole(CListCtrlEx& list, int row, int column) {
+  QTableWidget* table = list.Table();
+  const QString text = list.GetItemText(row, column);
+  const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+  const int room = table->visualItemRect(table->item(row, column)).width() - 2 * margin;
+  return table->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
+}
+
+TEST_F(ListCtrlExTest, ColumnsGrowToHoldTheirTextsAndHeadingsButHiddenOnesStayHidden) {
+  list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  const QString wide = "21724275.123 m";
+  list.InsertColumn(3, "a heading far wider than sixty pixels", LVCFMT_CENTER, 60);
+  list.InsertColumn(4, "another heading as wide as the other", LVCFMT_CENTER, 60);
+  list.HideColumn(4);
+  list.HideColumn(2);
+
+  list.SetCellText(0, 0, "%s", "7");  // fits: the column keeps its width
+  EXPECT_EQ(list.GetColumnWidth(0), 60);
+  list.SetCellText(1, 1, "%s", wide.toUtf8().constData());
+  EXPECT_GT(list.GetColumnWidth(1), 60);
+  EXPECT_TRUE(ShowsWhole(list, 1, 1));
+  const int widened = list.GetColumnWidth(1);
+  list.SetCellText(1, 1, "%s", "1");  // a shorter text later does not narrow it
+  EXPECT_EQ(list.GetColumnWidth(1), widened);
+  list.SetCellText(0, 2, "%s", wide.toUtf8().constData());  // hidden: stays so
+  EXPECT_EQ(list.GetColumnWidth(2), 0);
+
+  // Headings: fitted on asking, and a column shown again takes its heading's room at least.
+  const QFontMetrics heading(list.Table()->horizontalHeader()->font());
+  list.FitHeadings();
+  EXPECT_GT(list.GetColumnWidth(3), heading.horizontalAdvance("a heading far wider than sixty pixels"));
+  EXPECT_EQ(list.GetColumnWidth(4), 0);
+  list.ShowColumn(4, 60);
+  EXPECT_GT(list.GetColumnWidth(4), heading.horizontalAdvance("another heading as wide as the other"));
+  list.ShowColumn(2, 60);
+  EXPECT_EQ(list.GetColumnWidth(2), 60);  // "C2" fits
 }
 
 TEST_F(ListCtrlExTest, ScrollPartnerFollows) {

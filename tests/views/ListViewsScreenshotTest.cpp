@@ -4,12 +4,14 @@
 
 #include <QTableWidget>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 
 #include <QImage>
 #include <QPainter>
 #include <QSet>
+#include <QStyle>
 
 #include <filesystem>
 #include <fstream>
@@ -131,14 +133,29 @@ class ListViewsScreenshot : public testing::Test {
     return shot;
   }
 
-  // No heading is cut: each column is wider than its heading in the font the list shows.
+  // No heading is cut: each shown column is wider than its heading in the font the list shows.
   static void ExpectHeadingsFit(CListCtrlEx& list) {
     QTableWidget* table = list.Table();
     const QFontMetrics metrics(table->horizontalHeader()->font());
     for (int c = 0; c < list.GetColumnCount(); ++c) {
+      if (list.GetColumnWidth(c) == 0) continue;
       const QString heading = table->horizontalHeaderItem(c)->text();
       EXPECT_GT(list.GetColumnWidth(c), metrics.horizontalAdvance(heading) + 6) << heading.toStdString();
     }
+  }
+
+  // No value is cut: each filled cell's text fits its cell as the item view lays it out.
+  static void ExpectCellsWhole(CListCtrlEx& list, const char* name) {
+    QTableWidget* table = list.Table();
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      for (int c = 0; c < list.GetColumnCount(); ++c) {
+        const QString text = list.GetItemText(row, c);
+        if (text.isEmpty() || list.GetColumnWidth(c) == 0) continue;
+        const int room = table->visualItemRect(table->item(row, c)).width() - 2 * margin;
+        EXPECT_EQ(table->fontMetrics().elidedText(text, Qt::ElideRight, room), text)
+            << name << ", row " << row + 1 << ", under \"" << table->horizontalHeaderItem(c)->text().toStdString() << "\"";
+      }
   }
 
   // No list is squeezed to a row or two: each shows at least five rows.
@@ -225,4 +242,41 @@ TEST_F(ListViewsScreenshot, RawData) {
   EXPECT_TRUE(text.contains("[CHNLSTATUS1B]... Len"));
   EXPECT_TRUE(text.contains("$GPGSV,3,1,12"));
   Shoot(view, view.GetPaneManager(), {MessageViewRawData::IDP_DATA_VIEW}, "raw_data_view.png");
+}
+
+// In a desktop font larger than the one the columns' widths were chosen for, every heading and
+// every value of the channel status and measurement lists still shows whole.
+TEST_F(ListViewsScreenshot, EveryHeadingAndValueShowsWholeInALargeDesktopFont) {
+  const QFont before = QApplication::font();
+  QFont large = before;
+  large.setPixelSize(17);
+  QApplication::setFont(large);
+  {
+    CNewMessageViewChannelStatus status(&m_host);
+    PlayInto(status, "[CHNLSTATUS1B]", [&] { return status.GetList(CNewMessageViewChannelStatus::LIST_GPS).GetItemText(7, 0) == "29"; });
+    Shoot(status, status.GetPaneManager(),
+          {CNewMessageViewChannelStatus::IDP_GPS, CNewMessageViewChannelStatus::IDP_GLONASS, CNewMessageViewChannelStatus::IDP_SBAS},
+          "channel_status_view_large_font.png");
+    for (const auto& [list, name] : {std::pair{CNewMessageViewChannelStatus::LIST_GPS, "channel status GPS"},
+                                     std::pair{CNewMessageViewChannelStatus::LIST_GLONASS, "channel status GLONASS"},
+                                     std::pair{CNewMessageViewChannelStatus::LIST_SBAS, "channel status SBAS"}}) {
+      ExpectHeadingsFit(status.GetList(list));
+      ExpectCellsWhole(status.GetList(list), name);
+    }
+    status.ShowWindow(SW_HIDE);
+  }
+  {
+    CNewMessageViewMeas1b measurements(&m_host);
+    PlayInto(measurements, "[MEAS2B]", [&] { return measurements.GetSbasList().GetItemText(0, 0) == "131"; });
+    Shoot(measurements, measurements.GetPaneManager(),
+          {CNewMessageViewMeas1b::IDP_GPS, CNewMessageViewMeas1b::IDP_GLONASS, CNewMessageViewMeas1b::IDP_SBAS},
+          "measurements_view_large_font.png");
+    for (const auto& [list, name] : {std::pair{&measurements.GetGpsList(), "measurements GPS"},
+                                     std::pair{&measurements.GetGlonassList(), "measurements GLONASS"},
+                                     std::pair{&measurements.GetSbasList(), "measurements SBAS"}}) {
+      ExpectHeadingsFit(*list);
+      ExpectCellsWhole(*list, name);
+    }
+  }
+  QApplication::setFont(before);
 }
