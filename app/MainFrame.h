@@ -10,7 +10,6 @@
 #include <QIcon>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>

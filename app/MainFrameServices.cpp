@@ -133,8 +133,7 @@ void CMainFrame::ReceiverHeard() {
 }
 
 LRESULT CMainFrame::OnConnectionChanged(WPARAM device, LPARAM code) {
-  // Notices carry the device's handle as an unsigned 32-bit value.
-  const int handle = static_cast<int>(static_cast<std::uint32_t>(device));
+  const int handle = ConnectionDevice(device);
   if (code == CONNECTION_PORT_OPENED || code == CONNECTION_FILE_OPENED || code == CONNECTION_ETHERNET_OPENED) {
     m_setOpenLinks.insert(handle);
     return 0;

@@ -17,7 +17,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 

@@ -17,9 +17,6 @@
 
 namespace {
 
-// Connection notices carry the slot's device handle as an unsigned 32-bit value.
-int DeviceOf(WPARAM wParam) { return static_cast<int>(static_cast<std::uint32_t>(wParam)); }
-
 // Decodes a throttled message into its class and reads its header time; false when it does not decode.
 template <typename Message>
 bool ReadTime(const CTVXVeviROPacket& packet, std::int32_t& week, std::int32_t& towMs) {
@@ -115,12 +112,12 @@ void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window,
 
 void CClosedLinks::Note(WPARAM wParam, LPARAM code) {
   if (code == CONNECTION_PORT_CLOSED || code == CONNECTION_FILE_CLOSED || code == CONNECTION_ETHERNET_CLOSED)
-    m_setDevices.insert(DeviceOf(wParam));
+    m_setDevices.insert(ConnectionDevice(wParam));
 }
 
 void FollowConnectionChange(const std::vector<std::string>& keywords, HWND window, WPARAM wParam, LPARAM code) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  const int device = DeviceOf(wParam);
+  const int device = ConnectionDevice(wParam);
   for (const std::string& keyword : keywords) {
     switch (code) {
       case CONNECTION_PORT_OPENED: manager->SubscribePort(keyword, window, RECEIVER_PORT_INDEX); break;
