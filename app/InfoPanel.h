@@ -6,7 +6,8 @@
 //
 // The panel reads no receiver data itself: the frame relays texts to it with the WM_TVX_INFO_*
 // messages (sent, lParam a const QString* valid during the call; for WM_TVX_INFO_NAV_SUMMARY a
-// const SInfoNavSummary*). Every handler answers 1.
+// const SInfoNavSummary*; for the correction time-out, null puts the gauge back on its own scale,
+// DEFAULT_CORRECTION_TIMEOUT). Every handler answers 1.
 
 #include <QImage>
 #include <QPoint>

@@ -70,7 +70,8 @@ class IMainFrameServices {
 
   // The information panel, told by the frame's own hearing of the receiver (CInfoPanelFeed);
   // each call returns after the panel has handled it, so the pointers only need to live for the
-  // call.
+  // call. A null correction time-out means the receiver gave no limit for the corrections in use:
+  // the panel's gauge keeps its own scale.
   virtual void SetInfoCorrectionTimeout(const QString* text) = 0;
   virtual void SetInfoRoverCorrections(const QString& text) = 0;
   virtual void SetInfoRtkRole(bool base, const QString& text) = 0;
