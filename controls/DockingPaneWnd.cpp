@@ -1,5 +1,7 @@
 #include "controls/DockingPaneWnd.h"
 
+#include "controls/ListCtrlEx.h"
+
 CDockingPaneWnd::CDockingPaneWnd() { SetCustomTheme(new CDockingPaneWndTheme(FALSE)); }
 
 void CDockingPaneWnd::SetCustomTheme(CDockingPaneWndTheme* theme) {
@@ -26,5 +28,7 @@ bool CDockingPaneWnd::AttachContent(CDockingPane* pane, std::initializer_list<st
   for (const auto& [id, window] : contents) {
     if (!pane->GetChild() && pane->GetID() == id) pane->Attach(window);
   }
+  // A list in a pane shows the pane's font: its headings are fitted to it.
+  if (auto* list = dynamic_cast<CListCtrlEx*>(pane->GetChild())) list->FitHeadings();
   return pane->GetChild() != nullptr;
 }

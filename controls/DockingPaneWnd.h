@@ -40,7 +40,8 @@ class CDockingPaneWnd : public CDockingPaneManager {
   // by dragging, panes that neither close, hide nor float.
   void ApplyViewSettings();
   // On DOCKPANE_NOTIFY_SHOWWINDOW: gives a pane that shows no window yet the window listed for its
-  // id. Answers whether the pane now shows one.
+  // id; a list it shows fits its headings to the pane's font. Answers whether the pane now shows
+  // one.
   static bool AttachContent(CDockingPane* pane, std::initializer_list<std::pair<UINT, CWnd*>> contents);
   const CDockingPaneWndTheme& GetCustomTheme() const { return *m_pTheme; }
 

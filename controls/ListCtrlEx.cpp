@@ -98,8 +98,8 @@ BOOL CListCtrlEx::SetCellText(int row, int column, const char* format, ...) {
     // The room a cell's text needs: its width to the last fraction of a pixel (the item view lays
     // it out so), the style's margin on each side and the grid line.
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const int text = static_cast<int>(std::ceil(QFontMetricsF(table->font()).horizontalAdvance(shown)));
-    WidenShownColumn(column, text + 2 * margin + 1);
+    const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(table->font()).horizontalAdvance(shown)));
+    WidenShownColumn(column, textWidth + 2 * margin + 1);
   }
   return TRUE;
 }

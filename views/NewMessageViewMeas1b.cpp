@@ -123,12 +123,10 @@ void CNewMessageViewMeas1b::CreatePanes() {
 
 LRESULT CNewMessageViewMeas1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   switch (code) {
-    case DOCKPANE_NOTIFY_SHOWWINDOW: {
-      auto* pane = reinterpret_cast<CDockingPane*>(record);
-      if (CDockingPaneWnd::AttachContent(pane, {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}}))
-        if (auto* list = dynamic_cast<CListCtrlEx*>(pane->GetChild())) list->FitHeadings();
+    case DOCKPANE_NOTIFY_SHOWWINDOW:
+      CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record),
+                                     {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}});
       return TRUE;
-    }
     case DOCKPANE_NOTIFY_REFRESH: {
       const CDockingPane* pane = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record)->pPane;
       if (pane && pane->GetChild() && pane->GetID() >= IDP_GPS && pane->GetID() <= IDP_SBAS)
