@@ -133,7 +133,7 @@ class HostFitter : public QObject {
       if (size != m_host->size()) m_host->resize(size);
       else if (m_host->layout() && PaneOutside()) m_host->layout()->setGeometry(m_host->rect());
       // A pane shown after its neighbours took the room may be left with none at all.
-      if (PaneOutside()) m_manager->GiveBackSqueezedPanes();
+      m_manager->GiveBackSqueezedPanes();
     }
     return false;
   }
