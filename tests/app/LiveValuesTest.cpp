@@ -41,6 +41,7 @@
 #include "dialogs/ConfigureNavModeDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/common/PumpUntil.h"
@@ -939,7 +940,7 @@ class OperatorSessionTest : public LiveValuesFixture {
     ++m_nShot;
     std::string name = "session_" + std::to_string(m_nShot / 10) + std::to_string(m_nShot % 10) + "_" + step + ".png";
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '.'; }, '_');
-    EXPECT_FALSE(WriteScreenshot(frame->GetWidget()->grab().toImage(), name).isNull()) << name;
+    SaveScreenshot(frame->GetWidget()->grab(), name.c_str());
   }
 
   int m_nShot = 0;
