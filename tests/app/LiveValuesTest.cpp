@@ -14,14 +14,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -802,17 +800,7 @@ class KeptValuesTest : public LiveValuesFixture, public ::testing::WithParamInte
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
-    QTimer watcher;
-    watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-      QWidget* open = QApplication::activeModalWidget();
-      if (!open || !open->isVisible()) return;
-      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
-      else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
-    });
-    watcher.start();
-    command();
-    watcher.stop();
+    RunAnsweringModals(command, [](QWidget*) {});
     ASSERT_TRUE(PumpPosted());
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
