@@ -503,18 +503,24 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     return text;
   }
 
+  // Each kind expected of those shown that they do not show, as " name kind;" in turn.
+  static std::string Missing(const std::map<std::string, Kinds>& expected, const std::map<std::string, Values>& shown) {
+    std::string missing;
+    for (const auto& [name, values] : shown) {
+      const Kinds kinds = KindsOf(values);
+      for (const std::string& kind : expected.at(name))
+        if (!kinds.count(kind)) missing += " " + name + " " + kind + ";";
+    }
+    return missing;
+  }
+
   // Waits until every view, the panel and the status bar show every kind of value they show of a
   // live receiver (and of the answers the views asked for).
   void ExpectAllLive(bool answered) {
     const std::map<std::string, Kinds> expected = LiveKinds(answered);
     std::string missing;
     const auto allLive = [&] {
-      missing.clear();
-      for (const auto& [name, values] : Shown()) {
-        const Kinds shown = KindsOf(values);
-        for (const std::string& kind : expected.at(name))
-          if (!shown.count(kind)) missing += " " + name + " " + kind + ";";
-      }
+      missing = Missing(expected, Shown());
       return missing.empty();
     };
     EXPECT_TRUE(RunEventsUntil(allLive)) << "not shown:" << missing << "\n" << Describe(Shown());
@@ -867,14 +873,8 @@ class KeptValuesTest : public LiveValuesFixture, public ::testing::WithParamInte
 
   // Every kind each shows of the receiver is shown now, without waiting for anything.
   void ExpectShownNow() {
-    const std::map<std::string, Kinds> expected = LiveKinds(true);
-    std::string missing;
     const std::map<std::string, Values> shown = Shown();
-    for (const auto& [name, values] : shown) {
-      const Kinds kinds = KindsOf(values);
-      for (const std::string& kind : expected.at(name))
-        if (!kinds.count(kind)) missing += " " + name + " " + kind + ";";
-    }
+    const std::string missing = Missing(LiveKinds(true), shown);
     EXPECT_TRUE(missing.empty()) << "gone:" << missing << "\n" << Describe(shown);
   }
 
