@@ -861,6 +861,9 @@ class KeptValuesTest : public LiveValuesFixture, public ::testing::WithParamInte
                                             CConfigureNavModeDlg::IDC_CVQRX_OFF})
                         Click(modes, id);
                       Click(modes, CConfigureNavModeDlg::IDC_BTN_APPLY);
+                      // The receiver's thread falls back on SBAS once it hears the command; the
+                      // seconds that follow and the age limit read after them count on it.
+                      ASSERT_TRUE(RunEventsUntil([this] { return (m_nParts & SBAS_FIX) != 0; }));
                       Click(modes, IDC_BTN_CLOSE);
                     }, 10});
     rows.push_back({"Close All and reopen", [this] {
