@@ -56,8 +56,7 @@ int RunThisTestOnScreen(int width, int height, const std::string& scale, const s
                                                        std::to_string(width) + ", \"height\": " + std::to_string(height) + "}]}");
   const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen:configfile=" + config.string());
   const ScopedEnv factor("QT_SCALE_FACTOR", scale);
-  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-  return RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), markerVariable);
+  return RunThisTestInChild(CurrentTestName(), markerVariable);
 }
 
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {

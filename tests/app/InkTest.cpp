@@ -75,10 +75,7 @@ class InkTest : public MainFrameFixture, public ::testing::WithParamInterface<De
 
 TEST_P(InkTest, TextsReadOnTheBackgroundTheirWindowPaints) {
   if (!std::getenv(kInkChild)) {
-    EXPECT_EQ(RunThisTestInChild(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + std::string(".") +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                 kInkChild),
-              0);
+    EXPECT_EQ(RunThisTestInChild(CurrentTestName(), kInkChild), 0);
     return;
   }
   QApplication::setPalette(GetParam().palette());

@@ -26,6 +26,11 @@ ScopedEnv::~ScopedEnv() {
   else unsetenv(m_name);
 }
 
+std::string CurrentTestName() {
+  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(self->test_suite_name()) + "." + self->name();
+}
+
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable) {
   const pid_t child = fork();
   if (child < 0) return -1;
@@ -145,6 +150,5 @@ int RunThisTestUnderWindowManager(int width, int height, const std::string& scal
   // What the display's own libraries keep until the end is theirs, not the program's.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const ScopedEnv leaks("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-  const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-  return RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), markerVariable);
+  return RunThisTestInChild(CurrentTestName(), markerVariable);
 }

@@ -18,6 +18,10 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
+// The running test's full name as a test filter takes it: "Suite.Test" (with the instance's
+// prefix and the parameter's suffix of a parameterised one).
+std::string CurrentTestName();
+
 // Runs this test program again with only the named test and the marker variable set to "1";
 // answers the child's exit status (0 when the test passed).
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);

@@ -93,8 +93,7 @@ TEST(ReplacingFile, TheNewFileIsSyncedBeforeItTakesTheNameAndTheFolderAfter) {
     const ScopedEnv sanitizer("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
     const ScopedEnv logName("ZELVIOR_SYNC_LOG", log.string());
     const ScopedEnv targetName("ZELVIOR_SYNC_TARGET", target);
-    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-    ASSERT_EQ(RunThisTestInChild(std::string(self->test_suite_name()) + "." + self->name(), kChild), 0);
+    ASSERT_EQ(RunThisTestInChild(CurrentTestName(), kChild), 0);
   }
   EXPECT_EQ(TempDir::ReadFile(target), "new");
   std::vector<std::string> calls;
