@@ -1,5 +1,6 @@
 #include "controls/ListCtrlEx.h"
 #include "controls/ReportTheme.h"
+#include "tests/common/ListCellShown.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
 #include <QTableWidget>
 
 namespace {
@@ -83,16 +83,6 @@ TEST_F(ListCtrlExTest, HideShowAndFreeze) {
   list.FreezeAllColumns();
   list.ThawAllColumns();
   EXPECT_GT(list.GetRowHeight(), 0);
-}
-
-// Whether a cell shows its text whole: the style's item view elides a text wider than the cell's
-// rectangle less a margin on each side.
-bool ShowsWhole(CListCtrlEx& list, int row, int column) {
-  QTableWidget* table = list.Table();
-  const QString text = list.GetItemText(row, column);
-  const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-  const int room = table->visualItemRect(table->item(row, column)).width() - 2 * margin;
-  return table->fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
 }
 
 TEST_F(ListCtrlExTest, ColumnsGrowToHoldTheirTextsAndHeadingsButHiddenOnesStayHidden) {

@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QSet>
-#include <QStyle>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROStringParser.h"
 #include "io/VeviROStatus.h"
+#include "tests/common/ListCellShown.h"
 #include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
@@ -147,13 +147,11 @@ class ListViewsScreenshot : public testing::Test {
   // No value is cut: each filled cell's text fits its cell as the item view lays it out.
   static void ExpectCellsWhole(CListCtrlEx& list, const char* name) {
     QTableWidget* table = list.Table();
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     for (int row = 0; row < list.GetItemCount(); ++row)
       for (int c = 0; c < list.GetColumnCount(); ++c) {
         const QString text = list.GetItemText(row, c);
         if (text.isEmpty() || list.GetColumnWidth(c) == 0) continue;
-        const int room = table->visualItemRect(table->item(row, c)).width() - 2 * margin;
-        EXPECT_EQ(table->fontMetrics().elidedText(text, Qt::ElideRight, room), text)
+        EXPECT_EQ(CellTextAsShown(list, row, c), text)
             << name << ", row " << row + 1 << ", under \"" << table->horizontalHeaderItem(c)->text().toStdString() << "\"";
       }
   }
