@@ -56,6 +56,16 @@ void Settle() {
   for (int i = 0; i < 5; ++i) QCoreApplication::sendPostedEvents();
 }
 
+// Puts the view in front, waits until its page fills its place and lets its docks settle; answers
+// whether the page came to fill it.
+bool ShowViewLaidOut(CMainFrame& frame, CMessageViewBase& view) {
+  frame.ShowView(view.GetViewId());
+  QWidget* page = view.GetWidget();
+  if (!RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); })) return false;
+  Settle();
+  return true;
+}
+
 QRect InPage(QWidget* widget, QWidget* page) { return {widget->mapTo(page, QPoint(0, 0)), widget->size()}; }
 
 std::vector<QDockWidget*> ShownDocks(QWidget* page) {
@@ -200,10 +210,8 @@ TEST_P(ViewsFitTheWindowTest, PanesNeverOverlapAndEveryPvtRowCanBeReached) {
 
   for (const auto& view : frame->GetViews()) {
     frame->CloseAllViews();
-    frame->ShowView(view->GetViewId());
+    ASSERT_TRUE(ShowViewLaidOut(*frame, *view));
     QWidget* page = view->GetWidget();
-    ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); }));
-    Settle();
     // The whole main window with the view in front, to look at.
     SaveScreenshot(window->grab(), QString("fit_%1x%2_%3_%4.png").arg(size.size.width()).arg(size.size.height()).arg(size.communicationHeight).arg(view->GetViewId()).toUtf8().constData());
     const std::string where = view->GetTitle().toStdString() + " at " + size.name + ": ";
@@ -212,10 +220,8 @@ TEST_P(ViewsFitTheWindowTest, PanesNeverOverlapAndEveryPvtRowCanBeReached) {
 
   auto* pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
   ASSERT_NE(pvt, nullptr);
-  frame->ShowView(IDS_VIEW_PVT);
+  ASSERT_TRUE(ShowViewLaidOut(*frame, *pvt));
   QWidget* page = pvt->GetWidget();
-  ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); }));
-  Settle();
   const std::pair<CMarkupPane*, UINT> panes[] = {
       {&pvt->GetPaneNavigationStatus(), CNewMessageViewPvt1b::IDP_NAVIGATION_STATUS},
       {&pvt->GetPanePvt(), CNewMessageViewPvt1b::IDP_PVT},
@@ -287,10 +293,7 @@ TEST_F(PaneLayoutTest, TheDefinitionPaneTakesItsFormsWidthAtTheFirstLayout) {
   ASSERT_TRUE(RunEventsUntil([&] { return window->isVisible(); }));
   auto* corvanta = dynamic_cast<CNewMessageViewCorvanta*>(frame->FindView(IDS_VIEW_CORVANTA));
   ASSERT_NE(corvanta, nullptr);
-  frame->ShowView(IDS_VIEW_CORVANTA);
-  QWidget* page = corvanta->GetWidget();
-  ASSERT_TRUE(RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); }));
-  Settle();
+  ASSERT_TRUE(ShowViewLaidOut(*frame, *corvanta));
   QDockWidget* define = corvanta->GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_DEFINE_SATELLITE)->Dock();
   const int form = corvanta->GetPaneDefineSatellite().GetLeastRoom().width();
   EXPECT_LE(define->width(), form + form / 4) << "the definition pane is " << define->width() << " pixels wide for a form of " << form;
