@@ -23,7 +23,6 @@
 #include <QToolButton>
 #include <QLineEdit>
 #include <QFontMetrics>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
