@@ -74,7 +74,7 @@ class DialogKeyboardTest : public MainFrameFixture {
       if (QApplication::activeWindow() != window) window->activateWindow();
       first->setFocus(Qt::TabFocusReason);
       return QApplication::focusWidget() == first;
-    }, 3000);
+    }, kEventWaitMs);
     if (!focused) return {nullptr};
     for (int i = 0; i < most; ++i) {
       QWidget* now = QApplication::focusWidget();
@@ -89,7 +89,7 @@ class DialogKeyboardTest : public MainFrameFixture {
 
   void CheckKeyboard(QWidget* window, const std::string& name) {
     window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window, 3000)) {
+    if (!QTest::qWaitForWindowActive(window, kEventWaitMs)) {
       ADD_FAILURE() << name << ": the window did not become active";
       return;
     }
@@ -143,7 +143,7 @@ TEST_F(DialogKeyboardTest, TabReachesEveryControlOfEveryDialogAndComesBackRound)
   frame->ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
   // The frame's own activation comes first, so that it cannot take the focus from a dialog later.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), 3000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), kEventWaitMs));
   frame->GetSplash().ShowWindow(SW_HIDE);
   for (QAction* title : frame->MainWindow()->menuBar()->actions()) {
     for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{}) {

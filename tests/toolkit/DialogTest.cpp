@@ -677,7 +677,7 @@ button 3 5 100 40 14 "After")").arg(kinds[i], options[i])));
     dialog.ShowWindow(SW_SHOW);
     QWidget* window = dialog.GetWidget();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 3000)) << kind;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, kEventWaitMs)) << kind;
     QWidget* before = dialog.GetDlgItem(1)->GetWidget();
     QWidget* control = dialog.GetDlgItem(2)->GetWidget();
     QWidget* after = dialog.GetDlgItem(3)->GetWidget();
