@@ -117,19 +117,23 @@ class DialogKeyboardTest : public MainFrameFixture {
     EXPECT_EQ(backward, expected) << name << ": Shift+Tab goes " << Names(backward) << ", Tab's round backwards is " << Names(expected);
   }
 
-  // Runs the command; each dialog it opens, modal or not, is checked and closed.
+  // Runs the command; each dialog it opens, modal or not, is checked and closed, and so is a box
+  // that a dialog's timer opens while it is checked.
   void CheckWhatOpens(QAction* action, const std::string& name) {
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
-    RunAnsweringModals([action] { action->trigger(); },
-                       [&](QWidget* open) { CheckKeyboard(open, name + ": " + open->windowTitle().toStdString()); });
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (before.count(w) || !w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
-      CheckKeyboard(w, name + ": " + w->windowTitle().toStdString());
-      w->hide();
-    }
+    RunAnsweringModals(
+        [&] {
+          action->trigger();
+          QCoreApplication::processEvents();
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (before.count(w) || !w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
+            CheckKeyboard(w, name + ": " + w->windowTitle().toStdString());
+            w->hide();
+          }
+        },
+        [&](QWidget* open) { CheckKeyboard(open, name + ": " + open->windowTitle().toStdString()); });
   }
 
   int m_checked = 0;

@@ -806,14 +806,18 @@ class KeptValuesTest : public LiveValuesFixture, public ::testing::WithParamInte
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
-    RunAnsweringModals(command, [](QWidget*) {});
-    ASSERT_TRUE(PumpPosted());
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
-      auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(w));
-      if (dialog && dialog->GetDlgItem(IDC_BTN_CLOSE)) Click(*dialog, IDC_BTN_CLOSE);
-      else w->hide();
-    }
+    RunAnsweringModals(
+        [&] {
+          command();
+          ASSERT_TRUE(PumpPosted());
+          for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || before.count(w) || qobject_cast<QMenu*>(w)) continue;
+            auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(w));
+            if (dialog && dialog->GetDlgItem(IDC_BTN_CLOSE)) Click(*dialog, IDC_BTN_CLOSE);
+            else w->hide();
+          }
+        },
+        [](QWidget*) {});
     ASSERT_TRUE(PumpPosted());
   }
 

@@ -540,28 +540,33 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
 
   // Runs what a command does; the modal window it opens (if any) is checked and closed from
   // inside its loop, the windows it shows are checked and hidden, a view it brings forward is
-  // checked in the main window. Answers whether it opened anything.
+  // checked in the main window. A box that opens while they are checked (a timer's: the profile
+  // dialog's search for a receiver gives up after a few seconds) is checked and answered too.
+  // Answers whether it opened anything.
   bool CheckWhatOpens(const std::function<void()>& command, const std::string& name) {
     const std::set<QWidget*> before = VisibleWindows();
     CMessageViewBase* viewBefore = frame->GetMainView().GetMessageTab().GetSelectedView();
-    bool modal = false;
-    RunAnsweringModals(command, [&](QWidget* open) {
-      modal = true;
-      CheckWindow(open, name + ": " + open->windowTitle().toStdString());
-    });
-    SettleEvents();
-    bool opened = modal;
-    for (QWidget* w : VisibleWindows()) {
-      if (before.count(w)) continue;
-      opened = true;
-      CheckWindow(w, name + ": " + w->windowTitle().toStdString());
-      w->hide();
-    }
-    CMessageViewBase* view = frame->GetMainView().GetMessageTab().GetSelectedView();
-    if (view && view != viewBefore) {
-      opened = true;
-      CheckWindow(view->GetWidget(), name + ": the view " + view->GetTitle().toStdString());
-    }
+    bool opened = false;
+    RunAnsweringModals(
+        [&] {
+          command();
+          SettleEvents();
+          for (QWidget* w : VisibleWindows()) {
+            if (before.count(w)) continue;
+            opened = true;
+            CheckWindow(w, name + ": " + w->windowTitle().toStdString());
+            w->hide();
+          }
+          CMessageViewBase* view = frame->GetMainView().GetMessageTab().GetSelectedView();
+          if (view && view != viewBefore) {
+            opened = true;
+            CheckWindow(view->GetWidget(), name + ": the view " + view->GetTitle().toStdString());
+          }
+        },
+        [&](QWidget* open) {
+          opened = true;
+          CheckWindow(open, name + ": " + open->windowTitle().toStdString());
+        });
     return opened;
   }
 
