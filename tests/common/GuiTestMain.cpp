@@ -3,7 +3,7 @@
 // program, offscreen, on a machine whose look, language and font are set aside as TestMachine.h
 // and TestDesktopFont.h tell, numbers read and written as the program's start-up has them. The
 // first window to subscribe to the connection manager brings it into being, so it is torn down at
-// the end.
+// the end. A modal window left unanswered fails its test instead of holding it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include "tests/common/FreshApplication.h"
 #include "tests/common/TestDesktopFont.h"
 #include "tests/common/TestMachine.h"
+#include "tests/common/UnansweredModal.h"
 #include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   UseTestDesktopFont();
   toolkit::Initialize();
   testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
+  testing::UnitTest::GetInstance()->listeners().Append(new CUnansweredModalGuard);
   const int result = RUN_ALL_TESTS();
   CTVXVeviROConfigurator::DestroyInstance();
   return result;
