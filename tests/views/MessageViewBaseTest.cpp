@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "shell/ShellIds.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
@@ -327,34 +329,30 @@ TEST(ViewBaseWindow, EnterAndEscapeDoNotCloseAViewAndALargeTemplateScrolls) {
   view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
   EXPECT_EQ(view.GetScrollY(), 0);
 
-  // 1000 pixels too high (and as wide as the template and the bar): a line is 10, a page 100,
-  // never past the end.
+  // Too high by so many pixels (and as wide as the template and the bar): each step scrolls to
+  // where its row says. A line is a hundredth of the excess and a page a tenth, yet a pixel at
+  // least (a few pixels too high, the arrows and the trough still move the content), never past
+  // the end; a resize puts the content back at its origin.
   const int barV = view.GetScrollBarExtent(SB_VERT);
-  view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 1000);
-  ASSERT_EQ(view.GetClientRect().height(), tpl.height() - 1000);
-  view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
-  EXPECT_EQ(view.GetScrollY(), 10);
-  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
-  EXPECT_EQ(view.GetScrollY(), 110);
-  view.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
-  EXPECT_EQ(view.GetScrollY(), 100);
-  view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 995), 0);
-  EXPECT_EQ(view.GetScrollY(), 995);
-  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
-  EXPECT_EQ(view.GetScrollY(), 1000);
-  view.SendMessage(WM_VSCROLL, SB_THUMBTRACK, 0);
-  EXPECT_EQ(view.GetScrollY(), 1000);
-  // A resize puts the content back at its origin.
-  view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 999);
-  EXPECT_EQ(view.GetScrollY(), 0);
-  // A few pixels too high: the arrows and the trough still move the content, a pixel at least.
-  view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - 5);
-  view.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
-  EXPECT_EQ(view.GetScrollY(), 1);
-  view.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
-  EXPECT_EQ(view.GetScrollY(), 2);
-  view.SendMessage(WM_VSCROLL, SB_LINEUP, 0);
-  EXPECT_EQ(view.GetScrollY(), 1);
+  const struct {
+    int excess;
+    std::vector<std::pair<WPARAM, int>> steps;  // what is sent, where the content is then
+  } heights[] = {
+      {1000,
+       {{SB_LINEDOWN, 10}, {SB_PAGEDOWN, 110}, {SB_LINEUP, 100}, {MAKEWPARAM(SB_THUMBPOSITION, 995), 995}, {SB_PAGEDOWN, 1000},
+        {SB_THUMBTRACK, 1000}}},
+      {5, {{SB_LINEDOWN, 1}, {SB_PAGEDOWN, 2}, {SB_LINEUP, 1}}},
+  };
+  for (const auto& height : heights) {
+    SCOPED_TRACE(height.excess);
+    view.MoveWindow(0, 0, tpl.width() + barV, tpl.height() - height.excess);
+    ASSERT_EQ(view.GetClientRect().height(), tpl.height() - height.excess);
+    EXPECT_EQ(view.GetScrollY(), 0);
+    for (const auto& [step, y] : height.steps) {
+      view.SendMessage(WM_VSCROLL, step, 0);
+      EXPECT_EQ(view.GetScrollY(), y) << "after " << LOWORD(step);
+    }
+  }
 
   // The bars lie over the window's edges: scrolled to the end, the template's corner shows whole
   // beside and above them, also where only the other bar makes a bar needed.
