@@ -66,7 +66,9 @@ std::string ReceiverSecond(std::uint32_t second, unsigned parts) {
   else if (!(parts & NO_SOLUTION)) bytes += ReceiverMessage("PVT1B", second, parts);
   std::vector<std::string> names = {"CHNLSTATUS1B", "MEAS1B"};
   if (second % 10 == 0 && !(parts & NO_LIST)) names.push_back("CVSATLIST1B");
-  for (const char* name : {"CVSTATUS1B", "NMEAGGA", "NMEARMC", "RTKRADIOSTATUS1B"}) names.push_back(name);
+  names.push_back("CVSTATUS1B");
+  if (!(parts & NO_RADIO) && (second % 10 == 0 || !(parts & SLOW_RADIO))) names.push_back("RTKRADIOSTATUS1B");
+  for (const char* name : {"NMEAGGA", "NMEARMC"}) names.push_back(name);
   for (const std::string& name : names) bytes += ReceiverMessage(name, second);
   if (parts & WITH_ANSWERS) {
     for (const auto& [query, answer] : Answers()) bytes += answer;

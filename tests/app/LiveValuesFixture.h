@@ -32,8 +32,10 @@ inline constexpr std::uint16_t kWeek = 2300;
 
 inline std::uint32_t TowMsOf(std::uint32_t second) { return 300000 + second * 1000; }
 
-// What a second of the receiver leaves out, or brings besides, or how it differs.
-enum SecondParts : unsigned { EVERYTHING = 0, NO_FIX = 1, NO_SOLUTION = 2, WITH_ANSWERS = 4, NO_LIST = 8, SBAS_FIX = 16 };
+// What a second of the receiver leaves out, or brings besides, or how it differs (SLOW_RADIO: the
+// RTK radio's status every ten seconds, with the satellite list).
+enum SecondParts : unsigned { EVERYTHING = 0, NO_FIX = 1, NO_SOLUTION = 2, WITH_ANSWERS = 4, NO_LIST = 8, SBAS_FIX = 16,
+                              NO_RADIO = 32, SLOW_RADIO = 64 };
 
 // One message of the receiver at a second of its run ("PVT1B", "NMEAGGA"); empty for one it does
 // not send.
@@ -42,7 +44,8 @@ std::string ReceiverMessage(const std::string& name, std::uint32_t second, unsig
 const std::map<std::string, std::string>& Answers();
 // One second of the receiver: every message the views show at their rates (the satellite list
 // every ten seconds, ahead of the status in its epoch, as the receiver sends them, unless it
-// sends the list only when asked); a log of it holds the answers too.
+// sends the list only when asked), the NMEA sentences after the binary messages; a log of it
+// holds the answers too.
 std::string ReceiverSecond(std::uint32_t second, unsigned parts = EVERYTHING);
 
 // A value on screen as "kind: text".
@@ -167,6 +170,13 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     return kinds;
   }
 
+  // The kinds each shows of a live receiver, but those given.
+  std::map<std::string, Kinds> LiveKindsBut(const Kinds& gone) {
+    std::map<std::string, Kinds> kinds = LiveKinds(false);
+    for (auto& [name, shown] : kinds) std::erase_if(shown, [&](const std::string& kind) { return gone.count(kind) != 0; });
+    return kinds;
+  }
+
   static std::string Describe(const std::map<std::string, Values>& shown) {
     std::string text;
     for (const auto& [name, values] : shown) {
@@ -266,14 +276,18 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     ASSERT_TRUE(PumpPosted());
   }
 
-  // The receiver's next second has reached every window, the frame's clock ticks, and everything
-  // is shown.
-  void NextSecond(CSimReceiver& sim) {
+  // The receiver's next second has reached every window, and the frame's clock ticks.
+  void PassSecond(CSimReceiver& sim) {
     Send(sim, m_nNext, 1);
     ASSERT_NO_FATAL_FAILURE(AwaitSecond(m_nNext));
     ++m_nNext;
     Tick();
     ASSERT_TRUE(PumpPosted());
+  }
+
+  // The same, and everything is shown.
+  void NextSecond(CSimReceiver& sim) {
+    ASSERT_NO_FATAL_FAILURE(PassSecond(sim));
     ExpectAllLive(true);
   }
 

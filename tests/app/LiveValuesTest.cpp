@@ -122,7 +122,8 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
     case Condition::StopsRightAfterSilence: {
       // The receiver is back after a silence, its first epoch bringing the satellite list ahead of
       // the status: everything shows again. Then the solution stops while the rest comes: the
-      // silence is no period of it.
+      // silence is no period of it, and what the rest brings stays (the correction satellites too,
+      // which the solution only placed).
       ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, false));
       ASSERT_TRUE(TickUntil([&] { return ControlPane().contains("No data from the receiver"); })) << ControlPane().toStdString();
       Send(*sim, 20, 1);
@@ -130,6 +131,7 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       ExpectAllLive(false);
       ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 21, 4));
       ExpectNoneCurrent({}, kSolutionKinds);
+      ExpectShownNow(LiveKindsBut(kSolutionKinds));
       return;
     }
     default: break;

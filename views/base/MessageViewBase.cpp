@@ -86,12 +86,6 @@ bool CMessageViewBase::AddMessage(const std::string& keyword) {
   return CTVXVeviROConfigurator::GetInstance()->AddListener(GetSafeHwnd());
 }
 
-bool CMessageViewBase::AddStream(const std::string& keyword, bool slow) {
-  m_astrStreams.push_back(keyword);
-  if (slow) m_setSlowStreams.insert(keyword);
-  return AddMessage(keyword);
-}
-
 void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window, bool subscribe) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   for (const std::string& keyword : keywords) {
@@ -203,7 +197,6 @@ bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
 
 void CMessageViewBase::SendCommand(const std::string& command) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) manager->GetLinkWatch().NoteRequests(command);
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SendCommand(command, GetSafeHwnd(), RECEIVER_PORT_INDEX);
   if (manager->IsEthernetOpen()) manager->SendEthernetCommand(command, GetSafeHwnd());
 }
@@ -235,7 +228,7 @@ void CMessageViewBase::OnNoLiveData(const QString&) {}
 
 void CMessageViewBase::CheckStreams(const CLinkWatch& watch) {
   for (auto it = m_setShownStreams.begin(); it != m_setShownStreams.end();) {
-    if (watch.IsCurrent(*it, m_setSlowStreams.count(*it) ? CLinkWatch::Pace::Slow : CLinkWatch::Pace::Epoch)) {
+    if (watch.IsCurrent(*it)) {
       ++it;
       continue;
     }
@@ -307,7 +300,7 @@ void CMessageViewBase::Deliver(CTVXVeviROPacket* packet) {
   const std::string caption = ClassNameOf(*this) + "::ProcRxMessage";
   RunGuarded(this, caption.c_str(), [&] { ProcRxMessage(packet); });
   const std::string name = packet->GetMessageName();
-  if (std::find(m_astrStreams.begin(), m_astrStreams.end(), name) != m_astrStreams.end()) m_setShownStreams.insert(name);
+  if (CLinkWatch::StreamPace(name)) m_setShownStreams.insert(name);
 }
 
 void CMessageViewBase::ShowHeldMessage(int index) {

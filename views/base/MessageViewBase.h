@@ -114,8 +114,7 @@ class CMessageViewBase : public CDialog {
   // True when the packet is to be delivered now (see the throttle in the source).
   bool PassThrottle(const CTVXVeviROPacket* packet);
   // Sends the text unchanged (callers end each line "\r\n") to the receiver port and to the
-  // Ethernet link, each when it is open; nothing when neither is. The link watch learns what the
-  // lines ask for.
+  // Ethernet link, each when it is open; nothing when neither is.
   void SendCommand(const std::string& command);
   using CWnd::SendCommand;
   // Sends request lines whose answers the view shows (a Refresh's, the NMEA listing's) and keeps
@@ -138,9 +137,9 @@ class CMessageViewBase : public CDialog {
   // them back.
   void ShowNoLiveData(const QString& reason);
   // The frame's clock ticked while a live receiver link is watched, and the watch is up to date:
-  // each of the view's streams (AddStream) that it showed and that the watch no longer counts
-  // current goes stale (OnStreamStale) until it comes again. The NMEA view, which streams by
-  // sentence, judges its rows itself.
+  // each stream the view showed that the watch no longer counts current goes stale
+  // (OnStreamStale) until it comes again. The NMEA view, which streams by sentence, judges its rows
+  // itself.
   virtual void CheckStreams(const CLinkWatch& watch);
 
   BOOL OnInitDialog() override;
@@ -158,12 +157,9 @@ class CMessageViewBase : public CDialog {
  protected:
   // What ShowNoLiveData shows; nothing in a view of no present state.
   virtual void OnNoLiveData(const QString& reason);
-  // A message the receiver sends at a rate of its own (not a reply) whose values the view shows:
-  // they go stale when it stops coming while the link lives on (a slow one not before its second
-  // coming has shown how often it comes: see CLinkWatch). Its keyword is added too.
-  bool AddStream(const std::string& keyword, bool slow = false);
   // What a stream's stopping leaves: its values go (the text says which message stopped); the
-  // base does nothing.
+  // base does nothing. A stream is a message the receiver sends at a rate of its own
+  // (CLinkWatch::StreamPace), not a reply.
   virtual void OnStreamStale(const std::string& keyword, const QString& reason);
   LRESULT OnViewActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
@@ -208,9 +204,7 @@ class CMessageViewBase : public CDialog {
   // The view was active before; it is opening again, and has just asked again for its requests.
   bool m_bOpenedBefore = false;
   bool m_bReopening = false;
-  // The view's streams, and those of them it showed since they last went stale.
-  std::vector<std::string> m_astrStreams;
-  std::set<std::string> m_setSlowStreams;
+  // The streams the view showed since they last went stale.
   std::set<std::string> m_setShownStreams;
   CClosedLinks m_closedLinks;
 
