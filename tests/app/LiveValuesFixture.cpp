@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <utility>
+
 #include "tests/common/FrameBuilder.h"
 #include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimSky.h"
@@ -86,6 +88,14 @@ Kinds KindsOf(const Values& values) {
   Kinds kinds;
   for (const std::string& value : values) kinds.insert(KindOf(value));
   return kinds;
+}
+
+Reader TemplateTexts(const char* kind, std::vector<UINT> ids) {
+  return [kind, ids = std::move(ids)](CMessageViewBase& view) {
+    Values values;
+    for (const UINT id : ids) Add(values, kind, view.GetDlgItemText(id));
+    return values;
+  };
 }
 
 // The satellites a sky plot's scene draws, the correction satellites of the Corvanta list apart.

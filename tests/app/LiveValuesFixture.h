@@ -57,6 +57,8 @@ std::string KindOf(const std::string& value);
 Kinds KindsOf(const Values& values);
 
 using Reader = std::function<Values(CMessageViewBase&)>;
+// The texts of the view's template of those ids, each a value of the kind.
+Reader TemplateTexts(const char* kind, std::vector<UINT> ids);
 // The pane of a view whose Refresh button asks the receiver for what the view shows.
 using RefreshPane = std::function<CDockingPane*(CMessageViewBase&)>;
 

@@ -75,7 +75,21 @@ BOOL CMessageViewBase::OnInitDialog() {
   m_nScrollY = m_nScrollX = 0;
   m_dwStyle |= WS_CLIPSIBLINGS;
   SetBackgroundColor(Qt::white);
+  CollectTexts();
   return result;
+}
+
+// The texts and edits of the template that the view addresses by id (labels without one show no
+// value).
+void CMessageViewBase::CollectTexts() {
+  m_aTexts.clear();
+  for (QWidget* widget : GetWidget()->findChildren<QWidget*>()) {
+    CWnd* control = CWnd::FromWidget(widget);
+    if (!control || control->GetDlgCtrlID() == 0 || control->GetDlgCtrlID() == IDC_STATIC) continue;
+    if (GetDlgItem(control->GetDlgCtrlID()) != control) continue;
+    if (dynamic_cast<CStatic*>(control) || dynamic_cast<CEdit*>(control))
+      m_aTexts.push_back({control->GetDlgCtrlID(), std::nullopt, QString()});
+  }
 }
 
 void CMessageViewBase::OnOK() {}
@@ -221,6 +235,7 @@ void CMessageViewBase::OnTabDeselected() {}
 void CMessageViewBase::ShowNoLiveData(const QString& reason) {
   DropHeldMessages();
   m_setShownStreams.clear();
+  RestoreTexts(nullptr);
   OnNoLiveData(reason);
 }
 
@@ -234,6 +249,7 @@ void CMessageViewBase::CheckStreams(const CLinkWatch& watch) {
     }
     const std::string keyword = *it;
     it = m_setShownStreams.erase(it);
+    RestoreTexts(&keyword);
     OnStreamStale(keyword, StaleMessageText(keyword));
   }
 }
@@ -295,12 +311,31 @@ LRESULT CMessageViewBase::OnRxTVXMessage(WPARAM, LPARAM lParam) {
   return 1;
 }
 
+// A text of the template that the packet changed shows a value of its message from now on: it goes
+// back to what it showed before when that message stops, or the receiver's data ends.
 void CMessageViewBase::Deliver(CTVXVeviROPacket* packet) {
+  std::vector<QString> before;
+  before.reserve(m_aTexts.size());
+  for (const ShownText& text : m_aTexts) before.push_back(GetDlgItemText(text.nId));
   // The caption names the view's own class: "CNewMessageViewPvt1b::ProcRxMessage".
   const std::string caption = ClassNameOf(*this) + "::ProcRxMessage";
   RunGuarded(this, caption.c_str(), [&] { ProcRxMessage(packet); });
   const std::string name = packet->GetMessageName();
+  for (std::size_t i = 0; i < m_aTexts.size(); ++i) {
+    ShownText& text = m_aTexts[i];
+    if (GetDlgItemText(text.nId) == before[i]) continue;
+    if (!text.strKeyword) text.strBefore = before[i];
+    text.strKeyword = name;
+  }
   if (CLinkWatch::StreamPace(name)) m_setShownStreams.insert(name);
+}
+
+void CMessageViewBase::RestoreTexts(const std::string* keyword) {
+  for (ShownText& text : m_aTexts) {
+    if (!text.strKeyword || (keyword && *text.strKeyword != *keyword)) continue;
+    SetDlgItemText(text.nId, text.strBefore);
+    text.strKeyword.reset();
+  }
 }
 
 void CMessageViewBase::ShowHeldMessage(int index) {
