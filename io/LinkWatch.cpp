@@ -1,6 +1,7 @@
 #include "io/LinkWatch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -14,6 +15,8 @@ void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
   // A link opened beside one that is watched goes on being watched; a link after none (a connect,
   // or a port a loader closed and opened again) starts afresh.
   if (hadLink || (portHandle < 0 && ethernetHandle < 0)) return;
+  // Nothing was asked of a link that only now opens.
+  m_mapAsked.clear();
   m_nMessages = 0;
   m_nNoiseBytes = 0;
   m_mapCounts.clear();
@@ -81,11 +84,19 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   for (const auto& [name, count] : counts) {
     SHeard& heard = m_mapHeard[name];
     if (count == heard.nCount) continue;
+    // Each coming answers one request still pending for it, as long as any is.
+    const std::uint64_t came = count - heard.nCount;
+    bool answer = false;
+    if (const auto asked = m_mapAsked.find(name); asked != m_mapAsked.end()) {
+      answer = true;
+      asked->second -= std::min(asked->second, came);
+      if (asked->second == 0) m_mapAsked.erase(asked);
+    }
     // Several that came since the last update share the time between; a time that spans a silence,
     // or that an answer ends or begins, is no period, and the one learned before it stands.
-    if (heard.nCount > 0 && heard.nHeardMs >= m_nSilenceEndMs && !heard.bAsked && !heard.bAnswer)
-      heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(count - heard.nCount);
-    heard.bAnswer = std::exchange(heard.bAsked, false);
+    if (heard.nCount > 0 && heard.nHeardMs >= m_nSilenceEndMs && !answer && !heard.bAnswer)
+      heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(came);
+    heard.bAnswer = answer;
     heard.nCount = count;
     heard.nHeardMs = nowMs;
   }
@@ -97,18 +108,30 @@ void CLinkWatch::NoteRequests(const std::string& requests) {
   while (begin < requests.size()) {
     const std::size_t end = std::min(requests.find_first_of("\r\n", begin), requests.size());
     const std::string_view line = std::string_view(requests).substr(begin, end - begin);
-    if (line.size() > output.size() + once.size() && line.starts_with(output) && line.ends_with(once))
-      m_mapHeard["[" + std::string(line.substr(output.size(), line.size() - output.size() - once.size())) + "]"].bAsked = true;
+    if (line.size() > output.size() + once.size() && line.starts_with(output) && line.ends_with(once)) {
+      const std::string name = "[" + std::string(line.substr(output.size(), line.size() - output.size() - once.size())) + "]";
+      // Names the receiver never brought take no more room than the counts of those it did.
+      if (m_mapAsked.count(name) || m_mapAsked.size() < MAX_NAMES) ++m_mapAsked[name];
+    }
     begin = end + 1;
   }
 }
 
-bool CLinkWatch::IsCurrent(const std::string& name, Pace pace) const {
+std::optional<CLinkWatch::Pace> CLinkWatch::StreamPace(const std::string& name) {
+  // The correction satellites' list comes every few seconds, or only when asked for.
+  if (name == "[CVSATLIST1B]") return Pace::Slow;
+  static constexpr std::string_view epochs[] = {"[PVT1B]",        "[PVT2B]",      "[MEAS1B]",          "[MEAS2B]",
+                                                "[CHNLSTATUS1B]", "[CVSTATUS1B]", "[RTKRADIOSTATUS1B]"};
+  if (name.starts_with('$') || std::find(std::begin(epochs), std::end(epochs), name) != std::end(epochs)) return Pace::Epoch;
+  return std::nullopt;
+}
+
+bool CLinkWatch::IsCurrent(const std::string& name) const {
   if (!m_bWatching) return false;
   const auto it = m_mapHeard.find(name);
   if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
   const SHeard& heard = it->second;
-  if (heard.nPeriodMs < 0 && pace == Pace::Slow) return true;
+  if (heard.nPeriodMs < 0 && StreamPace(name) == Pace::Slow) return true;
   return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * heard.nPeriodMs);
 }
 

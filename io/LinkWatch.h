@@ -11,12 +11,14 @@
 // of its own period, and never less than QUIET_LIMIT_MS. One whose period is not known yet (heard
 // once) is current for QUIET_LIMIT_MS when it is of the receiver's epochs (a solution, a
 // measurement), and until its period is known when it is a slow one (a list the receiver sends
-// every few seconds, or only when asked): the caller says which. A message's period is learned
-// from the time between two of its coming that spans no silence of the link (the gap a silence
-// leaves says nothing of the rate the receiver sends at) and that neither ends nor begins with an
-// answer to a request for it ("[OUTPUT]<name>,ONCE"): an answer comes when the user asks, not at
-// the receiver's rate. Times are only ever the updater's, so tests move them by hand; the watch
-// reads no clock.
+// every few seconds, or only when asked). Which messages the receiver streams, and how often, is a
+// fact of each message, kept here once (StreamPace). A message's period is learned from the time
+// between two of its coming that spans no silence of the link (the gap a silence leaves says
+// nothing of the rate the receiver sends at) and that neither ends nor begins with an answer to a
+// request for it ("[OUTPUT]<name>,ONCE"): an answer comes when the user asks, not at the
+// receiver's rate. The connection manager notes every request it writes to a watched link, whoever
+// sent it, and each such request makes one coming of its message an answer. Times are only ever
+// the updater's, so tests move them by hand; the watch reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/Window.h"
@@ -39,20 +42,25 @@ class CLinkWatch {
   static constexpr std::int64_t STALE_PERIODS = 3;
   // Message names beyond this many are counted as messages but get no age of their own.
   static constexpr std::size_t MAX_NAMES = 256;
-  // How often the receiver sends a message: with every epoch, or seldom (see above).
+  // How often the receiver sends a message of its own accord: with every epoch, or seldom (see
+  // above).
   enum class Pace { Epoch, Slow };
+  // The pace of a message the receiver streams at a rate of its own (a binary message of its
+  // epochs, a slow list, an NMEA sentence); none for a reply, which comes only when asked.
+  static std::optional<Pace> StreamPace(const std::string& name);
 
-  // The receiver's live links by device handle, -1 for none; the connection manager sets them as
-  // its port and Ethernet slots open and close. A watch that had no link starts afresh: its first
-  // update after counts as the moment the link was last heard.
+  // The GUI thread: the receiver's live links by device handle, -1 for none; the connection manager
+  // sets them as its port and Ethernet slots open and close. A watch that had no link starts
+  // afresh: its first update after counts as the moment the link was last heard.
   void SetLinks(int portHandle, int ethernetHandle);
   // The receive road (the dispatch thread): one packet on its way to the windows.
   void Note(const CTVXVeviROPacket& packet);
   // The next receiver message posts the message to the window, once (a silence can end at once,
   // not at the next tick). A newer request replaces an older one.
   void WakeOnNextMessage(HWND window, UINT message);
-  // The GUI thread: request lines on their way to the receiver; the next of each message they ask
-  // for ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]") is an answer, not a stream's.
+  // The GUI thread: request lines written to a watched link; for each line that asks for a message
+  // ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]") one coming of that message is an answer, not a
+  // stream's. A link that starts afresh has no request pending.
   void NoteRequests(const std::string& requests);
 
   // The GUI thread: the watch brought up to that moment of the state clock.
@@ -63,9 +71,9 @@ class CLinkWatch {
   std::int64_t QuietMs() const { return m_bWatching ? m_nNowMs - m_nHeardMs : 0; }
   bool HeardNoise() const { return m_bWatching && m_nNoiseAtQuiet != m_nNoiseSeen; }
   // As of the last update: the message of that name came over the watched link recently enough
-  // (see above), at the pace given. False for a name it never brought, and while nothing is
-  // watched.
-  bool IsCurrent(const std::string& name, Pace pace = Pace::Epoch) const;
+  // (see above), at its own pace (that of the epochs for any message the receiver does not
+  // stream). False for a name it never brought, and while nothing is watched.
+  bool IsCurrent(const std::string& name) const;
 
   // The GUI thread: the port dialog found the receiver's link lost (a hang-up, a peer gone, a UDP
   // link silent too long) at that moment of the state clock; the link is gone from then (see
@@ -88,12 +96,11 @@ class CLinkWatch {
 
  private:
   // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown);
-  // whether it was asked for since, and whether its last coming answered a request.
+  // whether its last coming answered a request.
   struct SHeard {
     std::uint64_t nCount = 0;
     std::int64_t nHeardMs = 0;
     std::int64_t nPeriodMs = -1;
-    bool bAsked = false;
     bool bAnswer = false;
   };
 
@@ -119,6 +126,8 @@ class CLinkWatch {
   // The update at which messages came again after the link was silent (-1: none yet).
   std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;
+  // The requests noted and not answered yet, by the name of the message they ask for.
+  std::map<std::string, std::uint64_t> m_mapAsked;
   std::uint64_t m_nLinksLost = 0;
   // When the link last went and came back (-1: not since).
   std::int64_t m_nGoneMs = -1;

@@ -530,6 +530,11 @@ bool CTVXVeviROConfigurator::WriteCommand(const std::string& strText, int nHandl
   if (m_pVeviRO->WriteCommand(nHandle, strText.data(), nLength) != VEVIRO_OK) {
     return false;
   }
+  // Whoever sent it (a view, a pane, the terminal, a script, a dialog), what a request to the
+  // receiver's link brings back is an answer, not the receiver's own pace.
+  if (nHandle == m_nPortHandle[RECEIVER_PORT_INDEX] || nHandle == m_nEthernetHandle) {
+    m_linkWatch.NoteRequests(strText);
+  }
   EchoToListeners(nLength, strText);
   return true;
 }

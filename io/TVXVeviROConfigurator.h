@@ -121,6 +121,8 @@ class CTVXVeviROConfigurator {
   void RemoveListener(HWND hWnd);
 
   // Sending; the window argument is not used. Texts go out unchanged (callers end them "\r\n").
+  // The link watch notes each request a text written to the receiver's link makes (one per link it
+  // goes to: each link brings its own answer).
   bool SendCommand(const std::string& strCommand, HWND hWnd, int nPortIndex);
   bool SendEthernetCommand(const std::string& strCommand, HWND hWnd);
   bool SendData(const std::uint8_t* pBytes, int nLength, HWND hWnd, int nPortIndex);

@@ -37,9 +37,8 @@ CMessageViewDashBoard::CMessageViewDashBoard(CWnd* parent) : CMessageViewBase(ID
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
   CreatePanes();
   m_dwFlags = VIEW_FLAG_KEEP_SUBSCRIBED;
-  for (const char* keyword : {"[PVT1B]", "[CHNLSTATUS1B]", "[CVSTATUS1B]"}) AddStream(keyword);
-  AddStream("[CVSATLIST1B]", true);
-  for (const char* keyword : {"[DBA]", "[PANICA]", "[BATSTAT]"}) AddMessage(keyword);
+  for (const char* keyword : {"[PVT1B]", "[CHNLSTATUS1B]", "[CVSTATUS1B]", "[CVSATLIST1B]", "[DBA]", "[PANICA]", "[BATSTAT]"})
+    AddMessage(keyword);
 }
 
 // The pane windows die before the manager that shows them, and both before the view's window.

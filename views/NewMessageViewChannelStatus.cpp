@@ -53,7 +53,7 @@ CNewMessageViewChannelStatus::CNewMessageViewChannelStatus(CWnd* parent) : CMess
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   OnCommand(ID_CHANNEL_STATUS_OPTIONS, [this] { OnDisplayOptions(); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddStream("[CHNLSTATUS1B]");
+  AddMessage("[CHNLSTATUS1B]");
   CreatePanes();
 }
 

@@ -13,9 +13,7 @@ CNewMessageViewCorvanta::CNewMessageViewCorvanta(CWnd* parent)
       m_wndLocation(m_satIds, [this](const std::string& command) { SendToReceiver(command); }) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddStream("[CVSTATUS1B]");
-  AddStream("[CVSATLIST1B]", true);
-  for (const char* keyword : {"[DEFINECVSAT]", "[OK]"}) AddMessage(keyword);
+  for (const char* keyword : {"[CVSTATUS1B]", "[CVSATLIST1B]", "[DEFINECVSAT]", "[OK]"}) AddMessage(keyword);
   CreatePanes();
 }
 

@@ -83,8 +83,8 @@ void ShowTable(CListCtrlEx& list, const std::array<Row, N>& table, const int (&v
 CNewMessageViewMeas1b::CNewMessageViewMeas1b(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddStream("[MEAS1B]");
-  AddStream("[MEAS2B]");
+  AddMessage("[MEAS1B]");
+  AddMessage("[MEAS2B]");
   CreatePanes();
 }
 

@@ -71,8 +71,8 @@ CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD,
   OnCommand(ID_PLOT_WORST, [this] { m_paneSolutionPlot.OnPlotWorst(); });
   OnCommand(ID_PLOT_CURRENT, [this] { m_paneSolutionPlot.OnPlotCurrent(); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[PVT1B]", "[PVT2B]"}) AddStream(keyword);
-  for (const char* keyword : {"[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"})
+  for (const char* keyword :
+       {"[PVT1B]", "[PVT2B]", "[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"})
     AddMessage(keyword);
   CreatePanes();
 }

@@ -33,8 +33,7 @@ QString FirstLine(const std::string& text) {
 CNewMessageViewRTK::CNewMessageViewRTK(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddStream("[RTKRADIOSTATUS1B]");
-  for (const char* keyword : {"[BASETABLE]", "[SELFSURVEY]"}) AddMessage(keyword);
+  for (const char* keyword : {"[RTKRADIOSTATUS1B]", "[BASETABLE]", "[SELFSURVEY]"}) AddMessage(keyword);
   CreatePanes();
 }
 

@@ -22,9 +22,7 @@ constexpr int kConstellationWidth = 170;
 CNewMessageViewSkyPlot::CNewMessageViewSkyPlot(CWnd* parent) : CMessageViewBase(IDD, parent) {
   OnMessage(WM_DOCKPANE_NOTIFY, [this](WPARAM w, LPARAM l) { return OnDockingPaneNotify(w, l); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  AddStream("[CHNLSTATUS1B]");
-  AddStream("[CVSATLIST1B]", true);
-  AddMessage("[PVT1B]");
+  for (const char* keyword : {"[CHNLSTATUS1B]", "[CVSATLIST1B]", "[PVT1B]"}) AddMessage(keyword);
   CreatePanes();
 }
 
@@ -136,8 +134,8 @@ void CNewMessageViewSkyPlot::ProcRxMessage(CTVXVeviROPacket* packet) {
 void CNewMessageViewSkyPlot::OnNoLiveData(const QString&) { m_paneSkyPlot.ClearSatellites(); }
 
 // The channels' status stopped: no satellite is where it was; the correction satellites' list
-// stopped: they go.
+// stopped: they go. The solution only places the correction satellites, which stay.
 void CNewMessageViewSkyPlot::OnStreamStale(const std::string& keyword, const QString&) {
   if (keyword == "[CHNLSTATUS1B]") m_paneSkyPlot.ClearSatellites();
-  else m_paneSkyPlot.ClearCorrectionSatellites();
+  else if (keyword == "[CVSATLIST1B]") m_paneSkyPlot.ClearCorrectionSatellites();
 }

@@ -15,8 +15,7 @@ CNewMessageViewWizard::CNewMessageViewWizard(CWnd* parent) : CMessageViewBase(ID
     return 0;
   });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
-  for (const char* keyword : {"[RTKRADIOSTATUS1B]", "[PVT1B]"}) AddStream(keyword);
-  AddMessage("[RADIOVERSION]");
+  for (const char* keyword : {"[RTKRADIOSTATUS1B]", "[PVT1B]", "[RADIOVERSION]"}) AddMessage(keyword);
   m_bWaitingForRadio = false;
   CreatePanes();
 }

@@ -1,11 +1,15 @@
 // The link watch on the receive road: the simulated receiver on a pseudo-terminal opened as the
-// receiver port through the connection manager. Only whole receiver messages are heard; noise is
-// not; each message goes stale after a few of its periods; a playback is no live link; the next
-// message after a silence wakes whoever asked. The watch's time is the test's.
+// receiver port through the connection manager (or over UDP as its Ethernet link). Only whole
+// receiver messages are heard; noise is not; each message goes stale after a few of its periods,
+// at its own pace; an answer to a request written to the link teaches no period; a playback is no
+// live link; the next message after a silence wakes whoever asked. The watch's time is the test's.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io/LinkWatch.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -26,37 +30,70 @@ class LinkWatchTest : public ::testing::Test {
   void SetUp() override {
     RegisterVeviROPortDevices();
     m_manager = CTVXVeviROConfigurator::GetInstance();
-    m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-    ASSERT_TRUE(m_manager->OpenPort(m_sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
-    ASSERT_TRUE(m_sim->WaitPeer(kEventWaitMs));
-    Watch().Update(m_nowMs);
+    m_sim = CSimReceiver::Create(LinkKind());
+    // The receiver answers no request itself: what comes is what a test sends.
+    m_sim->SetCommandHandler([](const std::string&) { return std::optional<std::string>(""); });
+    ASSERT_NO_FATAL_FAILURE(Open());
   }
   void TearDown() override {
     m_sim.reset();
     CTVXVeviROConfigurator::DestroyInstance();
   }
 
+  virtual CSimReceiver::Link LinkKind() const { return CSimReceiver::Link::Pty; }
+  bool OnEthernet() const { return LinkKind() != CSimReceiver::Link::Pty; }
+
   CLinkWatch& Watch() { return m_manager->GetLinkWatch(); }
 
-  // The receiver sends the bytes, and the test waits until the port has read them all and the
+  // Opens the receiver's link afresh and waits until the receiver has heard from it (a UDP
+  // receiver answers whoever wrote to it last).
+  void Open() {
+    if (OnEthernet()) ASSERT_TRUE(m_manager->OpenEthernet("127.0.0.1," + std::to_string(m_sim->Port()) + ",2"));
+    else ASSERT_TRUE(m_manager->OpenPort(m_sim->DevicePath() + ",115200,N,KIVO,0,0", true, RECEIVER_PORT_INDEX));
+    const std::size_t heard = m_sim->Commands().size();
+    ASSERT_TRUE(Request("[PING]\r\n"));
+    ASSERT_TRUE(PumpUntil([&] { return m_sim->Commands().size() > heard; }));
+    Watch().Update(m_nowMs);
+  }
+  void Reopen() {
+    if (OnEthernet()) ASSERT_TRUE(m_manager->CloseEthernet());
+    else ASSERT_TRUE(m_manager->ClosePort(RECEIVER_PORT_INDEX));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    SubscribeAll();
+  }
+  // Written to the receiver's link through the connection manager, as every sender writes.
+  bool Request(const std::string& text) {
+    return OnEthernet() ? m_manager->SendEthernetCommand(text, NULL_HWND) : m_manager->SendCommand(text, NULL_HWND, RECEIVER_PORT_INDEX);
+  }
+
+  // The receiver sends the bytes, and the test waits until the link has read them all and the
   // dispatch thread has handed them on (a window subscribed to everything has them).
   void Arrive(const std::string& bytes) {
-    const std::uint64_t before = m_manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+    const std::uint64_t before = m_manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX);
     const std::size_t copies = m_all.Count(WM_TVX_RX_PACKET);
     m_sim->Send(bytes);
     ASSERT_TRUE(PumpUntil([&] {
-      return m_manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) == before + bytes.size() && m_all.Count(WM_TVX_RX_PACKET) > copies;
+      return m_manager->GetReceiverReceivedBytes(RECEIVER_PORT_INDEX) == before + bytes.size() &&
+             m_all.Count(WM_TVX_RX_PACKET) > copies;
     }));
   }
   // A second later on the watch's clock.
   void Second() { Watch().Update(m_nowMs += 1000); }
+  // A second in which only the link lives.
+  void LinkLives() {
+    Arrive("[OK]\r\n");
+    Second();
+  }
 
   CTVXVeviROConfigurator* m_manager = nullptr;
   std::unique_ptr<CSimReceiver> m_sim;
   TestWindow m_all;
   std::int64_t m_nowMs = 500000;
 
-  void SubscribeAll() { ASSERT_TRUE(m_manager->SubscribePort("ALL", m_all.Handle(), RECEIVER_PORT_INDEX)); }
+  void SubscribeAll() {
+    ASSERT_TRUE(OnEthernet() ? m_manager->SubscribeEthernet("ALL", m_all.Handle())
+                             : m_manager->SubscribePort("ALL", m_all.Handle(), RECEIVER_PORT_INDEX));
+  }
 };
 
 }  // namespace
@@ -156,40 +193,99 @@ TEST_F(LinkWatchTest, PeriodsSpanNoSilenceAndAMessageHeardOnceIsCurrentForThreeS
   EXPECT_EQ(Watch().QuietMs(), 0);
 }
 
-// A slow message (the caller says which) is current from its first coming until its second shows
-// its period, then for three periods; one of the receiver's epochs heard once is current for three
-// seconds. An answer to a request for a message ("[OUTPUT]<name>,ONCE") teaches no period: one
-// that comes only when asked stays current while the link lives, however often it was asked.
-TEST_F(LinkWatchTest, ASlowMessageStaysCurrentAndAnAnswerTeachesNoPeriod) {
-  using Pace = CLinkWatch::Pace;
+// Whether the receiver streams a message, and how often, is the watch's to know: a slow list is
+// current from its first coming until its second shows its period, then for three periods; one of
+// the receiver's epochs, and a reply, heard once is current for three seconds.
+TEST_F(LinkWatchTest, EachMessageIsCurrentAtItsOwnPace) {
   SubscribeAll();
-  // Seconds in which only the link lives, the message current through them at a slow pace (or
-  // not), and at the epochs' pace for as long as given.
-  const auto seconds = [&](int count, const std::string& name, bool slow, int epochHoldS) {
-    for (int s = 1; s <= count; ++s) {
-      Arrive("[OK]\r\n");
-      Second();
-      EXPECT_EQ(Watch().IsCurrent(name, Pace::Slow), slow) << name << " " << s << " s after its last, slow";
-      EXPECT_EQ(Watch().IsCurrent(name, Pace::Epoch), s < epochHoldS) << name << " " << s << " s after its last, of the epochs";
-    }
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int secondsApart;  // between its two comings; 0: it comes once
+    int currentS;      // how long after its last coming it is still current; 0: for as long as
+                       // the link lives (40 s are watched)
   };
-  // Sent every ten seconds.
-  Arrive("[RTKMODE]ROVER,A\r\n");
-  Second();
-  seconds(9, "[RTKMODE]", true, 3);
-  Arrive("[RTKMODE]ROVER,A\r\n");
-  Second();
-  seconds(29, "[RTKMODE]", true, 30);
-  seconds(1, "[RTKMODE]", false, 0);
-  // Sent only when asked: twice, two seconds apart.
-  for (int i = 0; i < 2; ++i) {
-    Watch().NoteRequests("[RTKMODE]\r\n[OUTPUT]VERSION,ONCE\r\n");
-    Arrive("[VERSION]NAV,1.0\r\n");
-    Second();
-    if (i == 0) seconds(2, "[VERSION]", true, 3);
+  const Case cases[] = {
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), 10, 30},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), 0, 0},
+      {"[PVT1B]", CSimReceiver::BuildMessage("PVT1B", 1), 0, 3},
+      {"[RTKMODE]", "[RTKMODE]ROVER,A\r\n", 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.secondsApart) + " s apart");
+    // A link that starts afresh knows no period yet.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    for (int coming = 0; coming < (c.secondsApart > 0 ? 2 : 1); ++coming) {
+      for (int s = 1; coming > 0 && s < c.secondsApart; ++s) ASSERT_NO_FATAL_FAILURE(LinkLives());
+      ASSERT_NO_FATAL_FAILURE(Arrive(c.bytes));
+      Second();
+    }
+    for (int s = 1; s <= (c.currentS > 0 ? c.currentS : 40); ++s) {
+      ASSERT_NO_FATAL_FAILURE(LinkLives());
+      ASSERT_EQ(Watch().IsCurrent(c.name), c.currentS == 0 || s < c.currentS) << s << " s after its last";
+    }
   }
-  seconds(12, "[VERSION]", true, 3);
 }
+
+// Every request written to the receiver's link, whoever wrote it, makes one coming of its message
+// an answer, which teaches no period: a list sent only when asked stays current while the link
+// lives however often and however many at once it was asked for, one streamed every ten seconds
+// keeps its period when asked between, and an answer of the epochs is current for three seconds
+// only. Each second of a row: the requests written, whether the message comes, and whether it is
+// current after.
+struct RequestSecond {
+  int asked;
+  bool comes;
+};
+struct RequestRow {
+  const char* what;
+  const char* name;
+  std::vector<std::pair<int, RequestSecond>> seconds;  // by second; the others bring neither
+  int lastSecond;
+  std::string current;  // from second 0: '1' current, '0' not
+};
+
+class LinkWatchRequests : public LinkWatchTest, public ::testing::WithParamInterface<CSimReceiver::Link> {
+ protected:
+  CSimReceiver::Link LinkKind() const override { return GetParam(); }
+};
+
+TEST_P(LinkWatchRequests, AnAnswerTeachesNoPeriodWhoeverAsked) {
+  SubscribeAll();
+  const RequestRow rows[] = {
+      {"a list asked for twice, two seconds apart", "CVSATLIST1B", {{0, {1, true}}, {2, {1, true}}}, 14,
+       "111111111111111"},
+      {"a list asked for three times at once, answered over three seconds", "CVSATLIST1B",
+       {{0, {3, true}}, {1, {0, true}}, {2, {0, true}}}, 14, "111111111111111"},
+      {"a list streamed every ten seconds, asked for between", "CVSATLIST1B",
+       {{0, {0, true}}, {10, {0, true}}, {11, {1, true}}, {20, {0, true}}}, 24, "1111111111111111111111111"},
+      {"a solution asked for twice, five seconds apart", "PVT1B", {{0, {1, true}}, {5, {1, true}}}, 12,
+       "1110011100000"},
+  };
+  for (const RequestRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string name = "[" + std::string(row.name) + "]";
+    std::string current;
+    std::uint32_t sequence = 0;
+    for (int second = 0; second <= row.lastSecond; ++second) {
+      RequestSecond now{0, false};
+      for (const auto& [at, what] : row.seconds)
+        if (at == second) now = what;
+      for (int i = 0; i < now.asked; ++i) ASSERT_TRUE(Request("[OUTPUT]" + std::string(row.name) + ",ONCE\r\n"));
+      ASSERT_NO_FATAL_FAILURE(Arrive(now.comes ? CSimReceiver::BuildMessage(row.name, ++sequence) : "[OK]\r\n"));
+      Second();
+      current += Watch().IsCurrent(name) ? '1' : '0';
+    }
+    EXPECT_EQ(current, row.current);
+    // The next row's message starts on a link of its own.
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkWatchRequests, ::testing::Values(CSimReceiver::Link::Pty, CSimReceiver::Link::Udp),
+                         [](const ::testing::TestParamInfo<CSimReceiver::Link>& info) {
+                           return std::string(info.param == CSimReceiver::Link::Pty ? "SerialPort" : "Ethernet");
+                         });
 
 // Whoever asked is woken by the next receiver message, once; noise wakes nobody.
 TEST_F(LinkWatchTest, TheNextMessageWakesWhoeverAskedOnce) {

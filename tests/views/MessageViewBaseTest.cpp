@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QStringList>
 
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "shell/ShellIds.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROCallBackSubscriber.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
@@ -405,4 +407,54 @@ TEST(ViewBaseClosedLinks, PacketsAfterALinksClosingNoticeAreDroppedByTheWindow) 
     send(view, kOther);
     EXPECT_EQ(view.m_received.size(), 2u) << "another link's packet was dropped";
   }
+}
+
+// What a view shows in its template's texts is the base's to clear: a text a packet changed shows
+// again what it showed before once that packet's message, a stream, stops (a reply stays), and at
+// any ending of the receiver's data. What the user typed, and what the view shows of its own
+// accord (its reason, after an ending), stay.
+TEST(ViewBaseTexts, WhatAPacketShowedGoesWithItsStreamOrAnEnding) {
+  class CTextView : public CMessageViewBase {
+   public:
+    explicit CTextView(CWnd* parent) : CMessageViewBase(0, parent) {
+      SetTemplate(*ParseDialogTemplate("dialog 910 \"\" 200 100\nstyle child\n"
+                                       "static -1 0 0 50 10 \"Satellite:\"\nstatic 911 50 0 50 10 \"\"\n"
+                                       "static 912 0 20 100 10 \"-\"\nedit 913 0 40 100 12 \"\"\nstatic 914 0 60 100 10 \"\"\n"));
+      CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
+      for (const char* keyword : {"[CVSTATUS1B]", "[PROCESSRATE]"}) AddMessage(keyword);
+    }
+    // The status's channel, the rate's reply and a reason, each in a text of its own.
+    void ProcRxMessage(CTVXVeviROPacket* packet) override {
+      const std::string text = PacketText(*packet);
+      SetDlgItemText(packet->GetMessageName() == "[CVSTATUS1B]" ? 911 : 912, QString::fromStdString(text));
+    }
+    void OnNoLiveData(const QString& reason) override { SetDlgItemText(914, reason); }
+    void Receive(const std::string& text) { SendMessage(WM_TVX_RX_PACKET, 0, reinterpret_cast<LPARAM>(MakePacket(text).release())); }
+    std::string Texts() const {
+      QStringList texts;
+      for (const UINT id : {911, 912, 913, 914}) texts << GetDlgItemText(id);
+      return texts.join('|').toStdString();
+    }
+  };
+  CFakeShell shell;
+  CWnd host;
+  ASSERT_TRUE(host.Create(nullptr, 0, QRect(0, 0, 400, 300), false));
+  CTextView view(&host);
+  // Nothing watched: the watch counts no message current.
+  CLinkWatch silent;
+  silent.Update(0);
+
+  view.Receive("[CVSTATUS1B]7");
+  view.Receive("[PROCESSRATE]1,10");
+  view.SetDlgItemText(913, "typed");
+  EXPECT_EQ(view.Texts(), "[CVSTATUS1B]7|[PROCESSRATE]1,10|typed|");
+  view.CheckStreams(silent);
+  EXPECT_EQ(view.Texts(), "|[PROCESSRATE]1,10|typed|") << "the stream stopped; the reply stays";
+  view.Receive("[CVSTATUS1B]8");
+  view.ShowNoLiveData("No receiver");
+  EXPECT_EQ(view.Texts(), "|-|typed|No receiver") << "an ending";
+  view.CheckStreams(silent);
+  EXPECT_EQ(view.Texts(), "|-|typed|No receiver") << "gone already";
+  view.Receive("[CVSTATUS1B]9");
+  EXPECT_EQ(view.Texts(), "[CVSTATUS1B]9|-|typed|No receiver") << "back with the next packet";
 }

@@ -75,7 +75,21 @@ BOOL CMessageViewBase::OnInitDialog() {
   m_nScrollY = m_nScrollX = 0;
   m_dwStyle |= WS_CLIPSIBLINGS;
   SetBackgroundColor(Qt::white);
+  CollectTexts();
   return result;
+}
+
+// The texts and edits of the template that the view addresses by id (labels without one show no
+// value).
+void CMessageViewBase::CollectTexts() {
+  m_aTexts.clear();
+  for (QWidget* widget : GetWidget()->findChildren<QWidget*>()) {
+    CWnd* control = CWnd::FromWidget(widget);
+    if (!control || control->GetDlgCtrlID() == 0 || control->GetDlgCtrlID() == IDC_STATIC) continue;
+    if (GetDlgItem(control->GetDlgCtrlID()) != control) continue;
+    if (dynamic_cast<CStatic*>(control) || dynamic_cast<CEdit*>(control))
+      m_aTexts.push_back({control->GetDlgCtrlID(), std::nullopt, QString()});
+  }
 }
 
 void CMessageViewBase::OnOK() {}
@@ -84,12 +98,6 @@ void CMessageViewBase::OnCancel() {}
 bool CMessageViewBase::AddMessage(const std::string& keyword) {
   m_astrMessages.push_back(keyword);
   return CTVXVeviROConfigurator::GetInstance()->AddListener(GetSafeHwnd());
-}
-
-bool CMessageViewBase::AddStream(const std::string& keyword, bool slow) {
-  m_astrStreams.push_back(keyword);
-  if (slow) m_setSlowStreams.insert(keyword);
-  return AddMessage(keyword);
 }
 
 void SubscribeOnOpenLinks(const std::vector<std::string>& keywords, HWND window, bool subscribe) {
@@ -203,7 +211,6 @@ bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
 
 void CMessageViewBase::SendCommand(const std::string& command) {
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen()) manager->GetLinkWatch().NoteRequests(command);
   if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SendCommand(command, GetSafeHwnd(), RECEIVER_PORT_INDEX);
   if (manager->IsEthernetOpen()) manager->SendEthernetCommand(command, GetSafeHwnd());
 }
@@ -228,6 +235,7 @@ void CMessageViewBase::OnTabDeselected() {}
 void CMessageViewBase::ShowNoLiveData(const QString& reason) {
   DropHeldMessages();
   m_setShownStreams.clear();
+  RestoreTexts(nullptr);
   OnNoLiveData(reason);
 }
 
@@ -235,12 +243,13 @@ void CMessageViewBase::OnNoLiveData(const QString&) {}
 
 void CMessageViewBase::CheckStreams(const CLinkWatch& watch) {
   for (auto it = m_setShownStreams.begin(); it != m_setShownStreams.end();) {
-    if (watch.IsCurrent(*it, m_setSlowStreams.count(*it) ? CLinkWatch::Pace::Slow : CLinkWatch::Pace::Epoch)) {
+    if (watch.IsCurrent(*it)) {
       ++it;
       continue;
     }
     const std::string keyword = *it;
     it = m_setShownStreams.erase(it);
+    RestoreTexts(&keyword);
     OnStreamStale(keyword, StaleMessageText(keyword));
   }
 }
@@ -302,12 +311,31 @@ LRESULT CMessageViewBase::OnRxTVXMessage(WPARAM, LPARAM lParam) {
   return 1;
 }
 
+// A text of the template that the packet changed shows a value of its message from now on: it goes
+// back to what it showed before when that message stops, or the receiver's data ends.
 void CMessageViewBase::Deliver(CTVXVeviROPacket* packet) {
+  std::vector<QString> before;
+  before.reserve(m_aTexts.size());
+  for (const ShownText& text : m_aTexts) before.push_back(GetDlgItemText(text.nId));
   // The caption names the view's own class: "CNewMessageViewPvt1b::ProcRxMessage".
   const std::string caption = ClassNameOf(*this) + "::ProcRxMessage";
   RunGuarded(this, caption.c_str(), [&] { ProcRxMessage(packet); });
   const std::string name = packet->GetMessageName();
-  if (std::find(m_astrStreams.begin(), m_astrStreams.end(), name) != m_astrStreams.end()) m_setShownStreams.insert(name);
+  for (std::size_t i = 0; i < m_aTexts.size(); ++i) {
+    ShownText& text = m_aTexts[i];
+    if (GetDlgItemText(text.nId) == before[i]) continue;
+    if (!text.strKeyword) text.strBefore = before[i];
+    text.strKeyword = name;
+  }
+  if (CLinkWatch::StreamPace(name)) m_setShownStreams.insert(name);
+}
+
+void CMessageViewBase::RestoreTexts(const std::string* keyword) {
+  for (ShownText& text : m_aTexts) {
+    if (!text.strKeyword || (keyword && *text.strKeyword != *keyword)) continue;
+    SetDlgItemText(text.nId, text.strBefore);
+    text.strKeyword.reset();
+  }
 }
 
 void CMessageViewBase::ShowHeldMessage(int index) {

@@ -14,6 +14,8 @@
 //     light), and scroll bars when its template is larger than its window;
 //   - SendCommand, the one way a view sends request lines to the receiver, and AskReceiver for the
 //     requests whose answers it shows, which it asks again when they are gone (see there);
+//   - the texts and edits of its template that ProcRxMessage changes cleared when their message
+//     stops or the receiver's data ends (see ShowNoLiveData and CheckStreams);
 //   - reopened (after Window > Close All), no value of before: what it showed is gone until its
 //     next packets, and it asks again for what it asked for.
 //
@@ -27,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -114,8 +117,7 @@ class CMessageViewBase : public CDialog {
   // True when the packet is to be delivered now (see the throttle in the source).
   bool PassThrottle(const CTVXVeviROPacket* packet);
   // Sends the text unchanged (callers end each line "\r\n") to the receiver port and to the
-  // Ethernet link, each when it is open; nothing when neither is. The link watch learns what the
-  // lines ask for.
+  // Ethernet link, each when it is open; nothing when neither is.
   void SendCommand(const std::string& command);
   using CWnd::SendCommand;
   // Sends request lines whose answers the view shows (a Refresh's, the NMEA listing's) and keeps
@@ -133,14 +135,16 @@ class CMessageViewBase : public CDialog {
   virtual void OnTabSelected();
   virtual void OnTabDeselected();
   // The receiver's data is no longer live (its link was lost or closed, a playback ended, or it
-  // has sent nothing for a while): a message held back is dropped, and a view that shows the
-  // receiver's present state shows the reason in place of old values; its next packet brings
-  // them back.
+  // has sent nothing for a while): a message held back is dropped, each text of the template that
+  // a packet changed shows again what it showed before, and a view that shows the receiver's
+  // present state otherwise shows the reason in place of old values (OnNoLiveData); its next
+  // packet brings them back.
   void ShowNoLiveData(const QString& reason);
   // The frame's clock ticked while a live receiver link is watched, and the watch is up to date:
-  // each of the view's streams (AddStream) that it showed and that the watch no longer counts
-  // current goes stale (OnStreamStale) until it comes again. The NMEA view, which streams by
-  // sentence, judges its rows itself.
+  // each stream the view showed that the watch no longer counts current goes stale until it comes
+  // again: the template's texts its packets changed show what they showed before, and the view
+  // drops what else it showed of it (OnStreamStale). The NMEA view, which streams by sentence,
+  // judges its rows itself.
   virtual void CheckStreams(const CLinkWatch& watch);
 
   BOOL OnInitDialog() override;
@@ -156,14 +160,12 @@ class CMessageViewBase : public CDialog {
   QRect GetTemplateRect() const { return m_rcTemplate; }
 
  protected:
-  // What ShowNoLiveData shows; nothing in a view of no present state.
+  // What ShowNoLiveData shows beyond the template's texts (see below): what the view shows
+  // otherwise (list rows, panes, drawings) goes; nothing in a view of no present state.
   virtual void OnNoLiveData(const QString& reason);
-  // A message the receiver sends at a rate of its own (not a reply) whose values the view shows:
-  // they go stale when it stops coming while the link lives on (a slow one not before its second
-  // coming has shown how often it comes: see CLinkWatch). Its keyword is added too.
-  bool AddStream(const std::string& keyword, bool slow = false);
-  // What a stream's stopping leaves: its values go (the text says which message stopped); the
-  // base does nothing.
+  // What a stream's stopping leaves beyond the template's texts: the values the view shows of it
+  // otherwise go (the text says which message stopped); the base does nothing. A stream is a
+  // message the receiver sends at a rate of its own (CLinkWatch::StreamPace), not a reply.
   virtual void OnStreamStale(const std::string& keyword, const QString& reason);
   LRESULT OnViewActivate(WPARAM wParam, LPARAM lParam);
   LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
@@ -193,6 +195,13 @@ class CMessageViewBase : public CDialog {
     std::unique_ptr<CTVXVeviROPacket> packet;
     std::int32_t nWeek = 0, nTowMs = 0;
   };
+  // A text or edit of the template; once a packet changed it, the message that changed it last
+  // and what it showed before.
+  struct ShownText {
+    UINT nId = 0;
+    std::optional<std::string> strKeyword;
+    QString strBefore;
+  };
   static constexpr std::size_t THROTTLED_KEYWORDS = 4;
   // What the throttle makes of one packet of the keyword of that index (-1: not throttled).
   ThrottleVerdict JudgeThrottle(const CTVXVeviROPacket& packet, int& index, std::int32_t& week, std::int32_t& towMs);
@@ -201,6 +210,10 @@ class CMessageViewBase : public CDialog {
   // Shows the message held back for the keyword of that index, when there is one.
   void ShowHeldMessage(int index);
   void DropHeldMessages();
+  void CollectTexts();
+  // The texts that a packet of the keyword changed (of any keyword: null) show what they showed
+  // before.
+  void RestoreTexts(const std::string* keyword);
 
   std::array<HeldMessage, THROTTLED_KEYWORDS> m_aHeld;
   // The requests asked with AskReceiver, each once, in order.
@@ -208,10 +221,10 @@ class CMessageViewBase : public CDialog {
   // The view was active before; it is opening again, and has just asked again for its requests.
   bool m_bOpenedBefore = false;
   bool m_bReopening = false;
-  // The view's streams, and those of them it showed since they last went stale.
-  std::vector<std::string> m_astrStreams;
-  std::set<std::string> m_setSlowStreams;
+  // The streams the view showed since they last went stale.
   std::set<std::string> m_setShownStreams;
+  // The template's texts and edits that the view addresses by id.
+  std::vector<ShownText> m_aTexts;
   CClosedLinks m_closedLinks;
 
   // One scroll step on a bar: the new offset for the code, or the old one when nothing moves.
