@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -258,6 +259,17 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     pane.GetDlgItemAs<CButton>(choice)->Click();
     pane.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
   }
+  // Runs a command that gives a loader a file it cannot load. The file is refused before any load
+  // or identification of the receiver begins for it (a load's dialog may open only to say so at
+  // once): a window of the loader's that opens before a refusal was told fails the case then, and
+  // is answered at once rather than left open until the tests' guard ends it.
+  void GiveToLoader(const std::function<void()>& command) {
+    const std::size_t count = boxes.Count();
+    RunAnsweringModals(command, [&](QWidget* opened) {
+      if (boxes.Count() == count)
+        ADD_FAILURE() << "\"" << opened->windowTitle().toStdString() << "\" opened for a file that cannot be loaded";
+    });
+  }
 
   static inline TempDir* s_pLarge = nullptr;
   // How long the row's waits for a run to end may last.
@@ -361,14 +373,14 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     }
     const std::size_t count = boxes.Count();
     dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
-    dialog.SendMessage(WM_COMMAND, CConfigureLoadFirmwareDlg::IDC_BTN_LOAD, 0);
+    GiveToLoader([&] { dialog.SendMessage(WM_COMMAND, CConfigureLoadFirmwareDlg::IDC_BTN_LOAD, 0); });
     return BoxSince(count);
   }
 
   std::string UnifiedFile(const std::string& path) {
     const std::size_t count = boxes.Count();
     UploadPane().SetDlgItemText(CReceiverOptionsPaneFileUpload::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
-    Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_UNIFIED_FILE_LOADER);
+    GiveToLoader([&] { Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_UNIFIED_FILE_LOADER); });
     return BoxSince(count);
   }
 
