@@ -4,7 +4,8 @@
 // loaders, whose images are read line by line, 128 MiB of nothing but line feeds), each through the
 // tool's own dialog in the program's main frame; and every place that writes beside its input,
 // given a log whose name takes nearly all of a file name's 255 bytes. Each is refused (or told
-// for what it is) in the tool's words and the system's, the window's thread reads no more of a
+// for what it is) in the tool's words and the system's (whole where a loader shows it in a control
+// of its own, and before any load begins for it), the window's thread reads no more of a
 // large file than it needs to decide, comes back and goes on taking events, and the program still
 // closes. Each tool runs as a case of its own, each input as a row of its own, so that one tool or
 // input that fails hides none of the others.
@@ -54,6 +55,7 @@
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/TextShown.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
 #include "toolkit/Controls.h"
@@ -244,6 +246,13 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     return boxes.Last().text;
   }
 
+  // The text a control of the dialog tells, which it must show whole to be read.
+  static std::string ShownIn(CWnd& dialog, UINT id) {
+    CWnd* control = dialog.GetDlgItem(id);
+    EXPECT_EQ(TextHiddenIn(control ? control->GetWidget() : nullptr), "") << "control " << id << " of a refusal";
+    return control ? control->GetWindowText().toStdString() : std::string();
+  }
+
   template <typename Dialog>
   Dialog& Tool(int id) {
     auto* dialog = dynamic_cast<Dialog*>(frame->FindToolDialog(id));
@@ -392,7 +401,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
     // The map is read as its name is typed; what it is shows on the status line.
     const std::string box = BoxSince(count);
-    return box.empty() ? dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS).toStdString() : box;
+    return box.empty() ? ShownIn(dialog, CConfigureLoadGeoid99::IDC_EDIT_STATUS) : box;
   }
 };
 
