@@ -16,8 +16,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <cctype>
@@ -51,6 +49,7 @@
 #include "loaders/ConfigureLoadGeoid99.h"
 #include "shell/ShellIds.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTools.h"
 #include "tests/common/FilePermissions.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -227,14 +226,8 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
 
   // Connects the port dialog to the simulated receiver on a pseudo-terminal.
   void Connect() {
-    using PortDlg = CConfigureCOMPortDlg;
     sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-    PortDlg& port = *frame->GetDockBarTools().GetPortDialog();
-    port.GetDlgItemAs<CButton>(PortDlg::IDC_RADIO_COM)->Click();
-    port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim->DevicePath()));
-    port.SetBaudRate(115200);
-    port.GetDlgItemAs<CButton>(PortDlg::IDC_BTN_CONNECT)->Click();
-    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the receiver never answered the port dialog";
+    ConnectThroughPortDialog(*frame, *sim);
   }
 
   // The text of the box shown since count boxes were, after the window's thread had the chance to
@@ -255,9 +248,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
 
   template <typename Dialog>
   Dialog& Tool(int id) {
-    auto* dialog = dynamic_cast<Dialog*>(frame->FindToolDialog(id));
-    EXPECT_NE(dialog, nullptr);
-    return *dialog;
+    return FrameTool<Dialog>(*frame, id);
   }
   CReceiverOptionsPaneFileUpload& UploadPane() {
     return dynamic_cast<CNewMessageViewReceiverOptions&>(*frame->FindView(IDS_VIEW_RECEIVER_OPTIONS)).GetFileUploadPane();

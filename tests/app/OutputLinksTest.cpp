@@ -10,9 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QComboBox>
-#include <QLineEdit>
-
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -37,6 +34,7 @@
 #include "platform/SettingsStore.h"
 #include "shell/ShellIds.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTools.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimReceiver.h"
@@ -113,7 +111,6 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
   }
 
   void Connect() {
-    using PortDlg = CConfigureCOMPortDlg;
     sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
     // It lists a profile and sends its almanac when asked.
     sim->SetCommandHandler([receiver = sim.get()](const std::string& line) -> std::optional<std::string> {
@@ -121,12 +118,7 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
       if (line == "[OUTPUT]ALM1B,ONCE") return receiver->Setup().Almanac();
       return std::nullopt;
     });
-    PortDlg& port = *frame->GetDockBarTools().GetPortDialog();
-    port.GetDlgItemAs<CButton>(PortDlg::IDC_RADIO_COM)->Click();
-    port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim->DevicePath()));
-    port.SetBaudRate(115200);
-    port.GetDlgItemAs<CButton>(PortDlg::IDC_BTN_CONNECT)->Click();
-    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the receiver never answered the port dialog";
+    ConnectThroughPortDialog(*frame, *sim);
   }
 
   // The text of the boxes shown since count boxes were, one a line.
@@ -139,9 +131,7 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
 
   template <typename Dialog>
   Dialog& Tool(int id) {
-    auto* dialog = dynamic_cast<Dialog*>(frame->FindToolDialog(id));
-    EXPECT_NE(dialog, nullptr);
-    return *dialog;
+    return FrameTool<Dialog>(*frame, id);
   }
 
   ScopedConfigHome home;
