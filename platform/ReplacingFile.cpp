@@ -76,7 +76,7 @@ bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
   if (target.filename().empty()) return Fail(EISDIR);
   struct stat earlier {};
   bool exists = false;
-  if (!CheckReplaceable(target, earlier, exists)) return false;
+  if (!CheckReplaceable(path, earlier, exists)) return false;
   // Made beside the name, so it can take its place in one step; a link planted under the name it
   // is made by is not followed.
   const std::filesystem::path temp = target.parent_path() / ReplacingFileTemporaryName(target.filename().string());
@@ -111,7 +111,7 @@ bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
   return true;
 }
 
-bool CReplacingFile::CheckReplaceable(const std::filesystem::path& path, struct stat& earlier, bool& exists) {
+bool CReplacingFile::CheckReplaceable(const std::string& path, struct stat& earlier, bool& exists) {
   // Looked at, never followed: the program resolving a link itself would write wherever another
   // account pointed it, past the kernel's guard of links in shared folders. A link gives way to
   // the new file as a whole; what it points to stays as it was.
@@ -122,7 +122,7 @@ bool CReplacingFile::CheckReplaceable(const std::filesystem::path& path, struct 
   if (!S_ISREG(earlier.st_mode)) return Fail(0, kNotRegular);
   // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
   // were opened for writing.
-  if (const int denied = AccessError(path.string(), W_OK)) return Fail(denied);
+  if (const int denied = AccessError(path, W_OK)) return Fail(denied);
   exists = true;
   return true;
 }
@@ -154,7 +154,7 @@ bool CReplacingFile::CommitAs(const std::string& path) {
   // Another name than the one it was opened for is looked at as that one was.
   struct stat other {};
   bool exists = false;
-  if (!m_bFailed && path != m_strTarget) CheckReplaceable(target, other, exists);
+  if (!m_bFailed && path != m_strTarget) CheckReplaceable(path, other, exists);
   if (!m_bFailed && std::rename(m_strTempPath.c_str(), target.c_str()) != 0) Fail(errno);
   if (m_bFailed) {
     ::unlink(m_strTempPath.c_str());

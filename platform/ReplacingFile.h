@@ -23,7 +23,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 class CReplacingFile {
@@ -67,7 +66,7 @@ class CReplacingFile {
   // Whether what stands under path may be replaced (nothing, a link, or a regular file the user
   // may write); false with the reason kept when not. exists: a regular file, whose mode and owner
   // earlier then holds.
-  bool CheckReplaceable(const std::filesystem::path& path, struct stat& earlier, bool& exists);
+  bool CheckReplaceable(const std::string& path, struct stat& earlier, bool& exists);
   // The write failed: error, an errno value, or text says why.
   bool Fail(int error);
   bool Fail(int error, std::string text);

@@ -272,7 +272,9 @@ TEST_P(OutputLinksTest, ALinkUnderAnOutputsNameIsNeverFollowed) {
     }
     fs::remove_all(planted[i]);
     fs::create_symlink(target, planted[i]);
-    if (::geteuid() == 0) ASSERT_EQ(::lchown(planted[i].c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(planted[i].c_str(), 65534, 65534), 0);
+    }
   }
   const SFolderState targets = StateBelow({elsewhere.Path()});
   const SFolderState plantedState = StateBelow(roots);

@@ -103,7 +103,9 @@ TEST(ReplacingFile, ALinkUnderTheNameGivesWayAndWhatItNamesStays) {
     SCOPED_TRACE(link.what);
     std::filesystem::remove(name);
     std::filesystem::create_symlink(link.target, name);
-    if (::geteuid() == 0) ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0);
+    }
     {
       CReplacingFile givenUp;
       ASSERT_TRUE(givenUp.Open(name.string(), 0600)) << givenUp.ErrorText();
