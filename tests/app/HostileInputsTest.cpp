@@ -39,7 +39,6 @@
 #include "app/TerminalWnd.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureAlm1BDlg.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureRinexConvDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
