@@ -69,11 +69,12 @@ void CConfigureAlm1BDlg::OnBtnSave() {
     return;
   }
   // Looked at, not opened: a pipe under the name would hold the window. What cannot be replaced
-  // (a pipe, a device, a folder) is refused now, before the user is asked to overwrite it.
+  // (a pipe, a device, a folder) is refused now, before the user is asked to overwrite it. A link
+  // is not followed: the file takes its place, as it would a file's.
   const std::string path = m_strFile.toStdString();
   std::error_code ignored;
-  const std::filesystem::file_status target = std::filesystem::status(path, ignored);
-  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target)) {
+  const std::filesystem::file_status target = std::filesystem::symlink_status(path, ignored);
+  if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target) && !std::filesystem::is_symlink(target)) {
     MessageBox(GetSafeHwnd(), "Saving GPS Almanac data failed: " + NotRegularFileText(path) + ".", MESSAGE_BOX_CAPTION,
                MB_OK | MB_ICONERROR);
     return;

@@ -474,6 +474,12 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
     AddLogLine(FromUtf8(FormatString("Unable to create the day folder %s in %s", folder.c_str(), directory.c_str())));
     return false;
   }
+  // The logs go only into a folder of that name, never where a link planted under it points.
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(dayFolder, error))) {
+    AddLogLine(FromUtf8(FormatString("Unable to use the day folder %s in %s: it is %s.", folder.c_str(), directory.c_str(),
+                                     kLinkNotWrittenThrough)));
+    return false;
+  }
   AddLogLine(FromUtf8(FormatString("Setting current directory to %s", dayFolder.c_str())));
   if (!IsUsableFolder(dayFolder)) {
     AddLogLine(FromUtf8(FormatString("Unable to set new current directory to %s", dayFolder.c_str())));

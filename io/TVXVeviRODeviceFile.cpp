@@ -133,8 +133,9 @@ int CTVXVeviRODeviceFile::Open() {
   if (m_pFile == nullptr) {
     // A file that cannot be created (a log rollover into a folder that is gone, a full disk) is
     // a failure the caller must see, not a configured device that silently drops every packet.
-    // Something other than a file under the name is in the way of the log.
-    if (m_nAccess != ACCESS_READ) NoteWriteError(opened.notRegular ? EEXIST : opened.error);
+    // Something other than a file under the name is in the way of the log; a link is not
+    // followed (the system's answer to that is ELOOP).
+    if (m_nAccess != ACCESS_READ) NoteWriteError(opened.notRegular ? EEXIST : opened.link ? ELOOP : opened.error);
     SetStatus(VEVIRO_ERROR);
     return VEVIRO_ERROR;
   }

@@ -32,13 +32,19 @@ void RunOpenHook(const std::string& path) {
 // usual. Answers the descriptor, or -1 with opened saying why.
 int OpenRegularDescriptor(const std::string& path, int flags, OpenedFile& opened) {
   struct stat status {};
+  // A file written is never reached through a link: one planted under its name (by another
+  // account, in a shared folder) would have the writes land wherever it points.
+  const bool write = (flags & O_ACCMODE) != O_RDONLY;
   // Looked at before it is opened: opening some devices already acts on them (a serial line
   // raises its control lines). A name that does not exist is made only when flags say so.
-  if (::stat(path.c_str(), &status) != 0) {
+  if ((write ? ::lstat(path.c_str(), &status) : ::stat(path.c_str(), &status)) != 0) {
     if (errno != ENOENT || !(flags & O_CREAT)) {
       opened.error = LastError();
       return -1;
     }
+  } else if (write && S_ISLNK(status.st_mode)) {
+    opened.link = true;
+    return -1;
   } else if (!S_ISREG(status.st_mode)) {
     opened.notRegular = true;
     return -1;
@@ -46,12 +52,14 @@ int OpenRegularDescriptor(const std::string& path, int flags, OpenedFile& opened
   RunOpenHook(path);
   // O_NONBLOCK: an open of a pipe with no writer (or, to write, no reader) returns at once
   // instead of waiting for one.
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (write ? O_NOFOLLOW : 0), 0666);
   if (fd < 0) {
     // ENXIO: a pipe nobody reads, put under the name since it was looked at, or a device that is
-    // not there; either way no regular file.
+    // not there; either way no regular file. ELOOP: a link, put there since.
     if (errno == ENXIO)
       opened.notRegular = true;
+    else if (write && errno == ELOOP)
+      opened.link = true;
     else
       opened.error = LastError();
     return -1;
@@ -142,11 +150,13 @@ int AccessError(const std::string& path, int mode) {
 std::string NotRegularFileText(const std::string& path) { return path + " is not a regular file"; }
 
 std::string CannotOpenReason(const OpenedFile& opened) {
+  if (opened.link) return std::string("it is ") + kLinkNotWrittenThrough;
   return opened.notRegular ? "it is not a regular file" : SystemErrorText(opened.error ? opened.error : EIO);
 }
 
 std::string CannotOpenText(const std::string& path, const OpenedFile& opened) {
   if (opened.notRegular) return NotRegularFileText(path) + ".";
+  if (opened.link) return path + " is " + kLinkNotWrittenThrough + ".";
   return path + ": " + CannotOpenReason(opened) + ".";
 }
 

@@ -16,10 +16,14 @@ struct OpenedFile {
   std::FILE* file = nullptr;  // the open stream, or null
   int error = 0;  // the errno of a failed open or read; 0 when it opened or is not a regular file
   bool notRegular = false;  // the path names a pipe, a device, a folder or a socket
+  bool link = false;  // the path to write names a symbolic link, which is not followed
   std::int64_t size = 0;  // the file's size when it was opened
 
-  bool Failed() const { return error != 0 || notRegular; }
+  bool Failed() const { return error != 0 || notRegular || link; }
 };
+
+// What a link under the name of a file to write is to the program: "<name> is " this.
+inline constexpr const char* kLinkNotWrittenThrough = "a symbolic link, which the program does not write through";
 
 // Opens the file for reading ("rb") when it is a regular file; the caller closes it. The open
 // itself never blocks on a pipe or a device: the type is looked at first, the open is made
@@ -31,7 +35,8 @@ OpenedFile CheckRegularFile(const std::string& path);
 
 // Opens a file for writing, made when it does not exist (permissions 0666 less the umask), its
 // old content kept and written after when append is true, else removed ("ab" or "wb"). Anything
-// but a regular file under the name is refused, without waiting on a pipe nobody reads.
+// but a regular file under the name is refused, without waiting on a pipe nobody reads; so is a
+// symbolic link, which is never followed (link then says so).
 OpenedFile OpenRegularFileToWrite(const std::string& path, bool append);
 
 // Reads a regular file whole, but at most limit + 1 bytes: bytes longer than limit tell a file
@@ -47,12 +52,13 @@ int AccessError(const std::string& path, int mode);
 // "<path> is not a regular file", the refusal of such a path.
 std::string NotRegularFileText(const std::string& path);
 
-// Why a path could not be opened or read, without the path: "it is not a regular file" or the
-// system's reason ("Permission denied").
+// Why a path could not be opened or read, without the path: "it is not a regular file", that it
+// is a link not written through, or the system's reason ("Permission denied").
 std::string CannotOpenReason(const OpenedFile& opened);
 
 // Why a path could not be opened or read, as one sentence to put after a place's own words:
-// "<path> is not a regular file." or "<path>: <the system's reason>.".
+// "<path> is not a regular file.", "<path> is a symbolic link, which the program does not write
+// through." or "<path>: <the system's reason>.".
 std::string CannotOpenText(const std::string& path, const OpenedFile& opened);
 
 // For tests: called with the path after it was looked at and before it is opened, where another

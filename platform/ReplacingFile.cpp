@@ -72,26 +72,13 @@ bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
   m_bFailed = false;
   m_nError = 0;
   m_strError.clear();
-  // (Each look below answers "not found" for a file that does not exist yet, which is no error.)
-  std::error_code ignored;
-  std::filesystem::path target(path);
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ignored))) {
-    std::error_code error;
-    target = std::filesystem::weakly_canonical(target, error);
-    if (error) return Fail(error.value());
-  }
+  const std::filesystem::path target(path);
   if (target.filename().empty()) return Fail(EISDIR);
-  // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
-  // were opened for writing.
   struct stat earlier {};
-  const bool exists = ::stat(target.c_str(), &earlier) == 0;
-  if (exists && S_ISDIR(earlier.st_mode)) return Fail(EISDIR);
-  if (exists && !S_ISREG(earlier.st_mode)) return Fail(0, kNotRegular);
-  if (exists) {
-    if (const int denied = AccessError(target.string(), W_OK)) return Fail(denied);
-  }
-  // Made beside the file, so it can take its place in one step; a link planted under the name is
-  // not followed.
+  bool exists = false;
+  if (!CheckReplaceable(path, earlier, exists)) return false;
+  // Made beside the name, so it can take its place in one step; a link planted under the name it
+  // is made by is not followed.
   const std::filesystem::path temp = target.parent_path() / ReplacingFileTemporaryName(target.filename().string());
   const int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(temp.c_str(), kCreate, exists ? 0600 : newFileMode);
@@ -119,8 +106,24 @@ bool CReplacingFile::Open(const std::string& path, mode_t newFileMode) {
     ::unlink(temp.c_str());
     return Fail(error);
   }
-  m_strTarget = target.string();
+  m_strTarget = path;
   m_strTempPath = temp.string();
+  return true;
+}
+
+bool CReplacingFile::CheckReplaceable(const std::string& path, struct stat& earlier, bool& exists) {
+  // Looked at, never followed: the program resolving a link itself would write wherever another
+  // account pointed it, past the kernel's guard of links in shared folders. A link gives way to
+  // the new file as a whole; what it points to stays as it was.
+  exists = false;
+  if (::lstat(path.c_str(), &earlier) != 0) return true;  // not there (yet): the open tells any other reason
+  if (S_ISLNK(earlier.st_mode)) return true;
+  if (S_ISDIR(earlier.st_mode)) return Fail(EISDIR);
+  if (!S_ISREG(earlier.st_mode)) return Fail(0, kNotRegular);
+  // Only a regular file is replaced; one the user may not write stays as it is, as it would if it
+  // were opened for writing.
+  if (const int denied = AccessError(path, W_OK)) return Fail(denied);
+  exists = true;
   return true;
 }
 
@@ -148,6 +151,10 @@ bool CReplacingFile::CommitAs(const std::string& path) {
   if (std::fclose(m_pStream) != 0 && !m_bFailed) Fail(errno);
   m_pStream = nullptr;
   const std::filesystem::path target(path);
+  // Another name than the one it was opened for is looked at as that one was.
+  struct stat other {};
+  bool exists = false;
+  if (!m_bFailed && path != m_strTarget) CheckReplaceable(path, other, exists);
   if (!m_bFailed && std::rename(m_strTempPath.c_str(), target.c_str()) != 0) Fail(errno);
   if (m_bFailed) {
     ::unlink(m_strTempPath.c_str());

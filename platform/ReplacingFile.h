@@ -9,11 +9,16 @@
 // The new file takes the earlier file's mode (and owner, where the process may), so a replaced
 // file stays as private as it was; a file made new gets the mode Open is given (less the umask).
 //
+// A symbolic link under the name is never followed: the new file takes the link's place, and the
+// file the link points to stays as it was. (A link another account planted in a shared folder
+// would otherwise have the program write wherever it points.)
+//
 // The new file is named from the file's own name, ".<name>.part" beside it (cut, with a digest of
 // the whole name, where that would be longer than a name may be), one name for every write to
 // that file, so a write killed midway leaves at most that one file, which the next write removes
 // and makes anew. While it is written the new file is locked, so two writes to one file cannot mix.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -28,9 +33,9 @@ class CReplacingFile {
   CReplacingFile(const CReplacingFile&) = delete;
   CReplacingFile& operator=(const CReplacingFile&) = delete;
 
-  // Starts a new file for path (a link is followed to the file it names); false when it cannot
-  // be made, or when path names something other than a regular file, or a file the user may not
-  // write. ErrorText then says why.
+  // Starts a new file for path (to take the place of a link under that name, never of the file
+  // the link names); false when it cannot be made, or when path names something other than a
+  // regular file or a link, or a file the user may not write. ErrorText then says why.
   bool Open(const std::string& path, mode_t newFileMode = 0666);
   bool IsOpen() const { return m_pStream != nullptr; }
   // The new file's stream, for a writer that formats, buffers or seeks in it itself (and checks
@@ -44,7 +49,8 @@ class CReplacingFile {
   // The new file takes the place of path. False when no file was open, or a write, the flush, the
   // close or the replacement failed (path then stays as it was, and the new file is removed).
   bool Commit() { return CommitAs(m_strTarget); }
-  // The same under another name (in the folder of path, whose name the new file was named from).
+  // The same under another name (in the folder of path, whose name the new file was named from),
+  // which is looked at as Open looks at path.
   bool CommitAs(const std::string& path);
   // The write ends unfinished: the new file goes, path stays as it was.
   void Discard();
@@ -57,6 +63,10 @@ class CReplacingFile {
   const std::string& TemporaryPath() const { return m_strTempPath; }
 
  private:
+  // Whether what stands under path may be replaced (nothing, a link, or a regular file the user
+  // may write); false with the reason kept when not. exists: a regular file, whose mode and owner
+  // earlier then holds.
+  bool CheckReplaceable(const std::string& path, struct stat& earlier, bool& exists);
   // The write failed: error, an errno value, or text says why.
   bool Fail(int error);
   bool Fail(int error, std::string text);

@@ -4,7 +4,8 @@
 // loaders, whose images are read line by line, 128 MiB of nothing but line feeds), each through the
 // tool's own dialog in the program's main frame; and every place that writes beside its input,
 // given a log whose name takes nearly all of a file name's 255 bytes. Each is refused (or told
-// for what it is) in the tool's words and the system's, the window's thread reads no more of a
+// for what it is) in the tool's words and the system's (whole where a loader shows it in a control
+// of its own, and before any load begins for it), the window's thread reads no more of a
 // large file than it needs to decide, comes back and goes on taking events, and the program still
 // closes. Each tool runs as a case of its own, each input as a row of its own, so that one tool or
 // input that fails hides none of the others.
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <cctype>
@@ -26,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,7 +39,6 @@
 #include "app/TerminalWnd.h"
 #include "app/ZelviorApp.h"
 #include "dialogs/ConfigureAlm1BDlg.h"
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureRinexConvDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
@@ -49,10 +48,12 @@
 #include "loaders/ConfigureLoadGeoid99.h"
 #include "shell/ShellIds.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/FrameTools.h"
 #include "tests/common/FilePermissions.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/TextShown.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
 #include "toolkit/Controls.h"
@@ -224,14 +225,8 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
 
   // Connects the port dialog to the simulated receiver on a pseudo-terminal.
   void Connect() {
-    using PortDlg = CConfigureCOMPortDlg;
     sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-    PortDlg& port = *frame->GetDockBarTools().GetPortDialog();
-    port.GetDlgItemAs<CButton>(PortDlg::IDC_RADIO_COM)->Click();
-    port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim->DevicePath()));
-    port.SetBaudRate(115200);
-    port.GetDlgItemAs<CButton>(PortDlg::IDC_BTN_CONNECT)->Click();
-    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the receiver never answered the port dialog";
+    ConnectThroughPortDialog(*frame, *sim);
   }
 
   // The text of the box shown since count boxes were, after the window's thread had the chance to
@@ -243,11 +238,16 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     return boxes.Last().text;
   }
 
+  // The text a control of the dialog tells, which it must show whole to be read.
+  static std::string ShownIn(CWnd& dialog, UINT id) {
+    CWnd* control = dialog.GetDlgItem(id);
+    EXPECT_EQ(TextHiddenIn(control ? control->GetWidget() : nullptr), "") << "control " << id << " of a refusal";
+    return control ? control->GetWindowText().toStdString() : std::string();
+  }
+
   template <typename Dialog>
   Dialog& Tool(int id) {
-    auto* dialog = dynamic_cast<Dialog*>(frame->FindToolDialog(id));
-    EXPECT_NE(dialog, nullptr);
-    return *dialog;
+    return FrameTool<Dialog>(*frame, id);
   }
   CReceiverOptionsPaneFileUpload& UploadPane() {
     return dynamic_cast<CNewMessageViewReceiverOptions&>(*frame->FindView(IDS_VIEW_RECEIVER_OPTIONS)).GetFileUploadPane();
@@ -257,6 +257,17 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     CReceiverOptionsPaneFileUpload& pane = UploadPane();
     pane.GetDlgItemAs<CButton>(choice)->Click();
     pane.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
+  }
+  // Runs a command that gives a loader a file it cannot load. The file is refused before any load
+  // or identification of the receiver begins for it (a load's dialog may open only to say so at
+  // once): a window of the loader's that opens before a refusal was told fails the case then, and
+  // is answered at once rather than left open until the tests' guard ends it.
+  void GiveToLoader(const std::function<void()>& command) {
+    const std::size_t count = boxes.Count();
+    RunAnsweringModals(command, [&](QWidget* opened) {
+      if (boxes.Count() == count)
+        ADD_FAILURE() << "\"" << opened->windowTitle().toStdString() << "\" opened for a file that cannot be loaded";
+    });
   }
 
   static inline TempDir* s_pLarge = nullptr;
@@ -361,14 +372,14 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     }
     const std::size_t count = boxes.Count();
     dialog.SetDlgItemText(CConfigureLoadFirmwareDlg::IDC_EDIT_FILE, QString::fromStdString(path));
-    dialog.SendMessage(WM_COMMAND, CConfigureLoadFirmwareDlg::IDC_BTN_LOAD, 0);
+    GiveToLoader([&] { dialog.SendMessage(WM_COMMAND, CConfigureLoadFirmwareDlg::IDC_BTN_LOAD, 0); });
     return BoxSince(count);
   }
 
   std::string UnifiedFile(const std::string& path) {
     const std::size_t count = boxes.Count();
     UploadPane().SetDlgItemText(CReceiverOptionsPaneFileUpload::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
-    Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_UNIFIED_FILE_LOADER);
+    GiveToLoader([&] { Upload(CReceiverOptionsPaneFileUpload::IDC_RADIO_UNIFIED_FILE_LOADER); });
     return BoxSince(count);
   }
 
@@ -380,7 +391,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
     // The map is read as its name is typed; what it is shows on the status line.
     const std::string box = BoxSince(count);
-    return box.empty() ? dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS).toStdString() : box;
+    return box.empty() ? ShownIn(dialog, CConfigureLoadGeoid99::IDC_EDIT_STATUS) : box;
   }
 };
 

@@ -248,13 +248,18 @@ TEST_F(AlmanacDlgTest, SaveAsksBeforeOverwritingAndReportsAFailedWrite) {
 }
 
 // What cannot be replaced by a file (a pipe nobody reads, a device, a folder) is refused at once:
-// the user is not asked to overwrite it, and nothing is asked of the receiver.
+// the user is not asked to overwrite it, and nothing is asked of the receiver. A link, to a device
+// or anything else, is not followed: the user is asked, as for a file, whether it may be replaced.
 TEST_F(AlmanacDlgTest, SaveRefusesWhatIsNoRegularFileBeforeAsking) {
   const std::string pipe = tempDir.File("pipe.dat").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string link = tempDir.File("full.dat").string();
   std::filesystem::create_symlink("/dev/full", link);
-  for (const std::string& target : {pipe, link, tempDir.Path().string()}) {
+  boxes.Answer(IDNO);
+  Press(AlmanacDlg::IDC_BTN_SAVE, link);
+  EXPECT_EQ(boxes.Last().text, "File already exists. Do you want to overwrite it?");
+  EXPECT_EQ(dialog->GetState(), ALM_IDLE);
+  for (const std::string& target : {pipe, tempDir.Path().string()}) {
     SCOPED_TRACE(target);
     boxes.Clear();
     Press(AlmanacDlg::IDC_BTN_SAVE, target);

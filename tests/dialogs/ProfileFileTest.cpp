@@ -206,15 +206,16 @@ TEST(ProfileWriter, TheEarlierFileStaysUntilTheNewOneIsComplete) {
     EXPECT_FALSE(writer.Close());
   }
   EXPECT_EQ(TempDir::ReadFile(path), "[OLD]1\n");
-  // A link is followed: the file it names is replaced, the link stays.
+  // A link is not followed: the new file takes the link's place, the file it named stays.
   const auto link = temp.File("link.tpt");
   std::filesystem::create_symlink(path, link);
   CProfileFileWriter writer;
   ASSERT_TRUE(writer.Open(link.string()));
   EXPECT_TRUE(writer.WriteLine("[NEW]2\r\n", false));
   EXPECT_TRUE(writer.Close());
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(TempDir::ReadFile(path), "[NEW]2\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(TempDir::ReadFile(link), "[NEW]2\n");
+  EXPECT_EQ(TempDir::ReadFile(path), "[OLD]1\n");
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());

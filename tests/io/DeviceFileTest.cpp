@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -349,6 +350,29 @@ TEST_F(DeviceFileTest, AFileThatCannotBeOpenedIsAnError) {
   ASSERT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
   EXPECT_EQ(device->Open(), VEVIRO_ERROR);
   EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
+}
+
+// A log is never written through a link under its name, made anew or appended to: the open fails
+// with the system's reason for a link not followed, and what the link names stays as it was.
+TEST_F(DeviceFileTest, ALogIsNeverWrittenThroughALink) {
+  TempDir elsewhere;
+  const auto victim = elsewhere.WriteFile("victim", "victim");
+  for (const auto& target : {victim, elsewhere.File("missing")}) {
+    for (const char* access : {"w", "a"}) {
+      SCOPED_TRACE(target.string() + ", access " + access);
+      const auto link = tempDir.File("log.dat");
+      std::filesystem::remove(link);
+      std::filesystem::create_symlink(target, link);
+      auto device = Started();
+      const std::string settings = link.string() + ",0," + access + ",b,KIVO,0";
+      ASSERT_EQ(device->Configure(settings.c_str(), false), VEVIRO_CONFIGURED);
+      EXPECT_EQ(device->Open(), VEVIRO_ERROR);
+      EXPECT_EQ(device->GetWriteError(), ELOOP);
+      EXPECT_EQ(device->Write(Packet("[A]\r\n"), nullptr), VEVIRO_CLOSED);
+    }
+  }
+  EXPECT_EQ(TempDir::ReadFile(victim), "victim");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File("missing")));
 }
 
 TEST_F(DeviceFileTest, DestructionStopsAThreadHeldByPauseOrDelay) {

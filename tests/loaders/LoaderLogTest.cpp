@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -55,17 +56,22 @@ TEST(LoaderLog, FileCopyMovesTraceLinesOutOfTheWindow) {
 }
 
 // A debug file that cannot be opened, a pipe nobody reads among them (whose open would wait for a
-// reader), is said once with its reason, and the load goes on with the window alone.
+// reader), is said once with its reason, and the load goes on with the window alone. A link under
+// its name is not written through: what it names stays as it was.
 TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
   TempDir folder;
   const std::string pipe = folder.File("debug.pipe").string();
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto victim = folder.WriteFile("victim", "victim");
+  const std::string link = folder.File("debug.txt").string();
+  std::filesystem::create_symlink(victim, link);
   const struct {
     std::string path;
     std::string reason;
   } cases[] = {
       {"/nonexistent-folder/debug.txt", "/nonexistent-folder/debug.txt: No such file or directory."},
       {pipe, pipe + " is not a regular file."},
+      {link, link + " is a symbolic link, which the program does not write through."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -84,6 +90,7 @@ TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
     EXPECT_EQ(f.window[2], f.Time() + "b\r\n");
     EXPECT_FALSE(f.log.Switches().bDebugToFile);
   }
+  EXPECT_EQ(TempDir::ReadFile(victim), "victim");
 }
 
 TEST(LoaderLog, BootLoaderErrorTexts) {

@@ -37,13 +37,64 @@ TEST(RegularFile, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(bytes, "");
     for (const bool append : {false, true}) {
       const OpenedFile written = OpenRegularFileToWrite(path, append);
-      EXPECT_TRUE(written.notRegular);
+      // A link is not followed to be written (below).
+      EXPECT_TRUE(path == zero ? written.link : written.notRegular);
       EXPECT_EQ(written.file, nullptr);
     }
     if (watch) {
       ASSERT_FALSE(watch->LetGo()) << "an open waited for the pipe's other end";
     }
   }
+}
+
+// A file to write is never reached through a link under its name, whatever the link names, also
+// when the link takes the name between the look at it and the open: the write is refused and
+// says why, and what the link names stays as it was. A link is still read through.
+TEST(RegularFile, AFileToWriteIsNeverReachedThroughALink) {
+  TempDir elsewhere;
+  const auto victim = elsewhere.WriteFile("victim", "victim");
+  TempDir folder;
+  const std::string path = folder.File("log").string();
+  struct HookRemover {
+    ~HookRemover() { SetRegularFileOpenHookForTesting(nullptr); }
+  } remover;
+  const struct {
+    const char* what;
+    std::filesystem::path target;
+    bool afterTheLook;
+  } links[] = {
+      {"a file", victim, false},
+      {"a name that holds nothing", elsewhere.File("missing"), false},
+      {"a file, linked after the look", victim, true},
+  };
+  for (const auto& link : links) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(std::string(link.what) + (append ? ", appended to" : ", made anew"));
+      std::filesystem::remove(path);
+      if (link.afterTheLook) {
+        folder.WriteFile("log", "");
+        SetRegularFileOpenHookForTesting([&](const std::string&) {
+          std::filesystem::remove(path);
+          std::filesystem::create_symlink(link.target, path);
+        });
+      } else {
+        std::filesystem::create_symlink(link.target, path);
+      }
+      const OpenedFile written = OpenRegularFileToWrite(path, append);
+      SetRegularFileOpenHookForTesting(nullptr);
+      EXPECT_TRUE(written.link);
+      EXPECT_TRUE(written.Failed());
+      EXPECT_EQ(written.file, nullptr);
+      EXPECT_EQ(CannotOpenText(path, written), path + " is a symbolic link, which the program does not write through.");
+      EXPECT_EQ(CannotOpenReason(written), "it is a symbolic link, which the program does not write through");
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+    }
+  }
+  EXPECT_EQ(TempDir::ReadFile(victim), "victim");
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File("missing")));
+  std::string bytes;
+  EXPECT_FALSE(ReadRegularFile(path, 100, bytes).Failed());
+  EXPECT_EQ(bytes, "victim");
 }
 
 // A regular file is read whole, but never more than one byte past the bound; one made for

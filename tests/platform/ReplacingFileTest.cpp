@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,11 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/Time.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/FilePermissions.h"
 #include "tests/common/TempDir.h"
 
 namespace {
+
+// The process's umask, read without changing it (which another thread could meet meanwhile).
+mode_t CurrentUmask() {
+  std::istringstream status(TempDir::ReadFile("/proc/self/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  ADD_FAILURE() << "/proc/self/status tells no umask";
+  return 022;
+}
 
 // The new file is named from the file's own name and is never longer than a name may be, however
 // long that is: cut between characters, and two long names cut alike still differ.
@@ -65,6 +77,95 @@ TEST(ReplacingFile, AReadOnlyFileIsRefusedAndStays) {
   EXPECT_FALSE(file.Commit());
   EXPECT_EQ(TempDir::ReadFile(path), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A link under the name is never followed, whatever it names and whoever planted it (root plants
+// it as another account would, in a folder every account may write in, as /tmp is): the new file
+// takes the link's place, made as a new file is made, and what the link names stays as it was. A
+// write given up leaves the link.
+TEST(ReplacingFile, ALinkUnderTheNameGivesWayAndWhatItNamesStays) {
+  TempDir elsewhere;
+  const auto victim = elsewhere.WriteFile("victim", "victim");
+  ASSERT_EQ(::chmod(victim.c_str(), 0640), 0);
+  TempDir shared;
+  ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+  const struct {
+    const char* what;
+    std::filesystem::path target;
+  } links[] = {
+      {"a file", victim},
+      {"a name that holds nothing", elsewhere.File("missing")},
+      {"a folder", elsewhere.Path()},
+      {"a device", "/dev/null"},
+  };
+  const auto name = shared.File("table.txt");
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.what);
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink(link.target, name);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::lchown(name.c_str(), 65534, 65534), 0);
+    }
+    {
+      CReplacingFile givenUp;
+      ASSERT_TRUE(givenUp.Open(name.string(), 0600)) << givenUp.ErrorText();
+      EXPECT_TRUE(givenUp.Write("new", 3));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(name)) << "a write given up took the link's place";
+    CReplacingFile file;
+    ASSERT_TRUE(file.Open(name.string(), 0600)) << file.ErrorText();
+    EXPECT_TRUE(file.Write("new", 3));
+    ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    EXPECT_FALSE(std::filesystem::is_symlink(name));
+    EXPECT_EQ(TempDir::ReadFile(name), "new");
+    struct stat made {};
+    ASSERT_EQ(::stat(name.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0600u & ~CurrentUmask());
+    EXPECT_EQ(made.st_uid, ::geteuid());
+  }
+  EXPECT_EQ(TempDir::ReadFile(victim), "victim");
+  struct stat kept {};
+  ASSERT_EQ(::stat(victim.c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_mode & 07777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere.Path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A file named only as it is committed (under another name than it was opened for) meets the
+// same rule there: a link under that name gives way, and what no file may replace (a pipe, a
+// folder) refuses the commit, the new file removed.
+TEST(ReplacingFile, TheNameGivenAtTheCommitIsLookedAtAsTheFirst) {
+  TempDir elsewhere;
+  const auto victim = elsewhere.WriteFile("victim", "victim");
+  TempDir folder;
+  const auto link = folder.File("final.obs");
+  std::filesystem::create_symlink(victim, link);
+  const auto pipe = folder.File("pipe.obs");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.File("sub.obs"));
+  const struct {
+    std::filesystem::path name;
+    bool committed;
+    std::string error;
+  } cases[] = {
+      {link, true, ""},
+      {pipe, false, "it is not a regular file"},
+      {folder.File("sub.obs"), false, SystemErrorText(EISDIR)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CReplacingFile file;
+    ASSERT_TRUE(file.Open(folder.File("first.obs").string())) << file.ErrorText();
+    EXPECT_TRUE(file.Write("new", 3));
+    EXPECT_EQ(file.CommitAs(c.name.string()), c.committed);
+    EXPECT_EQ(file.ErrorText(), c.error);
+    EXPECT_FALSE(std::filesystem::exists(folder.File(ReplacingFileTemporaryName("first.obs"))));
+  }
+  EXPECT_EQ(TempDir::ReadFile(link), "new");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(TempDir::ReadFile(victim), "victim");
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.File("sub.obs")));
 }
 
 // A power cut after a Save leaves the earlier file or the new one, whole: the new file's bytes

@@ -23,6 +23,7 @@
 #include "loaders/ConfigureLoadProgressDlg.h"
 #include "loaders/protocol/BootLoaderFrame.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/TextShown.h"
 #include "tests/loaders/LoaderTestSupport.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/simreceiver/SimBootLoader.h"
@@ -575,6 +576,10 @@ TEST_F(FirmwareDialogTest, AReceiverThatRefusesThePingsEndsTheLoadWithItsAnswer)
     if (pingStatus.isEmpty() && progress.GetLoader().State() == SingleWaitPingBootloadB) pingStatus = progress.GetStatusText();
     if (!cancelled && progress.GetLogText().contains("Error: ")) {
       cancelled = true;
+      // The status line says it too, from its first word, its end within reach.
+      EXPECT_TRUE(progress.GetStatusText().startsWith("Error: The receiver refused the boot loader's ping"))
+          << progress.GetStatusText().toStdString();
+      EXPECT_EQ(TextHiddenIn(progress.GetDlgItem(CLoaderProgressDlg::IDC_STATUS)->GetWidget()), "");
       ended = progress.GetWidget()->grab().toImage();
       m_log = progress.GetLogText();
       progress.SendCommand(CLoaderProgressDlg::IDC_CANCEL);
@@ -585,7 +590,7 @@ TEST_F(FirmwareDialogTest, AReceiverThatRefusesThePingsEndsTheLoadWithItsAnswer)
   EXPECT_TRUE(m_log.contains("Error: The receiver refused the boot loader's ping 20 times; it answered: [??]BOOTLOAD"))
       << m_log.toStdString();
   EXPECT_EQ(pingStatus, "Waiting for the boot loader BOOT1 to answer...");
-  // The whole error is in sight: the log wraps its lines rather than cut them.
+  // The whole error is in sight: the log and the status wrap their lines rather than cut them.
   SaveProgressScreenshot(ended, "firmware_refused.png");
 }
 

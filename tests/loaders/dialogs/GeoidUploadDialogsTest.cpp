@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "io/TVXVeviROConfigurator.h"
@@ -19,6 +20,7 @@
 #include "loaders/ConfigureLoadGeoid99.h"
 #include "loaders/protocol/GeoidTable.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/TextShown.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/simreceiver/SimBulkLoad.h"
 #include "tests/toolkit/QtPump.h"
@@ -277,8 +279,13 @@ TEST_F(GeoidDialogTest, NoUploadStartsWhileALogPlaysBack) {
   EXPECT_EQ(m_boxes.Boxes()[1].caption, "Not Ready");
 }
 
+// Each refusal is shown whole, from its first word, its end within reach: under a long folder
+// name it runs over several lines.
 TEST_F(GeoidDialogTest, BadHeightMapFilesAreRefusedWithTheirReasons) {
   CConfigureLoadGeoid99 dialog(nullptr);
+  dialog.ShowWindow(SW_SHOW);
+  const std::string folder = std::string(120, 'f') + "/";
+  std::filesystem::create_directory(m_temp.File(folder));
   const auto start = [&] { return dialog.GetDlgItem(CConfigureLoadGeoid99::IDC_BTN_START_LOADING)->IsWindowEnabled(); };
   const std::string good = WriteFile("good.bin", HeightMapFile({}, Heights(100)));
   MapHeader kind2;
@@ -323,11 +330,14 @@ TEST_F(GeoidDialogTest, BadHeightMapFilesAreRefusedWithTheirReasons) {
   for (const Case& c : cases) {
     dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(good));
     ASSERT_TRUE(start());
-    const std::string path = WriteFile(c.name, c.bytes);
+    const std::string path = WriteFile(folder + c.name, c.bytes);
     dialog.SetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_FILE_NAME, QString::fromStdString(path));
     std::string status = c.status;
     if (const std::size_t file = status.find("<file>"); file != std::string::npos) status.replace(file, 6, path);
     EXPECT_EQ(dialog.GetDlgItemText(CConfigureLoadGeoid99::IDC_EDIT_STATUS).toStdString(), status) << c.name;
+    if (!status.empty()) {
+      EXPECT_EQ(TextHiddenIn(dialog.GetDlgItem(CConfigureLoadGeoid99::IDC_EDIT_STATUS)->GetWidget()), "") << c.name;
+    }
     EXPECT_EQ(start(), c.status.empty()) << c.name;
     EXPECT_EQ(dialog.GetHeightMap() != nullptr, c.status.empty()) << c.name;
   }

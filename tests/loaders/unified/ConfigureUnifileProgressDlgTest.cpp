@@ -7,11 +7,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QStyle>
 #include <QWidget>
 
 #include <set>
@@ -20,6 +18,7 @@
 #include "shell/MainFrameServices.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/protocol/BootLoaderFrame.h"
+#include "tests/common/TextShown.h"
 #include "tests/loaders/dialogs/LoaderDialogFixture.h"
 #include "tests/loaders/unified/UnifiedDialogFixture.h"
 #include "tests/toolkit/QtPump.h"
@@ -60,11 +59,8 @@ void ExpectLooksWhole(ProgressDlg& dialog, const QImage& image) {
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 8u);
   EXPECT_THAT(ClippedCaptions(dialog.GetWidget()), ::testing::IsEmpty());
-  const auto* status = qobject_cast<QLineEdit*>(dialog.GetDlgItem(ProgressDlg::IDC_STATUS)->GetWidget());
-  ASSERT_NE(status, nullptr);
-  // The line edit keeps its frame and a margin of two pixels on each side of the text.
-  const int room = status->contentsRect().width() - 2 * status->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4;
-  EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), room) << status->text().toStdString();
+  EXPECT_EQ(TextHiddenIn(dialog.GetDlgItem(ProgressDlg::IDC_STATUS)->GetWidget()), "")
+      << dialog.GetDlgItemText(ProgressDlg::IDC_STATUS).toStdString();
   const auto* trace = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(ProgressDlg::IDC_LOG)->GetWidget());
   ASSERT_NE(trace, nullptr);
   EXPECT_EQ(trace->horizontalScrollBar()->maximum(), 0);
