@@ -170,7 +170,7 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
   }
   if (bReceive && nType == DEVICE_TYPE_FILE) {
     // A playback waits for delivery instead of piling its file up in memory, and none of its
-    // copies is refused.
+    // packets is dropped.
     device->SetReceiveCallback(&CTVXVeviRO::OnPlaybackPackets);
     device->SetReceiveRoom(&g_receiveRoom);
   } else if (bReceive) {
