@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -168,6 +169,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Each clock tick, and at once when the receiver is heard after a silence: whether the connected
   // receiver link still brings receiver messages, and whether each view's still come.
   void WatchReceiverLink();
+  void ShowDroppedBytes(std::uint64_t dropped);
   // The views, the information panel and the status bar's receiver panes show the reason in
   // place of the receiver's values.
   void ShowNoLiveData(const QString& reason);
@@ -193,9 +195,12 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // While logging: the gap a lost receiver link left in the file being written (seconds; -1 for
   // none). The link watch keeps when the link went and came back.
   int m_nLogGapSeconds = -1;
-  // The seconds of silence shown (0 while receiver messages come) and the control-port pane's
-  // text before them.
+  // The seconds of silence shown (0 while receiver messages come), the bytes of the link dropped
+  // on their way to the views that are shown (counted from the live drops' total when it
+  // connected), and the control-port pane's text before either.
   int m_nSilentSeconds = 0;
+  std::uint64_t m_nDroppedShown = 0;
+  std::uint64_t m_nDroppedBefore = 0;
   QString m_strConnectedText;
   // A playback is shown in the control-port pane, whose text before it was this.
   bool m_bPlaybackShown = false;

@@ -57,11 +57,14 @@ void CMainFrame::UpdateLogFilePane() {
 }
 
 void CMainFrame::SetConnectedPort(const std::string& port) {
-  // The port dialog has written the pane's new text: the silence's warning colours go with the old.
-  if (m_nSilentSeconds > 0) {
+  // The port dialog has written the pane's new text: the warning colours of the old link's silence
+  // or drops go with the old. What a new link drops is counted from now on.
+  if (m_nSilentSeconds > 0 || m_nDroppedShown > 0) {
     SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{GetStatusPaneText(ID_INDICATOR_CONTROL_PORT).toStdString()});
   }
   m_nSilentSeconds = 0;
+  m_nDroppedShown = 0;
+  m_nDroppedBefore = CTVXVeviRO::GetLiveDrops().nBytes;
   if (port.empty()) {
     SetWindowText(m_strTitle);
     // A log that goes on without its link stands still: the log pane says so until it is back.
@@ -91,8 +94,10 @@ void CMainFrame::WatchReceiverLink() {
   if (!m_bPortActive || !watch.IsWatching()) return;
   const auto silent = static_cast<int>(watch.QuietMs() / 1000);
   if (silent < SILENCE_NOTICE_SECONDS) {
-    // Heard again: the pane is the connected link's once more; the views fill with the next packets.
-    if (m_nSilentSeconds > 0) SetPaneLook(ID_INDICATOR_CONTROL_PORT, StatusPaneLook{m_strConnectedText.toStdString()});
+    // Heard again: the pane is the connected link's once more, with what it dropped; the views fill
+    // with the next packets.
+    const std::uint64_t dropped = CTVXVeviRO::GetLiveDrops().nBytes - m_nDroppedBefore;
+    if (m_nSilentSeconds > 0 || dropped != m_nDroppedShown) ShowDroppedBytes(dropped);
     m_nSilentSeconds = 0;
     ReceiverHeard();
     // Messages come, but each view's and the panel's own may have stopped.
@@ -102,15 +107,23 @@ void CMainFrame::WatchReceiverLink() {
   }
   if (silent == m_nSilentSeconds) return;
   if (m_nSilentSeconds == 0) {
-    m_strConnectedText = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
+    if (m_nDroppedShown == 0) m_strConnectedText = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
     ShowNoLiveData(STALE_TEXT);
     // The next receiver message ends the silence at once, not at the next tick.
     watch.WakeOnNextMessage(GetSafeHwnd(), WM_FRAME_RECEIVER_HEARD);
   }
   m_nSilentSeconds = silent;
   // Bytes that form no message on a serial line are most likely a receiver at another rate.
-  const bool noise = watch.HeardNoise() && IsReceiverOnSerialPort();
-  SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent, noise));
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent,
+                                                            watch.HeardNoise(), IsReceiverOnSerialPort()));
+}
+
+// The connected link's own text, with the bytes of it the receive road dropped (none: as it was).
+void CMainFrame::ShowDroppedBytes(std::uint64_t dropped) {
+  if (m_nSilentSeconds == 0 && m_nDroppedShown == 0) m_strConnectedText = GetStatusPaneText(ID_INDICATOR_CONTROL_PORT);
+  m_nDroppedShown = dropped;
+  const std::string connected = m_strConnectedText.toStdString();
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT, dropped > 0 ? DroppedLinkPaneLook(connected, dropped) : StatusPaneLook{connected});
 }
 
 // The status bar's panes of the receiver (its batteries) go with the views' values; what the views

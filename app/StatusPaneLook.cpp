@@ -46,11 +46,17 @@ StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds) {
   return look;
 }
 
-StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise) {
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise, bool serial) {
   const std::string span = std::to_string(seconds) + " s";
   if (!noise) return {connected + ": No data from the receiver for " + span, kBlack, kOrange};
-  return {connected + ": No receiver message for " + span +
-              " (bytes come but form none: is the baud rate wrong? Auto Baud finds it)",
+  return {connected + ": No receiver message for " + span + " (bytes come but form none" +
+              (serial ? ": is the baud rate wrong? Auto Baud finds it)" : ")"),
+          kBlack, kOrange};
+}
+
+StatusPaneLook DroppedLinkPaneLook(const std::string& connected, std::uint64_t bytes) {
+  return {connected + ": " + std::to_string(bytes) +
+              " bytes from the receiver dropped (more came than the console can take)",
           kBlack, kOrange};
 }
 

@@ -32,8 +32,12 @@ StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds);
 
 // The control-port pane of a connected link that has brought no receiver message for that many
 // seconds: the connected text and the silence, as a warning. With noise (bytes came that formed no
-// message) it says so, and that the rate may be wrong and Auto Baud finds it.
-StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise = false);
+// message) it says so, and on a serial line that the rate may be wrong and Auto Baud finds it.
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise = false, bool serial = true);
+
+// The control-port pane of a connected link that brought more than the console could take: the
+// connected text and the bytes dropped on their way to the views, as a warning.
+StatusPaneLook DroppedLinkPaneLook(const std::string& connected, std::uint64_t bytes);
 
 // The control-port pane while a playback is shown: its file, and that it is paused, as a warning.
 StatusPaneLook PlaybackPaneLook(const std::string& path, bool paused);

@@ -5,8 +5,8 @@
 // before the playback opened and after it closed, and the copies delivered and refused.
 //
 // A playback has no receiver to keep up with, so what it may hold is bounded whatever the log and
-// the delay: the receive queue (VEVIRO_PLAYBACK_QUEUE_BYTES, twice over while the dispatch thread
-// delivers what it took) and the window queue (VEVIRO_PLAYBACK_WINDOW_COPIES copies of at most
+// the delay: the receive queue (VEVIRO_RECEIVE_QUEUE_BYTES, twice over while the dispatch thread
+// delivers what it took) and the window queue (VEVIRO_WINDOW_COPIES copies of at most
 // 2 KB). The program checks each case against a fixed bound on the peak above the start,
 // kPeakBoundMb, and that nothing was refused and every byte reached every window.
 //

@@ -694,7 +694,8 @@ void CConfigureCOMPortDlg::WatchLink() {
   if (m_nEthernetHandle < 0 || !m_probe.IsConnected() || !IsUdpLink()) return;
   CLinkWatch& watch = manager->GetLinkWatch();
   watch.Update(StateClockMs());
-  if (watch.QuietMs() >= UDP_SILENCE_LIMIT_MS) m_probe.OnEthernetSilent(static_cast<int>(UDP_SILENCE_LIMIT_MS / 1000));
+  if (watch.QuietMs() >= UDP_SILENCE_LIMIT_MS)
+    m_probe.OnEthernetSilent(static_cast<int>(UDP_SILENCE_LIMIT_MS / 1000), watch.HeardNoise());
 }
 
 bool CConfigureCOMPortDlg::IsUdpLink() const {

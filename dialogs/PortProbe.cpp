@@ -471,9 +471,11 @@ void CPortProbe::EndEthernet(std::initializer_list<const char*> tags) {
 
 void CPortProbe::OnEthernetLinkLost(int error) { LoseEthernet(LinkLossReason(error)); }
 
-void CPortProbe::OnEthernetSilent(int seconds) {
+void CPortProbe::OnEthernetSilent(int seconds, bool noise) {
   if (m_nEthernetState != ETHERNET_STATE_CONNECTED) return;
-  LoseEthernet("Nothing came from the receiver for " + std::to_string(seconds) + " s.");
+  const std::string span = std::to_string(seconds) + " s";
+  LoseEthernet(noise ? "No receiver message for " + span + " (bytes come but form none)."
+                     : "Nothing came from the receiver for " + span + ".");
 }
 
 void CPortProbe::LoseEthernet(const std::string& why) {

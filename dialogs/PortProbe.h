@@ -129,10 +129,10 @@ class CPortProbe {
   void OnSerialLinkLost(const std::string& why);
   // The Ethernet link ended under the dialog; error is the reason's errno, 0 for a close by the peer.
   void OnEthernetLinkLost(int error);
-  // Nothing came over the connected Ethernet link for that many seconds: a UDP link has no
-  // connection to lose, so a receiver that went away shows only as silence. The link ends as a
-  // lost one does.
-  void OnEthernetSilent(int seconds);
+  // No receiver message came over the connected Ethernet link for that many seconds: a UDP link
+  // has no connection to lose, so a receiver that went away shows only as silence. The link ends
+  // as a lost one does, and the reason says whether bytes came meanwhile that formed no message.
+  void OnEthernetSilent(int seconds, bool noise);
   // The frame's rate, by its index.
   void SetBaudIndex(int baudIndex) { m_nBaudIndex = baudIndex; }
 

@@ -1,8 +1,11 @@
 #include "io/TVXVeviRO.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 
 #include "io/LinkWatch.h"
@@ -24,21 +27,32 @@ namespace {
 // the queue neither copies nor allocates.
 struct SQueuedBatch {
   CTVXVeviROPacketBatch batch;
-  // A playback's: its copies wait for room in the windows' queues rather than being refused.
+  // A playback's: the dispatch thread counts its waits for the windows as a playback's.
   bool bLossless = false;
 };
 CTVXCriticalSection g_csPacketQueue;
 std::vector<SQueuedBatch> g_lstPacketQueue;
 std::vector<SQueuedBatch> g_lstSpareBatches;
-// The bytes of the packets in the queue, and the room a playback waits for while they reach the
-// bound. Guarded by the queue lock.
+// What the packets in the queue take (QueuedSize), and the room a playback waits for while they
+// reach the bound; what the list the dispatch thread delivers takes, and the most of both together.
+// Guarded by the queue lock.
 std::size_t g_nQueuedBytes = 0;
+std::size_t g_nDeliveringBytes = 0;
+std::size_t g_nPeakBytes = 0;
 CTVXVeviROReceiveRoom g_receiveRoom;
 // How often the dispatch thread waited for room in a window's queue for a playback's copies.
 std::atomic<std::uint64_t> g_nDeliveryWaits{0};
-// Set when a playback closed: once the dispatch thread is through with its packets and nothing
-// else waits, it frees the buffers it kept warm, so the heap returns to where it was before.
+// What live batches the queue had no room for lost on their way to the windows.
+std::atomic<std::uint64_t> g_nDroppedPackets{0};
+std::atomic<std::uint64_t> g_nDroppedBytes{0};
+// Set when a playback closed, or when a live batch was dropped (the moment kept, on the steady
+// clock): once the dispatch thread is through with what it holds and nothing else waits (for a
+// flood, once no batch was dropped for VEVIRO_FLOOD_SETTLE_MS), it frees the buffers it kept warm
+// and hands the free heap back, so memory returns to where it was before.
 std::atomic<bool> g_bReleaseBuffers{false};
+std::atomic<bool> g_bFlooded{false};
+std::atomic<std::int64_t> g_nLastDropMs{0};
+std::atomic<std::uint64_t> g_nReleases{0};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
 constexpr std::size_t MAX_GATHERED_POSTS = 256;
@@ -59,6 +73,14 @@ const CTVXVeviROCodec& Codec() {
   return codec;
 }
 
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Under the queue lock: what the road holds now may be the most it held.
+void NotePeak() { g_nPeakBytes = std::max(g_nPeakBytes, g_nQueuedBytes + g_nDeliveringBytes); }
+
 ThreadPriority DevicePriority(int nType) {
   return nType == DEVICE_TYPE_COM || nType == DEVICE_TYPE_POLLING ? ThreadPriority::AboveNormal
                                                                    : ThreadPriority::Normal;
@@ -75,6 +97,8 @@ CTVXVeviRO::CTVXVeviRO() {
   CTVXLock lock(&g_csPacketQueue, true);
   g_lstPacketQueue.clear();
   g_nQueuedBytes = 0;
+  g_nDeliveringBytes = 0;
+  g_nPeakBytes = 0;
   g_receiveRoom.SetFull(false);
   g_pVeviRO = this;
 }
@@ -107,6 +131,7 @@ CTVXVeviRO::~CTVXVeviRO() {
   std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
   std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
   g_nQueuedBytes = 0;
+  g_nDeliveringBytes = 0;
   g_receiveRoom.SetFull(false);
   g_pVeviRO = nullptr;
 }
@@ -145,7 +170,7 @@ CTVXVeviRO::DevicePtr CTVXVeviRO::CreateOpenDevice(int nType, const char* pszSet
   }
   if (bReceive && nType == DEVICE_TYPE_FILE) {
     // A playback waits for delivery instead of piling its file up in memory, and none of its
-    // copies is refused.
+    // packets is dropped.
     device->SetReceiveCallback(&CTVXVeviRO::OnPlaybackPackets);
     device->SetReceiveRoom(&g_receiveRoom);
   } else if (bReceive) {
@@ -478,6 +503,19 @@ void CTVXVeviRO::QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless) {
   if (g_pVeviRO == nullptr) {
     return;
   }
+  // The log has every packet, whether or not the windows get it: written here, before the queue,
+  // and in the order the devices hand their batches over.
+  g_pVeviRO->WriteToStreams(batch);
+  const std::size_t nSize = batch.QueuedSize();
+  if (!bLossless && !g_lstPacketQueue.empty() && g_nQueuedBytes + nSize > VEVIRO_RECEIVE_QUEUE_BYTES) {
+    // A live device brings more than the windows take: what has no room goes no further, counted.
+    g_nDroppedPackets += batch.Size();
+    g_nDroppedBytes += batch.ByteSize();
+    g_nLastDropMs = SteadyMs();
+    g_bFlooded = true;
+    batch.Clear();
+    return;
+  }
   if (g_lstSpareBatches.empty()) {
     g_lstPacketQueue.emplace_back();
   } else {
@@ -487,15 +525,47 @@ void CTVXVeviRO::QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless) {
   SQueuedBatch& queued = g_lstPacketQueue.back();
   queued.batch.Swap(batch);
   queued.bLossless = bLossless;
-  g_nQueuedBytes += queued.batch.ByteSize();
-  if (g_nQueuedBytes >= VEVIRO_PLAYBACK_QUEUE_BYTES) {
+  g_nQueuedBytes += nSize;
+  NotePeak();
+  if (g_nQueuedBytes >= VEVIRO_RECEIVE_QUEUE_BYTES) {
     g_receiveRoom.SetFull(true);
   }
   g_evPacket.SetEvent();
 }
 
+void CTVXVeviRO::WriteToStreams(const CTVXVeviROPacketBatch& batch) {
+  if (m_bRawForward) {
+    return;
+  }
+  CTVXLock lock(&m_csStreams, true);
+  if (m_lstStreams.empty()) {
+    return;
+  }
+  CTVXVeviROPacket packet;
+  for (std::size_t i = 0; i < batch.Size(); ++i) {
+    batch.CopyTo(i, packet);
+    for (const DevicePtr& stream : m_lstStreams) {
+      const int nRoute = stream->GetRouteHandle();
+      if (nRoute == -1 || nRoute == packet.GetSourceHandle()) {
+        stream->Write(packet, nullptr);
+      }
+    }
+  }
+}
+
 CTVXVeviRO::SPlaybackWaits CTVXVeviRO::GetPlaybackWaits() {
   return {g_receiveRoom.GetWaits(), g_nDeliveryWaits.load()};
+}
+
+CTVXVeviRO::SLiveDrops CTVXVeviRO::GetLiveDrops() { return {g_nDroppedPackets.load(), g_nDroppedBytes.load()}; }
+
+CTVXVeviRO::SReceiveHold CTVXVeviRO::GetReceiveHold() {
+  CTVXLock lock(&g_csPacketQueue, true);
+  std::size_t nKept = g_lstSpareBatches.capacity() * sizeof(SQueuedBatch);
+  for (const SQueuedBatch& spare : g_lstSpareBatches) {
+    nKept += spare.batch.HeldSize();
+  }
+  return {g_nQueuedBytes, g_nDeliveringBytes, g_nPeakBytes, nKept, g_nReleases.load()};
 }
 
 int CTVXVeviRO::OnRawBytes(int nRoute, const char* pBytes, std::uint32_t* pnCount) {
@@ -512,15 +582,6 @@ int CTVXVeviRO::GetThrottleLimit() { return m_throttle.GetLimit(); }
 
 void CTVXVeviRO::DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts) {
   if (m_pLinkWatch) m_pLinkWatch->Note(packet);
-  if (!m_bRawForward) {
-    CTVXLock lock(&m_csStreams, true);
-    for (const DevicePtr& stream : m_lstStreams) {
-      const int nRoute = stream->GetRouteHandle();
-      if (nRoute == -1 || nRoute == packet.GetSourceHandle()) {
-        stream->Write(packet, nullptr);
-      }
-    }
-  }
   DispatchPacket(packet, false, &posts);
   DispatchPacket(packet, true, &posts);
 }
@@ -530,11 +591,12 @@ void CTVXVeviRO::DispatchLoop() {
   std::vector<SQueuedBatch> local;
   CTVXVeviROPacket packet;
   for (;;) {
-    const int nWoken = WaitForMultipleEvents(events, -1);
+    // After a flood the wait also ends once it has settled, to free what the flood left warm.
+    const int nWoken = WaitForMultipleEvents(events, g_bFlooded ? VEVIRO_FLOOD_SETTLE_MS : -1);
     if (nWoken == 0) {
       break;
     }
-    if (nWoken != 1) {
+    if (nWoken != 1 && nWoken != WAIT_TIMEOUT) {
       CountError(VEVIRO_ERROR_DISPATCH_WAIT);
       continue;
     }
@@ -543,17 +605,19 @@ void CTVXVeviRO::DispatchLoop() {
       {
         CTVXLock lock(&g_csPacketQueue, true);
         local.swap(g_lstPacketQueue);
+        g_nDeliveringBytes = g_nQueuedBytes;
         g_nQueuedBytes = 0;
         g_receiveRoom.SetFull(false);
       }
       // A quit request ends delivery between packets; what is left is discarded. The copies for
       // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
-      // time, so a long batch does not keep the windows waiting); a playback's wait for room.
+      // time, so a long batch does not keep the windows waiting), each run once its windows'
+      // queues have room for it.
       CTVXVeviROPostBatch posts;
       for (const SQueuedBatch& queued : local) {
         const CTVXVeviROPacketBatch& batch = queued.batch;
-        posts.SetRoomLimit(queued.bLossless ? VEVIRO_PLAYBACK_WINDOW_COPIES : 0, [] { return g_evQuit.IsSet(); },
-                           &g_nDeliveryWaits);
+        posts.SetRoomLimit(VEVIRO_WINDOW_COPIES, [] { return g_evQuit.IsSet(); },
+                           queued.bLossless ? &g_nDeliveryWaits : nullptr);
         for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
           batch.CopyTo(i, packet);
           DeliverOne(packet, posts);
@@ -569,12 +633,18 @@ void CTVXVeviRO::DispatchLoop() {
     for (SQueuedBatch& queued : local) {
       queued.batch.Clear();
     }
+    bool bRelease = false;
     {
       CTVXLock lock(&g_csPacketQueue, true);
-      if (g_lstPacketQueue.empty() && g_bReleaseBuffers.exchange(false)) {
+      g_nDeliveringBytes = 0;
+      const bool bSettled = g_bFlooded && SteadyMs() - g_nLastDropMs >= VEVIRO_FLOOD_SETTLE_MS;
+      if (g_lstPacketQueue.empty() && (g_bReleaseBuffers || bSettled)) {
+        g_bReleaseBuffers = false;
+        if (bSettled) g_bFlooded = false;
         std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
         std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
         std::vector<SQueuedBatch>().swap(local);
+        bRelease = true;
       }
       while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
         g_lstSpareBatches.push_back(std::move(local.back()));
@@ -582,11 +652,18 @@ void CTVXVeviRO::DispatchLoop() {
       }
     }
     local.clear();
+    if (bRelease) {
+      // The allocator keeps what was freed for its next allocations, and a flood freed plenty: the
+      // free pages go back to the system.
+      malloc_trim(0);
+      ++g_nReleases;
+    }
   }
   {
     CTVXLock lock(&g_csPacketQueue, true);
     g_lstPacketQueue.clear();
     g_nQueuedBytes = 0;
+    g_nDeliveringBytes = 0;
     g_receiveRoom.SetFull(false);
   }
   g_evLoopEnded.SetEvent();

@@ -1,9 +1,9 @@
 #pragma once
 // The I/O core: one object per process, owned by the connection manager. It creates, configures,
 // opens, controls and destroys devices and log streams, hands out device handles, receives every
-// packet that any device completes, queues it, and runs the dispatch thread that writes each packet
-// to the log streams routed to its device and posts it to the subscribed windows. It also wraps
-// outgoing command texts into packets for a device's write operation.
+// packet that any device completes, writes it to the log streams routed to its device, queues it,
+// and runs the dispatch thread that posts it to the subscribed windows. It also wraps outgoing
+// command texts into packets for a device's write operation.
 //
 // The receive road, one packet from the wire to a window:
 //   1. A device thread reads (a serial read, a datagram, a 2048-byte chunk of a playback file) and
@@ -11,21 +11,27 @@
 //      the device's read lock from the feed to the last delivery of that read.
 //   2. The framer cuts the bytes into packets of at most 2048 bytes; the device takes all of a
 //      read's packets from it at once, stamps them with its handle and hands the batch to
-//      OnDevicePackets, which appends it to the receive queue under the queue lock (swapping its
+//      OnDevicePackets, which, under the queue lock, writes each packet to the log streams routed
+//      to its source (stream-table lock), then appends the batch to the receive queue (swapping its
 //      buffers with a spare batch, so nothing is copied) and signals the packet event once.
 //   3. The dispatch thread swaps the whole queue into its own list under the queue lock, then,
-//      holding no queue lock, per packet: notes it in the link watch (its own lock, alone), gives a
-//      copy to each log stream routed to its source (stream-table lock), delivers it by name, then
-//      to "ALL" (registry lock only while it copies the matching entries), posting a heap copy to
-//      each window.
+//      holding no queue lock, per packet: notes it in the link watch (its own lock, alone),
+//      delivers it by name, then to "ALL" (registry lock only while it copies the matching
+//      entries), posting a heap copy to each window once the window's thread queue has room within
+//      VEVIRO_WINDOW_COPIES.
 //   4. The window's thread (the GUI thread) handles WM_TVX_RX_PACKET and deletes the copy; a post
-//      that fails (a dead window, a full queue) frees the copy at once and is counted.
-//   A playback is paced by its file, not by a receiver, so it waits for delivery instead: its
-//   batches enter through OnPlaybackPackets, its reading thread waits while the receive queue holds
-//   VEVIRO_PLAYBACK_QUEUE_BYTES, and the dispatch thread posts its copies only once each window's
-//   thread queue has room within VEVIRO_PLAYBACK_WINDOW_COPIES. Nothing of it is refused and what it
-//   holds in memory does not depend on the file. A playback opened held (the connection manager
-//   opens it so) reads nothing until StartDevice, so its listeners can subscribe first.
+//      that fails (a dead window) frees the copy at once and is counted.
+//   What the road holds is bounded whatever a device brings: the receive queue holds about
+//   VEVIRO_RECEIVE_QUEUE_BYTES (the list the dispatch thread delivers as much again) and each
+//   window thread's queue VEVIRO_WINDOW_COPIES copies. A live device cannot be asked to wait: a
+//   batch it hands over while the queue has no room for it is dropped whole on its way to the
+//   windows, and counted (GetLiveDrops); the log streams have it all the same, since they are
+//   written before the queue. A playback is paced by its file, not by a receiver, so it waits for
+//   delivery instead: its batches enter through OnPlaybackPackets, its reading thread waits while
+//   the receive queue is full, and nothing of it is dropped. A playback opened held (the connection
+//   manager opens it so) reads nothing until StartDevice, so its listeners can subscribe first.
+//   Once a flood of dropped batches is over, or a playback has closed, the dispatch thread frees the
+//   buffers it kept warm and hands the free heap back to the system.
 //   Side road: the Ethernet device hands each datagram, before framing, to its raw hook
 //   (OnRawBytes), which writes it into the raw-forwarding log stream under the queue lock.
 //   Outgoing: the GUI thread's write finds the device under the device-table lock and writes
@@ -34,12 +40,15 @@
 // Invariants:
 //   - Every received byte leaves the framer in exactly one packet, in arrival order; a playback
 //     ends with what the framer still held, as raw bytes, then the 4-byte end packet "EOF\0".
+//   - A log stream records every packet of its route, in the order the devices handed them over,
+//     whether or not the windows get them.
 //   - A packet crosses threads only as a copy; whoever holds a copy owns it.
 //   - Handles are never reused, so a packet of a closed device matches no later subscription.
 //   - Devices and streams are created, closed and destroyed only on the manager's thread (the GUI
 //     thread); a write keeps its device alive through a shared reference.
-//   - The dispatch thread never takes the device-table lock, and waits for a window only for a
-//     playback's copies, a wait a quit request ends.
+//   - The dispatch thread never takes the device-table lock; it waits for room in a window's
+//     queue, a wait a quit request ends. No device thread waits for the dispatch thread but a
+//     playback's.
 //   - No lock is held while a thread is joined, nor while a device waits for its line or socket.
 //   - Connection-change notices are never dropped for a living listener: a refused post waits in
 //     the manager and is posted again.
@@ -48,7 +57,8 @@
 //   registry -> device table                      (subscribing on every open device)
 //   stream table -> device table -> device state  (hooking and unhooking a raw route)
 //   device read lock -> receive queue             (delivery from the serial and Ethernet threads)
-//   receive queue -> stream table                 (the raw hook writing into a log)
+//   receive queue -> stream table                 (a log stream written on the way to the queue,
+//                                                  and the raw hook writing into a log)
 //   stream table -> device state -> file lock     (a log stream writing a packet)
 //   device state -> device write lock             (the Ethernet socket made or closed under a send)
 //   Each framer's own lock is innermost: nothing is taken while it is held.
@@ -73,13 +83,17 @@
 inline constexpr int VEVIRO_ERROR_DISPATCH_EXCEPTION = 90;
 inline constexpr int VEVIRO_ERROR_DISPATCH_WAIT = 91;
 
-// A playback has no receiver to keep up with, so it waits for delivery rather than losing copies or
-// piling its file up in memory: its reading thread waits while the receive queue holds this many
-// bytes, and the dispatch thread posts its copies to a window only while that window's thread
-// queue holds fewer than this many messages (far below the queue's own bound, so that other posts
-// still find room). Live devices never wait: their copies to a full queue are refused and counted.
-inline constexpr std::size_t VEVIRO_PLAYBACK_QUEUE_BYTES = std::size_t{1} << 20;
-inline constexpr std::size_t VEVIRO_PLAYBACK_WINDOW_COPIES = 1024;
+// The bounds of the receive road. The receive queue takes a live device's batch only while it has
+// room for it within VEVIRO_RECEIVE_QUEUE_BYTES (the packets' bytes with their bookkeeping; an
+// empty queue takes any batch), and a playback's reading thread waits while the queue holds that
+// much. The dispatch thread posts its copies to a window only while that window's thread queue
+// holds fewer than VEVIRO_WINDOW_COPIES messages (far below the queue's own bound, so that other
+// posts still find room), waiting for the window otherwise.
+inline constexpr std::size_t VEVIRO_RECEIVE_QUEUE_BYTES = std::size_t{1} << 20;
+inline constexpr std::size_t VEVIRO_WINDOW_COPIES = 1024;
+// A flood is over once no batch was dropped for this long and the dispatch thread has caught up:
+// then it frees what it kept warm.
+inline constexpr int VEVIRO_FLOOD_SETTLE_MS = 500;
 
 // The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
 inline constexpr std::size_t VEVIRO_POSITION_TEXT_SIZE = 21;
@@ -139,11 +153,33 @@ class CTVXVeviRO {
   // With pPosts, copies for windows are gathered there to be posted together.
   bool DispatchPacket(const CTVXVeviROPacket& packet, bool bToAll, CTVXVeviROPostBatch* pPosts = nullptr);
 
-  // The receive callback of every device: queues the batch's packets (leaving the batch empty) and
-  // wakes the dispatch thread. A playback's batches come through OnPlaybackPackets, which marks
-  // their copies as never to be refused.
+  // The receive callback of every device: writes the batch's packets to the log streams routed to
+  // their source, then queues them (leaving the batch empty) and wakes the dispatch thread, or,
+  // when the queue has no room for them, drops them and counts them. A playback's batches come
+  // through OnPlaybackPackets and are always queued: its reading thread waits for room instead.
   static int OnDevicePackets(int nHandle, CTVXVeviROPacketBatch& batch);
   static int OnPlaybackPackets(int nHandle, CTVXVeviROPacketBatch& batch);
+
+  // What live devices' batches lost on their way to the windows since the process started: the
+  // packets the receive queue had no room for, and their bytes. The log streams recorded them.
+  struct SLiveDrops {
+    std::uint64_t nPackets = 0;
+    std::uint64_t nBytes = 0;
+  };
+  static SLiveDrops GetLiveDrops();
+  // What the receive road holds, in bytes of packets with their bookkeeping: in the queue, in the
+  // list the dispatch thread is delivering, the most of both together since the core was made, and
+  // the room of the buffers kept warm for the next batches; and how often the dispatch thread has
+  // freed those buffers and handed the free heap back to the system (after a flood, after a
+  // playback).
+  struct SReceiveHold {
+    std::size_t nQueued = 0;
+    std::size_t nDelivering = 0;
+    std::size_t nPeak = 0;
+    std::size_t nKept = 0;
+    std::uint64_t nReleases = 0;
+  };
+  static SReceiveHold GetReceiveHold();
 
   // How often, since the process started, a playback's reading thread waited for room in the
   // receive queue and the dispatch thread waited for room in a window's queue.
@@ -175,6 +211,8 @@ class CTVXVeviRO {
                              ThreadPriority priority, bool bHeld = false);
   static void DestroyDevices(std::vector<DevicePtr> devices);
   static void QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless);
+  // Under the queue lock: every packet of the batch to the log streams routed to its source.
+  void WriteToStreams(const CTVXVeviROPacketBatch& batch);
   void DispatchLoop();
   void DeliverOne(const CTVXVeviROPacket& packet, CTVXVeviROPostBatch& posts);
 

@@ -98,10 +98,10 @@ class CTVXVeviROPostBatch {
   // Takes ownership of the copy.
   void Add(HWND hWnd, CTVXVeviROPacket* pCopy);
   std::size_t Size() const { return m_lstPosts.size(); }
-  // For copies that must not be refused (a playback's): from now on each Flush first waits until
-  // every window thread they go to has room for them within nLimit queued messages, or cancelled
-  // answers true; each wait begun counts one in *pnWaits. nLimit 0: posts at once, as for a live
-  // device (a full queue then refuses).
+  // For copies that must not be refused: from now on each Flush first waits until every window
+  // thread they go to has room for them within nLimit queued messages, or cancelled answers true;
+  // each wait begun counts one in *pnWaits (none: not counted). nLimit 0: posts at once (a full
+  // queue then refuses).
   void SetRoomLimit(std::size_t nLimit, std::function<bool()> cancelled, std::atomic<std::uint64_t>* pnWaits);
   void Flush();
 

@@ -129,6 +129,7 @@ void CTVXVeviRODeviceEthernet::Close() {
   }
   CTVXLock lock(GetReadLock());
   m_lstDatagrams.clear();
+  m_nStoredBytes = 0;
 }
 
 int CTVXVeviRODeviceEthernet::Write(CTVXVeviROPacket packet, int* pnWritten) {
@@ -199,6 +200,8 @@ int CTVXVeviRODeviceEthernet::OnDatagram(const char* pBytes, int nCount) {
   {
     CTVXLock lock(GetReadLock());
     m_lstDatagrams.emplace_back(pBytes, pBytes + nCount);
+    m_nStoredBytes += static_cast<std::size_t>(nCount);
+    if (m_nStoredBytes >= STORED_DATAGRAM_BYTES) ParseQueued();
   }
   m_bPeerUnreachable = false;
   SetStatus(VEVIRO_OK);
@@ -224,6 +227,7 @@ void CTVXVeviRODeviceEthernet::ParseQueued() {
   while (!m_lstDatagrams.empty()) {
     const std::vector<char> datagram = std::move(m_lstDatagrams.front());
     m_lstDatagrams.pop_front();
+    m_nStoredBytes -= datagram.size();
     if (!m_procs.Deliver(*this, datagram.data(), datagram.size())) ReportError(99, EINVAL);
   }
 }

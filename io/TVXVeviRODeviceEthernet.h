@@ -33,8 +33,11 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice, private IUDPSocketOwne
   void Close() override;
 
   // Stores one datagram (or TCP chunk) for the thread; datagrams that arrive before the thread
-  // took the previous ones wait in order behind them.
+  // took the previous ones wait in order behind them. Once they hold STORED_DATAGRAM_BYTES, the
+  // caller frames them itself, so what waits stays bounded and nothing is lost. (The socket hands
+  // its datagrams over on the device thread, which frames each at once.)
   int OnDatagram(const char* pBytes, int nCount);
+  static constexpr std::size_t STORED_DATAGRAM_BYTES = std::size_t{64} << 10;
   // The receiver's host answered a datagram with "port unreachable": sends report VEVIRO_ERROR
   // (they still go out) until the receiver is heard from again.
   void OnPeerUnreachable() override;
@@ -71,7 +74,9 @@ class CTVXVeviRODeviceEthernet : public CTVXVeviRODevice, private IUDPSocketOwne
   std::atomic<bool> m_bSocketFinished{false};
   std::atomic<bool> m_bPeerUnreachable{false};
 
+  // Under the read lock: the datagrams stored for the thread and the bytes they hold.
   std::deque<std::vector<char>> m_lstDatagrams;
+  std::size_t m_nStoredBytes = 0;
   CTVXVeviROStreamProcSet m_procs;
 
   // Lives as long as the device (its wake-up stops the thread); the system socket in it is made

@@ -23,6 +23,10 @@ class CTVXVeviROPacketBatch {
   std::size_t Size() const { return m_lstEntries.size(); }
   // The packets' bytes together.
   std::size_t ByteSize() const { return m_abBytes.size(); }
+  // What the packets take in memory: their bytes and each one's entry.
+  std::size_t QueuedSize() const { return m_abBytes.size() + m_lstEntries.size() * sizeof(Entry); }
+  // What the batch's buffers hold, empty or not: the room they keep for the next packets.
+  std::size_t HeldSize() const { return m_abBytes.capacity() + m_lstEntries.capacity() * sizeof(Entry); }
   bool Empty() const { return m_lstEntries.empty(); }
   const Entry& operator[](std::size_t index) const { return m_lstEntries[index]; }
   const std::uint8_t* Bytes(std::size_t index) const { return m_abBytes.data() + m_lstEntries[index].offset; }

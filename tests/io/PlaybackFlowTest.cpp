@@ -1,6 +1,7 @@
 // A playback waits for delivery instead of outrunning it: into a window whose thread falls behind
 // it neither refuses a copy nor lets its queues grow past their bounds, and it still plays to the
-// end. Live devices keep their rule: a copy for a full window queue is refused and counted.
+// end. A live device cannot wait: what the queue has no room for is dropped, whole batches, and
+// counted.
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
            GetErrorCount(kRefusedCopy) > refusedBefore;
   })) << "the playback neither waited for the receiver nor had a copy refused";
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
-  EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_PLAYBACK_WINDOW_COPIES);
+  EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_WINDOW_COPIES);
   char position[VEVIRO_POSITION_TEXT_SIZE] = "";
   ASSERT_EQ(core->ControlDevice(handle, "GETPOS", position, sizeof position), VEVIRO_OK);
   EXPECT_LT(std::stoull(position), log.size()) << "the file was read ahead of delivery";
@@ -124,31 +125,55 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
       << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
   EXPECT_EQ(receiver.Bytes(), all);
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
-  EXPECT_LE(receiver.Deepest(), VEVIRO_PLAYBACK_WINDOW_COPIES);
+  EXPECT_LE(receiver.Deepest(), VEVIRO_WINDOW_COPIES);
   core->CloseDevice(handle);
 }
 
-TEST_F(PlaybackFlowTest, ALiveDevicesCopiesToAFullQueueAreRefusedAndCounted) {
+// A live device cannot wait. While its window takes nothing, the dispatch thread waits for the
+// window instead of refusing copies, the receive queue fills to its bound, and the batches that
+// find no room are dropped whole and counted; the window then gets every other packet, whole and in
+// order.
+TEST_F(PlaybackFlowTest, ALiveDevicesBatchesBeyondTheQueuesRoomAreDroppedWholeAndCounted) {
   // A log stream's file device stands in for a port: open, silent, in the device table.
   int live = -1;
   ASSERT_TRUE(core->OpenDevice(DEVICE_TYPE_FILE, (tempDir.File("live.dat").string() + ",0,w,b,KIVO,0").c_str(), &live));
-  TestWindow window;  // on this thread, not pumped until the flood is delivered
+  TestWindow window;  // on this thread, not pumped until the flood is handed over
   ASSERT_EQ(core->SubscribeWindow(live, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
   const int refusedBefore = GetErrorCount(kRefusedCopy);
-  const CTVXVeviRO::SPlaybackWaits before = CTVXVeviRO::GetPlaybackWaits();
-  constexpr std::size_t kBeyond = 500;
+  const CTVXVeviRO::SLiveDrops before = CTVXVeviRO::GetLiveDrops();
+  const auto dropped = [&] { return CTVXVeviRO::GetLiveDrops().nPackets - before.nPackets; };
+  constexpr int kBatch = 100;
+  int sent = 0;
   CTVXVeviROPacketBatch batch;
-  for (std::size_t i = 0; i < MAX_QUEUED_MESSAGES + kBeyond; ++i) {
-    const std::string text = "[N]" + std::to_string(i) + "\r\n";
-    batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_KIVO, live);
-    if (batch.Size() == 100) CTVXVeviRO::OnDevicePackets(live, batch);
+  // Far more than the window and the queue hold together, until batches are being dropped.
+  while (dropped() < 50 * kBatch && sent < 1000000) {
+    for (int i = 0; i < kBatch; ++i, ++sent) {
+      const std::string text = "[N]" + std::to_string(sent) + "\r\n";
+      batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_KIVO, live);
+    }
+    CTVXVeviRO::OnDevicePackets(live, batch);
   }
-  CTVXVeviRO::OnDevicePackets(live, batch);
-  ASSERT_TRUE(WaitUntil([&] { return GetErrorCount(kRefusedCopy) - refusedBefore == static_cast<int>(kBeyond); }))
-      << GetErrorCount(kRefusedCopy) - refusedBefore << " copies refused";
-  EXPECT_EQ(GetQueuedMessageCount(window.Handle()), MAX_QUEUED_MESSAGES);
-  EXPECT_EQ(CTVXVeviRO::GetPlaybackWaits().nDelivering, before.nDelivering);
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == MAX_QUEUED_MESSAGES; }));
+  ASSERT_GE(dropped(), 50u * kBatch);
+  EXPECT_EQ(dropped() % kBatch, 0u) << "a batch was cut";
+  EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
+  EXPECT_LE(GetQueuedMessageCount(window.Handle()), VEVIRO_WINDOW_COPIES);
+  EXPECT_LE(CTVXVeviRO::GetReceiveHold().nPeak, 2 * VEVIRO_RECEIVE_QUEUE_BYTES);
+
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) + dropped() == static_cast<std::size_t>(sent); }))
+      << window.Count(WM_TVX_RX_PACKET) << " shown and " << dropped() << " dropped of " << sent;
+  int next = 0;
+  for (const auto& message : window.Messages(WM_TVX_RX_PACKET)) {
+    const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(message.lParam);
+    const int number = std::stoi(std::string(packet->GetText() + 3, packet->GetLength() - 5));
+    // A gap is whole batches, never a part of one.
+    if (number != next) {
+      ASSERT_GT(number, next);
+      ASSERT_EQ(next % kBatch, 0) << "packet " << next << " lost alone";
+      ASSERT_EQ(number % kBatch, 0) << "packet " << number << " came without the start of its batch";
+    }
+    next = number + 1;
+  }
+  EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
   window.Clear();
 }
 

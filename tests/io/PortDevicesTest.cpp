@@ -598,21 +598,32 @@ TEST(EthernetUdp, DatagramsFromAnotherLocalPortAreIgnored) {
   EXPECT_EQ(DeviceDeliveries::Instance().CountNamed("[EPHEM1B]"), 0u);
 }
 
-TEST(EthernetUdp, DatagramsStoredBeforeTheThreadWakesAreAllParsed) {
+TEST(EthernetUdp, DatagramsStoredBeforeTheThreadWakesAreAllParsedAndWhatWaitsStaysBounded) {
   DeviceDeliveries::Instance().Clear();
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp, {});
   auto device = StartDevice<CTVXVeviRODeviceEthernet>(22);
   ASSERT_EQ(device->Configure(("127.0.0.1," + std::to_string(sim->Port()) + ",2").c_str(), false), VEVIRO_CONFIGURED);
   ASSERT_EQ(device->Open(), VEVIRO_OPEN);
-  // Three datagrams stored while the thread sleeps; the reply to the ping then wakes it.
-  for (const char* datagram : {"[OK]1\r\n", "[OK]2\r\n", "[OK]3\r\n"}) {
-    ASSERT_EQ(device->OnDatagram(datagram, 7), VEVIRO_OK);
+  // Datagrams stored while the thread sleeps, far more than may wait for it: the caller frames
+  // those beyond the bound itself, so what waits stays bounded and the order holds.
+  std::vector<std::string> expected{"[OK]1\r\n", "[OK]2\r\n", "[OK]3\r\n"};
+  std::size_t stored = 0;
+  for (int i = 0; stored < 3 * CTVXVeviRODeviceEthernet::STORED_DATAGRAM_BYTES; ++i) {
+    if (i >= 3) expected.push_back("[OK]" + std::string(1000, 'x') + std::to_string(i) + "\r\n");
+    stored += expected[static_cast<std::size_t>(i)].size();
   }
+  for (const std::string& datagram : expected) {
+    ASSERT_EQ(device->OnDatagram(datagram.data(), static_cast<int>(datagram.size())), VEVIRO_OK);
+  }
+  std::size_t framed = 0;
+  for (const auto& packet : DeviceDeliveries::Instance().Packets()) framed += packet.GetLength();
+  EXPECT_GT(framed + CTVXVeviRODeviceEthernet::STORED_DATAGRAM_BYTES, stored) << "more than the bound waits";
+  // The reply to the ping wakes the thread.
   ASSERT_EQ(device->WriteRaw("[PING]\r\n", 8, nullptr), VEVIRO_OK);
   ASSERT_TRUE(DeviceDeliveries::Instance().WaitNamed("[PING]"));
   std::vector<std::string> texts;
   for (const auto& packet : DeviceDeliveries::Instance().Packets()) texts.emplace_back(packet.GetText(), packet.GetLength());
-  const std::vector<std::string> expected{"[OK]1\r\n", "[OK]2\r\n", "[OK]3\r\n", "[PING]ETH1\r\n"};
+  expected.push_back("[PING]ETH1\r\n");
   EXPECT_EQ(texts, expected);
 }
 
