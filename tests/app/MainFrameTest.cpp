@@ -10,11 +10,13 @@
 #include <QScreen>
 #include <QSet>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/PortProbe.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/FreshApplication.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -37,6 +40,9 @@
 #include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "views/base/MessageViewBase.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Toolkit.h"
 #include "views/MessageViewDashBoard.h"
 
 namespace {
@@ -615,4 +621,56 @@ TEST_F(MainFrameTest, ThemesDrawTheNavigatorAndToolStrip) {
   EXPECT_EQ(pressed.first, 0);
   EXPECT_GT(pressed.second, 0);
   button->setDown(false);
+}
+
+// A box, a popup menu or a file dialog waits for the user in an event loop of its own, in which
+// the frame may close (its own posted close, the end of the program). The window goes with the
+// frame's and the call that opened it returns, whoever owned the window: nothing is freed that was
+// not allocated.
+class FrameClosingUnderALoopTest : public MainFrameTest {};
+
+TEST_F(FrameClosingUnderALoopTest, TheWindowGoesWithTheFrameAndItsCallReturns) {
+  TempDir folder;
+  struct Case {
+    const char* name;
+    std::function<void(CMainFrame&)> open;
+  };
+  const Case cases[] = {
+      {"a tool dialog's box",
+       [](CMainFrame& f) { MessageBox(f.FindToolDialog(IDS_TOOL_SIMULATION)->GetSafeHwnd(), "A box", "Zelvior", MB_YESNO); }},
+      {"the frame's box", [](CMainFrame& f) { MessageBox(f.GetSafeHwnd(), "A box", "Zelvior", MB_OK); }},
+      {"a view's popup menu",
+       [](CMainFrame& f) { EXPECT_EQ(TrackPopupMenu(IDR_MAINFRAME_ADVANCED, 0, QPoint(20, 20), f.FindView(IDS_VIEW_PVT)), 0u); }},
+      {"a tool dialog's file dialog",
+       [&folder](CMainFrame& f) {
+         PickerRequest request;
+         request.kind = PickerRequest::Kind::SaveFile;
+         request.initialPath = QString::fromStdString(folder.Path().string());
+         request.parent = f.FindToolDialog(IDS_TOOL_RINEX)->GetWidget();
+         EXPECT_FALSE(PickPath(request).has_value());
+       }},
+  };
+  // The program's own boxes, not the test's script.
+  toolkit::InstallMessageBoxHandler();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!frame) SetUp();
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* open = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+      if (closed || !open || !open->isVisible()) return;
+      closed = true;
+      frame->SendMessage(WM_CLOSE);
+    });
+    watch.start();
+    c.open(*frame);
+    EXPECT_TRUE(closed) << "the window never came up";
+    EXPECT_FALSE(frame->IsWindow());
+    TearDown();
+    frame = nullptr;
+    // Closing the main frame ended the application, as closing the program does.
+    CFreshApplication().OnTestStart(*testing::UnitTest::GetInstance()->current_test_info());
+  }
 }
