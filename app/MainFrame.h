@@ -71,7 +71,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   CMessageViewBase* FindView(int viewId) const;
   void CloseAllViews();
   void ShowInputTerminal();
-  void OnConnections();
+  // Shows the port dialog; refused (false) while a log file plays back or is paused.
+  bool OnConnections();
   // The play state of the playback dialog (0 stopped, 1 playing, 2 paused), 4 without one.
   int GetSimulationState() const;
   const std::vector<CDynamicToolbarItem>& GetViewItems() const { return m_arrViewItems; }

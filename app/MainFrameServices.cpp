@@ -182,9 +182,10 @@ void CMainFrame::SetConnectionBaudRate(int baud) {
 }
 
 void CMainFrame::StartAutoBaud() {
-  OnConnections();
+  // A dialog left open does not search once the command was refused.
+  if (!OnConnections()) return;
   CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
-  if (port && port->IsWindowVisible()) port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_AUTO_BAUD);
+  if (port->IsWindowVisible()) port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_AUTO_BAUD);
 }
 
 int CMainFrame::GetConnectionBaudRate() const {
