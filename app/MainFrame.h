@@ -134,6 +134,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Parts the tests and the services reach.
   CMainView& GetMainView() { return m_wndView; }
   CDockBarTools& GetDockBarTools() { return m_wndDockBarTools; }
+  // The window that hears the receiver for the information panel.
+  CInfoPanelFeed& GetInfoFeed() { return m_infoFeed; }
   // Null once the window is gone.
   CDockingPaneWnd* GetPaneManager() { return m_pPaneManager.get(); }
   CAboutDlg& GetSplash() { return m_dlgSplash; }
