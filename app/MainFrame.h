@@ -84,6 +84,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetBattery1Status(int state) override;
   void SetBattery2Status(int state) override;
   void SetLogFile(const std::string& path) override;
+  void SetLogFileNote(const std::string& note) override;
   void SetConnectedPort(const std::string& port) override;
   void UpdateLocalTimePane();
   // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
@@ -193,6 +194,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   bool m_bLogging = false;
   bool m_bPortActive = false;
   std::string m_strLogFile;
+  // What the log-file pane tells of the file beside its name; empty for nothing.
+  std::string m_strLogFileNote;
   // While logging: the gap a lost receiver link left in the file being written (seconds; -1 for
   // none). The link watch keeps when the link went and came back.
   int m_nLogGapSeconds = -1;

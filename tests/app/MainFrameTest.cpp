@@ -225,6 +225,12 @@ TEST_F(MainFrameTest, StatusPanesAndTitle) {
   frame->SetLogFile("/data/run 1.DAT");
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Logging to File /data/run 1.DAT");
   EXPECT_TRUE(frame->IsLogging());
+  // A note on the file stays with it: the next file has none.
+  frame->SetLogFileNote("the day folder /data/260302 could not be made: Permission denied");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE),
+            "Logging to File /data/run 1.DAT (the day folder /data/260302 could not be made: Permission denied)");
+  frame->SetLogFile("/data/run 2.DAT");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Logging to File /data/run 2.DAT");
   frame->SetLogFile("");
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Log File: None");
   EXPECT_FALSE(frame->IsLogging());
