@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -269,8 +271,28 @@ TEST_F(MainFrameTest, SkinAndToolTipLook) {
   const QString sheet = qApp->styleSheet();
   EXPECT_TRUE(sheet.contains("QToolTip {")) << sheet.toStdString();
   EXPECT_TRUE(sheet.contains("background-color: #FFFFE1")) << sheet.toStdString();
-  EXPECT_TRUE(sheet.contains("padding: 2px; max-width: 180px;")) << sheet.toStdString();
-  EXPECT_EQ(sheet.count("max-width: 180px"), 1);
+  EXPECT_EQ(sheet.count("QToolTip { padding: 2px; }"), 1) << sheet.toStdString();
+  // A tip wraps at 180 pixels: between words, after a path's separator, and inside a word longer
+  // than that; nothing of it is cut.
+  const QString text = "The log file /home/operator/" + QString(60, 'd') + "/SBTIP.DAT is written";
+  QWidget owner(frame->GetWidget());
+  owner.setToolTip(text);
+  owner.show();
+  QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), owner.mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(&owner, &event);
+  QLabel* tip = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->inherits("QTipLabel") && window->isVisible()) tip = static_cast<QLabel*>(window);
+  }
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(QString(tip->text()).remove('\n'), text);
+  const QStringList lines = tip->text().split('\n');
+  EXPECT_GE(lines.size(), 3);
+  for (const QString& line : lines) {
+    EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line.trimmed()), 180) << line.toStdString();
+    EXPECT_LE(tip->fontMetrics().horizontalAdvance(line.trimmed()), tip->contentsRect().width()) << line.toStdString();
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
