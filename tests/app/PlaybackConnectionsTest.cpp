@@ -181,7 +181,9 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       boxes.Clear();
       road.connect();
       EXPECT_EQ(boxes.Count(), 1u);
-      if (boxes.Count() > 0) EXPECT_EQ(boxes.Last().text, kRefusal);
+      if (boxes.Count() > 0) {
+        EXPECT_EQ(boxes.Last().text, kRefusal);
+      }
       EXPECT_FALSE(LinkOpen());
       EXPECT_FALSE(port.IsConnected());
       ExpectTruthful("after the refusal");
@@ -262,15 +264,21 @@ TEST_F(PlaybackConnectionsTest, NoOrderOfConnectDisconnectPlayPauseAndStopMislea
         closedUnderTheBox = true;
         frame->SendMessage(WM_CLOSE);
       });
-      if (orders[n][i] == S::CloseUnderTheRefusal) EXPECT_TRUE(closedUnderTheBox);
-      if (orders[n][i] == S::Connect && playing) EXPECT_EQ(texts, std::vector<std::string>{kRefusal});
+      if (orders[n][i] == S::CloseUnderTheRefusal) {
+        EXPECT_TRUE(closedUnderTheBox);
+      }
+      if (orders[n][i] == S::Connect && playing) {
+        EXPECT_EQ(texts, std::vector<std::string>{kRefusal});
+      }
       if (orders[n][i] == S::Play && connected) {
         EXPECT_EQ(texts, std::vector<std::string>{"Please close the port before running a simulation!"});
       }
       if (!frame->IsWindow()) break;
       ASSERT_TRUE(PumpPosted());
       ExpectTruthful(when);
-      if (Manager().IsFileDeviceOpen() && Playback().GetPlayState() == SIM_PLAYING) EXPECT_TRUE(AwaitLogSolution());
+      if (Manager().IsFileDeviceOpen() && Playback().GetPlayState() == SIM_PLAYING) {
+        EXPECT_TRUE(AwaitLogSolution());
+      }
       if (Port().IsConnected()) {
         EXPECT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
       }
