@@ -160,7 +160,9 @@ std::optional<QString> PickPath(const PickerRequest& request) {
       const CNestedLoopWindow<QFileDialog> dialog(request.parent, request.title, request.initialPath, request.filter);
       dialog->setAcceptMode(QFileDialog::AcceptSave);
       dialog->setDefaultSuffix(request.defaultSuffix);
-      if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) path = dialog->selectedFiles().front();
+      if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
+        path = dialog->selectedFiles().front();
+      }
       break;
     }
     case PickerRequest::Kind::Folder:
