@@ -72,7 +72,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   CMessageViewBase* FindView(int viewId) const;
   void CloseAllViews();
   void ShowInputTerminal();
-  void OnConnections();
+  // Shows the port dialog; refused (false) while a log file plays back or is paused.
+  bool OnConnections();
   // The play state of the playback dialog (0 stopped, 1 playing, 2 paused), 4 without one.
   int GetSimulationState() const;
   const std::vector<CDynamicToolbarItem>& GetViewItems() const { return m_arrViewItems; }
@@ -84,6 +85,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void SetBattery1Status(int state) override;
   void SetBattery2Status(int state) override;
   void SetLogFile(const std::string& path) override;
+  void SetLogFileNote(const std::string& note) override;
   void SetConnectedPort(const std::string& port) override;
   void UpdateLocalTimePane();
   // Writes a status pane's text (the port dialog's connection pane); nothing without that pane.
@@ -134,6 +136,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   // Parts the tests and the services reach.
   CMainView& GetMainView() { return m_wndView; }
   CDockBarTools& GetDockBarTools() { return m_wndDockBarTools; }
+  // The window that hears the receiver for the information panel.
+  CInfoPanelFeed& GetInfoFeed() { return m_infoFeed; }
   // Null once the window is gone.
   CDockingPaneWnd* GetPaneManager() { return m_pPaneManager.get(); }
   CAboutDlg& GetSplash() { return m_dlgSplash; }
@@ -192,6 +196,8 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   bool m_bLogging = false;
   bool m_bPortActive = false;
   std::string m_strLogFile;
+  // What the log-file pane tells of the file beside its name; empty for nothing.
+  std::string m_strLogFileNote;
   // While logging: the gap a lost receiver link left in the file being written (seconds; -1 for
   // none). The link watch keeps when the link went and came back.
   int m_nLogGapSeconds = -1;

@@ -43,17 +43,25 @@ void CMainFrame::SetLogFile(const std::string& path) {
   if (!bar || !bar->HasPane(ID_INDICATOR_LOG_FILE)) return;
   m_strLogFile = path;
   m_bLogging = !path.empty();
-  // A gap belongs to the file it is in; a link still lost stays lost in the next file.
+  // A gap and a note belong to the file they are about; a link still lost stays lost in the next file.
   m_nLogGapSeconds = -1;
+  m_strLogFileNote.clear();
   UpdateLogFilePane();
   NoteShutdownProgress();
 }
 
+void CMainFrame::SetLogFileNote(const std::string& note) {
+  m_strLogFileNote = m_bLogging ? note : std::string();
+  UpdateLogFilePane();
+}
+
 void CMainFrame::UpdateLogFilePane() {
-  if (m_bLogging && ReceiverLinkWatch().IsLinkGone())
-    SetPaneLook(ID_INDICATOR_LOG_FILE, LinkLostLogFilePaneLook(m_strLogFile));
-  else if (m_nLogGapSeconds >= 0) SetPaneLook(ID_INDICATOR_LOG_FILE, LogGapFilePaneLook(m_strLogFile, m_nLogGapSeconds));
-  else SetPaneLook(ID_INDICATOR_LOG_FILE, LogFilePaneLook(m_strLogFile));
+  StatusPaneLook look;
+  if (m_bLogging && ReceiverLinkWatch().IsLinkGone()) look = LinkLostLogFilePaneLook(m_strLogFile);
+  else if (m_nLogGapSeconds >= 0) look = LogGapFilePaneLook(m_strLogFile, m_nLogGapSeconds);
+  else look = LogFilePaneLook(m_strLogFile);
+  if (!m_strLogFileNote.empty()) look = WithLogFileNote(look, m_strLogFileNote);
+  SetPaneLook(ID_INDICATOR_LOG_FILE, look);
 }
 
 void CMainFrame::SetConnectedPort(const std::string& port) {
@@ -195,9 +203,10 @@ void CMainFrame::SetConnectionBaudRate(int baud) {
 }
 
 void CMainFrame::StartAutoBaud() {
-  OnConnections();
+  // A dialog left open does not search once the command was refused.
+  if (!OnConnections()) return;
   CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
-  if (port && port->IsWindowVisible()) port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_AUTO_BAUD);
+  if (port->IsWindowVisible()) port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_AUTO_BAUD);
 }
 
 int CMainFrame::GetConnectionBaudRate() const {

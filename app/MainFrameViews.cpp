@@ -104,14 +104,15 @@ int CMainFrame::GetSimulationState() const {
   return playback ? playback->GetPlayState() : 4;
 }
 
-void CMainFrame::OnConnections() {
+bool CMainFrame::OnConnections() {
   const int state = GetSimulationState();
   if (state == PLAY_STATE_PLAYING || state == PLAY_STATE_PAUSED) {
-    MessageBox(GetSafeHwnd(), "Please close the simulation to run port configuration!", "Zelvior",
-               MB_ICONERROR | MB_OK);
-    return;
+    MessageBox(GetSafeHwnd(), CConfigureCOMPortDlg::CLOSE_SIMULATION_FIRST, MESSAGE_BOX_CAPTION, MB_ICONERROR | MB_OK);
+    return false;
   }
-  if (CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog()) port->ShowWindow(SW_SHOW);
+  CConfigureCOMPortDlg* port = m_wndDockBarTools.GetPortDialog();
+  if (port) port->ShowWindow(SW_SHOW);
+  return port != nullptr;
 }
 
 LRESULT CMainFrame::OnTaskPanelNotify(WPARAM code, LPARAM item) {

@@ -46,6 +46,10 @@ StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds) {
   return look;
 }
 
+StatusPaneLook WithLogFileNote(StatusPaneLook look, const std::string& note) {
+  return {look.text + " (" + note + ")", kBlack, kOrange};
+}
+
 StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise, bool serial) {
   const std::string span = std::to_string(seconds) + " s";
   if (!noise) return {connected + ": No data from the receiver for " + span, kBlack, kOrange};

@@ -30,6 +30,9 @@ StatusPaneLook LinkLostLogFilePaneLook(const std::string& path);
 // The log-file pane once the lost link is back: logging as before, and the gap it left.
 StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds);
 
+// A log-file pane's look with a note on its file after the rest, as a warning.
+StatusPaneLook WithLogFileNote(StatusPaneLook look, const std::string& note);
+
 // The control-port pane of a connected link that has brought no receiver message for that many
 // seconds: the connected text and the silence, as a warning. With noise (bytes came that formed no
 // message) it says so, and on a serial line that the rate may be wrong and Auto Baud finds it.

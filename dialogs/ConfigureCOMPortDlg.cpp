@@ -604,6 +604,13 @@ void CConfigureCOMPortDlg::ReportOpenFailure(bool serial) {
   Inform(text.toStdString());
 }
 
+bool CConfigureCOMPortDlg::RefuseWhilePlayingBack() {
+  const CTVXVeviROConfigurator* manager = Manager();
+  if (!manager || !manager->IsFileDeviceOpen()) return false;
+  MessageBox(GetSafeHwnd(), CLOSE_SIMULATION_FIRST, MESSAGE_BOX_CAPTION, MB_ICONERROR | MB_OK);
+  return true;
+}
+
 bool CConfigureCOMPortDlg::AskNoPingAnswer() {
   const char* const text =
       "This Port is correctly connected, but did not respond with a PING.\r\n"

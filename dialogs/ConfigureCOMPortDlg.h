@@ -55,6 +55,9 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
 
   // What a failed open says, unless it knows better.
   static constexpr const char* UNABLE_TO_CONNECT = "Unable to Connect to port, please consider trying another port.";
+  // Why nothing connects while a log file plays back or is paused; the frame's Connections
+  // command says the same.
+  static constexpr const char* CLOSE_SIMULATION_FIRST = "Please close the simulation to run port configuration!";
 
   // Watches the open serial port for a hang-up, and a connected UDP link for silence, while the
   // tick may be stopped.
@@ -130,6 +133,7 @@ class CConfigureCOMPortDlg : public CConfigureBaseDlg, private IPortProbeHost {
   void Inform(const std::string& text) override;
   bool AskNoPingAnswer() override;
   void ReportOpenFailure(bool serial) override;
+  bool RefuseWhilePlayingBack() override;
 
   // The kind a radio button chose, with the ports it lists.
   void ChooseKind(int kind);

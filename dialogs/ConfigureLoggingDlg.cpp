@@ -45,8 +45,6 @@ int FolderError(const std::filesystem::path& folder) {
   return AccessError(folder.string(), W_OK | X_OK);
 }
 
-bool IsUsableFolder(const std::filesystem::path& folder) { return FolderError(folder) == 0; }
-
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
@@ -196,7 +194,8 @@ void CConfigureLoggingDlg::OnBtnStart() {
     if (!ChangeDayFolder(directory, DAYFOLDER_LOCAL)) {
       m_nRolloverMode = ROLLOVER_NONE;
       SubscribeLoggingNames(false);
-      MessageBox(self, FormatString("Could not create folder %s.", full.c_str()), MESSAGE_BOX_CAPTION, MB_OK);
+      MessageBox(self, FormatString("Could not create folder %s.\r\nThe reason: %s.", full.c_str(), m_strDayFolderTrouble.c_str()),
+                 MESSAGE_BOX_CAPTION, MB_OK);
       return;
     }
     const auto* hour = GetDlgItemAs<CComboBox>(IDC_ROLLOVER_HOUR);
@@ -359,8 +358,9 @@ void CConfigureLoggingDlg::FinishLogging() {
 
 void CConfigureLoggingDlg::AbandonFirstDayFolder() {
   // Retrying at every PVT would only repeat the error while nothing is recorded.
-  AbandonLogging(FromUtf8(FormatString("Logging stopped: the day folder for the first log file could not be made in %s.",
-                                       m_logDirectory.c_str())));
+  AbandonLogging(FromUtf8(FormatString("Logging stopped: the day folder for the first log file could not be made in %s.\r\n"
+                                       "The reason: %s.",
+                                       m_logDirectory.c_str(), m_strDayFolderTrouble.c_str())));
 }
 
 LRESULT CConfigureLoggingDlg::OnConnectionChanged(WPARAM wParam, LPARAM lParam) {
@@ -447,8 +447,10 @@ std::string CConfigureLoggingDlg::MakeLogFileName(const std::string& name) {
 }
 
 bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& directory, int nWhich) {
-  if (!IsUsableFolder(directory)) {
+  m_strDayFolderTrouble.clear();
+  if (const int error = FolderError(directory); error != 0) {
     AddLogLine(FromUtf8(FormatString("Unable to set current directory to %s", directory.c_str())));
+    m_strDayFolderTrouble = "the log folder " + directory.string() + " cannot be used: " + SystemErrorText(error);
     return false;
   }
   std::string folder;
@@ -468,9 +470,15 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
     m_gpsRollover.NoteGpsFolderChanged();
   }
   const std::filesystem::path dayFolder = directory / folder;
+  // The day folder and the system's reason why it cannot be had.
+  const auto trouble = [&](int error) {
+    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " could not be made: " + SystemErrorText(error);
+  };
   std::error_code error;
   std::filesystem::create_directory(dayFolder, error);
-  if (error && !std::filesystem::is_directory(dayFolder, error)) {
+  if (error && !std::filesystem::is_directory(dayFolder)) {
+    // Something else under the folder's name says more than that the name is taken.
+    trouble(error.value() == EEXIST ? FolderError(dayFolder) : error.value());
     AddLogLine(FromUtf8(FormatString("Unable to create the day folder %s in %s", folder.c_str(), directory.c_str())));
     return false;
   }
@@ -481,7 +489,8 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
     return false;
   }
   AddLogLine(FromUtf8(FormatString("Setting current directory to %s", dayFolder.c_str())));
-  if (!IsUsableFolder(dayFolder)) {
+  if (const int unusable = FolderError(dayFolder); unusable != 0) {
+    trouble(unusable);
     AddLogLine(FromUtf8(FormatString("Unable to set new current directory to %s", dayFolder.c_str())));
     return false;
   }
@@ -530,7 +539,10 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
 }
 
 void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
-  if (!ChangeDayFolder(m_logDirectory, nWhich)) return;
+  if (!ChangeDayFolder(m_logDirectory, nWhich)) {
+    TellDayFolderTrouble();
+    return;
+  }
   const std::string name = MakeLogFileName(m_strLogName);
   if (name.empty()) return;
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
@@ -549,6 +561,15 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
   SendStartRequests();
   if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFile(m_strLogFilePath);
   AddLogLine(FromUtf8(FormatString("Continue Logging to %s\n", m_strLogFilePath.c_str())));
+}
+
+void CConfigureLoggingDlg::TellDayFolderTrouble() {
+  AddLogLine(FromUtf8("Logging goes on in " + m_strLogFilePath + ": " + m_strDayFolderTrouble + "."));
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetLogFileNote(m_strDayFolderTrouble);
+  MessageBox(GetSafeHwnd(),
+             "The log could not switch to the new day: " + m_strDayFolderTrouble + ".\r\nLogging goes on in " +
+                 m_strLogFilePath + ".",
+             MESSAGE_BOX_CAPTION, MB_OK | MB_ICONWARNING);
 }
 
 void CConfigureLoggingDlg::GoIdle() {

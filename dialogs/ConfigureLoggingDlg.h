@@ -89,10 +89,14 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
 
   // The first free name for name in the day folder (commas as '*'), or empty.
   std::string MakeLogFileName(const std::string& name);
-  // Makes the day folder inside the log directory and makes it the folder new files go to.
+  // Makes the day folder inside the log directory and makes it the folder new files go to; when it
+  // cannot, m_strDayFolderTrouble says which folder and why.
   bool ChangeDayFolder(const std::filesystem::path& directory, int nWhich);
   void StartLoggingToFile(const std::string& name);
   void ContinueLogging(int nWhich);
+  // The new day's folder cannot be made: logging goes on in the file it writes, and the operator is
+  // told where he looks (the status bar's log pane and a box), with the folder and the reason.
+  void TellDayFolderTrouble();
   static bool FileExists(const std::filesystem::path& path);
 
   // Subscribes or drops "[PVT1B]", "[PVT2B]" and "[PROFILE_END]" on the open links.
@@ -138,6 +142,8 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   std::string m_strLogName;
   std::filesystem::path m_logDirectory;
   std::filesystem::path m_dayFolder;
+  // Why the last day folder could not be made: "the day folder <path> could not be made: <reason>".
+  std::string m_strDayFolderTrouble;
 
   CLocalRollover m_localRollover;
   CGpsRollover m_gpsRollover;

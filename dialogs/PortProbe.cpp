@@ -88,6 +88,7 @@ void CPortProbe::ReportOpenFailure(bool serial) {
 // Connect and disconnect
 
 void CPortProbe::Connect(int baudIndex) {
+  if (m_host.RefuseWhilePlayingBack()) return;
   switch (m_nPortKind) {
     case PORT_KIND_COM:
     case PORT_KIND_USB:
@@ -293,6 +294,8 @@ void CPortProbe::OnPingAnswered() {
 
 void CPortProbe::StartAutoBaud() {
   if (m_nPortKind != PORT_KIND_COM && m_nPortKind != PORT_KIND_USB && m_nPortKind != PORT_KIND_AUTO_BAUD) return;
+  // Refused before anything changes: a connected line stays connected.
+  if (m_host.RefuseWhilePlayingBack()) return;
   // A serial line connected at a rate the receiver no longer speaks (the status bar points here
   // when its bytes form no message) is let go first: the search opens the port anew.
   if (m_bConnected && m_nPortKind != PORT_KIND_AUTO_BAUD) Disconnect();
@@ -386,6 +389,11 @@ void CPortProbe::OnBluetoothTick() {
     case BLUETOOTH_STATE_CLOSED:
       if (elapsed > kBluetoothReopenSeconds) {
         ResetStateTime();
+        // A playback started while the link was down: the cycle ends rather than open under it.
+        if (m_host.RefuseWhilePlayingBack()) {
+          EndBluetoothCycle();
+          return;
+        }
         if (!m_host.OpenSerialPort(kSearchStartIndex, false)) {
           EndBluetoothCycle();
           m_host.Inform("The Bluetooth port " + m_host.PortName() +

@@ -98,6 +98,9 @@ class IPortProbeHost {
   virtual bool AskNoPingAnswer() = 0;
   // A link that would not open: the port list refilled, the reason in the status line and a box.
   virtual void ReportOpenFailure(bool serial) = 0;
+  // While a log file plays back, or is paused, no link opens: the log's values and the receiver's
+  // would be shown as one. True when one plays, after the refusal was shown.
+  virtual bool RefuseWhilePlayingBack() = 0;
 };
 
 class CPortProbe {
@@ -116,10 +119,11 @@ class CPortProbe {
 
   // The kind the user chose: PORT_KIND_COM, _USB, _BLUETOOTH or _ETHERNET.
   void SelectKind(int kind);
-  // Connect, at the rate of that index for a serial link.
+  // Connect, at the rate of that index for a serial link; refused while a log file plays back.
   void Connect(int baudIndex);
   // Auto Baud: the search on the chosen serial port, which a connected serial line first lets go
-  // of; nothing in another kind. Each rate tried is shown in the dialog's status line.
+  // of; nothing in another kind, nor while a log file plays back. Each rate tried is shown in the
+  // dialog's status line.
   void StartAutoBaud();
   void Disconnect();
   void OnTick();

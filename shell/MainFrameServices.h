@@ -37,6 +37,9 @@ class IMainFrameServices {
   virtual void SetBattery2Status(int state) = 0;
   // An empty path shows "Log File: None" and clears the logging flag; any other sets it.
   virtual void SetLogFile(const std::string& path) = 0;
+  // What the operator must know of the log being written (a day folder that could not be made),
+  // shown with its file as a warning; empty: nothing. The next file, or the end, clears it.
+  virtual void SetLogFileNote(const std::string& note) = 0;
   // The title shows the port; an empty text restores the bare title and clears the port flag.
   virtual void SetConnectedPort(const std::string& port) = 0;
   virtual void SetStatusPaneText(int paneId, const QString& text) = 0;

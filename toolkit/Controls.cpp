@@ -1,6 +1,7 @@
 #include "toolkit/Controls.h"
 
 #include "toolkit/Desktop.h"
+#include "toolkit/NestedLoopWindow.h"
 #include "toolkit/ReportControl.h"
 
 #include <QButtonGroup>
@@ -155,10 +156,13 @@ std::optional<QString> PickPath(const PickerRequest& request) {
       break;
     case PickerRequest::Kind::SaveFile: {
       // The dialog adds the suffix itself, so its overwrite question names the file to be written.
-      QFileDialog dialog(request.parent, request.title, request.initialPath, request.filter);
-      dialog.setAcceptMode(QFileDialog::AcceptSave);
-      dialog.setDefaultSuffix(request.defaultSuffix);
-      if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) path = dialog.selectedFiles().front();
+      // The parent's window may go while the dialog is open, and take the dialog along.
+      const CNestedLoopWindow<QFileDialog> dialog(request.parent, request.title, request.initialPath, request.filter);
+      dialog->setAcceptMode(QFileDialog::AcceptSave);
+      dialog->setDefaultSuffix(request.defaultSuffix);
+      if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty()) {
+        path = dialog->selectedFiles().front();
+      }
       break;
     }
     case PickerRequest::Kind::Folder:

@@ -10,7 +10,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
@@ -126,6 +128,103 @@ class PaneText : public QLabel {
   }
 };
 
+// The status bar's row of panes, laid out by CStatusBar's rule. A pane whose minimum is its size
+// hint (the clock) keeps it; the stretching pane takes what is left.
+class PaneRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  void AddPane(QWidget* box, bool stretch) {
+    m_panes.push_back({box, stretch});
+    Arrange();
+    updateGeometry();
+  }
+
+  QSize sizeHint() const override { return Sum(&QWidget::sizeHint); }
+  QSize minimumSizeHint() const override { return Sum(&QWidget::minimumSizeHint); }
+
+ protected:
+  bool event(QEvent* event) override {
+    // A pane's text changed its size hint.
+    if (event->type() == QEvent::LayoutRequest) {
+      Arrange();
+      updateGeometry();
+    }
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Arrange();
+  }
+
+ private:
+  struct Pane {
+    QWidget* box;
+    bool stretch;
+  };
+
+  QSize Sum(QSize (QWidget::*size)() const) const {
+    QSize total(0, 0);
+    for (const Pane& pane : m_panes) {
+      const QSize one = (pane.box->*size)();
+      total = QSize(total.width() + (pane.stretch ? 0 : one.width()), std::max(total.height(), one.height()));
+    }
+    return total;
+  }
+
+  void Arrange() {
+    std::vector<int> widths(m_panes.size(), 0);
+    // The room the panes of fixed width leave; each other pane is cut to the same width, the
+    // largest with which they all fit, and the pixels that width leaves go one each to the cut ones.
+    int room = width();
+    std::vector<std::size_t> flexible;
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+      if (m_panes[i].stretch) continue;
+      const QWidget* box = m_panes[i].box;
+      if (box->minimumSizeHint().width() >= box->sizeHint().width()) {
+        widths[i] = box->sizeHint().width();
+        room -= widths[i];
+      } else {
+        flexible.push_back(i);
+      }
+    }
+    const auto widthAt = [this](std::size_t i, int cap) {
+      const QWidget* box = m_panes[i].box;
+      return std::max(box->minimumSizeHint().width(), std::min(box->sizeHint().width(), cap));
+    };
+    const auto total = [&](int cap) {
+      int sum = 0;
+      for (const std::size_t i : flexible) sum += widthAt(i, cap);
+      return sum;
+    };
+    int low = 0, high = 0;
+    for (const std::size_t i : flexible) high = std::max(high, m_panes[i].box->sizeHint().width());
+    while (low < high) {
+      const int cap = (low + high + 1) / 2;
+      if (total(cap) <= room) low = cap;
+      else high = cap - 1;
+    }
+    int left = room - total(low);
+    for (const std::size_t i : flexible) {
+      widths[i] = widthAt(i, low);
+      if (left > 0 && widths[i] < m_panes[i].box->sizeHint().width() && widths[i] == low) {
+        ++widths[i];
+        --left;
+      }
+    }
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+      if (m_panes[i].stretch) widths[i] = std::max(0, left);
+    }
+    int x = 0;
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+      m_panes[i].box->setGeometry(x, 0, widths[i], height());
+      x += widths[i];
+    }
+  }
+
+  std::vector<Pane> m_panes;
+};
+
 }  // namespace
 
 void CFrameWnd::SetCommandBarsTheme(std::unique_ptr<CCommandBarsPaintTheme> theme) {
@@ -143,7 +242,7 @@ void CFrameWnd::SetCommandBarsTheme(std::unique_ptr<CCommandBarsPaintTheme> them
 
 void CStatusBar::AddPane(UINT id, const QString& text, const QPixmap& icon, bool stretch) {
   if (m_panes.count(id)) return;
-  auto* box = new QWidget(m_bar);
+  auto* box = new QWidget;
   box->setObjectName(QString("pane%1").arg(id));
   box->setAutoFillBackground(true);
   auto* layout = new QHBoxLayout(box);
@@ -157,7 +256,13 @@ void CStatusBar::AddPane(UINT id, const QString& text, const QPixmap& icon, bool
   textLabel->setTextFormat(Qt::PlainText);
   layout->addWidget(iconLabel);
   layout->addWidget(textLabel, 1);
-  m_bar->addPermanentWidget(box, stretch ? 1 : 0);
+  if (!m_row) {
+    m_row = new PaneRow(m_bar);
+    m_bar->addPermanentWidget(m_row, 1);
+  }
+  box->setParent(m_row);
+  static_cast<PaneRow*>(m_row)->AddPane(box, stretch);
+  box->show();
   m_panes[id] = {box, iconLabel, textLabel};
 }
 
@@ -197,8 +302,8 @@ void CStatusBar::SetPaneIcon(UINT id, const QPixmap& icon) {
 
 void CStatusBar::SetPaneWidthToText(UINT id) {
   if (auto it = m_panes.find(id); it != m_panes.end()) {
-    const int width = it->second.text->fontMetrics().horizontalAdvance(it->second.text->text()) + 12;
-    it->second.text->setMinimumWidth(width);
+    // Its text's width exactly: room kept beyond it would stand free while other panes are cut.
+    it->second.text->setMinimumWidth(it->second.text->sizeHint().width());
   }
 }
 
@@ -330,10 +435,81 @@ BOOL CFrameWnd::DestroyWindow() {
   return destroyed;
 }
 
+namespace {
+
+// A plain tool tip's text in lines no wider than width: each broken after the last blank or path
+// separator that leaves a line that fits, or where the line is full when none does. Without its
+// line breaks it is the text again.
+QString WrappedToolTip(const QString& text, const QFontMetrics& metrics, int width) {
+  const auto fits = [&](const QString& line) {
+    QString shown = line;
+    while (shown.endsWith(' ')) shown.chop(1);
+    return metrics.horizontalAdvance(shown) <= width;
+  };
+  QStringList lines;
+  for (QString rest : text.split('\n')) {
+    while (!fits(rest)) {
+      // The longest beginning that fits, of one character at least.
+      qsizetype low = 1, high = rest.size() - 1;
+      while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(rest.left(middle))) low = middle;
+        else high = middle - 1;
+      }
+      qsizetype cut = low;
+      for (qsizetype k = low; k > 0; --k) {
+        if (QStringLiteral(" /\\,;").contains(rest.at(k - 1))) {
+          cut = k;
+          break;
+        }
+      }
+      if (rest.at(cut - 1).isHighSurrogate() && cut > 1) --cut;
+      lines << rest.left(cut);
+      rest = rest.mid(cut);
+    }
+    lines << rest;
+  }
+  return lines.join('\n');
+}
+
+// Shows every plain tool tip of a widget wrapped to the tips' widest: Qt cuts a line it cannot
+// wrap (a path has no blank) where a style sheet bounds the tip, and lets it run past the screen
+// where none does.
+class ToolTipWrapper : public QObject {
+ public:
+  explicit ToolTipWrapper(int width) : m_width(width) {}
+  void SetWidth(int width) { m_width = width; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    const QString text = widget->toolTip();
+    if (text.isEmpty() || Qt::mightBeRichText(text)) return false;
+    const QString wrapped = WrappedToolTip(text, QFontMetrics(QToolTip::font()), m_width);
+    if (wrapped == text) return false;
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), wrapped, widget, QRect(), widget->toolTipDuration());
+    return true;
+  }
+
+ private:
+  int m_width;
+};
+
+}  // namespace
+
 void SetToolTipLook(int margin, int maxWidth, const QFont& font) {
   QToolTip::setFont(font);
-  const QString rule = QString("QToolTip { padding: %1px; max-width: %2px; }").arg(margin).arg(maxWidth);
+  const QString rule = QString("QToolTip { padding: %1px; }").arg(margin);
   if (!qApp->styleSheet().contains(rule)) qApp->setStyleSheet(qApp->styleSheet() + "\n" + rule);
+  // One for the application, living as long as it does.
+  static QPointer<ToolTipWrapper> wrapper;
+  if (!wrapper) {
+    wrapper = new ToolTipWrapper(maxWidth);
+    wrapper->setParent(qApp);
+    qApp->installEventFilter(wrapper);
+  }
+  wrapper->SetWidth(maxWidth);
 }
 
 bool ApplySkin(const QString& name) {

@@ -20,7 +20,10 @@ class QMainWindow;
 class QStatusBar;
 class QToolBar;
 
-// Status-bar panes by id, left to right in the order added.
+// Status-bar panes by id, left to right in the order added, in one row. A pane shows its whole text
+// while the row has room for it; where the row has not, the longest texts are cut, each to the
+// same width and ending in "...", so that the short ones stay whole and no room stands free beside
+// a cut text. A cut text is whole in its pane's tool tip.
 class CStatusBar {
  public:
   explicit CStatusBar(QStatusBar* bar) : m_bar(bar) {}
@@ -43,6 +46,8 @@ class CStatusBar {
     QLabel* text;
   };
   QStatusBar* m_bar;
+  // The row the panes stand in, made with the first.
+  QWidget* m_row = nullptr;
   std::map<UINT, PaneParts> m_panes;
 };
 
@@ -119,5 +124,6 @@ class CFrameWnd : public CWnd {
 bool ApplySkin(const QString& name);
 
 // Tool tips of the whole program: the margin on every side, the widest a tip may grow before its
-// text wraps, and the font. Adds to the skin's stylesheet, so it follows ApplySkin.
+// text wraps (at a blank or a path's separator where it can, anywhere where it must: a tip is
+// never cut), and the font. Adds to the skin's stylesheet, so it follows ApplySkin.
 void SetToolTipLook(int margin, int maxWidth, const QFont& font);

@@ -1,5 +1,6 @@
 #include "toolkit/Menu.h"
 
+#include "toolkit/NestedLoopWindow.h"
 #include "toolkit/Resources.h"
 
 #include <QAction>
@@ -169,9 +170,11 @@ UINT TrackPopupMenu(UINT menuId, int subMenu, const QPoint& screenPoint, CWnd* o
   const auto nodes = LoadMenuResource(menuId);
   if (!nodes || subMenu < 0 || subMenu >= static_cast<int>(nodes->size())) return 0;
   const MenuNode& popup = (*nodes)[static_cast<size_t>(subMenu)];
-  QMenu menu(owner ? owner->GetWidget() : nullptr);
-  FillInto(&menu, popup.children, nullptr);  // the choice is sent below, once the menu has closed
-  QAction* chosen = menu.exec(screenPoint);
+  // The owner's window may go while the menu is open, and take the menu along.
+  const CNestedLoopWindow<QMenu> menu(owner ? owner->GetWidget() : nullptr);
+  FillInto(menu.get(), popup.children, nullptr);  // the choice is sent below, once the menu has closed
+  QAction* chosen = menu->exec(screenPoint);
+  if (!menu) return 0;
   const UINT id = chosen ? chosen->data().toUInt() : 0;
   if (id && owner) owner->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
   return id;

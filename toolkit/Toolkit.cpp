@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "toolkit/NestedLoopWindow.h"
 #include "toolkit/Resources.h"
 #include "toolkit/Wnd.h"
 #include "toolkit/WindowFrame.h"
@@ -48,7 +49,9 @@ class QueuePump {
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   CWnd* wnd = CWnd::FromHandle(owner);
   QWidget* parent = wnd && wnd->GetWidget() ? wnd->GetWidget()->window() : QApplication::activeWindow();
-  QMessageBox box(parent);
+  // The owner's window may go while the box waits for its answer, and take the box along.
+  const CNestedLoopWindow<QMessageBox> held(parent);
+  QMessageBox& box = *held.get();
   SetDialogFrame(&box, true, false);
   box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromUtf8(text));
@@ -80,6 +83,8 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(TitleRoom(box.windowTitle()), 0), grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
+  // A box that went with its owner was answered by nobody.
+  if (!held) return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
   for (auto [button, answer] : buttons) {
     if (box.clickedButton() == button) return answer;
   }

@@ -109,6 +109,8 @@ void RunAnsweringModals(const std::function<void()>& command, const std::functio
     check(open);
     stray.stop();
     watcher.start();
+    // The check may have taken the window away (its owner closed under it).
+    if (!answered.back()) return;
     if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
     else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
   });

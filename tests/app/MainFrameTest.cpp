@@ -10,11 +10,15 @@
 #include <QScreen>
 #include <QSet>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +34,7 @@
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/PortProbe.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/FreshApplication.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -37,6 +42,9 @@
 #include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "views/base/MessageViewBase.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Menu.h"
+#include "toolkit/Toolkit.h"
 #include "views/MessageViewDashBoard.h"
 
 namespace {
@@ -97,7 +105,9 @@ TEST_F(MainFrameTest, ViewsAreAddedHiddenWithTheDashboardActive) {
   const auto& views = frame->GetViews();
   ASSERT_GE(views.size(), std::size(kViewOrder));
   for (std::size_t i = 0; i < views.size(); ++i) {
-    if (i < std::size(kViewOrder)) EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
+    if (i < std::size(kViewOrder)) {
+      EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
+    }
     const bool dashboard = i == 0;
     EXPECT_EQ(views[i]->IsActive(), dashboard) << i;
     EXPECT_EQ(views[i]->IsWindowVisible() != FALSE, dashboard) << i;
@@ -219,6 +229,12 @@ TEST_F(MainFrameTest, StatusPanesAndTitle) {
   frame->SetLogFile("/data/run 1.DAT");
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Logging to File /data/run 1.DAT");
   EXPECT_TRUE(frame->IsLogging());
+  // A note on the file stays with it: the next file has none.
+  frame->SetLogFileNote("the day folder /data/260302 could not be made: Permission denied");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE),
+            "Logging to File /data/run 1.DAT (the day folder /data/260302 could not be made: Permission denied)");
+  frame->SetLogFile("/data/run 2.DAT");
+  EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Logging to File /data/run 2.DAT");
   frame->SetLogFile("");
   EXPECT_EQ(frame->GetStatusPaneText(ID_INDICATOR_LOG_FILE), "Log File: None");
   EXPECT_FALSE(frame->IsLogging());
@@ -257,8 +273,28 @@ TEST_F(MainFrameTest, SkinAndToolTipLook) {
   const QString sheet = qApp->styleSheet();
   EXPECT_TRUE(sheet.contains("QToolTip {")) << sheet.toStdString();
   EXPECT_TRUE(sheet.contains("background-color: #FFFFE1")) << sheet.toStdString();
-  EXPECT_TRUE(sheet.contains("padding: 2px; max-width: 180px;")) << sheet.toStdString();
-  EXPECT_EQ(sheet.count("max-width: 180px"), 1);
+  EXPECT_EQ(sheet.count("QToolTip { padding: 2px; }"), 1) << sheet.toStdString();
+  // A tip wraps at 180 pixels: between words, after a path's separator, and inside a word longer
+  // than that; nothing of it is cut.
+  const QString text = "The log file /home/operator/" + QString(60, 'd') + "/SBTIP.DAT is written";
+  QWidget owner(frame->GetWidget());
+  owner.setToolTip(text);
+  owner.show();
+  QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), owner.mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(&owner, &event);
+  QLabel* tip = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->inherits("QTipLabel") && window->isVisible()) tip = static_cast<QLabel*>(window);
+  }
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(QString(tip->text()).remove('\n'), text);
+  const QStringList lines = tip->text().split('\n');
+  EXPECT_GE(lines.size(), 3);
+  for (const QString& line : lines) {
+    EXPECT_LE(QFontMetrics(QToolTip::font()).horizontalAdvance(line.trimmed()), 180) << line.toStdString();
+    EXPECT_LE(tip->fontMetrics().horizontalAdvance(line.trimmed()), tip->contentsRect().width()) << line.toStdString();
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(MainFrameTest, InformationPanelReceivesTheTexts) {
@@ -615,4 +651,56 @@ TEST_F(MainFrameTest, ThemesDrawTheNavigatorAndToolStrip) {
   EXPECT_EQ(pressed.first, 0);
   EXPECT_GT(pressed.second, 0);
   button->setDown(false);
+}
+
+// A box, a popup menu or a file dialog waits for the user in an event loop of its own, in which
+// the frame may close (its own posted close, the end of the program). The window goes with the
+// frame's and the call that opened it returns, whoever owned the window: nothing is freed that was
+// not allocated.
+class FrameClosingUnderALoopTest : public MainFrameTest {};
+
+TEST_F(FrameClosingUnderALoopTest, TheWindowGoesWithTheFrameAndItsCallReturns) {
+  TempDir folder;
+  struct Case {
+    const char* name;
+    std::function<void(CMainFrame&)> open;
+  };
+  const Case cases[] = {
+      {"a tool dialog's box",
+       [](CMainFrame& f) { MessageBox(f.FindToolDialog(IDS_TOOL_SIMULATION)->GetSafeHwnd(), "A box", "Zelvior", MB_YESNO); }},
+      {"the frame's box", [](CMainFrame& f) { MessageBox(f.GetSafeHwnd(), "A box", "Zelvior", MB_OK); }},
+      {"a view's popup menu",
+       [](CMainFrame& f) { EXPECT_EQ(TrackPopupMenu(IDR_MAINFRAME_ADVANCED, 0, QPoint(20, 20), f.FindView(IDS_VIEW_PVT)), 0u); }},
+      {"a tool dialog's file dialog",
+       [&folder](CMainFrame& f) {
+         PickerRequest request;
+         request.kind = PickerRequest::Kind::SaveFile;
+         request.initialPath = QString::fromStdString(folder.Path().string());
+         request.parent = f.FindToolDialog(IDS_TOOL_RINEX)->GetWidget();
+         EXPECT_FALSE(PickPath(request).has_value());
+       }},
+  };
+  // The program's own boxes, not the test's script.
+  toolkit::InstallMessageBoxHandler();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!frame) SetUp();
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      QWidget* open = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeModalWidget();
+      if (closed || !open || !open->isVisible()) return;
+      closed = true;
+      frame->SendMessage(WM_CLOSE);
+    });
+    watch.start();
+    c.open(*frame);
+    EXPECT_TRUE(closed) << "the window never came up";
+    EXPECT_FALSE(frame->IsWindow());
+    TearDown();
+    frame = nullptr;
+    // Closing the main frame ended the application, as closing the program does.
+    CFreshApplication().OnTestStart(*testing::UnitTest::GetInstance()->current_test_info());
+  }
 }

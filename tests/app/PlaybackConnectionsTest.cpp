@@ -1,5 +1,16 @@
-// The frame refuses its port dialog while the playback dialog plays or pauses a log file.
+// A played-back log and a live receiver are never shown together: the frame refuses its port
+// dialog while the playback dialog plays or pauses a log file, a port dialog left open refuses to
+// connect then, and no order of Connect, Disconnect, Play, Pause and Stop leaves the status bar,
+// the title or the playback dialog telling something else than what is shown, or corrupts memory
+// when the frame closes.
 #include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/Resource.h"
@@ -9,10 +20,14 @@
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/ReceiverLinkFixture.h"
+#include "tests/common/FreshApplication.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/simreceiver/SimReceiver.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Toolkit.h"
 
 namespace {
 
@@ -47,6 +62,231 @@ TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   delete frame;
   theApp.m_pMainWnd = nullptr;
   CTVXVeviROConfigurator::DestroyInstance();
+}
+
+// The log's solutions are of another week than the live receiver's, so what the information
+// panel shows says whose it is.
+constexpr std::uint16_t kLogWeek = 1111;
+constexpr std::uint16_t kLiveWeek = 2222;
+constexpr const char* kRefusal = "Please close the simulation to run port configuration!";
+
+// The whole frame, the simulated receiver on a pseudo-terminal and a log of other solutions that
+// the playback dialog repeats, with the port dialog shown as the user left it open.
+class PlaybackConnectionsTest : public ReceiverLinkFixture {
+ protected:
+  void Build(int mode = FRAME_MODE_ADVANCED) {
+    BuildShownFrame(mode);
+    m_sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+    m_sim->SetGpsTime(kLiveWeek, 0);
+    m_sim->Stream({"PVT1B"}, 100);
+    std::string log;
+    for (std::uint32_t i = 0; i < 25; ++i) log += CSimReceiver::BuildMessageAt("PVT1B", i, kLogWeek, 0);
+    m_strLog = m_folder.WriteFile("PLAYED.DAT", log).string();
+    Playback().SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(m_strLog));
+    Playback().SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "20");
+    Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
+    ASSERT_TRUE(frame->OnConnections());
+  }
+
+  // The frame goes, as at the end of a test; the next case starts with the application running
+  // again (the frame's going ended it, as closing the program does).
+  void EndCase() {
+    TearDown();
+    m_sim.reset();
+    CFreshApplication().OnTestStart(*testing::UnitTest::GetInstance()->current_test_info());
+  }
+
+  CConfigureSimulationDlg& Playback() { return *dynamic_cast<CConfigureSimulationDlg*>(frame->FindToolDialog(IDS_TOOL_SIMULATION)); }
+  static CTVXVeviROConfigurator& Manager() { return *CTVXVeviROConfigurator::GetInstance(); }
+  static bool LinkOpen() { return Manager().IsPortOpen(RECEIVER_PORT_INDEX) || Manager().IsEthernetOpen(); }
+  QString PanelWeek() { return frame->GetDockBarTools().GetInfoPanel().GetNavSummary().strGpsWeek; }
+
+  // Plays the log, or pauses or resumes it, with the playback dialog's button.
+  void PressPlay() { Click(Playback(), CConfigureSimulationDlg::IDC_BTN_PLAY); }
+
+  // The panel showed a solution of the log since the call.
+  bool AwaitLogSolution() {
+    frame->GetDockBarTools().GetInfoPanel().SendMessage(WM_TVX_INFO_NAV_SUMMARY, 0, reinterpret_cast<LPARAM>(&m_blank));
+    return RunEventsUntil([&] { return PanelWeek() == QString::number(kLogWeek); });
+  }
+
+  // What the frame shows agrees with what is open: a playing or paused log and a receiver link
+  // never at once; the status bar's control pane, the title and the playback dialog say which.
+  void ExpectTruthful(const std::string& when) {
+    SCOPED_TRACE(when);
+    const bool playing = Manager().IsFileDeviceOpen();
+    EXPECT_FALSE(playing && LinkOpen()) << "a log plays while a receiver link is open";
+    const QString bare = frame->GetTitle();
+    const QString device = QString::fromStdString(m_sim->DevicePath());
+    if (playing) {
+      const bool paused = Playback().GetPlayState() == SIM_PAUSED;
+      EXPECT_TRUE(paused || Playback().GetPlayState() == SIM_PLAYING) << Playback().GetPlayState();
+      EXPECT_EQ(ControlPane(), QString::fromStdString("Playback of " + m_strLog) + (paused ? ": paused" : ""));
+      EXPECT_EQ(frame->GetWidget()->windowTitle(), bare);
+    } else {
+      EXPECT_EQ(Playback().GetPlayState(), SIM_STOPPED);
+    }
+    if (Port().IsConnected()) {
+      EXPECT_EQ(ControlPane(), "Connected Port: " + device + " at 115200 baud");
+      EXPECT_EQ(frame->GetWidget()->windowTitle(), bare + ": " + device);
+    } else if (!playing) {
+      EXPECT_TRUE(ControlPane().contains("not connected", Qt::CaseInsensitive)) << ControlPane().toStdString();
+      EXPECT_EQ(frame->GetWidget()->windowTitle(), bare);
+    }
+  }
+
+  std::unique_ptr<CSimReceiver> m_sim;
+  TempDir m_folder;
+  std::string m_strLog;
+  SInfoNavSummary m_blank;
+};
+
+// Wherever a connection can be made while a log plays or is paused, it is refused with the
+// Connections command's words: the receiver hears nothing, the log plays on in the panel as it did,
+// and the status bar, the title and the playback dialog still say a log plays. Once it stopped, the
+// same road connects.
+TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) {
+  using PortDlg = CConfigureCOMPortDlg;
+  struct Road {
+    const char* name;
+    int mode;
+    std::function<void()> connect;
+  };
+  const Road roads[] = {
+      {"the port dialog's Connect", FRAME_MODE_ADVANCED, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }},
+      {"the port dialog's Connect over TCP", FRAME_MODE_ADVANCED,
+       [this] {
+         Click(Port(), PortDlg::IDC_RADIO_ETHERNET);
+         Port().GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
+         Port().SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, "40123");
+         Click(Port(), PortDlg::IDC_RADIO_TCP1);
+         Click(Port(), PortDlg::IDC_BTN_CONNECT);
+       }},
+      {"the port dialog's Auto Baud", FRAME_MODE_ADVANCED, [this] { Click(Port(), PortDlg::IDC_BTN_AUTO_BAUD); }},
+      {"the status bar's road to Auto Baud", FRAME_MODE_ADVANCED, [this] { frame->StartAutoBaud(); }},
+      {"the RTK wizard's port dialog", FRAME_MODE_RTK_WIZARD, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }},
+  };
+  for (const Road& road : roads) {
+    for (const bool paused : {false, true}) {
+      SCOPED_TRACE(std::string(road.name) + (paused ? ", paused" : ", playing"));
+      Build(road.mode);
+      if (HasFatalFailure()) return;
+      PortDlg& port = Port();
+      Click(port, PortDlg::IDC_RADIO_COM);
+      port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
+      port.SetBaudRate(115200);
+      PressPlay();
+      ASSERT_TRUE(AwaitLogSolution());
+      if (paused) PressPlay();
+      boxes.Clear();
+      road.connect();
+      EXPECT_EQ(boxes.Count(), 1u);
+      if (boxes.Count() > 0) {
+        EXPECT_EQ(boxes.Last().text, kRefusal);
+      }
+      EXPECT_FALSE(LinkOpen());
+      EXPECT_FALSE(port.IsConnected());
+      ExpectTruthful("after the refusal");
+      if (!paused) {
+        // The log goes on alone: the receiver's solutions never reach the panel.
+        ASSERT_TRUE(AwaitLogSolution());
+        EXPECT_TRUE(m_sim->Received().empty()) << m_sim->Received();
+      }
+      EXPECT_EQ(Playback().GetPlayState(), paused ? SIM_PAUSED : SIM_PLAYING);
+      // Stopped, the port dialog connects by the same road, and the receiver's values are shown.
+      Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP);
+      boxes.Clear();
+      Connect(*m_sim);
+      EXPECT_EQ(boxes.Count(), 0u);
+      ASSERT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
+      ExpectTruthful("connected once the log stopped");
+      EndCase();
+    }
+  }
+}
+
+// A step of the user's, and an order of them around a playback that repeats. Each runs through
+// the dialogs' buttons in real message boxes, each answered in its own event loop as the user
+// answers it; the frame is closed at the end, the last order while the refusal's box is still up.
+enum class Step { Connect, Disconnect, Play, Stop, Close, CloseUnderTheRefusal };
+
+TEST_F(PlaybackConnectionsTest, NoOrderOfConnectDisconnectPlayPauseAndStopMisleadsOrCorrupts) {
+  using S = Step;
+  const std::vector<std::vector<Step>> orders = {
+      // Play, Pause, Play again and Stop, each beside a refused Connect; then a live link and a
+      // refused Play; closed with nothing open.
+      {S::Play, S::Connect, S::Play, S::Connect, S::Play, S::Stop, S::Connect, S::Play, S::Disconnect, S::Play, S::Stop,
+       S::Close},
+      // Connected, a refused Play, a playback between two links; closed while connected.
+      {S::Connect, S::Play, S::Disconnect, S::Play, S::Play, S::Connect, S::Stop, S::Connect, S::Close},
+      // Closed while a log plays, and while it is paused.
+      {S::Connect, S::Disconnect, S::Play, S::Disconnect, S::Close},
+      {S::Play, S::Play, S::Connect, S::Close},
+      // As a user met it: the dialog left open after a Disconnect, Connect while a log repeats,
+      // Disconnect and Stop, and the frame closed while the box of the refusal is still up.
+      {S::Connect, S::Disconnect, S::Play, S::Connect, S::Disconnect, S::Stop, S::Play, S::CloseUnderTheRefusal},
+  };
+  // Real boxes, as the program shows them; the frame's questions on closing are answered Yes.
+  toolkit::InstallMessageBoxHandler();
+  const MessageBoxHandler real = SetMessageBoxHandler(nullptr);
+  std::vector<std::string> texts;
+  SetMessageBoxHandler([&](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    texts.push_back(text);
+    return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : real(owner, text, caption, type);
+  });
+  for (std::size_t n = 0; n < orders.size(); ++n) {
+    SCOPED_TRACE("order " + std::to_string(n + 1));
+    Build();
+    if (HasFatalFailure()) return;
+    for (std::size_t i = 0; i < orders[n].size(); ++i) {
+      const std::string when = "step " + std::to_string(i + 1);
+      SCOPED_TRACE(when);
+      texts.clear();
+      const bool playing = Manager().IsFileDeviceOpen();
+      const bool connected = Port().IsConnected();
+      bool closedUnderTheBox = false;
+      const auto step = [&] {
+        switch (orders[n][i]) {
+          case S::Connect:
+            if (playing) Click(Port(), CConfigureCOMPortDlg::IDC_BTN_CONNECT);
+            else if (!connected) Connect(*m_sim);
+            break;
+          case S::Disconnect: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT); break;
+          case S::Play: PressPlay(); break;
+          case S::Stop: Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP); break;
+          case S::Close: frame->SendMessage(WM_CLOSE); break;
+          case S::CloseUnderTheRefusal: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_CONNECT); break;
+        }
+      };
+      // Each box is answered in its own loop; the last order closes the frame under it.
+      RunAnsweringModals(step, [&](QWidget*) {
+        if (orders[n][i] != S::CloseUnderTheRefusal) return;
+        closedUnderTheBox = true;
+        frame->SendMessage(WM_CLOSE);
+      });
+      if (orders[n][i] == S::CloseUnderTheRefusal) {
+        EXPECT_TRUE(closedUnderTheBox);
+      }
+      if (orders[n][i] == S::Connect && playing) {
+        EXPECT_EQ(texts, std::vector<std::string>{kRefusal});
+      }
+      if (orders[n][i] == S::Play && connected) {
+        EXPECT_EQ(texts, std::vector<std::string>{"Please close the port before running a simulation!"});
+      }
+      if (!frame->IsWindow()) break;
+      ASSERT_TRUE(PumpPosted());
+      ExpectTruthful(when);
+      if (Manager().IsFileDeviceOpen() && Playback().GetPlayState() == SIM_PLAYING) {
+        EXPECT_TRUE(AwaitLogSolution());
+      }
+      if (Port().IsConnected()) {
+        EXPECT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
+      }
+    }
+    EXPECT_FALSE(frame->IsWindow()) << "the frame did not close";
+    EndCase();
+  }
+  SetMessageBoxHandler(real);
 }
 
 }  // namespace

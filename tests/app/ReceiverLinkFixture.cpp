@@ -25,6 +25,8 @@ void ReceiverLinkFixture::TearDown() {
   manager->CloseEthernet();
   manager->CloseFileDevice();
   MainFrameFixture::TearDown();
+  // The manager keeps what it heard of the links (a link gone, a gap): the next case starts anew.
+  CTVXVeviROConfigurator::DestroyInstance();
   SetStateClock(nullptr);
 }
 

@@ -26,6 +26,7 @@
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -286,6 +287,35 @@ TEST_F(ReceiverQuietTest, DisconnectLeavesNoFixOnScreen) {
   Click(Port(), PortDlg::IDC_BTN_DISCONNECT);
   ASSERT_FALSE(Port().IsConnected());
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
+}
+
+// The connection manager may deliver what a link read before it closed after the link's closing
+// notice: it is no longer the receiver's word, and neither the information panel nor a view shows
+// it beside the others' "No receiver". What another link brings still shows.
+TEST_F(ReceiverQuietTest, WhatALinkSentBeforeItsClosingNoticeShowsNowhereAfterIt) {
+  auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+  ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
+  const int closed = CTVXVeviROConfigurator::GetInstance()->GetPortHandle(RECEIVER_PORT_INDEX);
+  Click(Port(), PortDlg::IDC_BTN_DISCONNECT);
+  ASSERT_TRUE(PumpPosted());
+  const std::string late = FixMessages(2);
+  const auto deliver = [&](int source) {
+    for (CWnd* window : std::initializer_list<CWnd*>{&frame->GetInfoFeed(), frame->FindView(IDS_VIEW_DASHBOARD),
+                                                      frame->FindView(IDS_VIEW_PVT), frame->FindView(IDS_VIEW_SKYPLOT)}) {
+      // One solution and its channels, as the link framed them.
+      for (const std::string& message : {late.substr(0, late.find("[CHNLSTATUS1B]")), late.substr(late.find("[CHNLSTATUS1B]"))}) {
+        window->SendMessage(WM_TVX_RX_PACKET, 0,
+                            reinterpret_cast<LPARAM>(new CTVXVeviROPacket(message.data(), message.size(), PACKET_KIND_KIVO, source)));
+      }
+    }
+  };
+  deliver(closed);
+  frame->GetInfoFeed().ShowHeldSummary();
+  ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
+  deliver(closed + 1000);
+  frame->GetInfoFeed().ShowHeldSummary();
+  EXPECT_TRUE(Shown().infoSummary.startsWith("Nav valid")) << Shown().infoSummary.toStdString();
 }
 
 TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {

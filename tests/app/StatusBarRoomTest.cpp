@@ -1,15 +1,21 @@
-// The main window's status bar on a 1366x768 screen at 100 % and 150 %: each pane takes the room
-// its text needs, where the bar has it, rather than cutting the text beside empty room. Where the
-// texts need more than the whole bar, they are cut with no room left between them.
+// The main window's status bar on a 1366x768 screen at 100 % and 150 %, in each state its panes
+// show: each pane takes the room its text needs, where the bar has it, rather than cutting the
+// text beside empty room. Where the texts need more than the whole bar, the longest are cut, to
+// one width, with no room left between them, and a cut text is whole in its pane's tool tip, which
+// lies on the screen and is cut nowhere.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
+#include <QToolTip>
 
 #include <ostream>
 #include <string>
 
+#include "app/StatusPaneLook.h"
 #include "tests/app/MainFrameFixture.h"
 #include "toolkit/FrameWnd.h"
 
@@ -27,7 +33,70 @@ void PrintTo(const Scale& s, std::ostream* os) { *os << s.name; }
 
 const Scale kScales[] = {{"100 %", "1", 0}, {"150 %", "1.5", 0}, {"150 % with a 10 pt font", "1.5", 10}};
 
-class StatusBarRoomTest : public MainFrameFixture, public ::testing::WithParamInterface<Scale> {};
+// The texts of the control-port, log-file and battery panes in one state.
+struct State {
+  const char* name;
+  std::string port, log, battery1, battery2;
+};
+
+std::vector<State> States() {
+  const std::string connected = "Connected Port: /dev/pts/12 at 115200 baud";
+  const std::string file = "/home/operator/logs/260301/SBTIP.DAT";
+  // A log folder of one long name: a path has no blank to wrap at.
+  const std::string deep = "/home/operator/" + std::string(160, 'd') + "/260301/SBTIP.DAT";
+  const std::string good = BatteryPaneLook(1, 0).text, low = BatteryPaneLook(2, 2).text;
+  return {
+      {"connected, batteries shown", connected, LogFilePaneLook("").text, good, low},
+      {"connected and logging", connected, LogFilePaneLook(file).text, good, low},
+      {"a log with a gap", connected, LogGapFilePaneLook(file, 7).text, good, low},
+      {"a log whose next day folder could not be made", connected,
+       WithLogFileNote(LogFilePaneLook(file), "the day folder /home/operator/logs/260302 could not be made: Permission denied").text,
+       good, low},
+      {"logging into a deep folder", connected, LogFilePaneLook(deep).text, good, low},
+      {"playing", PlaybackPaneLook(file, false).text, LogFilePaneLook("").text, "", ""},
+      {"paused, logging", PlaybackPaneLook(file, true).text, LogFilePaneLook(file).text, good, ""},
+  };
+}
+
+class StatusBarRoomTest : public MainFrameFixture, public ::testing::WithParamInterface<Scale> {
+ protected:
+  // The text of a pane, and what it needs to be shown whole.
+  QLabel* Text(UINT id) {
+    return frame->GetStatusBar()->Pane(id)->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).last();
+  }
+  bool Whole(UINT id) { return Text(id)->fontMetrics().horizontalAdvance(Text(id)->text()) <= Text(id)->contentsRect().width(); }
+
+  // The tool tip of the pane's text, as the pointer resting on it brings it up; null when none.
+  QLabel* ShowToolTip(UINT id) {
+    QLabel* text = Text(id);
+    const QPoint centre = text->rect().center();
+    QHelpEvent event(QEvent::ToolTip, centre, text->mapToGlobal(centre));
+    QApplication::sendEvent(text, &event);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->inherits("QTipLabel") && window->isVisible()) return static_cast<QLabel*>(window);
+    }
+    return nullptr;
+  }
+
+  // The tip shows the whole text, every line of it inside the tip, and the tip inside the screen.
+  void ExpectWholeToolTip(UINT id) {
+    const QString text = Text(id)->text();
+    EXPECT_EQ(Text(id)->toolTip(), text);
+    QLabel* tip = ShowToolTip(id);
+    ASSERT_NE(tip, nullptr) << "no tool tip for \"" << text.toStdString() << "\"";
+    EXPECT_EQ(QString(tip->text()).remove('\n'), text);
+    const QStringList lines = tip->text().split('\n');
+    const QFontMetrics metrics = tip->fontMetrics();
+    for (const QString& line : lines) {
+      EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), tip->contentsRect().width()) << "cut in its tip: " << line.toStdString();
+    }
+    EXPECT_LE(static_cast<int>(lines.size()) * metrics.lineSpacing(), tip->contentsRect().height() + metrics.leading())
+        << "lines cut off the tip's foot";
+    const QRect screen = frame->GetWidget()->screen()->geometry();
+    EXPECT_TRUE(screen.contains(tip->frameGeometry())) << RectText(tip->frameGeometry()) << " on a screen of " << RectText(screen);
+    QToolTip::hideText();
+  }
+};
 
 }  // namespace
 
@@ -44,24 +113,46 @@ TEST_P(StatusBarRoomTest, EveryPaneShowsItsWholeTextWhileTheBarHasRoom) {
   BuildFrame();
   frame->ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
-  // Texts as a connected receiver with two batteries gives them, longer than those the bar starts with.
-  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, "Control port: connected to /dev/ttyUSB0 at 115200 baud");
-  frame->SetBattery1Status(0);
-  frame->SetBattery2Status(2);
   CStatusBar& bar = *frame->GetStatusBar();
-  const auto text = [&](UINT id) { return bar.Pane(id)->findChildren<QLabel*>().last(); };
-  const auto whole = [&](UINT id) { return text(id)->fontMetrics().horizontalAdvance(text(id)->text()) <= text(id)->contentsRect().width(); };
-  const UINT panes[] = {ID_INDICATOR_CONTROL_PORT, ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2, ID_INDICATOR_LOCAL_TIME};
-  RunEventsUntil([&] {
-    for (UINT id : panes)
-      if (!whole(id)) return false;
-    return true;
-  }, 2000);
-  // The bar's spare room: what the stretching pane between the others holds.
-  const int spare = bar.Pane(0)->width();
-  for (UINT id : panes)
-    EXPECT_TRUE(whole(id) || spare == 0) << "\"" << text(id)->text().toStdString() << "\" needs " << text(id)->fontMetrics().horizontalAdvance(text(id)->text())
-                           << " pixels and has " << text(id)->contentsRect().width() << ", while " << spare << " stand empty in the bar";
+  const UINT panes[] = {ID_INDICATOR_CONTROL_PORT, ID_INDICATOR_LOG_FILE, ID_INDICATOR_BATTERY1, ID_INDICATOR_BATTERY2,
+                        ID_INDICATOR_LOCAL_TIME};
+  int tips = 0;
+  for (const State& state : States()) {
+    SCOPED_TRACE(state.name);
+    frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, QString::fromStdString(state.port));
+    frame->SetStatusPaneText(ID_INDICATOR_LOG_FILE, QString::fromStdString(state.log));
+    frame->SetStatusPaneText(ID_INDICATOR_BATTERY1, QString::fromStdString(state.battery1));
+    frame->SetStatusPaneText(ID_INDICATOR_BATTERY2, QString::fromStdString(state.battery2));
+    // The row lays its panes out anew once their texts asked for it.
+    for (int pass = 0; pass < 3; ++pass) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    // The room that stands free: the stretching pane between the others, and what a whole text
+    // leaves in its pane.
+    int spare = bar.Pane(0)->width();
+    std::vector<UINT> cut;
+    for (UINT id : panes) {
+      if (Whole(id)) spare += std::max(0, Text(id)->contentsRect().width() - Text(id)->sizeHint().width());
+      else cut.push_back(id);
+    }
+    for (UINT id : cut) {
+      SCOPED_TRACE("\"" + Text(id)->text().toStdString() + "\"");
+      EXPECT_EQ(spare, 0) << "a text is cut while " << spare << " pixels stand empty in the bar";
+      // The longest are cut first, to one width: a shorter pane is cut only when it is as long.
+      // (The clock keeps its width.)
+      for (UINT other : panes) {
+        if (other == ID_INDICATOR_LOCAL_TIME) continue;
+        const QWidget* box = bar.Pane(other);
+        const int cutWidth = bar.Pane(id)->width();
+        if (Whole(other)) EXPECT_LE(box->sizeHint().width(), cutWidth + 1) << Text(other)->text().toStdString() << " kept whole";
+        else EXPECT_LE(std::abs(box->width() - cutWidth), 1) << Text(other)->text().toStdString() << " cut to another width";
+      }
+      ExpectWholeToolTip(id);
+      ++tips;
+    }
+  }
+  EXPECT_GT(tips, 0) << "no state needed more room than the bar has";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, StatusBarRoomTest, ::testing::ValuesIn(kScales),

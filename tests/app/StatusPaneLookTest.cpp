@@ -70,7 +70,8 @@ TEST(StatusPaneLook, TextAndBackgroundFromOneSource) {
       BatteryPaneLook(1, 1), BatteryPaneLook(1, 2), BatteryPaneLook(1, -1), BatteryPaneLook(1, 0),
       BatteryPaneLook(2, 1), BatteryPaneLook(2, 2), BatteryPaneLook(2, -1), BatteryPaneLook(2, 0),
       LogFilePaneLook(""), LogFilePaneLook("/data/run.DAT"), LinkLostLogFilePaneLook("/data/run.DAT"),
-      LogGapFilePaneLook("/data/run.DAT", 3), SilentLinkPaneLook("Connected Port: /dev/ttyS0 at 9600 baud", 7), StatusPaneLook{},
+      LogGapFilePaneLook("/data/run.DAT", 3), WithLogFileNote(LogFilePaneLook("/data/run.DAT"), "a note"),
+      SilentLinkPaneLook("Connected Port: /dev/ttyS0 at 9600 baud", 7), StatusPaneLook{},
   };
   for (const StatusPaneLook& look : looks)
     EXPECT_EQ(look.textColor == PANE_COLOR_DEFAULT, look.backColor == PANE_COLOR_DEFAULT) << look.text;

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
@@ -262,19 +264,74 @@ TEST_F(LoggingDlgTest, LocalRolloverSwitchesOnALateTickIntoTheNewDate) {
   StopAndWait();
 }
 
-TEST_F(LoggingDlgTest, AFolderThatCannotBeMadeKeepsTheOldFile) {
-  const std::filesystem::path folder = tempDir.Path();
-  now = LocalTimeOf(2026, 3, 1, 23, 59, 58);
-  Start(folder.string(), "data.DAT", Mode::Local);
-  ASSERT_TRUE(dialog->IsLoggingActive());
-  tempDir.WriteFile("260302", "a file in the day folder's place");
-  now = LocalTimeOf(2026, 3, 2, 0, 0, 1);
-  Tick();
-  EXPECT_TRUE(dialog->IsLoggingActive());
-  EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260301" / "data.DAT").string());
-  EXPECT_THAT(LogBox().toStdString(), HasSubstr("Unable to create the day folder 260302 in " + folder.string()));
-  EXPECT_EQ(manager->GetStreamStatus(RECEIVER_PORT_INDEX), VEVIRO_OPEN);
-  StopAndWait();
+// A new day whose folder cannot be made (a file under its name, a log folder the user may no
+// longer write in) keeps logging in the old file, and says so where the operator looks: the status
+// bar's log pane and a box, each with the folder and the system's reason. Once the folder can be
+// made, the next day's switch goes into it and the pane's note goes with the old file.
+TEST_F(LoggingDlgTest, AFolderThatCannotBeMadeKeepsTheOldFileAndSaysWhy) {
+  struct Case {
+    const char* name;
+    int error;
+    // The folder that could not be had, and the dialog's own line about it.
+    std::string (*what)(const std::filesystem::path& folder);
+    const char* line;
+    // Makes the folder impossible; the object it answers makes it possible again as it goes.
+    std::function<std::shared_ptr<void>(const std::filesystem::path& folder)> block;
+  };
+  const Case cases[] = {
+      {"a file under the day folder's name", ENOTDIR,
+       [](const std::filesystem::path& f) { return "the day folder " + (f / "260302").string() + " could not be made"; },
+       "Unable to create the day folder 260302 in ",
+       [](const std::filesystem::path& folder) {
+         std::ofstream(folder / "260302") << "a file in the day folder's place";
+         return std::shared_ptr<void>(nullptr, [folder](void*) { std::filesystem::remove(folder / "260302"); });
+       }},
+      {"a log folder made read-only", EACCES,
+       [](const std::filesystem::path& f) { return "the log folder " + f.string() + " cannot be used"; },
+       "Unable to set current directory to ",
+       [](const std::filesystem::path& folder) {
+         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         // CI runs as root, whom no permission stops.
+         auto enforced = std::make_shared<FilePermissionsEnforced>();
+         return std::shared_ptr<void>(enforced.get(), [folder, enforced](void*) mutable {
+           enforced.reset();
+           std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = tempDir.Path() / std::to_string(c.error);
+    std::filesystem::create_directory(folder);
+    boxes.Clear();
+    shell.ClearCalls();
+    now = LocalTimeOf(2026, 3, 1, 23, 59, 58);
+    Start(folder.string(), "data.DAT", Mode::Local);
+    ASSERT_TRUE(dialog->IsLoggingActive());
+    const std::string file = (folder / "260301" / "data.DAT").string();
+    const std::string trouble = c.what(folder) + ": " + SystemErrorText(c.error);
+    {
+      std::shared_ptr<void> blocked = c.block(folder);
+      if (c.error == EACCES && !static_cast<FilePermissionsEnforced*>(blocked.get())->Active()) {
+        GTEST_SKIP() << "cannot lower this thread's file capabilities";
+      }
+      now = LocalTimeOf(2026, 3, 2, 0, 0, 1);
+      Tick();
+    }
+    EXPECT_TRUE(dialog->IsLoggingActive());
+    EXPECT_EQ(dialog->GetLogFilePath(), file);
+    EXPECT_EQ(manager->GetStreamStatus(RECEIVER_PORT_INDEX), VEVIRO_OPEN);
+    EXPECT_THAT(LogBox().toStdString(), HasSubstr(c.line + folder.string()));
+    EXPECT_THAT(shell.Calls(), testing::Contains("SetLogFileNote(" + trouble + ")"));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "The log could not switch to the new day: " + trouble + ".\r\nLogging goes on in " + file + ".");
+    now = LocalTimeOf(2026, 3, 3, 0, 0, 1);
+    Tick();
+    EXPECT_EQ(dialog->GetLogFilePath(), (folder / "260303" / "data.DAT").string());
+    EXPECT_EQ(LogFileCalls().back(), "SetLogFile(" + dialog->GetLogFilePath() + ")");
+    EXPECT_EQ(boxes.Count(), 1u);
+    StopAndWait();
+  }
 }
 
 TEST_F(LoggingDlgTest, ASwitchThatFailsEndsLoggingAndSaysSo) {
@@ -409,7 +466,9 @@ TEST_F(LoggingDlgTest, AFirstDayFolderThatCannotBeMadeEndsLogging) {
     EXPECT_TRUE(PumpUntil([&] { return boxes.Count() > 0; })) << "logging never ended";
     sim->StopStream();
     EXPECT_THAT(boxes.Last().text,
-                HasSubstr("Logging stopped: the day folder for the first log file could not be made in " + folder.string()));
+                HasSubstr("Logging stopped: the day folder for the first log file could not be made in " + folder.string() +
+                          ".\r\nThe reason: the day folder " + (folder / c.blocked).string() + " could not be made: " +
+                          SystemErrorText(ENOTDIR) + "."));
     EXPECT_FALSE(dialog->IsWaitingForPvt());
     EXPECT_FALSE(dialog->IsLoggingActive());
     EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));

@@ -33,6 +33,8 @@ class RecordingProbeHost : public IPortProbeHost {
   bool bEthernetOpens = true;
   bool bCurrentPort = true;
   bool bKeepSilentPort = false;
+  // A log file plays back: every link is refused.
+  bool bPlayingBack = false;
   std::string strPortName = "/dev/ttyUSB0";
   // Runs while the question is up, as events the modal box lets through.
   std::function<void()> whileAsking;
@@ -89,6 +91,10 @@ class RecordingProbeHost : public IPortProbeHost {
     return bKeepSilentPort;
   }
   void ReportOpenFailure(bool serial) override { Record(std::string("ReportOpenFailure(") + (serial ? "serial" : "ethernet") + ")"); }
+  bool RefuseWhilePlayingBack() override {
+    if (bPlayingBack) Record("RefuseWhilePlayingBack()");
+    return bPlayingBack;
+  }
 
  private:
   static std::string WithoutLineEnd(std::string text) {
@@ -357,6 +363,65 @@ TEST_F(PortProbeTest, ABluetoothLinkKeepsAliveAndReopensASilentReceiversPort) {
   host.Clear();
   Tick();
   EXPECT_EQ(host.Count("OpenSerialPort(6)"), 0) << "nothing reopens the port behind the user";
+}
+
+// While a log file plays back nothing opens a link: neither Connect in any kind nor Auto Baud (a
+// connected line is not let go of), nor a Bluetooth link's reopen, which ends its cycle instead.
+TEST(PortProbe, NoLinkOpensWhileALogFilePlaysBack) {
+  struct Case {
+    const char* name;
+    int kind;
+    std::function<void(CPortProbe&, RecordingProbeHost&)> before;  // while nothing plays
+    std::function<void(CPortProbe&)> act;
+  };
+  const auto connectedLine = [](CPortProbe& probe, RecordingProbeHost&) {
+    probe.Connect(7);
+    probe.OnReply("[PING]", "[PING]\r\n");
+  };
+  const auto bluetoothDown = [](CPortProbe& probe, RecordingProbeHost&) {
+    probe.Connect(6);
+    probe.OnSerialLinkLost("The receiver port hung up or failed.");
+  };
+  const Case cases[] = {
+      {"Connect, COM", PORT_KIND_COM, nullptr, [](CPortProbe& p) { p.Connect(7); }},
+      {"Connect, USB", PORT_KIND_USB, nullptr, [](CPortProbe& p) { p.Connect(7); }},
+      {"Connect, Bluetooth", PORT_KIND_BLUETOOTH, nullptr, [](CPortProbe& p) { p.Connect(6); }},
+      {"Connect, Ethernet", PORT_KIND_ETHERNET, nullptr, [](CPortProbe& p) { p.Connect(0); }},
+      {"Auto Baud", PORT_KIND_COM, nullptr, [](CPortProbe& p) { p.StartAutoBaud(); }},
+      {"Auto Baud on a connected line", PORT_KIND_USB, connectedLine, [](CPortProbe& p) { p.StartAutoBaud(); }},
+      {"a Bluetooth link's reopen", PORT_KIND_BLUETOOTH, bluetoothDown, [](CPortProbe& p) { p.OnTick(); }},
+  };
+  std::int64_t now = 1000000;
+  SetStateClock([&now] { return now * 1000; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingProbeHost host;
+    CPortProbe probe(host, kRates);
+    probe.SelectKind(c.kind);
+    if (c.before) c.before(probe, host);
+    const bool wasConnected = probe.IsConnected();
+    const int kind = probe.GetPortKind();
+    host.Clear();
+    host.bPlayingBack = true;
+    now += 60;
+    c.act(probe);
+    EXPECT_THAT(host.Calls(), Contains("RefuseWhilePlayingBack()"));
+    for (const std::string& call : host.Calls()) {
+      EXPECT_THAT(call, Not(testing::AnyOf(StartsWith("Open"), StartsWith("CloseSerialPort"), StartsWith("Send"),
+                                           StartsWith("ShowConnected"))));
+    }
+    EXPECT_EQ(probe.IsConnected(), wasConnected);
+    if (c.kind == PORT_KIND_BLUETOOTH && c.before) {
+      EXPECT_EQ(probe.GetBluetoothState(), BLUETOOTH_STATE_IDLE) << "the cycle goes on under the playback";
+      host.Clear();
+      now += 60;
+      probe.OnTick();
+      EXPECT_EQ(host.Count("OpenSerialPort(6)"), 0);
+    } else {
+      EXPECT_EQ(probe.GetPortKind(), kind);
+    }
+  }
+  SetStateClock(nullptr);
 }
 
 // Ethernet: four pings, then four releases, then the link closes; an answered ping connects and

@@ -24,6 +24,8 @@ void CFakeShell::SetLogFile(const std::string& path) {
   m_bLogging = !path.empty();
 }
 
+void CFakeShell::SetLogFileNote(const std::string& note) { Record("SetLogFileNote(" + note + ")"); }
+
 void CFakeShell::SetPlayback(const std::string& path, bool paused) {
   Record("SetPlayback(" + path + (paused ? ", paused)" : ")"));
 }

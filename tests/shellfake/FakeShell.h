@@ -35,6 +35,7 @@ class CFakeShell : public IMainFrameServices {
   void SetBattery1Status(int state) override;
   void SetBattery2Status(int state) override;
   void SetLogFile(const std::string& path) override;
+  void SetLogFileNote(const std::string& note) override;
   void SetConnectedPort(const std::string& port) override;
   void SetStatusPaneText(int paneId, const QString& text) override;
   void SetPlayback(const std::string& path, bool paused) override;
