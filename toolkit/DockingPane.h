@@ -137,7 +137,8 @@ class CDockingPaneManager {
   // take. The site receives the notifications.
   BOOL InstallDockingPanes(CWnd* site);
   // In a dock host: from now on the panes share the host's room in proportion to their initial
-  // sizes whenever the host is resized, until the user drags a splitter between them.
+  // sizes, none below its least room or above its most, whenever the host is resized or shown,
+  // until the user drags a splitter between them.
   void ShareRoomByInitialSizes();
   CWnd* GetSite() const { return m_site; }
 

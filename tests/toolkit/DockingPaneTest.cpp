@@ -4,6 +4,7 @@
 #include "toolkit/Dialog.h"
 #include "toolkit/ReportControl.h"
 
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -341,4 +342,59 @@ button    1001  150  40  45  14  "Upload"
   // The form's button shows whole in its pane.
   QWidget* upload = form.GetDlgItem(1001)->GetWidget();
   EXPECT_TRUE(b->Dock()->rect().contains(QRect(upload->mapTo(b->Dock(), QPoint(0, 0)), upload->size())));
+}
+
+// Panes that share the page by their initial sizes, laid out as a view lays them (no room left
+// beside them): a form's pane made narrower than the form's controls at the left of two stacked
+// ones. Each gets at least its least room, none lies over another, and the page hidden and shown
+// again (another view in front and back) looks as it did.
+TEST_F(DockingPanesInAPage, PanesSharingThePageLookTheSameEachTimeItIsShown) {
+  window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
+  page.Create(&window, 0, QRect(0, 0, 900, 500), true);
+  panes.InstallDockingPanes(&page);
+  auto* leftOver = new QWidget;
+  leftOver->setMaximumSize(0, 0);
+  panes.Host()->setCentralWidget(leftOver);
+  CDialog form;
+  form.SetTemplate(*ParseDialogTemplate(R"(dialog 700 "" 150 60
+style child
+button    1001  100  40  45  14  "Retrieve"
+)"));
+  ASSERT_TRUE(form.Create(700, &page));
+  CDockingPane* narrow = nullptr;
+  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
+    auto* pane = reinterpret_cast<CDockingPane*>(l);
+    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == narrow && !pane->GetChild()) pane->Attach(&form);
+    return TRUE;
+  });
+  a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
+  narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
+  b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
+  panes.ShareRoomByInitialSizes();
+  window.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form; }));
+  ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
+  // Shown, the host lays its docks out in a few passes of posted events.
+  const auto layout = [&] {
+    EXPECT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
+    for (int pass = 0; pass < 5; ++pass) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    std::vector<QRect> places;
+    for (CDockingPane* pane : {a, b, narrow}) places.push_back(pane->Dock()->geometry());
+    return places;
+  };
+  const std::vector<QRect> first = layout();
+  for (int round = 0; round < 2; ++round) {
+    page.ShowWindow(SW_HIDE);
+    QCoreApplication::processEvents();
+    page.ShowWindow(SW_SHOW);
+    const std::vector<QRect> again = layout();
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      EXPECT_EQ(again[i], first[i]) << "pane " << i << " moved, round " << round;
+      for (std::size_t j = i + 1; j < again.size(); ++j) EXPECT_FALSE(again[i].intersects(again[j])) << i << " and " << j;
+    }
+    EXPECT_GE(narrow->Dock()->width(), form.GetLeastRoom().width());
+  }
 }
