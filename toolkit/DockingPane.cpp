@@ -54,7 +54,6 @@ class CaptionButton : public QAbstractButton {
 class CDockingPaneTabbedContainer : public QWidget {
  public:
   explicit CDockingPaneTabbedContainer(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(DOCKPANE_CAPTION_HEIGHT);
     setAttribute(Qt::WA_StyledBackground, true);
     setObjectName("paneCaption");
     auto* layout = new QHBoxLayout(this);
@@ -62,6 +61,7 @@ class CDockingPaneTabbedContainer : public QWidget {
     layout->setSpacing(0);
     title = new QLabel(this);
     title->setObjectName("paneTitle");
+    setFixedHeight(ShownHeight());
     layout->addWidget(title, 1);
     refresh = new CaptionButton(DOCKPANE_BUTTON_REFRESH, "IDS_DOCKINGPANE_REFRESH_IMAGE", this);
     menu = new CaptionButton(DOCKPANE_BUTTON_MENU, "IDS_DOCKINGPANE_MENU_IMAGE", this);
@@ -71,9 +71,11 @@ class CDockingPaneTabbedContainer : public QWidget {
     layout->addWidget(close);
   }
   // The dock lays its content out below the height its caption hints, so the hint is the height
-  // the caption paints (DOCKPANE_CAPTION_HEIGHT, or nothing when the caption is hidden).
+  // the caption paints (ShownHeight, or nothing when the caption is hidden).
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), maximumHeight()}; }
   QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), maximumHeight()}; }
+  // The height of a shown caption: DOCKPANE_CAPTION_HEIGHT, or more where the title's font needs it.
+  int ShownHeight() const { return std::max(DOCKPANE_CAPTION_HEIGHT, title->fontMetrics().height() + 2); }
 
   QLabel* title;
   CaptionButton* refresh;
@@ -200,7 +202,7 @@ void CDockingPane::UpdateCaption() {
   caption->close->setVisible(!(options & PANE_OPTION_NO_CLOSE));
   const bool captionShown = !(options & PANE_OPTION_NO_CAPTION);
   caption->setVisible(captionShown);
-  caption->setFixedHeight(captionShown ? DOCKPANE_CAPTION_HEIGHT : 0);
+  caption->setFixedHeight(captionShown ? caption->ShownHeight() : 0);
   ApplyTrackSizes();
 }
 

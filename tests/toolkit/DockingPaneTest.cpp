@@ -5,7 +5,9 @@
 #include "toolkit/ReportControl.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -209,6 +211,34 @@ TEST_F(DockingPanesInAPage, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWin
   a->Dock()->setFloating(false);
   EXPECT_FALSE(a->Dock()->isWindow());
   EXPECT_TRUE(host->isAncestorOf(a->Dock()));
+}
+
+// A caption shows its title whole in a large desktop font: the caption is as tall as the title's
+// font needs, and the pane as wide as its title.
+TEST(DockingPanes, ACaptionShowsItsTitleWholeInALargeDesktopFont) {
+  // The desktop's font, given back when the case ends.
+  struct LargeDesktopFont {
+    const QFont before = QApplication::font();
+    LargeDesktopFont() {
+      QFont large = before;
+      large.setPointSize(17);
+      QApplication::setFont(large);
+    }
+    ~LargeDesktopFont() { QApplication::setFont(before); }
+  } font;
+  PaneView view;
+  CDockingPane* narrow = view.panes.CreatePane(22213, QRect(0, 0, 150, 120), DOCK_LEFT);
+  CDockingPane* wide = view.panes.CreatePane(22214, QRect(0, 0, 400, 120), DOCK_RIGHT, narrow);
+  narrow->SetTitle("Show the most recent NMEA Sentences");
+  view.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() && wide->GetChild() && narrow->Dock()->width() > 0; }));
+  view.panes.Host()->resizeDocks({narrow->Dock()}, {160}, Qt::Horizontal);
+  auto* title = narrow->Dock()->titleBarWidget()->findChild<QLabel*>("paneTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(RunQtUntil([&] { return title->width() >= title->fontMetrics().horizontalAdvance(title->text()); }))
+      << title->width() << " pixels for " << title->text().toStdString();
+  EXPECT_GE(title->contentsRect().height(), title->fontMetrics().height());
+  EXPECT_GT(narrow->Dock()->titleBarWidget()->height(), DOCKPANE_CAPTION_HEIGHT);
 }
 
 // Track sizes are the content's: the caption comes on top of them.
