@@ -151,20 +151,19 @@ TEST_P(ViewsShownAgainTest, EveryViewLaidOutAsAtItsFirstShowing) {
     SaveScreenshot(frame->GetWidget()->grab(), ("shown_again_" + std::to_string(view.GetViewId()) + "_first.png").c_str());
     ExpectPanesApartAndWhole(view, "the first time");
 
-    // Another view opened beside it, then the view's tab.
-    PickInNavigator(other);
-    ASSERT_TRUE(AwaitShown(other)) << other.GetTitle().toStdString() << " never showed";
-    PickTab(view);
-    ASSERT_TRUE(AwaitShown(view)) << title << " never showed again by its tab";
-    SaveScreenshot(frame->GetWidget()->grab(), ("shown_again_" + std::to_string(view.GetViewId()) + "_again.png").c_str());
-    ExpectPanesApartAndWhole(view, "shown again by its tab");
-
-    // The other view's tab, then the view's item in the navigator.
-    PickTab(other);
-    ASSERT_TRUE(AwaitShown(other)) << other.GetTitle().toStdString() << " never showed by its tab";
-    PickInNavigator(view);
-    ASSERT_TRUE(AwaitShown(view)) << title << " never showed again in the navigator";
-    ExpectPanesApartAndWhole(view, "shown again in the navigator");
+    // Another view opened beside it, then the view's tab; the other view's tab, then the view's
+    // item in the navigator.
+    struct Way {
+      const char* when;
+      bool otherByTab, viewByTab;
+    };
+    for (const Way& way : {Way{"shown again by its tab", false, true}, Way{"shown again in the navigator", true, false}}) {
+      way.otherByTab ? PickTab(other) : PickInNavigator(other);
+      ASSERT_TRUE(AwaitShown(other)) << other.GetTitle().toStdString() << " never showed";
+      way.viewByTab ? PickTab(view) : PickInNavigator(view);
+      ASSERT_TRUE(AwaitShown(view)) << title << " never " << way.when;
+      ExpectPanesApartAndWhole(view, way.when);
+    }
 
     // Close All (the dashboard stays open), then the view again from the navigator.
     if (!navigable) continue;

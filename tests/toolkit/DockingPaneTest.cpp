@@ -64,6 +64,17 @@ class DockingPanesInAPage : public ::testing::Test {
     a = panes.CreatePane(22213, QRect(QPoint(0, 0), paneSize), DOCK_TOP);
     b = panes.CreatePane(22214, QRect(QPoint(0, 0), paneSize), DOCK_BOTTOM, a);
   }
+  // Makes the form from its template text; the page gives it to the pane *target names when that
+  // pane asks for its window.
+  void MakeForm(CDialog& form, const char* templateText, CDockingPane* const* target) {
+    form.SetTemplate(*ParseDialogTemplate(templateText));
+    ASSERT_TRUE(form.Create(700, &page));
+    page.OnMessage(WM_DOCKPANE_NOTIFY, [&form, target](WPARAM code, LPARAM l) -> LRESULT {
+      auto* pane = reinterpret_cast<CDockingPane*>(l);
+      if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == *target && !pane->GetChild()) pane->Attach(&form);
+      return TRUE;
+    });
+  }
   CWnd window;
   CWnd page;
   CDockingPaneManager panes;
@@ -345,16 +356,10 @@ TEST_F(DockingPanesInAPage, EveryPaneKeepsAUsableLeastRoomAndAFormItsControlsRoo
   Make(QRect(0, 0, 400, 160), QRect(0, 0, 400, 160), true, QSize(900, 400));
   CDockingPane* c = panes.CreatePane(22215, QRect(0, 0, 900, 90), DOCK_BOTTOM, b);
   CDialog form;
-  form.SetTemplate(*ParseDialogTemplate(R"(dialog 700 "" 200 60
+  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 200 60
 style child
 button    1001  150  40  45  14  "Upload"
-)"));
-  ASSERT_TRUE(form.Create(700, &page));
-  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
-    auto* pane = reinterpret_cast<CDockingPane*>(l);
-    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == b && !pane->GetChild()) pane->Attach(&form);
-    return TRUE;
-  });
+)", &b));
   window.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunQtUntil([&] { return b->GetChild() == &form; }));
   QMainWindow* host = panes.Host();
@@ -386,17 +391,11 @@ TEST_F(DockingPanesInAPage, PanesSharingThePageLookTheSameEachTimeItIsShown) {
   leftOver->setMaximumSize(0, 0);
   panes.Host()->setCentralWidget(leftOver);
   CDialog form;
-  form.SetTemplate(*ParseDialogTemplate(R"(dialog 700 "" 150 60
+  CDockingPane* narrow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
 style child
 button    1001  100  40  45  14  "Retrieve"
-)"));
-  ASSERT_TRUE(form.Create(700, &page));
-  CDockingPane* narrow = nullptr;
-  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
-    auto* pane = reinterpret_cast<CDockingPane*>(l);
-    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == narrow && !pane->GetChild()) pane->Attach(&form);
-    return TRUE;
-  });
+)", &narrow));
   a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
   narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
   b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
