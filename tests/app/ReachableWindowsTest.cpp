@@ -467,10 +467,11 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
         if (table->isColumnHidden(column) || header->sectionSize(column) == 0) continue;
         const QString heading = table->model()->headerData(column, Qt::Horizontal).toString();
         const QString headingTip = table->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
-        if (header->isVisible() && !heading.trimmed().isEmpty() && !headingTip.contains(heading))
+        if (header->isVisible() && !heading.trimmed().isEmpty() && !headingTip.contains(heading)) {
           EXPECT_TRUE(HeadingShowsWhole(*table, column))
               << where << ": the heading \"" << heading.toStdString() << "\" is cut (" << header->sectionSize(column)
               << " pixels for it) and no tool tip holds it";
+        }
         for (int row = 0; row < table->rowCount(); ++row) {
           const QTableWidgetItem* item = table->item(row, column);
           if (table->isRowHidden(row) || !item || item->text().trimmed().isEmpty() || item->toolTip().contains(item->text())) continue;

@@ -54,19 +54,18 @@ QRect PlaceInPage(const QWidget* widget, const QWidget* page) { return {widget->
 
 class ViewsShownAgainTest : public ReceiverLinkFixture, public ::testing::WithParamInterface<ShownAgainCase> {
  protected:
-  // Waits until the view's page is in front and fills its place, and the page's lists hold what
-  // the receiver sent (a view's first message comes within a second or two of its showing; some
-  // lists, the dashboard's alerts, may stay empty).
-  static bool AwaitShown(CMessageViewBase& view) {
+  // Waits until the view's page is in front and fills its place, and the first time also until
+  // the page's lists hold what the receiver sent (a view's first message comes within a second or
+  // two of its showing; some lists, the dashboard's alerts, may stay empty).
+  static bool AwaitShown(CMessageViewBase& view, bool first = false) {
     QWidget* page = view.GetWidget();
     if (!RunEventsUntil([&] { return page->isVisible() && page->size() == page->parentWidget()->size(); })) return false;
-    RunEventsUntil(
-        [&] {
-          for (QAbstractItemView* list : page->findChildren<QAbstractItemView*>())
-            if (list->isVisible() && !qobject_cast<QHeaderView*>(list) && list->model()->rowCount() == 0) return false;
-          return true;
-        },
-        2500);
+    const auto listsFilled = [&] {
+      for (QAbstractItemView* list : page->findChildren<QAbstractItemView*>())
+        if (list->isVisible() && !qobject_cast<QHeaderView*>(list) && list->model()->rowCount() == 0) return false;
+      return true;
+    };
+    if (first) RunEventsUntil(listsFilled, 2500);
     SettlePage();
     return true;
   }
@@ -147,7 +146,7 @@ TEST_P(ViewsShownAgainTest, EveryViewLaidOutAsAtItsFirstShowing) {
     const bool navigable = NavigatorItem(view) != 0;
     if (navigable) frame->SendCommand(ID_WINDOWS_CLOSE_ALL);
     PickInNavigator(view);
-    ASSERT_TRUE(AwaitShown(view)) << title << " never showed";
+    ASSERT_TRUE(AwaitShown(view, true)) << title << " never showed";
     SaveScreenshot(frame->GetWidget()->grab(), ("shown_again_" + std::to_string(view.GetViewId()) + "_first.png").c_str());
     ExpectPanesApartAndWhole(view, "the first time");
 
