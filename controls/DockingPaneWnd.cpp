@@ -1,6 +1,7 @@
 #include "controls/DockingPaneWnd.h"
 
 #include "controls/ListCtrlEx.h"
+#include "toolkit/Dialog.h"
 
 CDockingPaneWnd::CDockingPaneWnd() { SetCustomTheme(new CDockingPaneWndTheme(FALSE)); }
 
@@ -21,6 +22,28 @@ void CDockingPaneWnd::ApplyViewSettings() {
   AllowDragTabbing(false);
   SetCustomTheme(new CDockingPaneWndTheme(TRUE));
   SetDefaultPaneOptions(PANE_OPTION_NO_CLOSE | PANE_OPTION_NO_AUTOHIDE | PANE_OPTION_NO_FLOAT);
+}
+
+void CDockingPaneWnd::InstallListColumn(CWnd* view, const std::vector<ListPane>& lists, DWORD options) {
+  InstallViewPanes(view);
+  CDockingPane* above = nullptr;
+  for (const ListPane& list : lists) {
+    CDockingPane* pane = CreatePane(list.pane, QRect(QPoint(0, 0), list.size), above ? DOCK_BOTTOM : DOCK_TOP, above);
+    if (pane) pane->SetOptions(options);
+    above = pane;
+  }
+  ApplyViewSettings();
+  ShareRoomByInitialSizes();
+}
+
+void CDockingPaneWnd::BindLists(CDataExchange* pDX, const std::vector<ListPane>& lists) {
+  for (const ListPane& list : lists) DDX_Control(pDX, list.control, *list.list);
+}
+
+bool CDockingPaneWnd::AttachList(CDockingPane* pane, const std::vector<ListPane>& lists) {
+  for (const ListPane& list : lists)
+    if (pane && pane->GetID() == list.pane) return AttachContent(pane, {{list.pane, list.list}});
+  return false;
 }
 
 bool CDockingPaneWnd::AttachContent(CDockingPane* pane, std::initializer_list<std::pair<UINT, CWnd*>> contents) {

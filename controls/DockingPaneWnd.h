@@ -5,8 +5,12 @@
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "toolkit/DockingPane.h"
+
+class CDataExchange;
+class CListCtrlEx;
 
 using COLORREF = std::uint32_t;
 
@@ -39,6 +43,22 @@ class CDockingPaneWnd : public CDockingPaneManager {
   // ... and, once its panes exist, what every view's panes share: the light theme, no tabbing
   // by dragging, panes that neither close, hide nor float.
   void ApplyViewSettings();
+  // A list of a view of lists in one column: its pane, its control in the view's template, the
+  // list itself and its pane's initial size.
+  struct ListPane {
+    UINT pane;
+    UINT control;
+    CListCtrlEx* list;
+    QSize size;
+  };
+  // Such a view's pane layout: installed, a pane for each list (top to bottom, with its initial
+  // size and those options), the views' settings, and the page shared by the panes' initial
+  // heights, none squeezed to a row or two.
+  void InstallListColumn(CWnd* view, const std::vector<ListPane>& lists, DWORD options);
+  // Binds each list to its control of the view's template.
+  static void BindLists(CDataExchange* pDX, const std::vector<ListPane>& lists);
+  // On DOCKPANE_NOTIFY_SHOWWINDOW: the pane's list, as AttachContent gives it.
+  static bool AttachList(CDockingPane* pane, const std::vector<ListPane>& lists);
   // On DOCKPANE_NOTIFY_SHOWWINDOW: gives a pane that shows no window yet the window listed for its
   // id; a list it shows fits its headings to the pane's font. Answers whether the pane now shows
   // one.

@@ -1,13 +1,11 @@
 #include "controls/ListCtrlEx.h"
 
-#include <QFontMetricsF>
-#include <QHeaderView>
+#include "toolkit/ListTextRoom.h"
+
 #include <QScrollBar>
-#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -94,13 +92,7 @@ BOOL CListCtrlEx::SetCellText(int row, int column, const char* format, ...) {
   const QString shown = QString::fromStdString(text);
   SetItemText(row, column, shown);
   RecordCellWritten(row, column);
-  if (QTableWidget* table = Table()) {
-    // The room a cell's text needs: its width to the last fraction of a pixel (the item view lays
-    // it out so), the style's margin on each side and the grid line.
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(table->font()).horizontalAdvance(shown)));
-    WidenShownColumn(column, textWidth + 2 * margin + 1);
-  }
+  if (QTableWidget* table = Table()) WidenShownColumn(column, ListCellRoom(*table, shown));
   return TRUE;
 }
 
@@ -112,9 +104,7 @@ void CListCtrlEx::FitHeading(int column) {
   QTableWidget* table = Table();
   const QTableWidgetItem* heading = table ? table->horizontalHeaderItem(column) : nullptr;
   if (!heading) return;
-  // A heading's room: the header section's margins and its sort indicator's.
-  constexpr int kHeadingMargin = 12;
-  WidenShownColumn(column, QFontMetrics(table->horizontalHeader()->font()).horizontalAdvance(heading->text()) + kHeadingMargin);
+  WidenShownColumn(column, ListHeadingRoom(*table, column, heading->text()));
 }
 
 void CListCtrlEx::WidenShownColumn(int column, int needed) {

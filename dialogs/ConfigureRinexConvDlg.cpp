@@ -1,5 +1,7 @@
 #include "dialogs/ConfigureRinexConvDlg.h"
 
+#include <QWidget>
+
 #include <cstdio>
 #include <string>
 
@@ -73,6 +75,9 @@ BOOL CConfigureRinexConvDlg::OnInitDialog() {
     if (id != IDC_EDIT_ANTENNA_HEIGHT && id != IDC_EDIT_LEAP_SECONDS) SetDlgItemText(id, "");
   }
   SetDlgItemText(IDC_STATIC_STATUS, "Progress:");
+  // The options' caption explains the check boxes in a long line that a large desktop font cuts
+  // at the box's end: its tool tip holds it whole.
+  if (CWnd* options = GetDlgItem(IDC_GROUP_OPTIONS)) options->GetWidget()->setToolTip(options->GetWindowText());
   for (UINT id : {IDC_CHECK_RINEX211, IDC_CHECK_EPHEMERIS_ONLY, IDC_CHECK_MARKER_POSITION, IDC_CHECK_START_TIME,
                   IDC_CHECK_END_TIME}) {
     CheckDlgButton(id, BST_UNCHECKED);

@@ -43,6 +43,7 @@ class CConfigureRinexConvDlg : public CConfigureBaseDlg {
   static constexpr UINT IDC_CHECK_MARKER_POSITION = 2038;
   static constexpr UINT IDC_CHECK_START_TIME = 2039;
   static constexpr UINT IDC_CHECK_END_TIME = 2042;
+  static constexpr UINT IDC_GROUP_OPTIONS = 2043;
 
   // Creates the modeless window, hidden, owned by the parent.
   explicit CConfigureRinexConvDlg(CWnd* parent);

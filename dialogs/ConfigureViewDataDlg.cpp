@@ -49,6 +49,9 @@ CConfigureViewDataDlg::~CConfigureViewDataDlg() { DestroyWindow(); }
 BOOL CConfigureViewDataDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_wndDisplay.SubclassDlgItem(IDC_DISPLAY, this);
+  // The display fills the page below the row of controls, from where the template puts it: that
+  // place follows the page's font as the row does, so a large desktop font lays no control under it.
+  m_nDisplayTop = m_wndDisplay.GetWidget()->y();
   m_wndDisplay.SetMaxLines(DISPLAY_LINES);
   m_wndDisplay.SetDesktopFixedFont();
   CheckDlgButton(IDC_ASCII, BST_CHECKED);
@@ -68,7 +71,7 @@ BOOL CConfigureViewDataDlg::OnInitDialog() {
 void CConfigureViewDataDlg::OnSize() {
   if (!m_wndDisplay.IsWindow()) return;
   const QRect page = GetClientRect();
-  m_wndDisplay.MoveWindow(0, DISPLAY_TOP, page.width(), std::max(0, page.height() - DISPLAY_TOP));
+  m_wndDisplay.MoveWindow(0, m_nDisplayTop, page.width(), std::max(0, page.height() - m_nDisplayTop));
 }
 
 void CConfigureViewDataDlg::OnBtnPause() {

@@ -26,8 +26,6 @@ class CConfigureViewDataDlg : public CDialog {
   static constexpr UINT IDC_CLEAR = 1193;
   static constexpr UINT IDC_DISPLAY = 1205;
   static constexpr int DISPLAY_LINES = 50;
-  // The display starts this far below the top of the page, under the row of controls.
-  static constexpr int DISPLAY_TOP = 60;
   static constexpr const char* UNKNOWN_INPUT_TEXT = "\r\n...Unknown Input Data String...\r\n";
 
   // No window yet: the view creates it (Create(IDD, view)) and destroys it with itself.
@@ -62,6 +60,8 @@ class CConfigureViewDataDlg : public CDialog {
   void OnSize();
 
   bool m_bRunning = true;
+  // Where the display starts: below the row of controls.
+  int m_nDisplayTop = 0;
   // The reason the display last said the receiver is not heard; empty once traffic shows again.
   QString m_strNoted;
   CScrollEdit m_wndDisplay;

@@ -1,13 +1,13 @@
 #include "dialogs/DumpKivo.h"
 
-#include <QFontMetrics>
 #include <QStyle>
-#include <QWidget>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/MessageBox.h"
+#include "toolkit/ListTextRoom.h"
 
 namespace {
 
@@ -54,26 +54,25 @@ BOOL DumpKivo::OnInitDialog() {
     list->SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_FLATSB);
     // The scan's span is what the scan is for: its columns take the room a week and a time of
     // week need in the list's font, the message names what theirs need.
-    QWidget* table = list->GetWidget();
-    const QFontMetrics metrics(table->font());
-    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1) + metrics.averageCharWidth();
-    const auto room = [&](std::initializer_list<QString> texts) {
-      int widest = 0;
-      for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
-      return widest + margins;
+    const QTableWidget& table = *list->Table();
+    const auto room = [&](int column, const QString& heading, std::initializer_list<QString> cells) {
+      int widest = ListHeadingRoom(table, column, heading);
+      for (const QString& text : cells) widest = std::max(widest, ListCellRoom(table, text));
+      return widest;
     };
-    int tagWidth = room({"KIVO"}), subtypeWidth = room({"Sub_Id"});
+    int tagWidth = room(COLUMN_TAG, "KIVO", {}), subtypeWidth = room(COLUMN_SUBTYPE, "Sub_Id", {});
     for (int row = 0; row < DumperRegistry::ROW_COUNT; ++row) {
-      tagWidth = std::max(tagWidth, room({QString::fromStdString(m_registry.Row(row).tag)}));
-      subtypeWidth = std::max(subtypeWidth, room({QString::fromStdString(m_registry.Row(row).subtype)}));
+      tagWidth = std::max(tagWidth, room(COLUMN_TAG, "KIVO", {QString::fromStdString(m_registry.Row(row).tag)}));
+      subtypeWidth = std::max(subtypeWidth, room(COLUMN_SUBTYPE, "Sub_Id", {QString::fromStdString(m_registry.Row(row).subtype)}));
     }
-    const int spanWidth = room({"Start", "0000 : 000000000"});
-    const int epochsWidth = room({"Epochs", "0000000"});
+    const int spanWidth = std::max(room(COLUMN_START, "Start", {"0000 : 000000000"}), room(COLUMN_END, "End", {"0000 : 000000000"}));
+    const int epochsWidth = room(COLUMN_EPOCHS, "Epochs", {"0000000"});
     // The list's columns stay within its width (beside its frame and scroll bar): where the names
-    // need more than is left, theirs gives way, the span and the counts never.
-    const int inside = table->width() - 2 * table->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, table) -
-                       table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
-    tagWidth = std::max(room({"KIVO"}), std::min(tagWidth, inside - 20 - subtypeWidth - 2 * spanWidth - epochsWidth));
+    // need more than is left, theirs gives way, the span and the counts never, and a name cut
+    // shows whole as its cell's tool tip.
+    const int inside = table.width() - 2 * table.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &table) -
+                       table.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &table);
+    tagWidth = std::max(room(COLUMN_TAG, "KIVO", {}), std::min(tagWidth, inside - 20 - subtypeWidth - 2 * spanWidth - epochsWidth));
     list->InsertColumn(0, "", LVCFMT_LEFT, 20);
     list->InsertColumn(COLUMN_TAG, "KIVO", LVCFMT_LEFT, tagWidth);
     list->InsertColumn(COLUMN_SUBTYPE, "Sub_Id", LVCFMT_LEFT, subtypeWidth);
@@ -81,9 +80,11 @@ BOOL DumpKivo::OnInitDialog() {
     list->InsertColumn(COLUMN_END, "End", LVCFMT_LEFT, spanWidth);
     list->InsertColumn(COLUMN_EPOCHS, "Epochs", LVCFMT_LEFT, epochsWidth);
     for (int row = 0; row < DumperRegistry::ROW_COUNT; ++row) {
+      const QString tag = QString::fromStdString(m_registry.Row(row).tag);
       list->InsertItem(row, "");
-      list->SetItemText(row, COLUMN_TAG, QString::fromStdString(m_registry.Row(row).tag));
+      list->SetItemText(row, COLUMN_TAG, tag);
       list->SetItemText(row, COLUMN_SUBTYPE, QString::fromStdString(m_registry.Row(row).subtype));
+      if (ListCellRoom(table, tag) > tagWidth) list->Table()->item(row, COLUMN_TAG)->setToolTip(tag);
     }
   }
   if (auto* browse = GetDlgItemAs<CBrowseEdit>(IDC_BROWSE_INPUT_FILE)) {

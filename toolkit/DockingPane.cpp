@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,6 @@ class CaptionButton : public QAbstractButton {
 class CDockingPaneTabbedContainer : public QWidget {
  public:
   explicit CDockingPaneTabbedContainer(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(DOCKPANE_CAPTION_HEIGHT);
     setAttribute(Qt::WA_StyledBackground, true);
     setObjectName("paneCaption");
     auto* layout = new QHBoxLayout(this);
@@ -61,6 +61,7 @@ class CDockingPaneTabbedContainer : public QWidget {
     layout->setSpacing(0);
     title = new QLabel(this);
     title->setObjectName("paneTitle");
+    setFixedHeight(ShownHeight());
     layout->addWidget(title, 1);
     refresh = new CaptionButton(DOCKPANE_BUTTON_REFRESH, "IDS_DOCKINGPANE_REFRESH_IMAGE", this);
     menu = new CaptionButton(DOCKPANE_BUTTON_MENU, "IDS_DOCKINGPANE_MENU_IMAGE", this);
@@ -70,9 +71,11 @@ class CDockingPaneTabbedContainer : public QWidget {
     layout->addWidget(close);
   }
   // The dock lays its content out below the height its caption hints, so the hint is the height
-  // the caption paints (DOCKPANE_CAPTION_HEIGHT, or nothing when the caption is hidden).
+  // the caption paints (ShownHeight, or nothing when the caption is hidden).
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), maximumHeight()}; }
   QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), maximumHeight()}; }
+  // The height of a shown caption: DOCKPANE_CAPTION_HEIGHT, or more where the title's font needs it.
+  int ShownHeight() const { return std::max(DOCKPANE_CAPTION_HEIGHT, title->fontMetrics().height() + 2); }
 
   QLabel* title;
   CaptionButton* refresh;
@@ -199,7 +202,7 @@ void CDockingPane::UpdateCaption() {
   caption->close->setVisible(!(options & PANE_OPTION_NO_CLOSE));
   const bool captionShown = !(options & PANE_OPTION_NO_CAPTION);
   caption->setVisible(captionShown);
-  caption->setFixedHeight(captionShown ? DOCKPANE_CAPTION_HEIGHT : 0);
+  caption->setFixedHeight(captionShown ? caption->ShownHeight() : 0);
   ApplyTrackSizes();
 }
 
@@ -374,7 +377,56 @@ void CDockingPaneManager::ShareRoomByInitialSizes() {
   new HostSizer(this, m_host);
 }
 
-// Each orientation at once: the room left over or missing is shared in proportion to the sizes.
+namespace {
+
+// Shares the room among parts in proportion to their weights, none below its least or above its
+// most: a part whose share would pass a bound is held at it and the rest is shared again among
+// the others. The shares fill the room wherever the bounds allow it.
+std::vector<int> ShareInProportion(int room, const std::vector<int>& weights, const std::vector<int>& least, const std::vector<int>& most) {
+  const std::size_t count = weights.size();
+  std::vector<int> shares(count, 0);
+  std::vector<bool> held(count, false);
+  // Each round holds at least one more part at a bound, or ends.
+  for (std::size_t round = 0; round <= count; ++round) {
+    long long weight = 0, left = room;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (held[i]) left -= shares[i];
+      else weight += weights[i];
+    }
+    if (weight <= 0) break;
+    // Each share rounded so that together they make what is left.
+    long long before = 0, given = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (held[i]) continue;
+      before += weights[i];
+      const long long upTo = left * before / weight;
+      shares[i] = static_cast<int>(upTo - given);
+      given = upTo;
+    }
+    // The parts short of their least room first (it comes from the others), then those past
+    // their most (what they leave goes to the others).
+    const auto hold = [&](auto passes, const std::vector<int>& bound) {
+      bool any = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (held[i] || !passes(shares[i], bound[i])) continue;
+        shares[i] = bound[i];
+        held[i] = any = true;
+      }
+      return any;
+    };
+    if (!hold(std::less<int>(), least) && !hold(std::greater<int>(), most)) break;
+  }
+  return shares;
+}
+
+}  // namespace
+
+// Each orientation at once: the room the panes of a row (or a column) take is shared among them in
+// proportion to their initial sizes, each given at least its least room and at most its most.
+// The docking layout keeps the sizes it is asked for and lays the panes out by them again each
+// time the page is shown: a size below a pane's least room lays the pane's window over its
+// neighbour, and room left over goes to whichever pane the layout picks. So the sizes asked for
+// are the ones shown, and add up to the room.
 void CDockingPaneManager::ApplyInitialSizes() {
   if (!m_host) return;
   // The docks' places decide which panes share a column or a row: lay them out first.
@@ -393,20 +445,41 @@ void CDockingPaneManager::ApplyInitialSizes() {
     // along the same stretch (one column's panes for widths, one row's for heights).
     const auto across = orientation == Qt::Vertical ? horizontal : vertical;
     const auto along = orientation == Qt::Vertical ? vertical : horizontal;
+    const auto extent = [orientation](QSize size) { return orientation == Qt::Vertical ? size.height() : size.width(); };
     QList<QDockWidget*> docks;
-    QList<int> sizes;
+    std::vector<int> weights;
     for (const auto& [dock, size] : shown) {
-      const int extent = orientation == Qt::Vertical ? size.height() : size.width();
       QDockWidget* self = dock;
       const bool stacked = std::any_of(shown.begin(), shown.end(), [&](const auto& other) {
         return other.first != self && overlap(across(self), across(other.first));
       });
       const bool repeated = std::any_of(docks.begin(), docks.end(), [&](QDockWidget* taken) { return overlap(along(self), along(taken)); });
-      if (extent <= 0 || !stacked || repeated) continue;
+      if (extent(size) <= 0 || !stacked || repeated) continue;
       docks << dock;
-      sizes << extent;
+      weights.push_back(extent(size));
     }
-    if (!docks.isEmpty()) m_host->resizeDocks(docks, sizes, orientation);
+    // A pane's stretch holds the panes that lie along it and along no other's (the panes of its
+    // column, for widths): it needs the most least room of them, and takes no more than the least
+    // most room.
+    std::vector<int> least, most;
+    int room = 0;
+    for (QDockWidget* member : docks) {
+      int lo = 0, hi = QWIDGETSIZE_MAX;
+      for (const auto& [dock, size] : shown) {
+        QDockWidget* self = dock;
+        const bool ownStretch = overlap(along(self), along(member)) && std::none_of(docks.begin(), docks.end(), [&](QDockWidget* other) {
+                                  return other != member && overlap(along(self), along(other));
+                                });
+        if (!ownStretch) continue;
+        lo = std::max(lo, extent(self->minimumSize().expandedTo(self->minimumSizeHint())));
+        hi = std::min(hi, extent(self->maximumSize()));
+      }
+      least.push_back(lo);
+      most.push_back(std::max(lo, hi));
+      room += extent(member->size());
+    }
+    const std::vector<int> shares = ShareInProportion(room, weights, least, most);
+    if (!docks.isEmpty()) m_host->resizeDocks(docks, QList<int>(shares.begin(), shares.end()), orientation);
   }
 }
 

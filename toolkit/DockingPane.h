@@ -42,7 +42,8 @@ inline constexpr DWORD PANE_OPTION_NO_CAPTION = 0x0008;
 inline constexpr DWORD PANE_OPTION_MENU_BUTTON = 0x0010;
 inline constexpr DWORD PANE_OPTION_REFRESH_BUTTON = 0x1000;
 
-// The height of a pane's caption, above its content.
+// The height of a pane's caption, above its content (more where the desktop's font is larger
+// than the title has room for).
 inline constexpr int DOCKPANE_CAPTION_HEIGHT = 21;
 // The least room a pane's content keeps unless it is given its own: enough to read a list's first
 // rows or a plot, however the panes are dragged; a pane made with a smaller initial size keeps
@@ -137,7 +138,8 @@ class CDockingPaneManager {
   // take. The site receives the notifications.
   BOOL InstallDockingPanes(CWnd* site);
   // In a dock host: from now on the panes share the host's room in proportion to their initial
-  // sizes whenever the host is resized, until the user drags a splitter between them.
+  // sizes, none below its least room or above its most, whenever the host is resized or shown,
+  // until the user drags a splitter between them.
   void ShareRoomByInitialSizes();
   CWnd* GetSite() const { return m_site; }
 

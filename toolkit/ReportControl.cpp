@@ -1,5 +1,7 @@
 #include "toolkit/ReportControl.h"
 
+#include "toolkit/ListTextRoom.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -374,6 +376,8 @@ void CXTPReportControl::ApplyPaintManager() {
 void CXTPReportControl::FitColumns() {
   QTableWidget* table = Table();
   if (!table) return;
+  // No column is narrower than its heading needs: a report with less room scrolls to the rest.
+  const auto headingRoom = [table](const CXTPReportColumn& c) { return ListHeadingRoom(*table, c.m_index, c.m_caption); };
   // The auto-sized columns share what the others leave of the width, in proportion to their
   // own widths.
   int room = table->viewport()->width(), autoTotal = 0;
@@ -384,14 +388,14 @@ void CXTPReportControl::FitColumns() {
       autos.push_back(c.get());
       autoTotal += std::max(1, c->m_width);
     } else {
+      if (table->columnWidth(c->m_index) < headingRoom(*c)) table->setColumnWidth(c->m_index, headingRoom(*c));
       room -= table->columnWidth(c->m_index);
     }
   }
-  if (autos.empty() || room <= 0) return;
   int given = 0;
   for (size_t i = 0; i < autos.size(); ++i) {
     const int width = i + 1 == autos.size() ? room - given : room * std::max(1, autos[i]->m_width) / autoTotal;
-    table->setColumnWidth(autos[i]->m_index, std::max(1, width));
+    table->setColumnWidth(autos[i]->m_index, std::max(headingRoom(*autos[i]), width));
     given += width;
   }
 }

@@ -11,7 +11,6 @@
 #include "messages/KivoPVT1B.h"
 #include "messages/KivoRTKRADIOSTATUS1B.h"
 #include "shell/MainFrameServices.h"
-#include "views/NewMessageViewPvt1b.h"
 #include "views/base/ViewText.h"
 
 namespace {

@@ -20,10 +20,11 @@
 #include <optional>
 #include <string>
 
+#include "messages/CorrectionAgeLimits.h"
 #include "messages/KivoPVT1B.h"
 #include "shell/MainFrameServices.h"
 #include "toolkit/Wnd.h"
-#include "views/NewMessageViewPvt1b.h"
+#include "views/CompactSolutionTime.h"
 #include "views/base/MessageViewBase.h"
 
 class CLinkWatch;

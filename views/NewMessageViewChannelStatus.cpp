@@ -62,9 +62,7 @@ CNewMessageViewChannelStatus::~CNewMessageViewChannelStatus() { DestroyWindow();
 
 void CNewMessageViewChannelStatus::DoDataExchange(CDataExchange* pDX) {
   CMessageViewBase::DoDataExchange(pDX);
-  DDX_Control(pDX, IDC_GPS_LIST, m_wndGpsList);
-  DDX_Control(pDX, IDC_GLONASS_LIST, m_wndGlonassList);
-  DDX_Control(pDX, IDC_SBAS_LIST, m_wndSbasList);
+  CDockingPaneWnd::BindLists(pDX, ListPanes());
 }
 
 CListCtrlEx& CNewMessageViewChannelStatus::GetList(int list) {
@@ -126,23 +124,21 @@ BOOL CNewMessageViewChannelStatus::OnInitDialog() {
   return TRUE;
 }
 
+std::vector<CDockingPaneWnd::ListPane> CNewMessageViewChannelStatus::ListPanes() {
+  return {{IDP_GPS, IDC_GPS_LIST, &m_wndGpsList, {1200, 800}},
+          {IDP_GLONASS, IDC_GLONASS_LIST, &m_wndGlonassList, {900, 600}},
+          {IDP_SBAS, IDC_SBAS_LIST, &m_wndSbasList, {900, 400}}};
+}
+
+// The menu button carries the display options.
 void CNewMessageViewChannelStatus::CreatePanes() {
-  m_paneManager.InstallViewPanes(this);
-  CDockingPane* gps = m_paneManager.CreatePane(IDP_GPS, QRect(0, 0, 1200, 800), DOCK_TOP);
-  CDockingPane* glonass = m_paneManager.CreatePane(IDP_GLONASS, QRect(0, 0, 900, 600), DOCK_BOTTOM, gps);
-  CDockingPane* sbas = m_paneManager.CreatePane(IDP_SBAS, QRect(0, 0, 900, 400), DOCK_BOTTOM, glonass);
-  // The menu button carries the display options.
-  for (CDockingPane* pane : {gps, glonass, sbas}) pane->SetOptions(PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
-  m_paneManager.ApplyViewSettings();
-  // The three lists share the page by their initial heights, none squeezed to a row or two.
-  m_paneManager.ShareRoomByInitialSizes();
+  m_paneManager.InstallListColumn(this, ListPanes(), PANE_OPTION_REFRESH_BUTTON | PANE_OPTION_MENU_BUTTON);
 }
 
 LRESULT CNewMessageViewChannelStatus::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   switch (code) {
     case DOCKPANE_NOTIFY_SHOWWINDOW:
-      CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record),
-                                     {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}});
+      CDockingPaneWnd::AttachList(reinterpret_cast<CDockingPane*>(record), ListPanes());
       return TRUE;
     case DOCKPANE_NOTIFY_REFRESH: {
       const CDockingPane* pane = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record)->pPane;

@@ -7,6 +7,7 @@
 // receiver no longer heard, or a channel status that stopped coming, empties the lists.
 
 #include <array>
+#include <vector>
 
 #include "controls/DockingPaneWnd.h"
 #include "controls/ListCtrlEx.h"
@@ -83,6 +84,8 @@ class CNewMessageViewChannelStatus : public CMessageViewBase {
 
   void OnNoLiveData(const QString& reason) override;
   void OnStreamStale(const std::string& keyword, const QString& reason) override;
+  // Its three lists, each with its pane.
+  std::vector<CDockingPaneWnd::ListPane> ListPanes();
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   int FindOrAddRow(int list, int prn);

@@ -92,9 +92,7 @@ CNewMessageViewMeas1b::~CNewMessageViewMeas1b() { DestroyWindow(); }
 
 void CNewMessageViewMeas1b::DoDataExchange(CDataExchange* pDX) {
   CMessageViewBase::DoDataExchange(pDX);
-  DDX_Control(pDX, IDC_GPS_LIST, m_wndGpsList);
-  DDX_Control(pDX, IDC_GLONASS_LIST, m_wndGlonassList);
-  DDX_Control(pDX, IDC_SBAS_LIST, m_wndSbasList);
+  CDockingPaneWnd::BindLists(pDX, ListPanes());
 }
 
 BOOL CNewMessageViewMeas1b::OnInitDialog() {
@@ -110,22 +108,18 @@ BOOL CNewMessageViewMeas1b::OnInitDialog() {
   return TRUE;
 }
 
-void CNewMessageViewMeas1b::CreatePanes() {
-  m_paneManager.InstallViewPanes(this);
-  CDockingPane* gps = m_paneManager.CreatePane(IDP_GPS, QRect(0, 0, 600, 800), DOCK_TOP);
-  CDockingPane* glonass = m_paneManager.CreatePane(IDP_GLONASS, QRect(0, 0, 230, 600), DOCK_BOTTOM, gps);
-  CDockingPane* sbas = m_paneManager.CreatePane(IDP_SBAS, QRect(0, 0, 230, 400), DOCK_BOTTOM, glonass);
-  for (CDockingPane* pane : {gps, glonass, sbas}) pane->SetOptions(PANE_OPTION_REFRESH_BUTTON);
-  m_paneManager.ApplyViewSettings();
-  // The three lists share the page by their initial heights, none squeezed to a row or two.
-  m_paneManager.ShareRoomByInitialSizes();
+std::vector<CDockingPaneWnd::ListPane> CNewMessageViewMeas1b::ListPanes() {
+  return {{IDP_GPS, IDC_GPS_LIST, &m_wndGpsList, {600, 800}},
+          {IDP_GLONASS, IDC_GLONASS_LIST, &m_wndGlonassList, {230, 600}},
+          {IDP_SBAS, IDC_SBAS_LIST, &m_wndSbasList, {230, 400}}};
 }
+
+void CNewMessageViewMeas1b::CreatePanes() { m_paneManager.InstallListColumn(this, ListPanes(), PANE_OPTION_REFRESH_BUTTON); }
 
 LRESULT CNewMessageViewMeas1b::OnDockingPaneNotify(WPARAM code, LPARAM record) {
   switch (code) {
     case DOCKPANE_NOTIFY_SHOWWINDOW:
-      CDockingPaneWnd::AttachContent(reinterpret_cast<CDockingPane*>(record),
-                                     {{IDP_GPS, &m_wndGpsList}, {IDP_GLONASS, &m_wndGlonassList}, {IDP_SBAS, &m_wndSbasList}});
+      CDockingPaneWnd::AttachList(reinterpret_cast<CDockingPane*>(record), ListPanes());
       return TRUE;
     case DOCKPANE_NOTIFY_REFRESH: {
       const CDockingPane* pane = reinterpret_cast<const DOCKPANE_NOTIFY_RECORD*>(record)->pPane;

@@ -6,6 +6,7 @@
 // are written in place; rows below the last measured satellite are blank.
 
 #include <array>
+#include <vector>
 
 #include "controls/DockingPaneWnd.h"
 #include "controls/ListCtrlEx.h"
@@ -105,6 +106,8 @@ class CNewMessageViewMeas1b : public CMessageViewBase {
  private:
   void OnNoLiveData(const QString& reason) override;
   void OnStreamStale(const std::string& keyword, const QString& reason) override;
+  // Its three lists, each with its pane.
+  std::vector<CDockingPaneWnd::ListPane> ListPanes();
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void FillTables(const CKivoMEAS1B& message);

@@ -5,52 +5,14 @@
 // solution without corrections shows no correction age.
 
 #include <array>
-#include <cstdint>
-#include <map>
 #include <string>
 
 #include "controls/DockingPaneWnd.h"
+#include "messages/CorrectionAgeLimits.h"
+#include "views/CompactSolutionTime.h"
 #include "views/base/MessageViewBase.h"
 #include "views/PVTPanes.h"
 #include "views/SolutionPlotPaneSatelliteLocations.h"
-
-// Kinds of differential corrections of the last valid solution.
-inline constexpr int CORRECTION_KIND_NONE = 0;
-inline constexpr int CORRECTION_KIND_RTCM = 1;
-inline constexpr int CORRECTION_KIND_RTK = 2;
-inline constexpr int CORRECTION_KIND_QRX = 3;
-inline constexpr int CORRECTION_KIND_SBAS = 4;
-
-// The kind of corrections a compact solution's mode byte names (navigation mode in the high
-// nibble, correction source in the low one), and its text ("QRX ", "n/a " for none).
-int CorrectionKindOf(std::uint8_t modeByte);
-const char* CorrectionKindText(int kind);
-
-// The receiver's age limits of corrections, by kind, as its time-out replies give them: field 0 of
-// "[RTKTIMEOUT]" for RTK, field 1 of the "[PRDGPSTIMEOUT]" line of each other kind's type. The
-// limit shown is the one of the corrections in use, whichever kind the receiver answered for first.
-class CCorrectionAgeLimits {
- public:
-  // The kind a reply gives a limit for (CORRECTION_KIND_NONE for none), the limit noted.
-  int Note(const std::string& name, const std::string& text);
-  // The limit of that kind; empty while the receiver gave none.
-  std::string Of(int kind) const;
-  void Clear() { m_limits.clear(); }
-
- private:
-  std::map<int, std::string> m_limits;
-};
-
-// The receiver time of the last compact solution (week -1: none yet). A receiver may send both
-// layouts together (PVT1B compact, PVT2B full): a full-layout solution within two throttle
-// intervals after the compact one, and not before it, follows it and tells less than it did.
-struct SCompactSolutionTime {
-  std::int32_t nWeek = -1;
-  std::int64_t nTowMs = 0;
-
-  void Note(const class CKivoPVT1B& compact);
-  bool FollowedBy(const class CKivoPVT1B& full) const;
-};
 
 class CNewMessageViewPvt1b : public CMessageViewBase {
  public:

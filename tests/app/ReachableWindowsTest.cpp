@@ -64,6 +64,7 @@
 #include "loaders/ConfigureUnifileProgressDlg.h"
 #include "loaders/UnifileOptions.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/common/ListCellShown.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/Readability.h"
 #include "toolkit/Dialog.h"
@@ -102,6 +103,10 @@ const Condition kConditions[] = {
     {"1366x768 with a 13 pt font light", 1366, 768, "1", false, 13},
     {"1366x768 at 150 % with a 10 pt font light", 1366, 768, "1.5", false, 10},
     {"1366x768 at 150 % with a 13 pt font dark", 1366, 768, "1.5", true, 13},
+    {"1366x768 with a 9 pt font light", 1366, 768, "1", false, 9},
+    {"1366x768 with a 17 pt font light", 1366, 768, "1", false, 17},
+    {"1366x768 at 150 % with a 9 pt font light", 1366, 768, "1.5", false, 9},
+    {"1366x768 at 150 % with a 17 pt font dark", 1366, 768, "1.5", true, 17},
 };
 
 // Menu and tool-strip commands that open no window of their own, and what they do instead.
@@ -416,9 +421,11 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
   // On a screen 1366 pixels wide a view's panes lay their controls out in the width the page has:
   // no button or entry of a pane's content is reached by scrolling the page sideways. (A page
   // whose panes' texts need more room than it has, the PVT view's at 150 %, scrolls, and the
-  // panes' caption buttons with it.)
+  // panes' caption buttons with it. A 17 pt desktop font at 150 % leaves the screen no more room
+  // for the panes' controls than a small one: there the pages scroll, as on the smaller screen.)
   void CheckNoSidewaysScrolling(QWidget* part, const std::string& where) {
-    if (GetParam().width < 1366 || part == part->window()) return;
+    const bool largeFontAtScale = GetParam().points >= 17 && std::string(GetParam().scale) != "1";
+    if (GetParam().width < 1366 || part == part->window() || largeFontAtScale) return;
     for (QScrollArea* page : part->findChildren<QScrollArea*>("dockScroller")) {
       if (!page->isVisible() || !page->horizontalScrollBar()->isVisible()) continue;
       page->horizontalScrollBar()->setValue(0);
@@ -450,6 +457,32 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     }
   }
 
+  // Every heading of every list, and every text in its cells, shows whole where the list puts it
+  // (the user scrolls a list to reach a column), or carries its whole text as a tool tip.
+  static void CheckListTexts(QWidget* part, const std::string& where) {
+    for (QTableWidget* table : part->findChildren<QTableWidget*>()) {
+      if (!table->isVisible() || table->window() != part->window()) continue;
+      QHeaderView* header = table->horizontalHeader();
+      for (int column = 0; column < table->columnCount(); ++column) {
+        if (table->isColumnHidden(column) || header->sectionSize(column) == 0) continue;
+        const QString heading = table->model()->headerData(column, Qt::Horizontal).toString();
+        const QString headingTip = table->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+        if (header->isVisible() && !heading.trimmed().isEmpty() && !headingTip.contains(heading)) {
+          EXPECT_TRUE(HeadingShowsWhole(*table, column))
+              << where << ": the heading \"" << heading.toStdString() << "\" is cut (" << header->sectionSize(column)
+              << " pixels for it) and no tool tip holds it";
+        }
+        for (int row = 0; row < table->rowCount(); ++row) {
+          const QTableWidgetItem* item = table->item(row, column);
+          if (table->isRowHidden(row) || !item || item->text().trimmed().isEmpty() || item->toolTip().contains(item->text())) continue;
+          EXPECT_TRUE(CellShowsWhole(*table, row, column))
+              << where << ": the cell \"" << item->text().toStdString() << "\" (row " << row + 1 << " under \"" << heading.toStdString()
+              << "\") is cut and no tool tip holds it";
+        }
+      }
+    }
+  }
+
   // The checks on one window, or on a part of the main window (a view's page): what of it the
   // user must reach lies on the screen, and its texts show whole and readable.
   void CheckWindow(QWidget* part, const std::string& name) {
@@ -472,6 +505,7 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     }
     for (CDialog* inner : DialogsIn(part)) m_templatesSeen.insert(inner->GetTemplateId());
     CheckSkyPlot(part, where);
+    CheckListTexts(part, where);
     CheckNoSidewaysScrolling(part, where);
     // The lists of the main window and of its views (a dialog's own timers may not wait for a
     // walk through every row of its lists).

@@ -4,7 +4,10 @@
 #include "toolkit/Dialog.h"
 #include "toolkit/ReportControl.h"
 
+#include <QCoreApplication>
+#include <QApplication>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -60,6 +63,17 @@ class DockingPanesInAPage : public ::testing::Test {
     page.OnMessage(WM_DOCKPANE_NOTIFY, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
     a = panes.CreatePane(22213, QRect(QPoint(0, 0), paneSize), DOCK_TOP);
     b = panes.CreatePane(22214, QRect(QPoint(0, 0), paneSize), DOCK_BOTTOM, a);
+  }
+  // Makes the form from its template text; the page gives it to the pane *target names when that
+  // pane asks for its window.
+  void MakeForm(CDialog& form, const char* templateText, CDockingPane* const* target) {
+    form.SetTemplate(*ParseDialogTemplate(templateText));
+    ASSERT_TRUE(form.Create(700, &page));
+    page.OnMessage(WM_DOCKPANE_NOTIFY, [&form, target](WPARAM code, LPARAM l) -> LRESULT {
+      auto* pane = reinterpret_cast<CDockingPane*>(l);
+      if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == *target && !pane->GetChild()) pane->Attach(&form);
+      return TRUE;
+    });
   }
   CWnd window;
   CWnd page;
@@ -210,6 +224,34 @@ TEST_F(DockingPanesInAPage, TheHostIsAChildOfItsSiteAndItsPanesShowInTheSitesWin
   EXPECT_TRUE(host->isAncestorOf(a->Dock()));
 }
 
+// A caption shows its title whole in a large desktop font: the caption is as tall as the title's
+// font needs, and the pane as wide as its title.
+TEST(DockingPanes, ACaptionShowsItsTitleWholeInALargeDesktopFont) {
+  // The desktop's font, given back when the case ends.
+  struct LargeDesktopFont {
+    const QFont before = QApplication::font();
+    LargeDesktopFont() {
+      QFont large = before;
+      large.setPointSize(17);
+      QApplication::setFont(large);
+    }
+    ~LargeDesktopFont() { QApplication::setFont(before); }
+  } font;
+  PaneView view;
+  CDockingPane* narrow = view.panes.CreatePane(22213, QRect(0, 0, 150, 120), DOCK_LEFT);
+  CDockingPane* wide = view.panes.CreatePane(22214, QRect(0, 0, 400, 120), DOCK_RIGHT, narrow);
+  narrow->SetTitle("Show the most recent NMEA Sentences");
+  view.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() && wide->GetChild() && narrow->Dock()->width() > 0; }));
+  view.panes.Host()->resizeDocks({narrow->Dock()}, {160}, Qt::Horizontal);
+  auto* title = narrow->Dock()->titleBarWidget()->findChild<QLabel*>("paneTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(RunQtUntil([&] { return title->width() >= title->fontMetrics().horizontalAdvance(title->text()); }))
+      << title->width() << " pixels for " << title->text().toStdString();
+  EXPECT_GE(title->contentsRect().height(), title->fontMetrics().height());
+  EXPECT_GT(narrow->Dock()->titleBarWidget()->height(), DOCKPANE_CAPTION_HEIGHT);
+}
+
 // Track sizes are the content's: the caption comes on top of them.
 TEST(DockingPanes, TrackSizesLimitTheContentBelowTheCaption) {
   PaneView view;
@@ -314,16 +356,10 @@ TEST_F(DockingPanesInAPage, EveryPaneKeepsAUsableLeastRoomAndAFormItsControlsRoo
   Make(QRect(0, 0, 400, 160), QRect(0, 0, 400, 160), true, QSize(900, 400));
   CDockingPane* c = panes.CreatePane(22215, QRect(0, 0, 900, 90), DOCK_BOTTOM, b);
   CDialog form;
-  form.SetTemplate(*ParseDialogTemplate(R"(dialog 700 "" 200 60
+  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 200 60
 style child
 button    1001  150  40  45  14  "Upload"
-)"));
-  ASSERT_TRUE(form.Create(700, &page));
-  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
-    auto* pane = reinterpret_cast<CDockingPane*>(l);
-    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && pane == b && !pane->GetChild()) pane->Attach(&form);
-    return TRUE;
-  });
+)", &b));
   window.ShowWindow(SW_SHOW);
   ASSERT_TRUE(RunQtUntil([&] { return b->GetChild() == &form; }));
   QMainWindow* host = panes.Host();
@@ -341,4 +377,53 @@ button    1001  150  40  45  14  "Upload"
   // The form's button shows whole in its pane.
   QWidget* upload = form.GetDlgItem(1001)->GetWidget();
   EXPECT_TRUE(b->Dock()->rect().contains(QRect(upload->mapTo(b->Dock(), QPoint(0, 0)), upload->size())));
+}
+
+// Panes that share the page by their initial sizes, laid out as a view lays them (no room left
+// beside them): a form's pane made narrower than the form's controls at the left of two stacked
+// ones. Each gets at least its least room, none lies over another, and the page hidden and shown
+// again (another view in front and back) looks as it did.
+TEST_F(DockingPanesInAPage, PanesSharingThePageLookTheSameEachTimeItIsShown) {
+  window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
+  page.Create(&window, 0, QRect(0, 0, 900, 500), true);
+  panes.InstallDockingPanes(&page);
+  auto* leftOver = new QWidget;
+  leftOver->setMaximumSize(0, 0);
+  panes.Host()->setCentralWidget(leftOver);
+  CDialog form;
+  CDockingPane* narrow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
+style child
+button    1001  100  40  45  14  "Retrieve"
+)", &narrow));
+  a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
+  narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
+  b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
+  panes.ShareRoomByInitialSizes();
+  window.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form; }));
+  ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
+  // Shown, the host lays its docks out in a few passes of posted events.
+  const auto layout = [&] {
+    EXPECT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
+    for (int pass = 0; pass < 5; ++pass) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
+    std::vector<QRect> places;
+    for (CDockingPane* pane : {a, b, narrow}) places.push_back(pane->Dock()->geometry());
+    return places;
+  };
+  const std::vector<QRect> first = layout();
+  for (int round = 0; round < 2; ++round) {
+    page.ShowWindow(SW_HIDE);
+    QCoreApplication::processEvents();
+    page.ShowWindow(SW_SHOW);
+    const std::vector<QRect> again = layout();
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      EXPECT_EQ(again[i], first[i]) << "pane " << i << " moved, round " << round;
+      for (std::size_t j = i + 1; j < again.size(); ++j) EXPECT_FALSE(again[i].intersects(again[j])) << i << " and " << j;
+    }
+    EXPECT_GE(narrow->Dock()->width(), form.GetLeastRoom().width());
+  }
 }

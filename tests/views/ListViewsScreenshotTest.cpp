@@ -5,7 +5,6 @@
 #include <QTableWidget>
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHeaderView>
 
 #include <QImage>
@@ -133,14 +132,13 @@ class ListViewsScreenshot : public testing::Test {
     return shot;
   }
 
-  // No heading is cut: each shown column is wider than its heading in the font the list shows.
+  // No heading is cut: each shown column leaves its heading the room the header's style draws it
+  // in, in the font the list shows.
   static void ExpectHeadingsFit(CListCtrlEx& list) {
     QTableWidget* table = list.Table();
-    const QFontMetrics metrics(table->horizontalHeader()->font());
     for (int c = 0; c < list.GetColumnCount(); ++c) {
       if (list.GetColumnWidth(c) == 0) continue;
-      const QString heading = table->horizontalHeaderItem(c)->text();
-      EXPECT_GT(list.GetColumnWidth(c), metrics.horizontalAdvance(heading) + 6) << heading.toStdString();
+      EXPECT_TRUE(HeadingShowsWhole(*table, c)) << table->horizontalHeaderItem(c)->text().toStdString();
     }
   }
 
