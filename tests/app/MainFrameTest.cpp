@@ -97,7 +97,9 @@ TEST_F(MainFrameTest, ViewsAreAddedHiddenWithTheDashboardActive) {
   const auto& views = frame->GetViews();
   ASSERT_GE(views.size(), std::size(kViewOrder));
   for (std::size_t i = 0; i < views.size(); ++i) {
-    if (i < std::size(kViewOrder)) EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
+    if (i < std::size(kViewOrder)) {
+      EXPECT_EQ(views[i]->GetViewId(), kViewOrder[i]);
+    }
     const bool dashboard = i == 0;
     EXPECT_EQ(views[i]->IsActive(), dashboard) << i;
     EXPECT_EQ(views[i]->IsWindowVisible() != FALSE, dashboard) << i;
