@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # thread, which left half of a small machine idle when each processor ran one.
 TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
-.PHONY: all deps build run test test-hostile check-view-recipe golden build-sanitize test-asan fuzz build-tsan test-tsan clean
+.PHONY: all deps build run test test-whole test-hostile check-view-recipe golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
 all: build
 
@@ -29,6 +29,13 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+
+# Each test program with windows run whole in one process, in its own folder, as a maintainer runs
+# `./app_tests`: a test that leaves something behind for the next fails there, where CTest's test
+# of each case alone never sees it. BUILT=yes skips the build, for CI, which runs this beside
+# another phase that checks the build.
+test-whole: $(if $(BUILT),,build)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -C Whole -L '^whole$$' --output-on-failure -j $(TEST_JOBS)
 
 # The tests, three rounds, on a hostile machine: Noto Sans Mono as the desktop's monospace font, a
 # style and font resolution of the desktop's own, a decimal-comma locale, far time zones, a home of

@@ -95,6 +95,9 @@ endfunction()
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
 # TIMEOUT: the seconds CTest gives one case before it calls it hung (120 unless given).
+# A program with windows (one that links the windowed programs' main()) is also a test of its own,
+# NAME.whole: the program run whole in one process, in its own folder and without CTest's
+# variables, as a maintainer runs it by hand. Only `ctest -C Whole` runs those (make test-whole).
 function(zelvior_test_program name)
   cmake_parse_arguments(ARG "QT;OWN_MAIN" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -122,4 +125,10 @@ function(zelvior_test_program name)
     PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
                LABELS ${name}
                TIMEOUT ${ARG_TIMEOUT})
+  if(zelvior_gui_test_main IN_LIST ARG_DEPS)
+    add_test(NAME ${name}.whole COMMAND ${name} CONFIGURATIONS Whole WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The application's window tests take about 270 s run whole in release on a busy machine (480 s
+    # on two of its processors).
+    set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 1200)
+  endif()
 endfunction()
