@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # thread, which left half of a small machine idle when each processor ran one.
 TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
-.PHONY: all deps build run test test-hostile check-view-recipe golden build-sanitize test-asan fuzz build-tsan test-tsan clean
+.PHONY: all deps build run test test-whole test-hostile check-view-recipe golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
 all: build
 
@@ -14,7 +14,8 @@ deps:
 
 # The program and the tests build with clang and link with lld: measured cold, g++ took about 2.4
 # times the CPU time for the same tree (its precompiled headers are hundreds of megabytes each).
-# The ThreadSanitizer tree builds with g++, so both compilers' warnings are seen.
+# The ThreadSanitizer tree builds with g++ and compiles every test program, so both compilers see
+# every source of ours; the sanitizer trees treat warnings as errors.
 RELEASE_CXX ?= clang++
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(RELEASE_CXX) \
@@ -28,6 +29,13 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+
+# Each test program with windows run whole in one process, in its own folder, as a maintainer runs
+# `./app_tests`: a test that leaves something behind for the next fails there, where CTest's test
+# of each case alone never sees it. BUILT=yes skips the build, for CI, which runs this beside
+# another phase that checks the build.
+test-whole: $(if $(BUILT),,build)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -C Whole -L '^whole$$' --output-on-failure -j $(TEST_JOBS)
 
 # The tests, three rounds, on a hostile machine: Noto Sans Mono as the desktop's monospace font, a
 # style and font resolution of the desktop's own, a decimal-comma locale, far time zones, a home of
@@ -50,7 +58,7 @@ golden: deps $(BUILD)/build.ninja
 # The sanitizer builds optimise a little (the tests run several times faster than at -O0), keep
 # only line tables, which is all a sanitizer report needs, and link with lld; they build the test
 # programs and what they link, never the program itself or the benchmarks.
-SANITIZER_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELVIOR_BENCH=OFF
+SANITIZER_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DZELVIOR_BENCH=OFF -DZELVIOR_WERROR=ON
 
 # One clang build with AddressSanitizer and UBSan serves both the tests and the libFuzzer targets.
 ASAN_BUILD ?= build/asan
@@ -85,12 +93,12 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	  [ $$framers -eq 0 ] && [ $$decoders -eq 0 ]
 
 # ThreadSanitizer over the threaded parts: the OS layer, the I/O library, the message model and
-# the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell,
-# and only they are compiled).
+# the shell's end-to-end pane tests (Qt itself is not instrumented, so only those of the shell).
 # Built with g++, whose ThreadSanitizer runtime is a shared library: the I/O tests count packet
 # copies with their own operator new, which clang's static runtime would define a second time.
+# The tree is CI's g++ build as well: it compiles every test program, and runs those above (the
+# others, under ThreadSanitizer, would cost far more than they could find).
 TSAN_BUILD ?= build/tsan
-TSAN_PROGRAMS = platform_tests io_tests messages_tests app_tests
 TSAN_OPTIONS ?= halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp
 # Kernels with more address randomisation than ThreadSanitizer's memory layout allows: run the
 # tests without it.
@@ -98,10 +106,10 @@ TSAN_LAUNCH = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0
 
 $(TSAN_BUILD)/build.ninja:
 	cmake -S . -B $(TSAN_BUILD) $(SANITIZER_CONFIG) -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-	  -DZELVIOR_TSAN=ON -DZELVIOR_TEST_FILTER_app_tests='^PaneTraffic'
+	  -DZELVIOR_TSAN=ON
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
-	cmake --build $(TSAN_BUILD) --target $(TSAN_PROGRAMS) -j $(JOBS)
+	cmake --build $(TSAN_BUILD) --target zelvior_tests -j $(JOBS)
 
 test-tsan: build-tsan
 	cd $(TSAN_BUILD) && export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS)" && \

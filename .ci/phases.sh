@@ -1,9 +1,12 @@
 # Phase timing for .ci/run (sourced). `phase NAME COMMAND...` runs the command and prints its wall
 # time and the CPU time (user + system) of everything it started; `phase_summary` prints the table
 # of the phases so far. `last_phase NAME COMMAND...` runs the closing phase, the tests, keeping
-# what they print. When the run ends, the table of the phases is printed, a failed phase named in
-# it, and after it the count of tests CTest gave in the last phase, with the tests that failed, so
-# that the log ends with them.
+# what they print. `beside NAME COMMAND...` starts a command beside the phases that follow, its
+# output kept aside; `beside_end NAME` is the phase that waits for its end and prints its output:
+# its wall time is what was left of the command's when the phases beside it ended, its CPU time
+# the command's whole. When the run ends, the table of the phases is printed, a failed phase named
+# in it, and after it the count of tests CTest gave in the last phase, with the tests that failed,
+# so that the log ends with them; a command still running beside is ended.
 
 phase_names=()
 phase_walls=()
@@ -42,13 +45,45 @@ phase() {
   printf '==== %s: %s s wall, %s s CPU\n' "$name" "$wall" "$cpu"
 }
 
+declare -A beside_pids beside_dirs
+
+beside() {
+  local name=$1
+  shift
+  local dir
+  dir=$(mktemp -d)
+  mkfifo "$dir/done"
+  echo "==== $name: begun beside the phases that follow"
+  # A session of its own, so that an early end of the run can end all of it by its id. Once the
+  # command ended it waits to be asked for its end, so that its CPU time, counted to this shell
+  # when it is collected, counts in the phase that waits for it.
+  setsid -w bash -c 'status=0; "${@:2}" > "$1/log" 2>&1 || status=$?; read -r _ < "$1/done"; exit $status' bash "$dir" "$@" &
+  beside_pids[$name]=$!
+  beside_dirs[$name]=$dir
+}
+
+beside_end() {
+  phase "$1 (run beside)" beside_collect "$1"
+}
+
+beside_collect() {
+  local name=$1 status=0
+  local pid=${beside_pids[$name]} dir=${beside_dirs[$name]}
+  unset "beside_pids[$name]"
+  echo > "$dir/done"  # taken once the command has ended
+  wait "$pid" || status=$?
+  cat "$dir/log"
+  rm -rf "$dir"
+  return $status
+}
+
 phase_summary() {
   local i
   echo "==== Phase times (wall / CPU user+system, seconds; $(nproc) processors):"
   for i in "${!phase_names[@]}"; do
-    printf '  %-45s %6s %7s\n' "${phase_names[$i]}" "${phase_walls[$i]}" "${phase_cpus[$i]}"
+    printf '  %-56s %6s %7s\n' "${phase_names[$i]}" "${phase_walls[$i]}" "${phase_cpus[$i]}"
   done
-  printf '  %-45s %6s %7s\n' "total so far" "$(phase_seconds "$phase_run_start" "$(phase_now)")" \
+  printf '  %-56s %6s %7s\n' "total so far" "$(phase_seconds "$phase_run_start" "$(phase_now)")" \
     "$(phase_seconds 0 "$(phase_children_cpu)")"
 }
 
@@ -67,6 +102,11 @@ phase_keep_output() {
 
 phase_on_exit() {
   local status=$?
+  local name
+  for name in "${!beside_pids[@]}"; do
+    kill -- "-${beside_pids[$name]}" 2>/dev/null
+    rm -rf "${beside_dirs[$name]}"
+  done
   [ "$status" -ne 0 ] || [ -n "$phase_last_log" ] || return 0
   if [ "$status" -ne 0 ] && [ -n "$phase_current" ]; then
     local name wall0 cpu0

@@ -2,6 +2,13 @@
 
 add_library(zelvior_options INTERFACE)
 target_compile_options(zelvior_options INTERFACE -Wall -Wextra)
+# CI's trees (the clang one with its sanitizers, the g++ one) compile every source and test of ours
+# with warnings as errors, so that neither compiler's warning passes unseen. Qt's and GoogleTest's
+# headers are the system's, whose warnings are not shown.
+option(ZELVIOR_WERROR "Treat warnings as errors" OFF)
+if(ZELVIOR_WERROR)
+  target_compile_options(zelvior_options INTERFACE -Werror)
+endif()
 target_include_directories(zelvior_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_link_libraries(zelvior_options INTERFACE Threads::Threads)
 if(ZELVIOR_SANITIZE)
@@ -88,23 +95,15 @@ endfunction()
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
 # TIMEOUT: the seconds CTest gives one case before it calls it hung (120 unless given).
-# A build that runs only some cases of a program (the ThreadSanitizer pass) may set
-# ZELVIOR_TEST_FILTER_<program> to a regular expression: of the files named *Test.cpp only those
-# whose names match it are compiled; the helpers and main() always are.
+# A program with windows (one that links the windowed programs' main()) is also a test of its own,
+# NAME.whole: the program run whole in one process, in its own folder and without CTest's
+# variables, as a maintainer runs it by hand. Only `ctest -C Whole` runs those (make test-whole).
 function(zelvior_test_program name)
   cmake_parse_arguments(ARG "QT;OWN_MAIN" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(ZELVIOR_TEST_FILTER_${name})
-    foreach(source ${sources})
-      get_filename_component(file ${source} NAME)
-      if(file MATCHES "Test\\.cpp$" AND NOT file MATCHES "${ZELVIOR_TEST_FILTER_${name}}")
-        list(REMOVE_ITEM sources ${source})
-      endif()
-    endforeach()
-  endif()
   add_executable(${name} ${sources})
   zelvior_batch(${name})
   target_link_libraries(${name} PRIVATE zelvior_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
@@ -126,4 +125,10 @@ function(zelvior_test_program name)
     PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
                LABELS ${name}
                TIMEOUT ${ARG_TIMEOUT})
+  if(zelvior_gui_test_main IN_LIST ARG_DEPS)
+    add_test(NAME ${name}.whole COMMAND ${name} CONFIGURATIONS Whole WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # The application's window tests take about 270 s run whole in release on a busy machine (480 s
+    # on two of its processors).
+    set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 1200)
+  endif()
 endfunction()

@@ -1,13 +1,11 @@
 #include "tests/app/AppTestSupport.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QPixmap>
 #include <QPointer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
+#include "tests/common/ModalWatch.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TempDir.h"
 #include "tests/toolkit/QtPump.h"
@@ -63,18 +61,15 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   return RunQtUntil(condition, timeoutMs);
 }
 
-ModalDialogAnswerer::ModalDialogAnswerer(int result) : m_watcher(std::make_unique<QTimer>()) {
-  m_watcher->setInterval(5);
-  QObject::connect(m_watcher.get(), &QTimer::timeout, [this, result] {
-    QWidget* modal = QApplication::activeModalWidget();
+ModalDialogAnswerer::ModalDialogAnswerer(int result) {
+  m_watch = std::make_unique<CModalWatch>(5, [this, result](QWidget* modal) {
     auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;
     if (!dialog || !dialog->IsModal()) return;
     m_templateId = dialog->GetTemplateId();
     m_geometry = modal->geometry();
-    m_watcher->stop();
+    m_watch->Stop();
     dialog->EndDialog(result);
   });
-  m_watcher->start();
 }
 
 ModalDialogAnswerer::~ModalDialogAnswerer() = default;
@@ -89,31 +84,17 @@ void RunAnsweringModals(const std::function<void()>& command, const std::functio
   // Held as pointers that clear when their window goes: a box answered and gone may leave its
   // address to the next one.
   std::vector<QPointer<QWidget>> answered;
-  QTimer watcher;
-  watcher.setInterval(5);
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    QWidget* open = QApplication::activeModalWidget();
-    if (!open || !open->isVisible() || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
+  const CModalWatch watch(5, [&](QWidget* open) {
+    if (!open || std::find(answered.begin(), answered.end(), open) != answered.end()) return;
     answered.emplace_back(open);
-    watcher.stop();  // the check may run an event loop of its own
-    // A box that a timer raises while the check runs that loop is answered unchecked: left open,
-    // it would hold the check (and the test) for ever.
-    QTimer stray;
-    stray.setInterval(5);
-    QObject::connect(&stray, &QTimer::timeout, [&] {
-      QWidget* other = QApplication::activeModalWidget();
-      if (!other || other == open || !other->isVisible()) return;
-      if (auto* box = qobject_cast<QDialog*>(other)) box->reject();
+    // A box that a timer raises while the check runs a loop of its own is cancelled unchecked:
+    // left open, it would hold the check (and the test) for ever.
+    const CModalWatch stray(5, [open](QWidget* other) {
+      if (other && other != open) CancelModal(other);
     });
-    stray.start();
+    const QPointer<QWidget> checked(open);
     check(open);
-    stray.stop();
-    watcher.start();
-    // The check may have taken the window away (its owner closed under it).
-    if (!answered.back()) return;
-    if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(open))) dialog->EndDialog(IDCANCEL);
-    else if (auto* box = qobject_cast<QDialog*>(open)) box->reject();
+    if (checked) CancelModal(checked);
   });
-  watcher.start();
   command();
 }

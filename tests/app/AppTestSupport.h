@@ -39,8 +39,8 @@ int RunThisTestOnScreen(int width, int height, const std::string& scale, const s
 
 #include "tests/common/PumpUntil.h"
 
+class CModalWatch;
 class QPixmap;
-class QTimer;
 
 // A rectangle as "800x600 at 10,20", for test messages.
 std::string RectText(const QRect& r);
@@ -71,7 +71,7 @@ class ModalDialogAnswerer {
   QRect Geometry() const { return m_geometry; }
 
  private:
-  std::unique_ptr<QTimer> m_watcher;
+  std::unique_ptr<CModalWatch> m_watch;
   unsigned m_templateId = 0;
   QRect m_geometry;
 };

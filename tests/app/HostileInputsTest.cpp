@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QTimer>
 
 #include <cctype>
@@ -50,6 +49,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTools.h"
 #include "tests/common/FilePermissions.h"
+#include "tests/common/ModalWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
@@ -345,18 +345,15 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     CTerminalWnd& terminal = frame->GetTerminalWnd();
     const std::size_t count = boxes.Count();
     // The script's file is named in the terminal's own modal dialog, which this fills and accepts.
-    QTimer fill;
-    QObject::connect(&fill, &QTimer::timeout, [&] {
-      QWidget* modal = QApplication::activeModalWidget();
+    CModalWatch fill(5, [&](QWidget* modal) {
       auto* dialog = modal ? dynamic_cast<CInputByFile*>(CWnd::FromWidget(modal)) : nullptr;
       if (!dialog) return;
-      fill.stop();
+      fill.Stop();
       dialog->SetDlgItemText(IDC_INPUT_FILE, QString::fromStdString(path));
       dialog->SendMessage(WM_COMMAND, IDOK, 0);
     });
-    fill.start(5);
     terminal.SendMessage(WM_COMMAND, IDC_TERMINAL_FROM_FILE, 0);
-    EXPECT_FALSE(fill.isActive()) << "the script's dialog did not open";
+    EXPECT_FALSE(fill.Watching()) << "the script's dialog did not open";
     return BoxSince(count);
   }
 

@@ -5,6 +5,7 @@
 // the test platform's screen made that size and the desktop's scale set.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>

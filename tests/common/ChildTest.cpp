@@ -3,6 +3,7 @@
 #include "tests/common/EventWait.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,17 +32,34 @@ std::string CurrentTestName() {
   return std::string(self->test_suite_name()) + "." + self->name();
 }
 
-int RunThisTestInChild(const std::string& testName, const std::string& markerVariable) {
+int RunThisTestInChild(const std::string& testName, const std::string& markerVariable, int timeoutMs,
+                       const std::filesystem::path& output) {
+  const std::string filter = "--gtest_filter=" + testName;
+  const std::string outputPath = output.string();
   const pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
+    if (!outputPath.empty()) {
+      const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (file < 0) _exit(127);
+      ::dup2(file, 1);
+      ::dup2(file, 2);
+    }
     setenv(markerVariable.c_str(), "1", 1);
-    const std::string filter = "--gtest_filter=" + testName;
     execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return -1;
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while ((ended = waitpid(child, &status, timeoutMs < 0 ? 0 : WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    ::usleep(10 * 1000);
+  if (ended == 0) {
+    ::kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return -1;
+  }
+  if (ended != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -2,6 +2,7 @@
 // Running one test of this program again in a child process, under settings of its own: an
 // environment variable, or a display of its own that a window manager runs on.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,12 @@ class ScopedEnv {
 // prefix and the parameter's suffix of a parameterised one).
 std::string CurrentTestName();
 
-// Runs this test program again with only the named test and the marker variable set to "1";
-// answers the child's exit status (0 when the test passed).
-int RunThisTestInChild(const std::string& testName, const std::string& markerVariable);
+// Runs this test program again with only the named tests (a test filter) and the marker variable
+// set to "1"; answers the child's exit status (0 when the tests passed), or -1 when it could not be
+// run, did not exit, or was still running after timeoutMs (it is then killed; -1: no limit). The
+// child writes to this program's output, or into the file `output` names.
+int RunThisTestInChild(const std::string& testName, const std::string& markerVariable, int timeoutMs = -1,
+                       const std::filesystem::path& output = {});
 
 // Where RunThisTestUnderWindowManager's child finds the window manager's process id.
 inline constexpr const char* kWindowManagerPidVariable = "ZELVIOR_WINDOW_MANAGER_PID";

@@ -3,7 +3,9 @@
 // program, offscreen, on a machine whose look, language and font are set aside as TestMachine.h
 // and TestDesktopFont.h tell, numbers read and written as the program's start-up has them. The
 // first window to subscribe to the connection manager brings it into being, so it is torn down at
-// the end. A modal window left unanswered fails its test instead of holding it.
+// the end. Each test starts on the application as it was before the first (FreshApplication.h); a
+// modal window left unanswered fails its test instead of holding it (UnansweredModal.h), and so
+// does a window, a timer or an environment variable a test leaves behind (LeftBehindGuard.h).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/Numbers.h"
 #include "tests/common/FreshApplication.h"
+#include "tests/common/LeftBehindGuard.h"
 #include "tests/common/TestDesktopFont.h"
 #include "tests/common/TestMachine.h"
 #include "tests/common/UnansweredModal.h"
@@ -28,8 +31,10 @@ int main(int argc, char** argv) {
   SetAsideTheUsersLanguage();
   UseTestDesktopFont();
   toolkit::Initialize();
-  testing::UnitTest::GetInstance()->listeners().Append(new CFreshApplication);
-  testing::UnitTest::GetInstance()->listeners().Append(new CUnansweredModalGuard);
+  testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+  listeners.Append(new CFreshApplication);
+  listeners.Append(new CUnansweredModalGuard);
+  listeners.Append(new CLeftBehindGuard);
   const int result = RUN_ALL_TESTS();
   CTVXVeviROConfigurator::DestroyInstance();
   return result;

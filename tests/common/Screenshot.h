@@ -11,16 +11,16 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "tests/common/BuildTree.h"
+
 // The build tree's "screenshots" folder (the temporary folder's outside a build), made when missing.
 inline std::filesystem::path ScreenshotFolder() {
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  const std::filesystem::path folder =
-      (binaryDir ? std::filesystem::path(binaryDir) : std::filesystem::temp_directory_path()) / "screenshots";
+  const std::filesystem::path tree = BuildTreeFolder();
+  const std::filesystem::path folder = (tree.empty() ? std::filesystem::temp_directory_path() : tree) / "screenshots";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   return folder;

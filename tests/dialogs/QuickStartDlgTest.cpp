@@ -4,14 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
-
 #include <functional>
 
 #include "dialogs/ConfigureQRXQuickStartDlg.h"
 #include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
 #include "platform/Time.h"
+#include "tests/common/ModalWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/dialogs/ReceiverMarkers.h"
 #include "tests/dialogs/SimReceiverPortTest.h"
@@ -32,9 +30,8 @@ class QuickStartTest : public SimReceiverPortTest {
   // dialog every 20 ms. A dialog still open at the ceiling is ended with -2 and fails the test.
   void RunScripted(const std::function<void()>& start, const std::function<void(Status&)>& script) {
     const std::uint64_t deadline = GetTickCount64() + kEventWaitMs;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      auto* dialog = dynamic_cast<Status*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    const CModalWatch watch(20, [&](QWidget* modal) {
+      auto* dialog = dynamic_cast<Status*>(CWnd::FromWidget(modal));
       if (!dialog) return;
       if (GetTickCount64() > deadline) {
         ADD_FAILURE() << "the status dialog did not end; status " << dialog->GetStatusText().toStdString();
@@ -43,7 +40,6 @@ class QuickStartTest : public SimReceiverPortTest {
       }
       script(*dialog);
     });
-    timer.start(20);
     start();
   }
   // Runs a status dialog for the position; answers its result.

@@ -8,16 +8,21 @@
 
 #include <functional>
 
+#include "tests/common/FreshApplication.h"
 #include "tests/common/PumpUntil.h"
 
+// A test that closed a main frame ended the application, which makes every loop return at once:
+// the wait starts the application anew rather than spin (and leave a timer for each turn).
 inline bool RunQtUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs) {
   QElapsedTimer clock;
   clock.start();
+  QEventLoop loop;
+  QTimer turn;
+  QObject::connect(&turn, &QTimer::timeout, &loop, &QEventLoop::quit);
+  turn.start(5);
   while (!condition()) {
     if (clock.elapsed() > timeoutMs) return false;
-    QEventLoop loop;
-    QTimer::singleShot(5, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (loop.exec() == -1) StartEndedApplicationAnew();
   }
   return true;
 }

@@ -3,15 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QTimer>
 
 
 #include "shell/ShellIds.h"
 #include "dialogs/ConfigureBasetableDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "tests/common/ModalWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/toolkit/QtPump.h"
 #include "tests/common/ScriptedMessageBoxes.h"
@@ -228,20 +227,16 @@ TEST_F(RtkViewTest, ADoubleClickOpensTheEditorWithTheEntrysPieces) {
   ASSERT_EQ(ListEntries(Base()), QStringList({"12: 51.5,-1.25,80"}));
   Base().BaseTable()->SetCurSel(0);
   QStringList seen;
-  QTimer watcher;
-  watcher.setInterval(5);
-  QObject::connect(&watcher, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
+  CModalWatch watch(5, [&](QWidget* modal) {
     auto* editor = modal ? dynamic_cast<CConfigureBasetableDlg*>(CWnd::FromWidget(modal)) : nullptr;
     if (!editor) return;
-    watcher.stop();
+    watch.Stop();
     for (UINT id : {CConfigureBasetableDlg::IDC_EDIT_LOCATION, CConfigureBasetableDlg::IDC_EDIT_LATITUDE,
                     CConfigureBasetableDlg::IDC_EDIT_LONGITUDE, CConfigureBasetableDlg::IDC_EDIT_ALTITUDE}) {
       seen << editor->GetDlgItemText(id);
     }
     editor->OnCancel();
   });
-  watcher.start();
   Base().GetWidget()->show();
   m_view->GetWidget()->show();
   Base().SendMessage(WM_COMMAND, MAKEWPARAM(CRTKPaneConfigBase::IDC_LIST_BASE_TABLE, LBN_DBLCLK), 0);

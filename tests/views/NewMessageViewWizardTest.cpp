@@ -14,6 +14,7 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
+#include "tests/common/BuildTree.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
@@ -31,10 +32,7 @@ namespace {
 using WizardView = CNewMessageViewWizard;
 
 // The stock profiles as the build puts them beside the program.
-std::filesystem::path StockFolder() {
-  const char* binaryDir = std::getenv("ZELVIOR_TEST_BINARY_DIR");
-  return std::filesystem::path(binaryDir ? binaryDir : ".") / "app";
-}
+std::filesystem::path StockFolder() { return BuildTreeFolder() / "app"; }
 
 std::vector<std::string> FileLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;

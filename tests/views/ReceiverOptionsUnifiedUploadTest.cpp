@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "loaders/ConfigureUnifileDlg.h"
+#include "tests/common/ModalWatch.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/shellfake/FakeShell.h"
@@ -38,18 +37,16 @@ TEST(ReceiverOptionsUnifiedUpload, UploadRunsTheIdentificationWithTheFilesPath) 
     // The identification is modal: this looks at it once it is up and presses its button.
     QString caption;
     bool pinged = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      auto* probe = dynamic_cast<CConfigureUnifileDlg*>(CWnd::FromWidget(QApplication::activeModalWidget()));
+    CModalWatch watch(20, [&](QWidget* modal) {
+      auto* probe = dynamic_cast<CConfigureUnifileDlg*>(CWnd::FromWidget(modal));
       if (!probe) return;
-      watch.stop();
+      watch.Stop();
       caption = probe->GetWindowText();
       pinged = RunQtUntil([&] { return sim->Received().find("[PING]\r\n") != std::string::npos; });
       probe->SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
     });
-    watch.start(20);
     pane.GetDlgItemAs<CButton>(Pane::IDC_BTN_UPLOAD)->Click();
-    EXPECT_FALSE(watch.isActive());
+    EXPECT_FALSE(watch.Watching());
     EXPECT_EQ(caption.toStdString(), "Unifile Loader: " + images);
     EXPECT_TRUE(pinged);
     EXPECT_EQ(boxes.Count(), 0u);

@@ -1,0 +1,213 @@
+// The tests' own harness. The guards of the windowed test programs' main(): a test that leaves a
+// modal window unanswered, a window, a timer or an environment variable behind fails, named (the
+// modal window within the guard's bound), and the test after it starts on the application as the
+// first test found it: its loop running after a main frame ended it, its look as before a frame
+// changed it. Each row runs a test of this program in a child process that does what the row says,
+// followed by the test that looks at what it found, and reads what the child's run reported.
+// Then the waits on Qt's loop, and the build tree a program finds by hand.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPalette>
+#include <QStyle>
+#include <QTimer>
+#include <QToolTip>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "tests/common/BuildTree.h"
+#include "tests/common/ChildTest.h"
+#include "tests/common/EventWait.h"
+#include "tests/common/FreshApplication.h"
+#include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
+#include "tests/common/UnansweredModal.h"
+#include "tests/toolkit/QtPump.h"
+#include "toolkit/Wnd.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+constexpr const char* kGuardChild = "ZELVIOR_GUARD_CHILD";
+// The modal guard's bound in the child: short, so that the row does not wait the real one.
+constexpr int kChildModalBoundMs = 1000;
+
+struct SGuardRow {
+  const char* name;
+  std::function<void()> leave;     // what the child's test does
+  std::vector<std::string> told;   // what its failure says; none: it passes
+  int leastMs = 0;                 // how long at least the child's test lasts
+};
+
+void PrintTo(const SGuardRow& row, std::ostream* out) { *out << row.name; }
+
+const SGuardRow kGuardRows[] = {
+    {"AnUnansweredBox",
+     [] { MessageBox(NULL_HWND, "Nobody answers this box.", "Guard probe", MB_OK); },
+     {"the modal window \"Guard probe\"", "\"Nobody answers this box.\"", "for an answer that no part of the test gives"},
+     // The box is given the guard's whole bound before it is cancelled.
+     kChildModalBoundMs},
+    {"AWindowLeftShown",
+     [] {
+       auto* window = new QWidget;
+       window->setWindowTitle("Left shown");
+       window->show();
+     },
+     {"the test left the window \"Left shown\" (QWidget, shown) behind"}},
+    // A window of the toolkit's, hidden, with a timer of its own: destroyed as its owner would, its
+    // timer goes with it and is not told again.
+    {"AToolkitWindowLeftHidden",
+     [] {
+       auto* window = new CWnd;
+       window->Create(nullptr, 0, QRect(0, 0, 100, 100), false);
+       window->SetWindowText("Left hidden");
+       window->SetTimer(1, 1000);
+     },
+     {"the test left the window \"Left hidden\"", "hidden) behind"}},
+    {"AWindowTimerLeft",
+     [] { SetTimer(CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; }), 7, 60000); },
+     {"the test left a window timer running"}},
+    {"AnApplicationTimerLeft",
+     [] {
+       auto* timer = new QTimer(qApp);
+       timer->setObjectName("left running");
+       timer->start(60000);
+     },
+     {"the test left a timer of the application's QTimer \"left running\" running (every 60000 ms)"}},
+    {"AnEnvironmentVariableLeft",
+     [] { setenv("ZELVIOR_GUARD_LEFT", "yes", 1); },
+     {"the test left the environment variable ZELVIOR_GUARD_LEFT set to \"yes\""}},
+    // As closing the main frame does: every loop returns at once until the application runs anew.
+    {"TheApplicationEnded", [] { QCoreApplication::exit(0); }, {}},
+    // As the main frame does, and the tests of other looks.
+    {"TheLookChanged",
+     [] {
+       QApplication::setStyle("Windows");
+       qApp->setStyleSheet("QToolTip { color: #000000; }");
+       QPalette dark;
+       dark.setColor(QPalette::Window, Qt::black);
+       QApplication::setPalette(dark);
+       QApplication::setFont(QFont("DejaVu Serif", 17));
+       QToolTip::setFont(QFont("DejaVu Sans Mono", 5));
+     },
+     {}},
+    // What leaves nothing: a window shown and destroyed with its timer running, an application's
+    // timer stopped, a single shot whose receiver went first, a variable given back.
+    {"NothingLeft",
+     [] {
+       CWnd window;
+       window.Create(nullptr, 0, QRect(0, 0, 100, 100), true);
+       window.SetTimer(1, 10);
+       window.DestroyWindow();
+       QTimer timer(qApp);
+       timer.start(10);
+       QObject receiver;
+       QTimer::singleShot(60000, &receiver, [] {});
+       const ScopedEnv variable("ZELVIOR_GUARD_LEFT", "for a while");
+     },
+     {}},
+};
+
+// Each test the child ran, by its full name: its failures' texts and its seconds.
+struct SChildTest {
+  std::string failures;
+  double seconds = 0;
+};
+
+std::map<std::string, SChildTest> ChildReport(const std::filesystem::path& json) {
+  QFile file(QString::fromStdString(json.string()));
+  std::map<std::string, SChildTest> tests;
+  if (!file.open(QIODevice::ReadOnly)) return tests;
+  const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+  for (const QJsonValue suite : report["testsuites"].toArray()) {
+    for (const QJsonValue test : suite["testsuite"].toArray()) {
+      SChildTest& told = tests[(suite["name"].toString() + "." + test["name"].toString()).toStdString()];
+      for (const QJsonValue failure : test["failures"].toArray()) told.failures += failure["failure"].toString().toStdString() + "\n";
+      told.seconds = test["time"].toString().chopped(1).toDouble();
+    }
+  }
+  return tests;
+}
+
+class TestMainGuardsTest : public testing::TestWithParam<SGuardRow> {
+ protected:
+  static bool InChild() { return std::getenv(kGuardChild) != nullptr; }
+};
+
+TEST_P(TestMainGuardsTest, WhatATestLeavesIsTold) {
+  if (InChild()) {
+    GetParam().leave();
+    return;
+  }
+  const std::string self = CurrentTestName();
+  std::string next = self;
+  next.replace(next.find(".WhatATestLeavesIsTold/"), std::string(".WhatATestLeavesIsTold").size(), ".TheNextTestStartsAfresh");
+  const TempDir folder;
+  const ScopedEnv report("GTEST_OUTPUT", "json:" + folder.File("child.json").string());
+  const ScopedEnv bound(kUnansweredModalMsVariable, std::to_string(kChildModalBoundMs));
+  // However busy the machine, the child ends well inside this; a guard that lets a test hang does not.
+  const int status = RunThisTestInChild(self + ":" + next, kGuardChild, kChildModalBoundMs + 2 * kEventWaitMs, folder.File("child.log"));
+  const std::string log = "the child's output:\n" + TempDir::ReadFile(folder.File("child.log"));
+  ASSERT_NE(status, -1) << "the child's run did not end; " << log;
+  auto tests = ChildReport(folder.File("child.json"));
+  ASSERT_EQ(tests.count(self), 1u) << log;
+  ASSERT_EQ(tests.count(next), 1u) << log;
+  EXPECT_EQ(status != 0, !GetParam().told.empty()) << log;
+  EXPECT_EQ(tests[self].failures.empty(), GetParam().told.empty()) << tests[self].failures;
+  for (const std::string& told : GetParam().told) EXPECT_THAT(tests[self].failures, HasSubstr(told));
+  EXPECT_EQ(tests[next].failures, "");
+  EXPECT_GE(tests[self].seconds * 1000, GetParam().leastMs);
+}
+
+// What the test after the row's finds; in this program's own run, what every test before it left.
+TEST_P(TestMainGuardsTest, TheNextTestStartsAfresh) {
+  EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+  EXPECT_FALSE(ApplicationEnded());
+  const SApplicationLook look = SApplicationLook::Now(), first = CFreshApplication::StartingLook();
+  EXPECT_EQ(look.styleName.toStdString(), first.styleName.toStdString());
+  EXPECT_EQ(look.styleSheet.toStdString(), first.styleSheet.toStdString());
+  EXPECT_EQ(look.font.toString().toStdString(), first.font.toString().toStdString());
+  EXPECT_EQ(look.toolTipFont.toString().toStdString(), first.toolTipFont.toString().toStdString());
+  EXPECT_TRUE(look == first) << "the palettes differ";
+  EXPECT_EQ(std::getenv("ZELVIOR_GUARD_LEFT"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TestMainGuardsTest, testing::ValuesIn(kGuardRows),
+                         [](const testing::TestParamInfo<SGuardRow>& info) { return std::string(info.param.name); });
+
+// A test that closed a main frame ended the application; a wait after it still runs the loop.
+TEST(TestWaits, AWaitAfterTheApplicationEndedRunsTheLoop) {
+  const TestWindow window;
+  QCoreApplication::exit(0);
+  ASSERT_TRUE(PostMessage(window.Handle(), WM_USER, 0, 0));
+  EXPECT_TRUE(RunQtUntil([&] { return window.Count(WM_USER) == 1; }));
+}
+
+// A program run by hand, out of its own folder and without CTest's variable, finds its build tree.
+TEST(TestBuildTree, AProgramRunByHandFindsItsBuildTree) {
+  const char* named = std::getenv("ZELVIOR_TEST_BINARY_DIR");
+  const std::string before = named ? named : "";
+  unsetenv("ZELVIOR_TEST_BINARY_DIR");
+  const std::filesystem::path tree = BuildTreeFolder();
+  if (named) setenv("ZELVIOR_TEST_BINARY_DIR", before.c_str(), 1);
+  EXPECT_TRUE(std::filesystem::exists(tree / "CMakeCache.txt")) << tree;
+  EXPECT_TRUE(std::filesystem::exists(tree / "tests" / "toolkit" / "toolkit_tests")) << tree;
+}
+
+}  // namespace
