@@ -122,7 +122,7 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
   ASSERT_TRUE(manager->SubscribePort("ALL", window.Handle(), RECEIVER_PORT_INDEX));
 
   // Unasked: an epoch a second, the satellites in view every five.
-  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PVT1B]") >= 3 && CountNamed(window, "$GPGSV") > 0; }))
+  ASSERT_TRUE(RunQtUntil([&] { return CountNamed(window, "[PVT1B]") >= 4 && CountNamed(window, "$GPGSV") > 0; }))
       << CountNamed(window, "[PVT1B]") << " solutions";
   for (const char* name : {"[CHNLSTATUS1B]", "[MEAS1B]", "[CVSTATUS1B]", "$GPGGA", "$GPRMC", "$GPGSA", "$GPVTG", "$GPZDA"}) {
     EXPECT_GT(CountNamed(window, name), 0u) << name;
@@ -154,6 +154,10 @@ TEST_F(PortDialogTest, TheWholeSimulatedReceiverFeedsTheViewsWithMessagesThatAgr
       EXPECT_TRUE(NmeaChecksumIsRight(p.bytes)) << p.bytes;
     }
   }
+  // An epoch's solution leads its channel status and measurements: the last one's may still be on
+  // their way when the packets were taken, so it is checked only once they came.
+  const auto complete = [&](std::uint32_t tow) { return statuses.count(tow) && measurements.count(tow); };
+  if (!solutions.empty() && !complete(solutions.rbegin()->first)) solutions.erase(std::prev(solutions.end()));
   ASSERT_GE(solutions.size(), 3u);
   double lastLatitude = 0;
   for (const auto& [tow, pvt] : solutions) {
