@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
+
 static void RegisterCompiledResources() { Q_INIT_RESOURCE(zelvior_res); }
 
 namespace toolkit {
@@ -90,11 +92,20 @@ bool HasString(UINT id) { return Table().texts.contains(id); }
 UINT StringId(const QString& name) { return Table().ids.value(name, 0); }
 const std::vector<QString>& StringTableProblems() { return Table().problems; }
 
+namespace {
+
+std::atomic<std::uint64_t> g_nDecodes{0};
+
+}  // namespace
+
 QImage LoadImageResource(const QString& name) {
   InitResources();
   for (const char* ext : {".png", ".bmp"}) {
     const QString path = ":/images/" + name + ext;
-    if (QFile::exists(path)) return QImage(path);
+    if (QFile::exists(path)) {
+      ++g_nDecodes;
+      return QImage(path);
+    }
   }
   return QImage();
 }
@@ -103,6 +114,7 @@ QImage LoadImageSource(const QString& source) {
   if (source.startsWith("res://")) return LoadImageResource(source.mid(6));
   if (source.startsWith(":/")) {
     InitResources();
+    ++g_nDecodes;
     return QImage(source);
   }
   return QImage();
@@ -112,8 +124,11 @@ QByteArray LoadTextResource(const QString& name) {
   InitResources();
   QFile f(":/text/" + name);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  ++g_nDecodes;
   return f.readAll();
 }
+
+std::uint64_t ResourceDecodeCount() { return g_nDecodes; }
 
 }  // namespace toolkit
 
