@@ -275,6 +275,21 @@ std::unique_ptr<markup::Element> CInfoPanel::BuildCard(const char* icon, const Q
 }
 
 void CInfoPanel::Rebuild() {
+  m_bRebuildAsked = true;
+  Invalidate(FALSE);
+}
+
+void CInfoPanel::BuildIfAsked() const {
+  if (m_bRebuildAsked) const_cast<CInfoPanel*>(this)->BuildCards();
+}
+
+markup::Element* CInfoPanel::GetMarkupRoot() const {
+  BuildIfAsked();
+  return m_pRoot.get();
+}
+
+void CInfoPanel::BuildCards() {
+  m_bRebuildAsked = false;
   m_pRoot.reset();
   auto root = m_context.Parse(kRoot);
   if (!root) return;
@@ -306,7 +321,6 @@ void CInfoPanel::Rebuild() {
     if (auto card = BuildCard(cards[i].first, titles[i], cards[i].second)) root->AddChild(std::move(card));
   }
   m_pRoot = std::move(root);
-  Invalidate(FALSE);
 }
 
 double CInfoPanel::FitScale(const QSize& size) {
@@ -357,6 +371,7 @@ void CInfoPanel::PaintCards(QImage& buffer) {
 }
 
 QImage CInfoPanel::Render() {
+  BuildIfAsked();
   const QRect rc = GetClientRect();
   QImage buffer(std::max(1, rc.width()), std::max(1, rc.height()), QImage::Format_RGB32);
   PaintInto(buffer);

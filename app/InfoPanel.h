@@ -7,7 +7,8 @@
 // The panel reads no receiver data itself: the frame relays texts to it with the WM_TVX_INFO_*
 // messages (sent, lParam a const QString* valid during the call; for WM_TVX_INFO_NAV_SUMMARY a
 // const SInfoNavSummary*; for the correction time-out, null puts the gauge back on its own scale,
-// DEFAULT_CORRECTION_TIMEOUT). Every handler answers 1.
+// DEFAULT_CORRECTION_TIMEOUT). Every handler answers 1. The cards are built when they are looked at
+// (painted or read) after a change: a fast playback sends many summaries between two paints.
 
 #include <QImage>
 #include <QPoint>
@@ -66,8 +67,8 @@ class CInfoPanel : public CWnd {
   const QString& GetRadioChannel() const { return m_strRadioChannel; }
   const QString& GetRadioNetId() const { return m_strRadioNetId; }
   const QString& GetStatusImage() const { return m_strStatusImage; }
-  // The card tree of the last build (null before the first).
-  markup::Element* GetMarkupRoot() const { return m_pRoot.get(); }
+  // The card tree as it stands now (null before the window is made).
+  markup::Element* GetMarkupRoot() const;
   // The panel's look at its present size, as it paints it.
   QImage Render();
   // How much the last painting shrank the cards to fit the panel's width (1: not at all); the
@@ -76,7 +77,12 @@ class CInfoPanel : public CWnd {
 
  private:
   void ShowNavSummary(const SInfoNavSummary& summary);
+  // The cards are to be built again; the panel repaints.
   void Rebuild();
+  // Builds them when Rebuild asked for it since they were last built (reading them builds them,
+  // so the readers, which change nothing the panel shows, stay const).
+  void BuildIfAsked() const;
+  void BuildCards();
   std::unique_ptr<markup::Element> BuildCard(const char* icon, const QString& title, const QString& content);
   // The share of its cards' width that a panel of that size has room for, at most 1.
   double FitScale(const QSize& size);
@@ -94,5 +100,6 @@ class CInfoPanel : public CWnd {
   SInfoNavSummary m_navSummary;
   markup::Context m_context;
   std::unique_ptr<markup::Element> m_pRoot;
+  bool m_bRebuildAsked = false;
   double m_dScale = 1.0;
 };

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ProgramOptions.h"
 #include "io/TVXErrorCounters.h"
 #include "io/TVXVeviRO.h"
 #include "io/VeviROStatus.h"
@@ -203,20 +204,6 @@ CaseResult RunCase(const std::filesystem::path& log, int delay, int windows) {
   return result;
 }
 
-std::string Arg(int argc, char** argv, const char* name, const char* otherwise) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
-  }
-  return otherwise;
-}
-
-bool Flag(int argc, char** argv, const char* name) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], name) == 0) return true;
-  }
-  return false;
-}
-
 struct Case {
   std::string kind;
   int delay;
@@ -228,17 +215,17 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (Flag(argc, argv, "--case")) {
-    const int delay = std::atoi(Arg(argc, argv, "--delay", "0").c_str());
-    const int windows = std::atoi(Arg(argc, argv, "--windows", "1").c_str());
-    const CaseResult r = RunCase(Arg(argc, argv, "--log", ""), delay, windows);
+  if (HasOption(argc, argv, "--case")) {
+    const int delay = std::atoi(OptionValue(argc, argv, "--delay", "0").c_str());
+    const int windows = std::atoi(OptionValue(argc, argv, "--windows", "1").c_str());
+    const CaseResult r = RunCase(OptionValue(argc, argv, "--log", ""), delay, windows);
     std::printf("%.1f %.1f %.1f %.2f %.2f %.1f %llu %llu %d\n", r.startMb, r.peakMb, r.endMb, r.heapBeforeMb, r.heapAfterMb,
                 r.seconds, static_cast<unsigned long long>(r.copies), static_cast<unsigned long long>(r.refused), r.complete ? 1 : 0);
     return 0;
   }
 
-  const std::size_t megabytes = static_cast<std::size_t>(std::atol(Arg(argc, argv, "--size-mb", "1024").c_str()));
-  const int jobs = std::max(1, std::atoi(Arg(argc, argv, "--jobs", "1").c_str()));
+  const std::size_t megabytes = static_cast<std::size_t>(std::atol(OptionValue(argc, argv, "--size-mb", "1024").c_str()));
+  const int jobs = std::max(1, std::atoi(OptionValue(argc, argv, "--jobs", "1").c_str()));
   const auto folder = std::filesystem::temp_directory_path();
   const std::string stem = "zelvior_soak_" + std::to_string(getpid()) + "_";
   const std::filesystem::path logs[2] = {folder / (stem + "nmea.dat"), folder / (stem + "mixed.dat")};
@@ -311,7 +298,7 @@ int main(int argc, char** argv) {
               "to 357 to 626 MB resident and left 6 to 288 MB of heap in use after the playback; the mixed log at delay 0\n"
               "rose to 195 to 442 MB; up to 47 %% of the copies into eight windows were refused (both logs at delay 0, and the\n"
               "NMEA-only one at 1 ms, which it plays unpaced).\n");
-  if (!Flag(argc, argv, "--keep-logs")) {
+  if (!HasOption(argc, argv, "--keep-logs")) {
     for (const auto& log : logs) std::filesystem::remove(log);
   }
   return allGood ? 0 : 1;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <utility>
+
 namespace {
 
 // The edit keeps its lines with line feeds; callers write CR LF.
@@ -26,7 +28,11 @@ bool DrawsOneWidth(const QFont& font) {
 
 }  // namespace
 
-CScrollEdit::CScrollEdit() = default;
+CScrollEdit::CScrollEdit() {
+  m_showTimer.setSingleShot(true);
+  m_showTimer.setInterval(0);
+  QObject::connect(&m_showTimer, &QTimer::timeout, [this] { ShowAppended(); });
+}
 
 BOOL CScrollEdit::Create(CWnd* parent, UINT id, const QRect& rect) {
   if (!CEdit::Create(parent, id, rect, QString(), {"multiline", "vscroll", "hscroll"})) return FALSE;
@@ -35,7 +41,7 @@ BOOL CScrollEdit::Create(CWnd* parent, UINT id, const QRect& rect) {
 }
 
 QString CScrollEdit::TrimAndAppend(const QString& text) const {
-  QString content = GetWindowText();
+  QString content = m_strAppended ? *m_strAppended : CEdit::GetWindowText();
   const QStringList lines = content.split('\n');
   const int count = static_cast<int>(lines.size());
   if (count > m_nMaxLines) {
@@ -45,15 +51,35 @@ QString CScrollEdit::TrimAndAppend(const QString& text) const {
 }
 
 void CScrollEdit::AppendText(const QString& text, bool append) {
-  const QString content = append ? TrimAndAppend(text) : Normalised(text);
+  m_strAppended = append ? TrimAndAppend(text) : Normalised(text);
+  if (!m_showTimer.isActive()) m_showTimer.start();
+}
+
+void CScrollEdit::ShowAppended() const {
+  if (!m_strAppended) return;
+  // Reading the text shows it, so the readers stay const.
+  auto* self = const_cast<CScrollEdit*>(this);
+  const QString content = *std::exchange(self->m_strAppended, std::nullopt);
+  self->m_showTimer.stop();
   QWidget* widget = GetWidget();
   if (widget) widget->setUpdatesEnabled(false);
-  SetWindowText(content);
-  ScrollToEnd();
+  self->CEdit::SetWindowText(content);
+  self->ScrollToEnd();
   if (widget) {
     widget->setUpdatesEnabled(true);
     widget->update();
   }
+}
+
+QString CScrollEdit::GetWindowText() const {
+  ShowAppended();
+  return CEdit::GetWindowText();
+}
+
+void CScrollEdit::SetWindowText(const QString& text) {
+  m_strAppended.reset();
+  m_showTimer.stop();
+  CEdit::SetWindowText(text);
 }
 
 void CScrollEdit::ApplyFont(const QString* face, const int* height) {

@@ -1,9 +1,15 @@
 #pragma once
 // The multi-line log edit of the receiver dialogs and the loaders: text is appended line by line,
-// the oldest lines beyond the maximum are dropped, and the end stays in view.
+// the oldest lines beyond the maximum are dropped, and the end stays in view. Appends come many to
+// a turn of the event loop (a line per message of a fast playback): the edit shows them together
+// once the turn is over, and lays its text out once, not once a line; reading its text shows them
+// first.
 
 #include <QFont>
 #include <QString>
+#include <QTimer>
+
+#include <optional>
 
 #include "toolkit/Controls.h"
 
@@ -18,6 +24,10 @@ class CScrollEdit : public CEdit {
   // replaces everything. Either way the end is scrolled into view.
   void AppendText(const QString& text, bool append);
   QString TrimAndAppend(const QString& text) const;
+  // The text as appended so far, what the edit does not show yet included.
+  QString GetWindowText() const override;
+  // Replaces the text at once, and what was appended but not shown yet with it.
+  void SetWindowText(const QString& text) override;
 
   void SetMaxLines(int lines) { m_nMaxLines = lines; }
   int GetMaxLines() const { return m_nMaxLines; }
@@ -42,10 +52,15 @@ class CScrollEdit : public CEdit {
 
  private:
   void ApplyFont(const QString* face, const int* height);
+  // Shows what was appended since the edit last showed its text, with its end in view.
+  void ShowAppended() const;
 
   int m_bHorzScrollBar = 1;
   int m_bVertScrollBar = 1;
   int m_nMaxLines = 100;
   int m_nAuxLimit = 1024;
   QFont m_font;
+  // The text the appends made that the edit does not show yet, and the turn's end that shows it.
+  std::optional<QString> m_strAppended;
+  QTimer m_showTimer;
 };

@@ -90,29 +90,71 @@ bool HasString(UINT id) { return Table().texts.contains(id); }
 UINT StringId(const QString& name) { return Table().ids.value(name, 0); }
 const std::vector<QString>& StringTableProblems() { return Table().problems; }
 
-QImage LoadImageResource(const QString& name) {
-  InitResources();
-  for (const char* ext : {".png", ".bmp"}) {
-    const QString path = ":/images/" + name + ext;
-    if (QFile::exists(path)) return QImage(path);
-  }
-  return QImage();
+namespace {
+
+// Every embedded image and text is decoded once and kept: a gauge, a markup pane or a panel that
+// asks again at each message or paint gets the same image (QImage shares its pixels) or bytes.
+// Only what the compiled-in resources hold is kept, so what is kept is bounded by them. Windows of
+// any thread may ask.
+struct DecodedResources {
+  QMutex mutex;
+  QHash<QString, QImage> images;
+  QHash<QString, QByteArray> texts;
+  std::uint64_t decodes = 0;
+};
+
+DecodedResources& Decoded() {
+  static DecodedResources decoded;
+  return decoded;
 }
 
-QImage LoadImageSource(const QString& source) {
-  if (source.startsWith("res://")) return LoadImageResource(source.mid(6));
-  if (source.startsWith(":/")) {
-    InitResources();
-    return QImage(source);
+// The image a source names ("res://NAME" or a resource path), decoded the first time it is asked
+// for; a null image when there is none.
+QImage DecodedImage(const QString& source) {
+  InitResources();
+  DecodedResources& decoded = Decoded();
+  const QMutexLocker lock(&decoded.mutex);
+  if (const auto found = decoded.images.constFind(source); found != decoded.images.constEnd()) return *found;
+  QImage image;
+  QStringList paths;
+  if (source.startsWith("res://")) {
+    for (const char* ext : {".png", ".bmp"}) paths << ":/images/" + source.mid(6) + ext;
+  } else if (source.startsWith(":/")) {
+    paths << source;
   }
-  return QImage();
+  for (const QString& path : paths) {
+    if (!QFile::exists(path)) continue;
+    image = QImage(path);
+    ++decoded.decodes;
+    decoded.images.insert(source, image);
+    break;
+  }
+  return image;
 }
+
+}  // namespace
+
+QImage LoadImageResource(const QString& name) { return DecodedImage("res://" + name); }
+
+QImage LoadImageSource(const QString& source) { return DecodedImage(source); }
 
 QByteArray LoadTextResource(const QString& name) {
   InitResources();
+  DecodedResources& decoded = Decoded();
+  const QMutexLocker lock(&decoded.mutex);
+  if (const auto found = decoded.texts.constFind(name); found != decoded.texts.constEnd()) return *found;
   QFile f(":/text/" + name);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray();
-  return f.readAll();
+  const QByteArray text = f.readAll();
+  ++decoded.decodes;
+  decoded.texts.insert(name, text);
+  return text;
+}
+
+std::uint64_t ResourceDecodeCount() {
+  DecodedResources& decoded = Decoded();
+  const QMutexLocker lock(&decoded.mutex);
+  return decoded.decodes;
 }
 
 }  // namespace toolkit

@@ -40,6 +40,9 @@ QImage LoadImageSource(const QString& source);
 
 QByteArray LoadTextResource(const QString& name);
 
+// How many embedded images and text resources were decoded since the program started.
+std::uint64_t ResourceDecodeCount();
+
 // Problems found while reading the string table (duplicate ids, unreadable lines); empty when
 // the table is sound.
 const std::vector<QString>& StringTableProblems();

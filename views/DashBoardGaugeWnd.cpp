@@ -37,14 +37,16 @@ void CDashBoardGaugeWnd::Show(double value, bool hasValue) {
   Invalidate(FALSE);
 }
 
-void CDashBoardGaugeWnd::DrawInto(QImage& buffer) const {
+// The face and the arm are made ready for drawing once, at the first render that needs them.
+void CDashBoardGaugeWnd::DrawInto(QImage& buffer) {
   QPainter painter(&buffer);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QImage face = LoadGaugeImage(m_strFace);
-  painter.drawImage(QPoint(0, 0), face);
+  if (m_face.isNull()) m_face = LoadGaugeImage(m_strFace);
+  painter.drawImage(QPoint(0, 0), m_face);
   if (!m_bHasValue) return;
-  const QImage arm = LoadGaugeImage(m_strArm);
+  if (m_arm.isNull()) m_arm = LoadGaugeImage(m_strArm);
+  const QImage& arm = m_arm;
   // About the arm's own centre: to the origin, turned (clockwise on screen), and back.
   const double cx = arm.width() / 2.0, cy = arm.height() / 2.0;
   QTransform turn;

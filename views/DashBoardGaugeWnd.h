@@ -41,10 +41,13 @@ class CDashBoardGaugeWnd : public CWnd {
 
  private:
   void Show(double value, bool hasValue);
-  void DrawInto(QImage& buffer) const;
+  void DrawInto(QImage& buffer);
 
   QString m_strFace;
   QString m_strArm;
+  // The two images as drawn, null until first needed.
+  QImage m_face;
+  QImage m_arm;
   QString m_strText;
   QImage m_buffer;
   double m_dValue = 0;

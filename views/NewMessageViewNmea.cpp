@@ -2,12 +2,15 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "controls/ReportTheme.h"
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "io/LinkWatch.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "toolkit/Menu.h"
 #include "views/base/ViewGuard.h"
@@ -63,13 +66,97 @@ std::string Trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
+// The rate a period of that many milliseconds is, RATE_NONE for a period no choice has.
+int RateOfPeriodMs(long long periodMs) {
+  switch (periodMs) {
+    case 100: return RATE_10HZ;
+    case 200: return RATE_5HZ;
+    case 1000: return RATE_1HZ;
+    default: return RATE_NONE;
+  }
+}
+
+// A period as the receiver writes one ("1", "0.20", ".2", "1.0") in whole milliseconds; -1 for
+// anything else, and for a period that is no whole number of milliseconds.
+long long PeriodMs(const std::string& text) {
+  long long micros = 0;
+  int digits = 0, decimals = -1;
+  for (const char c : text) {
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9') {
+      if (++digits > 12) return -1;
+      if (decimals >= 0 && ++decimals > 6) {
+        if (c != '0') return -1;
+        continue;
+      }
+      micros = micros * 10 + (c - '0');
+    } else {
+      return -1;
+    }
+  }
+  if (digits == 0) return -1;
+  for (int d = std::max(decimals, 0); d < 6; ++d) micros *= 10;
+  return micros % 1000 == 0 ? micros / 1000 : -1;
+}
+
 // The rate a listing line's mode and period give.
 int RateOfListing(const std::string& mode, const std::string& period) {
-  if (mode == "ONTIME" && period == "0.10") return RATE_10HZ;
-  if (mode == "ONTIME" && period == "0.20") return RATE_5HZ;
-  if (mode == "ONTIME" && period == "1") return RATE_1HZ;
+  if (mode == "OFF") return RATE_OFF;
   if (mode == "ONCE") return RATE_ONCE;
+  if (mode == "ONTIME") {
+    const int rate = RateOfPeriodMs(PeriodMs(period));
+    return rate == RATE_NONE ? RATE_UNKNOWN : rate;
+  }
   return RATE_UNKNOWN;
+}
+
+// A line without the "*hh" check a receiver may end it with.
+std::string WithoutLineCheck(const std::string& text) {
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  const std::size_t n = text.size();
+  if (n >= 3 && text[n - 3] == '*' && hex(text[n - 2]) && hex(text[n - 1])) return text.substr(0, n - 3);
+  return text;
+}
+
+// The sentences that carry the UTC time of their fix, by type, and the field that holds it.
+struct TimedSentence {
+  const char* type;
+  int field;
+};
+constexpr TimedSentence kTimedSentences[] = {{"GGA", 1}, {"RMC", 1}, {"GLL", 5}, {"ZDA", 1},
+                                             {"GST", 1}, {"GBS", 1}, {"GRS", 1}};
+
+// The UTC time of day a sentence carries ("hhmmss" or "hhmmss.ss"), in hundredths of a second;
+// -1 when it carries none or its time is not one.
+int SentenceTimeCs(const std::string& sentence) {
+  if (sentence.size() < 6 || sentence[0] != '$' || sentence[1] == 'P') return -1;
+  const std::string type = sentence.substr(3, 3);
+  const auto timed = std::find_if(std::begin(kTimedSentences), std::end(kTimedSentences),
+                                  [&](const TimedSentence& t) { return type == t.type; });
+  if (timed == std::end(kTimedSentences)) return -1;
+  std::size_t start = 0;
+  for (int field = 0; field < timed->field; ++field) {
+    start = sentence.find(',', start);
+    if (start == std::string::npos) return -1;
+    ++start;
+  }
+  const std::size_t end = sentence.find_first_of(",*\r\n", start);
+  const std::string time = sentence.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const auto digit = [&](std::size_t i) { return i < time.size() && time[i] >= '0' && time[i] <= '9' ? time[i] - '0' : -1; };
+  int value[6];
+  for (std::size_t i = 0; i < 6; ++i)
+    if ((value[i] = digit(i)) < 0) return -1;
+  const int hours = value[0] * 10 + value[1], minutes = value[2] * 10 + value[3], seconds = value[4] * 10 + value[5];
+  if (hours > 23 || minutes > 59 || seconds > 60) return -1;
+  int hundredths = 0;
+  if (time.size() > 6) {
+    if (time[6] != '.') return -1;
+    for (std::size_t i = 7; i < time.size(); ++i)
+      if (digit(i) < 0) return -1;
+    hundredths = std::max(digit(7), 0) * 10 + std::max(digit(8), 0);
+  }
+  return ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredths;
 }
 
 }  // namespace
@@ -79,6 +166,7 @@ int RateOfListing(const std::string& mode, const std::string& period) {
 QString CTaskItemRate::GetCaption(CXTPReportColumn* column) const { return GetRateText(column); }
 
 QString CTaskItemRate::GetRateText(CXTPReportColumn* column) const {
+  if (m_nRate == RATE_NONE) return QString();
   if (m_nRate == RATE_UNKNOWN) return "??";
   if (!column && m_pView) column = m_pView->GetReport().GetColumn(CNewMessageViewNmea::COLUMN_RATE);
   const CXTPReportRecordItemConstraint* choice =
@@ -235,16 +323,31 @@ void CNewMessageViewNmea::ProcRxMessage(CTVXVeviROPacket* packet) {
   RunGuarded(
       this, "CNewMessageViewNmea::ProcRxMessage",
       [&] {
-        if (packet->GetKind() == PACKET_KIND_NMEA) OnSentence(*packet);
-        else if (packet->GetMessageName() == "[OUTPUT]") OnOutputListing(*packet);
+        // What a playback brings is a log of another time: its listings and answers are no rates
+        // of now, and its sentences show their own.
+        const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+        const bool playback = manager && manager->GetFileDeviceHandle() >= 0 &&
+                              packet->GetSourceHandle() == manager->GetFileDeviceHandle();
+        if (playback && !m_bPlaybackRates) StartPlaybackRates();
+        if (packet->GetKind() == PACKET_KIND_NMEA) {
+          OnSentence(*packet, playback);
+        } else if (!playback && packet->GetKind() == PACKET_KIND_KIVO) {
+          const std::string name = packet->GetMessageName();
+          if (name == "[OUTPUT]") OnOutputListing(*packet);
+          else OnReply(name, *packet);
+        }
       },
       "NMEA could not process an incoming message\n");
 }
 
-void CNewMessageViewNmea::OnSentence(const CTVXVeviROPacket& packet) {
+void CNewMessageViewNmea::OnSentence(const CTVXVeviROPacket& packet, bool playback) {
   std::string sentence(packet.GetText(), packet.GetLength());
+  if (playback) {
+    if (const int timeCs = SentenceTimeCs(sentence); timeCs >= 0) m_nPlaybackClockCs = timeCs;
+  }
   for (int row = 0; row < GetRowCount(); ++row) {
     if (!SentenceMatches(sentence, GetSentenceId(row).toStdString())) continue;
+    if (playback) OnPlaybackArrival(row, sentence);
     std::erase_if(sentence, [](char c) { return c == '\r' || c == '\n'; });
     if (!IsPaused(row) && !m_bEditingRate) {
       static_cast<CXTPReportRecordItemText*>(Item(row, COLUMN_CONTENTS))->SetValue(QString::fromLatin1(sentence.c_str()));
@@ -256,14 +359,55 @@ void CNewMessageViewNmea::OnSentence(const CTVXVeviROPacket& packet) {
   }
 }
 
+void CNewMessageViewNmea::StartPlaybackRates() {
+  m_bPlaybackRates = true;
+  m_bListingAwaited = false;
+  m_nPlaybackClockCs = -1;
+  m_anArrivalCs.assign(static_cast<std::size_t>(GetRowCount()), -1);
+  for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_NONE);
+  m_wndReport.Populate();
+}
+
+// The sentence's own time, else the latest any sentence carried: sentences of one fix come
+// together, so the time of the fix stamps those that carry none. Parts of one fix (the satellites
+// in view over several sentences) arrive at one time and measure nothing; a time before the last
+// (a rewind, midnight) starts the measure again and leaves the rate as the log last showed it.
+void CNewMessageViewNmea::OnPlaybackArrival(int row, const std::string& sentence) {
+  const int ownCs = SentenceTimeCs(sentence);
+  const int arrivalCs = ownCs >= 0 ? ownCs : m_nPlaybackClockCs;
+  if (arrivalCs < 0 || m_bEditingRate) return;
+  int& lastCs = m_anArrivalCs[static_cast<std::size_t>(row)];
+  if (lastCs >= 0 && arrivalCs == lastCs) return;
+  if (lastCs >= 0 && arrivalCs > lastCs) SetRate(row, RateOfPeriodMs(10LL * (arrivalCs - lastCs)));
+  lastCs = arrivalCs;
+}
+
+void CNewMessageViewNmea::AskForWholeListing() {
+  m_bListingAwaited = true;
+  AskReceiver(LISTING_REQUEST);
+}
+
+void CNewMessageViewNmea::OnReply(const std::string& name, const CTVXVeviROPacket& packet) {
+  if (name == "[PROFILE_BEGIN]") m_bInProfileListing = true;
+  else if (name == "[PROFILE_END]") m_bInProfileListing = false;
+  // The receiver put a profile in use ("[USEPROFILE]") or stored one ("[PROFILE]SAVEAS", as a Load
+  // ends): its settings, the rates among them, may be others now.
+  if (name != "[OK]") return;
+  const std::string text(packet.GetText(), packet.GetLength());
+  const std::string keyword = Trimmed(WithoutLineCheck(Trimmed(text.substr(name.size()))));
+  if (keyword == "PROFILE" || keyword == "USEPROFILE") AskForWholeListing();
+}
+
 // A listing line "[OUTPUT]<name>,<mode>,<period>[,...]": empty fields are skipped, and the line's
-// end and blanks are trimmed first, so that a line ending right after its mode or period still
-// matches its rule.
+// end, its "*hh" check and blanks are trimmed first, so that a line ending right after its mode or
+// period still matches its rule.
 void CNewMessageViewNmea::OnOutputListing(const CTVXVeviROPacket& packet) {
+  // A profile's listing names what the profile sets, which may be no rate of now.
+  if (m_bInProfileListing) return;
   const std::string text(packet.GetText(), packet.GetLength());
   std::vector<std::string> fields;
   std::size_t start = std::min<std::size_t>(8, text.size());
-  const std::string body = Trimmed(text.substr(start));
+  const std::string body = Trimmed(WithoutLineCheck(Trimmed(text.substr(start))));
   std::size_t from = 0;
   while (from <= body.size()) {
     const std::size_t comma = std::min(body.find(',', from), body.size());
@@ -272,9 +416,9 @@ void CNewMessageViewNmea::OnOutputListing(const CTVXVeviROPacket& packet) {
     from = comma + 1;
   }
   if (fields.empty()) return;
+  m_bPlaybackRates = false;
   if (std::exchange(m_bListingAwaited, false)) {
-    for (int row = 0; row < GetRowCount(); ++row)
-      if (GetRate(row) == RATE_UNKNOWN) SetRate(row, RATE_OFF);
+    for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_OFF);
   }
   const std::string mode = fields.size() > 1 ? fields[1] : std::string();
   const std::string period = fields.size() > 2 ? fields[2] : std::string();
@@ -311,6 +455,8 @@ void CNewMessageViewNmea::CheckStreams(const CLinkWatch& watch) {
 void CNewMessageViewNmea::OnNoLiveData(const QString&) {
   for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_UNKNOWN);
   m_bListingAwaited = true;
+  m_bInProfileListing = false;
+  m_bPlaybackRates = false;
   OnClearAllSentences();
 }
 

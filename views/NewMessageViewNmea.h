@@ -2,9 +2,16 @@
 // The NMEA view: one report row per sentence type the receiver can output, with its output rate
 // (chosen in place from a drop-down list, sent to the receiver at once), a pause mark and the most
 // recent sentence of that type. The receiver's "[OUTPUT]" listing, asked for whenever the view's
-// tab is selected and on Refresh, fills in the rates it has set. Pausing is the display's alone.
+// tab is selected and on Refresh, fills in the rates it has set; so does a listing asked for by
+// anyone else, and the view asks again once the receiver has put a profile in use or stored one.
+// The "[OUTPUT]" lines of a profile listing ("[PROFILE_BEGIN]" to "[PROFILE_END]") are settings of
+// a profile, not the receiver's rates of now, and set nothing. Pausing is the display's alone.
 // A sentence that stops coming leaves its row empty; a receiver no longer heard leaves every row
 // that is not paused empty and every rate unknown ("??") until the next listing.
+//
+// A playback has no receiver to ask: its rates are what the log shows, the period between a
+// sentence's arrivals on the receiver's own clock (the UTC time the sentences carry) as the rate
+// it matches, and nothing until the log has shown one.
 
 #include <QString>
 
@@ -17,7 +24,9 @@
 
 class CNewMessageViewNmea;
 
-// Output rates: the value a rate cell holds. RATE_UNKNOWN is shown "??" and never sent.
+// Output rates: the value a rate cell holds. RATE_UNKNOWN is shown "??" and never sent; RATE_NONE
+// is shown empty and never sent (a playback that has not shown how often the sentence comes).
+inline constexpr int RATE_NONE = -1;
 inline constexpr int RATE_UNKNOWN = 0;
 inline constexpr int RATE_ONCE = 1;
 inline constexpr int RATE_OFF = 2;
@@ -34,7 +43,8 @@ class CTaskItemRate : public CXTPReportRecordItem {
   int GetRate() const { return m_nRate; }
   void SetOwner(CNewMessageViewNmea* view) { m_pView = view; }
 
-  // The caption follows the rate: the text of its choice, "??" for no known rate.
+  // The caption follows the rate: the text of its choice, "??" for no known rate, nothing for
+  // RATE_NONE.
   QString GetCaption(CXTPReportColumn* column) const override;
   QString GetRateText(CXTPReportColumn* column) const;
   BOOL OnEditRequested(XTP_REPORTRECORDITEM_ARGS* args) override;
@@ -101,8 +111,17 @@ class CNewMessageViewNmea : public CMessageViewBase {
   void ClearSentence(int row);
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
-  void OnSentence(const CTVXVeviROPacket& packet);
+  void OnSentence(const CTVXVeviROPacket& packet, bool playback);
   void OnOutputListing(const CTVXVeviROPacket& packet);
+  // A reply of the live receiver that is no rate: a profile listing's ends, and the answers that
+  // say the receiver took a profile's settings.
+  void OnReply(const std::string& name, const CTVXVeviROPacket& packet);
+  // A sentence of a playback arrived in that row: its rate follows the log.
+  void OnPlaybackArrival(int row, const std::string& sentence);
+  // The rates of a playback start afresh: none shown, no arrival known.
+  void StartPlaybackRates();
+  // The receiver's settings may have changed: its listing is asked for, and taken as the whole.
+  void AskForWholeListing();
   CTaskItemRate* RateItem(int row) const;
   CXTPReportRecordItem* Item(int row, int column) const;
   void SetRate(int row, int rate);
@@ -111,9 +130,17 @@ class CNewMessageViewNmea : public CMessageViewBase {
   std::vector<std::string> m_astrCommandNames;
   // The name of the sentence each row shows, empty while it shows none.
   std::vector<std::string> m_astrShownNames;
-  // The rates went with an ending: the next listing (the view asks again) is the whole of those on,
-  // and a sentence it leaves out is off.
+  // The next listing (the view asked for it) is the whole of those on, and a sentence it leaves
+  // out is off.
   bool m_bListingAwaited = false;
+  // Between a profile listing's "[PROFILE_BEGIN]" and its "[PROFILE_END]".
+  bool m_bInProfileListing = false;
+  // The rates are a playback's (set at its first packet, until the data is no longer live).
+  bool m_bPlaybackRates = false;
+  // A playback's clock: the latest UTC time of day a sentence carried, in hundredths of a second
+  // (-1: none yet); and when each row's sentence last arrived on it (-1: not yet).
+  int m_nPlaybackClockCs = -1;
+  std::vector<int> m_anArrivalCs;
   CDockingPaneWnd m_paneManager;
   CXTPReportControl m_wndReport;
 };

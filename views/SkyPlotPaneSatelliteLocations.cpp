@@ -86,7 +86,7 @@ BOOL CSkyPlotPaneSatelliteLocations::CreatePane(CWnd* parent) {
   if (!Create(parent, 0, QRect(), true)) return FALSE;
   GetWidget()->setMinimumSize(SKYPLOT_LEAST_SIDE, SKYPLOT_LEAST_SIDE);
   // The scene's tooltips (id, elevation, azimuth) follow the mouse.
-  markup::InstallToolTips(GetWidget(), [this] { return m_pScene.get(); });
+  markup::InstallToolTips(GetWidget(), [this] { return GetScene(); });
   return TRUE;
 }
 
@@ -221,6 +221,16 @@ bool CSkyPlotPaneSatelliteLocations::PlaceMarker(int elevation, int azimuth, uns
 }
 
 void CSkyPlotPaneSatelliteLocations::BuildScene() {
+  SceneChanged();
+  if (IsWindow()) Invalidate(FALSE);
+}
+
+unsigned CSkyPlotPaneSatelliteLocations::GetSceneSize() const {
+  MakeSceneIfChanged();
+  return m_nSceneSize;
+}
+
+void CSkyPlotPaneSatelliteLocations::MakeScene() {
   RunGuarded(
       this, "CSkyPlotPaneSatelliteLocations::BuildScene",
       [&] {
@@ -293,10 +303,7 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
               m.id, ink.name().toStdString().c_str(), m.tip.c_str());
         }
         text += "</Canvas >" + labels + "</Canvas></Grid>";
-        m_strScene = QString::fromUtf8(text.c_str());
-        m_pScene.reset();
-        m_pScene = Parse(m_strScene);
-        if (IsWindow()) Invalidate(FALSE);
+        SetScene(QString::fromUtf8(text.c_str()));
       },
       kSupportText);
 }
@@ -304,5 +311,5 @@ void CSkyPlotPaneSatelliteLocations::BuildScene() {
 void CSkyPlotPaneSatelliteLocations::OnPaint(QPainter& painter) {
   const QRect client = GetClientRect();
   FillGradient(painter, client, QColor(0xFF, 0xFF, 0xFF), QColor(0xE9, 0xE9, 0xE9));
-  if (m_pScene) Render(painter, *m_pScene, client);
+  if (markup::Element* scene = GetScene()) Render(painter, *scene, client);
 }

@@ -11,15 +11,15 @@
 // plot shows the same satellites: the tracked ones of the last "[CHNLSTATUS1B]" and, once the
 // receiver knows its position ("[PVT1B]"), the correction satellites of the last "[CVSATLIST1B]",
 // whose azimuth is worked out from the receiver's position and the satellite's longitude. The
-// scene is markup, rebuilt by BuildScene and painted over a white-to-grey gradient.
+// scene is markup (CPlotScene: made when it is looked at), painted over a white-to-grey gradient.
 
 #include <QString>
 
 #include <array>
 #include <memory>
 
-#include "toolkit/Markup.h"
 #include "toolkit/Wnd.h"
+#include "views/PlotScene.h"
 
 class CTVXVeviROPacket;
 
@@ -45,7 +45,7 @@ SkyPlotSatellites& GetSkyPlotSatellites();
 // The least room of the plot, across and down: less, and its discs and numbers pile on each other.
 inline constexpr int SKYPLOT_LEAST_SIDE = 200;
 
-class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
+class CSkyPlotPaneSatelliteLocations : public CWnd, public CPlotScene {
  public:
   // The scene's size while the window has no height yet.
   static constexpr unsigned DEFAULT_SIZE = 160;
@@ -62,7 +62,7 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   // that comes while the position is not known (the answer to a request, or the list of a link's
   // first second, ahead of the first solution shown) waits for the position.
   void BuildSkyPlot(const CTVXVeviROPacket& packet);
-  // Rebuilds the scene from the shared table and the show flags, and repaints.
+  // The scene is to be made again from the shared table and the show flags; the plot repaints.
   void BuildScene();
   // No receiver, or none of its data live: the shared table is emptied, the receiver position
   // forgotten and the plot rebuilt empty.
@@ -88,10 +88,8 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
 
   // State, for the views and tests.
   bool IsPositionKnown() const { return m_bPositionKnown; }
-  const QString& GetSceneMarkup() const { return m_strScene; }
-  markup::Element* GetScene() const { return m_pScene.get(); }
-  // The scene's size the last BuildScene used.
-  unsigned GetSceneSize() const { return m_nSceneSize; }
+  // The size the scene as it stands now was made for.
+  unsigned GetSceneSize() const;
 
   void OnPaint(QPainter& painter) override;
 
@@ -99,6 +97,7 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   void OnChannelStatus(const CTVXVeviROPacket& packet);
   void OnPosition(const CTVXVeviROPacket& packet);
   void OnCorvantaSatellites(const CTVXVeviROPacket& packet);
+  void MakeScene() override;
 
   bool m_bShowGps = true;
   bool m_bShowGlonass = true;
@@ -109,7 +108,5 @@ class CSkyPlotPaneSatelliteLocations : public CWnd, public markup::Context {
   double m_dLongitude = 0;
   // The last list that came while the position was not known.
   std::unique_ptr<CTVXVeviROPacket> m_pWaitingList;
-  std::unique_ptr<markup::Element> m_pScene;
-  QString m_strScene;
   unsigned m_nSceneSize = DEFAULT_SIZE;
 };

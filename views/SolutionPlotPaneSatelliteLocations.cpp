@@ -106,11 +106,16 @@ void CSolutionPlotPaneSatelliteLocations::KeepRanked(std::array<RankedPoint, RIN
   }
 }
 
+void CSolutionPlotPaneSatelliteLocations::BuildScene() {
+  SceneChanged();
+  Invalidate(FALSE);
+}
+
 // The scene: rings at the full, two-thirds and one-third radius, the radius text, the cross, and
 // one small black marker per point (east right, north up, clamped to the square per axis) in a
 // canvas named "Content". The newest solution, while it is the receiver's present one, gets a
 // yellow marker over its black one.
-void CSolutionPlotPaneSatelliteLocations::BuildScene() {
+void CSolutionPlotPaneSatelliteLocations::MakeScene() {
   RunGuarded(
       this, "CSolutionPlotPaneSatelliteLocations::BuildScene",
       [&] {
@@ -148,10 +153,7 @@ void CSolutionPlotPaneSatelliteLocations::BuildScene() {
         }
         text += "</Canvas ></Grid>";
 
-        m_strScene = ViewText(text);
-        m_pScene.reset();
-        m_pScene = Parse(m_strScene);
-        Invalidate(FALSE);
+        SetScene(ViewText(text));
       },
       kSceneFailureText);
 }
@@ -159,7 +161,7 @@ void CSolutionPlotPaneSatelliteLocations::BuildScene() {
 void CSolutionPlotPaneSatelliteLocations::OnPaint(QPainter& painter) {
   const QRect client = GetClientRect();
   FillGradient(painter, client, QColor(0xFF, 0xFF, 0xFF), QColor(0xE9, 0xE9, 0xE9));
-  if (m_pScene) Render(painter, *m_pScene, client);
+  if (markup::Element* scene = GetScene()) Render(painter, *scene, client);
 }
 
 void CSolutionPlotPaneSatelliteLocations::OnPlotRadius() {

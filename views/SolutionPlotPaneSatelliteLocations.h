@@ -4,17 +4,16 @@
 // cross and the radius in metres at the outer ring. The first valid position after start (or
 // after a clear) becomes the origin unless the user enters one. The plot keeps the last 300
 // positions and two ranked selections of 299 (nearest to and farthest from the origin), and shows
-// one of the three. The scene is markup, rebuilt with each solution (BuildScene) and painted over
-// a white-to-grey gradient.
+// one of the three. The scene is markup (CPlotScene: made when it is looked at, after each solution
+// said it changed), painted over a white-to-grey gradient.
 
 #include <QString>
 
 #include <array>
-#include <memory>
 
 #include "messages/ConversionUtils.h"
-#include "toolkit/Markup.h"
 #include "toolkit/Wnd.h"
+#include "views/PlotScene.h"
 
 // The commands of the plot's pop-up menu (menu 160).
 inline constexpr UINT IDR_PLOT_MENU = 160;
@@ -43,7 +42,7 @@ struct RankedPoint {
   double dDistance = 0;  // horizontal distance from the origin
 };
 
-class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context {
+class CSolutionPlotPaneSatelliteLocations : public CWnd, public CPlotScene {
  public:
   static constexpr int RING_SIZE = 300;
   static constexpr int RANKED_SIZE = 299;
@@ -56,7 +55,7 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
   // The first position (no origin yet) becomes the origin; later ones are recorded. A position
   // with a coordinate that is not a finite number is left out.
   void AddPosition(double latitude, double longitude, double height);
-  // Rebuilds the scene from the recorded points and repaints.
+  // The scene is to be made again from the recorded points; the plot repaints.
   void BuildScene();
   // The newest position is no longer the receiver's present one: it loses its marker (the points
   // stay, a history of where the receiver was) until the next position comes. Rebuilds the scene.
@@ -86,11 +85,9 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
   double GetOriginLatitude() const { return m_dOriginLat; }
   double GetOriginLongitude() const { return m_dOriginLon; }
   double GetOriginHeight() const { return m_dOriginHeight; }
-  // The markup the last BuildScene parsed, and its root (null before the first).
-  const QString& GetSceneMarkup() const { return m_strScene; }
-  markup::Element* GetScene() const { return m_pScene.get(); }
 
  private:
+  void MakeScene() override;
   void SetOrigin(double latitude, double longitude, double height);
   void RestartRecording();
   // Local east and north metres of an ECEF position relative to the origin.
@@ -99,8 +96,6 @@ class CSolutionPlotPaneSatelliteLocations : public CWnd, public markup::Context 
   void KeepRanked(std::array<RankedPoint, RING_SIZE>& list, const PlotPoint& point, bool nearest) const;
 
   int m_nMode = PLOT_MODE_CURRENT;
-  std::unique_ptr<markup::Element> m_pScene;
-  QString m_strScene;
   std::array<PlotPoint, RING_SIZE> m_aptCurrent{};
   std::array<RankedPoint, RING_SIZE> m_aptWorst{};
   std::array<RankedPoint, RING_SIZE> m_aptBest{};

@@ -4,6 +4,9 @@
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
+
+#include "tests/toolkit/QtPump.h"
 
 namespace {
 
@@ -26,6 +29,32 @@ TEST_F(ScrollEditTest, KeepsTheLastLinesAndScrollsToTheEnd) {
 
   edit.AppendText("fresh\r\n", false);
   EXPECT_EQ(edit.GetWindowText(), "fresh\n");
+}
+
+// A log that takes a line per message shows the lines of one turn of the event loop together,
+// laid out once: setting its whole text a line at a time kept a fast playback waiting.
+TEST_F(ScrollEditTest, TheLinesOfOneTurnAreShownTogether) {
+  edit.SetMaxLines(3);
+  int changes = 0;
+  QObject::connect(edit.TextEdit()->document(), &QTextDocument::contentsChange, [&] { ++changes; });
+  for (int i = 0; i < 100; ++i) edit.AppendText(QString("line %1\r\n").arg(i), true);
+  EXPECT_EQ(changes, 0) << "shown before the turn ended";
+  ASSERT_TRUE(RunQtUntil([&] { return changes > 0; })) << "never shown";
+  EXPECT_LE(changes, 2);
+  EXPECT_EQ(edit.TextEdit()->toPlainText(), "line 97\nline 98\nline 99\n");
+  QScrollBar* bar = edit.TextEdit()->verticalScrollBar();
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // Read at once, the text is what the appends made, as appending line by line would make it.
+  const int shown = changes;
+  edit.AppendText("line 100\r\n", true);
+  EXPECT_EQ(edit.GetWindowText(), "line 98\nline 99\nline 100\n");
+  EXPECT_EQ(edit.GetWindowText(), "line 98\nline 99\nline 100\n");
+  EXPECT_LE(changes, shown + 2);
+  // Setting the text replaces what was appended and not shown yet.
+  edit.AppendText("lost\r\n", true);
+  edit.SetWindowText("set\n");
+  EXPECT_TRUE(RunQtPosted());
+  EXPECT_EQ(edit.GetWindowText(), "set\n");
 }
 
 TEST_F(ScrollEditTest, MaximumOfZeroKeepsOnlyTheNewText) {

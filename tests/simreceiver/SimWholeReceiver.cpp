@@ -200,6 +200,8 @@ CSimWholeReceiver::~CSimWholeReceiver() {
 
 std::string CSimWholeReceiver::Unasked(std::uint16_t week, std::uint32_t towMs) { return m_pImpl->Due(week, towMs); }
 
+std::string CSimWholeReceiver::OutputRateOf(const std::string& name) const { return m_pImpl->rates.RateOf(name); }
+
 CSimReceiver::FrameAnswer CSimWholeReceiver::Impl::OnFrame(const std::string& frame) {
   for (const std::string& name : bulkFrameNames) {
     if (frame.rfind(name, 0) == 0) return bulkFrames(frame);
@@ -262,8 +264,10 @@ std::optional<std::string> CSimWholeReceiver::Impl::AnswerQuery(const std::strin
 }
 
 std::optional<std::string> CSimWholeReceiver::Impl::AnswerOutput(const std::string& line) {
-  const std::string args = sim_whole::ArgumentsOf(line);
-  if (args.empty()) return rates.Handle(line);  // the NMEA outputs' listing
+  // A line loaded from a profile listing still carries its check.
+  const std::string command = CSimProfileStore::WithoutCheck(line);
+  const std::string args = sim_whole::ArgumentsOf(command);
+  if (args.empty()) return rates.Handle(command);  // the NMEA outputs' listing
   const auto comma = args.find(',');
   const std::string name = args.substr(0, comma);
   const std::string mode = comma == std::string::npos ? std::string() : args.substr(comma + 1);
@@ -280,7 +284,7 @@ std::optional<std::string> CSimWholeReceiver::Impl::AnswerOutput(const std::stri
                                 : 0;
     }
   }
-  if (nmeaOutput) rates.Handle(line);
+  if (nmeaOutput) rates.Handle(command);
   // A rate is a setting like any other: the current profile keeps it.
   if (profiles) return profiles->Answer(line);
   return std::string("[OK]OUTPUT\r\n");

@@ -59,6 +59,10 @@ class CSimWholeReceiver {
   // the rates in force: a recording made step by step, faster than the clock runs.
   std::string Unasked(std::uint16_t nWeek, std::uint32_t nTowMs);
 
+  // What an NMEA output is set to, as its "[OUTPUT]" listing says: "ONTIME,0.20", "ONCE", or ""
+  // when it is off.
+  std::string OutputRateOf(const std::string& name) const;
+
   // The GPS time the receiver's output is stamped with: week and milliseconds of the week, from
   // the system clock.
   static void Now(std::uint16_t& nWeek, std::uint32_t& nTowMs);

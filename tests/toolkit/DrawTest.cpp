@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+
+#include "toolkit/Markup.h"
+#include "toolkit/Resources.h"
+
 namespace {
 
 TEST(Draw, BuffersGiveGdiStylePixelAccess) {
@@ -66,4 +72,39 @@ TEST(Draw, ReadableInksKeepTheirHueAndReachTheContrast) {
   EXPECT_NEAR(ContrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
   EXPECT_EQ(InkOn(QColor(0x00, 0xA0, 0x00)), QColor(Qt::black));
   EXPECT_EQ(InkOn(QColor(0x00, 0x00, 0xFF)), QColor(Qt::white));
+}
+
+// Every way a window reaches an embedded image or text decodes it once, however often it asks:
+// gauges, markup panes and panels ask with each message or paint, and a fast playback brings
+// hundreds a second.
+TEST(Resources, EachIsDecodedOnceHoweverOftenItIsAskedFor) {
+  struct Way {
+    const char* what;
+    std::function<bool()> load;  // whether it found what it asked for
+  };
+  const Way ways[] = {
+      {"an image by name", [] { return !toolkit::LoadImageResource("IDR_GAUGE_2_FACE").isNull(); }},
+      {"an image by markup source", [] { return !toolkit::LoadImageSource("res://IDR_NAVIGATION_DUALFREQ").isNull(); }},
+      {"an image by resource path", [] { return !toolkit::LoadImageSource(":/images/IDR_INFO_TIME.png").isNull(); }},
+      {"an image strip", [] { return CImageList("IDB_REPORTSTATUS_ICONS", 13, 13, RGB(255, 0, 255)).GetImageCount() > 0; }},
+      {"an image in markup",
+       [] {
+         markup::Context context;
+         const auto image = context.Parse("<Image Source='res://IDR_CLOCK_FACE'/>");
+         return image && image->Measure(QSizeF(200, 200), context.Env()).width() > 0;
+       }},
+      {"a text", [] { return !toolkit::LoadTextResource("DASHBOARD_PANE_CORVANTA").isEmpty(); }},
+  };
+  for (const Way& way : ways) {
+    ASSERT_TRUE(way.load()) << way.what;
+    const std::uint64_t decoded = toolkit::ResourceDecodeCount();
+    for (int again = 0; again < 3; ++again) ASSERT_TRUE(way.load()) << way.what;
+    EXPECT_EQ(toolkit::ResourceDecodeCount(), decoded) << way.what;
+  }
+  // What the resources do not hold stays nothing, and costs no decoding.
+  const std::uint64_t decoded = toolkit::ResourceDecodeCount();
+  EXPECT_TRUE(toolkit::LoadImageResource("NO_SUCH_IMAGE").isNull());
+  EXPECT_TRUE(toolkit::LoadImageSource("https://example.invalid/a.png").isNull());
+  EXPECT_TRUE(toolkit::LoadTextResource("NO_SUCH_TEXT").isEmpty());
+  EXPECT_EQ(toolkit::ResourceDecodeCount(), decoded);
 }

@@ -223,9 +223,9 @@ TEST_F(ListViewsScreenshot, Nmea) {
   };
   PlayInto(view, "ALL", [&] { return view.GetSentence(row("$PTVXGGA")).startsWith("$PTVXGGA,12344"); });
   EXPECT_TRUE(view.GetSentence(row("$GPRMC")).startsWith("$GNRMC,12344"));
-  EXPECT_EQ(view.GetRate(row("$GPRMC")), RATE_5HZ);
-  EXPECT_EQ(view.GetRate(row("$GPGGA")), RATE_1HZ);
-  EXPECT_EQ(view.GetRate(row("$GPGSV")), RATE_ONCE);
+  // A playback's rates are the periods the log shows, not its listing; these sentences carry no
+  // time of day ("12344.00"), so they show none.
+  for (const char* id : {"$GPRMC", "$GPGGA", "$GPGSV"}) EXPECT_EQ(view.GetRate(row(id)), RATE_NONE) << id;
   const QImage shot = Shoot(view, view.GetPaneManager(), {CNewMessageViewNmea::IDP_SENTENCES}, "nmea_view.png");
   // The odd rows' shading.
   EXPECT_TRUE(HasColour(shot, qRgb(237, 237, 237)));
