@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -451,6 +452,23 @@ void CButton::SetIcon(const QPixmap& icon) {
   m_iconKey = icon.isNull() ? 0 : icon.cacheKey();
   Button()->setIcon(icon.isNull() ? QIcon() : QIcon(icon));
   if (!icon.isNull()) Button()->setIconSize(icon.size());
+}
+
+QSize ButtonRoomBesideText(const QAbstractButton* button, const QSize& size) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.rect = QRect(QPoint(0, 0), size);
+  option.text = button->text();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<const QCheckBox*>(button)) {
+    contents = QStyle::SE_CheckBoxContents;
+  } else if (qobject_cast<const QRadioButton*>(button)) {
+    contents = QStyle::SE_RadioButtonContents;
+  } else {
+    // Any push button shows as the default one while it has the focus: its mark takes room too.
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+  }
+  return size - button->style()->subElementRect(contents, &option, button).size();
 }
 
 // ---------------------------------------------------------------------------------------------

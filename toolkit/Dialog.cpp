@@ -13,7 +13,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyleOption>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -198,13 +198,7 @@ double CDialog::TextStretch(const std::vector<std::pair<CWnd*, const DialogContr
     // What the control itself takes beside its text: a button's bevel, a box's tick and gap.
     int beside = 0;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      QStyleOptionButton option;
-      option.initFrom(button);
-      option.text = button->text();
-      const QStyle::SubElement contents = c->kind == "check"   ? QStyle::SE_CheckBoxContents
-                                          : c->kind == "radio" ? QStyle::SE_RadioButtonContents
-                                                               : QStyle::SE_PushButtonContents;
-      beside = room.width() - button->style()->subElementRect(contents, &option, button).width();
+      beside = ButtonRoomBesideText(button, room.size()).width();
     } else if (c->kind == "groupbox") {
       beside = 2 * metrics.averageCharWidth() + 8;
     }
