@@ -19,11 +19,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,11 +38,13 @@
 #include "app/DockBarTools.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/DumpKivo.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
 #include "tests/app/InnerWindows.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/common/TempDir.h"
+#include "tests/logs/LogFrames.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Dialog.h"
@@ -278,6 +283,40 @@ class DialogKeyboardTest : public MainFrameFixture {
     });
   }
 
+  // A scrolling dialog worked by Tab (CheckScrollingKeys): its first control has the focus once
+  // it shows, Tab never stops on the scroll area, and each control Tab reaches is in view.
+  void CheckScrollingKeys(QWidget* window, const std::string& name) {
+    auto* scroller = window->findChild<QScrollArea*>("dialogScroller");
+    ASSERT_NE(scroller, nullptr) << name;
+    // The controls show in the scroll area once the window has taken in its new layout.
+    ASSERT_TRUE(RunEventsUntil([&] { return scroller->isVisible(); })) << name;
+    QWidget* first = FirstControl(scroller->widget());
+    ASSERT_NE(first, nullptr) << name;
+    EXPECT_TRUE(RunEventsUntil([&] { return QApplication::focusWidget() == first; }))
+        << name << ": opens with the focus on " << (QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : "nothing")
+        << ", not on its first control " << NameOf(first);
+    ASSERT_TRUE(FocusOn(window, first)) << name;
+    const int most = static_cast<int>(window->findChildren<QWidget*>().size());
+    for (int i = 0; i < most; ++i) {
+      QWidget* now = QApplication::focusWidget();
+      ASSERT_TRUE(now && now->window() == window) << name << ": the focus left the window";
+      if (i > 0 && now == first) return;
+      EXPECT_NE(now, scroller) << name << ": Tab stops on the scroll area";
+      EXPECT_TRUE(InView(scroller, now)) << name << ": " << NameOf(now) << " has the focus out of view";
+      QTest::keyClick(now, Qt::Key_Tab);
+    }
+    ADD_FAILURE() << name << ": Tab does not come back round to " << NameOf(first);
+  }
+
+  // Whether the control shows in the scroll area's viewport, as much of it as the viewport holds.
+  static bool InView(QScrollArea* scroller, QWidget* control) {
+    QWidget* port = scroller->viewport();
+    if (!port->isAncestorOf(control)) return false;
+    const QRect at(control->mapTo(port, QPoint(0, 0)), control->size());
+    const QRect shown = at & port->rect();
+    return shown.width() >= std::min(at.width(), port->width()) && shown.height() >= std::min(at.height(), port->height());
+  }
+
   static bool Activate(QWidget* window) {
     window->activateWindow();
     if (QTest::qWaitForWindowActive(window, kEventWaitMs)) return true;
@@ -377,3 +416,58 @@ TEST_F(DialogKeyboardTest, EnterPressesTheFocusedButtonOfEveryDialogAndNoOther) 
   EXPECT_GE(m_nEdits, 10);
 }
 
+// At 150 % with a large desktop font, on a 1366x768 screen, the tall dialogs scroll: each opens with
+// its first control focused, Tab goes round its controls and never stops on the scroll area, and
+// each control Tab reaches is scrolled into view. The focus stays where the operator was: Data
+// Parsing's scan, run by keyboard, disables Scan for Time Span while it runs and leaves the focus
+// there, nowhere else, and the list of results in view.
+TEST_F(DialogKeyboardTest, DialogsThatScrollKeepTheFocusOnTheirControlsAndInView) {
+  static const char* const kChild = "ZELVIOR_SCROLLING_KEYS_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_EQ(RunThisTestOnScreen(1366, 768, "1.5", kChild), 0);
+    return;
+  }
+  QFont large = QApplication::font();
+  large.setPointSize(13);
+  QApplication::setFont(large);
+  ShowFrame();
+  std::set<std::string> scrolling;
+  for (QAction* command : MenuCommands())
+    OpenAnd([command] { command->trigger(); }, [&](QWidget* window) {
+      auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(window));
+      if (!dialog || !dialog->IsScrollable()) return;
+      scrolling.insert(window->windowTitle().toStdString());
+      CheckScrollingKeys(window, NameOfCommand(command) + ": " + window->windowTitle().toStdString());
+    });
+  EXPECT_GE(scrolling.size(), 4u);
+  ASSERT_TRUE(scrolling.count("Data Parsing"));
+
+  auto* parsing = dynamic_cast<DumpKivo*>(frame->FindToolDialog(IDS_TOOL_DATA_PARSING));
+  ASSERT_NE(parsing, nullptr);
+  logframes::Bytes log;
+  for (unsigned i = 0; i < 20; ++i) logframes::Append(log, logframes::PvtCompactFrame(2300, 1000u + 1000u * i));
+  parsing->SetDlgItemText(DumpKivo::IDC_BROWSE_INPUT_FILE, QString::fromStdString(m_dir.WriteFile("scan.dat", {log.begin(), log.end()}).string()));
+  auto* kinds = parsing->GetDlgItemAs<CListCtrl>(DumpKivo::IDC_LIST_DUMPERS);
+  for (int row = 0; row < kinds->GetItemCount(); ++row) kinds->SetCheck(row, TRUE);
+  QWidget* window = parsing->GetWidget();
+  parsing->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Activate(window));
+  auto* scroller = window->findChild<QScrollArea*>("dialogScroller");
+  QWidget* scan = parsing->GetDlgItem(DumpKivo::IDC_BTN_SCAN_TIME_SPAN)->GetWidget();
+  QWidget* list = parsing->GetDlgItem(DumpKivo::IDC_LIST_DUMPERS)->GetWidget();
+  ASSERT_TRUE(scroller && TabTo(window, scan));
+  const int scrolled = scroller->verticalScrollBar()->value();
+  QTest::keyClick(scan, Qt::Key_Space);
+  EXPECT_TRUE(RunEventsUntil([&] { return !parsing->IsRunning() && scan->isEnabled(); })) << "the scan never ended";
+  RunEventsUntil([&] { return QApplication::focusWidget() == scan; });
+  EXPECT_EQ(QApplication::focusWidget(), scan) << "after the scan the focus is on "
+                                                << (QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : "nothing");
+  EXPECT_EQ(scroller->verticalScrollBar()->value(), scrolled) << "the scan scrolled the dialog";
+  EXPECT_TRUE(InView(scroller, scan));
+  EXPECT_FALSE((QRect(list->mapTo(scroller->viewport(), QPoint(0, 0)), list->size()) & scroller->viewport()->rect()).isEmpty())
+      << "the list of results is out of view";
+  bool found = false;
+  for (int row = 0; row < kinds->GetItemCount(); ++row) found = found || !kinds->GetItemText(row, DumpKivo::COLUMN_START).isEmpty();
+  EXPECT_TRUE(found) << "the scan found nothing";
+  parsing->ShowWindow(SW_HIDE);
+}
