@@ -213,7 +213,7 @@ void OnScreenKeeper::WatchFrames() {
   static const char name[] = "_NET_FRAME_EXTENTS";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
   // Lives as long as the process: the application holds it by a plain pointer.
-  qApp->installNativeEventFilter(new FrameEventWatch(atom ? atom->atom : XCB_ATOM_NONE));
+  qApp->installNativeEventFilter(new FrameEventWatch(atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE}));
   std::free(atom);
 }
 

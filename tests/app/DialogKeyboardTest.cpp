@@ -378,8 +378,16 @@ TEST_F(DialogKeyboardTest, EnterPressesTheFocusedButtonOfEveryDialogAndNoOther) 
   ASSERT_NE(port, nullptr);
   port->GetDlgItemAs<CComboBox>(CConfigureCOMPortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim->DevicePath()));
   port->SetBaudRate(115200);
-  port->GetDlgItemAs<CButton>(CConfigureCOMPortDlg::IDC_BTN_CONNECT)->Click();
-  ASSERT_TRUE(RunEventsUntil([&] { return port->IsConnected(); })) << "the port dialog never connected";
+  // A box the connection brings (the frame tells of settings it could not keep as it saves them) is
+  // answered.
+  bool connected = false;
+  RunAnsweringModals(
+      [&] {
+        port->GetDlgItemAs<CButton>(CConfigureCOMPortDlg::IDC_BTN_CONNECT)->Click();
+        connected = RunEventsUntil([&] { return port->IsConnected(); });
+      },
+      [](QWidget*) {});
+  ASSERT_TRUE(connected) << "the port dialog never connected";
   // A log of the test's own, so that Start logs and Stop can be pressed.
   CConfigureLoggingDlg* logging = frame->GetDockBarTools().GetLoggingDialog();
   ASSERT_NE(logging, nullptr);

@@ -535,12 +535,7 @@ defbutton    1   5  10   40  14  "OK"
   ASSERT_TRUE(dialog.Create());
   QWidget* window = dialog.GetWidget();
   dialog.ShowWindow(SW_SHOW);
-  int steps = 0;
-  std::function<void()> step = [&] {
-    if (++steps < 60) QTimer::singleShot(50, step);
-  };
-  QTimer::singleShot(50, step);
-  ASSERT_TRUE(RunQtUntil([&] { return steps == 60; }));
+  RunTimerChain(60);
   ASSERT_TRUE(room.contains(window->frameGeometry()));
   const int height = window->frameGeometry().height();
   // Half off the left and the bottom, where the user may put it: it stays.

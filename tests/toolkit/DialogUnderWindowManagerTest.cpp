@@ -54,7 +54,7 @@ xcb_connection_t* ProgramConnection() {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
 }
@@ -283,23 +283,17 @@ bool AwaitRest(DisplayProbe& probe, QWidget* window, Timeline& seen) {
   return false;
 }
 
-// Runs the program's loop through a chain of that many timers of 50 ms, each started when the one
-// before it ran: it lasts longer than any chain of as many or fewer looks of at least 50 ms that
-// the program started before it, however busy the machine.
-void RunTimerChain(int timers) {
-  int ran = 0;
-  std::function<void()> next = [&] {
-    if (++ran < timers) QTimer::singleShot(50, next);
-  };
-  QTimer::singleShot(50, next);
-  RunQtUntil([&] { return ran == timers; }, 1000 * kEventWaitMs);
+pid_t ManagerPid() {
+  const char* pid = std::getenv(kWindowManagerPidVariable);
+  return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
 }
 
 // Two threads that keep one processor busy, with the window manager on it beside them and below
 // them in priority, as on a machine busy with other work; let go with the object.
 class BusyProcessor {
  public:
-  explicit BusyProcessor(pid_t manager) {
+  BusyProcessor() {
+    const pid_t manager = ManagerPid();
     cpu_set_t allowed;
     sched_getaffinity(0, sizeof allowed, &allowed);
     // One of the processors this process may use, a different one for each case run beside others.
@@ -309,8 +303,10 @@ class BusyProcessor {
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(cpus[static_cast<std::size_t>(getpid()) % cpus.size()], &one);
-    sched_setaffinity(manager, sizeof one, &one);
-    setpriority(PRIO_PROCESS, static_cast<id_t>(manager), 10);
+    if (manager > 0) {
+      sched_setaffinity(manager, sizeof one, &one);
+      setpriority(PRIO_PROCESS, static_cast<id_t>(manager), 10);
+    }
     for (int i = 0; i < 2; ++i)
       m_spinners.emplace_back([this, one] {
         sched_setaffinity(0, sizeof one, &one);
@@ -330,10 +326,6 @@ class BusyProcessor {
   std::vector<std::thread> m_spinners;
 };
 
-pid_t ManagerPid() {
-  const char* pid = std::getenv(kWindowManagerPidVariable);
-  return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
-}
 
 // What the window manager's process is doing, as the system tells it: its state and the processor
 // time it has had.
@@ -359,7 +351,9 @@ std::string ManagerState() {
 // The window manager stopped, as a busy machine may hold it up, until Release or the object's end.
 class HeldManager {
  public:
-  explicit HeldManager(pid_t manager) : m_manager(manager) { ::kill(m_manager, SIGSTOP); }
+  HeldManager() : m_manager(ManagerPid()), m_held(m_manager > 0) {
+    if (m_held) ::kill(m_manager, SIGSTOP);
+  }
   ~HeldManager() { Release(); }
   HeldManager(const HeldManager&) = delete;
   HeldManager& operator=(const HeldManager&) = delete;
@@ -369,8 +363,27 @@ class HeldManager {
 
  private:
   pid_t m_manager;
-  bool m_held = true;
+  bool m_held;
 };
+
+// In the parent: runs this case again in a child process on a 1366x768 display at 150 % that a
+// window manager runs on, and answers false; in that child, true.
+bool InChildUnderWindowManager(const char* marker) {
+  if (std::getenv(marker)) {
+    EXPECT_GT(ManagerPid(), 0) << "no window manager's process to hold up";
+    return true;
+  }
+  EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", marker), 0);
+  return false;
+}
+
+// Makes the dialog a small one of that title with an OK button.
+bool MakeSmallDialog(CDialog& dialog, const QString& title) {
+  dialog.SetTemplate(*ParseDialogTemplate(QString("dialog %1 \"%2\" 160 60\nstyle caption sysmenu\ndefbutton 1 5 10 40 14 \"OK\"\n")
+                                              .arg(dialog.GetTemplateId())
+                                              .arg(title)));
+  return dialog.Create() != FALSE;
+}
 
 // A main window at the top left of the screen, half its size, framed.
 class ManagedMain {
@@ -402,11 +415,7 @@ class ManagedMain {
 // of the screen each time it shows, asks at once for a place that leaves room for its title bar,
 // stands with its frame inside the screen, and scrolls only the way it is short of room.
 TEST(DialogUnderWindowManager, ATallDialogKeepsItsTitleBarOnScreenAndScrollsOnlyUpAndDown) {
-  static const char* const kChild = "ZELVIOR_MANAGED_DIALOG_CHILD";
-  if (!std::getenv(kChild)) {
-    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
-    return;
-  }
+  if (!InChildUnderWindowManager("ZELVIOR_MANAGED_DIALOG_CHILD")) return;
   QScreen* screen = QApplication::primaryScreen();
   const QRect room = screen->availableGeometry();
   DisplayProbe probe;
@@ -466,14 +475,8 @@ class TallDialogUnderWindowManager : public ::testing::TestWithParam<TallDialog>
 // above the screen. Held up, the manager is let go only after a chain of timers of the program's
 // loop has outlasted any fixed number of looks; the move comes after another such chain.
 TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManagerIs) {
-  static const char* const kChild = "ZELVIOR_TALL_DIALOG_CHILD";
-  if (!std::getenv(kChild)) {
-    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
-    return;
-  }
-  const pid_t manager = ManagerPid();
-  ASSERT_GT(manager, 0);
-  const BusyProcessor busy(manager);
+  if (!InChildUnderWindowManager("ZELVIOR_TALL_DIALOG_CHILD")) return;
+  const BusyProcessor busy;
   DisplayProbe probe;
   ManagedMain main(probe);
   ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
@@ -488,7 +491,7 @@ TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManager
     ASSERT_TRUE(dialog.Create()) << where;
     QWidget* window = dialog.GetWidget();
     std::optional<HeldManager> held;
-    if (heldUp) held.emplace(manager);
+    if (heldUp) held.emplace();
     dialog.ShowWindow(SW_SHOW);
     dialog.CenterWindow(&main.Window());
     Timeline seen(window);
@@ -517,20 +520,12 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, TallDialogUnderWindowManager, ::testing::Value
 // The converse: a placed dialog the operator drags with the pointer partly off the screen, its title
 // bar still on it, stays where they put it.
 TEST(DialogUnderWindowManager, ADialogTheOperatorDragsPartlyOffTheScreenStaysThere) {
-  static const char* const kChild = "ZELVIOR_DRAGGED_DIALOG_CHILD";
-  if (!std::getenv(kChild)) {
-    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
-    return;
-  }
+  if (!InChildUnderWindowManager("ZELVIOR_DRAGGED_DIALOG_CHILD")) return;
   DisplayProbe probe;
   ManagedMain main(probe);
   ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
   CDialog dialog(706, &main.Window());
-  dialog.SetTemplate(*ParseDialogTemplate(R"(dialog 706 "Dragged by the operator" 160 60
-style caption sysmenu
-defbutton    1   5  10   40  14  "OK"
-)"));
-  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Dragged by the operator"));
   QWidget* window = dialog.GetWidget();
   dialog.ShowWindow(SW_SHOW);
   dialog.CenterWindow(&main.Window());
@@ -590,13 +585,7 @@ class LateFrameUnderWindowManager : public ::testing::TestWithParam<LateFrame> {
 // of the program's loop: the dialog is fitted to the frame the manager then puts round it, which
 // would stand out of the screen where the dialog asked to stand.
 TEST_P(LateFrameUnderWindowManager, TheDialogIsFittedToItsFrameAsItComes) {
-  static const char* const kChild = "ZELVIOR_LATE_FRAME_CHILD";
-  if (!std::getenv(kChild)) {
-    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
-    return;
-  }
-  const pid_t manager = ManagerPid();
-  ASSERT_GT(manager, 0);
+  if (!InChildUnderWindowManager("ZELVIOR_LATE_FRAME_CHILD")) return;
   DisplayProbe probe;
   ManagedMain main(probe);
   ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
@@ -604,13 +593,9 @@ TEST_P(LateFrameUnderWindowManager, TheDialogIsFittedToItsFrameAsItComes) {
   const QRect room = screen->availableGeometry();
   const QRect display(QPoint(0, 0), screen->size() * screen->devicePixelRatio());
   CDialog dialog(707, &main.Window());
-  dialog.SetTemplate(*ParseDialogTemplate(R"(dialog 707 "Framed late" 160 60
-style caption sysmenu
-defbutton    1   5  10   40  14  "OK"
-)"));
-  ASSERT_TRUE(dialog.Create());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Framed late"));
   QWidget* window = dialog.GetWidget();
-  HeldManager held(manager);
+  HeldManager held;
   dialog.ShowWindow(SW_SHOW);
   if (GetParam().bottom) window->move(room.right() + 1 - window->width(), room.bottom() + 1 - window->height());
   else window->move(room.center().x() - window->width() / 2, room.top());
