@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -237,16 +235,11 @@ QSize CTerminalWnd::SendButtonSize() const {
   // 35 by 20 pixels, or as much more as the desktop's font needs for "Send" inside the button's
   // edges as the style draws them (the command edit takes the same height).
   constexpr QSize least(35, 20);
-  QWidget* button = m_btnSend.GetWidget();
+  const QAbstractButton* button = m_btnSend.Button();
   if (!button) return least;
-  QStyleOptionButton option;
-  option.initFrom(button);
-  option.rect = QRect(QPoint(0, 0), least);
-  option.text = "Send";
-  const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+  const QSize beside = ButtonRoomBesideText(button, least);
   const QFontMetrics metrics(m_fontCommand);
-  return least.expandedTo(QSize(metrics.horizontalAdvance(option.text) + least.width() - contents.width(),
-                                metrics.height() + least.height() - contents.height()));
+  return least.expandedTo(QSize(metrics.horizontalAdvance(button->text()) + beside.width(), metrics.height() + beside.height()));
 }
 
 void CTerminalWnd::AddLine(QString line, LineKind kind) {

@@ -7,8 +7,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -65,7 +68,6 @@ QString WithoutPrefixes(const QString& text) {
   return out;
 }
 
-// Draws each cell in the colours its list decides.
 // Turns letters to upper case as they are typed or pasted.
 class UpperCaseValidator : public QValidator {
  public:
@@ -76,6 +78,7 @@ class UpperCaseValidator : public QValidator {
   }
 };
 
+// Draws each cell in the colours its list decides.
 class CellDelegate : public QStyledItemDelegate {
  public:
   CellDelegate(QTableWidget* table) : QStyledItemDelegate(table), m_table(table) {}
@@ -93,6 +96,44 @@ class CellDelegate : public QStyledItemDelegate {
 
  private:
   QTableWidget* m_table;
+};
+
+// A push button as a desktop dialog's: while it has the focus it is the one Enter presses, and shows
+// itself as the default button; when the focus leaves it, its dialog's own default button (if the
+// dialog has one) is the default again, which Enter in an edit, a list or a combo box presses. Qt's
+// auto-default buttons would also make the first button the default of a dialog that names none,
+// and keep a button as the default once it has had the focus.
+class DialogPushButton : public QPushButton {
+ public:
+  DialogPushButton(const QString& text, QWidget* parent, bool dialogDefault) : QPushButton(text, parent), m_dialogDefault(dialogDefault) {
+    setAutoDefault(false);
+    setDefault(dialogDefault);
+  }
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QPushButton::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) setDefault(true);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    QPushButton::focusOutEvent(event);
+    if (event->reason() == Qt::PopupFocusReason || m_dialogDefault) return;
+    setDefault(false);
+    QWidget* dialog = DialogOf(this);
+    if (!dialog) return;
+    for (DialogPushButton* button : dialog->findChildren<DialogPushButton*>())
+      if (button->m_dialogDefault && DialogOf(button) == dialog) button->setDefault(true);
+  }
+
+ private:
+  // The dialog whose default button a button may be: the nearest one it lies in.
+  static QDialog* DialogOf(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+      if (auto* dialog = qobject_cast<QDialog*>(p)) return dialog;
+    return nullptr;
+  }
+
+  bool m_dialogDefault;
 };
 
 // A slider that also tells its parent when the user lets go: the thumb's final position after a
@@ -356,10 +397,7 @@ BOOL CButton::Create(Kind kind, CWnd* parent, UINT id, const QRect& rect, const 
   switch (kind) {
     case Kind::Push:
     case Kind::DefPush: {
-      auto* b = new QPushButton(text, p);
-      b->setAutoDefault(false);
-      b->setDefault(kind == Kind::DefPush);
-      widget = b;
+      widget = new DialogPushButton(text, p, kind == Kind::DefPush);
       break;
     }
     case Kind::Check: widget = new QCheckBox(text, p); break;
@@ -418,6 +456,23 @@ void CButton::SetIcon(const QPixmap& icon) {
   m_iconKey = icon.isNull() ? 0 : icon.cacheKey();
   Button()->setIcon(icon.isNull() ? QIcon() : QIcon(icon));
   if (!icon.isNull()) Button()->setIconSize(icon.size());
+}
+
+QSize ButtonRoomBesideText(const QAbstractButton* button, const QSize& size) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.rect = QRect(QPoint(0, 0), size);
+  option.text = button->text();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<const QCheckBox*>(button)) {
+    contents = QStyle::SE_CheckBoxContents;
+  } else if (qobject_cast<const QRadioButton*>(button)) {
+    contents = QStyle::SE_RadioButtonContents;
+  } else {
+    // Any push button shows as the default one while it has the focus: its mark takes room too.
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+  }
+  return size - button->style()->subElementRect(contents, &option, button).size();
 }
 
 // ---------------------------------------------------------------------------------------------

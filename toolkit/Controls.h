@@ -101,6 +101,11 @@ class CButton : public CWnd {
   qint64 m_iconKey = 0;
 };
 
+// What a push button, check box or radio button of that size takes beside its text, as its style
+// draws it: a push button's bevel and margins, a box's tick and the gap after it. Its text needs
+// this much more room, across and down, to show whole.
+QSize ButtonRoomBesideText(const QAbstractButton* button, const QSize& size);
+
 inline constexpr int CB_ERR = -1;
 inline constexpr int LB_ERR = -1;
 

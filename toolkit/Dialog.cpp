@@ -13,7 +13,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyleOption>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -63,6 +64,22 @@ class DialogContent : public QWidget {
  private:
   CDialog* m_owner;
 };
+
+namespace {
+
+// Scrolls the area the least that shows the whole control, or the control's start where it is
+// larger than the view. (Qt's own scrolling to a focused edit shows only its cursor.)
+void ScrollIntoView(QScrollArea* scroller, QWidget* control) {
+  const QRect at(control->mapTo(scroller->widget(), QPoint(0, 0)), control->size());
+  const auto place = [](QScrollBar* bar, int start, int length, int room) {
+    if (length > room || start < bar->value()) bar->setValue(start);
+    else if (start + length > bar->value() + room) bar->setValue(start + length - room);
+  };
+  place(scroller->horizontalScrollBar(), at.left(), at.width(), scroller->viewport()->width());
+  place(scroller->verticalScrollBar(), at.top(), at.height(), scroller->viewport()->height());
+}
+
+}  // namespace
 
 QFont WindowsFont(const QString& face, int points, bool bold) {
   const QString f = face.toLower();
@@ -198,13 +215,7 @@ double CDialog::TextStretch(const std::vector<std::pair<CWnd*, const DialogContr
     // What the control itself takes beside its text: a button's bevel, a box's tick and gap.
     int beside = 0;
     if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-      QStyleOptionButton option;
-      option.initFrom(button);
-      option.text = button->text();
-      const QStyle::SubElement contents = c->kind == "check"   ? QStyle::SE_CheckBoxContents
-                                          : c->kind == "radio" ? QStyle::SE_RadioButtonContents
-                                                               : QStyle::SE_PushButtonContents;
-      beside = room.width() - button->style()->subElementRect(contents, &option, button).width();
+      beside = ButtonRoomBesideText(button, room.size()).width();
     } else if (c->kind == "groupbox") {
       beside = 2 * metrics.averageCharWidth() + 8;
     }
@@ -261,12 +272,21 @@ void CDialog::MakeScrollable() {
   auto* scroller = new QScrollArea(dialog);
   scroller->setObjectName("dialogScroller");
   scroller->setFrameShape(QFrame::NoFrame);
+  // The scroll area is no stop of Tab's: the controls in it are.
+  scroller->setFocusPolicy(Qt::NoFocus);
   scroller->setWidgetResizable(true);
   scroller->setWidget(content);
   auto* layout = new QVBoxLayout(dialog);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroller);
   m_content = content;
+  // Shown at once where the window shows already (its layout would show it a moment later, when the
+  // window, active by then, would find no control to give the focus to).
+  if (dialog->isVisible()) scroller->show();
+  // The control that has the focus is kept in view, whatever gave it the focus.
+  QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) ScrollIntoView(scroller, now);
+  });
   // The window may now be anything from a small one to the controls' room with its scroll bars;
   // it asks for the bars' room beside the controls too, so that where only one way is short of
   // room only that way scrolls. That room is also the least the window takes the way the screen

@@ -13,7 +13,8 @@
 //
 // A dialog window stays inside the room the screen leaves to windows, and is never narrower than
 // its title needs (as far as the screen allows): where the screen has not room for it, its
-// controls move into a scroll area that fills the smaller window, so each can still be scrolled to.
+// controls move into a scroll area that fills the smaller window, so each can still be scrolled to;
+// Tab goes from control to control there, and the one that has the focus is scrolled into view.
 
 #include "platform/MessageBox.h"
 #include "toolkit/Controls.h"

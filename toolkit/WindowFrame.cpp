@@ -1,5 +1,6 @@
 #include "toolkit/WindowFrame.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 #include <cstring>
 #include <xcb/xcb.h>
@@ -57,18 +59,34 @@ QMargins OwnFrameEdges(const QWidget* window) {
   return edges;
 }
 
+class OnScreenKeeper;
+
+// The keepers alive, for the window system's word that a window was framed or its frame's edges
+// told: that moves neither the window nor its frame as the toolkit tells them, yet the frame may
+// now stand out of the screen.
+std::vector<OnScreenKeeper*>& Keepers() {
+  static std::vector<OnScreenKeeper*> keepers;
+  return keepers;
+}
+
 // KeepOnScreen's watch. The frame is the window manager's and is known only once it has framed
 // the window (its size arrives after the window's own), so the window is fitted again as the
-// window manager places it. Neither the frame's coming nor the window manager's last word on the
-// window's place need move or resize the window as Qt sees it (a manager may frame a window where
-// it stands, then put it back where it was first asked to stand), so for a while after the window
-// shows it is also looked at a few times; then it is placed, and may be moved anywhere.
+// window manager places it and whenever its frame comes or changes. Neither the frame's coming
+// nor the window manager's last word on the window's place need move or resize the window as Qt
+// sees it (a manager may frame a window where it stands, then put it back where it was first
+// asked to stand), so for a while after the window shows it is also looked at a few times; then
+// it is placed, and may be moved partly off the screen. Its title bar, though, is never left above
+// the room, whoever put it there and however late: a busy machine's window manager may put a
+// window back where it first asked to stand seconds after it was placed.
 class OnScreenKeeper : public QObject {
  public:
   OnScreenKeeper(QWidget* window, std::function<void()> allowShrinking)
       : QObject(window), m_window(window), m_allowShrinking(std::move(allowShrinking)) {
     window->installEventFilter(this);
+    Keepers().push_back(this);
+    WatchFrames();
   }
+  ~OnScreenKeeper() override { std::erase(Keepers(), this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != m_window) return false;
@@ -88,15 +106,20 @@ class OnScreenKeeper : public QObject {
       default:
         return false;
     }
-    // Once the window has taken the event: its new state, place and size are then its own.
-    if (!m_bQueued) {
-      m_bQueued = true;
-      QTimer::singleShot(0, this, [this] {
-        m_bQueued = false;
-        Fit();
-      });
-    }
+    FitLater();
     return false;
+  }
+
+  bool Keeps(xcb_window_t window) const { return m_window->internalWinId() == window; }
+
+  // Once the window has taken what came: its new state, place, size and frame are then its own.
+  void FitLater() {
+    if (m_bQueued) return;
+    m_bQueued = true;
+    QTimer::singleShot(0, this, [this] {
+      m_bQueued = false;
+      Fit();
+    });
   }
 
  private:
@@ -109,14 +132,18 @@ class OnScreenKeeper : public QObject {
     const QRect frame = w->frameGeometry();
     const QRect inner = w->geometry();
     const QSize edges = frame.size() - inner.size();
-    // A window larger than the room is always brought back into it; one merely standing out of
-    // it only while it is being placed (the user may move it partly off the screen).
+    // A window larger than the room is always brought back into it, as is one whose title bar
+    // stands above it; one merely standing out of it otherwise only while it is being placed (the
+    // user may move it partly off the screen).
     const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
-    if (!tooLarge && !(m_bPlacing && !room.contains(frame))) return;
+    const bool titleAbove = frame.top() < room.top();
+    if (!tooLarge && !titleAbove && !(m_bPlacing && !room.contains(frame))) return;
     // Allowed to shrink, the window may have taken another size (room for scroll bars).
     if (tooLarge && m_allowShrinking) m_allowShrinking();
     const QSize size = w->size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
-    const QPoint topLeft = PlaceInside(frame.topLeft(), size + edges, room);
+    QPoint topLeft = PlaceInside(frame.topLeft(), size + edges, room);
+    // Placed, it is only brought down: across it stays where it was put.
+    if (!tooLarge && !m_bPlacing) topLeft.setX(frame.left());
     if (size != w->size()) w->resize(size);
     // A window's position is that of its frame.
     if (topLeft != frame.topLeft()) w->move(topLeft);
@@ -136,6 +163,9 @@ class OnScreenKeeper : public QObject {
     });
   }
 
+  // The window system's word that a window was framed (reparented) or its frame's edges told.
+  static void WatchFrames();
+
   static constexpr int kLooks = 20;
   static constexpr int kLookMs = 50;
   static constexpr int kMostWaits = 200;
@@ -147,6 +177,45 @@ class OnScreenKeeper : public QObject {
   int m_nLooks = 0;
   int m_nWaits = 0;
 };
+
+class FrameEventWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit FrameEventWatch(xcb_atom_t frameExtents) : m_frameExtents(frameExtents) {}
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    xcb_window_t window = XCB_NONE;
+    switch (event->response_type & 0x7F) {
+      case XCB_REPARENT_NOTIFY: window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window; break;
+      case XCB_PROPERTY_NOTIFY: {
+        const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (property->atom == m_frameExtents) window = property->window;
+        break;
+      }
+      default: return false;
+    }
+    for (OnScreenKeeper* keeper : Keepers())
+      if (keeper->Keeps(window)) keeper->FitLater();
+    return false;
+  }
+
+ private:
+  xcb_atom_t m_frameExtents;
+};
+
+void OnScreenKeeper::WatchFrames() {
+  static bool watching = false;
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (watching || !x11 || !x11->connection()) return;
+  watching = true;
+  xcb_connection_t* connection = x11->connection();
+  static const char name[] = "_NET_FRAME_EXTENTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+  // Lives as long as the process: the application holds it by a plain pointer.
+  qApp->installNativeEventFilter(new FrameEventWatch(atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE}));
+  std::free(atom);
+}
 
 }  // namespace
 

@@ -44,9 +44,10 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 
 // Keeps the whole window, the frame the window manager draws around it included, inside the room
 // the screen leaves to windows (its available geometry): when it is shown, when it comes back from
-// maximised, and whenever it would be larger than that room. A window larger than the room is
-// made smaller, never below its minimum size: allowShrinking, when given, is asked first to let
-// it shrink (a dialog puts its controls into a scroll area). Once per window.
+// maximised, when its frame comes, and whenever it would be larger than that room; and its title
+// bar never above that room, however late a window manager puts it there. A window larger than
+// the room is made smaller, never below its minimum size: allowShrinking, when given, is asked
+// first to let it shrink (a dialog puts its controls into a scroll area). Once per window.
 void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking = {});
 
 // The edges of the frame the window manager draws around a window: its own once it is framed;

@@ -468,7 +468,20 @@ BOOL CWnd::EnableWindow(BOOL enable) {
   QWidget* w = GetWidget();
   if (!w) return FALSE;
   const BOOL wasDisabled = !w->isEnabled();
+  // A control disabled while it has the focus keeps it, as a desktop's dialog keeps it there: Qt
+  // would hand it to the next control, and a scrolling dialog would scroll to that.
+  CWnd* top = FromWidget(w->window());
+  QWidget* focus = w->window()->focusWidget();
+  if (!enable && top && focus && (focus == w || w->isAncestorOf(focus))) {
+    top->m_parkedFocus = focus;
+    focus->clearFocus();
+  }
   w->setEnabled(enable != FALSE);
+  QWidget* parked = top ? top->m_parkedFocus.data() : nullptr;
+  if (enable && parked && (parked == w || w->isAncestorOf(parked))) {
+    top->m_parkedFocus = nullptr;
+    if (!w->window()->focusWidget()) parked->setFocus(Qt::OtherFocusReason);
+  }
   return wasDisabled;
 }
 

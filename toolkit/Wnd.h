@@ -186,6 +186,9 @@ class CWnd {
 
   BOOL ShowWindow(int command);
   BOOL IsWindowVisible() const;
+  // A control disabled while it has the focus keeps it: its window gives the focus to no other
+  // control meanwhile, and the control has it again once enabled (unless the operator put it
+  // elsewhere meanwhile).
   BOOL EnableWindow(BOOL enable = TRUE);
   BOOL IsWindowEnabled() const;
   virtual void SetWindowText(const QString& text);
@@ -269,6 +272,7 @@ class CWnd {
   std::map<UINT, CWnd*> m_children;
   std::unique_ptr<class ScrollBars> m_scrollBars;
   std::optional<QColor> m_background;  // set by SetBackgroundColor
+  QPointer<QWidget> m_parkedFocus;     // of a window: the control that had the focus as it was disabled
   QPointer<QObject> m_inkKeeper;       // gives its colours to the controls on it
 };
 

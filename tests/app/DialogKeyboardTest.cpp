@@ -1,7 +1,8 @@
-// Every dialog a user reaches from the menu bar, worked by the keyboard alone: Tab from its first
-// control reaches every enabled control in turn and comes back round to it, and Shift+Tab goes
-// the same round the other way. Of a group of radio buttons Tab lands on one (the arrows move
-// within the group).
+// Every dialog a user reaches, worked by the keyboard alone: Tab from its first control reaches
+// every enabled control in turn and comes back round to it, and Shift+Tab goes the same round the
+// other way. Of a group of radio buttons Tab lands on one (the arrows move within the group).
+// Enter presses the push button that has the focus and no other, as the desktop's dialogs do;
+// with the focus in an edit it presses the dialog's default button, where the dialog has one.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,21 +12,42 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/DockBarTools.h"
+#include "dialogs/ConfigureCOMPortDlg.h"
+#include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/DumpKivo.h"
+#include "io/TVXVeviROConfigurator.h"
+#include "platform/MessageBox.h"
+#include "tests/app/InnerWindows.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/common/TempDir.h"
+#include "tests/logs/LogFrames.h"
+#include "tests/simreceiver/SimReceiver.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Dialog.h"
 #include "toolkit/Toolkit.h"
 
 namespace {
@@ -66,16 +88,20 @@ const QObject* StopOf(QWidget* w) {
 class DialogKeyboardTest : public MainFrameFixture {
  protected:
   // Tabs round the window one way; answers the widgets met, in order, from the first back to it.
+  // Gives the control the focus. A window shown a moment ago may still be losing or gaining
+  // activation on a busy machine: this waits until the control holds the focus.
+  static bool FocusOn(QWidget* window, QWidget* control) {
+    return QTest::qWaitFor([&] {
+      if (QApplication::activeWindow() != window) window->activateWindow();
+      control->setFocus(Qt::TabFocusReason);
+      return QApplication::focusWidget() == control;
+    }, kEventWaitMs);
+  }
+
   static std::vector<QWidget*> Round(QWidget* window, QWidget* first, bool backwards, int most) {
     std::vector<QWidget*> met;
-    // A window shown a moment ago may still be losing or gaining activation on a busy machine: the
-    // round starts once its first control holds the focus.
-    const bool focused = QTest::qWaitFor([&] {
-      if (QApplication::activeWindow() != window) window->activateWindow();
-      first->setFocus(Qt::TabFocusReason);
-      return QApplication::focusWidget() == first;
-    }, kEventWaitMs);
-    if (!focused) return {nullptr};
+    // The round starts once the first control holds the focus.
+    if (!FocusOn(window, first)) return {nullptr};
     for (int i = 0; i < most; ++i) {
       QWidget* now = QApplication::focusWidget();
       if (!now || now->window() != window) break;
@@ -117,46 +143,339 @@ class DialogKeyboardTest : public MainFrameFixture {
     EXPECT_EQ(backward, expected) << name << ": Shift+Tab goes " << Names(backward) << ", Tab's round backwards is " << Names(expected);
   }
 
-  // Runs the command; each dialog it opens, modal or not, is checked and closed, and so is a box
-  // that a dialog's timer opens while it is checked.
-  void CheckWhatOpens(QAction* action, const std::string& name) {
+  // Runs what opens a window; the first dialog it opens, modal or not (or each, with every), is
+  // handed to act once, then every window it opened is closed, and a box that comes up meanwhile (a
+  // command's, or a dialog's timer's) is answered. Answers whether a dialog opened.
+  bool OpenAnd(const std::function<void()>& open, const std::function<void(QWidget*)>& act, bool every = false) {
     std::set<QWidget*> before;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) before.insert(w);
+    bool acted = false;
+    const auto once = [&](QWidget* window) {
+      if (!std::exchange(acted, true) || every) act(window);
+    };
     RunAnsweringModals(
         [&] {
-          action->trigger();
+          open();
           QCoreApplication::processEvents();
           for (QWidget* w : QApplication::topLevelWidgets()) {
             if (before.count(w) || !w->isVisible() || !qobject_cast<QDialog*>(w)) continue;
-            CheckKeyboard(w, name + ": " + w->windowTitle().toStdString());
+            once(w);
             w->hide();
           }
         },
-        [&](QWidget* open) { CheckKeyboard(open, name + ": " + open->windowTitle().toStdString()); });
+        once);
+    // The main window is the active one again, as the desktop makes it when a dialog goes (the
+    // test platform leaves a hidden window its activation, and would not give it back).
+    if (QApplication::activeWindow() != frame->GetWidget()) {
+      frame->GetWidget()->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), kEventWaitMs));
+    }
+    return acted;
   }
 
+  // The window's first control that takes Tab; null when none does.
+  static QWidget* FirstControl(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (TakesTab(w, window)) return w;
+    return nullptr;
+  }
+
+  // The controls Tab goes round from the window's first control.
+  static std::vector<QWidget*> RoundFromFirst(QWidget* window) {
+    QWidget* first = FirstControl(window);
+    return first ? Round(window, first, false, static_cast<int>(window->findChildren<QWidget*>().size())) : std::vector<QWidget*>{};
+  }
+
+  // Tabs from the window's first control until the control has the focus, as the operator reaches
+  // it; false when Tab never reaches it.
+  static bool TabTo(QWidget* window, QWidget* control) {
+    QWidget* first = FirstControl(window);
+    if (!first || !FocusOn(window, first)) return false;
+    const int most = static_cast<int>(window->findChildren<QWidget*>().size());
+    for (int i = 0; i < most && QApplication::focusWidget() != control; ++i) {
+      QWidget* now = QApplication::focusWidget();
+      if (!now || now->window() != window) return false;
+      QTest::keyClick(now, Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == control;
+  }
+
+  // Presses Enter where the focus is; answers the buttons of the window whose commands it ran.
+  static std::vector<QAbstractButton*> PressEnter(QWidget* window) {
+    std::vector<QAbstractButton*> clicked;
+    QObject spies;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+      QObject::connect(button, &QAbstractButton::clicked, &spies, [&clicked, button] { clicked.push_back(button); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return clicked;
+  }
+
+  // What tells a push button apart from the others of its window, from one opening to the next.
+  static std::string KeyOf(const QAbstractButton* button) {
+    const CWnd* wnd = CWnd::FromWidget(button);
+    return (wnd ? std::to_string(wnd->GetDlgCtrlID()) : std::string()) + " " + button->text().toStdString();
+  }
+
+  // The default button the dialog's template names, or null (a box, or a dialog without one).
+  static QPushButton* TemplateDefault(QWidget* window) {
+    auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(window));
+    const std::optional<DialogTemplate> made = dialog ? LoadDialogTemplate(dialog->GetTemplateId()) : std::nullopt;
+    for (const DialogControl& control : made ? made->controls : std::vector<DialogControl>{})
+      if (control.kind == "defbutton" && dialog->GetDlgItem(control.id))
+        return qobject_cast<QPushButton*>(dialog->GetDlgItem(control.id)->GetWidget());
+    return nullptr;
+  }
+
+  // Each push button of the window a way opens, reached by Tab and pressed with Enter, one opening
+  // each, as long as an opening shows one not pressed yet (a run that Start began enables Stop):
+  // Enter runs that button's command and no other. Then, with the focus in the window's first
+  // edit after Tab has been round every control, Enter presses the default button the template
+  // names (none where it names none); and Escape closes the window.
+  void CheckEnter(const std::string& name, const std::function<void()>& open, bool mustOpen) {
+    std::set<std::string> pressed;
+    for (bool more = true; more && pressed.size() < 30;) {
+      more = false;
+      const bool opened = OpenAnd(open, [&](QWidget* window) {
+        if (!Activate(window)) return;
+        QPushButton* next = nullptr;
+        for (QWidget* w : RoundFromFirst(window))
+          if (auto* button = qobject_cast<QPushButton*>(w); button && !next && !pressed.count(KeyOf(button))) next = button;
+        if (!next) return;
+        more = true;
+        pressed.insert(KeyOf(next));
+        const std::string where = name + ": " + window->windowTitle().toStdString() + ": " + NameOf(next);
+        if (!TabTo(window, next)) {
+          ADD_FAILURE() << where << ": Tab never reaches it";
+          return;
+        }
+        const std::vector<QAbstractButton*> clicked = PressEnter(window);
+        EXPECT_EQ(clicked, std::vector<QAbstractButton*>{next}) << where << ": Enter ran the commands of " << Names({clicked.begin(), clicked.end()});
+        ++m_nPressed;
+      });
+      if (!opened) {
+        if (mustOpen) ADD_FAILURE() << name << " opened no dialog";
+        return;
+      }
+    }
+    OpenAnd(open, [&](QWidget* window) {
+      if (!Activate(window)) return;
+      QLineEdit* edit = nullptr;
+      for (QWidget* w : RoundFromFirst(window))
+        if (auto* line = qobject_cast<QLineEdit*>(w); line && !edit && !line->isReadOnly()) edit = line;
+      if (!edit) return;
+      const std::string where = name + ": " + window->windowTitle().toStdString() + ": Enter in " + NameOf(edit);
+      QPushButton* byDefault = TemplateDefault(window);
+      if (byDefault && !byDefault->isEnabled()) byDefault = nullptr;
+      ASSERT_TRUE(TabTo(window, edit)) << where;
+      const std::vector<QAbstractButton*> clicked = PressEnter(window);
+      EXPECT_EQ(clicked, byDefault ? std::vector<QAbstractButton*>{byDefault} : std::vector<QAbstractButton*>{})
+          << where << " ran the commands of " << Names({clicked.begin(), clicked.end()});
+      ++m_nEdits;
+    });
+    OpenAnd(open, [&](QWidget* window) {
+      QWidget* first = FirstControl(window);
+      if (!Activate(window) || !first || !FocusOn(window, first)) return;
+      QTest::keyClick(first, Qt::Key_Escape);
+      // A dialog may end a moment later (once its receiver was told).
+      EXPECT_TRUE(RunEventsUntil([&] { return !window->isVisible(); }))
+          << name << ": " << window->windowTitle().toStdString() << ": Escape leaves it open";
+    });
+  }
+
+  // A scrolling dialog worked by Tab (CheckScrollingKeys): its first control has the focus once
+  // it shows, Tab never stops on the scroll area, and each control Tab reaches is in view.
+  void CheckScrollingKeys(QWidget* window, const std::string& name) {
+    auto* scroller = window->findChild<QScrollArea*>("dialogScroller");
+    ASSERT_NE(scroller, nullptr) << name;
+    // The controls show in the scroll area once the window has taken in its new layout.
+    ASSERT_TRUE(RunEventsUntil([&] { return scroller->isVisible(); })) << name;
+    QWidget* first = FirstControl(scroller->widget());
+    ASSERT_NE(first, nullptr) << name;
+    EXPECT_TRUE(RunEventsUntil([&] { return QApplication::focusWidget() == first; }))
+        << name << ": opens with the focus on " << (QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : "nothing")
+        << ", not on its first control " << NameOf(first);
+    ASSERT_TRUE(FocusOn(window, first)) << name;
+    const int most = static_cast<int>(window->findChildren<QWidget*>().size());
+    for (int i = 0; i < most; ++i) {
+      QWidget* now = QApplication::focusWidget();
+      ASSERT_TRUE(now && now->window() == window) << name << ": the focus left the window";
+      if (i > 0 && now == first) return;
+      EXPECT_NE(now, scroller) << name << ": Tab stops on the scroll area";
+      EXPECT_TRUE(InView(scroller, now)) << name << ": " << NameOf(now) << " has the focus out of view";
+      QTest::keyClick(now, Qt::Key_Tab);
+    }
+    ADD_FAILURE() << name << ": Tab does not come back round to " << NameOf(first);
+  }
+
+  // Whether the control shows in the scroll area's viewport, as much of it as the viewport holds.
+  static bool InView(QScrollArea* scroller, QWidget* control) {
+    QWidget* port = scroller->viewport();
+    if (!port->isAncestorOf(control)) return false;
+    const QRect at(control->mapTo(port, QPoint(0, 0)), control->size());
+    const QRect shown = at & port->rect();
+    return shown.width() >= std::min(at.width(), port->width()) && shown.height() >= std::min(at.height(), port->height());
+  }
+
+  static bool Activate(QWidget* window) {
+    window->activateWindow();
+    if (QTest::qWaitForWindowActive(window, kEventWaitMs)) return true;
+    ADD_FAILURE() << window->windowTitle().toStdString() << ": the window did not become active";
+    return false;
+  }
+
+  // The frame shown and active, its splash hidden.
+  void ShowFrame() {
+    toolkit::InstallMessageBoxHandler();
+    BuildFrame();
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
+    // The frame's own activation comes first, so that it cannot take the focus from a dialog later.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), kEventWaitMs));
+    frame->GetSplash().ShowWindow(SW_HIDE);
+  }
+
+  // The commands of the menu bar, but those that open no window of their own.
+  std::vector<QAction*> MenuCommands() const {
+    std::vector<QAction*> commands;
+    for (QAction* title : frame->MainWindow()->menuBar()->actions())
+      for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{})
+        if (!item->isSeparator() && !item->menu() && !kOpensNoDialog.count(item->data().toUInt())) commands.push_back(item);
+    return commands;
+  }
+
+  static std::string NameOfCommand(const QAction* action) { return "\"" + QString(action->text()).remove('&').toStdString() + "\""; }
+
+  TempDir m_dir;
   int m_checked = 0;
+  int m_nPressed = 0;
+  int m_nEdits = 0;
 };
 
 }  // namespace
 
 TEST_F(DialogKeyboardTest, TabReachesEveryControlOfEveryDialogAndComesBackRound) {
-  toolkit::InstallMessageBoxHandler();
-  BuildFrame();
-  frame->ShowWindow(SW_SHOW);
-  ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
-  // The frame's own activation comes first, so that it cannot take the focus from a dialog later.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), kEventWaitMs));
-  frame->GetSplash().ShowWindow(SW_HIDE);
-  for (QAction* title : frame->MainWindow()->menuBar()->actions()) {
-    for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{}) {
-      if (item->isSeparator() || item->menu() || kOpensNoDialog.count(item->data().toUInt())) continue;
-      CheckWhatOpens(item, "\"" + QString(item->text()).remove('&').toStdString() + "\"");
-      frame->CloseAllViews();
-      QCoreApplication::processEvents();
-    }
+  ShowFrame();
+  for (QAction* command : MenuCommands()) {
+    const std::string name = NameOfCommand(command);
+    OpenAnd([command] { command->trigger(); }, [&](QWidget* window) { CheckKeyboard(window, name + ": " + window->windowTitle().toStdString()); },
+            true);
+    frame->CloseAllViews();
+    QCoreApplication::processEvents();
   }
   // The tool dialogs of the catalogue are among them.
   EXPECT_GE(m_checked, 10);
+}
+
+// Every dialog of the program: the tool dialogs of the menu bar and the tool strip, the windows that
+// open from inside others (the loaders', the views'), and the message boxes of each kind. The frame
+// is connected to a simulated receiver and the logging dialog given a log of the test's own, so
+// that Disconnect and Stop can be pressed too; a file or folder picker is answered as cancelled.
+TEST_F(DialogKeyboardTest, EnterPressesTheFocusedButtonOfEveryDialogAndNoOther) {
+  ShowFrame();
+  const std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog();
+  ASSERT_NE(port, nullptr);
+  port->GetDlgItemAs<CComboBox>(CConfigureCOMPortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim->DevicePath()));
+  port->SetBaudRate(115200);
+  // A box the connection brings (the frame tells of settings it could not keep as it saves them) is
+  // answered.
+  bool connected = false;
+  RunAnsweringModals(
+      [&] {
+        port->GetDlgItemAs<CButton>(CConfigureCOMPortDlg::IDC_BTN_CONNECT)->Click();
+        connected = RunEventsUntil([&] { return port->IsConnected(); });
+      },
+      [](QWidget*) {});
+  ASSERT_TRUE(connected) << "the port dialog never connected";
+  // A log of the test's own, so that Start logs and Stop can be pressed.
+  CConfigureLoggingDlg* logging = frame->GetDockBarTools().GetLoggingDialog();
+  ASSERT_NE(logging, nullptr);
+  logging->SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_DIRECTORY, QString::fromStdString(m_dir.Path().string()));
+  logging->SetDlgItemText(CConfigureLoggingDlg::IDC_LOG_NAME, "KEYS.DAT");
+  const PickerFunction picker = SetPickerFunction([](const PickerRequest&) { return std::optional<QString>(); });
+
+  struct Way {
+    std::string name;
+    std::function<void()> open;
+    bool mustOpen;  // a command may show a view instead
+  };
+  std::vector<Way> ways;
+  for (QAction* command : MenuCommands()) ways.push_back({NameOfCommand(command), [command] { command->trigger(); }, false});
+  for (QAction* button : frame->GetDockBarTools().GetToolBar()->Bar()->actions())
+    if (!button->isSeparator() && button->data().toUInt() != ID_TOOLBTN_INPUT_TERMINAL)
+      ways.push_back({"the tool strip's " + NameOfCommand(button), [button] { button->trigger(); }, false});
+  for (const InnerWindow& inner : InnerWindows(*frame, m_dir)) ways.push_back({inner.name, inner.open, true});
+  for (const auto& [kind, type] : std::vector<std::pair<const char*, UINT>>{
+           {"OK", MB_OK}, {"OK, Cancel", MB_OKCANCEL}, {"Yes, No", MB_YESNO}, {"Yes, No, Cancel", MB_YESNOCANCEL}})
+    ways.push_back({std::string("a message box (") + kind + ")",
+                    [this, type = type] { MessageBox(frame->GetSafeHwnd(), "A question", "Zelvior", type | MB_DEFBUTTON2); }, true});
+  for (const Way& way : ways) {
+    CheckEnter(way.name, way.open, way.mustOpen);
+    frame->CloseAllViews();
+    QCoreApplication::processEvents();
+  }
+  SetPickerFunction(picker);
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  manager->CloseAllStreams();
+  manager->CloseAllPorts();
+  // Every button of every tool dialog, loader and box, and the edits of those that have one.
+  EXPECT_GE(m_nPressed, 60);
+  EXPECT_GE(m_nEdits, 10);
+}
+
+// At 150 % with a large desktop font, on a 1366x768 screen, the tall dialogs scroll: each opens with
+// its first control focused, Tab goes round its controls and never stops on the scroll area, and
+// each control Tab reaches is scrolled into view. The focus stays where the operator was: Data
+// Parsing's scan, run by keyboard, disables Scan for Time Span while it runs and leaves the focus
+// there, nowhere else, and the list of results in view.
+TEST_F(DialogKeyboardTest, DialogsThatScrollKeepTheFocusOnTheirControlsAndInView) {
+  static const char* const kChild = "ZELVIOR_SCROLLING_KEYS_CHILD";
+  if (!std::getenv(kChild)) {
+    EXPECT_EQ(RunThisTestOnScreen(1366, 768, "1.5", kChild), 0);
+    return;
+  }
+  QFont large = QApplication::font();
+  large.setPointSize(13);
+  QApplication::setFont(large);
+  ShowFrame();
+  std::set<std::string> scrolling;
+  for (QAction* command : MenuCommands())
+    OpenAnd([command] { command->trigger(); }, [&](QWidget* window) {
+      auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(window));
+      if (!dialog || !dialog->IsScrollable()) return;
+      scrolling.insert(window->windowTitle().toStdString());
+      CheckScrollingKeys(window, NameOfCommand(command) + ": " + window->windowTitle().toStdString());
+    });
+  EXPECT_GE(scrolling.size(), 4u);
+  ASSERT_TRUE(scrolling.count("Data Parsing"));
+
+  auto* parsing = dynamic_cast<DumpKivo*>(frame->FindToolDialog(IDS_TOOL_DATA_PARSING));
+  ASSERT_NE(parsing, nullptr);
+  logframes::Bytes log;
+  for (unsigned i = 0; i < 20; ++i) logframes::Append(log, logframes::PvtCompactFrame(2300, 1000u + 1000u * i));
+  parsing->SetDlgItemText(DumpKivo::IDC_BROWSE_INPUT_FILE, QString::fromStdString(m_dir.WriteFile("scan.dat", {log.begin(), log.end()}).string()));
+  auto* kinds = parsing->GetDlgItemAs<CListCtrl>(DumpKivo::IDC_LIST_DUMPERS);
+  for (int row = 0; row < kinds->GetItemCount(); ++row) kinds->SetCheck(row, TRUE);
+  QWidget* window = parsing->GetWidget();
+  parsing->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Activate(window));
+  auto* scroller = window->findChild<QScrollArea*>("dialogScroller");
+  QWidget* scan = parsing->GetDlgItem(DumpKivo::IDC_BTN_SCAN_TIME_SPAN)->GetWidget();
+  QWidget* list = parsing->GetDlgItem(DumpKivo::IDC_LIST_DUMPERS)->GetWidget();
+  ASSERT_TRUE(scroller && TabTo(window, scan));
+  const int scrolled = scroller->verticalScrollBar()->value();
+  QTest::keyClick(scan, Qt::Key_Space);
+  EXPECT_TRUE(RunEventsUntil([&] { return !parsing->IsRunning() && scan->isEnabled(); })) << "the scan never ended";
+  RunEventsUntil([&] { return QApplication::focusWidget() == scan; });
+  EXPECT_EQ(QApplication::focusWidget(), scan) << "after the scan the focus is on "
+                                                << (QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : "nothing");
+  EXPECT_EQ(scroller->verticalScrollBar()->value(), scrolled) << "the scan scrolled the dialog";
+  EXPECT_TRUE(InView(scroller, scan));
+  EXPECT_FALSE((QRect(list->mapTo(scroller->viewport(), QPoint(0, 0)), list->size()) & scroller->viewport()->rect()).isEmpty())
+      << "the list of results is out of view";
+  bool found = false;
+  for (int row = 0; row < kinds->GetItemCount(); ++row) found = found || !kinds->GetItemText(row, DumpKivo::COLUMN_START).isEmpty();
+  EXPECT_TRUE(found) << "the scan found nothing";
+  parsing->ShowWindow(SW_HIDE);
 }

@@ -56,13 +56,8 @@
 #include <vector>
 
 #include "app/Catalogue.h"
-#include "app/EulaDlg.h"
 #include "app/MainView.h"
-#include "dialogs/ConfigureQRXQuickStartStatusDlg.h"
-#include "loaders/ConfigureLoadGGM02ProgressDlg.h"
-#include "loaders/ConfigureUnifileDlg.h"
-#include "loaders/ConfigureUnifileProgressDlg.h"
-#include "loaders/UnifileOptions.h"
+#include "tests/app/InnerWindows.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/common/ListCellShown.h"
 #include "tests/common/TempDir.h"
@@ -70,10 +65,7 @@
 #include "toolkit/Dialog.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/WindowFrame.h"
-#include "views/NewMessageViewChannelStatus.h"
-#include "views/NewMessageViewReceiverOptions.h"
 #include "views/SkyPlotPaneSatelliteLocations.h"
-#include "views/SolutionPlotPaneSatelliteLocations.h"
 #include "views/base/MessageViewBase.h"
 
 namespace {
@@ -644,40 +636,10 @@ class ReachableWindowsTest : public MainFrameFixture, public ::testing::WithPara
     ExpectEveryTemplateMet();
   }
 
-  // The windows that open from inside others, and only when the receiver or a load is there:
-  // opened as the program opens them (their objects made or shown the same way).
+  // The windows that open from inside others, and only when the receiver or a load is there.
   void CheckInnerWindows() {
-    auto* options = dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
-    CMessageViewBase* channels = frame->FindView(IDS_VIEW_CHANNEL_STATUS);
-    CMessageViewBase* pvt = frame->FindView(IDS_VIEW_PVT);
-    ASSERT_TRUE(options && channels && pvt);
-    CReceiverOptionsPaneFileUpload& upload = options->GetFileUploadPane();
-    const std::vector<std::pair<const char*, std::function<void()>>> inner = {
-        {"Receiver Options: Receiver Firmware, Upload",
-         [&] {
-           frame->ShowView(IDS_VIEW_RECEIVER_OPTIONS);
-           upload.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_RADIO_RECEIVER_FIRMWARE)->Click();
-           upload.GetDlgItemAs<CButton>(CReceiverOptionsPaneFileUpload::IDC_BTN_UPLOAD)->Click();
-         }},
-        {"Receiver Options: Load GGM02, Upload with a receiver", [&] { options->m_dlgLoadGGM02.ShowWindow(SW_SHOW); }},
-        {"Receiver Options: Geoid Height Map, Upload with a receiver", [&] { options->m_dlgLoadGeoid99.ShowWindow(SW_SHOW); }},
-        {"a geoid load's progress", [&] { CConfigureLoadGGM02ProgressDlg(&options->m_dlgLoadGGM02).DoModal(); }},
-        {"Receiver Options: Unified File Loader, Upload with a receiver",
-         [&] { CConfigureUnifileDlg(m_dir.WriteFile("images.s19", "S0030000FC\n").c_str(), &upload).DoModal(); }},
-        {"the unified loader",
-         [&] {
-           CConfigureUnifileProgressDlg(m_dir.WriteFile("images.s19", "S0030000FC\n").c_str(), 0, 0, {}, 115200, false, 0, &upload)
-               .DoModal();
-         }},
-        {"the unified loader's Options", [&] { CUnifileOptions(&upload).DoModal(); }},
-        {"Channel Status: Display Options...", [&] { channels->SendCommand(CNewMessageViewChannelStatus::ID_CHANNEL_STATUS_OPTIONS); }},
-        {"PVT: Solution Plot, Radius", [&] { pvt->SendCommand(ID_PLOT_RADIUS); }},
-        {"PVT: Solution Plot, Origin, Enter Origin Manually", [&] { pvt->SendCommand(ID_PLOT_ORIGIN_MANUAL); }},
-        {"Corvanta QuickStart: Start with a receiver",
-         [&] { CConfigureQRXQuickStartStatusDlg(45.5, -122.7, 60.0, frame->FindToolDialog(IDS_TOOL_QUICKSTART)).DoModal(); }},
-        {"Input Terminal: from a file", [&] { frame->GetTerminalWnd().OnFromFile(); }},
-        {"the licence agreement at the first start", [&] { CEulaDlg().DoModal(); }},
-    };
+    const std::vector<InnerWindow> inner = InnerWindows(*frame, m_dir);
+    ASSERT_FALSE(inner.empty());
     for (const auto& [name, open] : inner) {
       EXPECT_TRUE(CheckWhatOpens(open, name)) << name << " opened no window";
       frame->CloseAllViews();

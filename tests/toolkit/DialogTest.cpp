@@ -1,8 +1,6 @@
 #include "toolkit/Dialog.h"
 
 #include "QtPump.h"
-#include "tests/common/ChildTest.h"
-#include "tests/common/Screenshot.h"
 #include "platform/MessageBox.h"
 #include "toolkit/WindowFrame.h"
 
@@ -27,14 +25,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
-#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -497,7 +493,7 @@ defbutton    1   5  10   40  14  "OK"
 // A dialog hidden and shown again while it is still being placed is looked at for the whole while
 // again from that show on: a window manager places the window it maps anew, however long ago it
 // first showed. Each look waits at least its own interval, so the second placing cannot have ended
-// when the dialog is put out of the screen; the first placing, left to run on, would have.
+// when the dialog is put partly below the screen; the first placing, left to run on, would have.
 TEST(Dialog, ADialogShownAgainWhileBeingPlacedIsWatchedTheWholeWhileAgain) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
   CDialog dialog(704);
@@ -519,146 +515,41 @@ defbutton    1   5  10   40  14  "OK"
   RunQtUntil([&] { return sinceShown.elapsed() >= 600; });
   ASSERT_TRUE(window->isVisible());
   ASSERT_TRUE(room.contains(window->frameGeometry()));
-  window->move(window->x(), room.top() - window->frameGeometry().height() / 2);
+  window->move(window->x(), room.bottom() - window->frameGeometry().height() / 2);
   EXPECT_TRUE(RunQtUntil([&] { return room.contains(window->frameGeometry()); }))
       << "put out of the screen " << sinceShown.elapsed() << " ms after it was shown again, the frame stands at "
       << window->frameGeometry().y();
 }
 
-namespace {
-
-// The truth of the display, not the toolkit's idea of it: where a window stands on the screen, in
-// the display's pixels, by itself or with the frame a window manager put around it.
-QRect OnDisplay(QWidget* window, bool withFrame) {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection) return {};
-  xcb_window_t outer = static_cast<xcb_window_t>(window->winId());
-  xcb_window_t root = XCB_NONE;
-  for (xcb_window_t inner = outer;;) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, inner), nullptr);
-    if (!tree) return {};
-    const xcb_window_t parent = tree->parent;
-    root = tree->root;
-    std::free(tree);
-    if (!withFrame || parent == root || parent == XCB_NONE) break;
-    outer = inner = parent;
-  }
-  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr);
-  xcb_translate_coordinates_reply_t* at =
-      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, outer, root, 0, 0), nullptr);
-  QRect place;
-  if (g && at) place = QRect(at->dst_x, at->dst_y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-  std::free(g);
-  std::free(at);
-  return place;
-}
-
-}  // namespace
-
-// Under a window manager, which frames a window only once it shows and may then put it back where
-// it first asked to stand: a tool dialog taller than the screen, centred over a window at the top
-// of the screen each time it shows, asks at once for a place that leaves room for its title bar,
-// stands with its frame inside the screen, and scrolls only the way it is short of room.
-TEST(DialogUnderWindowManager, ATallDialogKeepsItsTitleBarOnScreenAndScrollsOnlyUpAndDown) {
-  static const char* const kChild = "ZELVIOR_MANAGED_DIALOG_CHILD";
-  if (!std::getenv(kChild)) {
-    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
-    return;
-  }
-  QScreen* screen = QApplication::primaryScreen();
-  const QRect room = screen->availableGeometry();
-  CWnd main;
-  ASSERT_TRUE(main.Create(nullptr, 0, QRect(room.left(), room.top(), room.width() / 2, room.height() / 2), true));
-  QWindow* mainHandle = main.GetWidget()->windowHandle();
-  ASSERT_TRUE(RunQtUntil([&] { return mainHandle && mainHandle->frameMargins().top() > 0; })) << "the window manager framed no window";
-  const int titleBar = mainHandle->frameMargins().top();
-
-  CDialog tall(705, &main);
-  tall.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 705 "Taller than its parent" 200 %1
+// Placed, a dialog may be moved partly off the screen, but never with its title bar above it,
+// however long after it showed (a busy machine's window manager may put it back where it was first
+// asked to stand seconds later): its own loop runs a chain of timers several seconds long first,
+// which outlasts any watch of a fixed number of looks.
+TEST(Dialog, APlacedDialogMayStandPartlyOffTheScreenButNeverAboveIt) {
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  CDialog dialog(705);
+  dialog.SetTemplate(*ParseDialogTemplate(R"(dialog 705 "Put out long after" 120 40
 style caption sysmenu
 defbutton    1   5  10   40  14  "OK"
-)").arg(room.height())));
-  ASSERT_TRUE(tall.Create());
-  QWidget* window = tall.GetWidget();
-  tall.ShowWindow(SW_SHOW);
-  tall.CenterWindow(&main);
-  EXPECT_GE(window->geometry().top(), room.top() + titleBar) << "the dialog asked for a place with its title bar above the screen";
-
-  const qreal ratio = screen->devicePixelRatio();
-  const QRect display(QPoint(0, 0), screen->size() * ratio);
-  const auto framedInside = [&] {
-    const QRect frame = OnDisplay(window, true);
-    return frame.height() > window->height() * ratio && display.contains(frame);
-  };
-  EXPECT_TRUE(RunQtUntil(framedInside)) << "the frame stands at " << OnDisplay(window, true).y() << " on the display";
-
-  // Only too tall, it scrolls only up and down, whatever the manager makes of its width (the one it
-  // first showed with) and the display's whole pixels at a fractional scale (a pixel less).
-  ASSERT_TRUE(RunQtUntil([&] { return tall.IsScrollable(); })) << "the dialog, " << window->height() << " high, does not scroll";
-  auto* scroller = window->findChild<QScrollArea*>();
-  ASSERT_NE(scroller, nullptr);
-  // Once the window has the width the display gave it (in whole pixels of both).
-  EXPECT_TRUE(RunQtUntil([&] { return std::abs(OnDisplay(window, false).width() - window->width() * ratio) < ratio; }))
-      << "the window, " << window->width() << " wide, is " << OnDisplay(window, false).width() << " pixels wide on the display";
+)"));
+  ASSERT_TRUE(dialog.Create());
+  QWidget* window = dialog.GetWidget();
+  dialog.ShowWindow(SW_SHOW);
+  RunTimerChain(60);
+  ASSERT_TRUE(room.contains(window->frameGeometry()));
+  const int height = window->frameGeometry().height();
+  // Half off the left and the bottom, where the user may put it: it stays.
+  const QPoint aside(room.left() - window->frameGeometry().width() / 2, room.bottom() - height / 2);
+  window->move(aside);
   RunQtPosted();
-  EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
-      << "the dialog, " << window->width() << " wide, scrolls sideways in a viewport " << scroller->viewport()->width() << " wide";
-}
-
-// Under a window manager that is slow to frame a window, as on a busy machine (held up while the
-// window shows, then let go): each tall dialog of the program, opened again and again over a main
-// window at the top of the screen at 150 %, comes to rest with its title bar on the screen.
-TEST(DialogUnderWindowManager, TallDialogsComeToRestWithTheirTitleBarOnScreenWhenTheManagerIsSlow) {
-  static const char* const kChild = "ZELVIOR_SLOW_MANAGER_CHILD";
-  if (!std::getenv(kChild)) {
-    EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", kChild), 0);
-    return;
-  }
-  const char* managerPid = std::getenv(kWindowManagerPidVariable);
-  ASSERT_TRUE(managerPid && std::atoi(managerPid) > 0);
-  const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
-  QScreen* screen = QApplication::primaryScreen();
-  const QRect room = screen->availableGeometry();
-  CWnd main;
-  ASSERT_TRUE(main.Create(nullptr, 0, QRect(room.left(), room.top(), room.width() / 2, room.height() / 2), true));
-  ASSERT_TRUE(RunQtUntil([&] { return main.GetWidget()->windowHandle()->frameMargins().top() > 0; })) << "the window manager framed no window";
-  const qreal ratio = screen->devicePixelRatio();
-  const QRect display(QPoint(0, 0), screen->size() * ratio);
-
-  // Data Parsing, RINEX, Radio and Batteries; the manager not held up, and held up long.
-  for (const UINT id : {168u, 101u, 235u, 236u}) {
-    for (const int heldMs : {0, 1500}) {
-      const std::string where = "template " + std::to_string(id) + ", the manager held up " + std::to_string(heldMs) + " ms";
-      CDialog dialog(id, &main);
-      ASSERT_TRUE(dialog.Create()) << where;
-      QWidget* window = dialog.GetWidget();
-      if (heldMs > 0) ::kill(manager, SIGSTOP);
-      dialog.ShowWindow(SW_SHOW);
-      dialog.CenterWindow(&main);
-      if (heldMs > 0) {
-        QElapsedTimer held;
-        held.start();
-        RunQtUntil([&] { return held.elapsed() >= heldMs; }, heldMs + 1000);
-        ::kill(manager, SIGCONT);
-      }
-      ASSERT_TRUE(RunQtUntil([&] { return OnDisplay(window, true).height() > window->height() * ratio; })) << where << ": never framed";
-      // At rest: where the frame stands has not changed for a while.
-      QRect last = OnDisplay(window, true);
-      QElapsedTimer still;
-      still.start();
-      RunQtUntil([&] {
-        const QRect now = OnDisplay(window, true);
-        if (now != last) last = now, still.restart();
-        return still.elapsed() >= 1000;
-      }, 15000);
-      // The screen as the user sees it, to be looked at.
-      if (id == 168 && heldMs > 0) WriteScreenshot(screen->grabWindow(0).toImage(), "managed_tall_dialog_held_up.png");
-      EXPECT_TRUE(display.contains(last)) << where << ": the frame rests at " << last.x() << "," << last.y() << " " << last.width()
-                                          << "x" << last.height() << " on a display of " << display.width() << "x" << display.height();
-      dialog.DestroyWindow();
-    }
-  }
+  QCoreApplication::processEvents();
+  EXPECT_LT(window->frameGeometry().left(), room.left());
+  EXPECT_GT(window->frameGeometry().bottom(), room.bottom());
+  // Half above the top: it is brought down, and left partly off the screen across.
+  window->move(aside.x(), room.top() - height / 2);
+  EXPECT_TRUE(RunQtUntil([&] { return window->frameGeometry().top() == room.top(); }))
+      << "put above the screen after a chain of 60 timers, the frame stands at " << window->frameGeometry().y();
+  EXPECT_LT(window->frameGeometry().left(), room.left());
 }
 
 // A control that takes the keyboard does not keep Tab: from the button before it Tab reaches it,

@@ -33,3 +33,15 @@ inline bool RunQtPosted(int timeoutMs = kEventWaitMs) {
   const PostedMarker marker;
   return RunQtUntil([&] { return marker.Arrived(); }, timeoutMs);
 }
+
+// Runs Qt's loop through a chain of that many timers of 50 ms, each started when the one before it
+// ran: it lasts longer than any chain of as many or fewer looks of at least 50 ms that the program
+// started before it, however busy the machine.
+inline void RunTimerChain(int timers) {
+  int ran = 0;
+  std::function<void()> next = [&] {
+    if (++ran < timers) QTimer::singleShot(50, next);
+  };
+  QTimer::singleShot(50, next);
+  RunQtUntil([&] { return ran == timers; }, 1000 * kEventWaitMs);
+}

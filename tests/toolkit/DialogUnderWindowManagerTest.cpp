@@ -1,0 +1,611 @@
+// Dialogs on a display of their own that a window manager runs on (Xvfb and openbox, each case in
+// a child process): the manager frames a window only once it shows, has the last word on where it
+// stands, and on a busy machine may do either seconds late. What a case judges it reads from the
+// display itself, once the display is at rest: the manager has answered everything asked of it
+// and the program has taken in everything the manager told it. Each wait is for such an answer,
+// never for a time, so that a busy machine makes a case slower, never wrong.
+#include "toolkit/Dialog.h"
+
+#include "QtPump.h"
+#include "tests/common/ChildTest.h"
+#include "tests/common/Screenshot.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+xcb_connection_t* ProgramConnection() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+// The truth of the display, not the toolkit's idea of it: where a window stands on the screen, in
+// the display's pixels, by itself or with the frame a window manager put around it.
+QRect OnDisplay(QWidget* window, bool withFrame) {
+  xcb_connection_t* connection = ProgramConnection();
+  if (!connection) return {};
+  xcb_window_t outer = static_cast<xcb_window_t>(window->winId());
+  xcb_window_t root = XCB_NONE;
+  for (xcb_window_t inner = outer;;) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, inner), nullptr);
+    if (!tree) return {};
+    const xcb_window_t parent = tree->parent;
+    root = tree->root;
+    std::free(tree);
+    if (!withFrame || parent == root || parent == XCB_NONE) break;
+    outer = inner = parent;
+  }
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr);
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, outer, root, 0, 0), nullptr);
+  QRect place;
+  if (g && at) place = QRect(at->dst_x, at->dst_y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+  std::free(g);
+  std::free(at);
+  return place;
+}
+
+std::string RectText(const QRect& r) {
+  return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
+}
+
+// Counts the marks the test writes on a window of the program as the program's own event stream
+// brings them back: a mark seen means the program has taken in every event the display sent it
+// before.
+class MarkWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit MarkWatch(xcb_atom_t mark) : m_mark(mark) { qApp->installNativeEventFilter(this); }
+  ~MarkWatch() override { qApp->removeNativeEventFilter(this); }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (type == "xcb_generic_event_t" && (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+        reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == m_mark)
+      ++m_nSeen;
+    return false;
+  }
+  int Seen() const { return m_nSeen; }
+
+ private:
+  xcb_atom_t m_mark;
+  int m_nSeen = 0;
+};
+
+// The display as a second client sees it, beside the program: it waits for the window manager's
+// answer, and moves windows as the manager or the operator's pointer would.
+class DisplayProbe {
+ public:
+  DisplayProbe() : m_connection(xcb_connect(nullptr, nullptr)) {
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    m_requestExtents = Atom(m_connection, "_NET_REQUEST_FRAME_EXTENTS");
+    m_frameExtents = Atom(m_connection, "_NET_FRAME_EXTENTS");
+    m_moveResize = Atom(m_connection, "_NET_MOVERESIZE_WINDOW");
+    m_mark = Atom(ProgramConnection(), "ZELVIOR_TEST_MARK");
+    m_marks = std::make_unique<MarkWatch>(m_mark);
+  }
+  ~DisplayProbe() { xcb_disconnect(m_connection); }
+  DisplayProbe(const DisplayProbe&) = delete;
+  DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+  // Once the window manager has answered a request for the frame a window of the probe's would get:
+  // it has handled whatever was asked of it before. False when it has not within the tests' bound.
+  bool ManagerAnswers() {
+    // A window of the probe's own, new for each question so that a late answer to an earlier one
+    // is not taken for this one's, and never shown: the manager answers by writing on it the edges
+    // of the frame it would get.
+    const xcb_window_t asker = xcb_generate_id(m_connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, asker, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_EVENT_MASK, &events);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = asker;
+    message.type = m_requestExtents;
+    bool answered = false;
+    QElapsedTimer waited, sinceAsked;
+    waited.start();
+    // A manager that has only begun to run may miss a question: it is asked again every second.
+    for (bool ask = true; !answered && waited.elapsed() < kEventWaitMs; ask = sinceAsked.elapsed() >= 1000) {
+      if (ask) {
+        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+        sinceAsked.start();
+      }
+      while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+        const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        answered = answered || ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property->window == asker &&
+                                property->atom == m_frameExtents);
+        std::free(event);
+      }
+      if (!answered) QThread::msleep(2);
+    }
+    xcb_destroy_window(m_connection, asker);
+    xcb_flush(m_connection);
+    return answered;
+  }
+
+
+  // Once the display has handled every request the program made, the window manager has handled
+  // everything that asked of it, and the program has taken in every event the manager sent it.
+  // False when the manager has not answered within the tests' bound.
+  bool CaughtUp(QWidget* window) {
+    xcb_connection_t* program = ProgramConnection();
+    std::free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
+    if (!ManagerAnswers()) return false;
+    const int seen = m_marks->Seen();
+    const std::uint32_t value = static_cast<std::uint32_t>(seen);
+    xcb_change_property(program, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), m_mark, XCB_ATOM_CARDINAL, 32,
+                        1, &value);
+    xcb_flush(program);
+    return RunQtUntil([&] { return m_marks->Seen() > seen; }) && RunQtPosted();
+  }
+
+  // The window manager moves the window's frame to that place of the display, as it moves a window
+  // it places again on its own.
+  void ManagerMoves(QWidget* window, const QPoint& frameTopLeft) {
+    constexpr std::uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kFromPager = 2 << 12;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window->winId());
+    message.type = m_moveResize;
+    message.data.data32[0] = kNorthWest | kX | kY | kFromPager;
+    message.data.data32[1] = static_cast<std::uint32_t>(frameTopLeft.x());
+    message.data.data32[2] = static_cast<std::uint32_t>(frameTopLeft.y());
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+  }
+
+  // The pointer as the operator's hand moves it (the display's test extension): to a place, a
+  // button pressed or let go.
+  void PointerTo(const QPoint& at) { FakeInput(kMotion, 0, at); }
+  void Button(bool down) { FakeInput(down ? kPress : kRelease, 1, {}); }
+
+ private:
+  static constexpr std::uint8_t kPress = 4, kRelease = 5, kMotion = 6;
+
+  void FakeInput(std::uint8_t type, std::uint8_t detail, const QPoint& at) {
+    struct {
+      std::uint8_t major, minor;
+      std::uint16_t length;
+      std::uint8_t type, detail, pad0[2];
+      std::uint32_t time;
+      xcb_window_t root;
+      std::uint8_t pad1[8];
+      std::int16_t x, y;
+      std::uint8_t pad2[7], device;
+    } request{};
+    static_assert(sizeof request == 36);
+    request.type = type;
+    request.detail = detail;
+    request.root = m_root;
+    request.x = static_cast<std::int16_t>(at.x());
+    request.y = static_cast<std::int16_t>(at.y());
+    static xcb_extension_t extension = {"XTEST", 0};
+    constexpr std::uint8_t kFakeInput = 2;
+    const xcb_protocol_request_t kind = {2, &extension, kFakeInput, 1};
+    iovec parts[4] = {};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    xcb_send_request(m_connection, 0, parts + 2, &kind);
+    xcb_flush(m_connection);
+  }
+
+  xcb_connection_t* m_connection;
+  xcb_window_t m_root = XCB_NONE;
+  xcb_atom_t m_requestExtents = XCB_ATOM_NONE, m_frameExtents = XCB_ATOM_NONE, m_moveResize = XCB_ATOM_NONE;
+  xcb_atom_t m_mark = XCB_ATOM_NONE;
+  std::unique_ptr<MarkWatch> m_marks;
+};
+
+// Where a window's frame stood on the display, from the moment it was shown: each change, when it
+// came, and when the manager's frame came; told in a failure, so that it says whether the frame or
+// a move came late.
+class Timeline {
+ public:
+  explicit Timeline(QWidget* window) : m_window(window) { m_clock.start(); }
+
+  void Look() {
+    const QRect frame = OnDisplay(m_window, true);
+    if (m_framedMs < 0 && frame.height() > OnDisplay(m_window, false).height()) m_framedMs = m_clock.elapsed();
+    if (m_seen.empty() || m_seen.back().second != frame) m_seen.emplace_back(m_clock.elapsed(), frame);
+  }
+  QRect Last() const { return m_seen.empty() ? QRect() : m_seen.back().second; }
+  qint64 Now() const { return m_clock.elapsed(); }
+
+  std::string Told() const {
+    std::string text = m_framedMs < 0 ? "the manager never framed it" : "the manager framed it " + std::to_string(m_framedMs) + " ms after it showed";
+    for (const auto& [ms, frame] : m_seen) text += "; at " + std::to_string(ms) + " ms the frame stood " + RectText(frame);
+    return text;
+  }
+
+ private:
+  QWidget* m_window;
+  QElapsedTimer m_clock;
+  qint64 m_framedMs = -1;
+  std::vector<std::pair<qint64, QRect>> m_seen;
+};
+
+// Until the display is at rest: two rounds of answers (CaughtUp) in a row after which the frame
+// stands where it stood before them. One is not enough: what the program asked for as it took in
+// the manager's news of the first goes out only after it.
+bool AwaitRest(DisplayProbe& probe, QWidget* window, Timeline& seen) {
+  seen.Look();
+  for (int round = 0, still = 0; round < 200; ++round) {
+    const QRect before = seen.Last();
+    if (!probe.CaughtUp(window)) return false;
+    seen.Look();
+    still = seen.Last() == before ? still + 1 : 0;
+    if (still == 2) return true;
+  }
+  return false;
+}
+
+pid_t ManagerPid() {
+  const char* pid = std::getenv(kWindowManagerPidVariable);
+  return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
+}
+
+// Two threads that keep one processor busy, with the window manager on it beside them and below
+// them in priority, as on a machine busy with other work; let go with the object.
+class BusyProcessor {
+ public:
+  BusyProcessor() {
+    const pid_t manager = ManagerPid();
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    // One of the processors this process may use, a different one for each case run beside others.
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[static_cast<std::size_t>(getpid()) % cpus.size()], &one);
+    if (manager > 0) {
+      sched_setaffinity(manager, sizeof one, &one);
+      setpriority(PRIO_PROCESS, static_cast<id_t>(manager), 10);
+    }
+    for (int i = 0; i < 2; ++i)
+      m_spinners.emplace_back([this, one] {
+        sched_setaffinity(0, sizeof one, &one);
+        while (!m_bStop) {
+        }
+      });
+  }
+  ~BusyProcessor() {
+    m_bStop = true;
+    for (std::thread& spinner : m_spinners) spinner.join();
+  }
+  BusyProcessor(const BusyProcessor&) = delete;
+  BusyProcessor& operator=(const BusyProcessor&) = delete;
+
+ private:
+  std::atomic<bool> m_bStop{false};
+  std::vector<std::thread> m_spinners;
+};
+
+
+// What the window manager's process is doing, as the system tells it: its state and the processor
+// time it has had.
+std::string ManagerState() {
+  const pid_t pid = ManagerPid();
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::ifstream wchanFile("/proc/" + std::to_string(pid) + "/wchan");
+  std::string wchan;
+  std::getline(wchanFile, wchan);
+  const std::size_t end = line.rfind(')');
+  std::istringstream fields(end == std::string::npos ? std::string() : line.substr(end + 2));
+  std::string state;
+  long skip = 0, user = 0, system = 0;
+  fields >> state;
+  for (int i = 0; i < 10; ++i) fields >> skip;
+  fields >> user >> system;
+  return "the manager (process " + std::to_string(pid) + ") is " + (state.empty() ? "gone" : "in state " + state + " in " + wchan) +
+         ", having run " + std::to_string((user + system) * 1000 / sysconf(_SC_CLK_TCK)) + " ms";
+}
+
+// The window manager stopped, as a busy machine may hold it up, until Release or the object's end.
+class HeldManager {
+ public:
+  HeldManager() : m_manager(ManagerPid()), m_held(m_manager > 0) {
+    if (m_held) ::kill(m_manager, SIGSTOP);
+  }
+  ~HeldManager() { Release(); }
+  HeldManager(const HeldManager&) = delete;
+  HeldManager& operator=(const HeldManager&) = delete;
+  void Release() {
+    if (std::exchange(m_held, false)) ::kill(m_manager, SIGCONT);
+  }
+
+ private:
+  pid_t m_manager;
+  bool m_held;
+};
+
+// In the parent: runs this case again in a child process on a 1366x768 display at 150 % that a
+// window manager runs on, and answers false; in that child, true.
+bool InChildUnderWindowManager(const char* marker) {
+  if (std::getenv(marker)) {
+    EXPECT_GT(ManagerPid(), 0) << "no window manager's process to hold up";
+    return true;
+  }
+  EXPECT_EQ(RunThisTestUnderWindowManager(1366, 768, "1.5", marker), 0);
+  return false;
+}
+
+// Makes the dialog a small one of that title with an OK button.
+bool MakeSmallDialog(CDialog& dialog, const QString& title) {
+  dialog.SetTemplate(*ParseDialogTemplate(QString("dialog %1 \"%2\" 160 60\nstyle caption sysmenu\ndefbutton 1 5 10 40 14 \"OK\"\n")
+                                              .arg(dialog.GetTemplateId())
+                                              .arg(title)));
+  return dialog.Create() != FALSE;
+}
+
+// A main window at the top left of the screen, half its size, framed.
+class ManagedMain {
+ public:
+  explicit ManagedMain(DisplayProbe& probe) {
+    // A manager that has only begun to run may not take a window that shows yet: it answers first.
+    const bool running = probe.ManagerAnswers();
+    const QRect room = QApplication::primaryScreen()->availableGeometry();
+    m_main.Create(nullptr, 0, QRect(room.left(), room.top(), room.width() / 2, room.height() / 2), true);
+    Timeline seen(m_main.GetWidget());
+    m_bFramed = running && AwaitRest(probe, m_main.GetWidget(), seen) &&
+                seen.Last().height() > OnDisplay(m_main.GetWidget(), false).height();
+    m_told = running ? seen.Told() : "the manager answered nothing; " + ManagerState();
+  }
+  CWnd& Window() { return m_main; }
+  bool Framed() const { return m_bFramed; }
+  const std::string& Told() const { return m_told; }
+
+ private:
+  CWnd m_main;
+  bool m_bFramed = false;
+  std::string m_told;
+};
+
+}  // namespace
+
+// Under a window manager, which frames a window only once it shows and may then put it back where
+// it first asked to stand: a tool dialog taller than the screen, centred over a window at the top
+// of the screen each time it shows, asks at once for a place that leaves room for its title bar,
+// stands with its frame inside the screen, and scrolls only the way it is short of room.
+TEST(DialogUnderWindowManager, ATallDialogKeepsItsTitleBarOnScreenAndScrollsOnlyUpAndDown) {
+  if (!InChildUnderWindowManager("ZELVIOR_MANAGED_DIALOG_CHILD")) return;
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect room = screen->availableGeometry();
+  DisplayProbe probe;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  const int titleBar = main.Window().GetWidget()->windowHandle()->frameMargins().top();
+
+  CDialog tall(705, &main.Window());
+  tall.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 705 "Taller than its parent" 200 %1
+style caption sysmenu
+defbutton    1   5  10   40  14  "OK"
+)").arg(room.height())));
+  ASSERT_TRUE(tall.Create());
+  QWidget* window = tall.GetWidget();
+  tall.ShowWindow(SW_SHOW);
+  tall.CenterWindow(&main.Window());
+  EXPECT_GE(window->geometry().top(), room.top() + titleBar) << "the dialog asked for a place with its title bar above the screen";
+
+  const qreal ratio = screen->devicePixelRatio();
+  const QRect display(QPoint(0, 0), screen->size() * ratio);
+  Timeline seen(window);
+  ASSERT_TRUE(AwaitRest(probe, window, seen)) << "the display never came to rest: " << seen.Told();
+  EXPECT_TRUE(seen.Last().height() > window->height() * ratio && display.contains(seen.Last())) << seen.Told();
+
+  // Only too tall, it scrolls only up and down, whatever the manager makes of its width (the one it
+  // first showed with) and the display's whole pixels at a fractional scale (a pixel less).
+  ASSERT_TRUE(tall.IsScrollable()) << "the dialog, " << window->height() << " high, does not scroll";
+  auto* scroller = window->findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_LT(std::abs(OnDisplay(window, false).width() - window->width() * ratio), ratio)
+      << "the window, " << window->width() << " wide, is " << OnDisplay(window, false).width() << " pixels wide on the display";
+  EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible())
+      << "the dialog, " << window->width() << " wide, scrolls sideways in a viewport " << scroller->viewport()->width() << " wide";
+}
+
+namespace {
+
+struct TallDialog {
+  const char* name;
+  UINT id;
+};
+
+void PrintTo(const TallDialog& d, std::ostream* os) { *os << d.name; }
+
+const TallDialog kTallDialogs[] = {
+    {"Data Parsing", 168}, {"RINEX", 101}, {"Radio", 235}, {"Batteries", 236}, {"Data Logging", 146},
+};
+
+class TallDialogUnderWindowManager : public ::testing::TestWithParam<TallDialog> {};
+
+}  // namespace
+
+// Each tall dialog of the program, opened again and again over a main window at the top of a
+// 1366x768 screen at 150 %, one processor held busy with the window manager on it: it comes to rest
+// with its frame on the screen, whether the manager framed it as it came or was held up (stopped)
+// while it showed, and is brought back when the manager, long after it was placed, puts it half
+// above the screen. Held up, the manager is let go only after a chain of timers of the program's
+// loop has outlasted any fixed number of looks; the move comes after another such chain.
+TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManagerIs) {
+  if (!InChildUnderWindowManager("ZELVIOR_TALL_DIALOG_CHILD")) return;
+  const BusyProcessor busy;
+  DisplayProbe probe;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect display(QPoint(0, 0), screen->size() * screen->devicePixelRatio());
+
+  for (int opening = 0; opening < 6; ++opening) {
+    const bool heldUp = opening % 2 == 1;
+    const std::string where = std::string(GetParam().name) + ", opening " + std::to_string(opening + 1) +
+                              (heldUp ? " (the manager held up while it showed)" : "");
+    CDialog dialog(GetParam().id, &main.Window());
+    ASSERT_TRUE(dialog.Create()) << where;
+    QWidget* window = dialog.GetWidget();
+    std::optional<HeldManager> held;
+    if (heldUp) held.emplace();
+    dialog.ShowWindow(SW_SHOW);
+    dialog.CenterWindow(&main.Window());
+    Timeline seen(window);
+    if (held) {
+      RunTimerChain(40);
+      held->Release();
+    }
+    ASSERT_TRUE(AwaitRest(probe, window, seen)) << where << ": the display never came to rest: " << seen.Told();
+    EXPECT_TRUE(display.contains(seen.Last())) << where << ": the frame rests off the screen: " << seen.Told();
+    if (opening == 1 && GetParam().id == 168) WriteScreenshot(screen->grabWindow(0).toImage(), "managed_tall_dialog_held_up.png");
+
+    // Long after it was placed, the manager puts it where its title bar is above the screen.
+    RunTimerChain(40);
+    const qint64 movedAt = seen.Now();
+    probe.ManagerMoves(window, QPoint(seen.Last().x(), -seen.Last().height() / 4));
+    ASSERT_TRUE(AwaitRest(probe, window, seen)) << where << ": the display never came to rest: " << seen.Told();
+    EXPECT_TRUE(display.contains(seen.Last()))
+        << where << ": put above the screen by the manager at " << movedAt << " ms, the frame rests off the screen: " << seen.Told();
+    dialog.DestroyWindow();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, TallDialogUnderWindowManager, ::testing::ValuesIn(kTallDialogs),
+                         [](const ::testing::TestParamInfo<TallDialog>& info) { return std::to_string(info.index); });
+
+// The converse: a placed dialog the operator drags with the pointer partly off the screen, its title
+// bar still on it, stays where they put it.
+TEST(DialogUnderWindowManager, ADialogTheOperatorDragsPartlyOffTheScreenStaysThere) {
+  if (!InChildUnderWindowManager("ZELVIOR_DRAGGED_DIALOG_CHILD")) return;
+  DisplayProbe probe;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  CDialog dialog(706, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Dragged by the operator"));
+  QWidget* window = dialog.GetWidget();
+  dialog.ShowWindow(SW_SHOW);
+  dialog.CenterWindow(&main.Window());
+  Timeline seen(window);
+  ASSERT_TRUE(AwaitRest(probe, window, seen)) << seen.Told();
+  // Placed (a chain of timers outlasts the looks of its placing).
+  RunTimerChain(40);
+  const QRect placed = seen.Last();
+  const QRect client = OnDisplay(window, false);
+  ASSERT_GT(client.top(), placed.top()) << "not framed: " << seen.Told();
+
+  // Pressed on the title bar, moved left by steps until the frame stands partly off the screen, and
+  // let go only once the program has heard of the move.
+  const QPoint grip(placed.center().x(), (placed.top() + client.top()) / 2);
+  const int across = placed.left() + placed.width() / 3;
+  probe.PointerTo(grip);
+  probe.Button(true);
+  for (int step = 1; step <= 10; ++step) {
+    probe.PointerTo(grip - QPoint(step * across / 10, 0));
+    ASSERT_TRUE(probe.CaughtUp(window));
+    seen.Look();
+  }
+  const bool off = RunQtUntil([&] {
+    seen.Look();
+    return seen.Last().left() < 0;
+  });
+  EXPECT_TRUE(off && probe.CaughtUp(window)) << "the drag never took the frame off the screen: " << seen.Told();
+  probe.Button(false);
+  ASSERT_TRUE(AwaitRest(probe, window, seen)) << seen.Told();
+  EXPECT_LT(seen.Last().left(), 0) << "the frame was taken back onto the screen: " << seen.Told();
+}
+
+namespace {
+
+struct LateFrame {
+  const char* name;
+  int timers;   // the chain of the program's timers the manager is held up for
+  bool bottom;  // the dialog asked to stand in the screen's bottom right corner, else at its top
+};
+
+void PrintTo(const LateFrame& c, std::ostream* os) { *os << c.name; }
+
+// Held up longer than the looks of a placing last counted from the show (40 timers), the frame
+// that then comes round a dialog in the bottom right corner stands out of the screen; held up
+// longer than a placing waits for the frame at all (220 timers), the frame's title bar comes above
+// the screen round a dialog at its top.
+const LateFrame kLateFrames[] = {
+    {"framed after 40 timers in the bottom right corner", 40, true},
+    {"framed after 220 timers at the top", 220, false},
+};
+
+class LateFrameUnderWindowManager : public ::testing::TestWithParam<LateFrame> {};
+
+}  // namespace
+
+// A window manager held up (stopped) while a dialog shows, and let go only after a chain of timers
+// of the program's loop: the dialog is fitted to the frame the manager then puts round it, which
+// would stand out of the screen where the dialog asked to stand.
+TEST_P(LateFrameUnderWindowManager, TheDialogIsFittedToItsFrameAsItComes) {
+  if (!InChildUnderWindowManager("ZELVIOR_LATE_FRAME_CHILD")) return;
+  DisplayProbe probe;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect room = screen->availableGeometry();
+  const QRect display(QPoint(0, 0), screen->size() * screen->devicePixelRatio());
+  CDialog dialog(707, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Framed late"));
+  QWidget* window = dialog.GetWidget();
+  HeldManager held;
+  dialog.ShowWindow(SW_SHOW);
+  if (GetParam().bottom) window->move(room.right() + 1 - window->width(), room.bottom() + 1 - window->height());
+  else window->move(room.center().x() - window->width() / 2, room.top());
+  Timeline seen(window);
+  RunTimerChain(GetParam().timers);
+  held.Release();
+  ASSERT_TRUE(AwaitRest(probe, window, seen)) << "the display never came to rest: " << seen.Told();
+  EXPECT_GT(seen.Last().height(), OnDisplay(window, false).height()) << "never framed: " << seen.Told();
+  EXPECT_TRUE(display.contains(seen.Last())) << "the frame rests off the screen: " << seen.Told();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, LateFrameUnderWindowManager, ::testing::ValuesIn(kLateFrames),
+                         [](const ::testing::TestParamInfo<LateFrame>& info) { return std::to_string(info.index); });
