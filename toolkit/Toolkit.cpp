@@ -9,11 +9,15 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace toolkit {
@@ -45,6 +49,43 @@ class QueuePump {
   QTimer m_timer;
   std::atomic<bool> m_pending{false};
 };
+
+// The box wraps its text at half the screen's width (500 px at most): on a small screen with a
+// large font, a text of many long lines then stands taller than the screen, its buttons below it.
+// Such a box is made as wide as it needs to stand on the screen, up to the screen's width; a text
+// that is too long even then scrolls in a box as high as the screen, its buttons beneath it.
+void FitTextToScreen(QMessageBox& box, QWidget* parent) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  auto* label = box.findChild<QLabel*>("qt_msgbox_label");
+  QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (!grid || !label || !screen || grid->indexOf(label) < 0) return;
+  box.ensurePolished();
+  const QRect room = screen->availableGeometry();
+  // What the window manager's frame and title bar take.
+  const int frame = 2 * QFontMetrics(box.font()).height();
+  const int wrapped = std::min(room.width() / 2, 500), widest = room.width() - frame, highest = room.height() - frame;
+  label->setWordWrap(true);
+  int width = wrapped;
+  while (width < widest && grid->totalHeightForWidth(width) > highest) width = std::min(widest, width + width / 4);
+  if (width == wrapped) return;
+  const bool scrolls = grid->totalHeightForWidth(width) > highest;
+  const QMargins margins = grid->contentsMargins();
+  grid->addItem(new QSpacerItem(width - margins.left() - margins.right(), 0), grid->rowCount(), 0, 1, grid->columnCount());
+  if (!scrolls) return;
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+  auto* scroller = new QScrollArea(&box);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setWidgetResizable(true);
+  grid->removeWidget(label);
+  scroller->setWidget(label);
+  grid->addWidget(scroller, row, column, rows, columns);
+  grid->invalidate();
+  // The box takes its least height: the rest of it, and the text's part of the screen.
+  const int rest = grid->totalMinimumSize().height() - scroller->minimumSizeHint().height();
+  scroller->setMinimumHeight(std::max(scroller->minimumSizeHint().height(), highest - rest));
+}
 
 int ShowBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   CWnd* wnd = CWnd::FromHandle(owner);
@@ -82,6 +123,7 @@ int ShowBox(HWND owner, const std::string& text, const std::string& caption, UIN
   // icon and buttons are set.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
     grid->addItem(new QSpacerItem(TitleRoom(box.windowTitle()), 0), grid->rowCount(), 0, 1, grid->columnCount());
+  FitTextToScreen(box, parent);
   box.exec();
   // A box that went with its owner was answered by nobody.
   if (!held) return (type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;

@@ -2,6 +2,8 @@
 
 #include "QtPump.h"
 #include "platform/MessageBox.h"
+#include "tests/common/ChildTest.h"
+#include "tests/common/TempDir.h"
 #include "toolkit/WindowFrame.h"
 
 #include <QAbstractButton>
@@ -294,6 +296,52 @@ TEST(Dialog, AMessageBoxIsWideEnoughForItsTitle) {
   EXPECT_EQ(::MessageBox(NULL_HWND, "Done.", "Information", MB_OK | MB_ICONINFORMATION), IDOK);
   EXPECT_GE(width, toolkit::TitleRoom("Information"));
   EXPECT_GT(toolkit::TitleRoom("Information"), QFontMetrics(QApplication::font()).horizontalAdvance("Information"));
+}
+
+// On a 1366x768 screen at 150 % with a 17 pt font, a box of many long lines is widened until it
+// stands on the screen with its buttons, rather than wrapped at half the screen's width and left
+// taller than it; a box of a few lines keeps that usual width.
+TEST(Dialog, AMessageBoxOfManyLongLinesStandsOnASmallScreenWithItsButtons) {
+  static const char* const kChild = "ZELVIOR_LONG_BOX_CHILD";
+  if (!std::getenv(kChild)) {
+    const TempDir dir;
+    const auto config =
+        dir.WriteFile("screen.json", R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1366, "height": 768}]})");
+    const ScopedEnv platform("QT_QPA_PLATFORM", "offscreen:configfile=" + config.string());
+    const ScopedEnv factor("QT_SCALE_FACTOR", "1.5");
+    EXPECT_EQ(RunThisTestInChild(CurrentTestName(), kChild), 0);
+    return;
+  }
+  QFont font = QApplication::font();
+  font.setPointSize(17);
+  QApplication::setFont(font);
+  const QRect room = QApplication::primaryScreen()->availableGeometry();
+  const std::string line = "A line of a long message box, written with its own line breaks, as a warning may be.";
+  struct Shown {
+    QRect box, yes, no;
+  };
+  const auto show = [&](int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += line + "\r\n";
+    Shown shown;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(RunQtUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }));
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(RunQtUntil([&] { return box->isVisible(); }));
+      const auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+      shown = {box->frameGeometry(), global(box->button(QMessageBox::Yes)), global(box->button(QMessageBox::No))};
+      box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(::MessageBox(NULL_HWND, text, "Zelvior", MB_YESNO | MB_ICONQUESTION), IDNO);
+    return shown;
+  };
+  const Shown many = show(9);
+  EXPECT_TRUE(room.contains(many.box)) << "the box stands out of the screen: " << many.box.width() << "x" << many.box.height() << " at " << many.box.y() << " in " << room.width() << "x" << room.height();
+  EXPECT_TRUE(room.contains(many.yes) && room.contains(many.no)) << "a button lies off the screen";
+  const Shown few = show(2);
+  EXPECT_TRUE(room.contains(few.box));
+  EXPECT_LE(few.box.width(), room.width() / 2 + 2) << "a box that stands on the screen was widened";
+  EXPECT_LT(few.box.width(), many.box.width());
 }
 
 // A child dialog is a page of a view or the content of a pane: Enter and Escape never close it.
