@@ -121,8 +121,11 @@ class DialogPushButton : public QPushButton {
     setDefault(false);
     QWidget* dialog = DialogOf(this);
     if (!dialog) return;
-    for (DialogPushButton* button : dialog->findChildren<DialogPushButton*>())
-      if (button->m_dialogDefault && DialogOf(button) == dialog) button->setDefault(true);
+    // The class has no meta-object of its own: a search by its type would answer every push
+    // button, a message box's too.
+    for (QPushButton* child : dialog->findChildren<QPushButton*>())
+      if (auto* button = dynamic_cast<DialogPushButton*>(child); button && button->m_dialogDefault && DialogOf(button) == dialog)
+        button->setDefault(true);
   }
 
  private:
