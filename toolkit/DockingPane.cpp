@@ -115,6 +115,12 @@ class HostSizer : public QObject {
 // least room, the docking layout squeezes a pane to nothing and never gives it back.
 // The filter asks the scroll area nothing of its own: it also hears the events of the scroll
 // area's teardown (a child removed), when the scroll area is no longer one.
+// Hidden (its page behind another, Close All, the window hidden), the docking layout takes the
+// panes' shown sizes as the sizes to keep at its next pass. For a column of fixed-size panes whose
+// last pane had the room below it, those sizes leave room over, and that pass shares it out
+// above and between the panes: shown again at another size (a tab bar of another height) or
+// resized later, the column stood spread apart. The host spends that pass as soon as it is
+// hidden, and a second one lays the panes out as they were.
 class HostFitter : public QObject {
  public:
   HostFitter(CDockingPaneManager* manager, QScrollArea* scroller, QMainWindow* host)
@@ -125,14 +131,21 @@ class HostFitter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_host && event->type() == QEvent::Hide) {
+      // Once the panes are hidden too (a host hidden itself hears of it before its panes).
+      QMetaObject::invokeMethod(this, [this] {
+        if (QLayout* layout = m_host->layout())
+          for (int pass = 0; pass < 2; ++pass) layout->setGeometry(m_host->rect());
+      }, Qt::QueuedConnection);
+      return false;
+    }
     const bool portResized = watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Show);
     const bool panesChanged = watched == m_host && event->type() == QEvent::LayoutRequest;
     if ((portResized || panesChanged) && m_scroller->isVisible()) {
       const QSize size = m_viewport->size().expandedTo(m_host->minimumSizeHint());
       // A new size lays the panes out anew. While the size stays, the docking layout does not
       // share the room out again by itself, and may leave a pane whose least room grew beyond
-      // the host: only then is it made to. A pass over a sound layout would spread a column of
-      // fixed-size panes apart.
+      // the host: only then is it made to.
       if (size != m_host->size()) m_host->resize(size);
       else if (m_host->layout() && PaneOutside()) m_host->layout()->setGeometry(m_host->rect());
       // A pane shown after its neighbours took the room may be left with none at all.

@@ -1,8 +1,9 @@
 // Every view of the catalogue in the main frame as the program builds it, fed by the simulated
 // receiver, on a 1366x768 screen at the desktop's scales: a view shown again, after another view
-// was in front (picked by its tab or in the navigator), and after Close All and reopening, shows
-// its panes as its first layout does: none over another or out of the page, each at least its
-// least size. Each screen scale and frame mode runs in a child process of its own.
+// was in front (picked by its tab or in the navigator), after Close All (the dashboard, which stays
+// open) or Close All and reopening, shows its panes as its first layout does: each where it lay
+// then, none over another or out of the page, each at least its least size. Each screen scale and
+// frame mode runs in a child process of its own.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -13,8 +14,11 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainView.h"
@@ -51,6 +55,12 @@ void SettlePage() {
 }
 
 QRect PlaceInPage(const QWidget* widget, const QWidget* page) { return {widget->mapTo(page, QPoint(0, 0)), widget->size()}; }
+
+// The page's size and where each of its shown panes lies in it, by the pane's title.
+struct PageLayout {
+  QSize page;
+  std::map<std::string, QRect> panes;
+};
 
 class ViewsShownAgainTest : public ReceiverLinkFixture, public ::testing::WithParamInterface<ShownAgainCase> {
  protected:
@@ -122,6 +132,38 @@ class ViewsShownAgainTest : public ReceiverLinkFixture, public ::testing::WithPa
       EXPECT_TRUE(docks[i]->parentWidget()->rect().contains(docks[i]->geometry())) << where << name << " lies out of the page";
     }
   }
+
+  static PageLayout LayoutOf(CMessageViewBase& view) {
+    QWidget* page = view.GetWidget();
+    PageLayout layout{page->size(), {}};
+    for (QDockWidget* dock : page->findChildren<QDockWidget*>())
+      if (dock->isVisible() && !dock->isFloating()) layout.panes[dock->windowTitle().toStdString()] = PlaceInPage(dock, page);
+    return layout;
+  }
+
+  // The panes lie apart and whole, each where the first layout laid it. Where the page changed
+  // its size by a few pixels (a tab bar of another height), a pane may move or grow by as much as
+  // the page did and no more: no room opens above a column's first pane nor between its panes.
+  void ExpectLaidOutAsFirst(CMessageViewBase& view, const std::string& when, const PageLayout& first) {
+    ExpectPanesApartAndWhole(view, when);
+    const std::string where = view.GetTitle().toStdString() + ", " + when + " (" + GetParam().name + "): ";
+    const PageLayout now = LayoutOf(view);
+    const int slackX = std::abs(now.page.width() - first.page.width()) + 2;
+    const int slackY = std::abs(now.page.height() - first.page.height()) + 2;
+    for (const auto& [title, rect] : first.panes) {
+      const auto it = now.panes.find(title);
+      if (it == now.panes.end()) {
+        ADD_FAILURE() << where << "\"" << title << "\" no longer shows";
+        continue;
+      }
+      const QRect& again = it->second;
+      EXPECT_TRUE(std::abs(again.left() - rect.left()) <= slackX && std::abs(again.width() - rect.width()) <= slackX &&
+                  std::abs(again.top() - rect.top()) <= slackY && std::abs(again.height() - rect.height()) <= slackY)
+          << where << "\"" << title << "\" lies at " << RectText(again) << ", first at " << RectText(rect) << " (page "
+          << now.page.width() << "x" << now.page.height() << ", first " << first.page.width() << "x" << first.page.height() << ")";
+    }
+    EXPECT_EQ(now.panes.size(), first.panes.size()) << where << "another set of panes shows";
+  }
 };
 
 }  // namespace
@@ -139,16 +181,38 @@ TEST_P(ViewsShownAgainTest, EveryViewLaidOutAsAtItsFirstShowing) {
   std::vector<CMessageViewBase*> views;
   for (const auto& owned : frame->GetViews()) views.push_back(owned.get());
   std::stable_partition(views.begin(), views.end(), [&](const CMessageViewBase* view) { return NavigatorItem(*view) == 0; });
+  CMessageTab& tabs = frame->GetMainView().GetMessageTab();
+  std::map<CMessageViewBase*, PageLayout> firsts;
+  bool closedAll = false;
   for (CMessageViewBase* shown : views) {
     CMessageViewBase& view = *shown;
     CMessageViewBase& other = Next(view);
     const std::string title = view.GetTitle().toStdString();
     const bool navigable = NavigatorItem(view) != 0;
     if (navigable) frame->SendCommand(ID_WINDOWS_CLOSE_ALL);
+    if (navigable && !std::exchange(closedAll, true)) {
+      // The views open from the start that Close All left open (the dashboard): each alone in
+      // front, then shown again by its tab beside another view.
+      SettlePage();
+      for (auto& [staying, first] : firsts) {
+        if (tabs.FindItem(staying) < 0) continue;
+        PickTab(*staying);
+        ASSERT_TRUE(AwaitShown(*staying)) << staying->GetTitle().toStdString() << " never showed after Close All";
+        SaveScreenshot(frame->GetWidget()->grab(), ("shown_again_" + std::to_string(staying->GetViewId()) + "_after_close_all.png").c_str());
+        ExpectLaidOutAsFirst(*staying, "after Close All", first);
+        PickInNavigator(view);
+        ASSERT_TRUE(AwaitShown(view)) << title << " never showed";
+        PickTab(*staying);
+        ASSERT_TRUE(AwaitShown(*staying)) << staying->GetTitle().toStdString() << " never showed again after Close All";
+        ExpectLaidOutAsFirst(*staying, "shown again by its tab after Close All", first);
+      }
+      frame->SendCommand(ID_WINDOWS_CLOSE_ALL);
+    }
     PickInNavigator(view);
     ASSERT_TRUE(AwaitShown(view, true)) << title << " never showed";
     SaveScreenshot(frame->GetWidget()->grab(), ("shown_again_" + std::to_string(view.GetViewId()) + "_first.png").c_str());
     ExpectPanesApartAndWhole(view, "the first time");
+    const PageLayout& first = firsts[&view] = LayoutOf(view);
 
     // Another view opened beside it, then the view's tab; the other view's tab, then the view's
     // item in the navigator.
@@ -161,16 +225,21 @@ TEST_P(ViewsShownAgainTest, EveryViewLaidOutAsAtItsFirstShowing) {
       ASSERT_TRUE(AwaitShown(other)) << other.GetTitle().toStdString() << " never showed";
       way.viewByTab ? PickTab(view) : PickInNavigator(view);
       ASSERT_TRUE(AwaitShown(view)) << title << " never " << way.when;
-      ExpectPanesApartAndWhole(view, way.when);
+      ExpectLaidOutAsFirst(view, way.when, first);
     }
 
-    // Close All (the dashboard stays open), then the view again from the navigator.
+    // Close All, then the view again from the navigator, and by its tab beside another view.
     if (!navigable) continue;
     frame->SendCommand(ID_WINDOWS_CLOSE_ALL);
     SettlePage();
     PickInNavigator(view);
     ASSERT_TRUE(AwaitShown(view)) << title << " never showed after Close All";
-    ExpectPanesApartAndWhole(view, "reopened after Close All");
+    ExpectLaidOutAsFirst(view, "reopened after Close All", first);
+    PickInNavigator(other);
+    ASSERT_TRUE(AwaitShown(other)) << other.GetTitle().toStdString() << " never showed";
+    PickTab(view);
+    ASSERT_TRUE(AwaitShown(view)) << title << " never shown again by its tab after Close All";
+    ExpectLaidOutAsFirst(view, "shown again by its tab after Close All", first);
   }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,15 @@ struct Notification {
   WPARAM code;
   UINT pane;
 };
+
+// Runs the posted events a shown host lays its docks out in: docks whose sizes are bounded or
+// shared settle in a few passes.
+void RunLayoutPasses() {
+  for (int pass = 0; pass < 5; ++pass) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+}
 
 // A view with its own pane layout, as every data view has.
 class PaneView : public CWnd {
@@ -406,10 +417,7 @@ button    1001  100  40  45  14  "Retrieve"
   // Shown, the host lays its docks out in a few passes of posted events.
   const auto layout = [&] {
     EXPECT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
-    for (int pass = 0; pass < 5; ++pass) {
-      QCoreApplication::sendPostedEvents();
-      QCoreApplication::processEvents();
-    }
+    RunLayoutPasses();
     std::vector<QRect> places;
     for (CDockingPane* pane : {a, b, narrow}) places.push_back(pane->Dock()->geometry());
     return places;
@@ -427,3 +435,79 @@ button    1001  100  40  45  14  "Retrieve"
     EXPECT_GE(narrow->Dock()->width(), form.GetLeastRoom().width());
   }
 }
+
+// A column of two fixed-size panes at the left of a pane that takes the rest of the page, as the
+// dashboard stacks its PVT and velocity panes: the column has room left below its last pane. However
+// the page is hidden, shown again and resized, the column's panes lie where they first lay, the
+// room below them and none above or between.
+namespace {
+
+struct FixedColumnCase {
+  const char* name;
+  bool hideWindow;    // the whole window hidden and shown again, not only the page
+  bool resizeHidden;  // the page resized while hidden (its tab bar changed), else once shown again
+  int heightChange;
+};
+
+void PrintTo(const FixedColumnCase& c, std::ostream* os) { *os << c.name; }
+
+class FixedColumn : public ::testing::TestWithParam<FixedColumnCase> {};
+
+}  // namespace
+
+TEST_P(FixedColumn, StaysWhereItFirstLayWhenItsPageIsShownAgain) {
+  CWnd window, page;
+  window.Create(nullptr, 0, QRect(0, 0, 900, 520), false);
+  page.Create(&window, 0, QRect(0, 0, 900, 480), true);
+  CDockingPaneManager panes;
+  panes.InstallDockingPanes(&page);
+  std::vector<std::unique_ptr<CWnd>> contents;
+  page.OnMessage(WM_DOCKPANE_NOTIFY, [&](WPARAM code, LPARAM l) -> LRESULT {
+    auto* pane = reinterpret_cast<CDockingPane*>(l);
+    if (code == DOCKPANE_NOTIFY_SHOWWINDOW && !pane->GetChild()) {
+      contents.push_back(std::make_unique<CWnd>());
+      contents.back()->Create(&page, 0, QRect(), true);
+      pane->Attach(contents.back().get());
+    }
+    return TRUE;
+  });
+  CDockingPane* rest = panes.CreatePane(22213, QRect(0, 0, 600, 600), DOCK_TOP);
+  CDockingPane* upper = panes.CreatePane(22214, QRect(0, 0, 450, 600), DOCK_LEFT, rest);
+  CDockingPane* lower = panes.CreatePane(22215, QRect(0, 0, 230, 300), DOCK_BOTTOM, upper);
+  for (CDockingPane* fixed : {upper, lower}) {
+    fixed->SetMinTrackSize(QSize(280, 180));
+    fixed->SetMaxTrackSize(QSize(280, 180));
+  }
+  panes.SetTheme(true);
+  window.ShowWindow(SW_SHOW);
+  const auto laidOut = [&] {
+    EXPECT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible() && panes.Host()->height() == page.GetWidget()->height(); }))
+        << "the panes never filled the page";
+    RunLayoutPasses();
+    return std::vector<QRect>{upper->Dock()->geometry(), lower->Dock()->geometry()};
+  };
+  const std::vector<QRect> first = laidOut();
+  ASSERT_EQ(first[0].top(), 0);
+  ASSERT_GT(page.GetWidget()->height(), first[1].bottom() + 20) << "the column must have room left below it";
+
+  const FixedColumnCase& way = GetParam();
+  CWnd& hidden = way.hideWindow ? window : page;
+  const QSize resized = page.GetWidget()->size() + QSize(0, way.heightChange);
+  hidden.ShowWindow(SW_HIDE);
+  RunLayoutPasses();
+  if (way.resizeHidden) page.GetWidget()->resize(resized);
+  hidden.ShowWindow(SW_SHOW);
+  laidOut();
+  if (!way.resizeHidden) page.GetWidget()->resize(resized);
+  const std::vector<QRect> again = laidOut();
+  for (std::size_t i = 0; i < first.size(); ++i)
+    EXPECT_EQ(again[i], first[i]) << "pane " << i << " lies at " << again[i].x() << "," << again[i].y() << ", first at " << first[i].x()
+                                  << "," << first[i].y();
+}
+
+INSTANTIATE_TEST_SUITE_P(DockingPanes, FixedColumn,
+                         ::testing::Values(FixedColumnCase{"page hidden, made taller and shown", false, true, 7},
+                                           FixedColumnCase{"page hidden, made shorter and shown", false, true, -20},
+                                           FixedColumnCase{"page hidden and shown, then made taller", false, false, 7},
+                                           FixedColumnCase{"window hidden and shown, then made shorter", true, false, -20}),
+                         [](const ::testing::TestParamInfo<FixedColumnCase>& info) { return std::to_string(info.index); });
