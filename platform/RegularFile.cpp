@@ -150,7 +150,12 @@ int AccessError(const std::string& path, int mode) {
 std::string NotRegularFileText(const std::string& path) { return path + " is not a regular file"; }
 
 std::string CannotOpenReason(const OpenedFile& opened) {
-  if (opened.link) return std::string("it is ") + kLinkNotWrittenThrough;
+  if (opened.link) {
+    // Appended to a named string: g++ 12 warns of a bound it misreads in the sum of a temporary.
+    std::string reason = "it is ";
+    reason += kLinkNotWrittenThrough;
+    return reason;
+  }
   return opened.notRegular ? "it is not a regular file" : SystemErrorText(opened.error ? opened.error : EIO);
 }
 

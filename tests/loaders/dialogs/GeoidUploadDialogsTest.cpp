@@ -284,7 +284,9 @@ TEST_F(GeoidDialogTest, NoUploadStartsWhileALogPlaysBack) {
 TEST_F(GeoidDialogTest, BadHeightMapFilesAreRefusedWithTheirReasons) {
   CConfigureLoadGeoid99 dialog(nullptr);
   dialog.ShowWindow(SW_SHOW);
-  const std::string folder = std::string(120, 'f') + "/";
+  // A folder of 120 letters (built in place: g++ 12 misreads the sum of a temporary).
+  std::string folder(121, 'f');
+  folder.back() = '/';
   std::filesystem::create_directory(m_temp.File(folder));
   const auto start = [&] { return dialog.GetDlgItem(CConfigureLoadGeoid99::IDC_BTN_START_LOADING)->IsWindowEnabled(); };
   const std::string good = WriteFile("good.bin", HeightMapFile({}, Heights(100)));
