@@ -163,6 +163,10 @@ class DialogKeyboardTest : public MainFrameFixture {
             once(w);
             w->hide();
           }
+          // A Connect pressed goes on probing the receiver after its dialog went: a busy machine
+          // may leave the PING unanswered long enough for the dialog's question, answered here.
+          if (const CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog())
+            RunEventsUntil([port] { return port->GetPortKind() != PORT_KIND_PROBING; });
         },
         once);
     // The main window is the active one again, as the desktop makes it when a dialog goes (the
