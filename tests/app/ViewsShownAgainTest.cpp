@@ -115,8 +115,11 @@ class ViewsShownAgainTest : public ReceiverLinkFixture, public ::testing::WithPa
   void ExpectPanesApartAndWhole(CMessageViewBase& view, const std::string& when) {
     const std::string where = view.GetTitle().toStdString() + ", " + when + " (" + GetParam().name + "): ";
     QWidget* page = view.GetWidget();
+    const QList<QDockWidget*> panes = page->findChildren<QDockWidget*>();
+    // A view of a single window has no panes to lay out (a view made by the README's recipe is one).
+    if (panes.isEmpty()) return;
     std::vector<QDockWidget*> docks;
-    for (QDockWidget* dock : page->findChildren<QDockWidget*>())
+    for (QDockWidget* dock : panes)
       if (dock->isVisible() && !dock->isFloating()) docks.push_back(dock);
     ASSERT_FALSE(docks.empty()) << where << "no pane shows";
     for (std::size_t i = 0; i < docks.size(); ++i) {
