@@ -78,6 +78,23 @@ std::string ReceiverSecond(std::uint32_t second, unsigned parts) {
   return bytes;
 }
 
+bool ShowsSecondsSentences(CMainFrame& frame, std::uint32_t second) {
+  const auto sentence = [second](const char* name) {
+    std::string line = ReceiverMessage(name, second);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return QString::fromStdString(line);
+  };
+  const QString gga = sentence("NMEAGGA"), rmc = sentence("NMEARMC");
+  auto& nmea = dynamic_cast<CNewMessageViewNmea&>(*frame.FindView(IDS_VIEW_NMEA));
+  bool ggaShown = false, rmcShown = false;
+  for (int row = 0; row < nmea.GetRowCount(); ++row) {
+    ggaShown = ggaShown || nmea.GetSentence(row) == gga;
+    rmcShown = rmcShown || nmea.GetSentence(row) == rmc;
+  }
+  auto* raw = dynamic_cast<MessageViewRawData*>(frame.FindView(IDS_VIEW_RAW_DATA));
+  return ggaShown && rmcShown && (!raw || raw->GetPage().GetDisplay().GetWindowText().contains(rmc));
+}
+
 void Add(Values& values, const char* kind, const QString& text) {
   if (!text.trimmed().isEmpty()) values.push_back(std::string(kind) + ": " + text.toStdString());
 }

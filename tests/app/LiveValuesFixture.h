@@ -47,6 +47,9 @@ const std::map<std::string, std::string>& Answers();
 // sends the list only when asked), the NMEA sentences after the binary messages; a log of it
 // holds the answers too.
 std::string ReceiverSecond(std::uint32_t second, unsigned parts = EVERYTHING);
+// The NMEA view shows both of that second's sentences and the raw data monitor its last one: all the
+// receiver sent in that second has reached the windows (the sentences close each second).
+bool ShowsSecondsSentences(CMainFrame& frame, std::uint32_t second);
 
 // A value on screen as "kind: text".
 using Values = std::vector<std::string>;
@@ -146,6 +149,8 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     }
     Send(sim, first, 3);
     ExpectAllLive(answered);
+    // What an ending then takes away is all the receiver sent, none of it still on its way.
+    ASSERT_NO_FATAL_FAILURE(AwaitSecond(first + 2));
   }
 
   // What every view, the panel and the status bar show, by name; empty lists for those that show
@@ -249,15 +254,7 @@ class LiveValuesFixture : public ReceiverLinkFixture {
   // The receiver's second has reached the windows: the NMEA view shows its GGA sentence, which
   // comes after the binary messages of the second.
   void AwaitSecond(std::uint32_t second) {
-    std::string gga = ReceiverMessage("NMEAGGA", second);
-    while (!gga.empty() && (gga.back() == '\r' || gga.back() == '\n')) gga.pop_back();
-    auto& nmea = dynamic_cast<CNewMessageViewNmea&>(*frame->FindView(IDS_VIEW_NMEA));
-    const auto shown = [&] {
-      for (int row = 0; row < nmea.GetRowCount(); ++row)
-        if (nmea.GetSentence(row).toStdString() == gga) return true;
-      return false;
-    };
-    ASSERT_TRUE(RunEventsUntil(shown)) << "the receiver's second " << second << " never came";
+    ASSERT_TRUE(RunEventsUntil([&] { return ShowsSecondsSentences(*frame, second); })) << "the receiver's second " << second << " never came";
   }
 
   // The seconds from the first bring all but the solution, each then a tick of the frame's clock.
