@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "dialogs/ReplyText.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/simreceiver/SimCorvanta.h"
 #include "tests/simreceiver/SimSky.h"
@@ -79,11 +80,7 @@ std::string ReceiverSecond(std::uint32_t second, unsigned parts) {
 }
 
 bool ShowsSecondsSentences(CMainFrame& frame, std::uint32_t second) {
-  const auto sentence = [second](const char* name) {
-    std::string line = ReceiverMessage(name, second);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    return QString::fromStdString(line);
-  };
+  const auto sentence = [second](const char* name) { return QString::fromStdString(ReplyWithoutLineEnd(ReceiverMessage(name, second))); };
   const QString gga = sentence("NMEAGGA"), rmc = sentence("NMEARMC");
   auto& nmea = dynamic_cast<CNewMessageViewNmea&>(*frame.FindView(IDS_VIEW_NMEA));
   bool ggaShown = false, rmcShown = false;
