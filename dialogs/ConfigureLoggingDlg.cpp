@@ -470,9 +470,10 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
     m_gpsRollover.NoteGpsFolderChanged();
   }
   const std::filesystem::path dayFolder = directory / folder;
-  // The day folder and the system's reason why it cannot be had.
+  // The day folder and the system's reason why it cannot be had (a name taken by something that
+  // is no folder, when the system gives no other).
   const auto trouble = [&](int error) {
-    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " could not be made: " + SystemErrorText(error);
+    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " could not be made: " + SystemErrorText(error != 0 ? error : EEXIST);
   };
   std::error_code error;
   std::filesystem::create_directory(dayFolder, error);
@@ -484,6 +485,7 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
   }
   // The logs go only into a folder of that name, never where a link planted under it points.
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(dayFolder, error))) {
+    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " cannot be used: it is " + kLinkNotWrittenThrough;
     AddLogLine(FromUtf8(FormatString("Unable to use the day folder %s in %s: it is %s.", folder.c_str(), directory.c_str(),
                                      kLinkNotWrittenThrough)));
     return false;
@@ -518,6 +520,10 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
   if (BuildLogSettingsText(path.string(), settings) != VEVIRO_OK || !manager->OpenStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to open file %s.", m_strLogFile.c_str())));
     GoIdle();
+    MessageBox(GetSafeHwnd(),
+               FormatString("Unable to open the log file %s in %s.\r\nThe reason: %s.", m_strLogFile.c_str(), m_dayFolder.c_str(),
+                            WriteRefusalReason(path.string()).c_str()),
+               MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   m_bLoggingActive = true;
@@ -552,7 +558,8 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
       !manager->ReconfigureStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to create file %s in folder %s.", name.c_str(), m_dayFolder.c_str())));
     if (!IsStreamWriting()) {
-      AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.", path.c_str())));
+      AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.\r\nThe reason: %s.",
+                                           path.c_str(), WriteRefusalReason(path.string()).c_str())));
     }
     return;
   }
