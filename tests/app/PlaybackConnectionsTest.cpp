@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainFrame.h"
@@ -19,6 +20,9 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/VeviROStatus.h"
+#include "loaders/ConfigureLoadGGM02Dlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/FreshApplication.h"
@@ -28,6 +32,7 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Toolkit.h"
+#include "views/NewMessageViewReceiverOptions.h"
 
 namespace {
 
@@ -46,9 +51,9 @@ TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(folder.WriteFile("a.DAT", log).string()));
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "100");
   playback->OnBtnPlay();
-  ASSERT_EQ(frame->GetSimulationState(), SIM_PLAYING);
-  for (int state : {SIM_PLAYING, SIM_PAUSED}) {
-    ASSERT_EQ(playback->GetPlayState(), state);
+  ASSERT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), PLAYBACK_PLAYING);
+  for (int state : {PLAYBACK_PLAYING, PLAYBACK_PAUSED}) {
+    ASSERT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), state);
     frame->OnConnections();
     EXPECT_EQ(boxes.Last().text, "Please close the simulation to run port configuration!");
     EXPECT_FALSE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
@@ -58,6 +63,52 @@ TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   boxes.Clear();
   frame->OnConnections();
   EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
+  EXPECT_EQ(boxes.Count(), 0u);
+  delete frame;
+  theApp.m_pMainWnd = nullptr;
+  CTVXVeviROConfigurator::DestroyInstance();
+}
+
+// Whether a log plays back is one answer, the connection manager's, whoever opened the playback:
+// the frame's Connections command, the port dialog's Connect and a loader refuse alike while its
+// playback slot holds a file, playing or paused, and all let the user on once it closed.
+TEST(PlaybackConnections, APlaybackIsOneAnswerToEveryoneWhoAsks) {
+  ScopedConfigHome home;
+  ScriptedMessageBoxes boxes;
+  TempDir folder;
+  theApp.SetRegistryKey(SETTINGS_APP_KEY);
+  auto* frame = new CMainFrame;
+  theApp.m_pMainWnd = frame;
+  ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+  CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog();
+  auto* options = dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+  ASSERT_NE(options, nullptr);
+  std::string log;
+  for (std::uint32_t i = 0; i < 50; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
+  std::string settings;
+  ASSERT_EQ(BuildPlaybackSettingsText(folder.WriteFile("b.DAT", log).string(), 100, settings), VEVIRO_OK);
+  CTVXVeviROConfigurator& manager = *CTVXVeviROConfigurator::GetInstance();
+  ASSERT_TRUE(manager.OpenFileDevice(settings));
+  const std::vector<std::pair<const char*, std::function<void()>>> askers = {
+      {"the frame's Connections command", [&] { frame->OnConnections(); }},
+      {"the port dialog's Connect", [&] { port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_CONNECT); }},
+      {"the geoid loader's Start", [&] { options->m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }},
+  };
+  for (const bool paused : {false, true}) {
+    if (paused) ASSERT_TRUE(manager.ControlFileDevice("PAUSE", nullptr, 0));
+    for (const auto& [name, ask] : askers) {
+      SCOPED_TRACE(std::string(name) + (paused ? ", paused" : ", playing"));
+      boxes.Clear();
+      ask();
+      EXPECT_EQ(boxes.Count(), 1u) << "not refused";
+      EXPECT_FALSE(port->IsWindowVisible());
+      EXPECT_FALSE(manager.IsPortOpen(RECEIVER_PORT_INDEX));
+    }
+  }
+  manager.CloseFileDevice();
+  boxes.Clear();
+  EXPECT_TRUE(frame->OnConnections());
+  EXPECT_TRUE(port->IsWindowVisible());
   EXPECT_EQ(boxes.Count(), 0u);
   delete frame;
   theApp.m_pMainWnd = nullptr;
@@ -119,12 +170,12 @@ class PlaybackConnectionsTest : public ReceiverLinkFixture {
     const QString bare = frame->GetTitle();
     const QString device = QString::fromStdString(m_sim->DevicePath());
     if (playing) {
-      const bool paused = Playback().GetPlayState() == SIM_PAUSED;
-      EXPECT_TRUE(paused || Playback().GetPlayState() == SIM_PLAYING) << Playback().GetPlayState();
+      const bool paused = Manager().GetPlaybackState() == PLAYBACK_PAUSED;
+      EXPECT_TRUE(paused || Manager().GetPlaybackState() == PLAYBACK_PLAYING) << Manager().GetPlaybackState();
       EXPECT_EQ(ControlPane(), QString::fromStdString("Playback of " + m_strLog) + (paused ? ": paused" : ""));
       EXPECT_EQ(frame->GetWidget()->windowTitle(), bare);
     } else {
-      EXPECT_EQ(Playback().GetPlayState(), SIM_STOPPED);
+      EXPECT_EQ(Manager().GetPlaybackState(), PLAYBACK_STOPPED);
     }
     if (Port().IsConnected()) {
       EXPECT_EQ(ControlPane(), "Connected Port: " + device + " at 115200 baud");
@@ -192,7 +243,7 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
         ASSERT_TRUE(AwaitLogSolution());
         EXPECT_TRUE(m_sim->Received().empty()) << m_sim->Received();
       }
-      EXPECT_EQ(Playback().GetPlayState(), paused ? SIM_PAUSED : SIM_PLAYING);
+      EXPECT_EQ(Manager().GetPlaybackState(), paused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING);
       // Stopped, the port dialog connects by the same road, and the receiver's values are shown.
       Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP);
       boxes.Clear();
@@ -276,7 +327,7 @@ TEST_F(PlaybackConnectionsTest, NoOrderOfConnectDisconnectPlayPauseAndStopMislea
       if (!frame->IsWindow()) break;
       ASSERT_TRUE(PumpPosted());
       ExpectTruthful(when);
-      if (Manager().IsFileDeviceOpen() && Playback().GetPlayState() == SIM_PLAYING) {
+      if (Manager().IsFileDeviceOpen() && Manager().GetPlaybackState() == PLAYBACK_PLAYING) {
         EXPECT_TRUE(AwaitLogSolution());
       }
       if (Port().IsConnected()) {
