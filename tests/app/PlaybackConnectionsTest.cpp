@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,36 +187,78 @@ class PlaybackConnectionsTest : public ReceiverLinkFixture {
     }
   }
 
+  CNewMessageViewReceiverOptions& Options() {
+    return *dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+  }
+
+  // Opens the receiver's port as a Bluetooth link whose receiver does not answer its keep-alive:
+  // probed, then closed to be reopened ten seconds later, and shown as not connected meanwhile.
+  void OpenBluetoothAndLoseIt() {
+    using PortDlg = CConfigureCOMPortDlg;
+    m_sim->SetCommandHandler([](const std::string& line) -> std::optional<std::string> {
+      if (line == "[PIOPING]") return std::string();
+      return std::nullopt;
+    });
+    Click(Port(), PortDlg::IDC_RADIO_BLUETOOTH);
+    Port().GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
+    Click(Port(), PortDlg::IDC_BTN_CONNECT);
+    ASSERT_EQ(Port().GetBluetoothState(), BLUETOOTH_STATE_OPENED);
+    for (const int state : {BLUETOOTH_STATE_PROBED, BLUETOOTH_STATE_CLOSED}) {
+      m_nNowMs += (CPortProbe::kBluetoothProbeSeconds + 1) * 1000;
+      Port().SendMessage(WM_TIMER, PortDlg::IDD, 0);
+      ASSERT_EQ(Port().GetBluetoothState(), state);
+    }
+    ASSERT_FALSE(LinkOpen());
+    ASSERT_TRUE(ControlPane().contains("not connected", Qt::CaseInsensitive)) << ControlPane().toStdString();
+  }
+
   std::unique_ptr<CSimReceiver> m_sim;
   TempDir m_folder;
   std::string m_strLog;
   SInfoNavSummary m_blank;
 };
 
-// Wherever a connection can be made while a log plays or is paused, it is refused with the
-// Connections command's words: the receiver hears nothing, the log plays on in the panel as it did,
-// and the status bar, the title and the playback dialog still say a log plays. Once it stopped, the
-// same road connects.
+// Wherever a connection or a load can be begun while a log plays or is paused, it is refused with
+// its box: the receiver hears nothing, the log plays on in the panel as it did (or stays shown while
+// paused), and the status bar, the title and the playback dialog still say a log plays. A
+// Bluetooth link that went quiet before the log began, and whose reopen comes due meanwhile, is
+// refused the same way. Once the log stopped, the port dialog connects.
 TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) {
   using PortDlg = CConfigureCOMPortDlg;
+  constexpr const char* kLoadRefusal = "A log file is playing back.\nPlease stop the playback and connect the receiver before loading.";
   struct Road {
     const char* name;
     int mode;
+    // What the user did before the log began (nothing for most roads).
+    std::function<void()> before;
     std::function<void()> connect;
+    const char* refusal;
   };
+  const auto none = [] {};
   const Road roads[] = {
-      {"the port dialog's Connect", FRAME_MODE_ADVANCED, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }},
-      {"the port dialog's Connect over TCP", FRAME_MODE_ADVANCED,
+      {"the port dialog's Connect", FRAME_MODE_ADVANCED, none, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }, kRefusal},
+      {"the port dialog's Connect over TCP", FRAME_MODE_ADVANCED, none,
        [this] {
          Click(Port(), PortDlg::IDC_RADIO_ETHERNET);
          Port().GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
          Port().SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, "40123");
          Click(Port(), PortDlg::IDC_RADIO_TCP1);
          Click(Port(), PortDlg::IDC_BTN_CONNECT);
-       }},
-      {"the port dialog's Auto Baud", FRAME_MODE_ADVANCED, [this] { Click(Port(), PortDlg::IDC_BTN_AUTO_BAUD); }},
-      {"the status bar's road to Auto Baud", FRAME_MODE_ADVANCED, [this] { frame->StartAutoBaud(); }},
-      {"the RTK wizard's port dialog", FRAME_MODE_RTK_WIZARD, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }},
+       },
+       kRefusal},
+      {"the port dialog's Auto Baud", FRAME_MODE_ADVANCED, none, [this] { Click(Port(), PortDlg::IDC_BTN_AUTO_BAUD); }, kRefusal},
+      {"the status bar's road to Auto Baud", FRAME_MODE_ADVANCED, none, [this] { frame->StartAutoBaud(); }, kRefusal},
+      {"the frame's Connections command", FRAME_MODE_ADVANCED, none, [this] { EXPECT_FALSE(frame->OnConnections()); }, kRefusal},
+      {"the RTK wizard's port dialog", FRAME_MODE_RTK_WIZARD, none, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }, kRefusal},
+      {"a Bluetooth reopen", FRAME_MODE_ADVANCED, [this] { OpenBluetoothAndLoseIt(); },
+       [this] {
+         m_nNowMs += (CPortProbe::kBluetoothReopenSeconds + 1) * 1000;
+         Port().SendMessage(WM_TIMER, PortDlg::IDD, 0);
+         EXPECT_EQ(Port().GetBluetoothState(), BLUETOOTH_STATE_IDLE);
+       },
+       kRefusal},
+      {"the geoid loader's Start", FRAME_MODE_ADVANCED, none,
+       [this] { Options().m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }, kLoadRefusal},
   };
   for (const Road& road : roads) {
     for (const bool paused : {false, true}) {
@@ -226,6 +269,9 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       Click(port, PortDlg::IDC_RADIO_COM);
       port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
       port.SetBaudRate(115200);
+      road.before();
+      if (HasFatalFailure()) return;
+      const std::size_t heard = m_sim->Received().size();
       PressPlay();
       ASSERT_TRUE(AwaitLogSolution());
       if (paused) PressPlay();
@@ -233,20 +279,24 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       road.connect();
       EXPECT_EQ(boxes.Count(), 1u);
       if (boxes.Count() > 0) {
-        EXPECT_EQ(boxes.Last().text, kRefusal);
+        EXPECT_EQ(boxes.Last().text, road.refusal);
       }
       EXPECT_FALSE(LinkOpen());
       EXPECT_FALSE(port.IsConnected());
       ExpectTruthful("after the refusal");
+      // What the log showed stays shown: no receiver's ending is the log's.
+      EXPECT_EQ(PanelWeek(), QString::number(kLogWeek));
       if (!paused) {
         // The log goes on alone: the receiver's solutions never reach the panel.
         ASSERT_TRUE(AwaitLogSolution());
-        EXPECT_TRUE(m_sim->Received().empty()) << m_sim->Received();
+        EXPECT_EQ(m_sim->Received().substr(heard), "");
       }
       EXPECT_EQ(Manager().GetPlaybackState(), paused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING);
-      // Stopped, the port dialog connects by the same road, and the receiver's values are shown.
+      // Stopped, the port dialog connects, and the receiver's values are shown.
       Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP);
+      ExpectTruthful("once the log stopped");
       boxes.Clear();
+      m_sim->SetCommandHandler(nullptr);
       Connect(*m_sim);
       EXPECT_EQ(boxes.Count(), 0u);
       ASSERT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
