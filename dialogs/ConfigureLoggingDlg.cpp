@@ -434,6 +434,10 @@ bool CConfigureLoggingDlg::FileExists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+std::string CConfigureLoggingDlg::NoFreeNameReason(const std::string& name) const {
+  return "every version of the name " + name + " up to " + VersionedLogFileName(name, m_nMaxVersion - 1) + " is taken";
+}
+
 std::string CConfigureLoggingDlg::MakeLogFileName(const std::string& name) {
   const SLogFileChoice choice = ChooseLogFileName(m_dayFolder, name, m_nVersion, m_nMaxVersion, &FileExists);
   m_nVersion = choice.nextVersion;
@@ -513,6 +517,12 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
   if (m_strLogFile.empty() || !manager) {
     // Nothing opened: the dialog is idle again rather than showing a logging run without a file.
     GoIdle();
+    if (m_strLogFile.empty()) {
+      MessageBox(GetSafeHwnd(),
+                 FormatString("Unable to create a log file named %s in %s.\r\nThe reason: %s.", name.c_str(),
+                              m_dayFolder.c_str(), NoFreeNameReason(name).c_str()),
+                 MESSAGE_BOX_CAPTION, MB_OK);
+    }
     return;
   }
   const std::filesystem::path path = m_dayFolder / m_strLogFile;
@@ -550,7 +560,11 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
     return;
   }
   const std::string name = MakeLogFileName(m_strLogName);
-  if (name.empty()) return;
+  if (name.empty()) {
+    m_strDayFolderTrouble = "no log file can be made in " + m_dayFolder.string() + ": " + NoFreeNameReason(m_strLogName);
+    TellDayFolderTrouble();
+    return;
+  }
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const std::filesystem::path path = m_dayFolder / name;
   std::string settings;

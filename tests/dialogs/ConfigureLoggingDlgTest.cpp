@@ -20,6 +20,7 @@
 #include <memory>
 #include <utility>
 
+#include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "platform/RegularFile.h"
@@ -493,8 +494,8 @@ TEST_F(LoggingDlgTest, AFirstDayFolderThatCannotBeMadeEndsLogging) {
 
 // Every refusal of the log's folder or file, at Start and at a new day's switch, is told in a box
 // that names the folder and gives the reason: a link, a file or a folder the user may not write in
-// where the day folder goes, a log folder that is no folder, read-only or gone, a pipe or a link
-// put in the log file's place as it opens.
+// where the day folder goes, a log folder the user may not write in, a pipe or a link put in the
+// log file's place as it opens, every version of the file's name taken.
 TEST_F(LoggingDlgTest, EveryRefusalOfTheFolderOrFileNamesTheFolderAndTheReason) {
   namespace fs = std::filesystem;
   const std::string link = std::string("it is ") + kLinkNotWrittenThrough;
@@ -566,6 +567,13 @@ TEST_F(LoggingDlgTest, EveryRefusalOfTheFolderOrFileNamesTheFolderAndTheReason) 
        [&](const fs::path& folder, const std::string& day) {
          const fs::path file = folder / day / "data.DAT";
          return onOpen(file, [file] { fs::create_symlink("/dev/null", file); });
+       }},
+      {"every version of the log file's name taken", "every version of the name data.DAT up to data(99).DAT is taken",
+       [&](const fs::path& folder, const std::string& day) {
+         fs::create_directory(folder / day);
+         std::ofstream(folder / day / "data.DAT") << "taken";
+         for (int version = 1; version < 100; ++version) std::ofstream(folder / day / VersionedLogFileName("data.DAT", version)) << "taken";
+         return undo([] {});
        }},
   };
   auto sim = OpenReceiver();
