@@ -37,19 +37,36 @@
 
 namespace {
 
-TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
-  ScopedConfigHome home;
+// The program's frame as it starts, with settings of the case's own, scripted boxes and a log of
+// fifty solutions to play.
+class PlaybackConnections : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    theApp.SetRegistryKey(SETTINGS_APP_KEY);
+    frame = new CMainFrame;
+    theApp.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    std::string log;
+    for (std::uint32_t i = 0; i < 50; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
+    m_strLog = m_folder.WriteFile("a.DAT", log).string();
+  }
+  void TearDown() override {
+    delete frame;
+    theApp.m_pMainWnd = nullptr;
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+
+  ScopedConfigHome m_home;
   ScriptedMessageBoxes boxes;
-  TempDir folder;
-  theApp.SetRegistryKey(SETTINGS_APP_KEY);
-  auto* frame = new CMainFrame;
-  theApp.m_pMainWnd = frame;
-  ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+  TempDir m_folder;
+  CMainFrame* frame = nullptr;
+  std::string m_strLog;
+};
+
+TEST_F(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   auto* playback = dynamic_cast<CConfigureSimulationDlg*>(frame->FindToolDialog(IDS_TOOL_SIMULATION));
   ASSERT_NE(playback, nullptr);
-  std::string log;
-  for (std::uint32_t i = 0; i < 50; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
-  playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(folder.WriteFile("a.DAT", log).string()));
+  playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(m_strLog));
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "100");
   playback->OnBtnPlay();
   ASSERT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), PLAYBACK_PLAYING);
@@ -65,29 +82,17 @@ TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   frame->OnConnections();
   EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
   EXPECT_EQ(boxes.Count(), 0u);
-  delete frame;
-  theApp.m_pMainWnd = nullptr;
-  CTVXVeviROConfigurator::DestroyInstance();
 }
 
 // Whether a log plays back is one answer, the connection manager's, whoever opened the playback:
 // the frame's Connections command, the port dialog's Connect and a loader refuse alike while its
 // playback slot holds a file, playing or paused, and all let the user on once it closed.
-TEST(PlaybackConnections, APlaybackIsOneAnswerToEveryoneWhoAsks) {
-  ScopedConfigHome home;
-  ScriptedMessageBoxes boxes;
-  TempDir folder;
-  theApp.SetRegistryKey(SETTINGS_APP_KEY);
-  auto* frame = new CMainFrame;
-  theApp.m_pMainWnd = frame;
-  ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+TEST_F(PlaybackConnections, APlaybackIsOneAnswerToEveryoneWhoAsks) {
   CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog();
   auto* options = dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
   ASSERT_NE(options, nullptr);
-  std::string log;
-  for (std::uint32_t i = 0; i < 50; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
   std::string settings;
-  ASSERT_EQ(BuildPlaybackSettingsText(folder.WriteFile("b.DAT", log).string(), 100, settings), VEVIRO_OK);
+  ASSERT_EQ(BuildPlaybackSettingsText(m_strLog, 100, settings), VEVIRO_OK);
   CTVXVeviROConfigurator& manager = *CTVXVeviROConfigurator::GetInstance();
   ASSERT_TRUE(manager.OpenFileDevice(settings));
   const std::vector<std::pair<const char*, std::function<void()>>> askers = {
@@ -111,9 +116,6 @@ TEST(PlaybackConnections, APlaybackIsOneAnswerToEveryoneWhoAsks) {
   EXPECT_TRUE(frame->OnConnections());
   EXPECT_TRUE(port->IsWindowVisible());
   EXPECT_EQ(boxes.Count(), 0u);
-  delete frame;
-  theApp.m_pMainWnd = nullptr;
-  CTVXVeviROConfigurator::DestroyInstance();
 }
 
 // The log's solutions are of another week than the live receiver's, so what the information

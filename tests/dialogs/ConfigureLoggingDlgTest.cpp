@@ -271,14 +271,6 @@ TEST_F(LoggingDlgTest, LocalRolloverSwitchesOnALateTickIntoTheNewDate) {
 // bar's log pane and a box, each with the folder and the system's reason. Once the folder can be
 // made, the next day's switch goes into it and the pane's note goes with the old file.
 TEST_F(LoggingDlgTest, AFolderThatCannotBeMadeKeepsTheOldFileAndSaysWhy) {
-  // Undoes a trouble as it goes.
-  struct Undo {
-    explicit Undo(std::function<void()> action) : action(std::move(action)) {}
-    Undo(const Undo&) = delete;
-    Undo& operator=(const Undo&) = delete;
-    ~Undo() { action(); }
-    std::function<void()> action;
-  };
   struct Case {
     const char* name;
     int error;
