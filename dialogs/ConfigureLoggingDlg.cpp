@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -34,6 +35,14 @@ constexpr std::size_t kMaxPathLength = 4095;
 CGpsRollover::SDayMemory& GpsDayMemory() {
   static CGpsRollover::SDayMemory memory;
   return memory;
+}
+
+// The file a log stream's path names: the commas of the file's name were written as '*' (a '*' of
+// its own is refused before logging starts).
+std::string LogFileOnDisk(const std::filesystem::path& path) {
+  std::string file = path.string();
+  std::replace(file.begin(), file.end(), '*', ',');
+  return file;
 }
 
 // Why files cannot be made in a folder: 0 when it exists, is a folder and can be entered and
@@ -530,9 +539,9 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
   if (BuildLogSettingsText(path.string(), settings) != VEVIRO_OK || !manager->OpenStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to open file %s.", m_strLogFile.c_str())));
     GoIdle();
+    const std::string file = LogFileOnDisk(path);
     MessageBox(GetSafeHwnd(),
-               FormatString("Unable to open the log file %s in %s.\r\nThe reason: %s.", m_strLogFile.c_str(), m_dayFolder.c_str(),
-                            WriteRefusalReason(path.string()).c_str()),
+               FormatString("Unable to open the log file %s.\r\nThe reason: %s.", file.c_str(), WriteRefusalReason(file).c_str()),
                MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
@@ -572,8 +581,9 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
       !manager->ReconfigureStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to create file %s in folder %s.", name.c_str(), m_dayFolder.c_str())));
     if (!IsStreamWriting()) {
+      const std::string file = LogFileOnDisk(path);
       AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.\r\nThe reason: %s.",
-                                           path.c_str(), WriteRefusalReason(path.string()).c_str())));
+                                           file.c_str(), WriteRefusalReason(file).c_str())));
     }
     return;
   }

@@ -252,9 +252,10 @@ bool CTVXVeviROConfigurator::CloseEthernet() {
 bool CTVXVeviROConfigurator::IsEthernetOpen() const { return m_nEthernetHandle != -1; }
 
 bool CTVXVeviROConfigurator::OpenFileDevice(const std::string& strSettings) {
+  // An opening plays: the device resumes as it opens its file.
+  m_bFilePaused = false;
   // Held until the listeners have had their notice, so the views and dialogs that subscribe on it
   // hear the file from its first byte, however fast it plays.
-  m_bFilePaused = false;
   return OpenSlot(m_nFileHandle, DEVICE_TYPE_FILE, strSettings, CONNECTION_FILE_CLOSED, CONNECTION_FILE_OPENED, true);
 }
 

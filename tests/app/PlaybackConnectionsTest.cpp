@@ -101,7 +101,9 @@ TEST_F(PlaybackConnections, APlaybackIsOneAnswerToEveryoneWhoAsks) {
       {"the geoid loader's Start", [&] { options->m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }},
   };
   for (const bool paused : {false, true}) {
-    if (paused) ASSERT_TRUE(manager.ControlFileDevice("PAUSE", nullptr, 0));
+    if (paused) {
+      ASSERT_TRUE(manager.ControlFileDevice("PAUSE", nullptr, 0));
+    }
     for (const auto& [name, ask] : askers) {
       SCOPED_TRACE(std::string(name) + (paused ? ", paused" : ", playing"));
       boxes.Clear();

@@ -507,6 +507,7 @@ TEST_F(LoggingDlgTest, EveryRefusalOfTheFolderOrFileNamesTheFolderAndTheReason) 
     // null when it cannot be made here.
     std::function<std::shared_ptr<Undo>(const fs::path& folder, const std::string& day)> block;
     bool needsPermissions = false;
+    const char* file = "data.DAT";
   };
   const auto undo = [](std::function<void()> action) { return std::make_shared<Undo>(std::move(action)); };
   const auto onOpen = [&undo](const fs::path& file, std::function<void()> plant) {
@@ -555,6 +556,12 @@ TEST_F(LoggingDlgTest, EveryRefusalOfTheFolderOrFileNamesTheFolderAndTheReason) 
          const fs::path file = folder / day / "data.DAT";
          return onOpen(file, [file] { ::mkfifo(file.c_str(), 0600); });
        }},
+      {"a pipe in the place of a log file whose name holds a comma", "it is not a regular file",
+       [&](const fs::path& folder, const std::string& day) {
+         const fs::path file = folder / day / "da,ta.DAT";
+         return onOpen(file, [file] { ::mkfifo(file.c_str(), 0600); });
+       },
+       false, "da,ta.DAT"},
       {"a link in the log file's place", link,
        [&](const fs::path& folder, const std::string& day) {
          const fs::path file = folder / day / "data.DAT";
@@ -581,11 +588,11 @@ TEST_F(LoggingDlgTest, EveryRefusalOfTheFolderOrFileNamesTheFolderAndTheReason) 
       if (atStart) {
         blocked = c.block(folder, "260301");
         if (c.needsPermissions && !blocked) GTEST_SKIP() << "cannot lower this thread's file capabilities";
-        Start(folder.string(), "data.DAT", Mode::Local);
+        Start(folder.string(), c.file, Mode::Local);
         EXPECT_FALSE(dialog->IsLoggingActive());
         EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
       } else {
-        Start(folder.string(), "data.DAT", Mode::Local);
+        Start(folder.string(), c.file, Mode::Local);
         ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
         blocked = c.block(folder, "260302");
         if (c.needsPermissions && !blocked) GTEST_SKIP() << "cannot lower this thread's file capabilities";
