@@ -74,8 +74,6 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   void ShowInputTerminal();
   // Shows the port dialog; refused (false) while a log file plays back or is paused.
   bool OnConnections();
-  // The play state of the playback dialog (0 stopped, 1 playing, 2 paused), 4 without one.
-  int GetSimulationState() const;
   const std::vector<CDynamicToolbarItem>& GetViewItems() const { return m_arrViewItems; }
   const std::vector<CDynamicToolbarItem>& GetToolItems() const { return m_arrToolItems; }
   const std::vector<std::unique_ptr<CMessageViewBase>>& GetViews() const { return m_arrViews; }

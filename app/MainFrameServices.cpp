@@ -78,7 +78,8 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
     // A log that goes on without its link stands still: the log pane says so until it is back.
     if (m_bPortActive) ReceiverLinkWatch().NoteLinkGone(StateClockMs());
     m_bPortActive = false;
-    ShowNoLiveData(NO_RECEIVER_TEXT);
+    // While a log plays back the views show the log's values, which no receiver link's ending ends.
+    if (!IsPlayingBack()) ShowNoLiveData(NO_RECEIVER_TEXT);
   } else {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
     m_bPortActive = true;
@@ -189,6 +190,12 @@ void CMainFrame::UpdateLocalTimePane() {
 }
 
 void CMainFrame::SetStatusPaneText(int paneId, const QString& text) {
+  // While a playback is shown the port's pane says so; what the port dialog says of its link
+  // meanwhile (a refused reopen, a link shown lost) is what the pane shows once the playback ends.
+  if (paneId == ID_INDICATOR_CONTROL_PORT && m_bPlaybackShown) {
+    m_strBeforePlayback = text;
+    return;
+  }
   CStatusBar* bar = GetStatusBar();
   if (bar && bar->HasPane(paneId)) bar->SetPaneText(paneId, text);
 }

@@ -1,10 +1,10 @@
 // The frame's registries of views and tool dialogs and the commands that show and hide them.
 
 #include "app/MainFrame.h"
+#include "app/ReceiverLink.h"
 #include "app/Resource.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
-#include "dialogs/ConfigureSimulationDlg.h"
 #include "dialogs/ConfigureUserProfileDlg.h"
 #include "dialogs/base/ConfigureBaseDlg.h"
 #include "platform/MessageBox.h"
@@ -99,14 +99,8 @@ void CMainFrame::CloseAllViews() {
   }
 }
 
-int CMainFrame::GetSimulationState() const {
-  const auto* playback = dynamic_cast<const CConfigureSimulationDlg*>(FindToolDialog(IDS_TOOL_SIMULATION));
-  return playback ? playback->GetPlayState() : 4;
-}
-
 bool CMainFrame::OnConnections() {
-  const int state = GetSimulationState();
-  if (state == PLAY_STATE_PLAYING || state == PLAY_STATE_PAUSED) {
+  if (IsPlayingBack()) {
     MessageBox(GetSafeHwnd(), CConfigureCOMPortDlg::CLOSE_SIMULATION_FIRST, MESSAGE_BOX_CAPTION, MB_ICONERROR | MB_OK);
     return false;
   }

@@ -14,6 +14,8 @@ bool IsReceiverLinkOpen() {
   return manager->IsPortOpen(RECEIVER_PORT_INDEX) || manager->IsEthernetOpen();
 }
 
+bool IsPlayingBack() { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() != PLAYBACK_STOPPED; }
+
 bool IsReceiverOnSerialPort() { return CTVXVeviROConfigurator::GetInstance()->IsPortOpen(RECEIVER_PORT_INDEX); }
 
 void ListenToConnections(HWND window) { CTVXVeviROConfigurator::GetInstance()->AddListener(window); }

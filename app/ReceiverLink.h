@@ -17,6 +17,9 @@ CLinkWatch& ReceiverLinkWatch();
 // Whether the receiver port or the Ethernet link is open.
 bool IsReceiverLinkOpen();
 
+// Whether a log plays back, playing or paused: the connection manager's one answer to it.
+bool IsPlayingBack();
+
 // Whether the receiver is reached over a serial port (plain, USB or Bluetooth), where a wrong rate
 // turns its messages into noise.
 bool IsReceiverOnSerialPort();

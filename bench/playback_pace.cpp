@@ -227,7 +227,7 @@ Run PlayThroughTheWindow(const std::string& path, int rotateMs) {
   const auto start = Clock::now();
   playback->OnBtnPlay();
   probe.Clear();
-  RunUntil([&] { return playback->GetPlayState() == SIM_STOPPED; });
+  RunUntil([&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED; });
   run.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.cpuSeconds = CpuSeconds() - cpu;
   run.decodes = toolkit::ResourceDecodeCount() - decodes;

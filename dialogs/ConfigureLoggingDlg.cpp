@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -34,6 +35,14 @@ constexpr std::size_t kMaxPathLength = 4095;
 CGpsRollover::SDayMemory& GpsDayMemory() {
   static CGpsRollover::SDayMemory memory;
   return memory;
+}
+
+// The file a log stream's path names: the commas of the file's name were written as '*' (a '*' of
+// its own is refused before logging starts).
+std::string LogFileOnDisk(const std::filesystem::path& path) {
+  std::string file = path.string();
+  std::replace(file.begin(), file.end(), '*', ',');
+  return file;
 }
 
 // Why files cannot be made in a folder: 0 when it exists, is a folder and can be entered and
@@ -434,6 +443,10 @@ bool CConfigureLoggingDlg::FileExists(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
+std::string CConfigureLoggingDlg::NoFreeNameReason(const std::string& name) const {
+  return "every version of the name " + name + " up to " + VersionedLogFileName(name, m_nMaxVersion - 1) + " is taken";
+}
+
 std::string CConfigureLoggingDlg::MakeLogFileName(const std::string& name) {
   const SLogFileChoice choice = ChooseLogFileName(m_dayFolder, name, m_nVersion, m_nMaxVersion, &FileExists);
   m_nVersion = choice.nextVersion;
@@ -470,9 +483,10 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
     m_gpsRollover.NoteGpsFolderChanged();
   }
   const std::filesystem::path dayFolder = directory / folder;
-  // The day folder and the system's reason why it cannot be had.
+  // The day folder and the system's reason why it cannot be had (a name taken by something that
+  // is no folder, when the system gives no other).
   const auto trouble = [&](int error) {
-    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " could not be made: " + SystemErrorText(error);
+    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " could not be made: " + SystemErrorText(error != 0 ? error : EEXIST);
   };
   std::error_code error;
   std::filesystem::create_directory(dayFolder, error);
@@ -484,6 +498,7 @@ bool CConfigureLoggingDlg::ChangeDayFolder(const std::filesystem::path& director
   }
   // The logs go only into a folder of that name, never where a link planted under it points.
   if (std::filesystem::is_symlink(std::filesystem::symlink_status(dayFolder, error))) {
+    m_strDayFolderTrouble = "the day folder " + dayFolder.string() + " cannot be used: it is " + kLinkNotWrittenThrough;
     AddLogLine(FromUtf8(FormatString("Unable to use the day folder %s in %s: it is %s.", folder.c_str(), directory.c_str(),
                                      kLinkNotWrittenThrough)));
     return false;
@@ -511,6 +526,12 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
   if (m_strLogFile.empty() || !manager) {
     // Nothing opened: the dialog is idle again rather than showing a logging run without a file.
     GoIdle();
+    if (m_strLogFile.empty()) {
+      MessageBox(GetSafeHwnd(),
+                 FormatString("Unable to create a log file named %s in %s.\r\nThe reason: %s.", name.c_str(),
+                              m_dayFolder.c_str(), NoFreeNameReason(name).c_str()),
+                 MESSAGE_BOX_CAPTION, MB_OK);
+    }
     return;
   }
   const std::filesystem::path path = m_dayFolder / m_strLogFile;
@@ -518,6 +539,10 @@ void CConfigureLoggingDlg::StartLoggingToFile(const std::string& name) {
   if (BuildLogSettingsText(path.string(), settings) != VEVIRO_OK || !manager->OpenStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to open file %s.", m_strLogFile.c_str())));
     GoIdle();
+    const std::string file = LogFileOnDisk(path);
+    MessageBox(GetSafeHwnd(),
+               FormatString("Unable to open the log file %s.\r\nThe reason: %s.", file.c_str(), WriteRefusalReason(file).c_str()),
+               MESSAGE_BOX_CAPTION, MB_OK);
     return;
   }
   m_bLoggingActive = true;
@@ -544,7 +569,11 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
     return;
   }
   const std::string name = MakeLogFileName(m_strLogName);
-  if (name.empty()) return;
+  if (name.empty()) {
+    m_strDayFolderTrouble = "no log file can be made in " + m_dayFolder.string() + ": " + NoFreeNameReason(m_strLogName);
+    TellDayFolderTrouble();
+    return;
+  }
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   const std::filesystem::path path = m_dayFolder / name;
   std::string settings;
@@ -552,7 +581,9 @@ void CConfigureLoggingDlg::ContinueLogging(int nWhich) {
       !manager->ReconfigureStream(settings, RECEIVER_PORT_INDEX)) {
     AddLogLine(FromUtf8(FormatString("Unable to create file %s in folder %s.", name.c_str(), m_dayFolder.c_str())));
     if (!IsStreamWriting()) {
-      AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.", path.c_str())));
+      const std::string file = LogFileOnDisk(path);
+      AbandonLogging(FromUtf8(FormatString("Logging stopped: the new log file %s could not be created.\r\nThe reason: %s.",
+                                           file.c_str(), WriteRefusalReason(file).c_str())));
     }
     return;
   }

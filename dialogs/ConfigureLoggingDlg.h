@@ -89,6 +89,8 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
 
   // The first free name for name in the day folder (commas as '*'), or empty.
   std::string MakeLogFileName(const std::string& name);
+  // Why no file of that name can be made: every version of it is taken.
+  std::string NoFreeNameReason(const std::string& name) const;
   // Makes the day folder inside the log directory and makes it the folder new files go to; when it
   // cannot, m_strDayFolderTrouble says which folder and why.
   bool ChangeDayFolder(const std::filesystem::path& directory, int nWhich);
@@ -142,7 +144,8 @@ class CConfigureLoggingDlg : public CConfigureBaseDlg {
   std::string m_strLogName;
   std::filesystem::path m_logDirectory;
   std::filesystem::path m_dayFolder;
-  // Why the last day folder could not be made: "the day folder <path> could not be made: <reason>".
+  // Why the last day folder, or a file in it, could not be had: "the day folder <path> could not be
+  // made: <reason>".
   std::string m_strDayFolderTrouble;
 
   CLocalRollover m_localRollover;

@@ -67,9 +67,7 @@ BOOL CConfigureSimulationDlg::OnInitDialog() {
   SetButtonImage(IDC_BTN_REWIND, IMAGE_REWIND);
   SetButtonImage(IDC_BTN_SKIP, IMAGE_FORWARD);
   SetDlgItemText(IDC_INTERVAL, "300");
-  m_bPaused = false;
   m_bSliderTracking = false;
-  m_nPlayState = SIM_STOPPED;
   EnableSetupControls(TRUE);
   return TRUE;
 }
@@ -84,7 +82,6 @@ void CConfigureSimulationDlg::EnableSetupControls(BOOL bEnable) {
   for (UINT id : {IDC_FILE, IDC_INTERVAL, IDC_REPEAT}) {
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(bEnable);
   }
-  m_bPaused = false;
   if (bEnable) {
     ShowPlayIcon();
   } else {
@@ -118,7 +115,6 @@ void CConfigureSimulationDlg::OnBtnPlay() {
   }
   if (manager->IsFileDeviceOpen()) {
     TogglePause();
-    m_nPlayState = m_nPlayState == SIM_PLAYING ? SIM_PAUSED : SIM_PLAYING;
     return;
   }
   const QString file = GetDlgItemText(IDC_FILE);
@@ -138,7 +134,6 @@ void CConfigureSimulationDlg::OnBtnPlay() {
     return;
   }
   EnableSetupControls(FALSE);
-  if (m_nPlayState == SIM_STOPPED) m_nPlayState = SIM_PLAYING;
 }
 
 std::string CConfigureSimulationDlg::OpenPlayback(CTVXVeviROConfigurator& manager, const std::string& path, unsigned delayMs) {
@@ -196,25 +191,25 @@ bool CConfigureSimulationDlg::SetDevicePosition(std::int64_t position) {
   return manager && manager->ControlFileDevice("SETPOS", buffer, sizeof buffer);
 }
 
+bool CConfigureSimulationDlg::IsPaused() {
+  const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager && manager->GetPlaybackState() == PLAYBACK_PAUSED;
+}
+
 void CConfigureSimulationDlg::TogglePause() {
-  if (m_bPaused) {
-    if (ControlFileDevice("RESUME")) {
-      m_bPaused = false;
-      ShowPauseIcon();
-    }
+  if (IsPaused()) {
+    if (ControlFileDevice("RESUME")) ShowPauseIcon();
   } else if (ControlFileDevice("PAUSE")) {
-    m_bPaused = true;
     ShowPlayIcon();
   }
   ShowPlaybackInFrame();
 }
 
 void CConfigureSimulationDlg::ShowPlaybackInFrame() {
-  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetPlayback(m_strPlayedPath, m_bPaused);
+  if (IMainFrameServices* frame = GetMainFrameServices()) frame->SetPlayback(m_strPlayedPath, IsPaused());
 }
 
 void CConfigureSimulationDlg::OnBtnStop() {
-  m_nPlayState = SIM_STOPPED;
   if (ClosePlayback()) EnableSetupControls(TRUE);
 }
 
@@ -268,8 +263,8 @@ void CConfigureSimulationDlg::ProcRxMessage(CTVXVeviROPacket* packet) {
       } else if (!m_bMessageFound) {
         SetDlgItemText(IDC_PROGRESS, "No receiver message was found in " + GetDlgItemText(IDC_FILE) + ".");
       }
-    } else if (ClosePlayback()) {
-      RepeatPlayback();
+    } else if (const bool paused = IsPaused(); ClosePlayback()) {
+      RepeatPlayback(paused);
     } else {
       EnableSetupControls(TRUE);
     }
@@ -289,13 +284,11 @@ void CConfigureSimulationDlg::RefreshProgress() {
   m_nProgressShownMs = GetTickCount64();
 }
 
-void CConfigureSimulationDlg::RepeatPlayback() {
-  const bool paused = m_nPlayState == SIM_PAUSED;
+void CConfigureSimulationDlg::RepeatPlayback(bool paused) {
   OnBtnPlay();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   if (!manager || !manager->IsFileDeviceOpen()) {
     // The file is gone or unreadable now: the playback has ended, and the port may be opened.
-    m_nPlayState = SIM_STOPPED;
     EnableSetupControls(TRUE);
     return;
   }

@@ -4,9 +4,10 @@
 // through the same subscriptions as from a port; the device waits the chosen milliseconds before
 // each bracketed packet. Play, pause, stop, rewind and skip (while paused), a position slider over
 // the file's 64-bit size, and repeat at the end. While a file plays the manager's throttle limit
-// is 0, so no packet is held back; the limit it had comes back when the playback closes. The
-// frame reads GetPlayState and refuses its port dialog while a file plays or is paused, and its
-// status bar says which file plays and when it is paused (SetPlayback).
+// is 0, so no packet is held back; the limit it had comes back when the playback closes. Whether a
+// file plays, and whether it is paused, is the connection manager's to answer (GetPlaybackState):
+// this dialog asks it as the frame, the port dialog and the loaders do, and keeps no state of its
+// own. The frame's status bar says which file plays and when it is paused (SetPlayback).
 
 #include <QPixmap>
 
@@ -15,14 +16,6 @@
 #include <string>
 
 #include "dialogs/base/ConfigureBaseDlg.h"
-
-inline constexpr int SIM_STOPPED = 0;
-inline constexpr int SIM_PLAYING = 1;
-inline constexpr int SIM_PAUSED = 2;
-// The frame's names of the same states.
-inline constexpr int PLAY_STATE_STOPPED = SIM_STOPPED;
-inline constexpr int PLAY_STATE_PLAYING = SIM_PLAYING;
-inline constexpr int PLAY_STATE_PAUSED = SIM_PAUSED;
 
 class CTVXVeviROConfigurator;
 
@@ -53,10 +46,6 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   BOOL OnInitDialog() override;
   void ProcRxMessage(CTVXVeviROPacket* packet) override;
 
-  // SIM_STOPPED, SIM_PLAYING or SIM_PAUSED.
-  int GetPlayState() const { return m_nPlayState; }
-  void SetPlayState(int state) { m_nPlayState = state; }
-
   void OnBtnPlay();
   void OnBtnStop();
   void OnBtnRewind();
@@ -73,9 +62,11 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   // does not play (empty when it does).
   std::string OpenPlayback(CTVXVeviROConfigurator& manager, const std::string& path, unsigned delayMs);
   bool ClosePlayback();
-  // Opens the file again after its end with "Repeat play" checked.
-  void RepeatPlayback();
+  // Opens the file again after its end with "Repeat play" checked, paused when it was.
+  void RepeatPlayback(bool paused);
   void TogglePause();
+  // The connection manager's answer: its playback is paused.
+  static bool IsPaused();
   // The frame's status bar says what plays and whether it is paused.
   void ShowPlaybackInFrame();
   void EnableSetupControls(BOOL bEnable);
@@ -90,8 +81,6 @@ class CConfigureSimulationDlg : public CConfigureBaseDlg {
   bool SetDevicePosition(std::int64_t position);
   bool ControlFileDevice(const char* command);
 
-  int m_nPlayState = SIM_STOPPED;
-  bool m_bPaused = false;
   // The file the playback device plays; empty while none is open.
   std::string m_strPlayedPath;
   bool m_bSliderTracking = false;

@@ -252,6 +252,8 @@ bool CTVXVeviROConfigurator::CloseEthernet() {
 bool CTVXVeviROConfigurator::IsEthernetOpen() const { return m_nEthernetHandle != -1; }
 
 bool CTVXVeviROConfigurator::OpenFileDevice(const std::string& strSettings) {
+  // An opening plays: the device resumes as it opens its file.
+  m_bFilePaused = false;
   // Held until the listeners have had their notice, so the views and dialogs that subscribe on it
   // hear the file from its first byte, however fast it plays.
   return OpenSlot(m_nFileHandle, DEVICE_TYPE_FILE, strSettings, CONNECTION_FILE_CLOSED, CONNECTION_FILE_OPENED, true);
@@ -267,15 +269,33 @@ bool CTVXVeviROConfigurator::CloseFileDevice() {
 
 bool CTVXVeviROConfigurator::IsFileDeviceOpen() const { return m_nFileHandle != -1; }
 
+int CTVXVeviROConfigurator::GetPlaybackState() const {
+  if (!IsFileDeviceOpen()) {
+    return PLAYBACK_STOPPED;
+  }
+  return m_bFilePaused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING;
+}
+
 bool CTVXVeviROConfigurator::ControlFileDevice(const std::string& strCommand, char* pBuffer, std::size_t nBufferSize) {
   if (!m_pVeviRO || m_nFileHandle == -1) {
     return false;
   }
-  return m_pVeviRO->ControlDevice(m_nFileHandle, strCommand.c_str(), pBuffer, nBufferSize) == VEVIRO_OK;
+  if (m_pVeviRO->ControlDevice(m_nFileHandle, strCommand.c_str(), pBuffer, nBufferSize) != VEVIRO_OK) {
+    return false;
+  }
+  if (strCommand == "PAUSE" || strCommand == "RESUME") {
+    m_bFilePaused = strCommand == "PAUSE";
+  }
+  return true;
 }
 
 bool CTVXVeviROConfigurator::ReconfigureFileDevice(const std::string& strSettings) {
-  return ReconfigureSlot(m_nFileHandle, strSettings, CONNECTION_FILE_CLOSED);
+  // The device opens its file anew, and an opening plays.
+  const bool bReconfigured = ReconfigureSlot(m_nFileHandle, strSettings, CONNECTION_FILE_CLOSED);
+  if (bReconfigured) {
+    m_bFilePaused = false;
+  }
+  return bReconfigured;
 }
 
 bool CTVXVeviROConfigurator::OpenStream(const std::string& strSettings, int nPortIndex) {

@@ -36,6 +36,11 @@ inline constexpr LPARAM CONNECTION_FILE_OPENED = 5;
 inline constexpr LPARAM CONNECTION_ETHERNET_CLOSED = 6;
 inline constexpr LPARAM CONNECTION_ETHERNET_OPENED = 7;
 
+// What the playback slot does: no log open, a log playing, a log paused.
+inline constexpr int PLAYBACK_STOPPED = 0;
+inline constexpr int PLAYBACK_PLAYING = 1;
+inline constexpr int PLAYBACK_PAUSED = 2;
+
 // The port slot (and so the stream slot) that every caller uses.
 inline constexpr int RECEIVER_PORT_INDEX = 3;
 inline constexpr int VEVIRO_PORT_SLOTS = 4;
@@ -73,6 +78,9 @@ class CTVXVeviROConfigurator {
   bool OpenFileDevice(const std::string& strSettings);
   bool CloseFileDevice();
   bool IsFileDeviceOpen() const;
+  // PLAYBACK_STOPPED, _PLAYING or _PAUSED: whether a log plays back, and whether it is paused, is
+  // this one answer for every window (the frame, the playback and port dialogs, the loaders).
+  int GetPlaybackState() const;
   // The playback device's handle, -1 while the slot is closed.
   int GetFileDeviceHandle() const { return m_nFileHandle; }
   // "PAUSE", "RESUME", "REWIND", "FORWARD", "GETPOS" (the position as decimal text into the buffer
@@ -207,6 +215,8 @@ class CTVXVeviROConfigurator {
   std::array<int, VEVIRO_PORT_SLOTS> m_nPortHandle;
   std::array<int, VEVIRO_PORT_SLOTS> m_nStreamHandle;
   int m_nFileHandle = -1;
+  // The playback was paused ("PAUSE") and not resumed since; a playback opens playing.
+  bool m_bFilePaused = false;
   int m_nEthernetHandle = -1;
   std::string m_strPortName;
   std::vector<HWND> m_arrListeners;

@@ -165,6 +165,23 @@ std::string CannotOpenText(const std::string& path, const OpenedFile& opened) {
   return path + ": " + CannotOpenReason(opened) + ".";
 }
 
+std::string WriteRefusalReason(const std::string& path) {
+  struct stat info{};
+  OpenedFile seen;
+  if (::lstat(path.c_str(), &info) == 0) {
+    seen.link = S_ISLNK(info.st_mode);
+    seen.notRegular = !seen.link && !S_ISREG(info.st_mode);
+    if (!seen.Failed()) seen.error = AccessError(path, W_OK);
+  } else if (const int error = LastError(); error != ENOENT) {
+    seen.error = error;
+  } else {
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    seen.error = AccessError(folder, W_OK | X_OK);
+  }
+  return seen.Failed() ? CannotOpenReason(seen) : "the system would not create it";
+}
+
 void SetRegularFileOpenHookForTesting(std::function<void(const std::string& path)> hook) {
   std::lock_guard lock(g_openHookMutex);
   g_openHook = std::move(hook);

@@ -61,6 +61,12 @@ std::string CannotOpenReason(const OpenedFile& opened);
 // through." or "<path>: <the system's reason>.".
 std::string CannotOpenText(const std::string& path, const OpenedFile& opened);
 
+// Why a file to write could not be had under path, told after the open failed elsewhere (a log
+// stream's) from what the path shows now: that it is a link not written through, or not a regular
+// file, or the system's reason the file or its folder refuses writing ("Permission denied"). When
+// the path shows nothing in the way, that the system would not create the file.
+std::string WriteRefusalReason(const std::string& path);
+
 // For tests: called with the path after it was looked at and before it is opened, where another
 // process may put something else under the name. Null removes it.
 void SetRegularFileOpenHookForTesting(std::function<void(const std::string& path)> hook);

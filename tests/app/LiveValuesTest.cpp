@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "io/TVXVeviROConfigurator.h"
 #include "tests/app/LiveValuesFixture.h"
 #include "tests/common/Screenshot.h"
 #include "views/MessageViewDashBoard.h"
@@ -59,7 +60,7 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       ExpectAllLive(true);
       // The round that plays now is the last: it ends at the end of its file.
       Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_UNCHECKED);
-      ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSimulationState() == SIM_STOPPED; }));
+      ASSERT_TRUE(RunEventsUntil([&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED; }));
       ASSERT_TRUE(PumpPosted());
       ExpectNoneCurrent();
       Play(20);
@@ -73,7 +74,7 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       ExpectAllLive(true);
       EXPECT_EQ(ControlPane().toStdString(), "Playback of " + path);
       Playback().OnBtnPlay();
-      ASSERT_EQ(frame->GetSimulationState(), SIM_PAUSED);
+      ASSERT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), PLAYBACK_PAUSED);
       EXPECT_EQ(ControlPane().toStdString(), "Playback of " + path + ": paused");
       Playback().OnBtnPlay();
       EXPECT_EQ(ControlPane().toStdString(), "Playback of " + path);

@@ -507,7 +507,7 @@ TEST_F(MainFrameTest, StartAutoBaudShowsThePortDialogSearching) {
 }
 
 TEST_F(MainFrameTest, ConnectionsRefusedDuringPlayback) {
-  EXPECT_EQ(frame->GetSimulationState(), 0);
+  EXPECT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), PLAYBACK_STOPPED);
   frame->OnConnections();
   EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
   EXPECT_EQ(boxes.Count(), 0u);

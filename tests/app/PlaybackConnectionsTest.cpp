@@ -9,7 +9,9 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainFrame.h"
@@ -19,6 +21,9 @@
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureSimulationDlg.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROStringParser.h"
+#include "io/VeviROStatus.h"
+#include "loaders/ConfigureLoadGGM02Dlg.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/FreshApplication.h"
@@ -28,27 +33,45 @@
 #include "tests/simreceiver/SimReceiver.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Toolkit.h"
+#include "views/NewMessageViewReceiverOptions.h"
 
 namespace {
 
-TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
-  ScopedConfigHome home;
+// The program's frame as it starts, with settings of the case's own, scripted boxes and a log of
+// fifty solutions to play.
+class PlaybackConnections : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    theApp.SetRegistryKey(SETTINGS_APP_KEY);
+    frame = new CMainFrame;
+    theApp.m_pMainWnd = frame;
+    ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+    std::string log;
+    for (std::uint32_t i = 0; i < 50; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
+    m_strLog = m_folder.WriteFile("a.DAT", log).string();
+  }
+  void TearDown() override {
+    delete frame;
+    theApp.m_pMainWnd = nullptr;
+    CTVXVeviROConfigurator::DestroyInstance();
+  }
+
+  ScopedConfigHome m_home;
   ScriptedMessageBoxes boxes;
-  TempDir folder;
-  theApp.SetRegistryKey(SETTINGS_APP_KEY);
-  auto* frame = new CMainFrame;
-  theApp.m_pMainWnd = frame;
-  ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME_ADVANCED));
+  TempDir m_folder;
+  CMainFrame* frame = nullptr;
+  std::string m_strLog;
+};
+
+TEST_F(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   auto* playback = dynamic_cast<CConfigureSimulationDlg*>(frame->FindToolDialog(IDS_TOOL_SIMULATION));
   ASSERT_NE(playback, nullptr);
-  std::string log;
-  for (std::uint32_t i = 0; i < 50; ++i) log += CSimReceiver::BuildMessage("PVT1B", i);
-  playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(folder.WriteFile("a.DAT", log).string()));
+  playback->SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(m_strLog));
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "100");
   playback->OnBtnPlay();
-  ASSERT_EQ(frame->GetSimulationState(), SIM_PLAYING);
-  for (int state : {SIM_PLAYING, SIM_PAUSED}) {
-    ASSERT_EQ(playback->GetPlayState(), state);
+  ASSERT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), PLAYBACK_PLAYING);
+  for (int state : {PLAYBACK_PLAYING, PLAYBACK_PAUSED}) {
+    ASSERT_EQ(CTVXVeviROConfigurator::GetInstance()->GetPlaybackState(), state);
     frame->OnConnections();
     EXPECT_EQ(boxes.Last().text, "Please close the simulation to run port configuration!");
     EXPECT_FALSE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
@@ -59,9 +82,42 @@ TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   frame->OnConnections();
   EXPECT_TRUE(frame->GetDockBarTools().GetPortDialog()->IsWindowVisible());
   EXPECT_EQ(boxes.Count(), 0u);
-  delete frame;
-  theApp.m_pMainWnd = nullptr;
-  CTVXVeviROConfigurator::DestroyInstance();
+}
+
+// Whether a log plays back is one answer, the connection manager's, whoever opened the playback:
+// the frame's Connections command, the port dialog's Connect and a loader refuse alike while its
+// playback slot holds a file, playing or paused, and all let the user on once it closed.
+TEST_F(PlaybackConnections, APlaybackIsOneAnswerToEveryoneWhoAsks) {
+  CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog();
+  auto* options = dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+  ASSERT_NE(options, nullptr);
+  std::string settings;
+  ASSERT_EQ(BuildPlaybackSettingsText(m_strLog, 100, settings), VEVIRO_OK);
+  CTVXVeviROConfigurator& manager = *CTVXVeviROConfigurator::GetInstance();
+  ASSERT_TRUE(manager.OpenFileDevice(settings));
+  const std::vector<std::pair<const char*, std::function<void()>>> askers = {
+      {"the frame's Connections command", [&] { frame->OnConnections(); }},
+      {"the port dialog's Connect", [&] { port->SendCommand(CConfigureCOMPortDlg::IDC_BTN_CONNECT); }},
+      {"the geoid loader's Start", [&] { options->m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }},
+  };
+  for (const bool paused : {false, true}) {
+    if (paused) {
+      ASSERT_TRUE(manager.ControlFileDevice("PAUSE", nullptr, 0));
+    }
+    for (const auto& [name, ask] : askers) {
+      SCOPED_TRACE(std::string(name) + (paused ? ", paused" : ", playing"));
+      boxes.Clear();
+      ask();
+      EXPECT_EQ(boxes.Count(), 1u) << "not refused";
+      EXPECT_FALSE(port->IsWindowVisible());
+      EXPECT_FALSE(manager.IsPortOpen(RECEIVER_PORT_INDEX));
+    }
+  }
+  manager.CloseFileDevice();
+  boxes.Clear();
+  EXPECT_TRUE(frame->OnConnections());
+  EXPECT_TRUE(port->IsWindowVisible());
+  EXPECT_EQ(boxes.Count(), 0u);
 }
 
 // The log's solutions are of another week than the live receiver's, so what the information
@@ -119,12 +175,12 @@ class PlaybackConnectionsTest : public ReceiverLinkFixture {
     const QString bare = frame->GetTitle();
     const QString device = QString::fromStdString(m_sim->DevicePath());
     if (playing) {
-      const bool paused = Playback().GetPlayState() == SIM_PAUSED;
-      EXPECT_TRUE(paused || Playback().GetPlayState() == SIM_PLAYING) << Playback().GetPlayState();
+      const bool paused = Manager().GetPlaybackState() == PLAYBACK_PAUSED;
+      EXPECT_TRUE(paused || Manager().GetPlaybackState() == PLAYBACK_PLAYING) << Manager().GetPlaybackState();
       EXPECT_EQ(ControlPane(), QString::fromStdString("Playback of " + m_strLog) + (paused ? ": paused" : ""));
       EXPECT_EQ(frame->GetWidget()->windowTitle(), bare);
     } else {
-      EXPECT_EQ(Playback().GetPlayState(), SIM_STOPPED);
+      EXPECT_EQ(Manager().GetPlaybackState(), PLAYBACK_STOPPED);
     }
     if (Port().IsConnected()) {
       EXPECT_EQ(ControlPane(), "Connected Port: " + device + " at 115200 baud");
@@ -135,36 +191,78 @@ class PlaybackConnectionsTest : public ReceiverLinkFixture {
     }
   }
 
+  CNewMessageViewReceiverOptions& Options() {
+    return *dynamic_cast<CNewMessageViewReceiverOptions*>(frame->FindView(IDS_VIEW_RECEIVER_OPTIONS));
+  }
+
+  // Opens the receiver's port as a Bluetooth link whose receiver does not answer its keep-alive:
+  // probed, then closed to be reopened ten seconds later, and shown as not connected meanwhile.
+  void OpenBluetoothAndLoseIt() {
+    using PortDlg = CConfigureCOMPortDlg;
+    m_sim->SetCommandHandler([](const std::string& line) -> std::optional<std::string> {
+      if (line == "[PIOPING]") return std::string();
+      return std::nullopt;
+    });
+    Click(Port(), PortDlg::IDC_RADIO_BLUETOOTH);
+    Port().GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
+    Click(Port(), PortDlg::IDC_BTN_CONNECT);
+    ASSERT_EQ(Port().GetBluetoothState(), BLUETOOTH_STATE_OPENED);
+    for (const int state : {BLUETOOTH_STATE_PROBED, BLUETOOTH_STATE_CLOSED}) {
+      m_nNowMs += (CPortProbe::kBluetoothProbeSeconds + 1) * 1000;
+      Port().SendMessage(WM_TIMER, PortDlg::IDD, 0);
+      ASSERT_EQ(Port().GetBluetoothState(), state);
+    }
+    ASSERT_FALSE(LinkOpen());
+    ASSERT_TRUE(ControlPane().contains("not connected", Qt::CaseInsensitive)) << ControlPane().toStdString();
+  }
+
   std::unique_ptr<CSimReceiver> m_sim;
   TempDir m_folder;
   std::string m_strLog;
   SInfoNavSummary m_blank;
 };
 
-// Wherever a connection can be made while a log plays or is paused, it is refused with the
-// Connections command's words: the receiver hears nothing, the log plays on in the panel as it did,
-// and the status bar, the title and the playback dialog still say a log plays. Once it stopped, the
-// same road connects.
+// Wherever a connection or a load can be begun while a log plays or is paused, it is refused with
+// its box: the receiver hears nothing, the log plays on in the panel as it did (or stays shown while
+// paused), and the status bar, the title and the playback dialog still say a log plays. A
+// Bluetooth link that went quiet before the log began, and whose reopen comes due meanwhile, is
+// refused the same way. Once the log stopped, the port dialog connects.
 TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) {
   using PortDlg = CConfigureCOMPortDlg;
+  constexpr const char* kLoadRefusal = "A log file is playing back.\nPlease stop the playback and connect the receiver before loading.";
   struct Road {
     const char* name;
     int mode;
+    // What the user did before the log began (nothing for most roads).
+    std::function<void()> before;
     std::function<void()> connect;
+    const char* refusal;
   };
+  const auto none = [] {};
   const Road roads[] = {
-      {"the port dialog's Connect", FRAME_MODE_ADVANCED, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }},
-      {"the port dialog's Connect over TCP", FRAME_MODE_ADVANCED,
+      {"the port dialog's Connect", FRAME_MODE_ADVANCED, none, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }, kRefusal},
+      {"the port dialog's Connect over TCP", FRAME_MODE_ADVANCED, none,
        [this] {
          Click(Port(), PortDlg::IDC_RADIO_ETHERNET);
          Port().GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
          Port().SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, "40123");
          Click(Port(), PortDlg::IDC_RADIO_TCP1);
          Click(Port(), PortDlg::IDC_BTN_CONNECT);
-       }},
-      {"the port dialog's Auto Baud", FRAME_MODE_ADVANCED, [this] { Click(Port(), PortDlg::IDC_BTN_AUTO_BAUD); }},
-      {"the status bar's road to Auto Baud", FRAME_MODE_ADVANCED, [this] { frame->StartAutoBaud(); }},
-      {"the RTK wizard's port dialog", FRAME_MODE_RTK_WIZARD, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }},
+       },
+       kRefusal},
+      {"the port dialog's Auto Baud", FRAME_MODE_ADVANCED, none, [this] { Click(Port(), PortDlg::IDC_BTN_AUTO_BAUD); }, kRefusal},
+      {"the status bar's road to Auto Baud", FRAME_MODE_ADVANCED, none, [this] { frame->StartAutoBaud(); }, kRefusal},
+      {"the frame's Connections command", FRAME_MODE_ADVANCED, none, [this] { EXPECT_FALSE(frame->OnConnections()); }, kRefusal},
+      {"the RTK wizard's port dialog", FRAME_MODE_RTK_WIZARD, none, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }, kRefusal},
+      {"a Bluetooth reopen", FRAME_MODE_ADVANCED, [this] { OpenBluetoothAndLoseIt(); },
+       [this] {
+         m_nNowMs += (CPortProbe::kBluetoothReopenSeconds + 1) * 1000;
+         Port().SendMessage(WM_TIMER, PortDlg::IDD, 0);
+         EXPECT_EQ(Port().GetBluetoothState(), BLUETOOTH_STATE_IDLE);
+       },
+       kRefusal},
+      {"the geoid loader's Start", FRAME_MODE_ADVANCED, none,
+       [this] { Options().m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }, kLoadRefusal},
   };
   for (const Road& road : roads) {
     for (const bool paused : {false, true}) {
@@ -175,6 +273,9 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       Click(port, PortDlg::IDC_RADIO_COM);
       port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
       port.SetBaudRate(115200);
+      road.before();
+      if (HasFatalFailure()) return;
+      const std::size_t heard = m_sim->Received().size();
       PressPlay();
       ASSERT_TRUE(AwaitLogSolution());
       if (paused) PressPlay();
@@ -182,20 +283,24 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       road.connect();
       EXPECT_EQ(boxes.Count(), 1u);
       if (boxes.Count() > 0) {
-        EXPECT_EQ(boxes.Last().text, kRefusal);
+        EXPECT_EQ(boxes.Last().text, road.refusal);
       }
       EXPECT_FALSE(LinkOpen());
       EXPECT_FALSE(port.IsConnected());
       ExpectTruthful("after the refusal");
+      // What the log showed stays shown: no receiver's ending is the log's.
+      EXPECT_EQ(PanelWeek(), QString::number(kLogWeek));
       if (!paused) {
         // The log goes on alone: the receiver's solutions never reach the panel.
         ASSERT_TRUE(AwaitLogSolution());
-        EXPECT_TRUE(m_sim->Received().empty()) << m_sim->Received();
+        EXPECT_EQ(m_sim->Received().substr(heard), "");
       }
-      EXPECT_EQ(Playback().GetPlayState(), paused ? SIM_PAUSED : SIM_PLAYING);
-      // Stopped, the port dialog connects by the same road, and the receiver's values are shown.
+      EXPECT_EQ(Manager().GetPlaybackState(), paused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING);
+      // Stopped, the port dialog connects, and the receiver's values are shown.
       Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP);
+      ExpectTruthful("once the log stopped");
       boxes.Clear();
+      m_sim->SetCommandHandler(nullptr);
       Connect(*m_sim);
       EXPECT_EQ(boxes.Count(), 0u);
       ASSERT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
@@ -276,7 +381,7 @@ TEST_F(PlaybackConnectionsTest, NoOrderOfConnectDisconnectPlayPauseAndStopMislea
       if (!frame->IsWindow()) break;
       ASSERT_TRUE(PumpPosted());
       ExpectTruthful(when);
-      if (Manager().IsFileDeviceOpen() && Playback().GetPlayState() == SIM_PLAYING) {
+      if (Manager().IsFileDeviceOpen() && Manager().GetPlaybackState() == PLAYBACK_PLAYING) {
         EXPECT_TRUE(AwaitLogSolution());
       }
       if (Port().IsConnected()) {

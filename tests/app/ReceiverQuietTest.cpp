@@ -331,7 +331,7 @@ TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {
   playback->OnBtnPlay();
   ASSERT_TRUE(RunEventsUntil([&] { return Shown().infoSummary.startsWith("Nav valid"); })) << "the playback never showed its fix";
   ASSERT_TRUE(RunEventsUntil(
-      [&] { return frame->GetSimulationState() == SIM_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
+      [&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
 }
 

@@ -18,7 +18,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <utility>
 
+#include "dialogs/LogFileNames.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "platform/RegularFile.h"
@@ -479,6 +481,133 @@ TEST_F(LoggingDlgTest, AFirstDayFolderThatCannotBeMadeEndsLogging) {
     ASSERT_TRUE(PumpSent(*sim));
     EXPECT_EQ(boxes.Count(), 1u);
     dialog->ShowWindow(SW_HIDE);
+  }
+}
+
+// Every refusal of the log's folder or file, at Start and at a new day's switch, is told in a box
+// that names the folder and gives the reason: a link, a file or a folder the user may not write in
+// where the day folder goes, a log folder the user may not write in, a pipe or a link put in the
+// log file's place as it opens, every version of the file's name taken.
+TEST_F(LoggingDlgTest, EveryRefusalOfTheFolderOrFileNamesTheFolderAndTheReason) {
+  namespace fs = std::filesystem;
+  const std::string link = std::string("it is ") + kLinkNotWrittenThrough;
+  // Undoes a trouble as it goes.
+  struct Undo {
+    explicit Undo(std::function<void()> action) : action(std::move(action)) {}
+    Undo(const Undo&) = delete;
+    Undo& operator=(const Undo&) = delete;
+    ~Undo() { action(); }
+    std::function<void()> action;
+  };
+  struct Case {
+    const char* name;
+    // What the box must hold besides the log folder: the reason.
+    std::string reason;
+    // Puts the trouble in the way of the day folder day (or of its file data.DAT) in the log folder;
+    // null when it cannot be made here.
+    std::function<std::shared_ptr<Undo>(const fs::path& folder, const std::string& day)> block;
+    bool needsPermissions = false;
+    const char* file = "data.DAT";
+  };
+  const auto undo = [](std::function<void()> action) { return std::make_shared<Undo>(std::move(action)); };
+  const auto onOpen = [&undo](const fs::path& file, std::function<void()> plant) {
+    SetRegularFileOpenHookForTesting([file, plant](const std::string& path) {
+      if (path == file.string()) plant();
+    });
+    return undo([file] {
+      SetRegularFileOpenHookForTesting(nullptr);
+      fs::remove(file);
+    });
+  };
+  const auto readOnly = [&undo](const fs::path& path) -> std::shared_ptr<Undo> {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
+    auto enforced = std::make_shared<FilePermissionsEnforced>();
+    if (!enforced->Active()) {
+      fs::permissions(path, fs::perms::owner_all);
+      return {};
+    }
+    return undo([path, enforced]() mutable {
+      enforced.reset();
+      fs::permissions(path, fs::perms::owner_all);
+    });
+  };
+  const Case cases[] = {
+      {"a link in the day folder's place", link,
+       [&](const fs::path& folder, const std::string& day) {
+         fs::create_directory(folder / "elsewhere");
+         fs::create_directory_symlink(folder / "elsewhere", folder / day);
+         return undo([folder, day] { fs::remove(folder / day); });
+       }},
+      {"a file in the day folder's place", SystemErrorText(ENOTDIR),
+       [&](const fs::path& folder, const std::string& day) {
+         std::ofstream(folder / day) << "a file in the day folder's place";
+         return undo([folder, day] { fs::remove(folder / day); });
+       }},
+      {"a day folder the user may not write in", SystemErrorText(EACCES),
+       [&](const fs::path& folder, const std::string& day) {
+         fs::create_directory(folder / day);
+         return readOnly(folder / day);
+       },
+       true},
+      {"a log folder the user may not write in", SystemErrorText(EACCES),
+       [&](const fs::path& folder, const std::string&) { return readOnly(folder); }, true},
+      {"a pipe in the log file's place", "it is not a regular file",
+       [&](const fs::path& folder, const std::string& day) {
+         const fs::path file = folder / day / "data.DAT";
+         return onOpen(file, [file] { ::mkfifo(file.c_str(), 0600); });
+       }},
+      {"a pipe in the place of a log file whose name holds a comma", "it is not a regular file",
+       [&](const fs::path& folder, const std::string& day) {
+         const fs::path file = folder / day / "da,ta.DAT";
+         return onOpen(file, [file] { ::mkfifo(file.c_str(), 0600); });
+       },
+       false, "da,ta.DAT"},
+      {"a link in the log file's place", link,
+       [&](const fs::path& folder, const std::string& day) {
+         const fs::path file = folder / day / "data.DAT";
+         return onOpen(file, [file] { fs::create_symlink("/dev/null", file); });
+       }},
+      {"every version of the log file's name taken", "every version of the name data.DAT up to data(99).DAT is taken",
+       [&](const fs::path& folder, const std::string& day) {
+         fs::create_directory(folder / day);
+         std::ofstream(folder / day / "data.DAT") << "taken";
+         for (int version = 1; version < 100; ++version) std::ofstream(folder / day / VersionedLogFileName("data.DAT", version)) << "taken";
+         return undo([] {});
+       }},
+  };
+  auto sim = OpenReceiver();
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool atStart : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (atStart ? ", at Start" : ", at a new day"));
+      const fs::path folder = tempDir.Path() / std::to_string(++n);
+      fs::create_directory(folder);
+      boxes.Clear();
+      now = LocalTimeOf(2026, 3, 1, 23, 59, 58);
+      std::shared_ptr<Undo> blocked;
+      if (atStart) {
+        blocked = c.block(folder, "260301");
+        if (c.needsPermissions && !blocked) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+        Start(folder.string(), c.file, Mode::Local);
+        EXPECT_FALSE(dialog->IsLoggingActive());
+        EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));
+      } else {
+        Start(folder.string(), c.file, Mode::Local);
+        ASSERT_TRUE(dialog->IsLoggingActive()) << LogBox().toStdString();
+        blocked = c.block(folder, "260302");
+        if (c.needsPermissions && !blocked) GTEST_SKIP() << "cannot lower this thread's file capabilities";
+        now = LocalTimeOf(2026, 3, 2, 0, 0, 1);
+        Tick();
+      }
+      blocked.reset();
+      ASSERT_EQ(boxes.Count(), 1u) << LogBox().toStdString();
+      const std::string text = boxes.Last().text;
+      EXPECT_THAT(text, HasSubstr(folder.string()));
+      EXPECT_THAT(text, HasSubstr(c.reason));
+      EXPECT_THAT(text, testing::Not(HasSubstr(": .")));
+      if (dialog->IsLoggingActive()) StopAndWait();
+      dialog->ShowWindow(SW_HIDE);
+    }
   }
 }
 

@@ -144,14 +144,14 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
   // A file does not play while the receiver port is open.
   Play(recorded, "1");
   EXPECT_EQ(boxes.Last().text, "Please close the port before running a simulation!");
-  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_STOPPED);
   ASSERT_TRUE(manager->ClosePort(RECEIVER_PORT_INDEX));
 
   Play(recorded, "25");
-  ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_FILE));
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   // The window's copy of the end packet follows the dialog's.
   ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }));
   EXPECT_EQ(Received(), sent);
@@ -167,13 +167,13 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   const std::int64_t size = static_cast<std::int64_t>(m_strLog.size());
   const qint64 playIcon = PlayIcon();
   Play(file, "5");
-  ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   EXPECT_NE(PlayIcon(), playIcon);  // the pause picture
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
   ASSERT_TRUE(PumpUntil([&] { return PacketsSoFar() > 0; }));
 
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_PAUSED);
   EXPECT_EQ(PlayIcon(), playIcon);
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_REWIND));
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
@@ -226,8 +226,8 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
 
   // Play again: resumes to the end, without repeat the dialog stops there.
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(Ends(), 1);
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
 }
@@ -236,7 +236,7 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
   const auto file = WriteLog(20);
   dialog->CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
   Play(file, "abc");  // not a positive number: one millisecond
-  ASSERT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   // After the first end the same file opens again; the window is subscribed anew each time.
   ASSERT_TRUE(PumpUntil(
       [&] {
@@ -244,15 +244,15 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
         manager->SubscribeFileDevice("ALL", window.Handle());
         return Received().size() >= 2 * m_strLog.size();
       }));
-  EXPECT_EQ(dialog->GetPlayState(), SIM_PLAYING);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   Press(IDC_BTN_CLOSE);
-  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_STOPPED);
   EXPECT_FALSE(manager->IsFileDeviceOpen());
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
   // Stop when nothing plays leaves the dialog stopped.
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
-  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_STOPPED);
 }
 
 // A log of NMEA sentences alone has no bracketed message to wait for, so it plays at once. A view
@@ -289,7 +289,7 @@ TEST_F(PlaybackDlgTest, AnNmeaOnlyLogPlaysWithProgress) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(readAsFarAsItWill());
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
             QString("%1 of %1 bytes read...").arg(log.size()));
   ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + 4; }));
@@ -328,7 +328,7 @@ TEST_F(PlaybackDlgTest, SkipAndRewindWhilePausedDeliverFromTheNewPosition) {
   Play(file, "5");
   ASSERT_TRUE(PumpUntil([&] { return receive(), !numbers.empty(); }));
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PAUSED);
   // The device has read up to here; what it delivered so far, and the one message that may still
   // have been waiting out its interval, lie before.
   const std::int64_t read = DevicePosition();
@@ -377,26 +377,26 @@ TEST_F(PlaybackDlgTest, StopAndPauseHoldAgainstAnEndOnItsWay) {
   constexpr UINT kMarker = WM_USER + 77;
   PostMessage(window.Handle(), kMarker, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return window.Count(kMarker) > 0; }));
-  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_STOPPED);
   EXPECT_FALSE(manager->IsFileDeviceOpen());
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_FILE));
 
   // Paused while the end of the round was on its way: the next round starts paused.
   Play(file, "1");
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PAUSED);
   const int paused = manager->GetFileDeviceHandle();
   dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(paused));
   ASSERT_TRUE(manager->IsFileDeviceOpen());
   EXPECT_NE(manager->GetFileDeviceHandle(), paused);
-  EXPECT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_PAUSED);
   EXPECT_EQ(PlayIcon(), playIcon);
   EXPECT_TRUE(Enabled(CConfigureSimulationDlg::IDC_BTN_SKIP));
   auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(device->IsPaused());
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
-  EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+  EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_STOPPED);
   EXPECT_FALSE(manager->IsFileDeviceOpen());
 }
 
@@ -406,10 +406,10 @@ TEST_F(PlaybackDlgTest, APlaybackThatEndsShortSaysWhy) {
   const std::int64_t size = static_cast<std::int64_t>(m_strLog.size());
   Play(file, "1");
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);  // paused before it began
-  ASSERT_EQ(dialog->GetPlayState(), SIM_PAUSED);
+  ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PAUSED);
   std::filesystem::resize_file(file, static_cast<std::uintmax_t>(size / 2));  // the rest is lost meanwhile
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
             QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.").arg(size / 2).arg(size));
   EXPECT_EQ(Received(), m_strLog.substr(0, static_cast<std::size_t>(size / 2)));
@@ -419,7 +419,7 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   // A comma in the path travels as '*' and the file still plays.
   const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
   Play(file, "300");
-  ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
   ASSERT_NE(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS), "");
 
@@ -441,7 +441,7 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
     Play(c.file, "300");
     EXPECT_FALSE(watch.LetGo()) << "the window waited in opening the file";
     EXPECT_EQ(boxes.Last().text, c.box);
-    EXPECT_EQ(dialog->GetPlayState(), SIM_STOPPED);
+    EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_STOPPED);
     EXPECT_FALSE(manager->IsFileDeviceOpen());
     EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
     // Nothing of the file played before stays on the line.
@@ -464,7 +464,7 @@ TEST_F(PlaybackDlgTest, AFileWithoutAReceiverMessageSaysSo) {
     SCOPED_TRACE(c.what);
     const auto file = tempDir.WriteFile("noise.DAT", c.bytes);
     Play(file, "1");
-    ASSERT_TRUE(PumpUntil([&] { return dialog->GetPlayState() == SIM_STOPPED; }));
+    ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
     EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
               QString::fromStdString("No receiver message was found in " + file.string() + "."));
     EXPECT_FALSE(manager->IsFileDeviceOpen());

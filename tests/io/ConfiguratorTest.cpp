@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -216,6 +217,40 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
   ASSERT_TRUE(PumpUntil([&] { return DeliveredPackets(window).back().bytes == kEof; }));
   EXPECT_EQ(Position(), std::to_string(log.size()));
   EXPECT_FALSE(cfg->ControlFileDevice("STOP", nullptr, 0));
+}
+
+// Whether a log plays back, and whether it is paused, follows the playback slot and what it was
+// told: every opening plays (the device resumes as it opens its file), a pause lasts until a
+// resume, and a closed slot plays nothing whatever it was told before.
+TEST_F(ConfiguratorTest, ThePlaybackStateFollowsTheSlotAndItsPauses) {
+  const auto path = tempDir.WriteFile("state.dat", "[OK]\r\n");
+  const struct {
+    const char* step;
+    std::function<bool()> act;
+    int state;
+  } steps[] = {
+      {"nothing open", [] { return true; }, PLAYBACK_STOPPED},
+      {"a pause with nothing open", [&] { return !cfg->ControlFileDevice("PAUSE", nullptr, 0); }, PLAYBACK_STOPPED},
+      {"opened", [&] { return cfg->OpenFileDevice(PlaybackSettings(path, 100)); }, PLAYBACK_PLAYING},
+      {"paused", [&] { return cfg->ControlFileDevice("PAUSE", nullptr, 0); }, PLAYBACK_PAUSED},
+      {"a refused command", [&] { return !cfg->ControlFileDevice("STOP", nullptr, 0); }, PLAYBACK_PAUSED},
+      {"a step", [&] { return cfg->ControlFileDevice("FORWARD", nullptr, 0); }, PLAYBACK_PAUSED},
+      {"resumed", [&] { return cfg->ControlFileDevice("RESUME", nullptr, 0); }, PLAYBACK_PLAYING},
+      {"paused again", [&] { return cfg->ControlFileDevice("PAUSE", nullptr, 0); }, PLAYBACK_PAUSED},
+      {"refused new settings", [&] { return !cfg->ReconfigureFileDevice(path.string() + ",0,r,b,KF7316,0"); }, PLAYBACK_PAUSED},
+      {"reconfigured", [&] { return cfg->ReconfigureFileDevice(PlaybackSettings(path, 50)); }, PLAYBACK_PLAYING},
+      {"paused once more", [&] { return cfg->ControlFileDevice("PAUSE", nullptr, 0); }, PLAYBACK_PAUSED},
+      {"closed", [&] { return cfg->CloseFileDevice(); }, PLAYBACK_STOPPED},
+      {"opened again", [&] { return cfg->OpenFileDevice(PlaybackSettings(path, 100)); }, PLAYBACK_PLAYING},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    ASSERT_TRUE(step.act());
+    EXPECT_EQ(cfg->GetPlaybackState(), step.state);
+    EXPECT_EQ(cfg->IsFileDeviceOpen(), step.state != PLAYBACK_STOPPED);
+  }
+  ASSERT_TRUE(cfg->CloseFileDevice());
+  ASSERT_TRUE(PumpPosted());
 }
 
 TEST_F(ConfiguratorTest, PositionsPastFourGigabytes) {
