@@ -403,9 +403,9 @@ class DialogKeyboardTest : public MainFrameFixture {
   }
 
   // The frame shown and active, its splash hidden.
-  void ShowFrame() {
+  void ShowFrame(int mode = FRAME_MODE_ADVANCED) {
     toolkit::InstallMessageBoxHandler();
-    BuildFrame();
+    BuildFrame(Catalogue(), mode);
     frame->ShowWindow(SW_SHOW);
     ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
     // The frame's own activation comes first, so that it cannot take the focus from a dialog later.
@@ -506,6 +506,43 @@ TEST_F(DialogKeyboardTest, EnterPressesTheFocusedButtonOfEveryDialogAndNoOther) 
   EXPECT_GE(m_nDefaults, 8);
   for (const EnterInFields& row : kEnterInFields) EXPECT_TRUE(m_enterMet.count(row.title)) << row.title << ": no field of it was reached";
 
+}
+
+// The pages of the views (a pane's form, the wizard's step) are dialogs inside the main window:
+// Enter in each of their fields presses the page's default button and no other, in both frame
+// modes. A command that needs a receiver answers with a box, answered here.
+TEST_F(DialogKeyboardTest, EnterInAFieldOfAViewsPagePressesItsDefaultButton) {
+  const PickerFunction picker = SetPickerFunction([](const PickerRequest&) { return std::optional<QString>(); });
+  std::set<UINT> pages;
+  for (const int mode : {FRAME_MODE_ADVANCED, FRAME_MODE_RTK_WIZARD}) {
+    frame.reset();
+    ShowFrame(mode);
+    QWidget* window = frame->GetWidget();
+    for (const auto& view : frame->GetViews()) {
+      frame->ShowView(view->GetViewId());
+      if (!RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) continue;
+      for (QWidget* w : view->GetWidget()->findChildren<QWidget*>()) {
+        auto* page = dynamic_cast<CDialog*>(CWnd::FromWidget(w));
+        QPushButton* byDefault = page && page->IsChildDialog() && w->isVisible() ? TemplateDefault(w) : nullptr;
+        if (!byDefault) continue;
+        for (QWidget* field : w->findChildren<QWidget*>()) {
+          if (!IsField(field) || !TakesTab(field, w) || !w->isVisible()) continue;
+          const std::string where =
+              view->GetTitle().toStdString() + ": page " + std::to_string(page->GetTemplateId()) + ": Enter in " + NameOf(field);
+          const bool pressable = byDefault->isEnabled();
+          ASSERT_TRUE(FocusOn(window, field)) << where;
+          std::vector<QAbstractButton*> clicked;
+          RunAnsweringModals([&] { clicked = PressEnter(w); }, [](QWidget*) {});
+          EXPECT_EQ(clicked, pressable ? std::vector<QAbstractButton*>{byDefault} : std::vector<QAbstractButton*>{})
+              << where << " ran the commands of " << Names({clicked.begin(), clicked.end()});
+          pages.insert(page->GetTemplateId());
+        }
+      }
+    }
+  }
+  SetPickerFunction(picker);
+  // The Corvanta satellite's form, the file upload's and the RTK view's radio settings.
+  EXPECT_GE(pages.size(), 3u) << pages.size() << " pages with a field and a default button";
 }
 
 // At 150 % with a large desktop font, on a 1366x768 screen, the tall dialogs scroll: each opens with
