@@ -735,12 +735,16 @@ button    1010    5 120  40  14  "Apply"
   const QString shown = FieldText(control);
   auto* combo = qobject_cast<QComboBox*>(control);
   const int entries = combo ? combo->count() : 0;
-  if (*field.typed) EXPECT_EQ(shown.toStdString(), field.typed) << "the field shows something else than was typed";
+  if (*field.typed) {
+    EXPECT_EQ(shown.toStdString(), field.typed) << "the field shows something else than was typed";
+  }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   if (field.pressesDefault) {
     EXPECT_EQ(commands, std::vector<UINT>{IDOK}) << "the first Enter in the field";
     EXPECT_EQ(held.toStdString(), shown.toStdString()) << "OK found the field changed by Enter";
-    if (combo) EXPECT_EQ(combo->count(), entries) << "Enter filed the typed text into the list";
+    if (combo) {
+      EXPECT_EQ(combo->count(), entries) << "Enter filed the typed text into the list";
+    }
   } else {
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(FieldText(control), QString(field.typed) + "\n");

@@ -86,11 +86,34 @@ class DockingPanesInAPage : public ::testing::Test {
       return TRUE;
     });
   }
+  // Three panes that share the page by their initial sizes, laid out as a view lays them (no room
+  // left beside them): the form's pane (narrow), made narrower than the form's controls, at the
+  // left of a and b, stacked. Shows the window and waits for the form in its pane.
+  void ShowSharedPage(CDialog& form) {
+    window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
+    page.Create(&window, 0, QRect(0, 0, 900, 500), true);
+    panes.InstallDockingPanes(&page);
+    auto* leftOver = new QWidget;
+    leftOver->setMaximumSize(0, 0);
+    panes.Host()->setCentralWidget(leftOver);
+    ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
+style child
+button    1001  100  40  45  14  "Retrieve"
+)", &narrow));
+    a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
+    narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
+    b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
+    panes.ShareRoomByInitialSizes();
+    window.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form; }));
+    ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
+  }
   CWnd window;
   CWnd page;
   CDockingPaneManager panes;
   CDockingPane* a = nullptr;
   CDockingPane* b = nullptr;
+  CDockingPane* narrow = nullptr;
 };
 
 TEST(DockingPanes, RefreshButtonNotifiesTheOwnerWithCode10AndThePane) {
@@ -395,25 +418,8 @@ button    1001  150  40  45  14  "Upload"
 // ones. Each gets at least its least room, none lies over another, and the page hidden and shown
 // again (another view in front and back) looks as it did.
 TEST_F(DockingPanesInAPage, PanesSharingThePageLookTheSameEachTimeItIsShown) {
-  window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
-  page.Create(&window, 0, QRect(0, 0, 900, 500), true);
-  panes.InstallDockingPanes(&page);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  panes.Host()->setCentralWidget(leftOver);
   CDialog form;
-  CDockingPane* narrow = nullptr;
-  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
-style child
-button    1001  100  40  45  14  "Retrieve"
-)", &narrow));
-  a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
-  narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
-  b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
-  panes.ShareRoomByInitialSizes();
-  window.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form; }));
-  ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
+  ASSERT_NO_FATAL_FAILURE(ShowSharedPage(form));
   // Shown, the host lays its docks out in a few passes of posted events.
   const auto layout = [&] {
     EXPECT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
@@ -444,26 +450,10 @@ button    1001  100  40  45  14  "Retrieve"
 // the one the resize queued, before any layout pass could mend it, and given back to the layout
 // once the page shows: the panes stay where they are.
 TEST_F(DockingPanesInAPage, PanesSharingThePageAreAskedForTheSizesTheyAreShownAt) {
-  window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
-  page.Create(&window, 0, QRect(0, 0, 900, 500), true);
-  panes.InstallDockingPanes(&page);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  panes.Host()->setCentralWidget(leftOver);
   CDialog form;
-  CDockingPane* narrow = nullptr;
-  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
-style child
-button    1001  100  40  45  14  "Retrieve"
-)", &narrow));
-  a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
-  narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
-  b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
-  panes.ShareRoomByInitialSizes();
-  window.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form && panes.Host()->isVisible(); }));
+  ASSERT_NO_FATAL_FAILURE(ShowSharedPage(form));
+  ASSERT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
   RunLayoutPasses();
-  ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
   const auto places = [&] {
     std::vector<QRect> rects;
     for (CDockingPane* pane : {a, b, narrow}) rects.push_back(pane->Dock()->geometry());
