@@ -240,9 +240,6 @@ BOOL CConfigureCOMPortDlg::OnInitDialog() {
   CConfigureBaseDlg::OnInitDialog();
   m_pDeviceMonitor = std::make_unique<CDeviceChangeMonitor>(this);
   AddLinkLossWindow(GetSafeHwnd());
-  // The port box also takes a typed path; typing never adds it to the list.
-  if (CComboBox* ports = PortList(); ports && ports->Combo()) ports->Combo()->setInsertPolicy(QComboBox::NoInsert);
-
   QString settings[10];
   if (IMainFrameServices* frame = GetMainFrameServices()) {
     for (int i = 0; i < 10; ++i) settings[i] = QString::fromStdString(frame->GetConnectionSetting(i));

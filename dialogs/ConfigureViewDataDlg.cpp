@@ -56,14 +56,12 @@ BOOL CConfigureViewDataDlg::OnInitDialog() {
   m_wndDisplay.SetDesktopFixedFont();
   CheckDlgButton(IDC_ASCII, BST_CHECKED);
   m_bRunning = true;
-  // Enter neither presses a button nor files the typed filter into the list.
+  // Enter presses no button of the page.
   QWidget* page = GetWidget();
   m_enterSwallower = std::make_unique<EnterSwallower>();
   page->installEventFilter(m_enterSwallower.get());
   for (QWidget* child : page->findChildren<QWidget*>()) child->installEventFilter(m_enterSwallower.get());
   for (QPushButton* button : page->findChildren<QPushButton*>()) button->setAutoDefault(false);
-  if (auto* combo = qobject_cast<QComboBox*>(GetDlgItem(IDC_FILTER_TEXT)->GetWidget()))
-    combo->setInsertPolicy(QComboBox::NoInsert);
   OnSize();
   return TRUE;
 }

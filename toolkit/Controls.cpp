@@ -483,6 +483,14 @@ QSize ButtonRoomBesideText(const QAbstractButton* button, const QSize& size) {
 BOOL CComboBox::Create(CWnd* parent, UINT id, const QRect& rect, bool editable) {
   auto* combo = new QComboBox(ParentWidget(parent));
   combo->setEditable(editable);
+  if (editable) {
+    // A drop-down combo's text is what the operator typed, and Enter in it presses the dialog's
+    // default button, as in an edit. Qt's inline completion would make the first Enter only take
+    // the entry it offers (a longer one, or the list's first entry for text selected by Tab), and
+    // Enter would file the typed text into the list.
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+  }
   combo->setGeometry(rect.x(), rect.y(), rect.width(), std::min(rect.height(), combo->sizeHint().height()));
   QObject::connect(combo, &QComboBox::activated, combo, [combo] { NotifyCommand(combo, CBN_SELCHANGE); });
   QObject::connect(combo, &QComboBox::editTextChanged, combo, [combo] {

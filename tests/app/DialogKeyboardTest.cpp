@@ -2,7 +2,8 @@
 // every enabled control in turn and comes back round to it, and Shift+Tab goes the same round the
 // other way. Of a group of radio buttons Tab lands on one (the arrows move within the group).
 // Enter presses the push button that has the focus and no other, as the desktop's dialogs do;
-// with the focus in an edit it presses the dialog's default button, where the dialog has one.
+// with the focus in any field (an edit, a combo box) it presses the dialog's default button, where
+// the dialog has one, and what it presses in each dialog is stated in a table.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,6 +46,7 @@
 #include "platform/MessageBox.h"
 #include "tests/app/InnerWindows.h"
 #include "tests/app/MainFrameFixture.h"
+#include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/logs/LogFrames.h"
 #include "tests/simreceiver/SimReceiver.h"
@@ -54,6 +58,33 @@ namespace {
 
 // Menu commands that open no dialog of their own.
 const std::set<UINT> kOpensNoDialog = {ID_APP_EXIT, ID_TOOLBAR_INPUT_TERMINAL, ID_VIEW_STATUS_BAR, ID_WINDOWS_CLOSE_ALL};
+
+// What Enter in a field of each dialog that has one presses: its default button, by its text, or
+// nothing.
+struct EnterInFields {
+  const char* title;
+  const char* presses;
+};
+const EnterInFields kEnterInFields[] = {
+    {"Set Radius", "OK"},
+    {"Set Origin Manually", "OK"},
+    {"Input By File", "Send"},
+    {"Port Configuration", "Connect"},
+    {"Configure Logging Options", "Start"},
+    {"Corvanta QuickStart", "&Start"},
+    {"Load Receiver Firmware", "&Load"},
+    // Save and Inject are equals: Inject, the default, is enabled only while Inject is chosen,
+    // and the dialog opens with Save chosen, so Enter in the file field is idle.
+    {"ALM1B", nullptr},
+    // Start Loading, the default, waits for a readable height map to be named.
+    {"Upload User-Defined Height Map", nullptr},
+    // Dialogs with no default button.
+    {"RINEX Utility Version 3.0", nullptr},
+    {"Data Parsing", nullptr},
+    {"Push the \"...\" Button to Select a Log File For Simulation", nullptr},
+    {"Save/ Load/ Delete User Profile", nullptr},
+    {"CV-7140 Radio Configuration And Status", nullptr},
+};
 
 std::string NameOf(const QWidget* w) {
   std::string text;
@@ -163,6 +194,10 @@ class DialogKeyboardTest : public MainFrameFixture {
             once(w);
             w->hide();
           }
+          // What the window posted itself as it acted (RINEX's Exit posts its close) is handled
+          // now, not once the window shows again.
+          const PostedMarker posted;
+          RunEventsUntil([&posted] { return posted.Arrived(); });
           // A Connect pressed goes on probing the receiver after its dialog went: a busy machine
           // may leave the PING unanswered long enough for the dialog's question, answered here.
           if (const CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog())
@@ -183,6 +218,14 @@ class DialogKeyboardTest : public MainFrameFixture {
     for (QWidget* w : window->findChildren<QWidget*>())
       if (TakesTab(w, window)) return w;
     return nullptr;
+  }
+
+  // A field the operator types in or picks from: an edit that is not read-only, a combo box, a
+  // spin box.
+  static bool IsField(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QPlainTextEdit*>(w)) return !text->isReadOnly();
+    return qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w);
   }
 
   // The controls Tab goes round from the window's first control.
@@ -233,9 +276,9 @@ class DialogKeyboardTest : public MainFrameFixture {
 
   // Each push button of the window a way opens, reached by Tab and pressed with Enter, one opening
   // each, as long as an opening shows one not pressed yet (a run that Start began enables Stop):
-  // Enter runs that button's command and no other. Then, with the focus in the window's first
-  // edit after Tab has been round every control, Enter presses the default button the template
-  // names (none where it names none); and Escape closes the window.
+  // Enter runs that button's command and no other. Then, with the focus in each field of the
+  // window in turn, Enter presses the default button the table states (and the template names);
+  // and Escape closes the window.
   void CheckEnter(const std::string& name, const std::function<void()>& open, bool mustOpen) {
     std::set<std::string> pressed;
     for (bool more = true; more && pressed.size() < 30;) {
@@ -262,21 +305,43 @@ class DialogKeyboardTest : public MainFrameFixture {
         return;
       }
     }
-    OpenAnd(open, [&](QWidget* window) {
-      if (!Activate(window)) return;
-      QLineEdit* edit = nullptr;
-      for (QWidget* w : RoundFromFirst(window))
-        if (auto* line = qobject_cast<QLineEdit*>(w); line && !edit && !line->isReadOnly()) edit = line;
-      if (!edit) return;
-      const std::string where = name + ": " + window->windowTitle().toStdString() + ": Enter in " + NameOf(edit);
-      QPushButton* byDefault = TemplateDefault(window);
-      if (byDefault && !byDefault->isEnabled()) byDefault = nullptr;
-      ASSERT_TRUE(TabTo(window, edit)) << where;
-      const std::vector<QAbstractButton*> clicked = PressEnter(window);
-      EXPECT_EQ(clicked, byDefault ? std::vector<QAbstractButton*>{byDefault} : std::vector<QAbstractButton*>{})
-          << where << " ran the commands of " << Names({clicked.begin(), clicked.end()});
-      ++m_nEdits;
-    });
+    // Each field of the window in an opening of its own, reached by Tab as the operator reaches
+    // it: a line edit typed into anew with the value it holds, a combo box left with the entry it
+    // shows. Enter there presses what the table states for the window, its default button, and no
+    // other; a multi-line field takes Enter as a new line.
+    for (std::size_t n = 0, fields = 1; n < fields; ++n) {
+      EndLogging();
+      OpenAnd(open, [&](QWidget* window) {
+        if (!Activate(window)) return;
+        std::vector<QWidget*> found;
+        for (QWidget* w : RoundFromFirst(window))
+          if (IsField(w)) found.push_back(w);
+        fields = found.size();
+        if (n >= found.size()) return;
+        QWidget* field = found[n];
+        const std::string title = window->windowTitle().toStdString();
+        const std::string where = name + ": " + title + ": Enter in " + NameOf(field);
+        const auto row =
+            std::find_if(std::begin(kEnterInFields), std::end(kEnterInFields), [&](const EnterInFields& r) { return title == r.title; });
+        if (row == std::end(kEnterInFields)) {
+          ADD_FAILURE() << where << ": the table does not state what Enter in its fields presses";
+          return;
+        }
+        m_enterMet.insert(title);
+        QPushButton* byDefault = TemplateDefault(window);
+        if (byDefault && !byDefault->isEnabled()) byDefault = nullptr;
+        EXPECT_EQ(byDefault ? byDefault->text().toStdString() : std::string(), row->presses ? row->presses : "")
+            << where << ": the default button is not the one the table states";
+        if (qobject_cast<QPlainTextEdit*>(field)) byDefault = nullptr;
+        ASSERT_TRUE(TabTo(window, field)) << where;
+        if (auto* line = qobject_cast<QLineEdit*>(field)) QTest::keyClicks(line, line->text());
+        const std::vector<QAbstractButton*> clicked = PressEnter(window);
+        EXPECT_EQ(clicked, byDefault ? std::vector<QAbstractButton*>{byDefault} : std::vector<QAbstractButton*>{})
+            << where << " ran the commands of " << Names({clicked.begin(), clicked.end()});
+        ++m_nEdits;
+        if (byDefault) ++m_nDefaults;
+      });
+    }
     OpenAnd(open, [&](QWidget* window) {
       QWidget* first = FirstControl(window);
       if (!Activate(window) || !first || !FocusOn(window, first)) return;
@@ -285,6 +350,15 @@ class DialogKeyboardTest : public MainFrameFixture {
       EXPECT_TRUE(RunEventsUntil([&] { return !window->isVisible(); }))
           << name << ": " << window->windowTitle().toStdString() << ": Escape leaves it open";
     });
+  }
+
+  // A log Enter started (its dialog's default button) is ended, so that the logging dialog's
+  // fields take Enter again at its next opening.
+  void EndLogging() {
+    CConfigureLoggingDlg* logging = frame ? frame->GetDockBarTools().GetLoggingDialog() : nullptr;
+    if (!logging) return;
+    if (logging->IsLoggingActive() && !logging->IsShuttingDown()) RunAnsweringModals([&] { logging->StopLogging(); }, [](QWidget*) {});
+    EXPECT_TRUE(RunEventsUntil([&] { return !logging->IsLoggingActive() && !logging->IsShuttingDown(); })) << "the log never ended";
   }
 
   // A scrolling dialog worked by Tab (CheckScrollingKeys): its first control has the focus once
@@ -329,9 +403,9 @@ class DialogKeyboardTest : public MainFrameFixture {
   }
 
   // The frame shown and active, its splash hidden.
-  void ShowFrame() {
+  void ShowFrame(int mode = FRAME_MODE_ADVANCED) {
     toolkit::InstallMessageBoxHandler();
-    BuildFrame();
+    BuildFrame(Catalogue(), mode);
     frame->ShowWindow(SW_SHOW);
     ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
     // The frame's own activation comes first, so that it cannot take the focus from a dialog later.
@@ -354,6 +428,8 @@ class DialogKeyboardTest : public MainFrameFixture {
   int m_checked = 0;
   int m_nPressed = 0;
   int m_nEdits = 0;
+  int m_nDefaults = 0;
+  std::set<std::string> m_enterMet;
 };
 
 }  // namespace
@@ -423,9 +499,50 @@ TEST_F(DialogKeyboardTest, EnterPressesTheFocusedButtonOfEveryDialogAndNoOther) 
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   manager->CloseAllStreams();
   manager->CloseAllPorts();
-  // Every button of every tool dialog, loader and box, and the edits of those that have one.
+  // Every button of every tool dialog, loader and box, every field of those that have one, and
+  // every dialog of the table.
   EXPECT_GE(m_nPressed, 60);
-  EXPECT_GE(m_nEdits, 10);
+  EXPECT_GE(m_nEdits, 40);
+  EXPECT_GE(m_nDefaults, 8);
+  for (const EnterInFields& row : kEnterInFields) EXPECT_TRUE(m_enterMet.count(row.title)) << row.title << ": no field of it was reached";
+
+}
+
+// The pages of the views (a pane's form, the wizard's step) are dialogs inside the main window:
+// Enter in each of their fields presses the page's default button and no other, in both frame
+// modes. A command that needs a receiver answers with a box, answered here.
+TEST_F(DialogKeyboardTest, EnterInAFieldOfAViewsPagePressesItsDefaultButton) {
+  const PickerFunction picker = SetPickerFunction([](const PickerRequest&) { return std::optional<QString>(); });
+  std::set<UINT> pages;
+  for (const int mode : {FRAME_MODE_ADVANCED, FRAME_MODE_RTK_WIZARD}) {
+    frame.reset();
+    ShowFrame(mode);
+    QWidget* window = frame->GetWidget();
+    for (const auto& view : frame->GetViews()) {
+      frame->ShowView(view->GetViewId());
+      if (!RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) continue;
+      for (QWidget* w : view->GetWidget()->findChildren<QWidget*>()) {
+        auto* page = dynamic_cast<CDialog*>(CWnd::FromWidget(w));
+        QPushButton* byDefault = page && page->IsChildDialog() && w->isVisible() ? TemplateDefault(w) : nullptr;
+        if (!byDefault) continue;
+        for (QWidget* field : w->findChildren<QWidget*>()) {
+          if (!IsField(field) || !TakesTab(field, w) || !w->isVisible()) continue;
+          const std::string where =
+              view->GetTitle().toStdString() + ": page " + std::to_string(page->GetTemplateId()) + ": Enter in " + NameOf(field);
+          const bool pressable = byDefault->isEnabled();
+          ASSERT_TRUE(FocusOn(window, field)) << where;
+          std::vector<QAbstractButton*> clicked;
+          RunAnsweringModals([&] { clicked = PressEnter(w); }, [](QWidget*) {});
+          EXPECT_EQ(clicked, pressable ? std::vector<QAbstractButton*>{byDefault} : std::vector<QAbstractButton*>{})
+              << where << " ran the commands of " << Names({clicked.begin(), clicked.end()});
+          pages.insert(page->GetTemplateId());
+        }
+      }
+    }
+  }
+  SetPickerFunction(picker);
+  // The Corvanta satellite's form, the file upload's and the RTK view's radio settings.
+  EXPECT_GE(pages.size(), 3u) << pages.size() << " pages with a field and a default button";
 }
 
 // At 150 % with a large desktop font, on a 1366x768 screen, the tall dialogs scroll: each opens with

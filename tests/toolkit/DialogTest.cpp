@@ -21,7 +21,10 @@
 #include <QStyleOption>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -640,3 +644,119 @@ button 3 5 100 40 14 "After")").arg(kinds[i], options[i])));
     dialog.DestroyWindow();
   }
 }
+
+namespace {
+
+// A field of a dialog that names a default button (OK), and what the operator does in it.
+struct EnterField {
+  const char* kind;
+  const char* options;
+  const char* typed;    // typed once Tab reached the field
+  bool down;            // the Down arrow pressed first (a pick in a list)
+  bool pressesDefault;  // false for a field that takes Enter itself (a new line)
+};
+
+void PrintTo(const EnterField& f, std::ostream* os) { *os << f.kind << " " << f.options << " \"" << f.typed << "\""; }
+
+const EnterField kEnterFields[] = {
+    {"edit", "", "42", false, true},
+    {"edit", "number", "42", false, true},
+    {"edit", "uppercase", "GPS", false, true},
+    {"edit", "password", "secret", false, true},
+    {"edit", "", "", false, true},
+    {"edit", "multiline readonly vscroll", "", true, true},
+    {"browse", "", "/tmp/zelvior.log", false, true},
+    {"ipaddress", "", "10.0.0.7", false, true},
+    // Typed, a drop-down combo's text is the first letters of an entry (a radius, a port's name);
+    // it keeps what was typed, and Enter at once after Tab keeps the entry shown.
+    {"combo", "dropdown items=0.5|1.0|1.5|10.0|20.0", "1", false, true},
+    {"combo", "dropdown items=0.5|1.0|1.5|10.0|20.0", "", false, true},
+    {"combo", "dropdown items=0.5|1.0|1.5|10.0|20.0", "", true, true},
+    {"combo", "dropdown sort items=COM3|COM10|COM2", "COM1", false, true},
+    {"combo", "items=1200|9600|115200", "", true, true},
+    {"listbox", "items=one|two|three", "", true, true},
+    {"edit", "multiline wantreturn vscroll", "first line", false, false},
+};
+
+class EnterInAField : public ::testing::TestWithParam<EnterField> {};
+
+// The text a field shows.
+QString FieldText(QWidget* field) {
+  if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->currentText();
+  if (auto* list = qobject_cast<QListWidget*>(field)) return list->currentItem() ? list->currentItem()->text() : QString();
+  if (auto* text = qobject_cast<QPlainTextEdit*>(field)) return text->toPlainText();
+  auto* line = qobject_cast<QLineEdit*>(field);
+  if (!line) line = field->findChild<QLineEdit*>();
+  return line ? line->text() : QString();
+}
+
+}  // namespace
+
+// A dialog that opens with its default button focused: the operator Tabs to a field, types in it
+// and presses Enter, and the default button's command runs, once, with the field holding what was
+// typed, and no other button's; a multi-line field that wants Enter takes it as a new line and
+// presses nothing. The converse: Tab on to a push button and Enter presses that one alone.
+TEST_P(EnterInAField, PressesTheDialogsDefaultButtonAndAFocusedButtonPressesItself) {
+  const EnterField& field = GetParam();
+  CDialog dialog(0, nullptr);
+  dialog.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 9 "Enter" 240 150
+defbutton    1    5   5  40  14  "OK"
+button       2   50   5  40  14  "Cancel"
+%1        1020    5  30 150  60  "" %2
+button    1010    5 120  40  14  "Apply"
+)").arg(field.kind, field.options)));
+  std::vector<UINT> commands;
+  QString held;
+  dialog.OnCommand(IDOK, [&] {
+    commands.push_back(IDOK);
+    held = FieldText(dialog.GetDlgItem(1020)->GetWidget());
+  });
+  for (const UINT id : {UINT(IDCANCEL), UINT(1010)}) dialog.OnCommand(id, [&commands, id] { commands.push_back(id); });
+  ASSERT_TRUE(dialog.Create(0, nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  QWidget* window = dialog.GetWidget();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window, kEventWaitMs));
+  QWidget* ok = dialog.GetDlgItem(IDOK)->GetWidget();
+  ASSERT_TRUE(RunQtUntil([&] { return QApplication::focusWidget() == ok; })) << "the dialog opens with OK focused";
+  // Tabs until the focus is in the control, or in one of its parts.
+  const auto tabTo = [](QWidget* control) {
+    const auto reached = [control] {
+      QWidget* focus = QApplication::focusWidget();
+      return focus && (focus == control || control->isAncestorOf(focus));
+    };
+    for (int i = 0; i < 8 && !reached(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return reached();
+  };
+  QWidget* control = dialog.GetDlgItem(1020)->GetWidget();
+  ASSERT_TRUE(tabTo(control));
+  if (field.down) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClicks(QApplication::focusWidget(), field.typed);
+  const QString shown = FieldText(control);
+  auto* combo = qobject_cast<QComboBox*>(control);
+  const int entries = combo ? combo->count() : 0;
+  if (*field.typed) {
+    EXPECT_EQ(shown.toStdString(), field.typed) << "the field shows something else than was typed";
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  if (field.pressesDefault) {
+    EXPECT_EQ(commands, std::vector<UINT>{IDOK}) << "the first Enter in the field";
+    EXPECT_EQ(held.toStdString(), shown.toStdString()) << "OK found the field changed by Enter";
+    if (combo) {
+      EXPECT_EQ(combo->count(), entries) << "Enter filed the typed text into the list";
+    }
+  } else {
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(FieldText(control), QString(field.typed) + "\n");
+  }
+  // Each push button, reached by Tab and pressed with Enter, runs its command alone.
+  for (const UINT id : {UINT(1010), UINT(IDCANCEL), UINT(IDOK)}) {
+    commands.clear();
+    ASSERT_TRUE(tabTo(dialog.GetDlgItem(id)->GetWidget())) << id;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(commands, std::vector<UINT>{id}) << "Enter on button " << id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, EnterInAField, ::testing::ValuesIn(kEnterFields),
+                         [](const ::testing::TestParamInfo<EnterField>& info) { return std::to_string(info.index); });

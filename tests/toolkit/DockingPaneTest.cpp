@@ -86,11 +86,34 @@ class DockingPanesInAPage : public ::testing::Test {
       return TRUE;
     });
   }
+  // Three panes that share the page by their initial sizes, laid out as a view lays them (no room
+  // left beside them): the form's pane (narrow), made narrower than the form's controls, at the
+  // left of a and b, stacked. Shows the window and waits for the form in its pane.
+  void ShowSharedPage(CDialog& form) {
+    window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
+    page.Create(&window, 0, QRect(0, 0, 900, 500), true);
+    panes.InstallDockingPanes(&page);
+    auto* leftOver = new QWidget;
+    leftOver->setMaximumSize(0, 0);
+    panes.Host()->setCentralWidget(leftOver);
+    ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
+style child
+button    1001  100  40  45  14  "Retrieve"
+)", &narrow));
+    a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
+    narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
+    b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
+    panes.ShareRoomByInitialSizes();
+    window.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form; }));
+    ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
+  }
   CWnd window;
   CWnd page;
   CDockingPaneManager panes;
   CDockingPane* a = nullptr;
   CDockingPane* b = nullptr;
+  CDockingPane* narrow = nullptr;
 };
 
 TEST(DockingPanes, RefreshButtonNotifiesTheOwnerWithCode10AndThePane) {
@@ -395,25 +418,8 @@ button    1001  150  40  45  14  "Upload"
 // ones. Each gets at least its least room, none lies over another, and the page hidden and shown
 // again (another view in front and back) looks as it did.
 TEST_F(DockingPanesInAPage, PanesSharingThePageLookTheSameEachTimeItIsShown) {
-  window.Create(nullptr, 0, QRect(0, 0, 900, 500), false);
-  page.Create(&window, 0, QRect(0, 0, 900, 500), true);
-  panes.InstallDockingPanes(&page);
-  auto* leftOver = new QWidget;
-  leftOver->setMaximumSize(0, 0);
-  panes.Host()->setCentralWidget(leftOver);
   CDialog form;
-  CDockingPane* narrow = nullptr;
-  ASSERT_NO_FATAL_FAILURE(MakeForm(form, R"(dialog 700 "" 150 60
-style child
-button    1001  100  40  45  14  "Retrieve"
-)", &narrow));
-  a = panes.CreatePane(22213, QRect(0, 0, 600, 500), DOCK_TOP);
-  narrow = panes.CreatePane(22215, QRect(0, 0, 150, 300), DOCK_LEFT, a);
-  b = panes.CreatePane(22214, QRect(0, 0, 230, 700), DOCK_BOTTOM, a);
-  panes.ShareRoomByInitialSizes();
-  window.ShowWindow(SW_SHOW);
-  ASSERT_TRUE(RunQtUntil([&] { return narrow->GetChild() == &form; }));
-  ASSERT_GT(form.GetLeastRoom().width(), 150) << "the form must need more than its pane's initial width";
+  ASSERT_NO_FATAL_FAILURE(ShowSharedPage(form));
   // Shown, the host lays its docks out in a few passes of posted events.
   const auto layout = [&] {
     EXPECT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
@@ -433,6 +439,44 @@ button    1001  100  40  45  14  "Retrieve"
       for (std::size_t j = i + 1; j < again.size(); ++j) EXPECT_FALSE(again[i].intersects(again[j])) << i << " and " << j;
     }
     EXPECT_GE(narrow->Dock()->width(), form.GetLeastRoom().width());
+  }
+}
+
+// The sizes the panes of a page are asked for, each time the page's room is shared out, are the
+// sizes they are shown at: the docking layout keeps what it is asked for and lays the panes out by
+// it again (shown again, or given that state back), so a share below a pane's least room (the
+// form's pane asked for its initial 150 px where the form needs more) lays that pane over its
+// neighbour then. What the layout keeps is taken right after the sharing, by a call queued behind
+// the one the resize queued, before any layout pass could mend it, and given back to the layout
+// once the page shows: the panes stay where they are.
+TEST_F(DockingPanesInAPage, PanesSharingThePageAreAskedForTheSizesTheyAreShownAt) {
+  CDialog form;
+  ASSERT_NO_FATAL_FAILURE(ShowSharedPage(form));
+  ASSERT_TRUE(RunQtUntil([&] { return panes.Host()->isVisible(); }));
+  RunLayoutPasses();
+  const auto places = [&] {
+    std::vector<QRect> rects;
+    for (CDockingPane* pane : {a, b, narrow}) rects.push_back(pane->Dock()->geometry());
+    return rects;
+  };
+  for (const QSize size : {QSize(1000, 520), QSize(820, 480), QSize(900, 500)}) {
+    const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    QByteArray asked;
+    page.GetWidget()->resize(size);
+    QMetaObject::invokeMethod(panes.Host(), [&] { asked = panes.Host()->saveState(); }, Qt::QueuedConnection);
+    RunLayoutPasses();
+    ASSERT_FALSE(asked.isEmpty()) << where;
+    const std::vector<QRect> shown = places();
+    EXPECT_GE(shown[2].width(), form.GetLeastRoom().width()) << where;
+    ASSERT_TRUE(panes.Host()->restoreState(asked)) << where;
+    RunLayoutPasses();
+    const std::vector<QRect> again = places();
+    for (std::size_t i = 0; i < again.size(); ++i) {
+      EXPECT_EQ(again[i], shown[i]) << where << ": pane " << i << " lies at " << again[i].x() << "," << again[i].y() << " "
+                                    << again[i].width() << "x" << again[i].height() << " by the sizes it was asked for, shown at "
+                                    << shown[i].x() << "," << shown[i].y() << " " << shown[i].width() << "x" << shown[i].height();
+      for (std::size_t j = i + 1; j < again.size(); ++j) EXPECT_FALSE(again[i].intersects(again[j])) << where << ": " << i << " and " << j;
+    }
   }
 }
 
@@ -511,3 +555,4 @@ INSTANTIATE_TEST_SUITE_P(DockingPanes, FixedColumn,
                                            FixedColumnCase{"page hidden and shown, then made taller", false, false, 7},
                                            FixedColumnCase{"window hidden and shown, then made shorter", true, false, -20}),
                          [](const ::testing::TestParamInfo<FixedColumnCase>& info) { return std::to_string(info.index); });
+
