@@ -17,12 +17,13 @@
 // Corvanta service (SimCorvanta.h), the boot loaders and the bulk load (SimBootLoader.h,
 // SimBulkLoad.h), the dashboard's battery query, and the position view's queries ("[PROCESSRATE]",
 // "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[ANTENNAHEIGHT]", "[CORVANTAMODE]"), which report what the
-// host last set. "[SETPOSITION]" answers with the solution of the moment. A geoid table loaded in
-// bulk (the built-in GGM02 one, or a user's height map, reported as GEOID99) is the one its
-// solutions name once "[RESET]" has restarted it; before any, they name none. The navigation modes
-// start with the correction service's on, and the solutions follow them (the correction
-// service's, else SBAS corrections, else none). Every setting line
-// the host sends is also kept in the current profile (a profile listing's "*hh" check may end it).
+// host last set ("[OK]<keyword>"). A profile put in use ("[USEPROFILE]\"<name>\"") sets the NMEA
+// rates, the RTK mode and those settings it holds. "[SETPOSITION]" answers with the solution of the
+// moment. A geoid table loaded in bulk (the built-in GGM02 one, or a user's height map, reported as
+// GEOID99) is the one its solutions name once "[RESET]" has restarted it; before any, they name
+// none. The navigation modes start with the correction service's on, and the solutions follow them
+// (the correction service's, else SBAS corrections, else none). Every setting line the host sends
+// is also kept in the current profile (a profile listing's "*hh" check may end it).
 
 #include <cstdint>
 #include <memory>

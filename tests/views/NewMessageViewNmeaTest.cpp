@@ -563,3 +563,21 @@ TEST_F(NmeaRatesBesideProfilesTest, TheRatesStayTheReceiversWhoeverListsOrLoads)
   EXPECT_EQ(RateText(Row("NMEAGSA")), "Off");
   EXPECT_EQ(RateText(Row("NMEAZDA")), "10 Hz");
 }
+
+// The view's own rate commands are acknowledged like anyone's: a menu command that sets every row
+// asks for the listing once, not once a row (the receiver answers in order, so the one listing
+// comes after every command), and the rates end as the receiver's.
+TEST_F(NmeaRatesBesideProfilesTest, SettingEveryRateAsksForOneListing) {
+  Settle();
+  const auto listings = [&] {
+    const std::vector<std::string> commands = m_receiver->Receiver().Commands();
+    return std::count(commands.begin(), commands.end(), std::string("[OUTPUT]"));
+  };
+  const auto before = listings();
+  m_view->OnSetAllRatesTo1Hz();
+  Settle();
+  Settle();
+  EXPECT_EQ(listings() - before, 1);
+  EXPECT_THAT(Mismatches(), ElementsAre());
+  EXPECT_EQ(RateText(Row("NMEAGLL")), "1 Hz");
+}
