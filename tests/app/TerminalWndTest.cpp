@@ -192,19 +192,8 @@ class TerminalChangesShownTest : public ReceiverLinkFixture {
   }
   // Each output whose shown rate is not the receiver's, as "output=view/receiver".
   std::vector<std::string> RateMismatches() const {
-    std::vector<std::string> mismatches;
-    for (const std::string& output : m_nmea->GetCommandNames()) {
-      const std::string set = m_receiver->OutputRateOf(output);
-      const std::string receiver = set.empty()            ? "Off"
-                                   : set == "ONCE"        ? "Once"
-                                   : set == "ONTIME,1"    ? "1 Hz"
-                                   : set == "ONTIME,0.20" ? "5 Hz"
-                                   : set == "ONTIME,0.10" ? "10 Hz"
-                                                          : set;
-      const std::string view = Rate(output).toStdString();
-      if (view != receiver) mismatches.push_back(output + "=" + view + "/" + receiver);
-    }
-    return mismatches;
+    return m_receiver->RateMismatches(m_nmea->GetCommandNames(),
+                                      [this](const std::string& output) { return Rate(output).toStdString(); });
   }
   QString EngineMode() const {
     const CPVTPaneNavigationStatus& pane = m_pvt->GetPaneNavigationStatus();

@@ -204,6 +204,23 @@ std::string CSimWholeReceiver::Unasked(std::uint16_t week, std::uint32_t towMs) 
 
 std::string CSimWholeReceiver::OutputRateOf(const std::string& name) const { return m_pImpl->rates.RateOf(name); }
 
+std::vector<std::string> CSimWholeReceiver::RateMismatches(const std::vector<std::string>& outputs,
+                                                           const std::function<std::string(const std::string&)>& shown) const {
+  std::vector<std::string> mismatches;
+  for (const std::string& output : outputs) {
+    const std::string rate = OutputRateOf(output);
+    const std::string set = rate.empty()            ? "Off"
+                            : rate == "ONCE"        ? "Once"
+                            : rate == "ONTIME,1"    ? "1 Hz"
+                            : rate == "ONTIME,0.20" ? "5 Hz"
+                            : rate == "ONTIME,0.10" ? "10 Hz"
+                                                    : rate;
+    const std::string view = shown(output);
+    if (view != set) mismatches.push_back(output + "=" + view + "/" + set);
+  }
+  return mismatches;
+}
+
 CSimReceiver::FrameAnswer CSimWholeReceiver::Impl::OnFrame(const std::string& frame) {
   for (const std::string& name : bulkFrameNames) {
     if (frame.rfind(name, 0) == 0) return bulkFrames(frame);

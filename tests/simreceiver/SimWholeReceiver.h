@@ -26,6 +26,7 @@
 // is also kept in the current profile (a profile listing's "*hh" check may end it).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ class CSimWholeReceiver {
   // What an NMEA output is set to, as its "[OUTPUT]" listing says: "ONTIME,0.20", "ONCE", or ""
   // when it is off.
   std::string OutputRateOf(const std::string& name) const;
+  // Each of the outputs whose rate, as shown ("Off", "Once", "1 Hz", "5 Hz", "10 Hz"), is not the
+  // one set: "output=shown/set".
+  std::vector<std::string> RateMismatches(const std::vector<std::string>& outputs,
+                                          const std::function<std::string(const std::string&)>& shown) const;
 
   // The GPS time the receiver's output is stamped with: week and milliseconds of the week, from
   // the system clock.

@@ -484,19 +484,8 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
   }
   // Each row's rate beside the receiver's, as "output=view/receiver" where they differ.
   std::vector<std::string> Mismatches() const {
-    std::vector<std::string> mismatches;
-    for (const std::string& output : m_view->GetCommandNames()) {
-      const std::string set = m_receiver->OutputRateOf(output);
-      const std::string receiver = set.empty()                 ? "Off"
-                                   : set == "ONCE"             ? "Once"
-                                   : set == "ONTIME,1"         ? "1 Hz"
-                                   : set == "ONTIME,0.20"      ? "5 Hz"
-                                   : set == "ONTIME,0.10"      ? "10 Hz"
-                                                               : set;
-      const std::string view = RateText(Row(output)).toStdString();
-      if (view != receiver) mismatches.push_back(output + "=" + view + "/" + receiver);
-    }
-    return mismatches;
+    return m_receiver->RateMismatches(m_view->GetCommandNames(),
+                                      [this](const std::string& output) { return RateText(Row(output)).toStdString(); });
   }
 
   CFakeShell m_shell;
