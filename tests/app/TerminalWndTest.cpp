@@ -28,6 +28,8 @@
 #include "tests/common/PumpUntil.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
 #include "toolkit/ReportControl.h"
+#include "views/CorvantaSatellites.h"
+#include "views/NewMessageViewCorvanta.h"
 #include "views/NewMessageViewNmea.h"
 #include "views/NewMessageViewPvt1b.h"
 
@@ -152,25 +154,28 @@ TEST(TerminalLayoutTest, TheCommandRowHoldsItsTextsInTheDesktopsFont) {
   QApplication::setFont(before);
 }
 
-// The NMEA view, the position view and the information panel in the frame beside the Input
-// Terminal, against the whole simulated receiver: what a command typed in the terminal changes is
-// shown without a Refresh.
+// The NMEA view, the position and Corvanta views and the information panel in the frame beside
+// the Input Terminal, against the whole simulated receiver: what a command typed in the terminal
+// changes is shown without a Refresh.
 class TerminalChangesShownTest : public ReceiverLinkFixture {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(BuildShownFrame());
     SSimWholeReceiverOptions options;
-    options.without = {"corvanta", "loaders"};
+    options.without = {"loaders"};
     m_receiver = std::make_unique<CSimWholeReceiver>(options);
     ASSERT_NO_FATAL_FAILURE(Connect(m_receiver->Receiver()));
+    frame->ShowView(IDS_VIEW_CORVANTA);
     frame->ShowView(IDS_VIEW_PVT);
     frame->ShowView(IDS_VIEW_NMEA);
     m_nmea = dynamic_cast<CNewMessageViewNmea*>(frame->FindView(IDS_VIEW_NMEA));
     m_pvt = dynamic_cast<CNewMessageViewPvt1b*>(frame->FindView(IDS_VIEW_PVT));
-    ASSERT_TRUE(m_nmea && m_pvt);
+    m_corvanta = dynamic_cast<CNewMessageViewCorvanta*>(frame->FindView(IDS_VIEW_CORVANTA));
+    ASSERT_TRUE(m_nmea && m_pvt && m_corvanta);
     ASSERT_TRUE(PumpUntil([&] { return Rate("NMEAGGA") == "1 Hz"; }, kEventWaitMs)) << "the view never had the receiver's rates";
   }
   void TearDown() override {
+    m_corvanta = nullptr;
     m_pvt = nullptr;
     m_nmea = nullptr;
     ReceiverLinkFixture::TearDown();
@@ -203,6 +208,7 @@ class TerminalChangesShownTest : public ReceiverLinkFixture {
   std::unique_ptr<CSimWholeReceiver> m_receiver;
   CNewMessageViewNmea* m_nmea = nullptr;
   CNewMessageViewPvt1b* m_pvt = nullptr;
+  CNewMessageViewCorvanta* m_corvanta = nullptr;
 };
 
 // Every command that changes an output's rate or a setting a view shows, typed in the terminal in
@@ -222,6 +228,11 @@ TEST_F(TerminalChangesShownTest, WhatATypedCommandChangesIsShownWithoutRefresh) 
     return Shown{output, [this, output] { return Rate(output); }, expected};
   };
   const Shown gpsMode{"engine mode", [this] { return EngineMode(); }, "GPS"};
+  const auto definedSatellite = [this](const char* expected) {
+    return Shown{"defined satellite",
+                 [this] { return m_corvanta->GetPaneDefineSatellite().GetDlgItemText(CCorvantaPaneDefineSatellite::IDC_SAT_ID); },
+                 expected};
+  };
   const auto role = [this](const char* expected) {
     return Shown{"RTK role", [this] { return frame->GetDockBarTools().GetInfoPanel().GetBaseCorrections(); }, expected};
   };
@@ -233,6 +244,8 @@ TEST_F(TerminalChangesShownTest, WhatATypedCommandChangesIsShownWithoutRefresh) 
       {"[ANTENNAHEIGHT]ON,2000,2030,85", {{"phase centre", [this] { return m_pvt->GetPaneAntenna().m_strPhaseCenter; }, "2000 mm"}}},
       {"[CORVANTAMODE]GPS", {gpsMode}},
       {"[RTKMODE]ROVER,ROVERREPEATER", {role("ROVERREPEATER")}},
+      {"[DEFINECVSAT]DEFINE,402,1545.9", {definedSatellite("402")}},
+      {"[DEFINECVSAT]DELETE", {definedSatellite("")}},
       // A profile stored from the settings of now, then other settings.
       {"[PROFILE]SAVEAS,\"FAST\"", {rate("NMEAZDA", "10 Hz"), gpsMode, role("ROVERREPEATER")}},
       {"[OUTPUT]NMEAZDA,OFF", {rate("NMEAZDA", "Off")}},
