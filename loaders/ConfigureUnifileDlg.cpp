@@ -127,6 +127,13 @@ void CConfigureUnifileDlg::RunUnifileLoader(const SProbeResult& result) {
     m_pLoaderDlg = &loader;
     const int answer = loader.DoModal();
     m_pLoaderDlg = nullptr;
+    // The log said a download starts before the file was read: it says how the loader ended.
+    if (!loader.Loader()) {
+      AppendLog("No download was started: " +
+                (loader.Refusal().empty() ? std::string("the loader was closed before Start.") : loader.Refusal()));
+    } else if (!loader.Loader()->Finished()) {
+      AppendLog("The download did not finish.");
+    }
     if (answer == IDOK) ShowWindow(SW_SHOWNORMAL);
   } catch (const std::exception& error) {
     m_pLoaderDlg = nullptr;

@@ -90,11 +90,13 @@ BOOL CConfigureUnifileProgressDlg::OnInitDialog() {
   if (CWnd* start = GetDlgItem(IDC_BTN_START)) start->EnableWindow(FALSE);
 
   if (RefuseLoadWhilePlayingBack(*this)) {
+    m_strRefusal = "a log file is playing back.";
     PostMessage(WM_UNIFILE_END, 0, 0);
     return TRUE;
   }
   if (!m_file.ParseImageFile(m_strImagePath.toStdString(), m_log)) {
     // The dialog closes at once, so the reason goes into the box as well as into the log.
+    m_strRefusal = "the file could not be read: " + m_file.LastError();
     MessageBox(GetSafeHwnd(), CMultiImageFile::kCannotParse + m_file.LastError(), "Unifile Loader", MB_OK | MB_ICONERROR);
     PostMessage(WM_UNIFILE_END, 0, 0);
     return TRUE;
@@ -113,6 +115,7 @@ BOOL CConfigureUnifileProgressDlg::OnInitDialog() {
                                                             : "none of its images is for this receiver.");
     m_log.LogUser(text);
     SetStatus(text);
+    m_strRefusal = text;
     MessageBox(GetSafeHwnd(), text, "Unifile Loader", MB_OK | MB_ICONWARNING);
     return TRUE;
   }

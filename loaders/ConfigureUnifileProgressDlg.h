@@ -59,6 +59,8 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
   // What the dialog shows and holds, for its callers and tests.
   bool IsLoading() const { return m_pLoader && m_pLoader->State() != KivoStateNone; }
   const CUnifiedLoader* Loader() const { return m_pLoader.get(); }
+  // Why the dialog refused to load the file, empty when it did not.
+  const std::string& Refusal() const { return m_strRefusal; }
   const SLoaderLogSwitches& LogSwitches() const { return m_log.Switches(); }
   int PacketCount() const { return m_nPackets; }
   EUnifiedPortType PortType() const { return m_nlpPortType; }
@@ -115,6 +117,7 @@ class CConfigureUnifileProgressDlg : public CConfigureBaseDlg, private IUnifiedL
   int m_nSerialNumber = -1;
   bool m_bSerialNumber = false;
 
+  std::string m_strRefusal;
   CLoaderLog m_log;
   CMultiImageFile m_file;
   std::unique_ptr<CUnifiedLoader> m_pLoader;

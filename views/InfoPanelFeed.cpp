@@ -16,8 +16,8 @@
 namespace {
 
 const std::vector<std::string>& FeedKeywords() {
-  static const std::vector<std::string> keywords = {"[PVT1B]",      "[PVT2B]",          "[RTKMODE]",   "[ECHODGPSB]",
-                                                    "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[RTKRADIOSTATUS1B]"};
+  static const std::vector<std::string> keywords = {"[PVT1B]",      "[PVT2B]",          "[RTKMODE]",          "[ECHODGPSB]",
+                                                    "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[RTKRADIOSTATUS1B]", "[OK]"};
   return keywords;
 }
 
@@ -134,6 +134,21 @@ void CInfoPanelFeed::ProcRxMessage(const CTVXVeviROPacket& packet) {
   else if (name == "[RTKRADIOSTATUS1B]") OnRadioStatus(packet);
   else if (name == "[ECHODGPSB]") OnCorrectionEcho(packet);
   else if (name == "[RTKTIMEOUT]" || name == "[PRDGPSTIMEOUT]") OnAgeLimit(name, PacketText(packet));
+  else if (name == "[OK]") OnAcknowledged(packet);
+}
+
+// The receiver took a setting the panel shows, or a profile (which holds them all), whoever sent
+// the command (the Input Terminal, a script, a dialog): the setting is asked for again, so that the
+// panel says what the receiver does now. A log's answers are of another time and ask nothing.
+void CInfoPanelFeed::OnAcknowledged(const CTVXVeviROPacket& packet) {
+  if (IsPlaybackPacket(packet)) return;
+  const std::string keyword = AcknowledgedKeyword(packet);
+  const bool profile = keyword == "PROFILE" || keyword == "USEPROFILE";
+  std::string requests;
+  for (const char* setting : {"RTKMODE", "RTKTIMEOUT", "PRDGPSTIMEOUT"}) {
+    if (profile || keyword == setting) requests += "[" + std::string(setting) + "]\r\n";
+  }
+  if (!requests.empty()) SendToReceiver(requests, GetSafeHwnd());
 }
 
 // A solution is decoded once: the throttle judges its time, and a held one waits decoded.

@@ -3,8 +3,10 @@
 // open: the navigation summary of "[PVT1B]", the kind of corrections of "[PVT1B]" and "[PVT2B]"
 // with the age limit the time-out replies give for it, the RTK role of "[RTKMODE]", the RTK radio
 // of "[RTKRADIOSTATUS1B]" and the correction format of "[ECHODGPSB]". It decodes them and hands
-// the texts to the frame's information-panel services. Its hidden window subscribes those names
-// on the receiver port, the playback file and the Ethernet link, following them as they open.
+// the texts to the frame's information-panel services, and asks for the RTK mode and the time-outs
+// again when the receiver acknowledges a change of them or of its profile ("[OK]"). Its hidden
+// window subscribes those names on the receiver port, the playback file and the Ethernet link,
+// following them as they open.
 //
 // "[PVT1B]" and "[PVT2B]" are one stream of solutions, save that a full-layout solution right
 // after a compact one is passed over: the compact one tells more (the summary status, the kind of
@@ -59,6 +61,8 @@ class CInfoPanelFeed : public CWnd {
   void OnRadioStatus(const CTVXVeviROPacket& packet);
   void OnCorrectionEcho(const CTVXVeviROPacket& packet);
   void OnAgeLimit(const std::string& name, const std::string& text);
+  // An "[OK]" of the receiver: a setting the panel shows may have changed.
+  void OnAcknowledged(const CTVXVeviROPacket& packet);
   // The panel without a fix: every summary text empty but the status, which names the reason.
   void ShowNoSummary(const QString& reason);
 

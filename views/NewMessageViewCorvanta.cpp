@@ -81,6 +81,13 @@ void CNewMessageViewCorvanta::ProcRxMessage(CTVXVeviROPacket* packet) {
   if (name == "[CVSTATUS1B]") OnStatus(*packet);
   else if (name == "[CVSATLIST1B]") OnSatelliteList(*packet);
   else if (name == "[DEFINECVSAT]") m_wndDefineSatellite.OnDefineReply(std::string(packet->GetText(), packet->GetLength()));
+  else if (name == "[OK]" && !IsPlaybackPacket(*packet)) OnAcknowledged(AcknowledgedKeyword(*packet));
+}
+
+// The receiver took a satellite definition, or a profile that holds one, whoever sent the command
+// (this view's pane, the Input Terminal, a script): the definition shown is asked for again.
+void CNewMessageViewCorvanta::OnAcknowledged(const std::string& keyword) {
+  if (keyword == "DEFINECVSAT" || keyword == "PROFILE" || keyword == "USEPROFILE") AskReceiver(DEFINITION_REQUEST);
 }
 
 void CNewMessageViewCorvanta::OnStatus(const CTVXVeviROPacket& packet) {

@@ -3,7 +3,8 @@
 // correction satellite in use, the user-defined satellite and the list of correction satellites
 // from which the user picks one. It decodes "[CVSTATUS1B]" itself, hands "[CVSATLIST1B]" and the
 // "[DEFINECVSAT]" reply to the satellite panes, and tells the dashboard's coverage map which
-// satellite is in use. Each pane's Refresh button asks the receiver for all of it.
+// satellite is in use. Each pane's Refresh button asks the receiver for all of it; the user-defined
+// satellite is asked for again once the receiver acknowledges a change of it, whoever sent it.
 //
 // The satellite in use is the list's selected one, else the one the status tracks: it follows
 // whichever of the two comes, and goes stale with the one that decided it. A status that stops
@@ -28,6 +29,8 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   static constexpr UINT IDP_SATELLITE_LOCATIONS = 7753;
   // The requests a Refresh button sends, as one text.
   static constexpr const char* REFRESH_REQUESTS = "[DEFINECVSAT]\r\n[OUTPUT]CVSTATUS1B,ONCE\r\n[OUTPUT]CVSATLIST1B,ONCE\r\n";
+  // Asked again once the receiver acknowledged a change of the user-defined satellite.
+  static constexpr const char* DEFINITION_REQUEST = "[DEFINECVSAT]\r\n";
   // The id the status strip shows for no satellite in use ("n/a").
   static constexpr short NO_SATELLITE_ID = -99;
 
@@ -65,6 +68,8 @@ class CNewMessageViewCorvanta : public CMessageViewBase {
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnStatus(const CTVXVeviROPacket& packet);
   void OnSatelliteList(const CTVXVeviROPacket& packet);
+  // An "[OK]" the receiver sent, by the keyword it names.
+  void OnAcknowledged(const std::string& keyword);
 
   CDockingPaneWnd m_paneManager;
   CCorvantaSatIds m_satIds;

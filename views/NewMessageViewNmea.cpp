@@ -10,7 +10,6 @@
 #include "shell/MainFrameServices.h"
 #include "shell/ShellIds.h"
 #include "io/LinkWatch.h"
-#include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "toolkit/Menu.h"
 #include "views/base/ViewGuard.h"
@@ -325,9 +324,7 @@ void CNewMessageViewNmea::ProcRxMessage(CTVXVeviROPacket* packet) {
       [&] {
         // What a playback brings is a log of another time: its listings and answers are no rates
         // of now, and its sentences show their own.
-        const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-        const bool playback = manager && manager->GetFileDeviceHandle() >= 0 &&
-                              packet->GetSourceHandle() == manager->GetFileDeviceHandle();
+        const bool playback = IsPlaybackPacket(*packet);
         if (playback && !m_bPlaybackRates) StartPlaybackRates();
         if (packet->GetKind() == PACKET_KIND_NMEA) {
           OnSentence(*packet, playback);
@@ -382,20 +379,24 @@ void CNewMessageViewNmea::OnPlaybackArrival(int row, const std::string& sentence
   lastCs = arrivalCs;
 }
 
+// The receiver answers in the order it was asked: while the listing asked for has not begun, the
+// command just acknowledged came before the request, and the listing will show what it set.
 void CNewMessageViewNmea::AskForWholeListing() {
   m_bListingAwaited = true;
+  if (std::exchange(m_bListingAsked, true)) return;
   AskReceiver(LISTING_REQUEST);
 }
 
 void CNewMessageViewNmea::OnReply(const std::string& name, const CTVXVeviROPacket& packet) {
   if (name == "[PROFILE_BEGIN]") m_bInProfileListing = true;
   else if (name == "[PROFILE_END]") m_bInProfileListing = false;
-  // The receiver put a profile in use ("[USEPROFILE]") or stored one ("[PROFILE]SAVEAS", as a Load
-  // ends): its settings, the rates among them, may be others now.
-  if (name != "[OK]") return;
-  const std::string text(packet.GetText(), packet.GetLength());
-  const std::string keyword = Trimmed(WithoutLineCheck(Trimmed(text.substr(name.size()))));
-  if (keyword == "PROFILE" || keyword == "USEPROFILE") AskForWholeListing();
+  // A refusal may be the listing request's own answer: the next change asks again.
+  if (name == "[??]") m_bListingAsked = false;
+  // The receiver put a profile in use ("[USEPROFILE]"), stored one ("[PROFILE]SAVEAS", as a Load
+  // ends) or set an output, whoever sent the command (the Input Terminal, a script, a dialog, this
+  // view): its settings, the rates among them, may be others now.
+  const std::string keyword = AcknowledgedKeyword(packet);
+  if (keyword == "PROFILE" || keyword == "USEPROFILE" || keyword == "OUTPUT") AskForWholeListing();
 }
 
 // A listing line "[OUTPUT]<name>,<mode>,<period>[,...]": empty fields are skipped, and the line's
@@ -417,6 +418,7 @@ void CNewMessageViewNmea::OnOutputListing(const CTVXVeviROPacket& packet) {
   }
   if (fields.empty()) return;
   m_bPlaybackRates = false;
+  m_bListingAsked = false;
   if (std::exchange(m_bListingAwaited, false)) {
     for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_OFF);
   }
@@ -455,6 +457,7 @@ void CNewMessageViewNmea::CheckStreams(const CLinkWatch& watch) {
 void CNewMessageViewNmea::OnNoLiveData(const QString&) {
   for (int row = 0; row < GetRowCount(); ++row) SetRate(row, RATE_UNKNOWN);
   m_bListingAwaited = true;
+  m_bListingAsked = false;
   m_bInProfileListing = false;
   m_bPlaybackRates = false;
   OnClearAllSentences();

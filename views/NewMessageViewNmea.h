@@ -3,7 +3,8 @@
 // (chosen in place from a drop-down list, sent to the receiver at once), a pause mark and the most
 // recent sentence of that type. The receiver's "[OUTPUT]" listing, asked for whenever the view's
 // tab is selected and on Refresh, fills in the rates it has set; so does a listing asked for by
-// anyone else, and the view asks again once the receiver has put a profile in use or stored one.
+// anyone else, and the view asks again once the receiver has put a profile in use, stored one or
+// set an output, whoever asked it to.
 // The "[OUTPUT]" lines of a profile listing ("[PROFILE_BEGIN]" to "[PROFILE_END]") are settings of
 // a profile, not the receiver's rates of now, and set nothing. Pausing is the display's alone.
 // A sentence that stops coming leaves its row empty; a receiver no longer heard leaves every row
@@ -114,7 +115,7 @@ class CNewMessageViewNmea : public CMessageViewBase {
   void OnSentence(const CTVXVeviROPacket& packet, bool playback);
   void OnOutputListing(const CTVXVeviROPacket& packet);
   // A reply of the live receiver that is no rate: a profile listing's ends, and the answers that
-  // say the receiver took a profile's settings.
+  // say the receiver took a profile's settings or an output's rate.
   void OnReply(const std::string& name, const CTVXVeviROPacket& packet);
   // A sentence of a playback arrived in that row: its rate follows the log.
   void OnPlaybackArrival(int row, const std::string& sentence);
@@ -133,6 +134,8 @@ class CNewMessageViewNmea : public CMessageViewBase {
   // The next listing (the view asked for it) is the whole of those on, and a sentence it leaves
   // out is off.
   bool m_bListingAwaited = false;
+  // A listing the view asked for after a change has not begun to arrive.
+  bool m_bListingAsked = false;
   // Between a profile listing's "[PROFILE_BEGIN]" and its "[PROFILE_END]".
   bool m_bInProfileListing = false;
   // The rates are a playback's (set at its first packet, until the data is no longer live).

@@ -27,7 +27,7 @@ CNewMessageViewPvt1b::CNewMessageViewPvt1b(CWnd* parent) : CMessageViewBase(IDD,
   OnCommand(ID_PLOT_CURRENT, [this] { m_paneSolutionPlot.OnPlotCurrent(); });
   CreateView(VIEW_WINDOW_STYLE, QRect(0, 0, 100, 100), parent);
   for (const char* keyword :
-       {"[PVT1B]", "[PVT2B]", "[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"})
+       {"[PVT1B]", "[PVT2B]", "[PROCESSRATE]", "[ANTENNAHEIGHT]", "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]", "[OK]"})
     AddMessage(keyword);
   CreatePanes();
 }
@@ -124,6 +124,21 @@ void CNewMessageViewPvt1b::ProcRxMessage(CTVXVeviROPacket* packet) {
   else if (name == "[ANTENNAHEIGHT]") OnAntennaHeight(*packet);
   else if (name == "[CORVANTAMODE]") OnCorvantaMode(PacketText(*packet));
   else if (name == "[RTKTIMEOUT]" || name == "[PRDGPSTIMEOUT]") OnAgeLimit(name, PacketText(*packet));
+  else if (name == "[OK]" && !IsPlaybackPacket(*packet)) OnAcknowledged(AcknowledgedKeyword(*packet));
+}
+
+// A setting the panes show was set, whoever sent the command (the Input Terminal, a script, a
+// dialog), or a profile, which holds them all, was put in use or stored: the receiver is asked for
+// it again, so that none stays as it was before. The correction time-outs the frame's information
+// feed asks for again, and their answers reach this view as well.
+void CNewMessageViewPvt1b::OnAcknowledged(const std::string& keyword) {
+  if (keyword == "PROFILE" || keyword == "USEPROFILE") {
+    AskReceiver(SETTING_REQUESTS);
+    return;
+  }
+  for (const char* setting : {"PROCESSRATE", "ANTENNAHEIGHT", "CORVANTAMODE"}) {
+    if (keyword == setting) AskReceiver("[" + keyword + "]\r\n");
+  }
 }
 
 // "[PROCESSRATE]<navigation rate>,<measurement rate>": both or nothing; the line end is no token.

@@ -1,8 +1,10 @@
 #pragma once
 // The position, velocity and time view: each passed "[PVT1B]" or "[PVT2B]" solution in six markup
 // panes and the solution plot; on a pane's Refresh button it asks the receiver for its rates,
-// correction time-outs, antenna height and Corvanta engine mode, whose replies it shows too. A
-// solution without corrections shows no correction age.
+// correction time-outs, antenna height and Corvanta engine mode, whose replies it shows too
+// (whoever asked), and asks for its rates, antenna height and engine mode again once the receiver
+// acknowledges a change of them or of its profile. A solution without corrections shows no
+// correction age.
 
 #include <array>
 #include <string>
@@ -28,6 +30,8 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   // The requests a Refresh button sends, as one text.
   static constexpr const char* REFRESH_REQUESTS =
       "[OUTPUT]PVT1B,ONCE\r\n[PROCESSRATE]\r\n[RTKTIMEOUT]\r\n[PRDGPSTIMEOUT]\r\n[ANTENNAHEIGHT]\r\n[CORVANTAMODE]\r\n";
+  // The settings of the panes' own, asked for again once a profile changed them all.
+  static constexpr const char* SETTING_REQUESTS = "[PROCESSRATE]\r\n[ANTENNAHEIGHT]\r\n[CORVANTAMODE]\r\n";
 
   explicit CNewMessageViewPvt1b(CWnd* parent);
   ~CNewMessageViewPvt1b() override;
@@ -56,6 +60,8 @@ class CNewMessageViewPvt1b : public CMessageViewBase {
   void CreatePanes();
   LRESULT OnDockingPaneNotify(WPARAM code, LPARAM record);
   void OnProcessRate(const std::string& text);
+  // An "[OK]" the receiver sent, by the keyword it names.
+  void OnAcknowledged(const std::string& keyword);
   void OnSolution(const CTVXVeviROPacket& packet);
   void ShowValidSolution(const class CKivoPVT1B& pvt);
   // Whether a compact solution was shown within two throttle intervals before this one.

@@ -97,6 +97,8 @@ struct CSimWholeReceiver::Impl {
   std::optional<std::string> Answer(const std::string& line);
   std::optional<std::string> AnswerOutput(const std::string& line);
   std::optional<std::string> AnswerQuery(const std::string& keyword, const std::string& args);
+  // Takes a setting line the position view's queries report; false for any other line.
+  bool TakeSetting(const std::string& command);
   std::optional<std::string> Once(const std::string& name);
   // One binary message at the time: from the sky, the Corvanta part or the correction echo; empty
   // for a name the receiver's own parts make.
@@ -202,6 +204,23 @@ std::string CSimWholeReceiver::Unasked(std::uint16_t week, std::uint32_t towMs) 
 
 std::string CSimWholeReceiver::OutputRateOf(const std::string& name) const { return m_pImpl->rates.RateOf(name); }
 
+std::vector<std::string> CSimWholeReceiver::RateMismatches(const std::vector<std::string>& outputs,
+                                                           const std::function<std::string(const std::string&)>& shown) const {
+  std::vector<std::string> mismatches;
+  for (const std::string& output : outputs) {
+    const std::string rate = OutputRateOf(output);
+    const std::string set = rate.empty()            ? "Off"
+                            : rate == "ONCE"        ? "Once"
+                            : rate == "ONTIME,1"    ? "1 Hz"
+                            : rate == "ONTIME,0.20" ? "5 Hz"
+                            : rate == "ONTIME,0.10" ? "10 Hz"
+                                                    : rate;
+    const std::string view = shown(output);
+    if (view != set) mismatches.push_back(output + "=" + view + "/" + set);
+  }
+  return mismatches;
+}
+
 CSimReceiver::FrameAnswer CSimWholeReceiver::Impl::OnFrame(const std::string& frame) {
   for (const std::string& name : bulkFrameNames) {
     if (frame.rfind(name, 0) == 0) return bulkFrames(frame);
@@ -235,21 +254,44 @@ std::optional<std::string> CSimWholeReceiver::Impl::Answer(const std::string& li
   }
   if (sim_whole::Has(sim_whole::kOwnKeywords, keyword)) return std::nullopt;
   if (!profiles) return std::nullopt;
-  if (keyword == "PROFILE" || keyword == "USEPROFILE") return profiles->Answer(line);
+  if (keyword == "PROFILE") return profiles->Answer(line);
+  if (keyword == "USEPROFILE") {
+    std::optional<std::string> answer = profiles->Answer(line);
+    // The profile's settings are the receiver's now: its NMEA outputs' rates, its RTK mode and the
+    // settings the position view asks for.
+    if (answer && *answer == "[OK]USEPROFILE\r\n") {
+      for (const std::string& setting : profiles->CurrentSettings()) {
+        const std::string key = sim_whole::KeywordOf(setting);
+        const std::string output = sim_whole::ArgumentsOf(setting).substr(0, sim_whole::ArgumentsOf(setting).find(','));
+        if (key == "OUTPUT" && sim_whole::Has(sim_whole::kNmeaOutputs, output)) rates.Handle(setting);
+        else if (key == "RTKMODE") sim.Rtk().Answer(setting);
+        else TakeSetting(setting);
+      }
+    }
+    return answer;
+  }
   if (args.empty()) return std::nullopt;
   // A setting: kept in the current profile, and answered by the part that acts on it, if any. A
   // line loaded from a profile listing still carries its check.
   std::optional<std::string> kept = profiles->Answer(line);
   const std::string command = CSimProfileStore::WithoutCheck(line);
-  if (kept) {
-    const std::string value = sim_whole::ArgumentsOf(command);
-    std::lock_guard lock(mutex);
-    const std::string key = keyword == "PRDGPSTIMEOUT" ? keyword + "," + value.substr(0, value.find(',')) : keyword;
-    if (settings.count(key)) settings[key] = value;
-  }
+  // A setting the position view asks for is the receiver's even where no profile keeps it.
+  const bool refused = kept && kept->rfind("[??]", 0) == 0;
+  const bool asked = !refused && TakeSetting(command);
   if (auto answer = sim.Setup().Answer(command)) return answer;
   if (auto answer = sim.Rtk().Answer(command)) return answer;
+  if (!kept && asked) return "[OK]" + keyword + "\r\n";
   return kept;
+}
+
+bool CSimWholeReceiver::Impl::TakeSetting(const std::string& command) {
+  const std::string keyword = sim_whole::KeywordOf(command);
+  const std::string value = sim_whole::ArgumentsOf(command);
+  const std::string key = keyword == "PRDGPSTIMEOUT" ? keyword + "," + value.substr(0, value.find(',')) : keyword;
+  std::lock_guard lock(mutex);
+  if (!settings.count(key)) return false;
+  settings[key] = value;
+  return true;
 }
 
 std::optional<std::string> CSimWholeReceiver::Impl::AnswerQuery(const std::string& keyword, const std::string&) {

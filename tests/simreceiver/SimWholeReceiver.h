@@ -17,14 +17,16 @@
 // Corvanta service (SimCorvanta.h), the boot loaders and the bulk load (SimBootLoader.h,
 // SimBulkLoad.h), the dashboard's battery query, and the position view's queries ("[PROCESSRATE]",
 // "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[ANTENNAHEIGHT]", "[CORVANTAMODE]"), which report what the
-// host last set. "[SETPOSITION]" answers with the solution of the moment. A geoid table loaded in
-// bulk (the built-in GGM02 one, or a user's height map, reported as GEOID99) is the one its
-// solutions name once "[RESET]" has restarted it; before any, they name none. The navigation modes
-// start with the correction service's on, and the solutions follow them (the correction
-// service's, else SBAS corrections, else none). Every setting line
-// the host sends is also kept in the current profile (a profile listing's "*hh" check may end it).
+// host last set ("[OK]<keyword>"). A profile put in use ("[USEPROFILE]\"<name>\"") sets the NMEA
+// rates, the RTK mode and those settings it holds. "[SETPOSITION]" answers with the solution of the
+// moment. A geoid table loaded in bulk (the built-in GGM02 one, or a user's height map, reported as
+// GEOID99) is the one its solutions name once "[RESET]" has restarted it; before any, they name
+// none. The navigation modes start with the correction service's on, and the solutions follow them
+// (the correction service's, else SBAS corrections, else none). Every setting line the host sends
+// is also kept in the current profile (a profile listing's "*hh" check may end it).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +64,10 @@ class CSimWholeReceiver {
   // What an NMEA output is set to, as its "[OUTPUT]" listing says: "ONTIME,0.20", "ONCE", or ""
   // when it is off.
   std::string OutputRateOf(const std::string& name) const;
+  // Each of the outputs whose rate, as shown ("Off", "Once", "1 Hz", "5 Hz", "10 Hz"), is not the
+  // one set: "output=shown/set".
+  std::vector<std::string> RateMismatches(const std::vector<std::string>& outputs,
+                                          const std::function<std::string(const std::string&)>& shown) const;
 
   // The GPS time the receiver's output is stamped with: week and milliseconds of the week, from
   // the system clock.

@@ -484,19 +484,8 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
   }
   // Each row's rate beside the receiver's, as "output=view/receiver" where they differ.
   std::vector<std::string> Mismatches() const {
-    std::vector<std::string> mismatches;
-    for (const std::string& output : m_view->GetCommandNames()) {
-      const std::string set = m_receiver->OutputRateOf(output);
-      const std::string receiver = set.empty()                 ? "Off"
-                                   : set == "ONCE"             ? "Once"
-                                   : set == "ONTIME,1"         ? "1 Hz"
-                                   : set == "ONTIME,0.20"      ? "5 Hz"
-                                   : set == "ONTIME,0.10"      ? "10 Hz"
-                                                               : set;
-      const std::string view = RateText(Row(output)).toStdString();
-      if (view != receiver) mismatches.push_back(output + "=" + view + "/" + receiver);
-    }
-    return mismatches;
+    return m_receiver->RateMismatches(m_view->GetCommandNames(),
+                                      [this](const std::string& output) { return RateText(Row(output)).toStdString(); });
   }
 
   CFakeShell m_shell;
@@ -562,4 +551,22 @@ TEST_F(NmeaRatesBesideProfilesTest, TheRatesStayTheReceiversWhoeverListsOrLoads)
   EXPECT_EQ(RateText(Row("NMEAGSV")), "Off");
   EXPECT_EQ(RateText(Row("NMEAGSA")), "Off");
   EXPECT_EQ(RateText(Row("NMEAZDA")), "10 Hz");
+}
+
+// The view's own rate commands are acknowledged like anyone's: a menu command that sets every row
+// asks for the listing once, not once a row (the receiver answers in order, so the one listing
+// comes after every command), and the rates end as the receiver's.
+TEST_F(NmeaRatesBesideProfilesTest, SettingEveryRateAsksForOneListing) {
+  Settle();
+  const auto listings = [&] {
+    const std::vector<std::string> commands = m_receiver->Receiver().Commands();
+    return std::count(commands.begin(), commands.end(), std::string("[OUTPUT]"));
+  };
+  const auto before = listings();
+  m_view->OnSetAllRatesTo1Hz();
+  Settle();
+  Settle();
+  EXPECT_EQ(listings() - before, 1);
+  EXPECT_THAT(Mismatches(), ElementsAre());
+  EXPECT_EQ(RateText(Row("NMEAGLL")), "1 Hz");
 }

@@ -64,7 +64,7 @@ class PvtViewTest : public testing::Test {
 
 TEST_F(PvtViewTest, BeforeAnyMessageThePanesShowTheirInitialTexts) {
   EXPECT_EQ(m_view->GetMessages(), (std::vector<std::string>{"[PVT1B]", "[PVT2B]", "[PROCESSRATE]", "[ANTENNAHEIGHT]",
-                                                             "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]"}));
+                                                             "[RTKTIMEOUT]", "[PRDGPSTIMEOUT]", "[CORVANTAMODE]", "[OK]"}));
   EXPECT_EQ(m_view->GetFlags(), VIEW_FLAG_TOOLBAR_BUTTON);
   EXPECT_EQ(PaneTexts(m_view->GetPanePvt()),
             QStringList({"LAT:", QString::fromUtf8("XX°XX'XX.XXXX\""), "LON:", QString::fromUtf8("XX°XX'XX.XXXX\""), "HT:",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "shell/ShellIds.h"
 #include "io/LinkWatch.h"
@@ -209,11 +210,7 @@ bool CMessageViewBase::PassThrottle(const CTVXVeviROPacket* packet) {
   return JudgeThrottle(*packet, index, week, towMs) == ThrottleVerdict::Pass;
 }
 
-void CMessageViewBase::SendCommand(const std::string& command) {
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
-  if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SendCommand(command, GetSafeHwnd(), RECEIVER_PORT_INDEX);
-  if (manager->IsEthernetOpen()) manager->SendEthernetCommand(command, GetSafeHwnd());
-}
+void CMessageViewBase::SendCommand(const std::string& command) { SendToReceiver(command, GetSafeHwnd()); }
 
 void CMessageViewBase::AskReceiver(const std::string& requests) {
   if (std::find(m_astrAsked.begin(), m_astrAsked.end(), requests) == m_astrAsked.end()) {
@@ -425,3 +422,27 @@ void CMessageViewBase::OnHScroll(UINT code, int position) {
 }
 
 std::string PacketText(const CTVXVeviROPacket& packet) { return std::string(packet.GetText(), packet.GetLength()); }
+
+bool IsPlaybackPacket(const CTVXVeviROPacket& packet) {
+  const CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  return manager && manager->GetFileDeviceHandle() >= 0 && packet.GetSourceHandle() == manager->GetFileDeviceHandle();
+}
+
+void SendToReceiver(const std::string& command, HWND window) {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (manager->IsPortOpen(RECEIVER_PORT_INDEX)) manager->SendCommand(command, window, RECEIVER_PORT_INDEX);
+  if (manager->IsEthernetOpen()) manager->SendEthernetCommand(command, window);
+}
+
+std::string AcknowledgedKeyword(const CTVXVeviROPacket& packet) {
+  constexpr std::string_view kAck = "[OK]";
+  if (packet.GetMessageName() != kAck) return {};
+  const std::string text = PacketText(packet);
+  std::size_t begin = std::min(kAck.size(), text.size());
+  std::size_t end = text.find_first_of("\r\n*", begin);
+  if (end == std::string::npos) end = text.size();
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}

@@ -41,6 +41,14 @@ class CTVXVeviROPacket;
 
 // A text packet's bytes, as long as its length says.
 std::string PacketText(const CTVXVeviROPacket& packet);
+// Whether the packet came from the log file that plays back (no answer of the receiver of now).
+bool IsPlaybackPacket(const CTVXVeviROPacket& packet);
+// Sends a command to the receiver over each link that is open, the receiver port and the
+// Ethernet link, for the window.
+void SendToReceiver(const std::string& command, HWND window);
+// The keyword an acknowledgement names ("PROFILE" of "[OK]PROFILE*hh\r\n", blanks and check
+// dropped); empty for any other packet.
+std::string AcknowledgedKeyword(const CTVXVeviROPacket& packet);
 
 // The keywords subscribed for the window (or dropped) on each of the receiver port, the playback
 // file and the Ethernet link that is open.

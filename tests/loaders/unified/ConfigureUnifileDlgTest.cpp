@@ -139,3 +139,66 @@ TEST_F(UnifiedDialogTest, TwoImagesLoadFromAReceiverAtItsOwnRateAndTheLinkIsLive
   EXPECT_EQ(g_nComBaud, 115200);
   EXPECT_TRUE(SolutionArrives(*m_sim));
 }
+
+// The identification says a download starts before the loader has read the file: however the
+// loader then ends without a load (a file it refuses, closed before Start, a load that fails), the
+// identification's log ends saying so, and neither log ends saying that a download starts.
+TEST_F(UnifiedDialogTest, ALoadThatNeverStartedIsTheLastWordOfTheLogs) {
+  SSimBootVersions versions;
+  versions.strProductInfo = "PENTREL,10500";
+  Connect(versions);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string probeEnds;
+    bool start = false;  // Start is pressed, and the boot loader falls silent
+  };
+  const std::string refused = "No download was started: The file holds no image the loader can offer: ";
+  const Case cases[] = {
+      {"no image information", S3RecordsOf(PatternBytes(200, 40), 0x00100000), refused + "it carries no image information."},
+      {"no image for this receiver", Image("VERILON NAV APP", PatternBytes(200, 41), 0x00100000),
+       refused + "none of its images is for this receiver."},
+      {"an empty file", "", "No download was started: the file could not be read: File '"},
+      {"closed before Start", Image("PENTREL NAV APP", PatternBytes(200, 42), 0x00100000),
+       "No download was started: the loader was closed before Start."},
+      {"a load that fails", Image("PENTREL NAV APP", PatternBytes(200, 43), 0x00100000), "The download did not finish.", true},
+  };
+  const auto lastLine = [](const std::string& log) {
+    const QStringList lines = QString::fromStdString(log).split('\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_boxes.Clear();
+    WriteImageFile(c.file);
+    CConfigureUnifileDlg probe(QString::fromStdString(m_file->Path()), nullptr);
+    // The loader runs modally on top of the probe: its log is read as it shows, then it is closed.
+    std::string loaderLog;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      CConfigureUnifileProgressDlg* loader = probe.LoaderDialog();
+      if (!loader || !loader->GetWidget() || !loader->GetWidget()->isVisible() || !watch.isActive()) return;
+      watch.stop();
+      if (c.start) {
+        m_boot->SetSilent(true);
+        Click(*loader, CConfigureUnifileProgressDlg::IDC_BTN_START);
+        EXPECT_TRUE(RunLoad(*loader, [&] { return loader->Loader()->Failed(); })) << "the load never failed";
+      }
+      loaderLog = loader->GetDlgItemText(CConfigureUnifileProgressDlg::IDC_LOG).toStdString();
+      loader->SendCommand(CConfigureUnifileProgressDlg::IDC_BTN_CLOSE);
+    });
+    watch.start(20);
+    RunModal(probe, [&] {
+      ASSERT_TRUE(TickUntil(probe, CConfigureUnifileDlg::IDD, [&] {
+        return probe.Probe().State() == PROBE_IDLE && !probe.LoaderDialog() && ProbeLog(probe).find("Images found") != std::string::npos;
+      }));
+      const std::string log = ProbeLog(probe);
+      EXPECT_THAT(lastLine(log), HasSubstr(" : " + c.probeEnds)) << log;
+      EXPECT_THAT(lastLine(log), testing::Not(HasSubstr("starting download")));
+      probe.SendCommand(CConfigureUnifileDlg::IDC_BTN_STOP_SEARCH);
+    });
+    watch.stop();
+    m_boot->SetSilent(false);
+    EXPECT_THAT(lastLine(loaderLog), testing::Not(HasSubstr("Starting Download"))) << loaderLog;
+  }
+}
