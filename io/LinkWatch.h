@@ -14,11 +14,13 @@
 // every few seconds, or only when asked). Which messages the receiver streams, and how often, is a
 // fact of each message, kept here once (StreamPace). A message's period is learned from the time
 // between two of its coming that spans no silence of the link (the gap a silence leaves says
-// nothing of the rate the receiver sends at) and that neither ends nor begins with an answer to a
-// request for it ("[OUTPUT]<name>,ONCE"): an answer comes when the user asks, not at the
-// receiver's rate. The connection manager notes every request it writes to a watched link, whoever
-// sent it, and each such request makes one coming of its message an answer. Times are only ever
-// the updater's, so tests move them by hand; the watch reads no clock.
+// nothing of the rate the receiver sends at), both of which the link sent unasked: an answer to a
+// request for it ("[OUTPUT]<name>,ONCE") comes when the user asks, not at the receiver's rate, and
+// one that comes between two of the stream's takes nothing from the stream's period. Once a link
+// has sent a message unasked, it is a stream. The connection manager notes every request it
+// writes to a watched link, whoever sent it, and each such request makes one coming of its message
+// an answer. Times are only ever the updater's, so tests move them by hand; the watch reads no
+// clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -95,13 +97,13 @@ class CLinkWatch {
   int LastGapSeconds() const;
 
  private:
-  // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown);
-  // whether its last coming answered a request.
+  // What the GUI thread keeps of one name: when it was last heard, when it last came unasked (-1:
+  // never, only as answers) and its stream's period (-1: unknown).
   struct SHeard {
     std::uint64_t nCount = 0;
     std::int64_t nHeardMs = 0;
+    std::int64_t nStreamMs = -1;
     std::int64_t nPeriodMs = -1;
-    bool bAnswer = false;
   };
 
   // Under the lock (the handles are also read without it, to pass over a playback's packets at
