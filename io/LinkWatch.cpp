@@ -69,7 +69,7 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   m_nNowMs = nowMs;
   if (!m_bWatching) return;
   if (restart) {
-    m_nHeardMs = nowMs;
+    m_nHeardMs = m_nNoiseHeardMs = nowMs;
     m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
     m_nSilenceEndMs = -1;
     m_mapHeard.clear();
@@ -80,6 +80,7 @@ void CLinkWatch::Update(std::int64_t nowMs) {
     m_nHeardMs = nowMs;
     m_nNoiseAtQuiet = noise;
   }
+  if (noise != m_nNoiseSeen) m_nNoiseHeardMs = nowMs;
   m_nNoiseSeen = noise;
   for (const auto& [name, count] : counts) {
     SHeard& heard = m_mapHeard[name];
