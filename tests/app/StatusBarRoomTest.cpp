@@ -245,9 +245,11 @@ TEST_P(CutTextTest, ACutTextIsDecidedOnItsWidthAsDrawn) {
     table.setHorizontalHeaderItem(0, new QTableWidgetItem(text));
     table.setItem(0, 0, new QTableWidgetItem(text));
     table.setColumnWidth(0, ListHeadingRoom(table, 0, text));
-    EXPECT_EQ(HeadingAsDrawn(table, 0).toStdString(), text.toStdString()) << "a heading of " << QFontMetricsF(table.horizontalHeader()->font()).horizontalAdvance(text);
+    EXPECT_EQ(HeadingAsDrawn(table, 0).toStdString(), text.toStdString())
+        << "a heading of " << QFontMetricsF(table.horizontalHeader()->font()).horizontalAdvance(text);
     table.setColumnWidth(0, ListCellRoom(table, text));
-    EXPECT_EQ(CellAsDrawn(table, 0, 0).toStdString(), text.toStdString()) << "a cell of " << QFontMetricsF(table.font()).horizontalAdvance(text);
+    EXPECT_EQ(CellAsDrawn(table, 0, 0).toStdString(), text.toStdString())
+        << "a cell of " << QFontMetricsF(table.font()).horizontalAdvance(text);
   }
   // The bar lays its panes out anew.
   frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, QString());

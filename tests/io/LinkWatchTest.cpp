@@ -298,7 +298,8 @@ struct StreamRow {
 
 TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
   SubscribeAll();
-  // Every message the receiver streams; the console asks for each but the second layouts once.
+  // Every message the receiver streams (the views ask for all but the second layouts once; the
+  // terminal may ask for any).
   const char* const names[] = {"CVSATLIST1B", "PVT1B",        "PVT2B",       "MEAS1B",
                                "MEAS2B",      "CHNLSTATUS1B", "CVSTATUS1B", "RTKRADIOSTATUS1B"};
   const StreamRow rows[] = {
