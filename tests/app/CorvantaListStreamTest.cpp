@@ -12,6 +12,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/PumpUntil.h"
+#include "tests/common/TestWindow.h"
 #include "tests/simreceiver/SimCorvanta.h"
 #include "toolkit/DockingPane.h"
 #include "toolkit/ReportControl.h"
@@ -66,23 +67,38 @@ TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamWhateverRefreshAskedBetwe
       return std::nullopt;
     });
     ASSERT_NO_FATAL_FAILURE(Connect(*sim));
+    // What the link brings reaches this window once the views and the link watch have it.
+    TestWindow all;
+    ASSERT_TRUE(manager->SubscribePort("ALL", all.Handle(), RECEIVER_PORT_INDEX));
+    const auto arrived = [&](std::uint64_t bytes, std::size_t copies) {
+      return RunEventsUntil([&] {
+               return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= bytes && all.Count(WM_TVX_RX_PACKET) > copies;
+             }) &&
+             PumpPosted();
+    };
     std::string shown;
     for (int second = 0; second <= 75; ++second) {
       // The status comes every second: the link lives.
       std::string bytes = CSimCorvanta::BuildStatus(402, 40.0f);
       if (row.streamed && (second == 0 || second == 10)) bytes = list + bytes;
-      const std::uint64_t before = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+      std::uint64_t received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+      std::size_t copies = all.Count(WM_TVX_RX_PACKET);
       sim->Send(bytes);
-      ASSERT_TRUE(RunEventsUntil([&] { return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= before + bytes.size(); }));
+      ASSERT_TRUE(arrived(received + bytes.size(), copies));
       if (second == row.refreshAt) {
-        const std::uint64_t asked = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+        received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+        copies = all.Count(WM_TVX_RX_PACKET);
         CDockingPane* pane = View().GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_CORVANTA);
         ASSERT_TRUE(pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-        ASSERT_TRUE(RunEventsUntil([&] { return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= asked + list.size(); }));
+        ASSERT_TRUE(arrived(received + list.size(), copies));
       }
       // The stream is switched off after its second coming, as from the Input Terminal.
-      if (second == 12) ASSERT_TRUE(manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX));
-      ASSERT_TRUE(PumpPosted());
+      if (second == 12) {
+        received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+        copies = all.Count(WM_TVX_RX_PACKET);
+        ASSERT_TRUE(manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX));
+        ASSERT_TRUE(arrived(received + 1, copies));
+      }
       Tick();
       shown += ListShown() ? '1' : '0';
     }
@@ -91,7 +107,9 @@ TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamWhateverRefreshAskedBetwe
     const std::size_t first = row.streamed ? 0 : static_cast<std::size_t>(row.refreshAt);
     const std::size_t end = row.shownFor > 0 ? static_cast<std::size_t>(10 + row.shownFor) : shown.size() - 1;
     EXPECT_EQ(shown.substr(first, end + 1 - first), std::string(end + 1 - first, '1')) << shown;
-    if (row.shownFor > 0) EXPECT_EQ(shown.substr(end + 3), std::string(shown.size() - end - 3, '0')) << shown;
+    if (row.shownFor > 0) {
+      EXPECT_EQ(shown.substr(end + 3), std::string(shown.size() - end - 3, '0')) << shown;
+    }
     Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
     ASSERT_TRUE(RunEventsUntil([&] { return !manager->IsPortOpen(RECEIVER_PORT_INDEX); }));
   }

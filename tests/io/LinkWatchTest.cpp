@@ -329,7 +329,9 @@ TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
       std::uint32_t sequence = 0;
       for (int second = 0; second <= last + kWatchedS; ++second) {
         const bool asked = at(row.answered, second), streamed = at(row.streamed, second);
-        if (asked) ASSERT_TRUE(Request("[OUTPUT]" + std::string(name) + ",ONCE\r\n"));
+        if (asked) {
+          ASSERT_TRUE(Request("[OUTPUT]" + std::string(name) + ",ONCE\r\n"));
+        }
         std::string bytes = asked || streamed ? CSimReceiver::BuildMessage(name, ++sequence) : "[OK]\r\n";
         if (asked && streamed) bytes += CSimReceiver::BuildMessage(name, ++sequence);
         ASSERT_NO_FATAL_FAILURE(Arrive(bytes));
