@@ -5,6 +5,7 @@
 // stays while the link lives. The state clock is the test's; it moves a second per frame tick.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -67,37 +68,36 @@ TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamWhateverRefreshAskedBetwe
       return std::nullopt;
     });
     ASSERT_NO_FATAL_FAILURE(Connect(*sim));
-    // What the link brings reaches this window once the views and the link watch have it.
+    // What the link brings reaches this window once the views and the link watch have it: the
+    // receiver sends, or answers what the console sends, that many bytes.
     TestWindow all;
     ASSERT_TRUE(manager->SubscribePort("ALL", all.Handle(), RECEIVER_PORT_INDEX));
-    const auto arrived = [&](std::uint64_t bytes, std::size_t copies) {
-      return RunEventsUntil([&] {
-               return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= bytes && all.Count(WM_TVX_RX_PACKET) > copies;
-             }) &&
-             PumpPosted();
+    const auto comes = [&](const std::function<bool()>& send, std::size_t size) {
+      const std::uint64_t received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+      const std::size_t copies = all.Count(WM_TVX_RX_PACKET);
+      return send() && RunEventsUntil([&] {
+               return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= received + size && all.Count(WM_TVX_RX_PACKET) > copies;
+             }) && PumpPosted();
     };
     std::string shown;
     for (int second = 0; second <= 75; ++second) {
       // The status comes every second: the link lives.
       std::string bytes = CSimCorvanta::BuildStatus(402, 40.0f);
       if (row.streamed && (second == 0 || second == 10)) bytes = list + bytes;
-      std::uint64_t received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
-      std::size_t copies = all.Count(WM_TVX_RX_PACKET);
-      sim->Send(bytes);
-      ASSERT_TRUE(arrived(received + bytes.size(), copies));
+      ASSERT_TRUE(comes(
+          [&] {
+            sim->Send(bytes);
+            return true;
+          },
+          bytes.size()));
       if (second == row.refreshAt) {
-        received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
-        copies = all.Count(WM_TVX_RX_PACKET);
         CDockingPane* pane = View().GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_CORVANTA);
-        ASSERT_TRUE(pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
-        ASSERT_TRUE(arrived(received + list.size(), copies));
+        ASSERT_TRUE(comes([&] { return pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH); }, list.size()));
       }
       // The stream is switched off after its second coming, as from the Input Terminal.
       if (second == 12) {
-        received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
-        copies = all.Count(WM_TVX_RX_PACKET);
-        ASSERT_TRUE(manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX));
-        ASSERT_TRUE(arrived(received + 1, copies));
+        ASSERT_TRUE(comes([&] { return manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX); },
+                          std::string("[OK]OUTPUT\r\n").size()));
       }
       Tick();
       shown += ListShown() ? '1' : '0';
