@@ -123,8 +123,9 @@ void CMainFrame::WatchReceiverLink() {
   }
   m_nSilentSeconds = silent;
   // Bytes that form no message on a serial line are most likely a receiver at another rate.
-  SetPaneLook(ID_INDICATOR_CONTROL_PORT, SilentLinkPaneLook(m_strConnectedText.toStdString(), silent,
-                                                            watch.HeardNoise(), IsReceiverOnSerialPort()));
+  SetPaneLook(ID_INDICATOR_CONTROL_PORT,
+              SilentLinkPaneLook(m_strConnectedText.toStdString(), silent, watch.Noise(), IsReceiverOnSerialPort(),
+                                 static_cast<int>(watch.NothingMs() / 1000)));
 }
 
 // The connected link's own text, with the bytes of it the receive road dropped (none: as it was).

@@ -50,9 +50,13 @@ StatusPaneLook WithLogFileNote(StatusPaneLook look, const std::string& note) {
   return {look.text + " (" + note + ")", kBlack, kOrange};
 }
 
-StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise, bool serial) {
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, LinkNoise noise, bool serial, int nothingSeconds) {
   const std::string span = std::to_string(seconds) + " s";
-  if (!noise) return {connected + ": No data from the receiver for " + span, kBlack, kOrange};
+  if (noise == LinkNoise::None) return {connected + ": No data from the receiver for " + span, kBlack, kOrange};
+  if (noise == LinkNoise::Stopped)
+    return {connected + ": No data from the receiver for " + std::to_string(nothingSeconds) + " s (no receiver message for " +
+                span + ": the bytes before formed none)",
+            kBlack, kOrange};
   return {connected + ": No receiver message for " + span + " (bytes come but form none" +
               (serial ? ": is the baud rate wrong? Auto Baud finds it)" : ")"),
           kBlack, kOrange};

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "io/LinkWatch.h"
+
 using COLORREF = std::uint32_t;
 inline constexpr COLORREF PANE_COLOR_DEFAULT = 0xFFFFFFFFu;
 
@@ -34,9 +36,12 @@ StatusPaneLook LogGapFilePaneLook(const std::string& path, int seconds);
 StatusPaneLook WithLogFileNote(StatusPaneLook look, const std::string& note);
 
 // The control-port pane of a connected link that has brought no receiver message for that many
-// seconds: the connected text and the silence, as a warning. With noise (bytes came that formed no
-// message) it says so, and on a serial line that the rate may be wrong and Auto Baud finds it.
-StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, bool noise = false, bool serial = true);
+// seconds: the connected text and the silence, as a warning. It says what the link does now: while
+// noise comes (bytes that form no message), that bytes come but form none, and on a serial line
+// that the rate may be wrong and Auto Baud finds it; once the noise stopped, that no data came for
+// nothingSeconds, after bytes that formed none.
+StatusPaneLook SilentLinkPaneLook(const std::string& connected, int seconds, LinkNoise noise = LinkNoise::None,
+                                  bool serial = true, int nothingSeconds = 0);
 
 // The control-port pane of a connected link that brought more than the console could take: the
 // connected text and the bytes dropped on their way to the views, as a warning.

@@ -699,7 +699,8 @@ void CConfigureCOMPortDlg::WatchLink() {
   CLinkWatch& watch = manager->GetLinkWatch();
   watch.Update(StateClockMs());
   if (watch.QuietMs() >= UDP_SILENCE_LIMIT_MS)
-    m_probe.OnEthernetSilent(static_cast<int>(UDP_SILENCE_LIMIT_MS / 1000), watch.HeardNoise());
+    m_probe.OnEthernetSilent(static_cast<int>(UDP_SILENCE_LIMIT_MS / 1000), watch.Noise(),
+                             static_cast<int>(watch.NothingMs() / 1000));
 }
 
 bool CConfigureCOMPortDlg::IsUdpLink() const {

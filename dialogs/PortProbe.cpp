@@ -479,11 +479,14 @@ void CPortProbe::EndEthernet(std::initializer_list<const char*> tags) {
 
 void CPortProbe::OnEthernetLinkLost(int error) { LoseEthernet(LinkLossReason(error)); }
 
-void CPortProbe::OnEthernetSilent(int seconds, bool noise) {
+void CPortProbe::OnEthernetSilent(int seconds, LinkNoise noise, int nothingSeconds) {
   if (m_nEthernetState != ETHERNET_STATE_CONNECTED) return;
   const std::string span = std::to_string(seconds) + " s";
-  LoseEthernet(noise ? "No receiver message for " + span + " (bytes come but form none)."
-                     : "Nothing came from the receiver for " + span + ".");
+  if (noise == LinkNoise::Comes) LoseEthernet("No receiver message for " + span + " (bytes come but form none).");
+  else if (noise == LinkNoise::Stopped)
+    LoseEthernet("Nothing came from the receiver for " + std::to_string(nothingSeconds) + " s (no receiver message for " + span +
+                 ": the bytes before formed none).");
+  else LoseEthernet("Nothing came from the receiver for " + span + ".");
 }
 
 void CPortProbe::LoseEthernet(const std::string& why) {

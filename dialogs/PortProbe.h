@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/LinkWatch.h"
+
 // The kinds of link, and the probing states of a serial link.
 inline constexpr int PORT_KIND_PROBING = 0;
 inline constexpr int PORT_KIND_COM = 1;
@@ -135,8 +137,9 @@ class CPortProbe {
   void OnEthernetLinkLost(int error);
   // No receiver message came over the connected Ethernet link for that many seconds: a UDP link
   // has no connection to lose, so a receiver that went away shows only as silence. The link ends
-  // as a lost one does, and the reason says whether bytes came meanwhile that formed no message.
-  void OnEthernetSilent(int seconds, bool noise);
+  // as a lost one does, and the reason says what the link did last: bytes that form no message
+  // still coming, or nothing at all for nothingSeconds after such bytes, or nothing.
+  void OnEthernetSilent(int seconds, LinkNoise noise, int nothingSeconds);
   // The frame's rate, by its index.
   void SetBaudIndex(int baudIndex) { m_nBaudIndex = baudIndex; }
 

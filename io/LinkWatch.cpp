@@ -69,7 +69,7 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   m_nNowMs = nowMs;
   if (!m_bWatching) return;
   if (restart) {
-    m_nHeardMs = nowMs;
+    m_nHeardMs = m_nNoiseHeardMs = nowMs;
     m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
     m_nSilenceEndMs = -1;
     m_mapHeard.clear();
@@ -80,23 +80,29 @@ void CLinkWatch::Update(std::int64_t nowMs) {
     m_nHeardMs = nowMs;
     m_nNoiseAtQuiet = noise;
   }
+  if (noise != m_nNoiseSeen) m_nNoiseHeardMs = nowMs;
   m_nNoiseSeen = noise;
   for (const auto& [name, count] : counts) {
     SHeard& heard = m_mapHeard[name];
     if (count == heard.nCount) continue;
-    // Each coming answers one request still pending for it, as long as any is.
+    // Each coming answers one request still pending for it, as long as any is; the others the link
+    // sent unasked, as a stream.
     const std::uint64_t came = count - heard.nCount;
-    bool answer = false;
+    std::uint64_t answers = 0;
     if (const auto asked = m_mapAsked.find(name); asked != m_mapAsked.end()) {
-      answer = true;
-      asked->second -= std::min(asked->second, came);
+      answers = std::min(asked->second, came);
+      asked->second -= answers;
       if (asked->second == 0) m_mapAsked.erase(asked);
     }
-    // Several that came since the last update share the time between; a time that spans a silence,
-    // or that an answer ends or begins, is no period, and the one learned before it stands.
-    if (heard.nCount > 0 && heard.nHeardMs >= m_nSilenceEndMs && !answer && !heard.bAnswer)
-      heard.nPeriodMs = (nowMs - heard.nHeardMs) / static_cast<std::int64_t>(came);
-    heard.bAnswer = answer;
+    // The stream's period is the time between two of its own comings, shared by the several that
+    // came since the last update; an answer between them leaves it as it is (the stream goes on at
+    // its rate whatever the user asks). A time that spans a silence is no period, and the one
+    // learned before it stands.
+    if (const std::uint64_t unasked = came - answers; unasked > 0) {
+      if (heard.nStreamMs >= 0 && heard.nStreamMs >= m_nSilenceEndMs)
+        heard.nPeriodMs = (nowMs - heard.nStreamMs) / static_cast<std::int64_t>(unasked);
+      heard.nStreamMs = nowMs;
+    }
     heard.nCount = count;
     heard.nHeardMs = nowMs;
   }

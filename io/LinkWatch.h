@@ -6,23 +6,26 @@
 // checksum). Bytes outside any frame are only noise: a line at the wrong rate brings plenty of it.
 //
 // The GUI thread brings the watch up to a moment of its state clock (Update) and asks it from then
-// on: how long no receiver message came, whether noise came meanwhile, and per message name
-// whether that message is still current. A message is current while it came within STALE_PERIODS
-// of its own period, and never less than QUIET_LIMIT_MS. One whose period is not known yet (heard
-// once) is current for QUIET_LIMIT_MS when it is of the receiver's epochs (a solution, a
-// measurement), and until its period is known when it is a slow one (a list the receiver sends
-// every few seconds, or only when asked). Which messages the receiver streams, and how often, is a
-// fact of each message, kept here once (StreamPace). A message's period is learned from the time
-// between two of its coming that spans no silence of the link (the gap a silence leaves says
-// nothing of the rate the receiver sends at) and that neither ends nor begins with an answer to a
-// request for it ("[OUTPUT]<name>,ONCE"): an answer comes when the user asks, not at the
-// receiver's rate. The connection manager notes every request it writes to a watched link, whoever
-// sent it, and each such request makes one coming of its message an answer. Times are only ever
-// the updater's, so tests move them by hand; the watch reads no clock.
+// on: how long no receiver message came, whether noise came meanwhile and still comes, and per
+// message name whether that message is still current. A message is current while it came within
+// STALE_PERIODS of its own period, and never less than QUIET_LIMIT_MS. One whose period is not
+// known yet (heard once) is current for QUIET_LIMIT_MS when it is of the receiver's epochs (a
+// solution, a measurement), and until its period is known when it is a slow one (a list the
+// receiver sends every few seconds, or only when asked). Which messages the receiver streams, and
+// how often, is a fact of each message, kept here once (StreamPace). A message's period is learned
+// from the time between two of its coming that spans no silence of the link (the gap a silence
+// leaves says nothing of the rate the receiver sends at), both of which the link sent unasked: an
+// answer to a request for it ("[OUTPUT]<name>,ONCE") comes when the user asks, not at the
+// receiver's rate, and one that comes between two of the stream's takes nothing from the stream's
+// period. Once a link has sent a message unasked, it is a stream. The connection manager notes
+// every request it writes to a watched link, whoever sent it, and each such request makes one
+// coming of its message an answer. Times are only ever the updater's, so tests move them by hand;
+// the watch reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -33,6 +36,10 @@
 #include "platform/Window.h"
 
 class CTVXVeviROPacket;
+
+// What the noise of a link on which no receiver message comes is doing: none came during that
+// quiet; it still comes (some came within the last QUIET_LIMIT_MS); it came and stopped.
+enum class LinkNoise { None, Comes, Stopped };
 
 class CLinkWatch {
  public:
@@ -70,6 +77,13 @@ class CLinkWatch {
   bool IsWatching() const { return m_bWatching; }
   std::int64_t QuietMs() const { return m_bWatching ? m_nNowMs - m_nHeardMs : 0; }
   bool HeardNoise() const { return m_bWatching && m_nNoiseAtQuiet != m_nNoiseSeen; }
+  // How long nothing at all came, neither a receiver message nor noise (0 while none is watched);
+  // and what the noise of that quiet does now.
+  std::int64_t NothingMs() const { return m_bWatching ? m_nNowMs - std::max(m_nHeardMs, m_nNoiseHeardMs) : 0; }
+  LinkNoise Noise() const {
+    if (!HeardNoise()) return LinkNoise::None;
+    return NothingMs() < QUIET_LIMIT_MS ? LinkNoise::Comes : LinkNoise::Stopped;
+  }
   // As of the last update: the message of that name came over the watched link recently enough
   // (see above), at its own pace (that of the epochs for any message the receiver does not
   // stream). False for a name it never brought, and while nothing is watched.
@@ -95,13 +109,13 @@ class CLinkWatch {
   int LastGapSeconds() const;
 
  private:
-  // What the GUI thread keeps of one name: when it was last heard and its period (-1: unknown);
-  // whether its last coming answered a request.
+  // What the GUI thread keeps of one name: when it was last heard, when it last came unasked (-1:
+  // never, only as answers) and its stream's period (-1: unknown).
   struct SHeard {
     std::uint64_t nCount = 0;
     std::int64_t nHeardMs = 0;
+    std::int64_t nStreamMs = -1;
     std::int64_t nPeriodMs = -1;
-    bool bAnswer = false;
   };
 
   // Under the lock (the handles are also read without it, to pass over a playback's packets at
@@ -123,6 +137,8 @@ class CLinkWatch {
   std::uint64_t m_nMessagesSeen = 0;
   std::uint64_t m_nNoiseSeen = 0;
   std::uint64_t m_nNoiseAtQuiet = 0;
+  // The update at which noise last came.
+  std::int64_t m_nNoiseHeardMs = 0;
   // The update at which messages came again after the link was silent (-1: none yet).
   std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;

@@ -1,6 +1,7 @@
 #include "toolkit/FrameWnd.h"
 
 #include "toolkit/DockingPane.h"
+#include "toolkit/ListTextRoom.h"
 #include "toolkit/WindowFrame.h"
 
 #include <QAction>
@@ -112,7 +113,7 @@ class PaneText : public QLabel {
   }
 
   // The tool tip holds the text while it is cut.
-  void FollowText() { setToolTip(fontMetrics().horizontalAdvance(text()) > contentsRect().width() ? text() : QString()); }
+  void FollowText() { setToolTip(TextRoom(font(), text()) > contentsRect().width() ? text() : QString()); }
 
  protected:
   void paintEvent(QPaintEvent*) override {

@@ -9,12 +9,14 @@
 
 #include <cmath>
 
+int TextRoom(const QFont& font, const QString& text) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
 int ListCellRoom(const QTableWidget& table, const QString& text) {
-  // The item view lays a text out to the last fraction of a pixel and elides it when it is wider
-  // than the cell less the margins.
+  // The item view elides a text wider than the cell less the margins.
   const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
-  const int textWidth = static_cast<int>(std::ceil(QFontMetricsF(table.font()).horizontalAdvance(text)));
-  return textWidth + 2 * margin + (table.showGrid() ? 1 : 0);
+  return TextRoom(table.font(), text) + 2 * margin + (table.showGrid() ? 1 : 0);
 }
 
 int ListHeadingRoom(const QTableWidget& table, int column, const QString& text) {
@@ -30,5 +32,5 @@ int ListHeadingRoom(const QTableWidget& table, int column, const QString& text) 
   if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
     option.sortIndicator = header->sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
   const int beside = option.rect.width() - header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
-  return header->fontMetrics().horizontalAdvance(text) + beside;
+  return TextRoom(header->font(), text) + beside;
 }

@@ -1,5 +1,7 @@
 #include "toolkit/TaskPanel.h"
 
+#include "toolkit/ListTextRoom.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -31,7 +33,7 @@ class TaskPanelButton : public QToolButton {
     if (m_group) return {QToolButton::sizeHint().width(), theme->GetCaptionHeight()};
     // Icon and text in one line, with the item margins (10, 2, 10, 2).
     const int textHeight = fontMetrics().height();
-    return {20 + iconSize().width() + 4 + fontMetrics().horizontalAdvance(text()),
+    return {20 + iconSize().width() + 4 + TextRoom(font(), text()),
             4 + std::max(iconSize().height(), textHeight)};
   }
   QSize minimumSizeHint() const override { return m_panel->GetTheme() ? QSize(0, sizeHint().height()) : QToolButton::minimumSizeHint(); }
@@ -60,7 +62,7 @@ class TaskPanelButton : public QToolButton {
   // An item's caption cut short in a narrow panel shows whole in its tool tip.
   void resizeEvent(QResizeEvent* event) override {
     QToolButton::resizeEvent(event);
-    if (!m_group) setToolTip(fontMetrics().horizontalAdvance(text()) > TextRect().width() ? text() : QString());
+    if (!m_group) setToolTip(TextRoom(font(), text()) > TextRect().width() ? text() : QString());
   }
 
  private:
@@ -99,7 +101,7 @@ class ShortcutButton : public QToolButton {
   explicit ShortcutButton(const CShortcutBar* bar, QWidget* parent) : QToolButton(parent), m_bar(bar) {}
   QSize sizeHint() const override {
     if (!m_bar->GetTheme()) return QToolButton::sizeHint();
-    return {fontMetrics().horizontalAdvance(text()) + 16, fontMetrics().height() + 14};
+    return {TextRoom(font(), text()) + 16, fontMetrics().height() + 14};
   }
 
  protected:

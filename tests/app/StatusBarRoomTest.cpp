@@ -2,22 +2,30 @@
 // show: each pane takes the room its text needs, where the bar has it, rather than cutting the
 // text beside empty room. Where the texts need more than the whole bar, the longest are cut, to
 // one width, with no room left between them, and a cut text is whole in its pane's tool tip, which
-// lies on the screen and is cut nowhere.
+// lies on the screen and is cut nowhere. Whether a text is cut is decided on its exact width, as it
+// is drawn, at every scale: a pane whose text is cut has it whole in its tool tip, and a list's
+// column widened to its texts shows them whole.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleOptionHeader>
+#include <QTableWidget>
 #include <QToolTip>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 
 #include "app/StatusPaneLook.h"
 #include "tests/app/MainFrameFixture.h"
 #include "toolkit/FrameWnd.h"
+#include "toolkit/ListTextRoom.h"
 
 namespace {
 
@@ -156,4 +164,96 @@ TEST_P(StatusBarRoomTest, EveryPaneShowsItsWholeTextWhileTheBarHasRoom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, StatusBarRoomTest, ::testing::ValuesIn(kScales),
+                         [](const ::testing::TestParamInfo<Scale>& info) { return std::to_string(info.index); });
+
+namespace {
+
+constexpr const char* kCutChild = "ZELVIOR_CUT_TEXT_CHILD";
+
+const Scale kCutScales[] = {{"100 %", "1", 0}, {"125 %", "1.25", 0}, {"150 %", "1.5", 0}};
+
+// Texts of every kind the bar and the lists show, of many widths: one of them lies within a
+// fraction of a pixel of a whole width at some scale.
+std::vector<QString> CutTexts() {
+  std::vector<QString> texts;
+  for (const char* baud : {"1200", "9600", "38400", "57600", "115200"}) {
+    texts.push_back(QString("Connected Port: /dev/pts/12 at %1 baud").arg(baud));
+    texts.push_back(QString("Connected Port: /dev/ttyUSB0 at %1 baud").arg(baud));
+  }
+  for (const std::string& text : {LogFilePaneLook("/home/operator/logs/260301/SBTIP.DAT").text, LogFilePaneLook("").text,
+                                  BatteryPaneLook(1, 0).text, BatteryPaneLook(2, 2).text, PlaybackPaneLook("/tmp/a.DAT", true).text})
+    texts.push_back(QString::fromStdString(text));
+  for (const char* text : {"Sat. ID", "Longitude", "Elevation", "Signal Strength", "Channel", "Azimuth", "C/N0"})
+    texts.push_back(text);
+  return texts;
+}
+
+class CutTextTest : public StatusBarRoomTest {};
+
+// What the style draws of a heading in its section: elided where the label's room is short.
+QString HeadingAsDrawn(QTableWidget& table, int column) {
+  QHeaderView* header = table.horizontalHeader();
+  QStyleOptionHeader option;
+  option.initFrom(header);
+  option.section = column;
+  option.orientation = Qt::Horizontal;
+  option.text = table.horizontalHeaderItem(column)->text();
+  option.rect = QRect(0, 0, header->sectionSize(column), header->height());
+  const QRect label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
+  return header->fontMetrics().elidedText(option.text, Qt::ElideRight, label.width());
+}
+
+// What the item view draws of a cell: elided where the cell less its margins is short.
+QString CellAsDrawn(QTableWidget& table, int row, int column) {
+  const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+  const int room = table.visualItemRect(table.item(row, column)).width() - 2 * margin;
+  return table.fontMetrics().elidedText(table.item(row, column)->text(), Qt::ElideRight, room);
+}
+
+}  // namespace
+
+// At each scale, the control-port pane is given the room of each text at widths about its exact
+// width: whenever it draws the text cut, its tool tip is the whole text, and never otherwise. A
+// list's column widened to a text's room by the lists' own measure shows it whole, in a cell and
+// in the heading.
+TEST_P(CutTextTest, ACutTextIsDecidedOnItsWidthAsDrawn) {
+  if (!std::getenv(kCutChild)) {
+    EXPECT_EQ(RunThisTestOnScreen(1366, 768, GetParam().factor, kCutChild), 0) << GetParam().name;
+    return;
+  }
+  BuildFrame();
+  frame->ShowWindow(SW_SHOW);
+  ASSERT_TRUE(RunEventsUntil([&] { return frame->GetWidget()->isVisible(); }));
+  CStatusBar& bar = *frame->GetStatusBar();
+  QWidget* box = bar.Pane(ID_INDICATOR_CONTROL_PORT);
+  QLabel* label = Text(ID_INDICATOR_CONTROL_PORT);
+  QTableWidget table(1, 1);
+  table.resize(800, 200);
+  table.show();
+  for (const QString& text : CutTexts()) {
+    SCOPED_TRACE("\"" + text.toStdString() + "\"");
+    frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, text);
+    const double exact = QFontMetricsF(label->font()).horizontalAdvance(text);
+    for (int width = static_cast<int>(std::floor(exact)) - 1; width <= static_cast<int>(std::ceil(exact)) + 1; ++width) {
+      // The pane laid out as the bar lays it out: the box, and its text inside.
+      box->setGeometry(box->x(), box->y(), width + box->width() - label->contentsRect().width(), box->height());
+      ASSERT_EQ(label->contentsRect().width(), width);
+      const bool cut = label->fontMetrics().elidedText(text, Qt::ElideRight, width) != text;
+      EXPECT_EQ(label->toolTip().toStdString(), cut ? text.toStdString() : "") << "at " << width << " pixels for " << exact;
+    }
+
+    table.setHorizontalHeaderItem(0, new QTableWidgetItem(text));
+    table.setItem(0, 0, new QTableWidgetItem(text));
+    table.setColumnWidth(0, ListHeadingRoom(table, 0, text));
+    EXPECT_EQ(HeadingAsDrawn(table, 0).toStdString(), text.toStdString())
+        << "a heading of " << QFontMetricsF(table.horizontalHeader()->font()).horizontalAdvance(text);
+    table.setColumnWidth(0, ListCellRoom(table, text));
+    EXPECT_EQ(CellAsDrawn(table, 0, 0).toStdString(), text.toStdString())
+        << "a cell of " << QFontMetricsF(table.font()).horizontalAdvance(text);
+  }
+  // The bar lays its panes out anew.
+  frame->SetStatusPaneText(ID_INDICATOR_CONTROL_PORT, QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CutTextTest, ::testing::ValuesIn(kCutScales),
                          [](const ::testing::TestParamInfo<Scale>& info) { return std::to_string(info.index); });

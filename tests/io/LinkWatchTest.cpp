@@ -5,6 +5,7 @@
 // live link; the next message after a silence wakes whoever asked. The watch's time is the test's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -279,6 +280,68 @@ TEST_P(LinkWatchRequests, AnAnswerTeachesNoPeriodWhoeverAsked) {
     EXPECT_EQ(current, row.current);
     // The next row's message starts on a link of its own.
     ASSERT_NO_FATAL_FAILURE(Reopen());
+  }
+}
+
+// A stream keeps its period whatever is asked of it between its comings, and once the link has
+// sent a message unasked it is a stream: every message the receiver streams, which a view's Refresh
+// or the terminal can also ask for once, goes stale three of its periods after its stream stops,
+// however its answers fell among its comings. A message only ever asked for is an answer: current
+// for three seconds, or for as long as the link lives when it is a slow list. Each row: the
+// seconds at which the stream's comings and the answers fall, and the period the stream has.
+struct StreamRow {
+  const char* what;
+  std::vector<int> streamed;  // seconds at which the stream's own comings fall
+  std::vector<int> answered;  // seconds at which the message is asked for and its answer comes
+  int periodS;                // the stream's period; 0: it has none
+};
+
+TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
+  SubscribeAll();
+  // Every message the receiver streams (the views ask for all but the second layouts once; the
+  // terminal may ask for any).
+  const char* const names[] = {"CVSATLIST1B", "PVT1B",        "PVT2B",       "MEAS1B",
+                               "MEAS2B",      "CHNLSTATUS1B", "CVSTATUS1B", "RTKRADIOSTATUS1B"};
+  const StreamRow rows[] = {
+      {"asked for between its first and second coming, then stopped", {0, 5}, {2}, 5},
+      {"asked for before its first coming", {2, 7}, {0}, 5},
+      {"asked for as its second comes", {0, 5}, {5}, 5},
+      {"asked for twice between, then after its last", {0, 5, 10}, {1, 7, 12}, 5},
+      {"streamed once between two answers", {4}, {0, 6}, 0},
+      {"only asked for", {}, {0, 4}, 0},
+  };
+  constexpr int kWatchedS = 20;
+  for (const char* name : names) {
+    const std::string keyword = "[" + std::string(name) + "]";
+    const bool slow = CLinkWatch::StreamPace(keyword) == CLinkWatch::Pace::Slow;
+    for (const StreamRow& row : rows) {
+      SCOPED_TRACE(keyword + " " + row.what);
+      ASSERT_NO_FATAL_FAILURE(Reopen());
+      const auto at = [](const std::vector<int>& seconds, int second) {
+        return std::find(seconds.begin(), seconds.end(), second) != seconds.end();
+      };
+      int last = 0;
+      for (int second : row.streamed) last = std::max(last, second);
+      for (int second : row.answered) last = std::max(last, second);
+      // How long after its last coming the message is still current.
+      const int currentS = row.periodS > 0 ? std::max(3, 3 * row.periodS) : slow ? kWatchedS + 1 : 3;
+      std::string expected, current;
+      std::uint32_t sequence = 0;
+      for (int second = 0; second <= last + kWatchedS; ++second) {
+        const bool asked = at(row.answered, second), streamed = at(row.streamed, second);
+        if (asked) {
+          ASSERT_TRUE(Request("[OUTPUT]" + std::string(name) + ",ONCE\r\n"));
+        }
+        std::string bytes = asked || streamed ? CSimReceiver::BuildMessage(name, ++sequence) : "[OK]\r\n";
+        if (asked && streamed) bytes += CSimReceiver::BuildMessage(name, ++sequence);
+        ASSERT_NO_FATAL_FAILURE(Arrive(bytes));
+        Second();
+        current += Watch().IsCurrent(keyword) ? '1' : '0';
+        // After its last coming, for as long as its pace says (before, as its comings fall).
+        expected += second < last ? current.back() : second - last < currentS ? '1' : '0';
+      }
+      EXPECT_EQ(current, expected);
+    }
   }
 }
 
