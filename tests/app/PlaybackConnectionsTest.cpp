@@ -61,7 +61,7 @@ TEST(PlaybackConnections, PortDialogRefusedWhileAFilePlaysOrPauses) {
   EXPECT_EQ(boxes.Count(), 0u);
   delete frame;
   theApp.m_pMainWnd = nullptr;
-  CTVXVeviROConfigurator::DestroyInstance();
+  EndAsTheProgramEnds();
 }
 
 // The log's solutions are of another week than the live receiver's, so what the information
