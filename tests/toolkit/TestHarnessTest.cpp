@@ -3,9 +3,10 @@
 // connection manager's links, listeners and link watch) behind fails, named (the modal window
 // within the guard's bound), and the test after it starts on the application as the first test
 // found it: its loop running after a main frame ended it, its look as before a frame changed it,
-// the connection manager as a new program has it. Each row runs a test of this program in a child process that does what the row says,
-// followed by the test that looks at what it found, and reads what the child's run reported.
-// Then the waits on Qt's loop, and the build tree a program finds by hand.
+// the connection manager as a new program has it. Each row runs a test of this program in a child
+// process that does what the row says, followed by the test that looks at what it found, and reads
+// what the child's run reported. Then the waits on Qt's loop, and the build tree a program finds
+// by hand.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -96,7 +97,8 @@ const SGuardRow kGuardRows[] = {
     {"AnEnvironmentVariableLeft",
      [] { setenv("ZELVIOR_GUARD_LEFT", "yes", 1); },
      {"the test left the environment variable ZELVIOR_GUARD_LEFT set to \"yes\""}},
-    // As a frame that closed with its receiver's link open leaves the connection manager's watch.
+    // As the port dialog leaves the connection manager's watch when it found the receiver's link
+    // lost (a frame closed with its link open leaves it gone).
     {"ALinkLeftLost",
      [] { CTVXVeviROConfigurator::GetInstance()->GetLinkWatch().NoteLinkLost(0); },
      {"the test left the connection manager changed: its link watch counting 1 lost link(s); its link watch holding "
