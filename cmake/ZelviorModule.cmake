@@ -95,9 +95,10 @@ endfunction()
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
 # TIMEOUT: the seconds CTest gives one case before it calls it hung (120 unless given).
-# A program with windows (one that links the windowed programs' main()) is also a test of its own,
-# NAME.whole: the program run whole in one process, in its own folder and without CTest's
-# variables, as a maintainer runs it by hand. Only `ctest -C Whole` runs those (make test-whole).
+# A program with windows (one that links the windowed programs' main()) is also a test of its own
+# for each seed of ZELVIOR_WHOLE_SEEDS, NAME.whole.SEED: the program run whole in one process, its
+# cases in the order that seed shuffles them, in its own folder and without CTest's variables, as
+# a maintainer runs it by hand. Only `ctest -C Whole` runs those (make test-whole).
 function(zelvior_test_program name)
   cmake_parse_arguments(ARG "QT;OWN_MAIN" "TIMEOUT" "DEPS" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -126,9 +127,12 @@ function(zelvior_test_program name)
                LABELS ${name}
                TIMEOUT ${ARG_TIMEOUT})
   if(zelvior_gui_test_main IN_LIST ARG_DEPS)
-    add_test(NAME ${name}.whole COMMAND ${name} CONFIGURATIONS Whole WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    # The application's window tests take about 270 s run whole in release on a busy machine (480 s
-    # on two of its processors).
-    set_tests_properties(${name}.whole PROPERTIES LABELS whole TIMEOUT 1200)
+    foreach(seed IN LISTS ZELVIOR_WHOLE_SEEDS)
+      add_test(NAME ${name}.whole.${seed} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${seed} CONFIGURATIONS Whole
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      # The application's window tests take about 270 s run whole in release on a busy machine (480 s
+      # on two of its processors).
+      set_tests_properties(${name}.whole.${seed} PROPERTIES LABELS whole TIMEOUT 1200)
+    endforeach()
   endif()
 endfunction()

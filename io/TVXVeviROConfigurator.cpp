@@ -30,6 +30,8 @@ CTVXVeviROConfigurator* CTVXVeviROConfigurator::GetInstance() {
   return g_pConfigurator;
 }
 
+CTVXVeviROConfigurator* CTVXVeviROConfigurator::GetExistingInstance() { return g_pConfigurator; }
+
 void CTVXVeviROConfigurator::DestroyInstance() {
   delete g_pConfigurator;
   g_pConfigurator = nullptr;

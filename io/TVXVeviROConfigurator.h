@@ -52,6 +52,8 @@ class CTVXVeviROConfigurator {
   // Deletes the manager: every device and log stream closed, every thread stopped and joined. No
   // notification is sent.
   static void DestroyInstance();
+  // The manager if one was made and not destroyed since; null otherwise (none is made).
+  static CTVXVeviROConfigurator* GetExistingInstance();
 
   CTVXVeviROConfigurator(const CTVXVeviROConfigurator&) = delete;
   CTVXVeviROConfigurator& operator=(const CTVXVeviROConfigurator&) = delete;
@@ -127,6 +129,7 @@ class CTVXVeviROConfigurator {
   // Listener windows.
   bool AddListener(HWND hWnd);
   void RemoveListener(HWND hWnd);
+  const std::vector<HWND>& GetListeners() const { return m_arrListeners; }
 
   // Sending; the window argument is not used. Texts go out unchanged (callers end them "\r\n").
   // The link watch notes each request a text written to the receiver's link makes (one per link it

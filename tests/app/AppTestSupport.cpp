@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 
+#include "app/ConnectionSettings.h"
+#include "app/ReceiverLink.h"
 #include "tests/common/ModalWatch.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TempDir.h"
@@ -37,6 +39,11 @@ ScopedConfigHome::~ScopedConfigHome() {
   }
   std::error_code ignored;
   std::filesystem::remove_all(m_path, ignored);
+}
+
+void EndAsTheProgramEnds() {
+  ShutDownConnectionManager();
+  CConnectionSettings::Instance() = CConnectionSettings();
 }
 
 std::vector<std::filesystem::path> ScopedConfigHome::FilesBelow() const {

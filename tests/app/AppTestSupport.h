@@ -27,6 +27,11 @@ class ScopedConfigHome {
   bool m_hadPrevious = false;
 };
 
+// Ends the program's life as the program's own end does, for a test whose main frame closed: the
+// connection manager destroyed (every device closed, its link watch with it), and the connection
+// settings, read once for the whole program, left for the next program to read.
+void EndAsTheProgramEnds();
+
 // Runs the current test again in a child process whose test platform has one screen of that size
 // (in the screen's own pixels) at the desktop's scale (QT_SCALE_FACTOR), with the marker variable
 // set; answers the child's exit status.

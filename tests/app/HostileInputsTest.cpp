@@ -460,7 +460,7 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   EXPECT_EQ(theApp.Run(), 0);
   watch.Disarm();
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
-  CTVXVeviROConfigurator::DestroyInstance();
+  EndAsTheProgramEnds();
 }
 
 const std::string kBlankLinesTooLong = "Blank lines too long: more than 128 characters in a row (line 1)";

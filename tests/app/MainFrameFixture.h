@@ -1,7 +1,7 @@
 #pragma once
 // The main frame built as the program builds it, for the tests that drive the whole window: its
 // settings live in a folder of the test's own and its message boxes are answered by script, and
-// it is taken down before either of them.
+// it is taken down before either of them, and the program's life with it (EndAsTheProgramEnds).
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@ class MainFrameFixture : public ::testing::Test {
   void TearDown() override {
     frame.reset();
     theApp.m_pMainWnd = nullptr;
+    EndAsTheProgramEnds();
   }
 
   ScopedConfigHome home;

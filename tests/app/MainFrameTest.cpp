@@ -70,6 +70,7 @@ class MainFrameTest : public ::testing::Test {
     CMainFrame::SetFirmwareLoadActive(false);
     delete frame;
     theApp.m_pMainWnd = nullptr;
+    EndAsTheProgramEnds();
   }
 
   CMessageTab& Tab() { return frame->GetMainView().GetMessageTab(); }

@@ -107,7 +107,7 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
       frame->PostMessage(WM_CLOSE);
       EXPECT_EQ(theApp.Run(), 0);
     }
-    CTVXVeviROConfigurator::DestroyInstance();
+    EndAsTheProgramEnds();
   }
 
   void Connect() {

@@ -53,7 +53,7 @@ class PlaybackConnections : public ::testing::Test {
   void TearDown() override {
     delete frame;
     theApp.m_pMainWnd = nullptr;
-    CTVXVeviROConfigurator::DestroyInstance();
+    EndAsTheProgramEnds();
   }
 
   ScopedConfigHome m_home;

@@ -28,4 +28,5 @@ TEST(Splash, StaysCentredOverTheFrameAsTheFrameMovesAndGrows) {
   EXPECT_TRUE(RunEventsUntil(centred)) << splash->frameGeometry().center().x() << "," << splash->frameGeometry().center().y();
   frame.reset();
   theApp.m_pMainWnd = nullptr;
+  EndAsTheProgramEnds();
 }

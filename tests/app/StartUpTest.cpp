@@ -39,6 +39,7 @@ class StartUpTest : public ::testing::Test {
   void TearDown() override {
     delete theApp.m_pMainWnd;
     theApp.m_pMainWnd = nullptr;
+    EndAsTheProgramEnds();
   }
 
   static std::string SettingsKey() { return std::string(SETTINGS_APP_KEY).append("\\").append(APPLICATION_NAME); }
@@ -113,6 +114,7 @@ TEST_F(StartUpTest, SettingsTroubleIsShownToTheUser) {
     EXPECT_NE(boxes.Last().text.find(c.atSave), std::string::npos) << boxes.Last().text;
     delete theApp.m_pMainWnd;
     theApp.m_pMainWnd = nullptr;
+    EndAsTheProgramEnds();
   }
 }
 
@@ -154,6 +156,7 @@ TEST_F(StartUpTest, RunEndsWhenTheFrameCloses) {
     bound.start(kEventWaitMs);
     EXPECT_EQ(theApp.Run(), 0) << "the program did not end within " << kEventWaitMs << " ms of its frame's closing";
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EndAsTheProgramEnds();
   }
   QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindow);
 }

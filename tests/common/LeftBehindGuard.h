@@ -1,9 +1,17 @@
 #pragma once
-// A test that leaves a window, a running timer or a changed environment variable behind changes
-// the tests after it when the program runs whole, as a maintainer runs it (CTest runs each test
-// alone and never sees it): a later test finds a window it did not make, a tick it did not ask
-// for, a setting it did not choose. Such a test fails, with what it left named, and what it left
-// is taken away, so that the tests after it start clean.
+// A test that leaves a window, a running timer, a changed environment variable or a changed
+// program-wide state behind changes the tests after it when the program runs whole, as a
+// maintainer runs it (CTest runs each test alone and never sees it): a later test finds a window it
+// did not make, a tick it did not ask for, a setting it did not choose, a link it did not open.
+// Such a test fails, with what it left named, and what it left is taken away, so that the tests
+// after it start clean.
+//
+// The program-wide states are what lives as long as the program does, whichever window made it:
+// the connection manager (its open devices, the windows that listen to it, its link watch), and
+// what a test program adds (ProgramWideStates(), e.g. the connection settings read once). Each
+// ends a test as it began, as a new program has it; a test that closes a main frame ends the
+// program's life as the program's own end does (the connection manager destroyed, the settings
+// read anew by the next program).
 //
 // Header only, for the test programs that have windows: the shared support library stays free of Qt.
 
@@ -15,16 +23,69 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "io/TVXVeviROConfigurator.h"
 #include "platform/Window.h"
 #include "toolkit/Wnd.h"
+
+// A state that lives as long as the program: `describe` says how it differs from what a new
+// program has, a fact a clause ("the port slot 3 open"), the clauses joined by "; " (empty: as
+// new); `cure` tells a test that left it changed what to do; `reset` makes it as new again.
+struct SProgramWideState {
+  std::string name;
+  std::function<std::string()> describe;
+  std::string cure;
+  std::function<void()> reset;
+};
+
+// The connection manager as it differs from a new program's (none made yet counts as new).
+inline std::string ConnectionManagerState() {
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetExistingInstance();
+  if (!manager) return "";
+  std::vector<std::string> facts;
+  for (int slot = 0; slot < VEVIRO_PORT_SLOTS; ++slot) {
+    if (manager->IsPortOpen(slot)) facts.push_back("the port slot " + std::to_string(slot) + " open");
+    if (manager->IsStreamOpen(slot)) facts.push_back("the log stream slot " + std::to_string(slot) + " open");
+  }
+  if (manager->IsFileDeviceOpen()) facts.emplace_back("a playback open");
+  if (manager->IsEthernetOpen()) facts.emplace_back("the Ethernet link open");
+  if (manager->IsBluetoothLink()) facts.emplace_back("the receiver port taken for a Bluetooth link");
+  // A window destroyed hears nothing more (a handle is never given twice); one alive still hears.
+  std::size_t listening = 0;
+  for (const HWND window : manager->GetListeners()) listening += IsWindow(window) ? 1 : 0;
+  if (listening > 0) facts.push_back(std::to_string(listening) + " window(s) listening to it");
+  const CLinkWatch& watch = manager->GetLinkWatch();
+  if (watch.LinksLost() > 0) facts.push_back("its link watch counting " + std::to_string(watch.LinksLost()) + " lost link(s)");
+  if (watch.IsLinkGone()) facts.emplace_back("its link watch holding the receiver's link gone");
+  if (watch.LastGapSeconds() >= 0) facts.push_back("its link watch keeping a gap of " + std::to_string(watch.LastGapSeconds()) + " s");
+  std::string text;
+  for (const std::string& fact : facts) text += (text.empty() ? "" : "; ") + fact;
+  return text;
+}
+
+// The program-wide states of this test program: the connection manager's, and those the program
+// adds before its main() runs (a namespace-scope `const bool added = AddProgramWideState(...)`).
+inline std::vector<SProgramWideState>& ProgramWideStates() {
+  static std::vector<SProgramWideState> states{
+      {"the connection manager", ConnectionManagerState,
+       "A test closes what it opened and lets go of what it listened with; one that lost a link, or closed a main frame, "
+       "ends as the program ends (CTVXVeviROConfigurator::DestroyInstance())",
+       [] { CTVXVeviROConfigurator::DestroyInstance(); }}};
+  return states;
+}
+inline bool AddProgramWideState(SProgramWideState state) {
+  ProgramWideStates().push_back(std::move(state));
+  return true;
+}
 
 class CLeftBehindGuard : public testing::EmptyTestEventListener {
  public:
@@ -32,6 +93,8 @@ class CLeftBehindGuard : public testing::EmptyTestEventListener {
     m_environment = Environment();
     m_windowTimerBefore = NextTimerDueMs() >= 0;
     m_timedBefore = TimedObjects();
+    m_programWide.clear();
+    for (const SProgramWideState& state : ProgramWideStates()) m_programWide.push_back(state.describe());
   }
 
   void OnTestEnd(const testing::TestInfo&) override {
@@ -42,6 +105,7 @@ class CLeftBehindGuard : public testing::EmptyTestEventListener {
     CheckWindows();
     CheckTimers();
     CheckEnvironment();
+    CheckProgramWideStates();
   }
 
  private:
@@ -133,7 +197,21 @@ class CLeftBehindGuard : public testing::EmptyTestEventListener {
     }
   }
 
+  // After the windows: a window destroyed has let go of what it held.
+  void CheckProgramWideStates() {
+    const std::vector<SProgramWideState>& states = ProgramWideStates();
+    for (std::size_t i = 0; i < states.size() && i < m_programWide.size(); ++i) {
+      const std::string now = states[i].describe();
+      if (now == m_programWide[i]) continue;
+      ADD_FAILURE() << "the test left " << states[i].name << " changed: " << (now.empty() ? "as a new program has it" : now)
+                    << " (it was " << (m_programWide[i].empty() ? "as a new program has it" : m_programWide[i])
+                    << "). " << states[i].cure << ". It is made as new for the next test.";
+      states[i].reset();
+    }
+  }
+
   std::map<std::string, std::string> m_environment;
   bool m_windowTimerBefore = false;
   std::set<QObject*> m_timedBefore;
+  std::vector<std::string> m_programWide;
 };

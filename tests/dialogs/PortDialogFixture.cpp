@@ -31,6 +31,9 @@ void PortDialogTest::TearDown() {
   if (manager->IsEthernetOpen()) manager->CloseEthernet();
   manager->SetBluetoothLink(false);
   RunQtPosted();
+  // A link the dialog found lost stays so in the manager's watch: the next test's program starts
+  // with a new manager, as a program does.
+  CTVXVeviROConfigurator::DestroyInstance();
   CConfigureCOMPortDlg::SetSerialPortSources({});
   SetStateClock(nullptr);
 }

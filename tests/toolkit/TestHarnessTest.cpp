@@ -1,10 +1,12 @@
 // The tests' own harness. The guards of the windowed test programs' main(): a test that leaves a
-// modal window unanswered, a window, a timer or an environment variable behind fails, named (the
-// modal window within the guard's bound), and the test after it starts on the application as the
-// first test found it: its loop running after a main frame ended it, its look as before a frame
-// changed it. Each row runs a test of this program in a child process that does what the row says,
-// followed by the test that looks at what it found, and reads what the child's run reported.
-// Then the waits on Qt's loop, and the build tree a program finds by hand.
+// modal window unanswered, a window, a timer, an environment variable or a program-wide state (the
+// connection manager's links, listeners and link watch) behind fails, named (the modal window
+// within the guard's bound), and the test after it starts on the application as the first test
+// found it: its loop running after a main frame ended it, its look as before a frame changed it,
+// the connection manager as a new program has it. Each row runs a test of this program in a child
+// process that does what the row says, followed by the test that looks at what it found, and reads
+// what the child's run reported. Then the waits on Qt's loop, and the build tree a program finds
+// by hand.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,12 +30,14 @@
 #include <string>
 #include <vector>
 
+#include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "tests/common/BuildTree.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/EventWait.h"
 #include "tests/common/FreshApplication.h"
+#include "tests/common/LeftBehindGuard.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
 #include "tests/common/UnansweredModal.h"
@@ -93,6 +97,15 @@ const SGuardRow kGuardRows[] = {
     {"AnEnvironmentVariableLeft",
      [] { setenv("ZELVIOR_GUARD_LEFT", "yes", 1); },
      {"the test left the environment variable ZELVIOR_GUARD_LEFT set to \"yes\""}},
+    // As the port dialog leaves the connection manager's watch when it found the receiver's link
+    // lost (a frame closed with its link open leaves it gone).
+    {"ALinkLeftLost",
+     [] { CTVXVeviROConfigurator::GetInstance()->GetLinkWatch().NoteLinkLost(0); },
+     {"the test left the connection manager changed: its link watch counting 1 lost link(s); its link watch holding "
+      "the receiver's link gone (it was as a new program has it)"}},
+    {"AListenerLeft",
+     [] { CTVXVeviROConfigurator::GetInstance()->AddListener(CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) { return LRESULT{0}; })); },
+     {"the test left the connection manager changed: 1 window(s) listening to it"}},
     // As closing the main frame does: every loop returns at once until the application runs anew.
     {"TheApplicationEnded", [] { QCoreApplication::exit(0); }, {}},
     // As the main frame does, and the tests of other looks.
@@ -108,7 +121,8 @@ const SGuardRow kGuardRows[] = {
      },
      {}},
     // What leaves nothing: a window shown and destroyed with its timer running, an application's
-    // timer stopped, a single shot whose receiver went first, a variable given back.
+    // timer stopped, a single shot whose receiver went first, a variable given back, a connection
+    // manager made whose one listener is gone.
     {"NothingLeft",
      [] {
        CWnd window;
@@ -120,6 +134,8 @@ const SGuardRow kGuardRows[] = {
        QObject receiver;
        QTimer::singleShot(60000, &receiver, [] {});
        const ScopedEnv variable("ZELVIOR_GUARD_LEFT", "for a while");
+       const TestWindow listener;
+       CTVXVeviROConfigurator::GetInstance()->AddListener(listener.Handle());
      },
      {}},
 };
@@ -186,6 +202,7 @@ TEST_P(TestMainGuardsTest, TheNextTestStartsAfresh) {
   EXPECT_EQ(look.toolTipFont.toString().toStdString(), first.toolTipFont.toString().toStdString());
   EXPECT_TRUE(look == first) << "the palettes differ";
   EXPECT_EQ(std::getenv("ZELVIOR_GUARD_LEFT"), nullptr);
+  EXPECT_EQ(ConnectionManagerState(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TestMainGuardsTest, testing::ValuesIn(kGuardRows),
