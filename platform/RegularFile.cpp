@@ -151,9 +151,8 @@ std::string NotRegularFileText(const std::string& path) { return path + " is not
 
 std::string CannotOpenReason(const OpenedFile& opened) {
   if (opened.link) {
-    // Appended to a named string: g++ 12 warns of a bound it misreads in the sum of a temporary.
-    std::string reason = "it is ";
-    reason += kLinkNotWrittenThrough;
+    // Made once, out of line: g++ 12 warns of a bound it misreads wherever the sum is inlined.
+    static const std::string reason = std::string("it is ") + kLinkNotWrittenThrough;
     return reason;
   }
   return opened.notRegular ? "it is not a regular file" : SystemErrorText(opened.error ? opened.error : EIO);
