@@ -187,10 +187,25 @@ void CSettingsStore::Tell(const std::string& sentence) {
   g_trouble.push_back(sentence);
 }
 
-std::string CSettingsStore::TakeTrouble() {
-  std::lock_guard lock(g_fileMutex);
+namespace {
+
+// The sentences as one text, a line each; caller holds g_fileMutex.
+std::string TroubleText() {
   std::string text;
   for (const std::string& sentence : g_trouble) text += (text.empty() ? "" : "\n") + sentence;
+  return text;
+}
+
+}  // namespace
+
+std::string CSettingsStore::PendingTrouble() {
+  std::lock_guard lock(g_fileMutex);
+  return TroubleText();
+}
+
+std::string CSettingsStore::TakeTrouble() {
+  std::lock_guard lock(g_fileMutex);
+  std::string text = TroubleText();
   g_trouble.clear();
   return text;
 }

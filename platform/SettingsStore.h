@@ -37,6 +37,8 @@ class CSettingsStore {
   // line (a damaged or unreadable file and the defaults used, a file set aside, a value that could
   // not be saved and why); empty when nothing did.
   static std::string TakeTrouble();
+  // What TakeTrouble would answer now, left for it to take.
+  static std::string PendingTrouble();
 
   // For tests: called after the new file is complete and before it replaces the settings file,
   // with the new file's path. A crash there must leave the old file whole.

@@ -120,6 +120,8 @@ TEST(ConnectionSettings, CorruptSettingsFile) {
   CConnectionSettings again;
   EXPECT_EQ(again.Get(reread, CONNECT_COM_NUMBER), "12");
   EXPECT_EQ(again.Get(reread, CONNECT_COM_BAUD), "115200");
+  // The damage is the user's to hear, once: taken here, no later window tells it again.
+  EXPECT_NE(CSettingsStore::TakeTrouble().find("is damaged"), std::string::npos);
 }
 
 }  // namespace

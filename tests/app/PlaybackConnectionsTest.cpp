@@ -302,7 +302,7 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       boxes.Clear();
       m_sim->SetCommandHandler(nullptr);
       Connect(*m_sim);
-      EXPECT_EQ(boxes.Count(), 0u);
+      EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() > 0 ? boxes.Last().text : std::string());
       ASSERT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
       ExpectTruthful("connected once the log stopped");
       EndCase();

@@ -7,11 +7,11 @@
 // after it start clean.
 //
 // The program-wide states are what lives as long as the program does, whichever window made it:
-// the connection manager (its open devices, the windows that listen to it, its link watch), and
-// what a test program adds (ProgramWideStates(), e.g. the connection settings read once). Each
-// ends a test as it began, as a new program has it; a test that closes a main frame ends the
-// program's life as the program's own end does (the connection manager destroyed, the settings
-// read anew by the next program).
+// the connection manager (its open devices, the windows that listen to it, its link watch), what
+// the settings store has still to tell the user, and what a test program adds
+// (ProgramWideStates(), e.g. the connection settings read once). Each ends a test as it began, as
+// a new program has it; a test that closes a main frame ends the program's life as the program's
+// own end does (the connection manager destroyed, the settings read anew by the next program).
 //
 // Header only, for the test programs that have windows: the shared support library stays free of Qt.
 
@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include "io/TVXVeviROConfigurator.h"
+#include "platform/SettingsStore.h"
 #include "platform/Window.h"
 #include "toolkit/Wnd.h"
 
@@ -72,6 +73,12 @@ inline std::string ConnectionManagerState() {
   return text;
 }
 
+// What the settings store still has to tell the user, which the next main frame shows in a box.
+inline std::string SettingsTroubleState() {
+  const std::string trouble = CSettingsStore::PendingTrouble();
+  return trouble.empty() ? "" : "holding \"" + trouble + "\" untold";
+}
+
 // The program-wide states of this test program: the connection manager's, and those the program
 // adds before its main() runs (a namespace-scope `const bool added = AddProgramWideState(...)`).
 inline std::vector<SProgramWideState>& ProgramWideStates() {
@@ -79,7 +86,11 @@ inline std::vector<SProgramWideState>& ProgramWideStates() {
       {"the connection manager", ConnectionManagerState,
        "A test closes what it opened and lets go of what it listened with; one that lost a link, or closed a main frame, "
        "ends as the program ends (CTVXVeviROConfigurator::DestroyInstance())",
-       [] { CTVXVeviROConfigurator::DestroyInstance(); }}};
+       [] { CTVXVeviROConfigurator::DestroyInstance(); }},
+      {"the settings store's trouble", SettingsTroubleState,
+       "A test that damages a settings file or makes a save fail takes what the store has to tell the user "
+       "(CSettingsStore::TakeTrouble()) and checks it; left, the next main frame shows it in a box",
+       [] { CSettingsStore::TakeTrouble(); }}};
   return states;
 }
 inline bool AddProgramWideState(SProgramWideState state) {
