@@ -101,9 +101,10 @@ class FirstOpeningUnderWindowManagerTest : public MainFrameFixture, public ::tes
     for (const CatalogueRow& row : frame->GetCatalogue()) {
       if (!row.IsView() || !row.item) continue;
       frame->GetTaskPanel().ClickItem(row.item);
-      for (const auto& view : frame->GetViews())
-        if (view->GetViewId() == row.id)
-          ASSERT_TRUE(RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) << view->GetTitle().toStdString() << " never showed";
+      for (const auto& view : frame->GetViews()) {
+        if (view->GetViewId() != row.id) continue;
+        ASSERT_TRUE(RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) << view->GetTitle().toStdString() << " never showed";
+      }
     }
     ASSERT_TRUE(probe.CaughtUp(window));
   }

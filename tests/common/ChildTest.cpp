@@ -141,10 +141,6 @@ bool WaitForWindowManager() {
   return running;
 }
 
-}  // namespace
-
-namespace {
-
 // A display of its own, a screen of that size (Xvfb), that a window manager (openbox) runs on;
 // both ended with the object. Not Ready, with the reason on stderr, when either could not start.
 class CManagedDisplay {
@@ -177,8 +173,6 @@ class CManagedDisplay {
       m_name.clear();
     }
   }
-  // The manager first, then the display it runs on.
-  ~CManagedDisplay() { m_manager.reset(); }
   CManagedDisplay(const CManagedDisplay&) = delete;
   CManagedDisplay& operator=(const CManagedDisplay&) = delete;
 
@@ -200,6 +194,7 @@ class CManagedDisplay {
 
  private:
   std::unique_ptr<CHelperProcess> m_server;
+  // Ended before the display it runs on.
   std::unique_ptr<CHelperProcess> m_manager;
   std::string m_name;
 };
