@@ -15,10 +15,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <set>
@@ -70,11 +68,6 @@ const TallCommand kTallCommands[] = {
 
 // The reads after the dialog was asked for, beside the one as it comes.
 constexpr int kLaterReadsMs[] = {1500, 4000, 9000};
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class FirstOpeningUnderWindowManagerTest : public MainFrameFixture, public ::testing::WithParamInterface<FirstOpeningCase> {
  protected:
@@ -178,7 +171,7 @@ TEST_P(FirstOpeningUnderWindowManagerTest, EachTallDialogOpensWholeOnTheScreenAc
     const std::vector<int> statuses = RunThisTestUnderWindowManagers(runs, kFirstOpeningChild, outputs.Path());
     for (std::size_t i = 0; i < statuses.size(); ++i)
       EXPECT_EQ(statuses[i], 0) << c.name << ", fresh process " << i + 1 << " of " << statuses.size() << ":\n"
-                                << FileText(outputs.Path() / ("run" + std::to_string(i) + ".txt"));
+                                << TempDir::ReadFile(outputs.File("run" + std::to_string(i) + ".txt"));
     return;
   }
   if (c.fontPoints) QApplication::setFont(QFont("DejaVu Sans", c.fontPoints));
