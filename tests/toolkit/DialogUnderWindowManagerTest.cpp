@@ -11,28 +11,20 @@
 #include "tests/common/DisplayProbe.h"
 #include "tests/common/Screenshot.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThread>
-#include <QTimer>
 #include <QWindow>
-
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -43,7 +35,6 @@
 
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
