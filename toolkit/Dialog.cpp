@@ -38,6 +38,23 @@ class DialogWidget : public QDialog {
     QDialog::resizeEvent(event);
     if (m_owner && !m_owner->IsScrollable()) m_owner->ApplyAnchors();
   }
+  // Shown, a dialog window is the one the operator works in: it asks to be the active window, and
+  // the first control that Tab reaches has the focus unless the dialog gave it to another. (A
+  // window manager that takes the new window for one the operator did not ask for would leave
+  // it inactive.)
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    if (!m_owner || !isWindow()) return;
+    if (!focusWidget()) {
+      for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+          w->setFocus(Qt::TabFocusReason);
+          break;
+        }
+      }
+    }
+    activateWindow();
+  }
   // A title given later (a file's path, say) needs its room as much as the template's.
   void changeEvent(QEvent* event) override {
     QDialog::changeEvent(event);
@@ -182,7 +199,7 @@ BOOL CDialog::Build(bool modal) {
   if (!t.Has("resizable") && !child) widget->setFixedSize(m_templatePixels);
   m_bSized = true;
   WidenForTitle();
-  if (!child) toolkit::KeepOnScreen(widget, [this] { MakeScrollable(); });
+  if (!child) toolkit::KeepOnScreen(widget, [this](const QSize& room) { MakeScrollable(room); });
   SendMessage(WM_INITDIALOG, 0, 0);
   return TRUE;
 }
@@ -253,7 +270,7 @@ QSize CDialog::GetLeastRoom() const {
   return fixed.isNull() ? QSize() : QSize(fixed.right() + 1 + fixed.left(), fixed.bottom() + 1 + fixed.top());
 }
 
-void CDialog::MakeScrollable() {
+void CDialog::MakeScrollable(const QSize& most) {
   QWidget* dialog = GetWidget();
   if (!dialog || m_content || IsChildDialog()) return;
   const QSize room = dialog->size();
@@ -294,11 +311,6 @@ void CDialog::MakeScrollable() {
   // a fractional scale the display's whole pixels may give it a pixel less than it asks for.
   const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller) + 1;
   const QSize whole = room + QSize(bar, bar);
-  QSize most = whole;
-  if (QScreen* screen = dialog->screen()) {
-    const QMargins edges = toolkit::FrameEdges(dialog);
-    most = screen->availableGeometry().size().shrunkBy(edges);
-  }
   dialog->setMinimumSize(whole.width() <= most.width() ? whole.width() : std::min(room.width(), 120),
                          whole.height() <= most.height() ? whole.height() : std::min(room.height(), 90));
   if (!m_template || !m_template->Has("resizable")) dialog->setMaximumSize(whole);

@@ -114,8 +114,8 @@ class CDialog : public CWnd {
   // the controls to show whole in the font in use (1: as wide as they give).
   double TextStretch(const std::vector<std::pair<CWnd*, const DialogControl*>>& placed) const;
   // Moves the controls into a scroll area that fills the window, so the window may be smaller
-  // than they are. Once.
-  void MakeScrollable();
+  // than they are, as small as the room the screen leaves it needs. Once.
+  void MakeScrollable(const QSize& room);
 
   UINT m_templateId;
   CWnd* m_parentWnd;

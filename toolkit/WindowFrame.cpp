@@ -11,6 +11,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <cstring>
@@ -20,18 +23,27 @@ namespace toolkit {
 
 namespace {
 
-void WriteX11FrameHints(QWidget* window, const FrameHints& hints) {
+xcb_connection_t* X11Connection() {
   auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return;
-  xcb_connection_t* connection = x11->connection();
-  static const char name[] = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-  if (!atom) return;
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+void WriteX11FrameHints(QWidget* window, const FrameHints& hints) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection) return;
+  const xcb_atom_t atom = X11Atom(connection, "_MOTIF_WM_HINTS");
+  if (atom == XCB_ATOM_NONE) return;
   constexpr std::uint32_t kFunctionsAndDecorations = 1 | 2;
   const std::uint32_t data[5] = {kFunctionsAndDecorations, hints.functions, hints.decorations, 0, 0};
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom->atom, atom->atom, 32, 5, data);
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom, atom, 32, 5, data);
   xcb_flush(connection);
-  std::free(atom);
 }
 
 // Rewrites the hints whenever the dialog is shown: showing may have made a new native window.
@@ -59,6 +71,174 @@ QMargins OwnFrameEdges(const QWidget* window) {
   return edges;
 }
 
+template <typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Where a window stands on the display with its border, from its geometry and its corner's place
+// on the root window; null when the server no longer knows it.
+QRect RootPlace(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root) {
+  const XReply<xcb_get_geometry_reply_t> size(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+  const XReply<xcb_translate_coordinates_reply_t> corner(
+      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr), &std::free);
+  if (!size || !corner) return {};
+  const int border = 2 * size->border_width;
+  return {corner->dst_x, corner->dst_y, size->width + border, size->height + border};
+}
+
+// Where a window and the frame the window manager put round it stand on the X11 display, in its
+// pixels, as the display server has them: the truth the toolkit's own figures only follow, a
+// moment late and rounded to its units at a fractional scale. False while the manager has not
+// framed the window (and off X11).
+bool FrameOnDisplay(const QWidget* window, QRect* frame, QRect* inside) {
+  xcb_connection_t* connection = X11Connection();
+  const auto client = static_cast<xcb_window_t>(window->internalWinId());
+  if (!connection || !client) return false;
+  xcb_window_t outer = client, root = XCB_NONE;
+  for (xcb_window_t at = client;;) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr);
+    if (!tree) return false;
+    const xcb_window_t parent = tree->parent;
+    root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) break;
+    outer = at = parent;
+  }
+  if (outer == client) return false;
+  // A window hidden may still stand in the frame it had, until the manager lets it go.
+  const XReply<xcb_get_window_attributes_reply_t> attributes(
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, client), nullptr), &std::free);
+  if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+  *frame = RootPlace(connection, outer, root);
+  *inside = RootPlace(connection, client, root);
+  return !frame->isNull() && !inside->isNull();
+}
+
+// How the window manager reads a place the toolkit asks for a window it has not framed yet: as the
+// place of the window itself (static gravity) or of its frame's corner (the ICCCM's default).
+bool ManagerReadsInsidePlace(const QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection || !window->internalWinId()) return false;
+  xcb_get_property_reply_t* hints = xcb_get_property_reply(
+      connection,
+      xcb_get_property(connection, 0, static_cast<xcb_window_t>(window->internalWinId()), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, 18),
+      nullptr);
+  constexpr std::uint32_t kGravityGiven = 1 << 9;
+  constexpr std::uint32_t kStaticGravity = 10;
+  bool inside = false;
+  if (hints && xcb_get_property_value_length(hints) >= 18 * 4) {
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(hints));
+    inside = (values[0] & kGravityGiven) && values[17] == kStaticGravity;
+  }
+  std::free(hints);
+  return inside;
+}
+
+// The room the screen leaves to windows in the display's pixels, as the window manager tells it
+// (_NET_WORKAREA) where it does.
+QRect RoomOnDisplay(const QScreen* screen, qreal ratio) {
+  const QRect logical = screen->availableGeometry();
+  const QRect whole = screen->geometry();
+  // The screen's corner keeps its place on the display; its size is scaled.
+  const QRect screenPixels(whole.topLeft(), QSize(static_cast<int>(whole.width() * ratio), static_cast<int>(whole.height() * ratio)));
+  QRect room(screenPixels.topLeft() + (logical.topLeft() - whole.topLeft()) * ratio,
+             QSize(static_cast<int>(logical.width() * ratio), static_cast<int>(logical.height() * ratio)));
+  room &= screenPixels;
+  xcb_connection_t* connection = X11Connection();
+  if (!connection) return room;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_get_property_reply_t* area = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, root, X11Atom(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  if (area && xcb_get_property_value_length(area) >= 16) {
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(area));
+    room = screenPixels & QRect(static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]));
+  }
+  std::free(area);
+  return room;
+}
+
+// Asks the window manager for the window's frame at that corner and the window at that size, in
+// the display's pixels: said to the manager in so many words (the frame's corner, whatever the
+// gravity the toolkit gave the window), so that no cached figure of the toolkit's comes between.
+void ManagerPlaces(const QWidget* window, const QPoint& frameTopLeft, const QSize& inside) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection) return;
+  constexpr std::uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kWidth = 1 << 10, kHeight = 1 << 11, kFromApplication = 1 << 12;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = static_cast<xcb_window_t>(window->internalWinId());
+  message.type = X11Atom(connection, "_NET_MOVERESIZE_WINDOW");
+  message.data.data32[0] = kNorthWest | kX | kY | kWidth | kHeight | kFromApplication;
+  message.data.data32[1] = static_cast<std::uint32_t>(frameTopLeft.x());
+  message.data.data32[2] = static_cast<std::uint32_t>(frameTopLeft.y());
+  message.data.data32[3] = static_cast<std::uint32_t>(inside.width());
+  message.data.data32[4] = static_cast<std::uint32_t>(inside.height());
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+}
+
+QMargins EdgesBetween(const QRect& frame, const QRect& inside) {
+  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+}
+
+QMargins Scaled(const QMargins& m, qreal ratio) {
+  const auto up = [ratio](int v) { return static_cast<int>(std::ceil(v * ratio)); };
+  return {up(m.left()), up(m.top()), up(m.right()), up(m.bottom())};
+}
+
+// The edges of the frame a window not framed yet will get, in the display's pixels: those of a
+// framed window of the program's as the display shows them (its parent's, else the active one's).
+QMargins EdgesOnDisplay(const QWidget* window, qreal ratio) {
+  const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  for (const QWidget* other : {parent, static_cast<const QWidget*>(QApplication::activeWindow())}) {
+    QRect frame, inside;
+    if (other && other != window && !(other->windowState() & Qt::WindowMaximized) && FrameOnDisplay(other, &frame, &inside))
+      return EdgesBetween(frame, inside);
+  }
+  return Scaled(FrameEdges(window), ratio);
+}
+
+// A window as the display shows it or is about to: in the display's pixels on X11 (ratio: the
+// window's device pixel ratio), in the toolkit's own units elsewhere (ratio 1).
+struct Shown {
+  qreal ratio = 1;
+  bool framed = false;  // the manager framed it: frame and inside are read from the display
+  QRect room;           // the room the screen leaves to windows
+  QRect frame;          // with its frame, the one it will likely get while not framed yet
+  QRect inside;
+  QMargins edges;
+};
+
+Shown ShownOf(const QWidget* w, const QScreen* screen) {
+  Shown shown;
+  if (!X11Connection()) {
+    shown.edges = FrameEdges(w);
+    shown.inside = w->geometry();
+    shown.frame = shown.inside.marginsAdded(shown.edges);
+    shown.room = screen->availableGeometry();
+    return shown;
+  }
+  shown.ratio = w->devicePixelRatioF();
+  shown.room = RoomOnDisplay(screen, shown.ratio);
+  if (FrameOnDisplay(w, &shown.frame, &shown.inside)) {
+    shown.framed = true;
+    shown.edges = EdgesBetween(shown.frame, shown.inside);
+    return shown;
+  }
+  const qreal r = shown.ratio;
+  const QRect g = w->geometry();
+  shown.inside = QRect(QPoint(qRound(g.x() * r), qRound(g.y() * r)), QSize(qRound(g.width() * r), qRound(g.height() * r)));
+  shown.edges = EdgesOnDisplay(w, r);
+  // Where the manager will put the frame: round the window where it reads the place as the
+  // window's own, else with its corner there.
+  const bool framedRoundInside = !OwnFrameEdges(w).isNull() || ManagerReadsInsidePlace(w);
+  shown.frame = framedRoundInside ? shown.inside.marginsAdded(shown.edges)
+                            : QRect(shown.inside.topLeft(), shown.inside.size().grownBy(shown.edges));
+  return shown;
+}
+
 class OnScreenKeeper;
 
 // The keepers alive, for the window system's word that a window was framed or its frame's edges
@@ -69,18 +249,18 @@ std::vector<OnScreenKeeper*>& Keepers() {
   return keepers;
 }
 
-// KeepOnScreen's watch. The frame is the window manager's and is known only once it has framed
-// the window (its size arrives after the window's own), so the window is fitted again as the
-// window manager places it and whenever its frame comes or changes. Neither the frame's coming
-// nor the window manager's last word on the window's place need move or resize the window as Qt
-// sees it (a manager may frame a window where it stands, then put it back where it was first
-// asked to stand), so for a while after the window shows it is also looked at a few times; then
-// it is placed, and may be moved partly off the screen. Its title bar, though, is never left above
-// the room, whoever put it there and however late: a busy machine's window manager may put a
-// window back where it first asked to stand seconds after it was placed.
+// KeepOnScreen's watch. A window's size and place are decided as it shows, before the window
+// manager frames it, from the edges of the frame it will get (its own once framed, else those of a
+// framed window of the program's): so the manager takes it whole and never has to push it, and
+// what it does with the window is judged from the display's own figures, not the toolkit's. The
+// manager has the last word on the place, though, and a busy one may put a window back where it
+// first asked to stand seconds later, so the window is fitted again whenever its frame comes or
+// changes, and for a while after it shows it is also looked at a few times; then it is placed, and
+// may be moved partly off the screen. Its title bar, though, is never left above the room, whoever
+// put it there and however late.
 class OnScreenKeeper : public QObject {
  public:
-  OnScreenKeeper(QWidget* window, std::function<void()> allowShrinking)
+  OnScreenKeeper(QWidget* window, std::function<void(const QSize&)> allowShrinking)
       : QObject(window), m_window(window), m_allowShrinking(std::move(allowShrinking)) {
     window->installEventFilter(this);
     Keepers().push_back(this);
@@ -92,11 +272,21 @@ class OnScreenKeeper : public QObject {
     if (watched != m_window) return false;
     switch (event->type()) {
       case QEvent::Show:
+        // Shown, not mapped yet: its size and place are decided now, before the manager sees it.
+        m_nLooks = m_nWaits = 0;
+        m_bPlacing = true;
+        Fit();
+        if (!m_bLooking) {
+          m_bLooking = true;
+          LookLater();
+        }
+        return false;
       case QEvent::WindowStateChange:
         // Shown again while still being placed, it is looked at for the whole while again.
         m_nLooks = m_nWaits = 0;
-        if (!m_bPlacing) {
-          m_bPlacing = true;
+        m_bPlacing = true;
+        if (!m_bLooking) {
+          m_bLooking = true;
           LookLater();
         }
         break;
@@ -128,25 +318,36 @@ class OnScreenKeeper : public QObject {
     if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    const QRect frame = w->frameGeometry();
-    const QRect inner = w->geometry();
-    const QSize edges = frame.size() - inner.size();
+    const Shown shown = ShownOf(w, screen);
+    const QRect& room = shown.room;
+    const QRect& frame = shown.frame;
     // A window larger than the room is always brought back into it, as is one whose title bar
     // stands above it; one merely standing out of it otherwise only while it is being placed (the
     // user may move it partly off the screen).
     const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
     const bool titleAbove = frame.top() < room.top();
     if (!tooLarge && !titleAbove && !(m_bPlacing && !room.contains(frame))) return;
+    // The most the window may be in the toolkit's units, its frame's edges aside: at a fractional
+    // scale a pixel less, as the display rounds the window's size and place to its whole pixels.
+    const qreal r = shown.ratio;
+    const int slack = r == std::floor(r) ? 0 : 1;
+    const QSize most(static_cast<int>((room.width() - shown.edges.left() - shown.edges.right() - slack) / r),
+                     static_cast<int>((room.height() - shown.edges.top() - shown.edges.bottom() - slack) / r));
     // Allowed to shrink, the window may have taken another size (room for scroll bars).
-    if (tooLarge && m_allowShrinking) m_allowShrinking();
-    const QSize size = w->size().boundedTo(room.size() - edges).expandedTo(w->minimumSize());
-    QPoint topLeft = PlaceInside(frame.topLeft(), size + edges, room);
+    if (tooLarge && m_allowShrinking) m_allowShrinking(most);
+    const QSize size = w->size().boundedTo(most).expandedTo(w->minimumSize());
+    const QSize inside = size == w->size() && shown.framed ? shown.inside.size() : QSize(qRound(size.width() * r), qRound(size.height() * r));
+    const QRect placeable = room.adjusted(0, 0, -slack, -slack);
+    QPoint topLeft = PlaceInside(frame.topLeft(), inside.grownBy(shown.edges), placeable);
     // Placed, it is only brought down: across it stays where it was put.
     if (!tooLarge && !m_bPlacing) topLeft.setX(frame.left());
+    if (size == w->size() && topLeft == frame.topLeft()) return;
+    if (shown.framed) {
+      ManagerPlaces(w, topLeft, inside);
+      return;
+    }
     if (size != w->size()) w->resize(size);
-    // A window's position is that of its frame.
-    if (topLeft != frame.topLeft()) w->move(topLeft);
+    MoveFrameTo(w, QPoint(static_cast<int>(std::ceil(topLeft.x() / r)), static_cast<int>(std::ceil(topLeft.y() / r))));
   }
 
   // The looks while the window is being placed, the last of which ends its placing. Where a
@@ -158,8 +359,12 @@ class OnScreenKeeper : public QObject {
       Fit();
       const bool framed = !OwnFrameEdges(m_window).isNull() || FrameEdges(m_window).isNull();
       if (framed) ++m_nLooks;
-      if (m_nLooks < kLooks && ++m_nWaits < kMostWaits) LookLater();
-      else m_bPlacing = false;
+      if (m_nLooks < kLooks && ++m_nWaits < kMostWaits) {
+        LookLater();
+      } else {
+        m_bPlacing = false;
+        m_bLooking = false;
+      }
     });
   }
 
@@ -171,8 +376,9 @@ class OnScreenKeeper : public QObject {
   static constexpr int kMostWaits = 200;
 
   QWidget* m_window;
-  std::function<void()> m_allowShrinking;
+  std::function<void(const QSize&)> m_allowShrinking;
   bool m_bPlacing = false;
+  bool m_bLooking = false;
   bool m_bQueued = false;
   int m_nLooks = 0;
   int m_nWaits = 0;
@@ -206,15 +412,11 @@ class FrameEventWatch : public QAbstractNativeEventFilter {
 
 void OnScreenKeeper::WatchFrames() {
   static bool watching = false;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (watching || !x11 || !x11->connection()) return;
+  xcb_connection_t* connection = X11Connection();
+  if (watching || !connection) return;
   watching = true;
-  xcb_connection_t* connection = x11->connection();
-  static const char name[] = "_NET_FRAME_EXTENTS";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
   // Lives as long as the process: the application holds it by a plain pointer.
-  qApp->installNativeEventFilter(new FrameEventWatch(atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE}));
-  std::free(atom);
+  qApp->installNativeEventFilter(new FrameEventWatch(X11Atom(connection, "_NET_FRAME_EXTENTS")));
 }
 
 }  // namespace
@@ -243,7 +445,7 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable) {
   dialog->installEventFilter(new FrameKeeper(dialog, DialogFrameHints(closeBox, resizable)));
 }
 
-void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
+void KeepOnScreen(QWidget* window, std::function<void(const QSize&)> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
 
 QMargins FrameEdges(const QWidget* window) {
   if (window->windowFlags() & Qt::FramelessWindowHint) return {};
@@ -257,6 +459,18 @@ QMargins FrameEdges(const QWidget* window) {
     }
   }
   return {};
+}
+
+void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
+  // Made and not framed yet, the window is moved by its inside's corner (the toolkit knows no
+  // frame for it), and the manager reads that with the gravity the window was made with.
+  const bool framedByToolkit = !window->testAttribute(Qt::WA_WState_Created) || !OwnFrameEdges(window).isNull();
+  if (framedByToolkit || !ManagerReadsInsidePlace(window)) {
+    window->move(frameTopLeft);
+    return;
+  }
+  const QMargins edges = FrameEdges(window);
+  window->move(frameTopLeft + QPoint(edges.left(), edges.top()));
 }
 
 QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room) {

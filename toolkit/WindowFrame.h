@@ -43,12 +43,19 @@ int TitleRoom(const QString& title);
 void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 
 // Keeps the whole window, the frame the window manager draws around it included, inside the room
-// the screen leaves to windows (its available geometry): when it is shown, when it comes back from
-// maximised, when its frame comes, and whenever it would be larger than that room; and its title
-// bar never above that room, however late a window manager puts it there. A window larger than
-// the room is made smaller, never below its minimum size: allowShrinking, when given, is asked
-// first to let it shrink (a dialog puts its controls into a scroll area). Once per window.
-void KeepOnScreen(QWidget* window, std::function<void()> allowShrinking = {});
+// the screen leaves to windows (its available geometry): its size and place are decided as it is
+// shown, before the manager frames it, from the edges of the frame it will get; it is fitted again
+// when it comes back from maximised, when its frame comes, and whenever it would be larger than
+// that room; and its title bar is never above that room, however late a window manager puts it
+// there. Where the manager frames it, what it did is read from the display server, not from the
+// toolkit's figures. A window larger than the room is made smaller, never below its minimum size:
+// allowShrinking, when given, is asked first to let it shrink, with the most room the window may
+// take (a dialog puts its controls into a scroll area). Once per window.
+void KeepOnScreen(QWidget* window, std::function<void(const QSize& room)> allowShrinking = {});
+
+// Moves a window so that its frame's top left corner stands there, whether or not the window
+// manager has framed it yet: a window not framed yet is moved as the manager will read the move.
+void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
 
 // The edges of the frame the window manager draws around a window: its own once it is framed;
 // before that (a window manager frames a window only once it shows), those of a framed window of

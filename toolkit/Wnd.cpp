@@ -577,11 +577,10 @@ void CWnd::CenterWindow(CWnd* over) {
     QScreen* screen = QGuiApplication::screenAt(area.center());
     if (!screen) screen = w->screen();
     if (screen) topLeft = toolkit::PlaceInside(topLeft, size, screen->availableGeometry());
-    // A made window not framed yet is placed by its inside (a framed one, or one not made yet,
-    // by its frame's corner).
-    if (w->testAttribute(Qt::WA_WState_Created) && w->windowHandle() && w->windowHandle()->frameMargins().isNull())
-      topLeft += QPoint(edges.left(), edges.top());
-  } else if (w->parentWidget()) {
+    toolkit::MoveFrameTo(w, topLeft);
+    return;
+  }
+  if (w->parentWidget()) {
     topLeft = w->parentWidget()->mapFromGlobal(topLeft);
   }
   w->move(topLeft);

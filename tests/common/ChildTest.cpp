@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -32,23 +33,24 @@ std::string CurrentTestName() {
   return std::string(self->test_suite_name()) + "." + self->name();
 }
 
-int RunThisTestInChild(const std::string& testName, const std::string& markerVariable, int timeoutMs,
-                       const std::filesystem::path& output) {
+pid_t StartThisTestInChild(const std::string& testName, const std::string& markerVariable, const std::filesystem::path& output) {
   const std::string filter = "--gtest_filter=" + testName;
   const std::string outputPath = output.string();
   const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (!outputPath.empty()) {
-      const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (file < 0) _exit(127);
-      ::dup2(file, 1);
-      ::dup2(file, 2);
-    }
-    setenv(markerVariable.c_str(), "1", 1);
-    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  if (child != 0) return child;
+  if (!outputPath.empty()) {
+    const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) _exit(127);
+    ::dup2(file, 1);
+    ::dup2(file, 2);
   }
+  setenv(markerVariable.c_str(), "1", 1);
+  execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+int AwaitChild(pid_t child, int timeoutMs) {
+  if (child < 0) return -1;
   int status = 0;
   pid_t ended = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -61,6 +63,11 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
   }
   if (ended != child) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunThisTestInChild(const std::string& testName, const std::string& markerVariable, int timeoutMs,
+                       const std::filesystem::path& output) {
+  return AwaitChild(StartThisTestInChild(testName, markerVariable, output), timeoutMs);
 }
 
 namespace {
@@ -134,39 +141,81 @@ bool WaitForWindowManager() {
   return running;
 }
 
+// A display of its own, a screen of that size (Xvfb), that a window manager (openbox) runs on;
+// both ended with the object. Not Ready, with the reason on stderr, when either could not start.
+class CManagedDisplay {
+ public:
+  CManagedDisplay(int width, int height) {
+    // The display server writes the number of the display it took on a pipe once it takes clients.
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return;
+    m_server = std::make_unique<CHelperProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+        pipeFds[1]);
+    ::close(pipeFds[1]);
+    std::string number;
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    char c = 0;
+    while (::poll(&ready, 1, kEventWaitMs) == 1 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeFds[0]);
+    if (!m_server->Started() || number.empty()) {
+      std::fprintf(stderr, "no display: Xvfb could not be started (make deps installs it)\n");
+      return;
+    }
+    m_name = ":" + number;
+    const ScopedEnv display("DISPLAY", m_name);
+    m_manager = std::make_unique<CHelperProcess>(std::vector<std::string>{"openbox"});
+    // A program that starts before the manager runs takes the display for one without a manager,
+    // and never learns its windows' frames.
+    if (!m_manager->Started() || !WaitForWindowManager()) {
+      std::fprintf(stderr, "no window manager: openbox could not be started (make deps installs it)\n");
+      m_name.clear();
+    }
+  }
+  CManagedDisplay(const CManagedDisplay&) = delete;
+  CManagedDisplay& operator=(const CManagedDisplay&) = delete;
+
+  bool Ready() const { return !m_name.empty(); }
+
+  // Starts the current test in a child process on this display at the desktop's scale; -1 when
+  // it could not be started.
+  pid_t StartChild(const std::string& scale, const std::string& markerVariable, const std::filesystem::path& output) const {
+    const ScopedEnv display("DISPLAY", m_name);
+    // A test may hold the manager up for a while, as a busy machine does.
+    const ScopedEnv managerPid(kWindowManagerPidVariable, std::to_string(m_manager->Pid()));
+    const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    const ScopedEnv factor("QT_SCALE_FACTOR", scale);
+    // What the display's own libraries keep until the end is theirs, not the program's.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const ScopedEnv leaks("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    return StartThisTestInChild(CurrentTestName(), markerVariable, output);
+  }
+
+ private:
+  std::unique_ptr<CHelperProcess> m_server;
+  // Ended before the display it runs on.
+  std::unique_ptr<CHelperProcess> m_manager;
+  std::string m_name;
+};
+
 }  // namespace
 
 int RunThisTestUnderWindowManager(int width, int height, const std::string& scale, const std::string& markerVariable) {
-  // The display server writes the number of the display it took on a pipe once it takes clients.
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return -1;
-  const CHelperProcess server({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                               std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-                              pipeFds[1]);
-  ::close(pipeFds[1]);
-  std::string number;
-  pollfd ready{pipeFds[0], POLLIN, 0};
-  char c = 0;
-  while (::poll(&ready, 1, kEventWaitMs) == 1 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(pipeFds[0]);
-  if (!server.Started() || number.empty()) {
-    std::fprintf(stderr, "no display: Xvfb could not be started (make deps installs it)\n");
-    return -1;
+  const CManagedDisplay display(width, height);
+  return display.Ready() ? AwaitChild(display.StartChild(scale, markerVariable, {}), -1) : -1;
+}
+
+std::vector<int> RunThisTestUnderWindowManagers(const std::vector<ManagedRun>& runs, const std::string& markerVariable,
+                                                const std::filesystem::path& outputFolder) {
+  std::vector<std::unique_ptr<CManagedDisplay>> displays;
+  std::vector<pid_t> children;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    displays.push_back(std::make_unique<CManagedDisplay>(runs[i].width, runs[i].height));
+    const std::filesystem::path output = outputFolder / ("run" + std::to_string(i) + ".txt");
+    children.push_back(displays.back()->Ready() ? displays.back()->StartChild(runs[i].scale, markerVariable, output) : -1);
   }
-  const ScopedEnv display("DISPLAY", ":" + number);
-  const CHelperProcess manager({"openbox"});
-  // The child starts once the manager runs: a program that starts before it takes the display for
-  // one without a manager, and never learns its windows' frames.
-  if (!manager.Started() || !WaitForWindowManager()) {
-    std::fprintf(stderr, "no window manager: openbox could not be started (make deps installs it)\n");
-    return -1;
-  }
-  // A test may hold the manager up for a while, as a busy machine does.
-  const ScopedEnv managerPid(kWindowManagerPidVariable, std::to_string(manager.Pid()));
-  const ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-  const ScopedEnv factor("QT_SCALE_FACTOR", scale);
-  // What the display's own libraries keep until the end is theirs, not the program's.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const ScopedEnv leaks("ASAN_OPTIONS", std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-  return RunThisTestInChild(CurrentTestName(), markerVariable);
+  std::vector<int> statuses;
+  for (const pid_t child : children) statuses.push_back(AwaitChild(child, -1));
+  return statuses;
 }

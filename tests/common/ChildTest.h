@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 // An environment variable set for the life of the object, then given back its earlier value.
 class ScopedEnv {
@@ -29,6 +32,9 @@ std::string CurrentTestName();
 // child writes to this program's output, or into the file `output` names.
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable, int timeoutMs = -1,
                        const std::filesystem::path& output = {});
+// The same in two steps: the child started (its process id, or -1), then awaited.
+pid_t StartThisTestInChild(const std::string& testName, const std::string& markerVariable, const std::filesystem::path& output = {});
+int AwaitChild(pid_t child, int timeoutMs = -1);
 
 // Where RunThisTestUnderWindowManager's child finds the window manager's process id.
 inline constexpr const char* kWindowManagerPidVariable = "ZELVIOR_WINDOW_MANAGER_PID";
@@ -39,3 +45,17 @@ inline constexpr const char* kWindowManagerPidVariable = "ZELVIOR_WINDOW_MANAGER
 // installs both programs. Answers the child's exit status, or -1 with the reason on stderr when
 // the display or its window manager could not be started.
 int RunThisTestUnderWindowManager(int width, int height, const std::string& scale, const std::string& markerVariable);
+
+// A run of the current test on a display of its own: its screen and desktop scale.
+struct ManagedRun {
+  int width;
+  int height;
+  std::string scale;
+};
+
+// Runs the current test in a child process for each run at once, each on a display of its own
+// that a window manager runs on, so that fresh processes are many for the time of one; each
+// child writes into runN.txt (N its index) in the output folder. Answers each child's exit
+// status, -1 for one whose display could not be started or that did not exit.
+std::vector<int> RunThisTestUnderWindowManagers(const std::vector<ManagedRun>& runs, const std::string& markerVariable,
+                                                const std::filesystem::path& outputFolder);

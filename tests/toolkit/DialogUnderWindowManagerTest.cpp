@@ -8,30 +8,23 @@
 
 #include "QtPump.h"
 #include "tests/common/ChildTest.h"
+#include "tests/common/DisplayProbe.h"
 #include "tests/common/Screenshot.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QThread>
-#include <QTimer>
 #include <QWindow>
-
-#include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -42,203 +35,13 @@
 
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-xcb_connection_t* ProgramConnection() {
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-  std::free(reply);
-  return atom;
-}
-
-// The truth of the display, not the toolkit's idea of it: where a window stands on the screen, in
-// the display's pixels, by itself or with the frame a window manager put around it.
-QRect OnDisplay(QWidget* window, bool withFrame) {
-  xcb_connection_t* connection = ProgramConnection();
-  if (!connection) return {};
-  xcb_window_t outer = static_cast<xcb_window_t>(window->winId());
-  xcb_window_t root = XCB_NONE;
-  for (xcb_window_t inner = outer;;) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, inner), nullptr);
-    if (!tree) return {};
-    const xcb_window_t parent = tree->parent;
-    root = tree->root;
-    std::free(tree);
-    if (!withFrame || parent == root || parent == XCB_NONE) break;
-    outer = inner = parent;
-  }
-  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, outer), nullptr);
-  xcb_translate_coordinates_reply_t* at =
-      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, outer, root, 0, 0), nullptr);
-  QRect place;
-  if (g && at) place = QRect(at->dst_x, at->dst_y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
-  std::free(g);
-  std::free(at);
-  return place;
-}
-
 std::string RectText(const QRect& r) {
   return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," + std::to_string(r.y());
 }
-
-// Counts the marks the test writes on a window of the program as the program's own event stream
-// brings them back: a mark seen means the program has taken in every event the display sent it
-// before.
-class MarkWatch : public QAbstractNativeEventFilter {
- public:
-  explicit MarkWatch(xcb_atom_t mark) : m_mark(mark) { qApp->installNativeEventFilter(this); }
-  ~MarkWatch() override { qApp->removeNativeEventFilter(this); }
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if (type == "xcb_generic_event_t" && (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
-        reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == m_mark)
-      ++m_nSeen;
-    return false;
-  }
-  int Seen() const { return m_nSeen; }
-
- private:
-  xcb_atom_t m_mark;
-  int m_nSeen = 0;
-};
-
-// The display as a second client sees it, beside the program: it waits for the window manager's
-// answer, and moves windows as the manager or the operator's pointer would.
-class DisplayProbe {
- public:
-  DisplayProbe() : m_connection(xcb_connect(nullptr, nullptr)) {
-    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-    m_requestExtents = Atom(m_connection, "_NET_REQUEST_FRAME_EXTENTS");
-    m_frameExtents = Atom(m_connection, "_NET_FRAME_EXTENTS");
-    m_moveResize = Atom(m_connection, "_NET_MOVERESIZE_WINDOW");
-    m_mark = Atom(ProgramConnection(), "ZELVIOR_TEST_MARK");
-    m_marks = std::make_unique<MarkWatch>(m_mark);
-  }
-  ~DisplayProbe() { xcb_disconnect(m_connection); }
-  DisplayProbe(const DisplayProbe&) = delete;
-  DisplayProbe& operator=(const DisplayProbe&) = delete;
-
-  // Once the window manager has answered a request for the frame a window of the probe's would get:
-  // it has handled whatever was asked of it before. False when it has not within the tests' bound.
-  bool ManagerAnswers() {
-    // A window of the probe's own, new for each question so that a late answer to an earlier one
-    // is not taken for this one's, and never shown: the manager answers by writing on it the edges
-    // of the frame it would get.
-    const xcb_window_t asker = xcb_generate_id(m_connection);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, asker, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_EVENT_MASK, &events);
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = asker;
-    message.type = m_requestExtents;
-    bool answered = false;
-    QElapsedTimer waited, sinceAsked;
-    waited.start();
-    // A manager that has only begun to run may miss a question: it is asked again every second.
-    for (bool ask = true; !answered && waited.elapsed() < kEventWaitMs; ask = sinceAsked.elapsed() >= 1000) {
-      if (ask) {
-        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(m_connection);
-        sinceAsked.start();
-      }
-      while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
-        const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        answered = answered || ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && property->window == asker &&
-                                property->atom == m_frameExtents);
-        std::free(event);
-      }
-      if (!answered) QThread::msleep(2);
-    }
-    xcb_destroy_window(m_connection, asker);
-    xcb_flush(m_connection);
-    return answered;
-  }
-
-
-  // Once the display has handled every request the program made, the window manager has handled
-  // everything that asked of it, and the program has taken in every event the manager sent it.
-  // False when the manager has not answered within the tests' bound.
-  bool CaughtUp(QWidget* window) {
-    xcb_connection_t* program = ProgramConnection();
-    std::free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
-    if (!ManagerAnswers()) return false;
-    const int seen = m_marks->Seen();
-    const std::uint32_t value = static_cast<std::uint32_t>(seen);
-    xcb_change_property(program, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), m_mark, XCB_ATOM_CARDINAL, 32,
-                        1, &value);
-    xcb_flush(program);
-    return RunQtUntil([&] { return m_marks->Seen() > seen; }) && RunQtPosted();
-  }
-
-  // The window manager moves the window's frame to that place of the display, as it moves a window
-  // it places again on its own.
-  void ManagerMoves(QWidget* window, const QPoint& frameTopLeft) {
-    constexpr std::uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kFromPager = 2 << 12;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(window->winId());
-    message.type = m_moveResize;
-    message.data.data32[0] = kNorthWest | kX | kY | kFromPager;
-    message.data.data32[1] = static_cast<std::uint32_t>(frameTopLeft.x());
-    message.data.data32[2] = static_cast<std::uint32_t>(frameTopLeft.y());
-    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(m_connection);
-  }
-
-  // The pointer as the operator's hand moves it (the display's test extension): to a place, a
-  // button pressed or let go.
-  void PointerTo(const QPoint& at) { FakeInput(kMotion, 0, at); }
-  void Button(bool down) { FakeInput(down ? kPress : kRelease, 1, {}); }
-
- private:
-  static constexpr std::uint8_t kPress = 4, kRelease = 5, kMotion = 6;
-
-  void FakeInput(std::uint8_t type, std::uint8_t detail, const QPoint& at) {
-    struct {
-      std::uint8_t major, minor;
-      std::uint16_t length;
-      std::uint8_t type, detail, pad0[2];
-      std::uint32_t time;
-      xcb_window_t root;
-      std::uint8_t pad1[8];
-      std::int16_t x, y;
-      std::uint8_t pad2[7], device;
-    } request{};
-    static_assert(sizeof request == 36);
-    request.type = type;
-    request.detail = detail;
-    request.root = m_root;
-    request.x = static_cast<std::int16_t>(at.x());
-    request.y = static_cast<std::int16_t>(at.y());
-    static xcb_extension_t extension = {"XTEST", 0};
-    constexpr std::uint8_t kFakeInput = 2;
-    const xcb_protocol_request_t kind = {2, &extension, kFakeInput, 1};
-    iovec parts[4] = {};
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    xcb_send_request(m_connection, 0, parts + 2, &kind);
-    xcb_flush(m_connection);
-  }
-
-  xcb_connection_t* m_connection;
-  xcb_window_t m_root = XCB_NONE;
-  xcb_atom_t m_requestExtents = XCB_ATOM_NONE, m_frameExtents = XCB_ATOM_NONE, m_moveResize = XCB_ATOM_NONE;
-  xcb_atom_t m_mark = XCB_ATOM_NONE;
-  std::unique_ptr<MarkWatch> m_marks;
-};
 
 // Where a window's frame stood on the display, from the moment it was shown: each change, when it
 // came, and when the manager's frame came; told in a failure, so that it says whether the frame or
