@@ -32,6 +32,10 @@ class DialogWidget : public QDialog {
   void reject() override {
     if (m_owner) m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   }
+  void setVisible(bool visible) override {
+    if (visible && m_owner) toolkit::DecideBeforeShowing(this);
+    QDialog::setVisible(visible);
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {

@@ -2,6 +2,7 @@
 
 #include "toolkit/Dialog.h"
 #include "toolkit/Resources.h"
+#include "toolkit/WindowFrame.h"
 
 #include <QAbstractButton>
 #include <QDockWidget>
@@ -183,6 +184,11 @@ QMenu* toolkit::PaneSiteWindow::createPopupMenu() {
       menu->addAction(dock->toggleViewAction());
   }
   return menu->isEmpty() ? nullptr : menu.release();
+}
+
+void toolkit::PaneSiteWindow::setVisible(bool visible) {
+  if (visible) DecideBeforeShowing(this);
+  QMainWindow::setVisible(visible);
 }
 
 // ---------------------------------------------------------------------------------------------

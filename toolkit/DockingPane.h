@@ -70,6 +70,7 @@ class PaneSiteWindow : public QMainWindow {
  public:
   using QMainWindow::QMainWindow;
   QMenu* createPopupMenu() override;
+  void setVisible(bool visible) override;
 };
 
 }  // namespace toolkit

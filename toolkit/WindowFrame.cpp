@@ -157,20 +157,24 @@ QRect RoomOnDisplay(const QScreen* screen, qreal ratio) {
 }
 
 // Asks the window manager for the window's frame at that corner and the window at that size, in
-// the display's pixels: said to the manager in so many words (the frame's corner, whatever the
-// gravity the toolkit gave the window), so that no cached figure of the toolkit's comes between.
-void ManagerPlaces(const QWidget* window, const QPoint& frameTopLeft, const QSize& inside) {
+// the display's pixels: said to the manager in so many words, so that no cached figure of the
+// toolkit's comes between, and in the gravity the window has. (openbox takes a frame's corner asked
+// for a window of static gravity as the window's own place where the two are the same numbers, and
+// leaves such a window, put with its inside at the screen's corner, with its title bar above it.)
+void ManagerPlaces(const QWidget* window, const QPoint& frameTopLeft, const QMargins& edges, const QSize& inside) {
   xcb_connection_t* connection = X11Connection();
   if (!connection) return;
-  constexpr std::uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kWidth = 1 << 10, kHeight = 1 << 11, kFromApplication = 1 << 12;
+  constexpr std::uint32_t kNorthWest = 1, kStatic = 10, kX = 1 << 8, kY = 1 << 9, kWidth = 1 << 10, kHeight = 1 << 11, kFromApplication = 1 << 12;
+  const bool insidePlace = ManagerReadsInsidePlace(window);
+  const QPoint at = insidePlace ? frameTopLeft + QPoint(edges.left(), edges.top()) : frameTopLeft;
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;
   message.format = 32;
   message.window = static_cast<xcb_window_t>(window->internalWinId());
   message.type = X11Atom(connection, "_NET_MOVERESIZE_WINDOW");
-  message.data.data32[0] = kNorthWest | kX | kY | kWidth | kHeight | kFromApplication;
-  message.data.data32[1] = static_cast<std::uint32_t>(frameTopLeft.x());
-  message.data.data32[2] = static_cast<std::uint32_t>(frameTopLeft.y());
+  message.data.data32[0] = (insidePlace ? kStatic : kNorthWest) | kX | kY | kWidth | kHeight | kFromApplication;
+  message.data.data32[1] = static_cast<std::uint32_t>(at.x());
+  message.data.data32[2] = static_cast<std::uint32_t>(at.y());
   message.data.data32[3] = static_cast<std::uint32_t>(inside.width());
   message.data.data32[4] = static_cast<std::uint32_t>(inside.height());
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
@@ -301,6 +305,16 @@ class OnScreenKeeper : public QObject {
   }
 
   bool Keeps(xcb_window_t window) const { return m_window->internalWinId() == window; }
+  bool Watches(const QWidget* window) const { return m_window == window; }
+
+  // About to show: the size and place are decided while the window system has no window for it
+  // yet, or none mapped, so that it is made and mapped as it stays. Decided once it shows, they
+  // would go out as requests beside the map, and the toolkit would hear the server's word of each
+  // step late, as though the window had taken another size again.
+  void Decide() {
+    m_bPlacing = true;
+    Fit(true);
+  }
 
   // Once the window has taken what came: its new state, place, size and frame are then its own.
   void FitLater() {
@@ -313,9 +327,9 @@ class OnScreenKeeper : public QObject {
   }
 
  private:
-  void Fit() {
+  void Fit(bool beforeShowing = false) {
     QWidget* w = m_window;
-    if (!w->isVisible() || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
+    if ((!beforeShowing && !w->isVisible()) || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
     const Shown shown = ShownOf(w, screen);
@@ -343,7 +357,7 @@ class OnScreenKeeper : public QObject {
     if (!tooLarge && !m_bPlacing) topLeft.setX(frame.left());
     if (size == w->size() && topLeft == frame.topLeft()) return;
     if (shown.framed) {
-      ManagerPlaces(w, topLeft, inside);
+      ManagerPlaces(w, topLeft, shown.edges, inside);
       return;
     }
     if (size != w->size()) w->resize(size);
@@ -447,6 +461,12 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable) {
 
 void KeepOnScreen(QWidget* window, std::function<void(const QSize&)> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
 
+void DecideBeforeShowing(QWidget* window) {
+  if (!window->isWindow() || window->isVisible()) return;
+  for (OnScreenKeeper* keeper : Keepers())
+    if (keeper->Watches(window)) keeper->Decide();
+}
+
 QMargins FrameEdges(const QWidget* window) {
   if (window->windowFlags() & Qt::FramelessWindowHint) return {};
   const QMargins own = OwnFrameEdges(window);
@@ -462,10 +482,12 @@ QMargins FrameEdges(const QWidget* window) {
 }
 
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
-  // Made and not framed yet, the window is moved by its inside's corner (the toolkit knows no
-  // frame for it), and the manager reads that with the gravity the window was made with.
+  // Not made yet, the window is made with its frame's corner there; framed, the toolkit knows the
+  // frame. Made and not framed yet, the toolkit moves the window by its inside's corner (it knows
+  // no frame for it) and tells the manager to read the place so, whatever it said before: the
+  // inside goes where the likely frame leaves it.
   const bool framedByToolkit = !window->testAttribute(Qt::WA_WState_Created) || !OwnFrameEdges(window).isNull();
-  if (framedByToolkit || !ManagerReadsInsidePlace(window)) {
+  if (framedByToolkit) {
     window->move(frameTopLeft);
     return;
   }

@@ -43,9 +43,9 @@ int TitleRoom(const QString& title);
 void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 
 // Keeps the whole window, the frame the window manager draws around it included, inside the room
-// the screen leaves to windows (its available geometry): its size and place are decided as it is
-// shown, before the manager frames it, from the edges of the frame it will get; it is fitted again
-// when it comes back from maximised, when its frame comes, and whenever it would be larger than
+// the screen leaves to windows (its available geometry): its size and place are decided before it
+// shows (see DecideBeforeShowing) and again as it shows, from the edges of the frame it will get;
+// it is fitted again when it comes back from maximised, when its frame comes, and whenever it would be larger than
 // that room; and its title bar is never above that room, however late a window manager puts it
 // there. Where the manager frames it, what it did is read from the display server, not from the
 // toolkit's figures. A window larger than the room is made smaller, never below its minimum size:
@@ -53,8 +53,13 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 // take (a dialog puts its controls into a scroll area). Once per window.
 void KeepOnScreen(QWidget* window, std::function<void(const QSize& room)> allowShrinking = {});
 
+// A kept window about to show (its setVisible, before the toolkit's): its size and place are
+// decided now, before the window system makes or maps its window.
+void DecideBeforeShowing(QWidget* window);
+
 // Moves a window so that its frame's top left corner stands there, whether or not the window
-// manager has framed it yet: a window not framed yet is moved as the manager will read the move.
+// manager has framed it yet: a window made and not framed yet has its inside moved where the
+// likely frame leaves it, as the toolkit then moves it by its inside.
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
 
 // The edges of the frame the window manager draws around a window: its own once it is framed;

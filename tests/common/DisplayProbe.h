@@ -214,6 +214,15 @@ class DisplayProbe {
     xcb_flush(m_connection);
   }
 
+  // A request for the window's own place (its frame aside) that the toolkit did not make, as a late
+  // echo of an earlier one of the program's would be: the window manager reads it with the gravity
+  // the window has.
+  void WindowAsksToStandAt(QWidget* window, const QPoint& insideTopLeft) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(insideTopLeft.x()), static_cast<std::uint32_t>(insideTopLeft.y())};
+    xcb_configure_window(m_connection, static_cast<xcb_window_t>(window->winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(m_connection);
+  }
+
   // The pointer as the operator's hand moves it (the display's test extension): to a place, a
   // button pressed or let go.
   void PointerTo(const QPoint& at) { FakeInput(kMotion, 0, at); }

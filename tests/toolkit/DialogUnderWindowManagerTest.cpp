@@ -361,6 +361,33 @@ TEST(DialogUnderWindowManager, ADialogTheOperatorDragsPartlyOffTheScreenStaysThe
   EXPECT_LT(seen.Last().left(), 0) << "the frame was taken back onto the screen: " << seen.Told();
 }
 
+// A dialog the toolkit has moved (the window's own place is then what the manager reads), asked
+// once more, late, to stand with the window itself at the screen's top left corner, while the
+// manager that frames it is held up: the frame comes with its title bar above the screen, as the
+// window was placed, and the dialog is brought whole onto the screen.
+TEST(DialogUnderWindowManager, AFrameThatComesAboveTheScreenIsBroughtOntoIt) {
+  if (!InChildUnderWindowManager("ZELVIOR_CORNER_DIALOG_CHILD")) return;
+  DisplayProbe probe;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  QScreen* screen = QApplication::primaryScreen();
+  const QRect display(QPoint(0, 0), screen->size() * screen->devicePixelRatio());
+  CDialog dialog(708, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Asked into the corner"));
+  QWidget* window = dialog.GetWidget();
+  HeldManager held;
+  dialog.ShowWindow(SW_SHOW);
+  const QRect room = screen->availableGeometry();
+  window->move(room.center() - QPoint(window->width() / 2, window->height() / 2));
+  ASSERT_TRUE(RunQtPosted());
+  probe.WindowAsksToStandAt(window, QPoint(0, 0));
+  Timeline seen(window);
+  held.Release();
+  ASSERT_TRUE(AwaitRest(probe, window, seen)) << "the display never came to rest: " << seen.Told();
+  EXPECT_GT(seen.Last().height(), OnDisplay(window, false).height()) << "never framed: " << seen.Told();
+  EXPECT_TRUE(display.contains(seen.Last())) << "the frame rests off the screen: " << seen.Told();
+}
+
 namespace {
 
 struct LateFrame {
