@@ -45,12 +45,12 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 // Keeps the whole window, the frame the window manager draws around it included, inside the room
 // the screen leaves to windows (its available geometry): its size and place are decided before it
 // shows (see DecideBeforeShowing) and again as it shows, from the edges of the frame it will get;
-// it is fitted again when it comes back from maximised, when its frame comes, and whenever it would be larger than
-// that room; and its title bar is never above that room, however late a window manager puts it
-// there. Where the manager frames it, what it did is read from the display server, not from the
-// toolkit's figures. A window larger than the room is made smaller, never below its minimum size:
-// allowShrinking, when given, is asked first to let it shrink, with the most room the window may
-// take (a dialog puts its controls into a scroll area). Once per window.
+// it is fitted again when it comes back from maximised, when its frame comes, and whenever it would
+// be larger than that room; and its title bar is never above that room, however late a window
+// manager puts it there. Where the manager frames it, what it did is read from the display server,
+// not from the toolkit's figures. A window larger than the room is made smaller, never below its
+// minimum size: allowShrinking, when given, is asked first to let it shrink, with the most room the
+// window may take (a dialog puts its controls into a scroll area). Once per window.
 void KeepOnScreen(QWidget* window, std::function<void(const QSize& room)> allowShrinking = {});
 
 // A kept window about to show (its setVisible, before the toolkit's): its size and place are
