@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -237,6 +238,8 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
     std::function<void()> before;
     std::function<void()> connect;
     const char* refusal;
+    // What the user's steps before the log sent that the receiver may read only after it began.
+    const char* sentBefore = "";
   };
   const auto none = [] {};
   const Road roads[] = {
@@ -260,7 +263,7 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
          Port().SendMessage(WM_TIMER, PortDlg::IDD, 0);
          EXPECT_EQ(Port().GetBluetoothState(), BLUETOOTH_STATE_IDLE);
        },
-       kRefusal},
+       kRefusal, "[PIOPING]\r\n"},
       {"the geoid loader's Start", FRAME_MODE_ADVANCED, none,
        [this] { Options().m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }, kLoadRefusal},
   };
@@ -293,7 +296,9 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       if (!paused) {
         // The log goes on alone: the receiver's solutions never reach the panel.
         ASSERT_TRUE(AwaitLogSolution());
-        EXPECT_EQ(m_sim->Received().substr(heard), "");
+        std::string since = m_sim->Received().substr(heard);
+        if (since.starts_with(road.sentBefore)) since.erase(0, std::string_view(road.sentBefore).size());
+        EXPECT_EQ(since, "");
       }
       EXPECT_EQ(Manager().GetPlaybackState(), paused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING);
       // Stopped, the port dialog connects, and the receiver's values are shown.
