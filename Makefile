@@ -31,10 +31,11 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
 
 # Each test program with windows run whole in one process, in its own folder, as a maintainer runs
-# `./app_tests`, its cases shuffled in an order fixed by a seed (ZELVIOR_WHOLE_SEEDS in
-# tests/CMakeLists.txt): a test that leaves something behind for another fails there, where CTest's
-# test of each case alone never sees it, and fails again the same way. BUILT=yes skips the build,
-# for CI, which runs this beside another phase that checks the build.
+# `./app_tests`, its cases shuffled in an order fixed by a seed (29, or each of the cache entry
+# ZELVIOR_WHOLE_SEEDS: cmake -DZELVIOR_WHOLE_SEEDS='5;11' $(BUILD)): a test that leaves something
+# behind for another fails there, where CTest's test of each case alone never sees it, and fails
+# again the same way. BUILT=yes skips the build, for CI, which runs this beside another phase that
+# checks the build.
 test-whole: $(if $(BUILT),,build)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -C Whole -L '^whole$$' --output-on-failure -j $(TEST_JOBS)
 

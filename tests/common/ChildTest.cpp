@@ -1,17 +1,18 @@
 #include "tests/common/ChildTest.h"
 
-#include "tests/common/EventWait.h"
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -85,13 +86,21 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-// A program of the machine's, started with its output put away and ended (SIGTERM, then waited
-// for) with the object; not started when the machine has no such program. keepFd stays open in it.
+// How long a display of a test's own may take to come up, its server and then its window manager
+// each: a server compiles its keymap with a program of its own as it starts, which on a loaded
+// machine took more than 30 s. A wait ends as soon as what it waits for came, or the program ended.
+constexpr int kDisplayStartMs = 90000;
+
+// A program of the machine's, started with its output kept aside (read by Told) and ended
+// (SIGTERM, then waited for) with the object; not started when the machine has no such program.
+// keepFd stays open in it.
 class CHelperProcess {
  public:
-  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1) {
+  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1) : m_name(argv[0]) {
     const std::string program = FindProgram(argv[0]);
     if (program.empty()) return;
+    m_output.reset(std::tmpfile());
+    const int output = m_output ? fileno(m_output.get()) : -1;
     // Made before the fork: the child only closes, duplicates and executes.
     std::vector<char*> args;
     for (std::string& arg : argv) args.push_back(arg.data());
@@ -99,15 +108,19 @@ class CHelperProcess {
     m_pid = fork();
     if (m_pid != 0) return;
     const int null = ::open("/dev/null", O_RDWR);
-    for (const int fd : {0, 1, 2}) ::dup2(null, fd);
+    ::dup2(null, 0);
+    for (const int fd : {1, 2}) ::dup2(output >= 0 ? output : null, fd);
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != keepFd) ::close(fd);
     execv(program.c_str(), args.data());
     _exit(127);
   }
   ~CHelperProcess() {
-    if (m_pid <= 0) return;
+    if (m_pid <= 0 || m_bEnded) return;
     ::kill(m_pid, SIGTERM);
+    // A test may have left it stopped (a window manager held up), and a stopped process takes no
+    // SIGTERM until it runs again.
+    ::kill(m_pid, SIGCONT);
     ::waitpid(m_pid, nullptr, 0);
   }
   CHelperProcess(const CHelperProcess&) = delete;
@@ -115,25 +128,75 @@ class CHelperProcess {
   bool Started() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
 
+  // Whether it has ended; once it has, Told says how.
+  bool Ended() {
+    int status = 0;
+    if (m_pid <= 0 || m_bEnded || ::waitpid(m_pid, &status, WNOHANG) != m_pid) return m_pid <= 0 || m_bEnded;
+    m_bEnded = true;
+    if (WIFEXITED(status)) m_how = WEXITSTATUS(status) == 127 ? "could not be run" : "exited with status " + std::to_string(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status)) m_how = "was ended by signal " + std::to_string(WTERMSIG(status));
+    return true;
+  }
+
+  // What became of it, for a test's output: not installed, ended (how), or, still running, what
+  // it did not do; with the last of what it printed.
+  std::string Told(const std::string& stillRunning) {
+    if (!Started()) return m_name + " is not installed (make deps installs it)";
+    std::string told = m_name + " " + (Ended() ? m_how : stillRunning);
+    // Read where it stands, without moving the place it writes at (the two share it).
+    struct stat file {};
+    if (m_output && ::fstat(fileno(m_output.get()), &file) == 0) {
+      std::string printed(static_cast<std::size_t>(std::min<off_t>(file.st_size, 2000)), '\0');
+      const ssize_t got = ::pread(fileno(m_output.get()), printed.data(), printed.size(), file.st_size - static_cast<off_t>(printed.size()));
+      printed.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      told += printed.empty() ? ", printing nothing" : ", printing (its last):\n" + printed;
+    }
+    return told;
+  }
+
  private:
+  std::string m_name;
   pid_t m_pid = -1;
+  bool m_bEnded = false;
+  std::string m_how;
+  struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<FILE, FileCloser> m_output;
 };
 
-// Whether a window manager came to the display DISPLAY names within the tests' bound: it says so
-// on the root window (_NET_SUPPORTING_WM_CHECK).
-bool WaitForWindowManager() {
+// Once a window manager runs on the display DISPLAY names: it says so on the root window
+// (_NET_SUPPORTING_WM_CHECK), which the wait watches for the change. False when the manager's
+// process ended first or the bound passed.
+bool WaitForWindowManager(CHelperProcess& manager) {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   bool running = false;
   if (!xcb_connection_has_error(connection)) {
     static const char name[] = "_NET_SUPPORTING_WM_CHECK";
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    for (int waited = 0; atom && !running && waited < kEventWaitMs; waited += 20) {
-      xcb_get_property_reply_t* property =
-          xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-      running = property && xcb_get_property_value_length(property) > 0;
-      std::free(property);
-      if (!running) ::usleep(20 * 1000);
+    // Told of each change of the root window's properties from now on, then asked once.
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &events);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayStartMs);
+    for (bool ask = true; atom && !running && !manager.Ended() && std::chrono::steady_clock::now() < deadline;) {
+      if (ask) {
+        xcb_get_property_reply_t* property =
+            xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        running = property && xcb_get_property_value_length(property) > 0;
+        std::free(property);
+        ask = false;
+        continue;
+      }
+      // Woken by the display's news, or now and then to see whether the manager ended.
+      pollfd news{xcb_get_file_descriptor(connection), POLLIN, 0};
+      ::poll(&news, 1, 200);
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        ask = ask || ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+                      reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == atom->atom);
+        std::free(event);
+      }
+      if (xcb_connection_has_error(connection)) break;
     }
     std::free(atom);
   }
@@ -142,7 +205,7 @@ bool WaitForWindowManager() {
 }
 
 // A display of its own, a screen of that size (Xvfb), that a window manager (openbox) runs on;
-// both ended with the object. Not Ready, with the reason on stderr, when either could not start.
+// both ended with the object. Not Ready, with the reason on stderr, when either did not come up.
 class CManagedDisplay {
  public:
   CManagedDisplay(int width, int height) {
@@ -154,13 +217,29 @@ class CManagedDisplay {
                                  std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
         pipeFds[1]);
     ::close(pipeFds[1]);
+    // Read until the line ends, or the server ends (the pipe's end is then closed), or the bound.
     std::string number;
-    pollfd ready{pipeFds[0], POLLIN, 0};
-    char c = 0;
-    while (::poll(&ready, 1, kEventWaitMs) == 1 && ::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    bool named = false, closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisplayStartMs);
+    while (!named && !closed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd ready{pipeFds[0], POLLIN, 0};
+      if (left <= 0) break;
+      const int woken = ::poll(&ready, 1, static_cast<int>(left));
+      if (woken == 0) break;
+      if (woken < 0) continue;
+      char c = 0;
+      closed = ::read(pipeFds[0], &c, 1) != 1;
+      named = !closed && c == '\n';
+      if (!closed && !named) number += c;
+    }
     ::close(pipeFds[0]);
-    if (!m_server->Started() || number.empty()) {
-      std::fprintf(stderr, "no display: Xvfb could not be started (make deps installs it)\n");
+    const std::string bound = std::to_string(kDisplayStartMs / 1000) + " s";
+    if (!named || number.empty()) {
+      // A server that closed the pipe is about to end: awaited a moment, it tells how it ended.
+      for (int i = 0; closed && i < 100 && !m_server->Ended(); ++i) ::usleep(10 * 1000);
+      std::fprintf(stderr, "no display: %s\n",
+                   m_server->Told(closed ? "closed the pipe it names its display on without naming one" : "named no display in " + bound).c_str());
       return;
     }
     m_name = ":" + number;
@@ -168,8 +247,9 @@ class CManagedDisplay {
     m_manager = std::make_unique<CHelperProcess>(std::vector<std::string>{"openbox"});
     // A program that starts before the manager runs takes the display for one without a manager,
     // and never learns its windows' frames.
-    if (!m_manager->Started() || !WaitForWindowManager()) {
-      std::fprintf(stderr, "no window manager: openbox could not be started (make deps installs it)\n");
+    if (!m_manager->Started() || !WaitForWindowManager(*m_manager)) {
+      std::fprintf(stderr, "no window manager on display %s: %s\n", m_name.c_str(),
+                   m_manager->Told("did not say it runs on the display in " + bound).c_str());
       m_name.clear();
     }
   }

@@ -43,7 +43,8 @@ inline constexpr const char* kWindowManagerPidVariable = "ZELVIOR_WINDOW_MANAGER
 // (Xvfb) that a window manager (openbox) runs on, at the desktop's scale (QT_SCALE_FACTOR): there
 // windows get their frames from the manager after they show, as on a desktop. `make deps`
 // installs both programs. Answers the child's exit status, or -1 with the reason on stderr when
-// the display or its window manager could not be started.
+// the display or its window manager did not come up: not installed, ended (how, and what it
+// printed), or not up after a bound a loaded machine meets with room.
 int RunThisTestUnderWindowManager(int width, int height, const std::string& scale, const std::string& markerVariable);
 
 // A run of the current test on a display of its own: its screen and desktop scale.

@@ -20,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -33,8 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -91,44 +91,55 @@ pid_t ManagerPid() {
   return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
 }
 
-// Two threads that keep one processor busy, with the window manager on it beside them and below
-// them in priority, as on a machine busy with other work; let go with the object.
-class BusyProcessor {
- public:
-  BusyProcessor() {
-    const pid_t manager = ManagerPid();
-    cpu_set_t allowed;
-    sched_getaffinity(0, sizeof allowed, &allowed);
-    // One of the processors this process may use, a different one for each case run beside others.
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpus[static_cast<std::size_t>(getpid()) % cpus.size()], &one);
-    if (manager > 0) {
-      sched_setaffinity(manager, sizeof one, &one);
-      setpriority(PRIO_PROCESS, static_cast<id_t>(manager), 10);
-    }
-    for (int i = 0; i < 2; ++i)
-      m_spinners.emplace_back([this, one] {
-        sched_setaffinity(0, sizeof one, &one);
-        while (!m_bStop) {
-        }
-      });
-  }
-  ~BusyProcessor() {
-    m_bStop = true;
-    for (std::thread& spinner : m_spinners) spinner.join();
-  }
-  BusyProcessor(const BusyProcessor&) = delete;
-  BusyProcessor& operator=(const BusyProcessor&) = delete;
-
- private:
-  std::atomic<bool> m_bStop{false};
-  std::vector<std::thread> m_spinners;
+// The window manager's process stopped and let go: by a case that holds it up for a while
+// (HeldManager) and by one that holds it up in turns (BusyManager), under one lock, so that the end
+// of a turn never lets go of a manager a case holds up.
+struct ManagerGate {
+  std::mutex mutex;
+  int nHeld = 0;
 };
 
+ManagerGate& Gate() {
+  static ManagerGate gate;
+  return gate;
+}
+
+// The window manager held up in turns, as on a processor busy with other work: stopped for 40 ms,
+// let run for 10, again and again until the object's end. Stopped, not starved by busy threads of
+// the test's own: the manager is held up as much however many cases run beside it and however
+// busy the machine is, and the machine's processors are left to the work.
+class BusyManager {
+ public:
+  BusyManager() : m_manager(ManagerPid()) {
+    if (m_manager > 0) m_turns = std::thread([this] { Turns(); });
+  }
+  ~BusyManager() {
+    {
+      const std::lock_guard lock(Gate().mutex);
+      m_bEnd = true;
+      if (m_manager > 0 && Gate().nHeld == 0) ::kill(m_manager, SIGCONT);
+    }
+    m_wake.notify_one();
+    if (m_turns.joinable()) m_turns.join();
+  }
+  BusyManager(const BusyManager&) = delete;
+  BusyManager& operator=(const BusyManager&) = delete;
+
+ private:
+  void Turns() {
+    static constexpr std::chrono::milliseconds kStopped{40}, kRunning{10};
+    std::unique_lock lock(Gate().mutex);
+    for (bool stop = true; !m_bEnd; stop = !stop) {
+      if (Gate().nHeld == 0) ::kill(m_manager, stop ? SIGSTOP : SIGCONT);
+      m_wake.wait_for(lock, stop ? kStopped : kRunning, [this] { return m_bEnd; });
+    }
+  }
+
+  pid_t m_manager;
+  bool m_bEnd = false;
+  std::condition_variable m_wake;
+  std::thread m_turns;
+};
 
 // What the window manager's process is doing, as the system tells it: its state and the processor
 // time it has had.
@@ -155,13 +166,18 @@ std::string ManagerState() {
 class HeldManager {
  public:
   HeldManager() : m_manager(ManagerPid()), m_held(m_manager > 0) {
-    if (m_held) ::kill(m_manager, SIGSTOP);
+    if (!m_held) return;
+    const std::lock_guard lock(Gate().mutex);
+    ++Gate().nHeld;
+    ::kill(m_manager, SIGSTOP);
   }
   ~HeldManager() { Release(); }
   HeldManager(const HeldManager&) = delete;
   HeldManager& operator=(const HeldManager&) = delete;
   void Release() {
-    if (std::exchange(m_held, false)) ::kill(m_manager, SIGCONT);
+    if (!std::exchange(m_held, false)) return;
+    const std::lock_guard lock(Gate().mutex);
+    if (--Gate().nHeld == 0) ::kill(m_manager, SIGCONT);
   }
 
  private:
@@ -272,14 +288,14 @@ class TallDialogUnderWindowManager : public ::testing::TestWithParam<TallDialog>
 }  // namespace
 
 // Each tall dialog of the program, opened again and again over a main window at the top of a
-// 1366x768 screen at 150 %, one processor held busy with the window manager on it: it comes to rest
-// with its frame on the screen, whether the manager framed it as it came or was held up (stopped)
-// while it showed, and is brought back when the manager, long after it was placed, puts it half
-// above the screen. Held up, the manager is let go only after a chain of timers of the program's
+// 1366x768 screen at 150 %, the window manager held up in turns as a busy processor holds it up: it
+// comes to rest with its frame on the screen, whether the manager framed it as it came or was held
+// up (stopped) while it showed, and is brought back when the manager, long after it was placed,
+// puts it half above the screen. Held up, the manager is let go only after a chain of timers of the program's
 // loop has outlasted any fixed number of looks; the move comes after another such chain.
 TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManagerIs) {
   if (!InChildUnderWindowManager("ZELVIOR_TALL_DIALOG_CHILD")) return;
-  const BusyProcessor busy;
+  const BusyManager busy;
   DisplayProbe probe;
   ManagedMain main(probe);
   ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
