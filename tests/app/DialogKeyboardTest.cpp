@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -41,8 +43,10 @@
 #include "app/DockBarTools.h"
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "dialogs/ConfigureLoggingDlg.h"
+#include "dialogs/ConfigureViewDataDlg.h"
 #include "dialogs/DumpKivo.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
 #include "tests/app/InnerWindows.h"
 #include "tests/app/MainFrameFixture.h"
@@ -599,4 +603,175 @@ TEST_F(DialogKeyboardTest, DialogsThatScrollKeepTheFocusOnTheirControlsAndInView
   for (int row = 0; row < kinds->GetItemCount(); ++row) found = found || !kinds->GetItemText(row, DumpKivo::COLUMN_START).isEmpty();
   EXPECT_TRUE(found) << "the scan found nothing";
   parsing->ShowWindow(SW_HIDE);
+}
+
+// Each dialog a user reaches (from the menus and the tool strip, and those that open from inside
+// others) opens with the focus on the first control that Tab reaches, as the desktop's dialogs do,
+// also where that is a push button other than the default one (Corvanta QuickStart's "Use Current
+// Solution" before its default "Start"): the control the operator sees focused is the one Enter or
+// Space works. Read from the window's own focus once it is active.
+TEST_F(DialogKeyboardTest, EachDialogOpensWithTheFirstControlTabReachesFocused) {
+  ShowFrame();
+  const PickerFunction picker = SetPickerFunction([](const PickerRequest&) { return std::optional<QString>(); });
+  std::vector<std::pair<std::string, std::function<void()>>> ways;
+  for (QAction* command : MenuCommands()) ways.emplace_back(NameOfCommand(command), [command] { command->trigger(); });
+  for (QAction* button : frame->GetDockBarTools().GetToolBar()->Bar()->actions())
+    if (!button->isSeparator() && button->data().toUInt() != ID_TOOLBTN_INPUT_TERMINAL)
+      ways.emplace_back("the tool strip's " + NameOfCommand(button), [button] { button->trigger(); });
+  for (const InnerWindow& inner : InnerWindows(*frame, m_dir)) ways.emplace_back(inner.name, inner.open);
+  int checked = 0;
+  std::set<std::string> buttonFirst;
+  for (const auto& [way, open] : ways) {
+    OpenAnd(open, [&, &way = way](QWidget* window) {
+      if (!Activate(window)) return;
+      QWidget* first = nullptr;
+      for (QWidget* w = window->nextInFocusChain(); w && w != window && !first; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && TakesTab(w, window)) first = w;
+      if (!first) return;
+      ++checked;
+      const std::string title = window->windowTitle().toStdString();
+      QWidget* focus = window->focusWidget();
+      EXPECT_EQ(focus, first) << way << ": " << title << " opens with the focus on " << (focus ? NameOf(focus) : "nothing")
+                              << ", not on its first control " << NameOf(first);
+      QPushButton* byDefault = TemplateDefault(window);
+      if (byDefault && qobject_cast<QPushButton*>(first) && first != byDefault) buttonFirst.insert(title);
+    }, true);
+    frame->CloseAllViews();
+    QCoreApplication::processEvents();
+  }
+  SetPickerFunction(picker);
+  EXPECT_GE(checked, 25);
+  EXPECT_TRUE(buttonFirst.count("Corvanta QuickStart")) << "no dialog starts with a push button other than its default";
+}
+
+namespace {
+
+// A drop-down combo of the program, what the operator types in it (the first letters of an entry
+// of its list, which the list does not hold as such), and what Enter then presses: its window's
+// default button, by its text, or nothing.
+struct TypedInACombo {
+  const char* title;  // the window's, or the view's for a page
+  UINT combo;
+  const char* presses;
+};
+const TypedInACombo kTypedInCombos[] = {
+    // A port's path the machine does not list (a link to the receiver's line), the beginning of
+    // one it lists.
+    {"Port Configuration", CConfigureCOMPortDlg::IDC_COMBO_PORT, "Connect"},
+    // "1", of 1.0, 1.5, 10.0 metres...
+    {"Set Radius", 1249, "OK"},
+    // A new profile's name, the beginning of a listed one's.
+    {"Save/ Load/ Delete User Profile", 1135, nullptr},
+    // The raw data view's filter: a pattern, the beginning of one that filtered before; Enter on
+    // the view's page presses nothing.
+    {"Raw Data", CConfigureViewDataDlg::IDC_FILTER_TEXT, nullptr},
+};
+
+}  // namespace
+
+// Typed into a drop-down combo, the text is what the operator typed: nothing is offered to complete
+// it (an entry it begins), and Enter neither files it into the list nor only takes an offer, but
+// presses the window's default button at once, with the typed text; the port dialog then connects
+// to the typed path.
+TEST_F(DialogKeyboardTest, TextTypedInADropDownComboStaysAsTypedAndEnterPressesTheDefaultButton) {
+  // The machine's serial ports, as the port dialog finds them: ttyS40 listed; ttyS4, which the
+  // machine does not list, a link to the simulated receiver's line.
+  const std::unique_ptr<CSimReceiver> sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  SSerialPortSources sources;
+  sources.sysClassTty = m_dir.Path() / "sys/class/tty";
+  sources.serialById = m_dir.Path() / "dev/serial/by-id";
+  sources.devDir = m_dir.Path() / "dev";
+  std::filesystem::create_directories(sources.sysClassTty / "ttyS40");
+  std::filesystem::create_directories(m_dir.Path() / "sys/devices/ttyS40");
+  std::filesystem::create_directory_symlink(m_dir.Path() / "sys/devices/ttyS40", sources.sysClassTty / "ttyS40/device");
+  std::ofstream(sources.sysClassTty / "ttyS40/type") << "4\n";
+  std::filesystem::create_directories(sources.devDir);
+  std::filesystem::create_symlink("/dev/null", sources.devDir / "ttyS40");
+  std::filesystem::create_symlink(sim->DevicePath(), sources.devDir / "ttyS4");
+  CConfigureCOMPortDlg::SetSerialPortSources(sources);
+  const QString listedPort = QString::fromStdString((sources.devDir / "ttyS40").string());
+  const QString typedPort = QString::fromStdString((sources.devDir / "ttyS4").string());
+  ShowFrame();
+  CConfigureCOMPortDlg* port = frame->GetDockBarTools().GetPortDialog();
+  ASSERT_NE(port, nullptr);
+  port->SetBaudRate(115200);
+
+  // Types into the combo, reached by Tab, and presses Enter there; checks what Enter pressed and
+  // what the combo holds.
+  std::set<std::string> met;
+  const auto typeAndEnter = [&](QWidget* window, const TypedInACombo& row, const QString& typed) {
+    auto* combo = qobject_cast<QComboBox*>(CWnd::FromWidget(window)->GetDlgItem(row.combo)->GetWidget());
+    ASSERT_NE(combo, nullptr) << row.title;
+    ASSERT_TRUE(combo->isEditable()) << row.title;
+    const std::string where = std::string(row.title) + ": \"" + typed.toStdString() + "\" typed";
+    bool begins = false;
+    for (int i = 0; i < combo->count(); ++i) begins = begins || (combo->itemText(i).startsWith(typed) && combo->itemText(i) != typed);
+    ASSERT_TRUE(begins) << where << ": no entry of the list begins with it";
+    ASSERT_TRUE(FocusOn(window, combo)) << where;
+    combo->clearEditText();
+    const int entries = combo->count();
+    QTest::keyClicks(combo, typed);
+    EXPECT_EQ(combo->currentText(), typed) << where << ": the combo shows something else";
+    const std::vector<QAbstractButton*> clicked = PressEnter(window);
+    EXPECT_EQ(combo->count(), entries) << where << ": Enter filed the typed text into the list";
+    EXPECT_EQ(combo->currentText(), typed) << where << ": Enter changed the text";
+    std::vector<std::string> pressed;
+    for (QAbstractButton* button : clicked) pressed.push_back(button->text().toStdString());
+    EXPECT_EQ(pressed, row.presses ? std::vector<std::string>{row.presses} : std::vector<std::string>{}) << where;
+    met.insert(row.title);
+  };
+
+  const PickerFunction picker = SetPickerFunction([](const PickerRequest&) { return std::optional<QString>(); });
+  const std::vector<InnerWindow> inner = InnerWindows(*frame, m_dir);
+  for (const TypedInACombo& row : kTypedInCombos) {
+    const std::string title = row.title;
+    if (title == "Port Configuration") {
+      ASSERT_GE(port->GetDlgItemAs<CComboBox>(row.combo)->FindStringExact(-1, listedPort), 0) << "the port dialog does not list " << listedPort.toStdString();
+      bool connected = false;
+      OpenAnd([port] { port->ShowWindow(SW_SHOW); }, [&](QWidget* window) {
+        typeAndEnter(window, row, typedPort);
+        connected = RunEventsUntil([&] { return port->IsConnected(); });
+      });
+      EXPECT_TRUE(connected) << "Enter did not connect to the typed port";
+      EXPECT_EQ(g_strComPort, typedPort);
+      port->Disconnect();
+    } else if (title == "Set Radius") {
+      const auto way = std::find_if(inner.begin(), inner.end(), [](const InnerWindow& w) { return std::string(w.name) == "PVT: Solution Plot, Radius"; });
+      ASSERT_NE(way, inner.end());
+      OpenAnd(way->open, [&](QWidget* window) { typeAndEnter(window, row, "1"); });
+    } else if (title == "Save/ Load/ Delete User Profile") {
+      QAction* command = nullptr;
+      for (QAction* c : MenuCommands())
+        if (NameOfCommand(c) == "\"View/Edit Profile\"") command = c;
+      ASSERT_NE(command, nullptr);
+      OpenAnd([command] { command->trigger(); }, [&](QWidget* window) {
+        auto* names = qobject_cast<QComboBox*>(CWnd::FromWidget(window)->GetDlgItem(row.combo)->GetWidget());
+        // A profile kept before, where the test's settings list none.
+        if (names && names->count() == 0) names->addItem("Survey");
+        typeAndEnter(window, row, "Sur");
+      });
+    } else {
+      frame->ShowView(IDS_VIEW_RAW_DATA);
+      CConfigureViewDataDlg* page = nullptr;
+      RunEventsUntil([&] {
+        for (QWidget* w : frame->GetWidget()->findChildren<QWidget*>())
+          if (auto* found = dynamic_cast<CConfigureViewDataDlg*>(CWnd::FromWidget(w)); found && w->isVisible()) page = found;
+        return page != nullptr;
+      });
+      ASSERT_NE(page, nullptr) << "the raw data view shows no page";
+      // A pattern that filtered a sentence joins the list.
+      page->CheckDlgButton(CConfigureViewDataDlg::IDC_FILTER, BST_CHECKED);
+      page->SetDlgItemText(CConfigureViewDataDlg::IDC_FILTER_TEXT, "$GPGGA");
+      const std::string sentence = "$GPGGA,1,2*3A\r\n";
+      CTVXVeviROPacket packet(sentence.data(), sentence.size(), PACKET_KIND_NMEA, 0);
+      page->ProcRxMessage(&packet);
+      typeAndEnter(page->GetWidget(), row, "$GP");
+    }
+  }
+  SetPickerFunction(picker);
+  CConfigureCOMPortDlg::SetSerialPortSources({});
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  manager->CloseAllStreams();
+  manager->CloseAllPorts();
+  for (const TypedInACombo& row : kTypedInCombos) EXPECT_TRUE(met.count(row.title)) << row.title << ": never typed in";
 }

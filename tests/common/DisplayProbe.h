@@ -264,3 +264,90 @@ class DisplayProbe {
   xcb_atom_t m_mark = XCB_ATOM_NONE;
   std::unique_ptr<MarkWatch> m_marks;
 };
+
+// The window that holds the display's input focus, as the X server tells it; none when none does.
+inline xcb_window_t DisplayInputFocus() {
+  xcb_connection_t* connection = ProgramConnection();
+  if (!connection) return XCB_NONE;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  const xcb_window_t focus = reply ? reply->focus : xcb_window_t{XCB_NONE};
+  std::free(reply);
+  return focus;
+}
+
+// Types the text as the operator's keyboard would, through the display's test extension, into
+// whatever window has the display's input focus: printable ASCII (Shift held where the keyboard's
+// map needs it), '\n' as Return, '\t' as Tab. False when the keyboard has no key for a character
+// or the display has no test extension. Once it answers, the display has taken every key.
+inline bool TypeOnDisplay(const char* text) {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    return false;
+  }
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* map =
+      xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr);
+  // The key and whether Shift goes with it, of a symbol in the first two columns of the map.
+  const auto keyOf = [&](std::uint32_t symbol, std::uint8_t& key, bool& shift) {
+    if (!map) return false;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map);
+    for (int code = 0; code < count; ++code)
+      for (int column = 0; column < (map->keysyms_per_keycode < 2 ? map->keysyms_per_keycode : 2); ++column)
+        if (symbols[code * map->keysyms_per_keycode + column] == symbol) {
+          key = static_cast<std::uint8_t>(setup->min_keycode + code);
+          shift = column == 1;
+          return true;
+        }
+    return false;
+  };
+  const auto fake = [&](std::uint8_t type, std::uint8_t key) {
+    struct {
+      std::uint8_t major, minor;
+      std::uint16_t length;
+      std::uint8_t type, detail, pad0[2];
+      std::uint32_t time;
+      xcb_window_t root;
+      std::uint8_t pad1[8];
+      std::int16_t x, y;
+      std::uint8_t pad2[7], device;
+    } request{};
+    static_assert(sizeof request == 36);
+    request.type = type;
+    request.detail = key;
+    request.root = root;
+    static xcb_extension_t extension = {"XTEST", 0};
+    constexpr std::uint8_t kFakeInput = 2;
+    const xcb_protocol_request_t kind = {2, &extension, kFakeInput, 1};
+    iovec parts[4] = {};
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    xcb_send_request(connection, 0, parts + 2, &kind);
+  };
+  constexpr std::uint8_t kKeyPress = 2, kKeyRelease = 3;
+  std::uint8_t shiftKey = 0;
+  bool unused = false;
+  bool typed = keyOf(0xffe1 /* Shift_L */, shiftKey, unused);
+  for (const char* at = text; *at; ++at) {
+    const char c = *at;
+    const std::uint32_t symbol = c == '\n' ? 0xff0d /* Return */ : c == '\t' ? 0xff09 /* Tab */ : static_cast<unsigned char>(c);
+    std::uint8_t key = 0;
+    bool shift = false;
+    if (!typed || !keyOf(symbol, key, shift)) {
+      typed = false;
+      break;
+    }
+    if (shift) fake(kKeyPress, shiftKey);
+    fake(kKeyPress, key);
+    fake(kKeyRelease, key);
+    if (shift) fake(kKeyRelease, shiftKey);
+  }
+  std::free(map);
+  // A request answered after the keys: the display has taken them, or refused the extension.
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+  typed = typed && !xcb_connection_has_error(connection);
+  xcb_disconnect(connection);
+  return typed;
+}
