@@ -137,8 +137,15 @@ bool CLinkWatch::IsCurrent(const std::string& name) const {
   const auto it = m_mapHeard.find(name);
   if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
   const SHeard& heard = it->second;
-  if (heard.nPeriodMs < 0 && StreamPace(name) == Pace::Slow) return true;
-  return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * heard.nPeriodMs);
+  std::int64_t periodMs = heard.nPeriodMs;
+  if (periodMs < 0 && StreamPace(name) == Pace::Slow) {
+    // A list only ever sent when asked is the receiver's for as long as the link lives. One the
+    // link sent unasked is a stream, which may be switched off before a second coming shows its
+    // period: it goes at the pace the receiver sends it at of its own accord.
+    if (heard.nStreamMs < 0) return true;
+    periodMs = SLOW_PERIOD_MS;
+  }
+  return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * periodMs);
 }
 
 void CLinkWatch::NoteLinkGone(std::int64_t nowMs) {

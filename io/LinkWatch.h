@@ -10,17 +10,19 @@
 // message name whether that message is still current. A message is current while it came within
 // STALE_PERIODS of its own period, and never less than QUIET_LIMIT_MS. One whose period is not
 // known yet (heard once) is current for QUIET_LIMIT_MS when it is of the receiver's epochs (a
-// solution, a measurement), and until its period is known when it is a slow one (a list the
-// receiver sends every few seconds, or only when asked). Which messages the receiver streams, and
-// how often, is a fact of each message, kept here once (StreamPace). A message's period is learned
-// from the time between two of its coming that spans no silence of the link (the gap a silence
-// leaves says nothing of the rate the receiver sends at), both of which the link sent unasked: an
-// answer to a request for it ("[OUTPUT]<name>,ONCE") comes when the user asks, not at the
-// receiver's rate, and one that comes between two of the stream's takes nothing from the stream's
-// period. Once a link has sent a message unasked, it is a stream. The connection manager notes
-// every request it writes to a watched link, whoever sent it, and each such request makes one
-// coming of its message an answer. Times are only ever the updater's, so tests move them by hand;
-// the watch reads no clock.
+// solution, a measurement). A slow one (a list the receiver sends every ten seconds, or only when
+// asked) whose period is not known yet is current for as long as the link lives while it only ever
+// came as an answer, and, once the link sent it unasked, within STALE_PERIODS of SLOW_PERIOD_MS
+// after its last coming (its stream may be switched off before its second coming shows the period).
+// Which messages the receiver streams, and how often, is a fact of each message, kept here once
+// (StreamPace). A message's period is learned from the time between two of its coming that spans no
+// silence of the link (the gap a silence leaves says nothing of the rate the receiver sends at),
+// both of which the link sent unasked: an answer to a request for it ("[OUTPUT]<name>,ONCE") comes
+// when the user asks, not at the receiver's rate, and one that comes between two of the stream's
+// takes nothing from the stream's period. Once a link has sent a message unasked, it is a stream.
+// The connection manager notes every request it writes to a watched link, whoever sent it, and each
+// such request makes one coming of its message an answer. Times are only ever the updater's, so
+// tests move them by hand; the watch reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -50,8 +52,9 @@ class CLinkWatch {
   // Message names beyond this many are counted as messages but get no age of their own.
   static constexpr std::size_t MAX_NAMES = 256;
   // How often the receiver sends a message of its own accord: with every epoch, or seldom (see
-  // above).
+  // above), a slow one every SLOW_PERIOD_MS.
   enum class Pace { Epoch, Slow };
+  static constexpr std::int64_t SLOW_PERIOD_MS = 10000;
   // The pace of a message the receiver streams at a rate of its own (a binary message of its
   // epochs, a slow list, an NMEA sentence); none for a reply, which comes only when asked.
   static std::optional<Pace> StreamPace(const std::string& name);

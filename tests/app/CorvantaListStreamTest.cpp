@@ -1,26 +1,34 @@
 // The Corvanta view's satellite list is the receiver's of now: through the real port dialog, the
-// simulated receiver on a pseudo-terminal and the whole main frame, the list the receiver streams
-// every ten seconds goes about three of its periods after the stream is switched off, whether or
-// not the view's Refresh asked for it between two of its comings; a list only ever asked for
-// stays while the link lives. The state clock is the test's; it moves a second per frame tick.
+// whole simulated receiver on a pseudo-terminal and the whole main frame, the list the receiver
+// streams every ten seconds goes about three of those periods after its last coming once
+// "[OUTPUT]CVSATLIST1B,OFF" switched its stream off, whether the stream was switched off before
+// its second coming showed its period or after, and whether or not the view's Refresh asked for
+// it between; a list the receiver sends only when asked stays while the link lives. The receiver
+// sends what its own clock sends at each second of GPS time, a second per frame tick of the test's
+// state clock, so the test takes a fraction of the time it watches.
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "app/Resource.h"
 #include "io/TVXVeviROConfigurator.h"
+#include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROPacket.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TestWindow.h"
-#include "tests/simreceiver/SimCorvanta.h"
+#include "tests/simreceiver/SimWholeReceiver.h"
 #include "toolkit/DockingPane.h"
 #include "toolkit/ReportControl.h"
 #include "views/CorvantaSatellites.h"
 #include "views/NewMessageViewCorvanta.h"
 
 namespace {
+
+// A whole ten seconds of GPS time: the receiver's list goes out at the first second watched.
+constexpr std::uint16_t kWeek = 2345;
+constexpr std::uint32_t kFirstTowMs = 302400000;
 
 class CorvantaListStreamTest : public ReceiverLinkFixture {
  protected:
@@ -40,74 +48,96 @@ class CorvantaListStreamTest : public ReceiverLinkFixture {
     }
     return false;
   }
+
+  // The receiver messages in bytes the receiver sends.
+  static std::size_t Frames(const std::string& bytes) {
+    CTVXVeviROKivoStreamProc framer;
+    framer.Feed(bytes.data(), bytes.size());
+    std::size_t frames = 0;
+    for (CTVXVeviROPacket packet; framer.HasPacket(); ++frames) framer.PopPacket(packet);
+    return frames;
+  }
 };
 
 }  // namespace
 
-TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamWhateverRefreshAskedBetween) {
+TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamInEveryOrder) {
   struct Row {
     const char* what;
-    bool streamed;  // the list comes unasked at seconds 0 and 10
-    int refreshAt;  // the second of a Refresh; -1: none
-    int shownFor;   // seconds after second 10 the list is still shown at least; 0: while the link lives
+    int offAt;      // the second after whose output the stream is switched off; -1: before any
+    int refreshAt;  // the second after whose output the pane's Refresh is pressed; -1: none
+    int lastList;   // the second the list last comes; its stream's own comings are at 0 and 10
   };
   const Row rows[] = {
-      {"streamed", true, -1, 29},
-      {"streamed, with a Refresh between its first and second", true, 3, 29},
-      {"only asked for", false, 3, 0},
+      {"switched off 3 s after its first coming", 3, -1, 0},
+      {"Refresh before its second coming, then switched off", 5, 3, 3},
+      {"switched off after its second coming", 12, -1, 10},
+      {"Refresh between its first and second coming, switched off after the second", 12, 3, 10},
+      {"only asked for: switched off before it ever came", -1, 3, 3},
   };
-  const std::string list = CSimCorvanta::BuildSatelliteList({{402, -98.0, 35, 0}, {609, 143.5, 5, 0}});
+  constexpr int kLastSecond = 60;
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    auto sim = CSimReceiver::Create(CSimReceiver::Link::Pty);
-    sim->SetCommandHandler([&list](const std::string& line) -> std::optional<std::string> {
-      if (line == "[OUTPUT]CVSATLIST1B,ONCE") return list;
-      if (line == "[OUTPUT]CVSATLIST1B,OFF") return std::string("[OK]OUTPUT\r\n");
-      if (line.starts_with("[OUTPUT]") || line.starts_with("[DEFINECVSAT]")) return std::string();
-      return std::nullopt;
-    });
-    ASSERT_NO_FATAL_FAILURE(Connect(*sim));
-    // What the link brings reaches this window once the views and the link watch have it: the
-    // receiver sends, or answers what the console sends, that many bytes.
+    // The receiver's clock sends nothing by itself: the test takes its output second by second.
+    SSimWholeReceiverOptions options;
+    options.without = {"stream", "nmea", "loaders", "profiles"};
+    CSimWholeReceiver whole(options);
+    CSimReceiver& sim = whole.Receiver();
+    ASSERT_NO_FATAL_FAILURE(Connect(sim));
+    // What the receiver sends reaches the views and the link watch before this window has its
+    // last message (the dispatch posts the views' copies first): the receiver sends, or answers
+    // what the console sends, that many messages of that many bytes.
     TestWindow all;
     ASSERT_TRUE(manager->SubscribePort("ALL", all.Handle(), RECEIVER_PORT_INDEX));
-    const auto comes = [&](const std::function<bool()>& send, std::size_t size) {
+    const auto comes = [&](const std::function<bool()>& send, std::size_t frames, std::size_t size) {
       const std::uint64_t received = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
       const std::size_t copies = all.Count(WM_TVX_RX_PACKET);
       return send() && RunEventsUntil([&] {
-               return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= received + size && all.Count(WM_TVX_RX_PACKET) > copies;
+               return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) >= received + size &&
+                      all.Count(WM_TVX_RX_PACKET) >= copies + frames;
              }) && PumpPosted();
     };
+    // As from the Input Terminal.
+    const std::string ok = "[OK]OUTPUT\r\n";
+    const auto switchOff = [&] {
+      return comes([&] { return manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX); },
+                   1, ok.size());
+    };
+    if (row.offAt < 0) {
+      ASSERT_TRUE(switchOff());
+    }
     std::string shown;
-    for (int second = 0; second <= 75; ++second) {
-      // The status comes every second: the link lives.
-      std::string bytes = CSimCorvanta::BuildStatus(402, 40.0f);
-      if (row.streamed && (second == 0 || second == 10)) bytes = list + bytes;
+    for (int second = 0; second <= kLastSecond; ++second) {
+      std::string bytes;
+      for (std::uint32_t stepMs = 0; stepMs < 1000; stepMs += 100)
+        bytes += whole.Unasked(kWeek, kFirstTowMs + static_cast<std::uint32_t>(second) * 1000 + stepMs);
       ASSERT_TRUE(comes(
           [&] {
-            sim->Send(bytes);
+            sim.Send(bytes);
             return true;
           },
-          bytes.size()));
+          Frames(bytes), bytes.size()))
+          << second;
       if (second == row.refreshAt) {
+        // The definition, the status and the list.
         CDockingPane* pane = View().GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_CORVANTA);
-        ASSERT_TRUE(comes([&] { return pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH); }, list.size()));
+        ASSERT_TRUE(comes([&] { return pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH); }, 3, 0));
       }
-      // The stream is switched off after its second coming, as from the Input Terminal.
-      if (second == 12) {
-        ASSERT_TRUE(comes([&] { return manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX); },
-                          std::string("[OK]OUTPUT\r\n").size()));
+      if (second == row.offAt) {
+        ASSERT_TRUE(switchOff());
       }
       Tick();
       shown += ListShown() ? '1' : '0';
     }
-    // Shown from its first coming; gone about three periods after its last (a second either way of
-    // the end is the clock's), or never while the link lives.
-    const std::size_t first = row.streamed ? 0 : static_cast<std::size_t>(row.refreshAt);
-    const std::size_t end = row.shownFor > 0 ? static_cast<std::size_t>(10 + row.shownFor) : shown.size() - 1;
-    EXPECT_EQ(shown.substr(first, end + 1 - first), std::string(end + 1 - first, '1')) << shown;
-    if (row.shownFor > 0) {
+    // Shown from its first coming until about three periods after its last (a second either way of
+    // the end is the clock's), or while the link lives when it came only as an answer.
+    const std::size_t first = row.offAt < 0 ? static_cast<std::size_t>(row.refreshAt) : 0;
+    if (row.offAt < 0) {
+      EXPECT_EQ(shown.substr(first), std::string(shown.size() - first, '1')) << shown;
+    } else {
+      const std::size_t end = static_cast<std::size_t>(row.lastList + 29);
+      EXPECT_EQ(shown.substr(first, end + 1 - first), std::string(end + 1 - first, '1')) << shown;
       EXPECT_EQ(shown.substr(end + 3), std::string(shown.size() - end - 3, '0')) << shown;
     }
     Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);

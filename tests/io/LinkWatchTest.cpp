@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,29 +196,39 @@ TEST_F(LinkWatchTest, PeriodsSpanNoSilenceAndAMessageHeardOnceIsCurrentForThreeS
 }
 
 // Whether the receiver streams a message, and how often, is the watch's to know: a slow list is
-// current from its first coming until its second shows its period, then for three periods; one of
-// the receiver's epochs, and a reply, heard once is current for three seconds.
+// current for three periods after its last coming, its second coming showing its period; a list
+// that came unasked only once is a stream whose period is not known yet, current for three of the
+// ten seconds the receiver sends it at; one that came only when asked is current for as long as
+// the link lives. One of the receiver's epochs, and a reply, heard once is current for three
+// seconds.
 TEST_F(LinkWatchTest, EachMessageIsCurrentAtItsOwnPace) {
   SubscribeAll();
   struct Case {
     const char* name;
     std::string bytes;
+    bool asked;        // each coming is asked for ("[OUTPUT]<name>,ONCE"), else it comes unasked
     int secondsApart;  // between its two comings; 0: it comes once
     int currentS;      // how long after its last coming it is still current; 0: for as long as
                        // the link lives (40 s are watched)
   };
   const Case cases[] = {
-      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), 10, 30},
-      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), 0, 0},
-      {"[PVT1B]", CSimReceiver::BuildMessage("PVT1B", 1), 0, 3},
-      {"[RTKMODE]", "[RTKMODE]ROVER,A\r\n", 0, 3},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 10, 30},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 4, 12},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), false, 0, 30},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), true, 0, 0},
+      {"[PVT1B]", CSimReceiver::BuildMessage("PVT1B", 1), false, 0, 3},
+      {"[RTKMODE]", "[RTKMODE]ROVER,A\r\n", false, 0, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.secondsApart) + " s apart");
+    SCOPED_TRACE(std::string(c.name) + (c.asked ? " asked, " : " unasked, ") + std::to_string(c.secondsApart) +
+                 " s apart");
     // A link that starts afresh knows no period yet.
     ASSERT_NO_FATAL_FAILURE(Reopen());
     for (int coming = 0; coming < (c.secondsApart > 0 ? 2 : 1); ++coming) {
       for (int s = 1; coming > 0 && s < c.secondsApart; ++s) ASSERT_NO_FATAL_FAILURE(LinkLives());
+      if (c.asked) {
+        ASSERT_TRUE(Request("[OUTPUT]" + std::string(c.name + 1, std::strlen(c.name) - 2) + ",ONCE\r\n"));
+      }
       ASSERT_NO_FATAL_FAILURE(Arrive(c.bytes));
       Second();
     }
@@ -324,7 +335,12 @@ TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
       for (int second : row.streamed) last = std::max(last, second);
       for (int second : row.answered) last = std::max(last, second);
       // How long after its last coming the message is still current.
-      const int currentS = row.periodS > 0 ? std::max(3, 3 * row.periodS) : slow ? kWatchedS + 1 : 3;
+      // A slow list that came unasked but showed no period goes after three of the receiver's ten
+      // seconds, later than this table watches.
+      const int currentS = row.periodS > 0        ? std::max(3, 3 * row.periodS)
+                           : !slow                ? 3
+                           : row.streamed.empty() ? kWatchedS + 1
+                                                  : 30;
       std::string expected, current;
       std::uint32_t sequence = 0;
       for (int second = 0; second <= last + kWatchedS; ++second) {
