@@ -4,8 +4,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygon>
+#include <QStringList>
 
 #include <algorithm>
+
+#include "toolkit/ListTextRoom.h"
 
 COLORREF CCommandBarsTheme::GetControlTextColor(bool popupBar, bool selected, bool pressed, COLORREF baseColor) const {
   if (popupBar || (!selected && !pressed)) return baseColor;
@@ -54,12 +57,18 @@ QRect CTaskPanelWndTheme::DrawGroupCaptionBackground(QPainter& painter, const QR
 void CTaskPanelWndTheme::DrawGroupCaption(QPainter& painter, const QRect& caption, const QString& text, bool collapsible,
                                           bool expanded, bool focused) const {
   if (caption.isEmpty()) return;
-  const QRect textRect = DrawGroupCaptionBackground(painter, caption, collapsible, expanded).adjusted(13, 5, -13, 0);
+  DrawGroupCaptionBackground(painter, caption, collapsible, expanded);
+  const QRect textRect = GroupCaptionTextRect(caption);
   painter.save();
   painter.setFont(m_fontCaption);
   painter.setPen(m_clrCaptionText);
   QRect drawn;
-  painter.drawText(textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &drawn);
+  if (IsGroupCaptionCut(text, caption.width())) {
+    const QString elided = QFontMetrics(m_fontCaption).elidedText(text, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::TextSingleLine | Qt::AlignLeft | Qt::AlignTop, elided, &drawn);
+  } else {
+    painter.drawText(textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text, &drawn);
+  }
   if (focused) {
     painter.setPen(QPen(m_clrCaptionText, 1, Qt::DotLine));
     painter.setBrush(Qt::NoBrush);
@@ -68,10 +77,21 @@ void CTaskPanelWndTheme::DrawGroupCaption(QPainter& painter, const QRect& captio
   painter.restore();
 }
 
+QRect CTaskPanelWndTheme::GroupCaptionTextRect(const QRect& caption) const { return caption.adjusted(29, 5, -13, -5); }
+
+// Wrapping breaks only at blanks, so a word wider than the room would run past its edge.
+bool CTaskPanelWndTheme::IsGroupCaptionCut(const QString& text, int panelWidth) const {
+  const int room = GroupCaptionTextRect(QRect(0, 0, panelWidth, 0)).width();
+  const QStringList words = text.split(' ', Qt::SkipEmptyParts);
+  return std::any_of(words.begin(), words.end(),
+                     [&](const QString& word) { return TextRoom(m_fontCaption, word) > room; });
+}
+
 int CTaskPanelWndTheme::MeasureGroupCaption(const QString& text, int panelWidth) const {
   const QFontMetrics metrics(m_fontCaption);
-  const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, panelWidth - 27 - 13), 10000), Qt::TextWordWrap, text);
-  return bounds.height() + 10;
+  const int room = std::max(1, GroupCaptionTextRect(QRect(0, 0, panelWidth, 0)).width());
+  const int flags = IsGroupCaptionCut(text, panelWidth) ? Qt::TextSingleLine : Qt::TextWordWrap;
+  return metrics.boundingRect(QRect(0, 0, room, 10000), flags, text).height() + 10;
 }
 
 void CTaskPanelWndTheme::DrawItemBackground(QPainter& painter, const QRect& item, bool highlighted) const {

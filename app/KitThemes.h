@@ -41,11 +41,18 @@ class CTaskPanelWndTheme : public CTaskPanelPaintTheme {
 
   // Fills a group caption and draws its expand triangle; answers the rectangle left for the text.
   QRect DrawGroupCaptionBackground(QPainter& painter, const QRect& caption, bool collapsible, bool expanded) const;
-  // Draws a whole caption (background, text in white, focus rectangle).
+  // The room a caption's text is drawn in, inside the caption's rectangle: past the triangle, with
+  // margins of 5 above and below. Drawing and measuring both take it from here, so a caption is
+  // made as high as the lines it is drawn in.
+  QRect GroupCaptionTextRect(const QRect& caption) const;
+  const QFont& GetCaptionFont() const { return m_fontCaption; }
+  // Draws a whole caption (background, text in white, focus rectangle). The text wraps at its
+  // blanks; where a word of it is wider than the room, it is cut ("...") on one line instead.
   void DrawGroupCaption(QPainter& painter, const QRect& caption, const QString& text, bool collapsible, bool expanded,
                         bool focused) const override;
   // The height a caption of this text takes in a panel of the given width.
   int MeasureGroupCaption(const QString& text, int panelWidth) const override;
+  bool IsGroupCaptionCut(const QString& text, int panelWidth) const override;
   // Hot, pressed or selected items: the highlight gradient with a border; others: a dotted line
   // along the bottom.
   void DrawItemBackground(QPainter& painter, const QRect& item, bool highlighted) const override;

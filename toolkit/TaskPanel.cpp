@@ -16,8 +16,10 @@ namespace {
 // A group caption or an item of a task panel: drawn by the panel's theme when it has one.
 class TaskPanelButton : public QToolButton {
  public:
+  // A caption may grow past its hinted height to the lines of its text at the panel's width (a
+  // fixed height would hold it to one line); the panel's closing stretch keeps it from growing more.
   TaskPanelButton(const CTaskPanel* panel, bool group) : m_panel(panel), m_group(group) {
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, group ? QSizePolicy::Minimum : QSizePolicy::Fixed);
     policy.setHeightForWidth(group);
     setSizePolicy(policy);
   }
@@ -59,10 +61,12 @@ class TaskPanelButton : public QToolButton {
                      fontMetrics().elidedText(text(), Qt::ElideRight, TextRect().width()));
   }
 
-  // An item's caption cut short in a narrow panel shows whole in its tool tip.
+  // A caption cut short in a narrow panel shows whole in its tool tip.
   void resizeEvent(QResizeEvent* event) override {
     QToolButton::resizeEvent(event);
     if (!m_group) setToolTip(TextRoom(font(), text()) > TextRect().width() ? text() : QString());
+    else if (const CTaskPanelPaintTheme* theme = m_panel->GetTheme())
+      setToolTip(theme->IsGroupCaptionCut(text(), width()) ? text() : QString());
   }
 
  private:

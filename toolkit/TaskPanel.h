@@ -24,6 +24,9 @@ class CTaskPanelPaintTheme {
   virtual int GetCaptionHeight() const = 0;
   // The height a caption of this text needs at this width (word-wrapped).
   virtual int MeasureGroupCaption(const QString& text, int width) const = 0;
+  // Whether a caption of this text is drawn cut at this width; the caption then has its whole text
+  // as its tool tip.
+  virtual bool IsGroupCaptionCut(const QString& text, int width) const = 0;
   virtual void DrawGroupCaption(QPainter& painter, const QRect& caption, const QString& text, bool collapsible,
                                 bool expanded, bool focused) const = 0;
   // Hot, pressed or selected items are highlighted.
