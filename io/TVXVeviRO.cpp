@@ -23,8 +23,8 @@ namespace {
 // The receive queue: packets received and not yet taken by the dispatch thread, oldest first,
 // across all devices, as the batches the devices handed over. Its lock also guards g_pVeviRO.
 // A device's batch enters by swapping buffers with a spare one, and the dispatch thread returns
-// the batches it has delivered as spares, so once the buffers are warm a packet's trip through
-// the queue neither copies nor allocates.
+// the batches it has delivered as spares, so while batches keep coming a packet's trip through the
+// queue neither copies nor allocates once the buffers are warm.
 struct SQueuedBatch {
   CTVXVeviROPacketBatch batch;
   // A playback's: the dispatch thread counts its waits for the windows as a playback's.
@@ -45,13 +45,16 @@ std::atomic<std::uint64_t> g_nDeliveryWaits{0};
 // What live batches the queue had no room for lost on their way to the windows.
 std::atomic<std::uint64_t> g_nDroppedPackets{0};
 std::atomic<std::uint64_t> g_nDroppedBytes{0};
-// Set when a playback closed, or when a live batch was dropped (the moment kept, on the steady
-// clock): once the dispatch thread is through with what it holds and nothing else waits (for a
-// flood, once no batch was dropped for VEVIRO_FLOOD_SETTLE_MS), it frees the buffers it kept warm
-// and hands the free heap back, so memory returns to where it was before.
+// Set when a playback closed, or when the road was flooded: a live batch was dropped, or the road
+// held as much as the queue's bound (the moment kept, on the steady clock). Once the dispatch
+// thread is through with what it holds and nothing else waits (for a flood, once the road was not
+// flooded for VEVIRO_FLOOD_SETTLE_MS), it frees the buffers it kept warm and hands the free heap
+// back, so memory returns to where it was before. Besides, once no batch came for
+// VEVIRO_FLOOD_SETTLE_MS it frees them in any case: a silent link needs nothing warm, and what the
+// tail of a flood warmed after the flood had settled goes back too.
 std::atomic<bool> g_bReleaseBuffers{false};
 std::atomic<bool> g_bFlooded{false};
-std::atomic<std::int64_t> g_nLastDropMs{0};
+std::atomic<std::int64_t> g_nLastFloodMs{0};
 std::atomic<std::uint64_t> g_nReleases{0};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
@@ -100,6 +103,9 @@ CTVXVeviRO::CTVXVeviRO() {
   g_nDeliveringBytes = 0;
   g_nPeakBytes = 0;
   g_receiveRoom.SetFull(false);
+  // A core starts from a quiet road, whatever an earlier one left.
+  g_bReleaseBuffers = false;
+  g_bFlooded = false;
   g_pVeviRO = this;
 }
 
@@ -511,7 +517,7 @@ void CTVXVeviRO::QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless) {
     // A live device brings more than the windows take: what has no room goes no further, counted.
     g_nDroppedPackets += batch.Size();
     g_nDroppedBytes += batch.ByteSize();
-    g_nLastDropMs = SteadyMs();
+    g_nLastFloodMs = SteadyMs();
     g_bFlooded = true;
     batch.Clear();
     return;
@@ -527,6 +533,11 @@ void CTVXVeviRO::QueueBatch(CTVXVeviROPacketBatch& batch, bool bLossless) {
   queued.bLossless = bLossless;
   g_nQueuedBytes += nSize;
   NotePeak();
+  if (g_nQueuedBytes + g_nDeliveringBytes >= VEVIRO_RECEIVE_QUEUE_BYTES) {
+    // A burst the road took whole warmed as many buffers as one it had to drop from.
+    g_nLastFloodMs = SteadyMs();
+    g_bFlooded = true;
+  }
   if (g_nQueuedBytes >= VEVIRO_RECEIVE_QUEUE_BYTES) {
     g_receiveRoom.SetFull(true);
   }
@@ -590,9 +601,12 @@ void CTVXVeviRO::DispatchLoop() {
   const std::array<CEvent*, 2> events{&g_evQuit, &g_evPacket};
   std::vector<SQueuedBatch> local;
   CTVXVeviROPacket packet;
+  // Spare batches are kept warm for the next ones.
+  bool bKeeping = false;
   for (;;) {
-    // After a flood the wait also ends once it has settled, to free what the flood left warm.
-    const int nWoken = WaitForMultipleEvents(events, g_bFlooded ? VEVIRO_FLOOD_SETTLE_MS : -1);
+    // While it keeps buffers warm, or after a flood, the wait also ends once nothing came for a
+    // while, to free them.
+    const int nWoken = WaitForMultipleEvents(events, g_bFlooded || bKeeping ? VEVIRO_FLOOD_SETTLE_MS : -1);
     if (nWoken == 0) {
       break;
     }
@@ -637,19 +651,21 @@ void CTVXVeviRO::DispatchLoop() {
     {
       CTVXLock lock(&g_csPacketQueue, true);
       g_nDeliveringBytes = 0;
-      const bool bSettled = g_bFlooded && SteadyMs() - g_nLastDropMs >= VEVIRO_FLOOD_SETTLE_MS;
-      if (g_lstPacketQueue.empty() && (g_bReleaseBuffers || bSettled)) {
+      const bool bSettled = g_bFlooded && SteadyMs() - g_nLastFloodMs >= VEVIRO_FLOOD_SETTLE_MS;
+      const bool bHandBack = g_bReleaseBuffers || bSettled;
+      if (g_lstPacketQueue.empty() && (bHandBack || nWoken == WAIT_TIMEOUT)) {
         g_bReleaseBuffers = false;
         if (bSettled) g_bFlooded = false;
         std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
         std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
         std::vector<SQueuedBatch>().swap(local);
-        bRelease = true;
+        bRelease = bHandBack;
       }
       while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
         g_lstSpareBatches.push_back(std::move(local.back()));
         local.pop_back();
       }
+      bKeeping = g_lstSpareBatches.capacity() > 0;
     }
     local.clear();
     if (bRelease) {

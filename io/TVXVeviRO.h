@@ -30,8 +30,10 @@
 //   delivery instead: its batches enter through OnPlaybackPackets, its reading thread waits while
 //   the receive queue is full, and nothing of it is dropped. A playback opened held (the connection
 //   manager opens it so) reads nothing until StartDevice, so its listeners can subscribe first.
-//   Once a flood of dropped batches is over, or a playback has closed, the dispatch thread frees the
-//   buffers it kept warm and hands the free heap back to the system.
+//   The dispatch thread keeps the buffers of delivered batches warm while batches keep coming, and
+//   frees them once none came for VEVIRO_FLOOD_SETTLE_MS; once a flood is over (a batch dropped, or
+//   the road holding as much as the queue's bound) or a playback has closed, it also hands the free
+//   heap back to the system.
 //   Side road: the Ethernet device hands each datagram, before framing, to its raw hook
 //   (OnRawBytes), which writes it into the raw-forwarding log stream under the queue lock.
 //   Outgoing: the GUI thread's write finds the device under the device-table lock and writes
@@ -91,8 +93,10 @@ inline constexpr int VEVIRO_ERROR_DISPATCH_WAIT = 91;
 // posts still find room), waiting for the window otherwise.
 inline constexpr std::size_t VEVIRO_RECEIVE_QUEUE_BYTES = std::size_t{1} << 20;
 inline constexpr std::size_t VEVIRO_WINDOW_COPIES = 1024;
-// A flood is over once no batch was dropped for this long and the dispatch thread has caught up:
-// then it frees what it kept warm.
+// A flood (a live batch dropped, or the queue and the list being delivered holding as much as the
+// queue's bound) is over once the road was not flooded for this long and the dispatch thread has
+// caught up: then it frees what it kept warm and hands the free heap back. Buffers kept warm for
+// batches of which none came for this long are freed as well.
 inline constexpr int VEVIRO_FLOOD_SETTLE_MS = 500;
 
 // The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
@@ -169,9 +173,9 @@ class CTVXVeviRO {
   static SLiveDrops GetLiveDrops();
   // What the receive road holds, in bytes of packets with their bookkeeping: in the queue, in the
   // list the dispatch thread is delivering, the most of both together since the core was made, and
-  // the room of the buffers kept warm for the next batches; and how often the dispatch thread has
-  // freed those buffers and handed the free heap back to the system (after a flood, after a
-  // playback).
+  // the room of the buffers kept warm for the next batches (none once no batch came for
+  // VEVIRO_FLOOD_SETTLE_MS); and how often the dispatch thread has freed those buffers and handed
+  // the free heap back to the system (after a flood, after a playback).
   struct SReceiveHold {
     std::size_t nQueued = 0;
     std::size_t nDelivering = 0;

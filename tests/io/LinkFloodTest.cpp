@@ -14,7 +14,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -25,6 +27,7 @@
 
 #include "io/TVXVeviRO.h"
 #include "io/TVXVeviRODeviceEthernet.h"
+#include "io/TVXVeviROPacketBatch.h"
 #include "io/TVXVeviROPortDevices.h"
 #include "io/VeviROStatus.h"
 #include "platform/Window.h"
@@ -291,7 +294,8 @@ TEST_P(LinkFloodTest, KeepsItsBoundsCountsWhatItDropsLogsEverythingAndGivesTheMe
   ASSERT_TRUE(WaitUntil([&] {
     const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
     return hold.nQueued == 0 && hold.nDelivering == 0 && hold.nKept == 0 && hold.nReleases > releasesBefore;
-  }));
+  })) << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept, "
+      << CTVXVeviRO::GetReceiveHold().nReleases - releasesBefore << " releases";
   core->CloseDevice(link);
   EXPECT_EQ(LivePacketCopies(), copiesBefore);
 }
@@ -303,5 +307,85 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkFloodTest,
                                            FloodCase{"UdpNoise", FloodLink::Udp, true},
                                            FloodCase{"SerialMessages", FloodLink::Pty, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same road fed by the test's own thread, batch by batch, so that it takes exactly the turns
+// that leave memory behind whatever the machine's speed: the batches come from a source no device
+// has, to a window subscribed to it that pumps only when the test says so.
+class FloodMemoryTest : public ::testing::Test {
+ protected:
+  static constexpr int kSource = 1 << 30;
+  static constexpr std::size_t kPacketBytes = 1400;
+  static constexpr std::size_t kReplyBytes = 64;
+  void SetUp() override {
+    core = std::make_unique<CTVXVeviRO>();
+    ASSERT_TRUE(core->StartThread());
+    ASSERT_EQ(core->SubscribeWindow(kSource, "ALL", DELIVERY_POST_PACKET, window.Handle()), VEVIRO_OK);
+    releasesBefore = CTVXVeviRO::GetReceiveHold().nReleases;
+    dropsBefore = CTVXVeviRO::GetLiveDrops();
+  }
+  void TearDown() override {
+    core->UnsubscribeWindow(kSource, "ALL", window.Handle());
+    core.reset();
+  }
+  // One batch of one packet of the given size, handed over as a live device hands its reads.
+  void Send(std::size_t bytes) {
+    CTVXVeviROPacketBatch batch;
+    const std::string text(bytes, 'f');
+    batch.Add(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), PACKET_KIND_RAW, kSource);
+    CTVXVeviRO::OnDevicePackets(kSource, batch);
+    sent += bytes;
+  }
+  std::uint64_t Dropped() const { return CTVXVeviRO::GetLiveDrops().nBytes - dropsBefore.nBytes; }
+  // The window has every byte that was not dropped.
+  bool Delivered() const { return window.Bytes() + Dropped() == sent; }
+  static bool HoldsNothing() {
+    const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
+    return hold.nQueued == 0 && hold.nDelivering == 0 && hold.nKept == 0;
+  }
+
+  std::unique_ptr<CTVXVeviRO> core;
+  CCountingWindow window;
+  std::uint64_t sent = 0;
+  std::uint64_t releasesBefore = 0;
+  CTVXVeviRO::SLiveDrops dropsBefore;
+};
+
+// A burst the road just takes: the window does not pump, the dispatch thread waits for it, and the
+// queue fills up to its bound, each batch no bigger than the room left, so none is dropped. That
+// is a flood all the same, and its memory goes back once the window has caught up.
+TEST_F(FloodMemoryTest, ABurstThatFillsTheRoadWithoutADropIsGivenBack) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+  for (;;) {
+    const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
+    if (hold.nQueued + hold.nDelivering >= VEVIRO_RECEIVE_QUEUE_BYTES) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << hold.nQueued << " bytes queued";
+    // (Only this thread adds to the queue, so its room can only have grown by the time it takes this.)
+    const std::size_t room = VEVIRO_RECEIVE_QUEUE_BYTES - std::min(hold.nQueued, VEVIRO_RECEIVE_QUEUE_BYTES);
+    if (room > sizeof(CTVXVeviROPacketBatch::Entry)) {
+      Send(std::min(kPacketBytes, room - sizeof(CTVXVeviROPacketBatch::Entry)));
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  ASSERT_EQ(Dropped(), 0u);
+  ASSERT_TRUE(PumpUntil([&] { return Delivered(); })) << window.Bytes() << " of " << sent << " bytes shown";
+  EXPECT_TRUE(WaitUntil([&] { return HoldsNothing() && CTVXVeviRO::GetReceiveHold().nReleases > releasesBefore; }))
+      << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept";
+}
+
+// A flood with drops settles and gives its memory back; then the link brings a little more (a
+// receiver's next replies, the tail of what the socket held) and falls silent. What that warmed
+// goes back too: the road keeps nothing once nothing comes.
+TEST_F(FloodMemoryTest, WhatComesAfterASettledFloodIsGivenBackToo) {
+  for (int i = 0; i < 100000 && Dropped() == 0; ++i) Send(kPacketBytes);
+  ASSERT_GT(Dropped(), 0u);
+  ASSERT_TRUE(PumpUntil([&] {
+    return Delivered() && HoldsNothing() && CTVXVeviRO::GetReceiveHold().nReleases > releasesBefore;
+  })) << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept";
+
+  for (int i = 0; i < 3; ++i) Send(kReplyBytes);
+  ASSERT_TRUE(PumpUntil([&] { return Delivered(); }));
+  EXPECT_TRUE(WaitUntil([] { return HoldsNothing(); })) << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept";
+}
 
 }  // namespace
