@@ -94,6 +94,8 @@ class CConfigureUserProfileDlg : public CConfigureBaseDlg {
 
  protected:
   void OnTimer(UINT_PTR id) override;
+  // The dialog stays where the user left it; only its first showing is centred over its parent.
+  bool RecentresWhenShown() const override { return false; }
 
  private:
   void OnShowWindow(bool show) override;

@@ -82,6 +82,8 @@ class CConfigureWizardProfileDlg : public CConfigureBaseDlg {
 
  protected:
   void OnTimer(UINT_PTR id) override;
+  // Shown again, the dialog stays where it was: its show handling is its own, not the base's.
+  bool RecentresWhenShown() const override { return false; }
 
  private:
   void OnShowWindow(bool show) override;

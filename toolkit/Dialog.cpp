@@ -33,7 +33,10 @@ class DialogWidget : public QDialog {
     if (m_owner) m_owner->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   }
   void setVisible(bool visible) override {
-    if (visible && m_owner) toolkit::DecideBeforeShowing(this);
+    if (visible && m_owner && isWindow() && !isVisible()) {
+      toolkit::DecideBeforeShowing(this, m_owner->ShowOver());
+      m_owner->m_bShown = true;
+    }
     QDialog::setVisible(visible);
   }
 
@@ -140,6 +143,18 @@ CDialog::~CDialog() {
 
 QDialog* CDialog::Dialog() const { return qobject_cast<QDialog*>(GetWidget()); }
 
+QWidget* CDialog::ShowOver() const {
+  QWidget* w = GetWidget();
+  if (!w || IsChildDialog()) return nullptr;
+  // A place the program gave the dialog before its first showing is its own.
+  const bool firstUnplaced = !m_bShown && !w->testAttribute(Qt::WA_Moved);
+  if (!firstUnplaced && !RecentresWhenShown()) return nullptr;
+  // A dialog made without a parent belongs to the window the operator asked for it from.
+  if (w->parentWidget()) return w->parentWidget()->window();
+  QWidget* active = QApplication::activeWindow();
+  return active && active != w ? active : nullptr;
+}
+
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
   if (templateId) m_templateId = templateId;
   if (parent) m_parentWnd = parent;
@@ -157,6 +172,7 @@ BOOL CDialog::Build(bool modal) {
   if (!m_templateId) m_templateId = t.id;
   m_modal = modal;
   m_result = 0;
+  m_bShown = false;
   m_font = WindowsFont(t.fontFace, t.fontPoints);
   const QFontMetrics metrics(m_font);
   const int alphabet = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");

@@ -15,6 +15,10 @@
 // its title needs (as far as the screen allows): where the screen has not room for it, its
 // controls move into a scroll area that fills the smaller window, so each can still be scrolled to;
 // Tab goes from control to control there, and the one that has the focus is scrolled into view.
+// Shown for the first time, a dialog the program did not place stands centred over the window it
+// belongs to (its parent's, else the active one it was asked for from); one that comes back over
+// it each time it is shown says so (RecentresWhenShown). Either place is decided before the
+// window is made or mapped, so the dialog is never seen elsewhere first.
 
 #include "platform/MessageBox.h"
 #include "toolkit/Controls.h"
@@ -101,11 +105,16 @@ class CDialog : public CWnd {
 
  protected:
   QDialog* Dialog() const;
+  // Whether the dialog comes back centred over the window it belongs to each time it is shown,
+  // also after the user moved it; by default only its first showing is placed so.
+  virtual bool RecentresWhenShown() const { return false; }
 
  private:
   friend class DialogWidget;
   friend class DialogContent;
   BOOL Build(bool modal);
+  // The window the dialog is to be centred over as it is about to show, or none: it keeps its place.
+  QWidget* ShowOver() const;
   // Makes the window as wide as its title needs, within the screen; a title given after the
   // window was made too.
   void WidenForTitle();
@@ -136,6 +145,7 @@ class CDialog : public CWnd {
   QPointer<QWidget> m_content;  // the controls' parent inside the scroll area, once there is one
   int m_result = 0;
   bool m_modal = false;
+  bool m_bShown = false;  // the window has shown at least once
 };
 
 // The font that stands for a template's Windows font of that face and point size: the desktop's

@@ -311,9 +311,11 @@ class OnScreenKeeper : public QObject {
   // yet, or none mapped, so that it is made and mapped as it stays. Decided once it shows, they
   // would go out as requests beside the map, and the toolkit would hear the server's word of each
   // step late, as though the window had taken another size again.
-  void Decide() {
+  // Given the window it belongs to, it is placed centred over that window's frame, as far as the
+  // room allows: placed so before it is made, it is mapped where it stays, and never seen to move.
+  void Decide(const QWidget* over) {
     m_bPlacing = true;
-    Fit(true);
+    Fit(true, over);
   }
 
   // Once the window has taken what came: its new state, place, size and frame are then its own.
@@ -327,12 +329,17 @@ class OnScreenKeeper : public QObject {
   }
 
  private:
-  void Fit(bool beforeShowing = false) {
+  void Fit(bool beforeShowing = false, const QWidget* over = nullptr) {
     QWidget* w = m_window;
     if ((!beforeShowing && !w->isVisible()) || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
     const Shown shown = ShownOf(w, screen);
+    // Shown and not framed yet where a window manager frames the program's windows, the window
+    // stands where it was decided before it showed: the toolkit's figures for it until the frame
+    // comes may be the window system's passing word (a window shown again is told the place it
+    // had in its last frame), and acting on them would move the window the operator sees.
+    if (!beforeShowing && !shown.framed && X11Connection() && !FrameEdges(w).isNull()) return;
     const QRect& room = shown.room;
     const QRect& frame = shown.frame;
     // A window larger than the room is always brought back into it, as is one whose title bar
@@ -340,7 +347,7 @@ class OnScreenKeeper : public QObject {
     // user may move it partly off the screen).
     const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
     const bool titleAbove = frame.top() < room.top();
-    if (!tooLarge && !titleAbove && !(m_bPlacing && !room.contains(frame))) return;
+    if (!over && !tooLarge && !titleAbove && !(m_bPlacing && !room.contains(frame))) return;
     // The most the window may be in the toolkit's units, its frame's edges aside: at a fractional
     // scale a pixel less, as the display rounds the window's size and place to its whole pixels.
     const qreal r = shown.ratio;
@@ -352,7 +359,13 @@ class OnScreenKeeper : public QObject {
     const QSize size = w->size().boundedTo(most).expandedTo(w->minimumSize());
     const QSize inside = size == w->size() && shown.framed ? shown.inside.size() : QSize(qRound(size.width() * r), qRound(size.height() * r));
     const QRect placeable = room.adjusted(0, 0, -slack, -slack);
-    QPoint topLeft = PlaceInside(frame.topLeft(), inside.grownBy(shown.edges), placeable);
+    const QSize outer = inside.grownBy(shown.edges);
+    QPoint wanted = frame.topLeft();
+    if (over && over->screen()) {
+      const QRect overFrame = ShownOf(over, over->screen()).frame;
+      wanted = overFrame.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    }
+    QPoint topLeft = PlaceInside(wanted, outer, placeable);
     // Placed, it is only brought down: across it stays where it was put.
     if (!tooLarge && !m_bPlacing) topLeft.setX(frame.left());
     if (size == w->size() && topLeft == frame.topLeft()) return;
@@ -461,10 +474,11 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable) {
 
 void KeepOnScreen(QWidget* window, std::function<void(const QSize&)> allowShrinking) { new OnScreenKeeper(window, std::move(allowShrinking)); }
 
-void DecideBeforeShowing(QWidget* window) {
+void DecideBeforeShowing(QWidget* window, const QWidget* over) {
   if (!window->isWindow() || window->isVisible()) return;
+  if (over && (over == window || !over->isVisible())) over = nullptr;
   for (OnScreenKeeper* keeper : Keepers())
-    if (keeper->Watches(window)) keeper->Decide();
+    if (keeper->Watches(window)) keeper->Decide(over);
 }
 
 QMargins FrameEdges(const QWidget* window) {

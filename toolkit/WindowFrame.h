@@ -54,8 +54,10 @@ void SetDialogFrame(QWidget* dialog, bool closeBox, bool resizable);
 void KeepOnScreen(QWidget* window, std::function<void(const QSize& room)> allowShrinking = {});
 
 // A kept window about to show (its setVisible, before the toolkit's): its size and place are
-// decided now, before the window system makes or maps its window.
-void DecideBeforeShowing(QWidget* window);
+// decided now, before the window system makes or maps its window. Given the shown window it
+// belongs to (over), it is placed centred over that window's frame, inside the room; else it is
+// only kept inside the room where it stands.
+void DecideBeforeShowing(QWidget* window, const QWidget* over = nullptr);
 
 // Moves a window so that its frame's top left corner stands there, whether or not the window
 // manager has framed it yet: a window made and not framed yet has its inside moved where the

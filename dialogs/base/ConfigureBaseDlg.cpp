@@ -17,7 +17,7 @@ constexpr int kMinTrackPixels = 100;
 }  // namespace
 
 CConfigureBaseDlg::CConfigureBaseDlg(UINT templateId, CWnd* parent)
-    : CDialog(templateId, parent), m_nTemplateId(templateId), m_pParentWnd(parent) {
+    : CDialog(templateId, parent), m_nTemplateId(templateId) {
   OnCommand(IDC_BTN_CLOSE, [this] { OnBtnClose(); });
   OnCommand(IDC_BTN_TIMED_REQUEST, [this] { OnBtnTimedRequest(); });
   OnCommand(IDC_BTN_TIMED_REQUEST2, [this] { OnBtnTimedRequest(); });
@@ -173,8 +173,6 @@ void CConfigureBaseDlg::OnShowWindow(bool show) {
     UnsubscribeAll();
     return;
   }
-  // Every show brings the dialog back over its parent, also after the user moved it.
-  if (m_pParentWnd && m_pParentWnd->GetWidget()) CenterWindow(m_pParentWnd);
   SubscribeAll();
 }
 

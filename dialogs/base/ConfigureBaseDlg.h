@@ -80,9 +80,12 @@ class CConfigureBaseDlg : public CDialog {
   virtual LRESULT OnConnectionChanged(WPARAM wParam, LPARAM lParam);
   // The response timer ran out; nothing in the base.
   virtual LRESULT OnResponseTimeout(WPARAM wParam, LPARAM lParam);
-  // Shown: centred over the parent and every listed tag subscribed; hidden: unsubscribed.
-  // A dialog that does more on showing calls this first.
+  // Shown: every listed tag subscribed; hidden: unsubscribed. A dialog that does more on showing
+  // calls this first.
   virtual void OnShowWindow(bool show);
+  // Every show brings the dialog back over its parent's window, also after the user moved it
+  // (placed before it maps, so it is not seen to move).
+  bool RecentresWhenShown() const override { return true; }
 
   // The log stream of the receiver port, closed when it is open.
   void CloseReceiverLogStream();
@@ -103,6 +106,5 @@ class CConfigureBaseDlg : public CDialog {
   void OnBtnTimedRequest();
 
   UINT m_nTemplateId;
-  CWnd* m_pParentWnd;
   int m_nToolId = 0;
 };

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <sys/uio.h>
 
@@ -351,3 +352,89 @@ inline bool TypeOnDisplay(const char* text) {
   xcb_disconnect(connection);
   return typed;
 }
+
+// The windows on the display's root (a window manager's frames) as a client of its own hears them
+// made, moved and mapped: where a window's frame stood as it came on the screen, and each place
+// it was moved to after, which a first reading of the display after the fact would miss.
+class RootWatch {
+ public:
+  RootWatch() : m_connection(xcb_connect(nullptr, nullptr)) {
+    m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &events);
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+  }
+  ~RootWatch() { xcb_disconnect(m_connection); }
+  RootWatch(const RootWatch&) = delete;
+  RootWatch& operator=(const RootWatch&) = delete;
+
+  // Forgets what was heard so far: the places told after are those of a new showing.
+  void Forget() {
+    Hear();
+    m_heard.clear();
+  }
+
+  // The places of the frame the window stands in (the root's child it lies in), in the display's
+  // pixels, from the one it had as it was mapped to each other one it took after; every request
+  // the display had before the call is heard. Empty when it was not mapped since Forget.
+  std::vector<QRect> FramePlaces(QWidget* window) {
+    Hear();
+    xcb_window_t frame = static_cast<xcb_window_t>(window->winId());
+    for (;;) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
+      if (!tree) return {};
+      const xcb_window_t parent = tree->parent;
+      std::free(tree);
+      if (parent == m_root || parent == XCB_NONE) break;
+      frame = parent;
+    }
+    std::vector<QRect> places;
+    QRect now;
+    for (const Heard& h : m_heard) {
+      if (h.window != frame) continue;
+      if (h.mapped) {
+        places.assign(1, now);
+      } else {
+        now = h.place;
+        if (!places.empty() && places.back().topLeft() != now.topLeft()) places.push_back(now);
+      }
+    }
+    return places;
+  }
+
+ private:
+  struct Heard {
+    xcb_window_t window;
+    bool mapped;  // else made or moved to place
+    QRect place;
+  };
+
+  // Everything the display sent before now.
+  void Hear() {
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+      switch (event->response_type & 0x7F) {
+        case XCB_CREATE_NOTIFY: {
+          const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+          m_heard.push_back({e->window, false, QRect(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width)});
+          break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+          const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+          m_heard.push_back({e->window, false, QRect(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width)});
+          break;
+        }
+        case XCB_MAP_NOTIFY:
+          m_heard.push_back({reinterpret_cast<const xcb_map_notify_event_t*>(event)->window, true, {}});
+          break;
+        default:
+          break;
+      }
+      std::free(event);
+    }
+  }
+
+  xcb_connection_t* m_connection;
+  xcb_window_t m_root = XCB_NONE;
+  std::vector<Heard> m_heard;
+};
