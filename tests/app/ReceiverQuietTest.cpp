@@ -363,7 +363,8 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   now += 42;
   auto back = CSimReceiver::Create(CSimReceiver::Link::Pty);
   ASSERT_NO_FATAL_FAILURE(Connect(*back));
-  EXPECT_EQ(LogPane().toStdString(), "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)");
+  const std::string gap = "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)";
+  EXPECT_TRUE(RunEventsUntil([&] { return LogPane().toStdString() == gap; })) << LogPane().toStdString();
   ASSERT_TRUE(RunEventsUntil([&] { return logBox().find("link is back") != std::string::npos; })) << logBox();
   EXPECT_THAT(logBox(), HasSubstr("The receiver link is back: the log file " + path + " has a gap of 42 s."));
   EXPECT_EQ(logging.GetLogFilePath(), path);
