@@ -8,6 +8,7 @@
 #include <QImage>
 
 
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "tests/common/PumpUntil.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/common/TestWindow.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/simreceiver/SimSky.h"
 #include "tests/simreceiver/SimSkyMessages.h"
@@ -188,8 +190,14 @@ TEST_F(ReceiverQuietTest, AMessageThatStopsWhileOthersComeGoesStale) {
   const CSimSkyMessages messages(sky);
   std::uint32_t second = 3;
   const QString stale = "Stale: no [PVT1B] from the receiver";
+  // The channels reach this window once the link watch has noted them: each second's are heard
+  // before the clock moves on, or a slow machine would make the link itself look silent.
+  TestWindow heard;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->SubscribePort("[CHNLSTATUS1B]", heard.Handle(), RECEIVER_PORT_INDEX));
   ASSERT_TRUE(TickUntil([&] {
+    const std::size_t before = heard.Count(WM_TVX_RX_PACKET);
     sim->Send(messages.Binary("CHNLSTATUS1B", 2300, 300000 + 1000 * second++));
+    EXPECT_TRUE(RunEventsUntil([&] { return heard.Count(WM_TVX_RX_PACKET) > before; })) << "the channels never came";
     return Shown().infoStatus == stale;
   })) << Shown().infoStatus.toStdString();
   ExpectNoLiveFix(stale, true);
@@ -363,7 +371,8 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   now += 42;
   auto back = CSimReceiver::Create(CSimReceiver::Link::Pty);
   ASSERT_NO_FATAL_FAILURE(Connect(*back));
-  EXPECT_EQ(LogPane().toStdString(), "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)");
+  const std::string gap = "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)";
+  EXPECT_TRUE(RunEventsUntil([&] { return LogPane().toStdString() == gap; })) << LogPane().toStdString();
   ASSERT_TRUE(RunEventsUntil([&] { return logBox().find("link is back") != std::string::npos; })) << logBox();
   EXPECT_THAT(logBox(), HasSubstr("The receiver link is back: the log file " + path + " has a gap of 42 s."));
   EXPECT_EQ(logging.GetLogFilePath(), path);
