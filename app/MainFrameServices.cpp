@@ -82,16 +82,17 @@ void CMainFrame::SetConnectedPort(const std::string& port) {
     if (!IsPlayingBack()) ShowNoLiveData(NO_RECEIVER_TEXT);
   } else {
     SetWindowText(m_strTitle + ": " + QString::fromStdString(port));
-    m_bPortActive = true;
     // The link is watched from now on: the receiver has just answered.
     CLinkWatch& watch = ReceiverLinkWatch();
+    const bool cameBack = !m_bPortActive || watch.IsLinkGone();
+    m_bPortActive = true;
     const std::int64_t now = StateClockMs();
     watch.Update(now);
     ReceiverHeard();
-    if (watch.IsLinkGone()) {
-      watch.NoteLinkBack(now);
-      if (m_bLogging) m_nLogGapSeconds = watch.LastGapSeconds();
-    }
+    watch.NoteLinkBack(now);
+    // The logging dialog's tick may have noted the return first, from the receiver's first bytes;
+    // the gap is this return's all the same (a link that goes forgets the gap before it).
+    if (m_bLogging && cameBack && watch.LastGapSeconds() >= 0) m_nLogGapSeconds = watch.LastGapSeconds();
   }
   if (m_bLogging) UpdateLogFilePane();
   NoteShutdownProgress();

@@ -345,7 +345,13 @@ TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {
 
 // A log that outlives its link says so while nothing reaches it, and how long the gap in it is once
 // the receiver is back; it goes on in the same file.
-TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
+// Who notices the link's return first: the port dialog, as the receiver answers its probe, or the
+// logging dialog's once-a-second tick, from the receiver's first bytes counted before the probe's
+// answer is read. Either way the gap is told in the status bar's log pane and in the log box.
+class LoggingAcrossALostLink : public ReceiverQuietTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LoggingAcrossALostLink, TellsOfTheGapWhoeverNoticesTheReturnFirst) {
+  const bool loggingTickFirst = GetParam();
   TempDir folder;
   std::time_t now = 1700000000;
   CConfigureLoggingDlg& logging = *frame->GetDockBarTools().GetLoggingDialog();
@@ -370,6 +376,9 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   m_nNowMs += 42000;
   now += 42;
   auto back = CSimReceiver::Create(CSimReceiver::Link::Pty);
+  // The tick's notice, as it reaches the link watch when it comes between the first bytes and the
+  // probe's answer.
+  if (loggingTickFirst) CTVXVeviROConfigurator::GetInstance()->GetLinkWatch().NoteLinkBack(m_nNowMs);
   ASSERT_NO_FATAL_FAILURE(Connect(*back));
   const std::string gap = "Logging to File " + path + " (the receiver link was lost: a gap of 42 s in the log)";
   EXPECT_TRUE(RunEventsUntil([&] { return LogPane().toStdString() == gap; })) << LogPane().toStdString();
@@ -380,5 +389,8 @@ TEST_F(ReceiverQuietTest, LoggingAcrossALostLinkTellsOfTheGap) {
   ASSERT_TRUE(RunEventsUntil([&] { return TempDir::ReadFile(path).find("after the gap") != std::string::npos; }));
   logging.FinishLogging();
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, LoggingAcrossALostLink, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "LoggingTickFirst" : "PortDialogFirst"; });
 
 }  // namespace
