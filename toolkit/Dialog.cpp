@@ -45,10 +45,10 @@ class DialogWidget : public QDialog {
     QDialog::resizeEvent(event);
     if (m_owner && !m_owner->IsScrollable()) m_owner->ApplyAnchors();
   }
-  // Shown, a dialog window is the one the operator works in: it asks to be the active window, and
-  // the first control that Tab reaches has the focus unless the dialog gave it to another. (A
-  // window manager that takes the new window for one the operator did not ask for would leave
-  // it inactive.)
+  // Shown, a dialog window is the one the operator works in: the first control that Tab reaches has
+  // the focus unless the dialog gave it to another. Qt would give it to the default button where
+  // the first control is another push button. Activating the new window is the window manager's
+  // (and Qt's, for a modal one): a request of our own changes nothing a manager has not decided.
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
     if (!m_owner || !isWindow()) return;
@@ -60,7 +60,6 @@ class DialogWidget : public QDialog {
         }
       }
     }
-    activateWindow();
   }
   // A title given later (a file's path, say) needs its room as much as the template's.
   void changeEvent(QEvent* event) override {
