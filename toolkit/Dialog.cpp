@@ -91,12 +91,18 @@ class DialogContent : public QWidget {
 namespace {
 
 // Scrolls the area the least that shows the whole control, or the control's start where it is
-// larger than the view. (Qt's own scrolling to a focused edit shows only its cursor.)
+// larger than the view: a wide field whose start shows with half the view of it leaves the view
+// alone, so what stands before it (its label, a button) stays shown. (Qt's own scrolling to a
+// focused edit shows only its cursor.)
 void ScrollIntoView(QScrollArea* scroller, QWidget* control) {
   const QRect at(control->mapTo(scroller->widget(), QPoint(0, 0)), control->size());
   const auto place = [](QScrollBar* bar, int start, int length, int room) {
-    if (length > room || start < bar->value()) bar->setValue(start);
-    else if (start + length > bar->value() + room) bar->setValue(start + length - room);
+    if (start < bar->value()) bar->setValue(start);
+    else if (length > room) {
+      if (start + room / 2 > bar->value() + room) bar->setValue(start);
+    } else if (start + length > bar->value() + room) {
+      bar->setValue(start + length - room);
+    }
   };
   place(scroller->horizontalScrollBar(), at.left(), at.width(), scroller->viewport()->width());
   place(scroller->verticalScrollBar(), at.top(), at.height(), scroller->viewport()->height());
