@@ -90,17 +90,21 @@ class DialogContent : public QWidget {
 
 namespace {
 
-// Scrolls the area the least that shows the whole control, or the control's start where it is
-// larger than the view: a wide field whose start shows with half the view of it leaves the view
-// alone, so what stands before it (its label, a button) stays shown. (Qt's own scrolling to a
-// focused edit shows only its cursor.)
-void ScrollIntoView(QScrollArea* scroller, QWidget* control) {
+// Scrolls the area to a control that took the focus. Moved to from another of the dialog's controls
+// (Tab, a click), the least that shows the whole control, or its start where it is larger than the
+// view: a wide field whose start shows with half the view of it leaves the view alone. Given the
+// focus with the window (its opening, the operator coming back to it), the view stays wherever the
+// control's start shows, so a dialog opens at its top left with the labels before its first field.
+// (Qt's own scrolling to a focused edit shows only its cursor.)
+void ScrollIntoView(QScrollArea* scroller, QWidget* control, bool fromWithin) {
   const QRect at(control->mapTo(scroller->widget(), QPoint(0, 0)), control->size());
-  const auto place = [](QScrollBar* bar, int start, int length, int room) {
-    if (start < bar->value()) bar->setValue(start);
+  const auto place = [fromWithin](QScrollBar* bar, int start, int length, int room) {
+    const int value = bar->value();
+    if (start < value) bar->setValue(start);
+    else if (!fromWithin && start < value + room) return;
     else if (length > room) {
-      if (start + room / 2 > bar->value() + room) bar->setValue(start);
-    } else if (start + length > bar->value() + room) {
+      if (start + room / 2 > value + room) bar->setValue(start);
+    } else if (start + length > value + room) {
       bar->setValue(start + length - room);
     }
   };
@@ -326,8 +330,8 @@ void CDialog::MakeScrollable(const QSize& most) {
   // window, active by then, would find no control to give the focus to).
   if (dialog->isVisible()) scroller->show();
   // The control that has the focus is kept in view, whatever gave it the focus.
-  QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller, content](QWidget*, QWidget* now) {
-    if (now && content->isAncestorOf(now)) ScrollIntoView(scroller, now);
+  QObject::connect(qApp, &QApplication::focusChanged, scroller, [scroller, content](QWidget* old, QWidget* now) {
+    if (now && content->isAncestorOf(now)) ScrollIntoView(scroller, now, old && content->isAncestorOf(old));
   });
   // The window may now be anything from a small one to the controls' room with its scroll bars;
   // it asks for the bars' room beside the controls too, so that where only one way is short of

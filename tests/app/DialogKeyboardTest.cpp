@@ -377,6 +377,15 @@ class DialogKeyboardTest : public MainFrameFixture {
     EXPECT_TRUE(RunEventsUntil([&] { return QApplication::focusWidget() == first; }))
         << name << ": opens with the focus on " << (QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : "nothing")
         << ", not on its first control " << NameOf(first);
+    // Opened, the dialog shows from its top left where its first control starts in that view: the
+    // labels before the control stay shown, though the control runs past the window.
+    const QRect placed(first->mapTo(scroller->widget(), QPoint(0, 0)), first->size());
+    if (placed.left() < scroller->viewport()->width() && placed.top() < scroller->viewport()->height()) {
+      EXPECT_EQ(scroller->horizontalScrollBar()->value(), 0) << name << ": opens scrolled sideways, cut at its left";
+      EXPECT_EQ(scroller->verticalScrollBar()->value(), 0) << name << ": opens scrolled down, cut at its top";
+    } else {
+      EXPECT_TRUE(InView(scroller, first)) << name << ": opens with its first control out of view";
+    }
     ASSERT_TRUE(FocusOn(window, first)) << name;
     const int most = static_cast<int>(window->findChildren<QWidget*>().size());
     for (int i = 0; i < most; ++i) {
@@ -384,7 +393,8 @@ class DialogKeyboardTest : public MainFrameFixture {
       ASSERT_TRUE(now && now->window() == window) << name << ": the focus left the window";
       if (i > 0 && now == first) return;
       EXPECT_NE(now, scroller) << name << ": Tab stops on the scroll area";
-      EXPECT_TRUE(InView(scroller, now)) << name << ": " << NameOf(now) << " has the focus out of view";
+      // Each control Tab brings the focus to shows, as much of it as the view holds.
+      if (i > 0) EXPECT_TRUE(InView(scroller, now)) << name << ": " << NameOf(now) << " has the focus out of view";
       QTest::keyClick(now, Qt::Key_Tab);
     }
     ADD_FAILURE() << name << ": Tab does not come back round to " << NameOf(first);

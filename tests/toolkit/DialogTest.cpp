@@ -522,44 +522,53 @@ defbutton    1   5  10   40  14  "OK"
 }
 
 // A dialog wider than the screen opens at its left edge, where its text begins, though its first
-// field runs past the window: the field's start is in view already. A control out of view comes
-// into it when it takes the focus, and a wide field whose start was scrolled away shows from its
-// start again.
-TEST(Dialog, AFocusedControlComesIntoViewAndAWideFieldShowsFromItsStart) {
+// field runs past the window (wider than the view, or narrower but ending past it): the field's
+// start is in view already. A control out of view comes into it whole when Tab or a click brings
+// the focus to it, and a wide field whose start was scrolled away shows from its start again.
+TEST(Dialog, AFocusedControlComesIntoViewAndADialogOpensAtItsLeftEdge) {
   const QRect room = QApplication::primaryScreen()->availableGeometry();
-  CDialog wide(703);
-  wide.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 703 "Wider than any screen of the test" %1 60
+  const int across = room.width();  // in dialog units, which are wider than pixels
+  struct Shape {
+    const char* field;
+    int x, width;
+  } const shapes[] = {{"wider than the view", 60, across - 70}, {"within the view's width, ending past it", across / 4, across / 2}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.field);
+    CDialog wide(703);
+    wide.SetTemplate(*ParseDialogTemplate(QString(R"(dialog 703 "Wider than any screen of the test" %1 60
 style caption sysmenu
 static    2001    5    5  120  10  "Press the button to pick a file"
-edit      1001   60   20  %2  12  ""
-edit      1002  %3   40   40  12  ""
-defbutton    1  %3   5   40  14  "OK"
-)").arg(room.width()).arg(room.width() - 70).arg(room.width() - 50)));
-  ASSERT_TRUE(wide.Create());
-  wide.ShowWindow(SW_SHOW);
-  QWidget* window = wide.GetWidget();
-  window->activateWindow();
-  QWidget* field = wide.GetDlgItem(1001)->GetWidget();
-  ASSERT_TRUE(RunQtUntil([&] { return window->isVisible() && QApplication::focusWidget() == field; }));
-  ASSERT_TRUE(wide.IsScrollable());
-  auto* scroller = window->findChild<QScrollArea*>();
-  ASSERT_NE(scroller, nullptr);
-  QScrollBar* across = scroller->horizontalScrollBar();
-  ASSERT_GT(field->width(), scroller->viewport()->width());
-  const auto shown = [&](QWidget* w) {
-    return scroller->viewport()->rect().intersects(QRect(w->mapTo(scroller->viewport(), QPoint(0, 0)), w->size()));
-  };
-  EXPECT_EQ(across->value(), 0) << "the dialog opened scrolled sideways, its text cut at the left";
-  EXPECT_TRUE(shown(wide.GetDlgItem(2001)->GetWidget()));
+edit      1001   %2   20  %3  12  ""
+edit      1002  %4   40   40  12  ""
+defbutton    1  %4   5   40  14  "OK"
+)").arg(across).arg(shape.x).arg(shape.width).arg(across - 50)));
+    ASSERT_TRUE(wide.Create());
+    wide.ShowWindow(SW_SHOW);
+    QWidget* window = wide.GetWidget();
+    window->activateWindow();
+    QWidget* field = wide.GetDlgItem(1001)->GetWidget();
+    ASSERT_TRUE(RunQtUntil([&] { return window->isVisible() && QApplication::focusWidget() == field; }));
+    ASSERT_TRUE(wide.IsScrollable());
+    auto* scroller = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar* bar = scroller->horizontalScrollBar();
+    const int view = scroller->viewport()->width();
+    const auto inView = [&](QWidget* w) { return QRect(w->mapTo(scroller->viewport(), QPoint(0, 0)), w->size()); };
+    const QRect placed(field->mapTo(scroller->widget(), QPoint(0, 0)), field->size());
+    ASSERT_GT(placed.right(), view) << "the field ends within the window";
+    ASSERT_LT(placed.left(), view / 2) << "the field starts out of the window";
+    EXPECT_EQ(bar->value(), 0) << "the dialog opened scrolled sideways, its text cut at the left";
+    EXPECT_TRUE(scroller->viewport()->rect().contains(inView(wide.GetDlgItem(2001)->GetWidget())));
 
-  QWidget* far = wide.GetDlgItem(1002)->GetWidget();
-  far->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(RunQtUntil([&] { return QApplication::focusWidget() == far; }));
-  EXPECT_TRUE(scroller->viewport()->rect().contains(QRect(far->mapTo(scroller->viewport(), QPoint(0, 0)), far->size())))
-      << "the focused field is out of view";
-  field->setFocus(Qt::BacktabFocusReason);
-  ASSERT_TRUE(RunQtUntil([&] { return QApplication::focusWidget() == field; }));
-  EXPECT_EQ(field->mapTo(scroller->viewport(), QPoint(0, 0)).x(), 0) << "the wide field does not show from its start";
+    QWidget* far = wide.GetDlgItem(1002)->GetWidget();
+    far->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(RunQtUntil([&] { return QApplication::focusWidget() == far; }));
+    EXPECT_TRUE(scroller->viewport()->rect().contains(inView(far))) << "the focused field is out of view";
+    field->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(RunQtUntil([&] { return QApplication::focusWidget() == field; }));
+    if (field->width() > view) EXPECT_EQ(inView(field).left(), 0) << "the wide field does not show from its start";
+    else EXPECT_TRUE(scroller->viewport()->rect().contains(inView(field))) << "the field is not shown whole";
+  }
 }
 
 // A window manager may frame a dialog where it stands and then put it back where it was first
