@@ -95,9 +95,11 @@ class DialogFirstPlaceTest : public MainFrameFixture, public ::testing::WithPara
     for (const CatalogueRow& row : frame->GetCatalogue()) {
       if (!row.IsView() || !row.item) continue;
       frame->GetTaskPanel().ClickItem(row.item);
-      for (const auto& view : frame->GetViews())
-        if (view->GetViewId() == row.id)
+      for (const auto& view : frame->GetViews()) {
+        if (view->GetViewId() == row.id) {
           ASSERT_TRUE(RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) << view->GetTitle().toStdString() << " never showed";
+        }
+      }
     }
     ASSERT_TRUE(probe.CaughtUp(window));
   }

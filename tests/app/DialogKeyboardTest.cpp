@@ -394,7 +394,9 @@ class DialogKeyboardTest : public MainFrameFixture {
       if (i > 0 && now == first) return;
       EXPECT_NE(now, scroller) << name << ": Tab stops on the scroll area";
       // Each control Tab brings the focus to shows, as much of it as the view holds.
-      if (i > 0) EXPECT_TRUE(InView(scroller, now)) << name << ": " << NameOf(now) << " has the focus out of view";
+      if (i > 0) {
+        EXPECT_TRUE(InView(scroller, now)) << name << ": " << NameOf(now) << " has the focus out of view";
+      }
       QTest::keyClick(now, Qt::Key_Tab);
     }
     ADD_FAILURE() << name << ": Tab does not come back round to " << NameOf(first);

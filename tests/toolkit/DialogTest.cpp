@@ -566,8 +566,11 @@ defbutton    1  %4   5   40  14  "OK"
     EXPECT_TRUE(scroller->viewport()->rect().contains(inView(far))) << "the focused field is out of view";
     field->setFocus(Qt::BacktabFocusReason);
     ASSERT_TRUE(RunQtUntil([&] { return QApplication::focusWidget() == field; }));
-    if (field->width() > view) EXPECT_EQ(inView(field).left(), 0) << "the wide field does not show from its start";
-    else EXPECT_TRUE(scroller->viewport()->rect().contains(inView(field))) << "the field is not shown whole";
+    if (field->width() > view) {
+      EXPECT_EQ(inView(field).left(), 0) << "the wide field does not show from its start";
+    } else {
+      EXPECT_TRUE(scroller->viewport()->rect().contains(inView(field))) << "the field is not shown whole";
+    }
   }
 }
 
