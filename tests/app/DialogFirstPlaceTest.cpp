@@ -23,7 +23,7 @@
 
 #include "app/Resource.h"
 #include "shell/ShellIds.h"
-#include "tests/app/MainFrameFixture.h"
+#include "tests/app/WindowManagerSession.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/DisplayProbe.h"
 #include "tests/common/TempDir.h"
@@ -79,31 +79,8 @@ std::string PlaceText(const QRect& r) {
 
 bool Near(const QPoint& a, const QPoint& b) { return std::abs(a.x() - b.x()) <= kRoundingPixels && std::abs(a.y() - b.y()) <= kRoundingPixels; }
 
-class DialogFirstPlaceTest : public MainFrameFixture, public ::testing::WithParamInterface<PlaceScreen> {
+class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testing::WithParamInterface<PlaceScreen> {
  protected:
-  // The operator's session before the dialogs, each step once the display has taken it in.
-  void RunSession(DisplayProbe& probe) {
-    BuildFrame();
-    QWidget* window = frame->GetWidget();
-    frame->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunEventsUntil([&] { return FramedOnDisplay(window); })) << "the manager never framed the main window";
-    frame->GetSplash().ShowWindow(SW_HIDE);
-    frame->ShowWindow(SW_SHOWMAXIMIZED);
-    ASSERT_TRUE(RunEventsUntil([&] { return window->isMaximized(); }) && probe.CaughtUp(window));
-    frame->ShowWindow(SW_RESTORE);
-    ASSERT_TRUE(RunEventsUntil([&] { return !window->isMaximized(); }) && probe.CaughtUp(window));
-    for (const CatalogueRow& row : frame->GetCatalogue()) {
-      if (!row.IsView() || !row.item) continue;
-      frame->GetTaskPanel().ClickItem(row.item);
-      for (const auto& view : frame->GetViews()) {
-        if (view->GetViewId() == row.id) {
-          ASSERT_TRUE(RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) << view->GetTitle().toStdString() << " never showed";
-        }
-      }
-    }
-    ASSERT_TRUE(probe.CaughtUp(window));
-  }
-
   // Shows the dialog (the first time by `open`, after that by itself) and hears its frame from its
   // mapping on for a while; answers the places it took, the first the one it came at.
   std::vector<QRect> ShowAndHear(DisplayProbe& probe, RootWatch& watch, const PlacedDialog& d, QWidget** dialog) {

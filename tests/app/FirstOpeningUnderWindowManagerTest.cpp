@@ -25,7 +25,7 @@
 
 #include "app/Resource.h"
 #include "shell/ShellIds.h"
-#include "tests/app/MainFrameFixture.h"
+#include "tests/app/WindowManagerSession.h"
 #include "tests/common/DisplayProbe.h"
 #include "tests/common/Readability.h"
 #include "tests/common/TempDir.h"
@@ -69,7 +69,7 @@ const TallCommand kTallCommands[] = {
 // The reads after the dialog was asked for, beside the one as it comes.
 constexpr int kLaterReadsMs[] = {1500, 4000, 9000};
 
-class FirstOpeningUnderWindowManagerTest : public MainFrameFixture, public ::testing::WithParamInterface<FirstOpeningCase> {
+class FirstOpeningUnderWindowManagerTest : public WindowManagerSessionFixture, public ::testing::WithParamInterface<FirstOpeningCase> {
  protected:
   // The menu bar's item of the command.
   QAction* MenuItem(UINT command) const {
@@ -77,29 +77,6 @@ class FirstOpeningUnderWindowManagerTest : public MainFrameFixture, public ::tes
       for (QAction* item : title->menu() ? title->menu()->actions() : QList<QAction*>{})
         if (!item->menu() && item->data().toUInt() == command) return item;
     return nullptr;
-  }
-
-  // The session before the dialogs: the window shown, maximised, restored, and every view the
-  // navigator lists shown once from it; each step once the display has taken it in.
-  void RunSession(DisplayProbe& probe) {
-    BuildFrame();
-    QWidget* window = frame->GetWidget();
-    frame->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(RunEventsUntil([&] { return FramedOnDisplay(window); })) << "the manager never framed the main window";
-    frame->GetSplash().ShowWindow(SW_HIDE);
-    frame->ShowWindow(SW_SHOWMAXIMIZED);
-    ASSERT_TRUE(RunEventsUntil([&] { return window->isMaximized(); }) && probe.CaughtUp(window));
-    frame->ShowWindow(SW_RESTORE);
-    ASSERT_TRUE(RunEventsUntil([&] { return !window->isMaximized(); }) && probe.CaughtUp(window));
-    for (const CatalogueRow& row : frame->GetCatalogue()) {
-      if (!row.IsView() || !row.item) continue;
-      frame->GetTaskPanel().ClickItem(row.item);
-      for (const auto& view : frame->GetViews()) {
-        if (view->GetViewId() != row.id) continue;
-        ASSERT_TRUE(RunEventsUntil([&] { return view->GetWidget()->isVisible(); })) << view->GetTitle().toStdString() << " never showed";
-      }
-    }
-    ASSERT_TRUE(probe.CaughtUp(window));
   }
 
   // One read of the dialog: where its frame stands by the display and by the toolkit, and who has
