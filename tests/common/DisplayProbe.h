@@ -129,6 +129,34 @@ class MarkWatch : public QAbstractNativeEventFilter {
 
 // The display as a second client sees it, beside the program: it waits for the window manager's
 // answer, and moves windows as the manager or the operator's pointer would.
+// One event of the operator's hand sent through the display's test extension: a key or button
+// pressed or let go (its key or button in `detail`), or the pointer moved to `at`.
+inline void SendFakeInput(xcb_connection_t* connection, xcb_window_t root, std::uint8_t type, std::uint8_t detail, const QPoint& at = {}) {
+  struct {
+    std::uint8_t major, minor;
+    std::uint16_t length;
+    std::uint8_t type, detail, pad0[2];
+    std::uint32_t time;
+    xcb_window_t root;
+    std::uint8_t pad1[8];
+    std::int16_t x, y;
+    std::uint8_t pad2[7], device;
+  } request{};
+  static_assert(sizeof request == 36);
+  request.type = type;
+  request.detail = detail;
+  request.root = root;
+  request.x = static_cast<std::int16_t>(at.x());
+  request.y = static_cast<std::int16_t>(at.y());
+  static xcb_extension_t extension = {"XTEST", 0};
+  constexpr std::uint8_t kFakeInput = 2;
+  const xcb_protocol_request_t kind = {2, &extension, kFakeInput, 1};
+  iovec parts[4] = {};
+  parts[2].iov_base = &request;
+  parts[2].iov_len = sizeof request;
+  xcb_send_request(connection, 0, parts + 2, &kind);
+}
+
 class DisplayProbe {
  public:
   DisplayProbe() : m_connection(xcb_connect(nullptr, nullptr)) {
@@ -233,29 +261,7 @@ class DisplayProbe {
   static constexpr std::uint8_t kPress = 4, kRelease = 5, kMotion = 6;
 
   void FakeInput(std::uint8_t type, std::uint8_t detail, const QPoint& at) {
-    struct {
-      std::uint8_t major, minor;
-      std::uint16_t length;
-      std::uint8_t type, detail, pad0[2];
-      std::uint32_t time;
-      xcb_window_t root;
-      std::uint8_t pad1[8];
-      std::int16_t x, y;
-      std::uint8_t pad2[7], device;
-    } request{};
-    static_assert(sizeof request == 36);
-    request.type = type;
-    request.detail = detail;
-    request.root = m_root;
-    request.x = static_cast<std::int16_t>(at.x());
-    request.y = static_cast<std::int16_t>(at.y());
-    static xcb_extension_t extension = {"XTEST", 0};
-    constexpr std::uint8_t kFakeInput = 2;
-    const xcb_protocol_request_t kind = {2, &extension, kFakeInput, 1};
-    iovec parts[4] = {};
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    xcb_send_request(m_connection, 0, parts + 2, &kind);
+    SendFakeInput(m_connection, m_root, type, detail, at);
     xcb_flush(m_connection);
   }
 
@@ -304,29 +310,7 @@ inline bool TypeOnDisplay(const char* text) {
         }
     return false;
   };
-  const auto fake = [&](std::uint8_t type, std::uint8_t key) {
-    struct {
-      std::uint8_t major, minor;
-      std::uint16_t length;
-      std::uint8_t type, detail, pad0[2];
-      std::uint32_t time;
-      xcb_window_t root;
-      std::uint8_t pad1[8];
-      std::int16_t x, y;
-      std::uint8_t pad2[7], device;
-    } request{};
-    static_assert(sizeof request == 36);
-    request.type = type;
-    request.detail = key;
-    request.root = root;
-    static xcb_extension_t extension = {"XTEST", 0};
-    constexpr std::uint8_t kFakeInput = 2;
-    const xcb_protocol_request_t kind = {2, &extension, kFakeInput, 1};
-    iovec parts[4] = {};
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    xcb_send_request(connection, 0, parts + 2, &kind);
-  };
+  const auto fake = [&](std::uint8_t type, std::uint8_t key) { SendFakeInput(connection, root, type, key); };
   constexpr std::uint8_t kKeyPress = 2, kKeyRelease = 3;
   std::uint8_t shiftKey = 0;
   bool unused = false;
