@@ -93,10 +93,13 @@ constexpr int kDisplayStartMs = 90000;
 
 // A program of the machine's, started with its output kept aside (read by Told) and ended
 // (SIGTERM, then waited for) with the object; not started when the machine has no such program.
-// keepFd stays open in it.
+// keepFd stays open in it. With ownGroup it runs in a process group of its own: a program a test
+// stops now and then must be, because when the group that ran it loses its last tie to the shell
+// that started the run (a run put in the background and left), the system hangs up on that group
+// if a process in it is stopped just then, and the program would end in the middle of a case.
 class CHelperProcess {
  public:
-  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1) : m_name(argv[0]) {
+  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1, bool ownGroup = false) : m_name(argv[0]) {
     const std::string program = FindProgram(argv[0]);
     if (program.empty()) return;
     m_output.reset(std::tmpfile());
@@ -107,6 +110,7 @@ class CHelperProcess {
     args.push_back(nullptr);
     m_pid = fork();
     if (m_pid != 0) return;
+    if (ownGroup) ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     for (const int fd : {1, 2}) ::dup2(output >= 0 ? output : null, fd);
@@ -244,7 +248,9 @@ class CManagedDisplay {
     }
     m_name = ":" + number;
     const ScopedEnv display("DISPLAY", m_name);
-    m_manager = std::make_unique<CHelperProcess>(std::vector<std::string>{"openbox"});
+    // In a group of its own: tests hold it up (stopped) as a busy machine does. It ends with the
+    // display when the run is interrupted.
+    m_manager = std::make_unique<CHelperProcess>(std::vector<std::string>{"openbox"}, -1, true);
     // A program that starts before the manager runs takes the display for one without a manager,
     // and never learns its windows' frames.
     if (!m_manager->Started() || !WaitForWindowManager(*m_manager)) {
@@ -257,6 +263,12 @@ class CManagedDisplay {
   CManagedDisplay& operator=(const CManagedDisplay&) = delete;
 
   bool Ready() const { return !m_name.empty(); }
+
+  // After a child that failed: whether the window manager still runs, or how it ended, with the
+  // last of what it printed; a manager gone in the middle of a case fails it in ways of its own.
+  void TellManager() const {
+    if (m_manager) std::fprintf(stderr, "the window manager on display %s: %s\n", m_name.c_str(), m_manager->Told("still runs").c_str());
+  }
 
   // Starts the current test in a child process on this display at the desktop's scale; -1 when
   // it could not be started.
@@ -283,7 +295,10 @@ class CManagedDisplay {
 
 int RunThisTestUnderWindowManager(int width, int height, const std::string& scale, const std::string& markerVariable) {
   const CManagedDisplay display(width, height);
-  return display.Ready() ? AwaitChild(display.StartChild(scale, markerVariable, {}), -1) : -1;
+  if (!display.Ready()) return -1;
+  const int status = AwaitChild(display.StartChild(scale, markerVariable, {}), -1);
+  if (status != 0) display.TellManager();
+  return status;
 }
 
 std::vector<int> RunThisTestUnderWindowManagers(const std::vector<ManagedRun>& runs, const std::string& markerVariable,
@@ -296,6 +311,9 @@ std::vector<int> RunThisTestUnderWindowManagers(const std::vector<ManagedRun>& r
     children.push_back(displays.back()->Ready() ? displays.back()->StartChild(runs[i].scale, markerVariable, output) : -1);
   }
   std::vector<int> statuses;
-  for (const pid_t child : children) statuses.push_back(AwaitChild(child, -1));
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    statuses.push_back(AwaitChild(children[i], -1));
+    if (statuses.back() != 0 && displays[i]->Ready()) displays[i]->TellManager();
+  }
   return statuses;
 }

@@ -318,7 +318,7 @@ TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManager
       RunTimerChain(40);
       held->Release();
     }
-    ASSERT_TRUE(AwaitRest(probe, window, seen)) << where << ": the display never came to rest: " << seen.Told();
+    ASSERT_TRUE(AwaitRest(probe, window, seen)) << where << ": the display never came to rest: " << seen.Told() << "; " << ManagerState();
     EXPECT_TRUE(display.contains(seen.Last())) << where << ": the frame rests off the screen: " << seen.Told();
     if (opening == 1 && GetParam().id == 168) WriteScreenshot(screen->grabWindow(0).toImage(), "managed_tall_dialog_held_up.png");
 
@@ -326,7 +326,9 @@ TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManager
     RunTimerChain(40);
     const qint64 movedAt = seen.Now();
     probe.ManagerMoves(window, QPoint(seen.Last().x(), -seen.Last().height() / 4));
-    ASSERT_TRUE(AwaitRest(probe, window, seen)) << where << ": the display never came to rest: " << seen.Told();
+    ASSERT_TRUE(AwaitRest(probe, window, seen))
+        << where << ": put above the screen by the manager at " << movedAt << " ms, the display never came to rest: " << seen.Told() << "; "
+        << ManagerState();
     EXPECT_TRUE(display.contains(seen.Last()))
         << where << ": put above the screen by the manager at " << movedAt << " ms, the frame rests off the screen: " << seen.Told();
     dialog.DestroyWindow();
