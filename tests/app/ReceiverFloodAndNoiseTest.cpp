@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <cstdint>
 #include <string>
-#include <thread>
 
 #include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviRO.h"
@@ -41,10 +39,9 @@ TEST_F(ReceiverFloodAndNoiseTest, WhatALinkBroughtBeyondTheConsolesRoomIsToldInT
   while (flood.size() < 4 * VEVIRO_RECEIVE_QUEUE_BYTES) flood += "bytes that form no message, pouring in ";
   const std::uint64_t read = manager->GetEthernetReceivedBytes() + flood.size();
   sim->Send(flood);
-  // Waits, handling nothing, until the link has read all of it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
-  while (manager->GetEthernetReceivedBytes() < read && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Waits, handling nothing, until the link has read all of it, however slowly a loaded machine
+  // reads and frames four times the road's bytes.
+  WaitWhileMoving([&] { return manager->GetEthernetReceivedBytes() >= read; }, [&] { return manager->GetEthernetReceivedBytes(); });
   ASSERT_EQ(manager->GetEthernetReceivedBytes(), read);
   ASSERT_GT(CTVXVeviRO::GetLiveDrops().nBytes, before);
 

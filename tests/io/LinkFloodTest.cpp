@@ -259,8 +259,10 @@ TEST_P(LinkFloodTest, KeepsItsBoundsCountsWhatItDropsLogsEverythingAndGivesTheMe
     const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
     return hold.nQueued + hold.nDelivering;
   };
-  // (A road that keeps no bound stops the flood long before it takes the machine's memory.)
-  ASSERT_TRUE(WaitUntil([&] { return dropped() >= 4 * VEVIRO_RECEIVE_QUEUE_BYTES || held() > 8 * VEVIRO_RECEIVE_QUEUE_BYTES; }))
+  // (A road that keeps no bound stops the flood long before it takes the machine's memory.) As long
+  // as the link reads on, however slowly a loaded machine frames what it reads.
+  ASSERT_TRUE(WaitWhileMoving([&] { return dropped() >= 4 * VEVIRO_RECEIVE_QUEUE_BYTES || held() > 8 * VEVIRO_RECEIVE_QUEUE_BYTES; },
+                              [&] { return device->GetReceivedBytes(); }))
       << "only " << dropped() << " bytes dropped";
   ASSERT_GE(dropped(), 4 * VEVIRO_RECEIVE_QUEUE_BYTES) << held() << " bytes held";
   EXPECT_GT(CTVXVeviRO::GetLiveDrops().nPackets, dropsBefore.nPackets);
