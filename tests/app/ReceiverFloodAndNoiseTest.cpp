@@ -29,6 +29,9 @@ class ReceiverFloodAndNoiseTest : public ReceiverLinkFixture {
 // the bytes dropped, until the link is connected anew.
 TEST_F(ReceiverFloodAndNoiseTest, WhatALinkBroughtBeyondTheConsolesRoomIsToldInTheStatusBar) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Tcp);
+  // A receiver on TCP waits for the console to read, however long that takes on a loaded machine;
+  // the simulator's own limit (output dropped after 100 ms without room) would cut the flood short.
+  sim->SetOutputStallLimit(-1);
   ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   const QString connected = ControlPane();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
