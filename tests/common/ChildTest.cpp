@@ -112,7 +112,9 @@ class CHelperProcess {
     const pid_t parent = ::getpid();
     m_pid = fork();
     if (m_pid != 0) return;
-    // It ends with the test, whatever ends the test (a time-out's kill runs no destructor).
+    // It ends with the test, whatever ends the test (a time-out's kill runs no destructor). The
+    // signal comes when the thread that started it ends: every helper here is started and ended
+    // within one call on one thread.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) _exit(127);
     if (ownGroup) ::setpgid(0, 0);

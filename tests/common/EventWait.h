@@ -1,14 +1,14 @@
 #pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
 // How long a test waits for something that must happen (a delivery, a reply, a layout, a thread's
 // end): long enough that a loaded machine running a sanitizer build is never taken for a fault. A
 // wait returns as soon as its event came, so a passing test never waits this long; a test that
 // means "nothing came" passes a time of its own.
 inline constexpr int kEventWaitMs = 30000;
-
-#include <chrono>
-#include <cstdint>
-#include <functional>
-#include <thread>
 
 // Waits, handling nothing, until done() holds, for as long as progress() keeps moving: false only
 // once progress stood still for timeoutMs. For work whose length follows the machine's speed (a
