@@ -496,17 +496,19 @@ QMargins FrameEdges(const QWidget* window) {
 }
 
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
-  // Not made yet, the window is made with its frame's corner there; framed, the toolkit knows the
-  // frame. Made and not framed yet, the toolkit moves the window by its inside's corner (it knows
-  // no frame for it) and tells the manager to read the place so, whatever it said before: the
-  // inside goes where the likely frame leaves it.
-  const bool framedByToolkit = !window->testAttribute(Qt::WA_WState_Created) || !OwnFrameEdges(window).isNull();
-  if (framedByToolkit) {
+  // Not made yet, the window is made with its frame's corner there: the toolkit adds the frame it
+  // knows by then.
+  if (!window->testAttribute(Qt::WA_WState_Created)) {
     window->move(frameTopLeft);
     return;
   }
+  // Made, the window is placed by its inside, where its own frame leaves it, or the likely one
+  // while the manager has not framed it. The toolkit's own move would add the frame the window
+  // last heard of, which may be one the manager has taken away since: a window shown again, whose
+  // manager told of its move before it told that the old frame was gone, came a frame's width off.
   const QMargins edges = FrameEdges(window);
-  window->move(frameTopLeft + QPoint(edges.left(), edges.top()));
+  const QPoint inside = frameTopLeft + QPoint(edges.left(), edges.top());
+  window->move(inside - (window->geometry().topLeft() - window->pos()));
 }
 
 QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room) {

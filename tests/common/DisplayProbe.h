@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QRect>
 #include <QThread>
 #include <QWidget>
@@ -240,6 +241,16 @@ class DisplayProbe {
     message.data.data32[2] = static_cast<std::uint32_t>(frameTopLeft.y());
     xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+  }
+
+  // The edges of the frame round the window as the window manager tells them to the program
+  // (_NET_FRAME_EXTENTS), in the display's pixels: none once it has let the window go.
+  void ManagerTellsFrameEdges(QWidget* window, const QMargins& edges) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(edges.left()), static_cast<std::uint32_t>(edges.right()),
+                                    static_cast<std::uint32_t>(edges.top()), static_cast<std::uint32_t>(edges.bottom())};
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), m_frameExtents, XCB_ATOM_CARDINAL,
+                        32, 4, values);
     xcb_flush(m_connection);
   }
 

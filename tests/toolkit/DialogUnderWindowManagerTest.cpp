@@ -457,3 +457,81 @@ TEST_P(LateFrameUnderWindowManager, TheDialogIsFittedToItsFrameAsItComes) {
 
 INSTANTIATE_TEST_SUITE_P(Holds, LateFrameUnderWindowManager, ::testing::ValuesIn(kLateFrames),
                          [](const ::testing::TestParamInfo<LateFrame>& info) { return std::to_string(info.index); });
+
+namespace {
+
+// A dialog that comes back centred over its window each time it shows.
+class RecentringDialog : public CDialog {
+ public:
+  using CDialog::CDialog;
+  bool RecentresWhenShown() const override { return true; }
+};
+
+// How a dialog shown once, moved and hidden is centred as it shows again: by itself, as it comes
+// back over its window each time, or by the program, which centres it and then shows it.
+struct ShownAgain {
+  const char* name;
+  bool byItself;
+};
+
+void PrintTo(const ShownAgain& c, std::ostream* os) { *os << c.name; }
+
+const ShownAgain kShownAgain[] = {
+    {"centred by itself as it shows", true},
+    {"centred by the program, then shown", false},
+};
+
+class ShownAgainUnderWindowManager : public ::testing::TestWithParam<ShownAgain> {};
+
+}  // namespace
+
+// A dialog shown, moved by the window manager and hidden, whose manager told the program of its
+// last move while the old frame's edges still stood, and only after that that the frame was gone:
+// centred as it shows again, it comes with its frame centred over its window, not a frame's width
+// off by the edges of a frame it no longer has.
+TEST_P(ShownAgainUnderWindowManager, ComesCentredWhateverTheManagerLastToldOfItsOldFrame) {
+  if (!InChildUnderWindowManager("ZELVIOR_SHOWN_AGAIN_CHILD")) return;
+  DisplayProbe probe;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  RecentringDialog recentring(709, &main.Window());
+  CDialog plain(709, &main.Window());
+  CDialog& dialog = GetParam().byItself ? recentring : plain;
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Shown again"));
+  QWidget* window = dialog.GetWidget();
+  dialog.ShowWindow(SW_SHOW);
+  Timeline first(window);
+  ASSERT_TRUE(AwaitRest(probe, window, first)) << "the display never came to rest: " << first.Told();
+  const QRect framed = first.Last();
+  const QRect inside = OnDisplay(window, false);
+  ASSERT_GT(inside.top(), framed.top()) << "never framed: " << first.Told();
+  const QMargins edges(inside.left() - framed.left(), inside.top() - framed.top(), framed.right() - inside.right(),
+                       framed.bottom() - inside.bottom());
+
+  probe.ManagerMoves(window, QPoint(10, 10));
+  ASSERT_TRUE(AwaitRest(probe, window, first)) << "moved, the display never came to rest: " << first.Told();
+  dialog.ShowWindow(SW_HIDE);
+  ASSERT_TRUE(probe.CaughtUp(window) && !FramedOnDisplay(window)) << "hidden, the manager never let the window go";
+  // The manager's word in that order: the window's move while the frame's edges still stood, then
+  // that the frame is gone.
+  probe.ManagerTellsFrameEdges(window, edges);
+  ASSERT_TRUE(probe.CaughtUp(window));
+  probe.WindowAsksToStandAt(window, QPoint(20, 20));
+  ASSERT_TRUE(probe.CaughtUp(window));
+  probe.ManagerTellsFrameEdges(window, QMargins());
+  ASSERT_TRUE(probe.CaughtUp(window));
+
+  if (!GetParam().byItself) dialog.CenterWindow(&main.Window());
+  dialog.ShowWindow(SW_SHOW);
+  Timeline again(window);
+  ASSERT_TRUE(AwaitRest(probe, window, again)) << "shown again, the display never came to rest: " << again.Told();
+  const QRect over = OnDisplay(main.Window().GetWidget(), true);
+  const QPoint centred = over.center() - QPoint(again.Last().width() / 2, again.Last().height() / 2);
+  constexpr int kRoundingPixels = 3;
+  EXPECT_TRUE(std::abs(again.Last().left() - centred.x()) <= kRoundingPixels && std::abs(again.Last().top() - centred.y()) <= kRoundingPixels)
+      << "its frame rests at " << RectText(again.Last()) << ", not centred at " << centred.x() << "," << centred.y() << " over its window at "
+      << RectText(over) << ": " << again.Told();
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ShownAgainUnderWindowManager, ::testing::ValuesIn(kShownAgain),
+                         [](const ::testing::TestParamInfo<ShownAgain>& info) { return std::to_string(info.index); });
