@@ -15,8 +15,9 @@ void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
   // A link opened beside one that is watched goes on being watched; a link after none (a connect,
   // or a port a loader closed and opened again) starts afresh.
   if (hadLink || (portHandle < 0 && ethernetHandle < 0)) return;
-  // Nothing was asked of a link that only now opens.
+  // Nothing was asked of a link that only now opens, nor heard on it.
   m_mapAsked.clear();
+  m_mapHeard.clear();
   m_nMessages = 0;
   m_nNoiseBytes = 0;
   m_mapCounts.clear();
@@ -66,13 +67,12 @@ void CLinkWatch::Update(std::int64_t nowMs) {
     counts = m_mapCounts;
     restart = std::exchange(m_bRestart, false);
   }
-  m_nNowMs = nowMs;
+  const std::int64_t lastMs = std::exchange(m_nNowMs, nowMs);
   if (!m_bWatching) return;
   if (restart) {
     m_nHeardMs = m_nNoiseHeardMs = nowMs;
     m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
     m_nSilenceEndMs = -1;
-    m_mapHeard.clear();
   }
   if (messages != m_nMessagesSeen) {
     if (nowMs - m_nHeardMs >= QUIET_LIMIT_MS) m_nSilenceEndMs = nowMs;
@@ -97,10 +97,28 @@ void CLinkWatch::Update(std::int64_t nowMs) {
     // The stream's period is the time between two of its own comings, shared by the several that
     // came since the last update; an answer between them leaves it as it is (the stream goes on at
     // its rate whatever the user asks). A time that spans a silence is no period, and the one
-    // learned before it stands.
+    // learned before it stands. A time across which a request ended the stream is none either: the
+    // stream starts anew at the period the request gave, or the one it had. Nor is a time across
+    // which the message had gone stale by what was known of it (the views already showed it gone):
+    // it paused, and its stream starts anew at no known period.
     if (const std::uint64_t unasked = came - answers; unasked > 0) {
-      if (heard.nStreamMs >= 0 && heard.nStreamMs >= m_nSilenceEndMs)
+      // A first time of one of the epochs' streams shows its period, however long (the receiver
+      // may send it slowly); what is known of a stream shows whether it paused.
+      const bool known = heard.nStreamMs >= 0 && (heard.nPeriodMs >= 0 || StreamPace(name) == Pace::Slow);
+      const bool paused = known && lastMs - heard.nHeardMs >= CurrentForMs(name, heard).value_or(INT64_MAX);
+      // The ends these comings passed; an answer is no coming of the stream, so the ends it alone
+      // passed still wait for the stream's own.
+      const auto passed = std::find_if(heard.arrStreamEnds.begin(), heard.arrStreamEnds.end(),
+                                       [now = count](const SStreamEnd& end) { return end.nAfter >= now; });
+      if (passed != heard.arrStreamEnds.begin()) {
+        for (auto it = heard.arrStreamEnds.begin(); it != passed; ++it)
+          if (it->nPeriodMs > 0) heard.nPeriodMs = it->nPeriodMs;
+        heard.arrStreamEnds.erase(heard.arrStreamEnds.begin(), passed);
+      } else if (paused) {
+        heard.nPeriodMs = -1;
+      } else if (heard.nStreamMs >= 0 && heard.nStreamMs >= m_nSilenceEndMs) {
         heard.nPeriodMs = (nowMs - heard.nStreamMs) / static_cast<std::int64_t>(unasked);
+      }
       heard.nStreamMs = nowMs;
     }
     heard.nCount = count;
@@ -108,19 +126,68 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   }
 }
 
+namespace {
+
+// The seconds of "ONTIME,<seconds>" ("1", ".2", "0.10") in milliseconds; -1 for any other text.
+std::int64_t OnTimeMs(std::string_view seconds) {
+  seconds = seconds.substr(0, seconds.find(','));
+  std::int64_t ms = 0;
+  int digits = 0, fraction = -1;
+  for (const char c : seconds) {
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+      if (fraction < 0) ms = ms * 10 + (c - '0') * 1000;
+      else if (fraction < 3) ms += (c - '0') * (fraction == 0 ? 100 : fraction == 1 ? 10 : 1);
+      if (fraction >= 0) ++fraction;
+      // A day is longer than any rate the receiver sends at.
+      if (ms > 86400000) return -1;
+    } else {
+      return -1;
+    }
+  }
+  return digits > 0 && ms > 0 ? ms : -1;
+}
+
+}  // namespace
+
 void CLinkWatch::NoteRequests(const std::string& requests) {
-  static constexpr std::string_view output = "[OUTPUT]", once = ",ONCE";
+  static constexpr std::string_view output = "[OUTPUT]", once = "ONCE", onTime = "ONTIME,";
   std::size_t begin = 0;
   while (begin < requests.size()) {
     const std::size_t end = std::min(requests.find_first_of("\r\n", begin), requests.size());
     const std::string_view line = std::string_view(requests).substr(begin, end - begin);
-    if (line.size() > output.size() + once.size() && line.starts_with(output) && line.ends_with(once)) {
-      const std::string name = "[" + std::string(line.substr(output.size(), line.size() - output.size() - once.size())) + "]";
+    begin = end + 1;
+    const std::size_t comma = line.find(',');
+    if (!line.starts_with(output) || comma == std::string_view::npos || comma == output.size()) continue;
+    const std::string name = "[" + std::string(line.substr(output.size(), comma - output.size())) + "]";
+    const std::string_view mode = line.substr(comma + 1);
+    if (mode == once) {
       // Names the receiver never brought take no more room than the counts of those it did.
       if (m_mapAsked.count(name) || m_mapAsked.size() < MAX_NAMES) ++m_mapAsked[name];
+    } else if (!mode.empty()) {
+      NoteStreamEnd(name, mode.starts_with(onTime) ? OnTimeMs(mode.substr(onTime.size())) : -1);
     }
-    begin = end + 1;
   }
+}
+
+void CLinkWatch::NoteStreamEnd(const std::string& name, std::int64_t periodMs) {
+  auto it = m_mapHeard.find(name);
+  if (it == m_mapHeard.end()) {
+    if (m_mapHeard.size() >= MAX_NAMES) return;
+    it = m_mapHeard.emplace(name, SHeard{}).first;
+  }
+  SHeard& heard = it->second;
+  // The comings the link has brought so far, whether or not an update took them in yet, are the
+  // old stream's.
+  std::uint64_t comings = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (const auto counted = m_mapCounts.find(name); counted != m_mapCounts.end()) comings = counted->second;
+  }
+  if (heard.arrStreamEnds.size() >= MAX_STREAM_ENDS) heard.arrStreamEnds.erase(heard.arrStreamEnds.begin());
+  heard.arrStreamEnds.push_back({comings, periodMs});
 }
 
 std::optional<CLinkWatch::Pace> CLinkWatch::StreamPace(const std::string& name) {
@@ -132,20 +199,24 @@ std::optional<CLinkWatch::Pace> CLinkWatch::StreamPace(const std::string& name) 
   return std::nullopt;
 }
 
-bool CLinkWatch::IsCurrent(const std::string& name) const {
-  if (!m_bWatching) return false;
-  const auto it = m_mapHeard.find(name);
-  if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
-  const SHeard& heard = it->second;
+std::optional<std::int64_t> CLinkWatch::CurrentForMs(const std::string& name, const SHeard& heard) {
   std::int64_t periodMs = heard.nPeriodMs;
   if (periodMs < 0 && StreamPace(name) == Pace::Slow) {
     // A list only ever sent when asked is the receiver's for as long as the link lives. One the
     // link sent unasked is a stream, which may be switched off before a second coming shows its
     // period: it goes at the pace the receiver sends it at of its own accord.
-    if (heard.nStreamMs < 0) return true;
+    if (heard.nStreamMs < 0) return std::nullopt;
     periodMs = SLOW_PERIOD_MS;
   }
-  return m_nNowMs - heard.nHeardMs < std::max(QUIET_LIMIT_MS, STALE_PERIODS * periodMs);
+  return std::max(QUIET_LIMIT_MS, STALE_PERIODS * periodMs);
+}
+
+bool CLinkWatch::IsCurrent(const std::string& name) const {
+  if (!m_bWatching) return false;
+  const auto it = m_mapHeard.find(name);
+  if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
+  const std::optional<std::int64_t> currentFor = CurrentForMs(name, it->second);
+  return !currentFor || m_nNowMs - it->second.nHeardMs < *currentFor;
 }
 
 void CLinkWatch::NoteLinkGone(std::int64_t nowMs) {

@@ -20,9 +20,14 @@
 // both of which the link sent unasked: an answer to a request for it ("[OUTPUT]<name>,ONCE") comes
 // when the user asks, not at the receiver's rate, and one that comes between two of the stream's
 // takes nothing from the stream's period. Once a link has sent a message unasked, it is a stream.
-// The connection manager notes every request it writes to a watched link, whoever sent it, and each
-// such request makes one coming of its message an answer. Times are only ever the updater's, so
-// tests move them by hand; the watch reads no clock.
+// A pause is never a period: a message that had gone stale before it came again (by the period
+// known of it, or the receiver's own pace for a slow list whose period is not known yet) starts its
+// stream anew, its period unknown until its next time shows it; so does one whose stream a request
+// switched off or set to a rate ("[OUTPUT]<name>,OFF", "[OUTPUT]<name>,ONTIME,<seconds>", which
+// tells the period the receiver sends it at from then on). The connection manager notes every
+// request it writes to a watched link, whoever sent it; each request for a message makes one coming
+// of it an answer, and each request that sets its output parts the comings before it from those
+// after. Times are only ever the updater's, so tests move them by hand; the watch reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -34,6 +39,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Window.h"
 
@@ -70,7 +76,9 @@ class CLinkWatch {
   void WakeOnNextMessage(HWND window, UINT message);
   // The GUI thread: request lines written to a watched link; for each line that asks for a message
   // ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]") one coming of that message is an answer, not a
-  // stream's. A link that starts afresh has no request pending.
+  // stream's; one that sets its output otherwise ("[OUTPUT]PVT1B,OFF", "[OUTPUT]PVT1B,ONTIME,.2")
+  // ends its stream, the next coming starting it anew (at the period given, for ONTIME). A link
+  // that starts afresh has no request pending.
   void NoteRequests(const std::string& requests);
 
   // The GUI thread: the watch brought up to that moment of the state clock.
@@ -112,14 +120,30 @@ class CLinkWatch {
   int LastGapSeconds() const;
 
  private:
+  // A request that ended a message's stream: the count of its comings the link had brought when it
+  // was written, and the period it gave the stream that follows (-1: none).
+  struct SStreamEnd {
+    std::uint64_t nAfter = 0;
+    std::int64_t nPeriodMs = -1;
+  };
   // What the GUI thread keeps of one name: when it was last heard, when it last came unasked (-1:
-  // never, only as answers) and its stream's period (-1: unknown).
+  // never, only as answers), its stream's period (-1: unknown), and the ends of its stream its
+  // comings have not passed yet, oldest first.
   struct SHeard {
     std::uint64_t nCount = 0;
     std::int64_t nHeardMs = 0;
     std::int64_t nStreamMs = -1;
     std::int64_t nPeriodMs = -1;
+    std::vector<SStreamEnd> arrStreamEnds;
   };
+  // A request's stream ends kept per name: a burst of them tells no more than its last few.
+  static constexpr std::size_t MAX_STREAM_ENDS = 8;
+  // How long after its last coming the message stays current (see above): as of what is known of
+  // its stream; none for a list only ever sent when asked.
+  static std::optional<std::int64_t> CurrentForMs(const std::string& name, const SHeard& heard);
+  // The GUI thread: a request for that message's output other than ONCE was written; the period it
+  // gives, -1 for none.
+  void NoteStreamEnd(const std::string& name, std::int64_t periodMs);
 
   // Under the lock (the handles are also read without it, to pass over a playback's packets at
   // once). The counts are the links' since the watch last started afresh.

@@ -3,13 +3,17 @@
 // streams every ten seconds goes about three of those periods after its last coming once
 // "[OUTPUT]CVSATLIST1B,OFF" switched its stream off, whether the stream was switched off before
 // its second coming showed its period or after, and whether or not the view's Refresh asked for
-// it between; a list the receiver sends only when asked stays while the link lives. The receiver
+// it between; switched on again and off after one more coming, it goes as long after that one (the
+// time it was off is no period of it); a list the receiver sends only when asked stays while the
+// link lives. The receiver
 // sends what its own clock sends at each second of GPS time, a second per frame tick of the test's
 // state clock, so the test takes a fraction of the time it watches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/Resource.h"
 #include "io/TVXVeviROConfigurator.h"
@@ -64,18 +68,22 @@ class CorvantaListStreamTest : public ReceiverLinkFixture {
 TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamInEveryOrder) {
   struct Row {
     const char* what;
-    int offAt;      // the second after whose output the stream is switched off; -1: before any
-    int refreshAt;  // the second after whose output the pane's Refresh is pressed; -1: none
-    int lastList;   // the second the list last comes; its stream's own comings are at 0 and 10
+    int offAt;       // the second after whose output the stream is switched off; -1: before any
+    int refreshAt;   // the second after whose output the pane's Refresh is pressed; -1: none
+    int onAt;        // the second after whose output it is switched on again, every ten seconds; -1: never
+    int offAgainAt;  // the second after whose output it is switched off again; -1: never
+    std::vector<int> lists;  // the seconds the list comes; its stream's own comings are at 0, 10, ...
   };
   const Row rows[] = {
-      {"switched off 3 s after its first coming", 3, -1, 0},
-      {"Refresh before its second coming, then switched off", 5, 3, 3},
-      {"switched off after its second coming", 12, -1, 10},
-      {"Refresh between its first and second coming, switched off after the second", 12, 3, 10},
-      {"only asked for: switched off before it ever came", -1, 3, 3},
+      {"switched off 3 s after its first coming", 3, -1, -1, -1, {0}},
+      {"Refresh before its second coming, then switched off", 5, 3, -1, -1, {0, 3}},
+      {"switched off after its second coming", 12, -1, -1, -1, {0, 10}},
+      {"Refresh between its first and second coming, switched off after the second", 12, 3, -1, -1, {0, 3, 10}},
+      {"only asked for: switched off before it ever came", -1, 3, -1, -1, {3}},
+      {"switched off 3 s after its first coming, on 40 s later, off 3 s after its next", 3, -1, 43, 53, {0, 50}},
+      {"switched off 3 s after its first coming, on 100 s later, off 3 s after its next", 3, -1, 103, 113, {0, 110}},
+      {"switched off after its second coming and on again before it went", 12, -1, 15, 33, {0, 10, 20, 30}},
   };
-  constexpr int kLastSecond = 60;
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -104,11 +112,18 @@ TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamInEveryOrder) {
       return comes([&] { return manager->SendCommand("[OUTPUT]CVSATLIST1B,OFF\r\n", NULL_HWND, RECEIVER_PORT_INDEX); },
                    1, ok.size());
     };
+    const auto switchOn = [&] {
+      return comes(
+          [&] { return manager->SendCommand("[OUTPUT]CVSATLIST1B,ONTIME,10\r\n", NULL_HWND, RECEIVER_PORT_INDEX); }, 1,
+          ok.size());
+    };
     if (row.offAt < 0) {
       ASSERT_TRUE(switchOff());
     }
+    const int lastList = *std::max_element(row.lists.begin(), row.lists.end());
+    const int lastSecond = std::max(60, lastList + 40);
     std::string shown;
-    for (int second = 0; second <= kLastSecond; ++second) {
+    for (int second = 0; second <= lastSecond; ++second) {
       std::string bytes;
       for (std::uint32_t stepMs = 0; stepMs < 1000; stepMs += 100)
         bytes += whole.Unasked(kWeek, kFirstTowMs + static_cast<std::uint32_t>(second) * 1000 + stepMs);
@@ -124,21 +139,30 @@ TEST_F(CorvantaListStreamTest, TheListGoesWithItsStreamInEveryOrder) {
         CDockingPane* pane = View().GetPaneManager().FindPane(CNewMessageViewCorvanta::IDP_CORVANTA);
         ASSERT_TRUE(comes([&] { return pane && pane->PressCaptionButton(DOCKPANE_BUTTON_REFRESH); }, 3, 0));
       }
-      if (second == row.offAt) {
+      if (second == row.offAt || second == row.offAgainAt) {
         ASSERT_TRUE(switchOff());
+      }
+      if (second == row.onAt) {
+        ASSERT_TRUE(switchOn());
       }
       Tick();
       shown += ListShown() ? '1' : '0';
     }
-    // Shown from its first coming until about three periods after its last (a second either way of
-    // the end is the clock's), or while the link lives when it came only as an answer.
-    const std::size_t first = row.offAt < 0 ? static_cast<std::size_t>(row.refreshAt) : 0;
+    // Shown from each coming until about three periods after it (a second either way of the end is
+    // the clock's), gone after until the next, or while the link lives when it came only as an
+    // answer.
+    const std::size_t first = static_cast<std::size_t>(row.lists.front());
     if (row.offAt < 0) {
       EXPECT_EQ(shown.substr(first), std::string(shown.size() - first, '1')) << shown;
     } else {
-      const std::size_t end = static_cast<std::size_t>(row.lastList + 29);
-      EXPECT_EQ(shown.substr(first, end + 1 - first), std::string(end + 1 - first, '1')) << shown;
-      EXPECT_EQ(shown.substr(end + 3), std::string(shown.size() - end - 3, '0')) << shown;
+      std::string expected;
+      for (int second = 0; second <= lastSecond; ++second) {
+        int last = -1;
+        for (const int list : row.lists)
+          if (list <= second) last = list;
+        expected += last < 0 ? shown[static_cast<std::size_t>(second)] : second - last <= 29 ? '1' : second - last >= 32 ? '0' : shown[static_cast<std::size_t>(second)];
+      }
+      EXPECT_EQ(shown, expected);
     }
     Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
     ASSERT_TRUE(RunEventsUntil([&] { return !manager->IsPortOpen(RECEIVER_PORT_INDEX); }));

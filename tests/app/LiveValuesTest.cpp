@@ -4,8 +4,9 @@
 // current after 3 s of silence, a lost link, a Disconnect (with the receiver's packets still on
 // their way), a playback's end or a view's closing; every value comes back with the next packets,
 // the answers the views had asked for too, without a Refresh. A lost fix leaves no motion, a
-// solution heard once or right after a silence goes stale as any other, and a paused playback
-// says so. The values are read where the user sees them (cells, texts, gauge needles, plotted
+// solution heard once, right after a silence or once between two pauses (its stream switched off
+// and on from the terminal, or paused by the receiver) goes stale as any other, and a paused
+// playback says so. The values are read where the user sees them (cells, texts, gauge needles, plotted
 // satellites, the corrections-age marker, the battery panes), each of a kind; a live view shows
 // every kind its row names. A view of the catalogue without a row fails.
 #include <gtest/gtest.h>
@@ -38,6 +39,8 @@ enum class Condition {
   LostFix,
   HeardOnce,
   StopsRightAfterSilence,
+  SwitchedOffOnAndOff,
+  PausedByTheReceiver,
   PausedPlayback,
 };
 
@@ -135,6 +138,37 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       ExpectShownNow(LiveKindsBut(kSolutionKinds));
       return;
     }
+    case Condition::SwitchedOffOnAndOff:
+    case Condition::PausedByTheReceiver: {
+      // The solution streams every second, long enough to show its period. Then it stops while the
+      // rest comes (switched off from the terminal, or paused by the receiver itself), comes once
+      // more 20 s later (switched on again, and off as soon as it shows) and stops again: the time
+      // it was gone is no period of it, and the one solution goes as soon as any would.
+      ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, false));
+      m_nNext = 13;
+      for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(PassSecond(*sim));
+      const bool typed = GetParam().condition == Condition::SwitchedOffOnAndOff;
+      const auto output = [&](const std::string& mode) {
+        if (typed) {
+          ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->SendCommand("[OUTPUT]PVT1B," + mode + "\r\n", NULL_HWND, RECEIVER_PORT_INDEX));
+        }
+      };
+      ASSERT_NO_FATAL_FAILURE(output("OFF"));
+      ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 16, 20));
+      ExpectNoneCurrent({}, kSolutionKinds);
+      ASSERT_NO_FATAL_FAILURE(output("ONTIME,1"));
+      Send(*sim, 36, 1);
+      ASSERT_NO_FATAL_FAILURE(AwaitSecond(36));
+      ASSERT_NO_FATAL_FAILURE(AwaitSolution(36));
+      Tick();
+      ASSERT_TRUE(PumpPosted());
+      ExpectShownNow(LiveKinds(false));
+      ASSERT_NO_FATAL_FAILURE(output("OFF"));
+      ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 37, 4));
+      ExpectNoneCurrent({}, kSolutionKinds);
+      ExpectShownNow(LiveKindsBut(kSolutionKinds));
+      return;
+    }
     default: break;
   }
 
@@ -200,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionCase{"LostFix", FRAME_MODE_ADVANCED, Condition::LostFix},
                     ConditionCase{"HeardOnce", FRAME_MODE_ADVANCED, Condition::HeardOnce},
                     ConditionCase{"StopsRightAfterSilence", FRAME_MODE_ADVANCED, Condition::StopsRightAfterSilence},
+                    ConditionCase{"SwitchedOffOnAndOff", FRAME_MODE_ADVANCED, Condition::SwitchedOffOnAndOff},
+                    ConditionCase{"PausedByTheReceiver", FRAME_MODE_ADVANCED, Condition::PausedByTheReceiver},
                     ConditionCase{"PausedPlayback", FRAME_MODE_ADVANCED, Condition::PausedPlayback},
                     ConditionCase{"WizardSilence", FRAME_MODE_RTK_WIZARD, Condition::Silence},
                     ConditionCase{"WizardLostLink", FRAME_MODE_RTK_WIZARD, Condition::LostLink},

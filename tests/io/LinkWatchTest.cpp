@@ -361,6 +361,82 @@ TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
   }
 }
 
+// A pause in a stream is never its period: a message that had gone stale before it came again
+// (by the period the watch had of it, or the ten seconds a slow list comes at) starts its stream
+// anew, and so does one whose stream was switched off or set to a rate by a request written to the
+// link ("[OUTPUT]<name>,OFF", "[OUTPUT]<name>,ONTIME,<seconds>", the latter telling the period). So
+// a message sent once more between two pauses, whoever paused it, goes as soon as a new stream's
+// would; a steady stream, a rate changed, and a stream switched off and on again keep it current
+// throughout. Each row: the seconds its message comes, the requests written after a second's
+// coming, and the seconds from and to which it is current.
+struct PauseRow {
+  const char* what;
+  const char* name;
+  std::vector<int> comings;
+  std::vector<std::pair<int, const char*>> written;  // "OFF", "ONTIME,10", ...
+  std::vector<std::pair<int, int>> current;          // [from, to) spans
+  int lastSecond;
+};
+
+// Every second from the first to the last, each of a count of seconds.
+std::vector<int> Seconds(int first, int last, int every = 1) {
+  std::vector<int> seconds;
+  for (int second = first; second <= last; second += every) seconds.push_back(second);
+  return seconds;
+}
+std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_P(LinkWatchRequests, APauseIsNoPeriodInAnyOrder) {
+  SubscribeAll();
+  const PauseRow rows[] = {
+      {"a solution switched off, on again 20 s later and off after its first coming", "PVT1B", Seconds(0, 9) + std::vector{30},
+       {{9, "OFF"}, {29, "ONTIME,1"}, {30, "OFF"}}, {{0, 12}, {30, 33}}, 45},
+      {"a solution the receiver pauses, sends once more and pauses again", "PVT1B", Seconds(0, 9) + std::vector{30}, {},
+       {{0, 12}, {30, 33}}, 45},
+      {"a solution paused twice with three between", "PVT1B", Seconds(0, 9) + Seconds(30, 32) + std::vector{60}, {},
+       {{0, 12}, {30, 35}, {60, 63}}, 70},
+      {"a list switched off 3 s after its first coming, on again 40 s later, off 3 s after", "CVSATLIST1B", {0, 50},
+       {{3, "OFF"}, {43, "ONTIME,10"}, {53, "OFF"}}, {{0, 30}, {50, 80}}, 90},
+      {"a list switched off 3 s after its first coming, on again 100 s later, off 3 s after", "CVSATLIST1B", {0, 110},
+       {{3, "OFF"}, {103, "ONTIME,10"}, {113, "OFF"}}, {{0, 30}, {110, 140}}, 150},
+      {"a list the receiver pauses after three and sends once more", "CVSATLIST1B", {0, 10, 20, 70}, {}, {{0, 50}, {70, 100}}, 110},
+      {"a list switched off and on again before it went stale", "CVSATLIST1B", {0, 10, 20, 30},
+       {{12, "OFF"}, {15, "ONTIME,10"}}, {{0, 60}}, 70},
+      // Converse: what shows as current today still does.
+      {"a solution streamed every second", "PVT1B", Seconds(0, 20), {}, {{0, 23}}, 30},
+      {"a solution slowed to every five seconds", "PVT1B", Seconds(0, 9) + Seconds(10, 25, 5), {{9, "ONTIME,5"}}, {{0, 40}}, 45},
+      {"a solution switched off and on at its rate again", "PVT1B", Seconds(0, 9) + Seconds(20, 25), {{9, "OFF"}, {19, "ONTIME,1"}},
+       {{0, 12}, {20, 28}}, 35},
+      {"a solution sped up", "PVT1B", Seconds(0, 10, 2) + Seconds(11, 20), {{10, "ONTIME,1"}}, {{0, 23}}, 30},
+      {"a solution that slows by itself learns its new period from its second slow interval", "PVT1B",
+       Seconds(0, 9) + Seconds(10, 30, 5), {}, {{0, 13}, {15, 18}, {20, 45}}, 50},
+  };
+  for (const PauseRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_NO_FATAL_FAILURE(Reopen());
+    const std::string name = "[" + std::string(row.name) + "]";
+    std::string current, expected;
+    std::uint32_t sequence = 0;
+    for (int second = 0; second <= row.lastSecond; ++second) {
+      const bool comes = std::find(row.comings.begin(), row.comings.end(), second) != row.comings.end();
+      ASSERT_NO_FATAL_FAILURE(Arrive(comes ? CSimReceiver::BuildMessage(row.name, ++sequence) : "[OK]\r\n"));
+      for (const auto& [at, mode] : row.written)
+        if (at == second) {
+          ASSERT_TRUE(Request("[OUTPUT]" + std::string(row.name) + "," + mode + "\r\n"));
+        }
+      Second();
+      current += Watch().IsCurrent(name) ? '1' : '0';
+      bool shown = false;
+      for (const auto& [from, to] : row.current) shown = shown || (second >= from && second < to);
+      expected += shown ? '1' : '0';
+    }
+    EXPECT_EQ(current, expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, LinkWatchRequests, ::testing::Values(CSimReceiver::Link::Pty, CSimReceiver::Link::Udp),
                          [](const ::testing::TestParamInfo<CSimReceiver::Link>& info) {
                            return std::string(info.param == CSimReceiver::Link::Pty ? "SerialPort" : "Ethernet");
