@@ -184,6 +184,8 @@ class CWnd {
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
   BOOL KillTimer(UINT_PTR id);
 
+  // Answers whether the window was visible. A window shown (SW_SHOW) comes to the front; one
+  // already shown also becomes the active window, as a new one would.
   BOOL ShowWindow(int command);
   BOOL IsWindowVisible() const;
   // A control disabled while it has the focus keeps it: its window gives the focus to no other
