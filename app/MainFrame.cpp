@@ -132,7 +132,11 @@ CMainFrame::~CMainFrame() {
 BOOL CMainFrame::LoadFrame(UINT resourceId) {
   if (!theApp.m_pMainWnd) theApp.m_pMainWnd = this;
   // The program's one frame serves the dialogs and views.
-  if (theApp.m_pMainWnd == this) SetMainFrameServices(this);
+  if (theApp.m_pMainWnd == this) {
+    SetMainFrameServices(this);
+    // Dialogs asked for while no window of the program is active belong over it.
+    AfxSetMainWnd(this);
+  }
   if (resourceId != static_cast<UINT>(IDR_MAINFRAME_ADVANCED)) return FALSE;
   return OnCreate() == 0;
 }

@@ -214,6 +214,9 @@ class CWnd {
   QPoint ScreenToClient(const QPoint& point) const;
   // The window that has the keyboard focus (the innermost one that is a window of the program).
   static CWnd* GetFocus();
+  // Centres the window over another's (its parent's, else the screen's room), kept inside the
+  // room: the program's own ask for a place. A dialog that is not asked so is placed as it shows
+  // (toolkit::DecideBeforeShowing).
   void CenterWindow(CWnd* over = nullptr);
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();
