@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <cstring>
@@ -461,6 +462,25 @@ class FrameEventWatch : public QAbstractNativeEventFilter {
   xcb_atom_t m_frameExtents;
 };
 
+// WhenOnDisplay's wait for the window's first exposure.
+class ExposureWait : public QObject {
+ public:
+  ExposureWait(QWindow* handle, QObject* context, std::function<void()> then) : QObject(context), m_then(std::move(then)) {
+    handle->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose || !static_cast<QWindow*>(watched)->isExposed() || !m_then) return false;
+    watched->removeEventFilter(this);
+    deleteLater();
+    std::exchange(m_then, {})();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_then;
+};
+
 void OnScreenKeeper::WatchFrames() {
   static bool watching = false;
   xcb_connection_t* connection = X11Connection();
@@ -539,6 +559,15 @@ void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
   const QMargins edges = FrameEdges(window);
   const QPoint inside = frameTopLeft + QPoint(edges.left(), edges.top());
   window->move(inside - (window->geometry().topLeft() - window->pos()));
+}
+
+void WhenOnDisplay(QWidget* window, QObject* context, std::function<void()> then) {
+  QWindow* handle = window->windowHandle();
+  if (!X11Connection() || !handle || handle->isExposed()) {
+    then();
+    return;
+  }
+  new ExposureWait(handle, context, std::move(then));
 }
 
 QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 
+class QObject;
 class QPoint;
 class QRect;
 class QSize;
@@ -82,6 +83,12 @@ void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
 // window of the program it belongs to, its parent's, else the active one's, else the main
 // window's, as the likely ones. None for a window that gets no frame.
 QMargins FrameEdges(const QWidget* window);
+
+// Runs `then` once the window stands where the window manager put it, framed and in the state it
+// was shown in (maximised, say): on X11 once the display first exposes it, as a manager maps a
+// window only once it has framed and placed it; at once where it is exposed already, and on other
+// platforms. Never once `context` has gone.
+void WhenOnDisplay(QWidget* window, QObject* context, std::function<void()> then);
 
 // Where a window of that outer size (its frame included) goes so that it stands inside the room,
 // moved as little as possible from topLeft; a window larger than the room keeps its top left
