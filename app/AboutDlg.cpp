@@ -1,7 +1,6 @@
 #include "app/AboutDlg.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QPainter>
 
 #include "app/Resource.h"
@@ -90,29 +89,6 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
   for (std::size_t i = 0; i < m_links.size(); ++i) DDX_Control(pDX, LinkControlIds()[i], m_links[i]);
 }
 
-namespace {
-
-// Keeps the box centred over its parent's window while that window moves or changes size: the
-// frame gets its place and size on the screen only after the splash was first centred.
-class CenteredOverParent : public QObject {
- public:
-  CenteredOverParent(CAboutDlg* box, QWidget* parentWindow) : QObject(box->GetWidget()), m_box(box) {
-    parentWindow->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_box->IsWindowVisible())
-      m_box->CenterWindow(m_box->GetParent());
-    return false;
-  }
-
- private:
-  CAboutDlg* m_box;
-};
-
-}  // namespace
-
 BOOL CAboutDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   // The box's face is the desktop's button face, and its texts and links read on it.
@@ -120,8 +96,6 @@ BOOL CAboutDlg::OnInitDialog() {
   // The picture lies behind every control and covers the whole box.
   m_picture.Create(this, IDC_ABOUT_PICTURE, GetClientRect());
   if (QWidget* picture = m_picture.GetWidget()) picture->lower();
-  CenterWindow(GetParent());
-  if (CWnd* parent = GetParent(); parent && parent->GetWidget()) new CenteredOverParent(this, parent->GetWidget()->window());
   UpdateData(FALSE);
   ApplyLinks();
   return TRUE;

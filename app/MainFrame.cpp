@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QTimer>
 
+#include <utility>
+
 #include "app/KitThemes.h"
 #include "app/ReceiverLink.h"
 #include "app/Resource.h"
@@ -20,12 +22,12 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
 #include "toolkit/Resources.h"
+#include "toolkit/WindowFrame.h"
 #include "views/base/MessageViewBase.h"
 
 namespace {
 
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
-constexpr UINT WM_FRAME_RAISE_SPLASH = WM_APP + 1;
 constexpr const char* FRAME_SKIN = "NormalTalvex.INI";
 constexpr int TOOLTIP_MARGIN = 2;
 constexpr int TOOLTIP_MAX_WIDTH = 180;
@@ -63,17 +65,12 @@ CMainFrame::CMainFrame(std::vector<CatalogueRow> catalogue, int mode) : m_catalo
     return 0;
   });
   OnMessage(WM_SHOWWINDOW, [this](WPARAM shown, LPARAM) {
-    // The splash stays in front of the frame while it lasts.
-    // (Raised once the frame's own showing has been handled, so it lands on top.)
-    if (shown && m_nSplashTicks > 0) PostMessage(WM_FRAME_RAISE_SPLASH);
-    return 0;
-  });
-  OnMessage(WM_FRAME_RAISE_SPLASH, [this](WPARAM, LPARAM) {
-    if (m_nSplashTicks > 0 && m_dlgSplash.IsWindowVisible()) {
-      // The frame has its place on the screen only now; the splash was centred on where it
-      // stood before it was shown.
-      m_dlgSplash.CenterWindow(this);
-      if (QWidget* splash = m_dlgSplash.GetWidget()) splash->raise();
+    // The splash comes once the frame stands where the window manager framed (and maximised) it:
+    // centred over it then, as a dialog is, it is placed once and never seen to move.
+    if (shown && std::exchange(m_bSplashDue, false)) {
+      toolkit::WhenOnDisplay(GetWidget(), GetWidget(), [this] {
+        if (m_nSplashTicks > 0) m_dlgSplash.ShowWindow(SW_SHOW);
+      });
     }
     return 0;
   });
@@ -132,7 +129,11 @@ CMainFrame::~CMainFrame() {
 BOOL CMainFrame::LoadFrame(UINT resourceId) {
   if (!theApp.m_pMainWnd) theApp.m_pMainWnd = this;
   // The program's one frame serves the dialogs and views.
-  if (theApp.m_pMainWnd == this) SetMainFrameServices(this);
+  if (theApp.m_pMainWnd == this) {
+    SetMainFrameServices(this);
+    // Dialogs asked for while no window of the program is active belong over it.
+    AfxSetMainWnd(this);
+  }
   if (resourceId != static_cast<UINT>(IDR_MAINFRAME_ADVANCED)) return FALSE;
   return OnCreate() == 0;
 }
@@ -150,10 +151,7 @@ int CMainFrame::OnCreate() {
   if (!CreateMenuBar()) return -1;
 
   m_nSplashTicks = FRAME_SPLASH_TICKS;
-  if (m_dlgSplash.Create(IDD_ABOUTBOX, this)) {
-    m_dlgSplash.ShowWindow(SW_SHOW);
-    m_dlgSplash.Invalidate();
-  }
+  m_bSplashDue = m_dlgSplash.Create(IDD_ABOUTBOX, this);
 
   m_hIcon = QIcon(QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON))));
   SetIcon(QPixmap::fromImage(toolkit::LoadImageResource(QString::number(IDR_MAINFRAME_ICON))));

@@ -222,6 +222,7 @@ class CMainFrame : public CFrameWnd, public IMainFrameServices {
   std::unique_ptr<CDockingPaneWnd> m_pPaneManager = std::make_unique<CDockingPaneWnd>();
   CAboutDlg m_dlgSplash;
   int m_nSplashTicks = 0;
+  bool m_bSplashDue = false;  // made, and to come with the frame's first showing
   CMainView m_wndView;
   CCommunicationWnd m_wndCommunication;
   CTerminalWnd m_wndTerminal;

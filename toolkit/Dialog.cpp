@@ -152,16 +152,13 @@ CDialog::~CDialog() {
 
 QDialog* CDialog::Dialog() const { return qobject_cast<QDialog*>(GetWidget()); }
 
-QWidget* CDialog::ShowOver() const {
+const QWidget* CDialog::ShowOver() const {
   QWidget* w = GetWidget();
   if (!w || IsChildDialog()) return nullptr;
   // A place the program gave the dialog before its first showing is its own.
   const bool firstUnplaced = !m_bShown && !w->testAttribute(Qt::WA_Moved);
   if (!firstUnplaced && !RecentresWhenShown()) return nullptr;
-  // A dialog made without a parent belongs to the window the operator asked for it from.
-  if (w->parentWidget()) return w->parentWidget()->window();
-  QWidget* active = QApplication::activeWindow();
-  return active && active != w ? active : nullptr;
+  return toolkit::WindowItBelongsOver(w);
 }
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
@@ -360,9 +357,8 @@ void CDialog::ApplyAnchors() {
 
 int CDialog::DoModal() {
   if (!Build(true)) return -1;
-  QDialog* d = Dialog();
-  CenterWindow(m_parentWnd);
-  d->exec();
+  // Placed as it shows, as a modeless dialog is: over the window it belongs to.
+  Dialog()->exec();
   const int result = m_result;
   m_anchored.clear();
   m_controls.clear();

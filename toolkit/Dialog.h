@@ -15,10 +15,13 @@
 // its title needs (as far as the screen allows): where the screen has not room for it, its
 // controls move into a scroll area that fills the smaller window, so each can still be scrolled to;
 // Tab goes from control to control there, and the one that has the focus is scrolled into view.
-// Shown for the first time, a dialog the program did not place stands centred over the window it
-// belongs to (its parent's, else the active one it was asked for from); one that comes back over
-// it each time it is shown says so (RecentresWhenShown). Either place is decided before the
-// window is made or mapped, so the dialog is never seen elsewhere first.
+// Shown for the first time, modal or not, a dialog the program did not place stands centred over
+// the top-level window it belongs to (its parent's, else the active one it was asked for from, else
+// the program's main window), inside the room the screen leaves to windows; one that comes back
+// over it each time it is shown says so (RecentresWhenShown), and another comes back where it was
+// left. Either place is decided in one step (toolkit::DecideBeforeShowing) before the window is
+// made or mapped, so the dialog is never seen elsewhere first. CenterWindow is the program's own
+// ask, for a place of its choosing.
 
 #include "platform/MessageBox.h"
 #include "toolkit/Controls.h"
@@ -114,7 +117,7 @@ class CDialog : public CWnd {
   friend class DialogContent;
   BOOL Build(bool modal);
   // The window the dialog is to be centred over as it is about to show, or none: it keeps its place.
-  QWidget* ShowOver() const;
+  const QWidget* ShowOver() const;
   // Makes the window as wide as its title needs, within the screen; a title given after the
   // window was made too.
   void WidenForTitle();

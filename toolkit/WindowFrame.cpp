@@ -1,5 +1,7 @@
 #include "toolkit/WindowFrame.h"
 
+#include "toolkit/Wnd.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <cstring>
@@ -60,6 +63,16 @@ class FrameKeeper : public QObject {
  private:
   FrameHints m_hints;
 };
+
+// The windows of the program a window belongs to, whose frames its own likely resembles: its
+// parent's, the active one, the program's main window, in that order.
+std::vector<const QWidget*> WindowsItBelongsTo(const QWidget* window) {
+  const CWnd* main = AfxGetMainWnd();
+  std::vector<const QWidget*> windows = {window->parentWidget() ? window->parentWidget()->window() : nullptr, QApplication::activeWindow(),
+                                         main ? main->GetWidget() : nullptr};
+  std::erase_if(windows, [window](const QWidget* other) { return !other || other == window; });
+  return windows;
+}
 
 // A window's own frame edges as the window system last told them; none while it has not framed
 // the window, and none while the frame it tells is smaller than the window (a manager that has
@@ -138,14 +151,18 @@ bool ManagerReadsInsidePlace(const QWidget* window) {
 QRect RoomOnDisplay(const QScreen* screen, qreal ratio) {
   const QRect logical = screen->availableGeometry();
   const QRect whole = screen->geometry();
-  // The screen's corner keeps its place on the display; its size is scaled.
-  const QRect screenPixels(whole.topLeft(), QSize(static_cast<int>(whole.width() * ratio), static_cast<int>(whole.height() * ratio)));
-  QRect room(screenPixels.topLeft() + (logical.topLeft() - whole.topLeft()) * ratio,
-             QSize(static_cast<int>(logical.width() * ratio), static_cast<int>(logical.height() * ratio)));
-  room &= screenPixels;
+  // The screen's corner keeps its place on the display; its sizes are scaled from the toolkit's,
+  // which it rounded to its own units: rounded up again and bounded by the display's, so that a
+  // window against the far edge of the room is not taken for one a pixel beyond it.
+  const auto up = [ratio](int v) { return static_cast<int>(std::ceil(v * ratio)); };
+  QRect screenPixels(whole.topLeft(), QSize(up(whole.width()), up(whole.height())));
+  const QRect available(whole.topLeft() + (logical.topLeft() - whole.topLeft()) * ratio, QSize(up(logical.width()), up(logical.height())));
   xcb_connection_t* connection = X11Connection();
-  if (!connection) return room;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  if (!connection) return screenPixels & available;
+  const xcb_screen_t* display = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  screenPixels &= QRect(0, 0, display->width_in_pixels, display->height_in_pixels);
+  QRect room = screenPixels & available;
+  const xcb_window_t root = display->root;
   xcb_get_property_reply_t* area = xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, root, X11Atom(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4), nullptr);
   if (area && xcb_get_property_value_length(area) >= 16) {
@@ -193,13 +210,12 @@ QMargins Scaled(const QMargins& m, qreal ratio) {
 }
 
 // The edges of the frame a window not framed yet will get, in the display's pixels: those of a
-// framed window of the program's as the display shows them (its parent's, else the active one's).
+// framed window of the program's as the display shows them (its parent's, else the active one's,
+// else the main window's).
 QMargins EdgesOnDisplay(const QWidget* window, qreal ratio) {
-  const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-  for (const QWidget* other : {parent, static_cast<const QWidget*>(QApplication::activeWindow())}) {
+  for (const QWidget* other : WindowsItBelongsTo(window)) {
     QRect frame, inside;
-    if (other && other != window && !(other->windowState() & Qt::WindowMaximized) && FrameOnDisplay(other, &frame, &inside))
-      return EdgesBetween(frame, inside);
+    if (!(other->windowState() & Qt::WindowMaximized) && FrameOnDisplay(other, &frame, &inside)) return EdgesBetween(frame, inside);
   }
   return Scaled(FrameEdges(window), ratio);
 }
@@ -215,7 +231,9 @@ struct Shown {
   QMargins edges;
 };
 
-Shown ShownOf(const QWidget* w, const QScreen* screen) {
+// The window as it is shown, or about to be: a window not framed yet is given the frame edges it
+// had when it was last framed (ownEdges) where it was, else the likely ones.
+Shown ShownOf(const QWidget* w, const QScreen* screen, const QMargins& ownEdges = {}) {
   Shown shown;
   if (!X11Connection()) {
     shown.edges = FrameEdges(w);
@@ -234,7 +252,7 @@ Shown ShownOf(const QWidget* w, const QScreen* screen) {
   const qreal r = shown.ratio;
   const QRect g = w->geometry();
   shown.inside = QRect(QPoint(qRound(g.x() * r), qRound(g.y() * r)), QSize(qRound(g.width() * r), qRound(g.height() * r)));
-  shown.edges = EdgesOnDisplay(w, r);
+  shown.edges = ownEdges.isNull() ? EdgesOnDisplay(w, r) : ownEdges;
   // Where the manager will put the frame: round the window where it reads the place as the
   // window's own, else with its corner there.
   const bool framedRoundInside = !OwnFrameEdges(w).isNull() || ManagerReadsInsidePlace(w);
@@ -334,7 +352,8 @@ class OnScreenKeeper : public QObject {
     if ((!beforeShowing && !w->isVisible()) || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
-    const Shown shown = ShownOf(w, screen);
+    const Shown shown = ShownOf(w, screen, m_ownEdges);
+    if (shown.framed) m_ownEdges = shown.edges;
     // Shown and not framed yet where a window manager frames the program's windows, the window
     // stands where it was decided before it showed: the toolkit's figures for it until the frame
     // comes may be the window system's passing word (a window shown again is told the place it
@@ -347,7 +366,12 @@ class OnScreenKeeper : public QObject {
     // user may move it partly off the screen).
     const bool tooLarge = frame.width() > room.width() || frame.height() > room.height();
     const bool titleAbove = frame.top() < room.top();
-    if (!over && !tooLarge && !titleAbove && !(m_bPlacing && !room.contains(frame))) return;
+    // Shown again, not over a window, a window that had a frame comes back where it was left: the
+    // toolkit's figures for it until the manager frames it again are rounded to the toolkit's units,
+    // and fitting them would move by a pixel a window the operator left against the room's edge.
+    // Framed, the display's figures judge it.
+    const bool leftThere = beforeShowing && !over && !m_ownEdges.isNull();
+    if (!over && !tooLarge && (leftThere || (!titleAbove && !(m_bPlacing && !room.contains(frame))))) return;
     // The most the window may be in the toolkit's units, its frame's edges aside: at a fractional
     // scale a pixel less, as the display rounds the window's size and place to its whole pixels.
     const qreal r = shown.ratio;
@@ -404,6 +428,7 @@ class OnScreenKeeper : public QObject {
 
   QWidget* m_window;
   std::function<void(const QSize&)> m_allowShrinking;
+  QMargins m_ownEdges;  // of the frame the window last had on the display, in its pixels
   bool m_bPlacing = false;
   bool m_bLooking = false;
   bool m_bQueued = false;
@@ -435,6 +460,25 @@ class FrameEventWatch : public QAbstractNativeEventFilter {
 
  private:
   xcb_atom_t m_frameExtents;
+};
+
+// WhenOnDisplay's wait for the window's first exposure.
+class ExposureWait : public QObject {
+ public:
+  ExposureWait(QWindow* handle, QObject* context, std::function<void()> then) : QObject(context), m_then(std::move(then)) {
+    handle->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose || !static_cast<QWindow*>(watched)->isExposed() || !m_then) return false;
+    watched->removeEventFilter(this);
+    deleteLater();
+    std::exchange(m_then, {})();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_then;
 };
 
 void OnScreenKeeper::WatchFrames() {
@@ -485,14 +529,20 @@ QMargins FrameEdges(const QWidget* window) {
   if (window->windowFlags() & Qt::FramelessWindowHint) return {};
   const QMargins own = OwnFrameEdges(window);
   if (!own.isNull()) return own;
-  const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-  for (const QWidget* other : {parent, static_cast<const QWidget*>(QApplication::activeWindow())}) {
-    if (other && other != window && other->isVisible()) {
+  for (const QWidget* other : WindowsItBelongsTo(window)) {
+    if (other->isVisible()) {
       const QMargins edges = OwnFrameEdges(other);
       if (!edges.isNull()) return edges;
     }
   }
   return {};
+}
+
+const QWidget* WindowItBelongsOver(const QWidget* window) {
+  if (window->parentWidget()) return window->parentWidget()->window();
+  for (const QWidget* other : WindowsItBelongsTo(window))
+    if (other->isVisible()) return other;
+  return nullptr;
 }
 
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
@@ -509,6 +559,15 @@ void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft) {
   const QMargins edges = FrameEdges(window);
   const QPoint inside = frameTopLeft + QPoint(edges.left(), edges.top());
   window->move(inside - (window->geometry().topLeft() - window->pos()));
+}
+
+void WhenOnDisplay(QWidget* window, QObject* context, std::function<void()> then) {
+  QWindow* handle = window->windowHandle();
+  if (!X11Connection() || !handle || handle->isExposed()) {
+    then();
+    return;
+  }
+  new ExposureWait(handle, context, std::move(then));
 }
 
 QPoint PlaceInside(const QPoint& topLeft, const QSize& outer, const QRect& room) {

@@ -6,12 +6,18 @@
 // none of the three buttons gets "everything" there (minimise, maximise and close), which is how
 // a dialog without a close box used to get all three. The hints are therefore written here, when
 // the window is about to be shown. Other platforms keep Qt's window flags.
+//
+// And where a window stands with that frame: the one step that decides where a dialog goes as it
+// shows (over the window it belongs to, inside the room the screen leaves to windows, or where it
+// was left), the keeping of every kept window on the screen after, and the helpers that place a
+// window by its frame.
 
 #include <QMargins>
 
 #include <cstdint>
 #include <functional>
 
+class QObject;
 class QPoint;
 class QRect;
 class QSize;
@@ -55,20 +61,34 @@ void KeepOnScreen(QWidget* window, std::function<void(const QSize& room)> allowS
 
 // A kept window about to show (its setVisible, before the toolkit's): its size and place are
 // decided now, before the window system makes or maps its window. Given the shown window it
-// belongs to (over), it is placed centred over that window's frame, inside the room; else it is
-// only kept inside the room where it stands.
+// belongs over (see WindowItBelongsOver), it is placed centred over that window's frame as the
+// display shows it, inside the room. Else a window shown before comes back exactly where it was
+// left (only one larger than the room is fitted into it), and one never shown is kept inside the
+// room where it stands. Modal or not, a dialog's place is decided here.
 void DecideBeforeShowing(QWidget* window, const QWidget* over = nullptr);
 
-// Moves a window so that its frame's top left corner stands there, whether or not the window
-// manager has framed it yet: a window made and not framed yet has its inside moved where the
-// likely frame leaves it, as the toolkit then moves it by its inside.
+// The window of the program a window to be placed over another belongs over: its parent's
+// top-level window; for one without a parent the active window, or, with no window of the program
+// active, the program's main window (AfxGetMainWnd). Null when none of these is shown.
+const QWidget* WindowItBelongsOver(const QWidget* window);
+
+// Moves a window so that its frame's top left corner stands there. A window not made yet is made
+// with its frame's corner there (the toolkit adds the frame it knows by then). A made one, framed
+// or not, is placed by its inside: where its own frame leaves it, or the likely one (FrameEdges)
+// while the manager has not framed it, whatever frame the toolkit last heard of.
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
 
 // The edges of the frame the window manager draws around a window: its own once it is framed;
-// before that (a window manager frames a window only once it shows), those of a framed window of
-// the program it belongs to, its parent's or else the active one's, as the likely ones. None for
-// a window that gets no frame.
+// before that (a window manager frames a window only once it shows), those of a shown, framed
+// window of the program it belongs to, its parent's, else the active one's, else the main
+// window's, as the likely ones. None for a window that gets no frame.
 QMargins FrameEdges(const QWidget* window);
+
+// Runs `then` once the window stands where the window manager put it, framed and in the state it
+// was shown in (maximised, say): on X11 once the display first exposes it, as a manager maps a
+// window only once it has framed and placed it; at once where it is exposed already, and on other
+// platforms. Never once `context` has gone.
+void WhenOnDisplay(QWidget* window, QObject* context, std::function<void()> then);
 
 // Where a window of that outer size (its frame included) goes so that it stands inside the room,
 // moved as little as possible from topLeft; a window larger than the room keeps its top left

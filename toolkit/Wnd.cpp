@@ -457,7 +457,13 @@ BOOL CWnd::ShowWindow(int command) {
       break;
     default:
       w->show();
-      if (w->isWindow()) w->raise();
+      if (w->isWindow()) {
+        w->raise();
+        // A window already open and asked for again comes to the front as a new one does, the
+        // active one with the keyboard: the window manager activates a window as it maps it, but
+        // leaves one already mapped behind whichever the operator last clicked.
+        if (wasVisible) w->activateWindow();
+      }
   }
   return wasVisible;
 }

@@ -184,6 +184,8 @@ class CWnd {
   UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs);
   BOOL KillTimer(UINT_PTR id);
 
+  // Answers whether the window was visible. A window shown (SW_SHOW) comes to the front; one
+  // already shown also becomes the active window, as a new one would.
   BOOL ShowWindow(int command);
   BOOL IsWindowVisible() const;
   // A control disabled while it has the focus keeps it: its window gives the focus to no other
@@ -212,6 +214,9 @@ class CWnd {
   QPoint ScreenToClient(const QPoint& point) const;
   // The window that has the keyboard focus (the innermost one that is a window of the program).
   static CWnd* GetFocus();
+  // Centres the window over another's (its parent's, else the screen's room), kept inside the
+  // room: the program's own ask for a place. A dialog that is not asked so is placed as it shows
+  // (toolkit::DecideBeforeShowing).
   void CenterWindow(CWnd* over = nullptr);
   void Invalidate(BOOL erase = TRUE);
   void UpdateWindow();

@@ -1,20 +1,25 @@
 // Where a dialog comes on the screen, as the display itself tells it: in a fresh process on a display
 // of its own that a window manager runs on (Xvfb and openbox), on a laptop's screen at a fractional
 // scale, after the operator's session (the main window maximised, restored, every view shown once),
-// each dialog of the table is opened for the first time, moved away as the operator moves it, closed
-// and opened again. Each showing's frame is heard from the display as it is mapped and for a while
-// after: it comes centred over the window the dialog belongs to (inside the room the manager leaves
-// to windows), and is not seen to move after; shown again, a dialog that comes back over its window
-// each time does so, and one that stays where the operator left it stays there.
+// each dialog of the table is opened for the first time, a modeless one then moved away as the
+// operator moves it, closed and opened again. Each showing's frame is heard from the display as it is
+// mapped and for a while after: it comes centred over the top-level window the dialog belongs to
+// (inside the room the manager leaves to windows), modal or not, and is not seen to move after;
+// shown again, a dialog that comes back over its window each time does so, and one that stays where
+// the operator left it comes back exactly there, every time. Last, with the main window made smaller
+// in the room's corner and a window of another program active, each dialog that comes back over its
+// window comes over the main window, also one made without a parent.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -22,12 +27,16 @@
 #include <vector>
 
 #include "app/Resource.h"
+#include "dialogs/ConfigureBasetableDlg.h"
+#include "loaders/ConfigureUnifileDlg.h"
 #include "shell/ShellIds.h"
 #include "tests/app/WindowManagerSession.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/DisplayProbe.h"
 #include "tests/common/TempDir.h"
+#include "views/NewMessageViewChannelStatus.h"
 #include "views/NewMessageViewReceiverOptions.h"
+#include "views/SolutionPlotPaneSatelliteLocations.h"
 #include "views/base/MessageViewBase.h"
 
 namespace {
@@ -47,12 +56,17 @@ const PlaceScreen kPlaceScreens[] = {
     {"1366x768 at 150 %", "1.5", 0},
 };
 
-// How a dialog is opened: its command (a menu's or a tool bar's), or as the receiver options' upload opens it.
+// How a dialog comes back once it was shown: at the place the operator left it, over its window
+// each time, or never (a modal one, made anew for each run).
+enum class ShownAgain { WhereLeft, Recentred, Modal };
+
+// How a dialog is opened: its command (a menu's or a tool bar's), or as the program opens it from a
+// view, a pane or a loader (`open`, which runs a modal one's loop until it is ended).
 struct PlacedDialog {
   const char* name;
   UINT command;  // 0: opened by `open`
-  std::function<void(CMainFrame&)> open;
-  bool recentres;  // comes back over its window each time it is shown
+  std::function<void(CMainFrame&, const TempDir&)> open;
+  ShownAgain again;
 };
 
 CNewMessageViewReceiverOptions* Options(CMainFrame& frame) {
@@ -60,11 +74,31 @@ CNewMessageViewReceiverOptions* Options(CMainFrame& frame) {
 }
 
 const PlacedDialog kPlacedDialogs[] = {
-    {"Profile", ID_TOOLBAR_PROFILE, {}, false},
-    {"Port Configuration", ID_TOOLBAR_CONNECTIONS, {}, true},
-    {"Load Receiver Firmware", 0, [](CMainFrame& f) { Options(f)->m_dlgLoadFirmware.ShowWindow(SW_SHOW); }, true},
-    {"GGM02 loader", 0, [](CMainFrame& f) { Options(f)->m_dlgLoadGGM02.ShowWindow(SW_SHOW); }, true},
-    {"Upload User-Defined Height Map", 0, [](CMainFrame& f) { Options(f)->m_dlgLoadGeoid99.ShowWindow(SW_SHOW); }, true},
+    {"Profile", ID_TOOLBAR_PROFILE, {}, ShownAgain::WhereLeft},
+    {"Port Configuration", ID_TOOLBAR_CONNECTIONS, {}, ShownAgain::Recentred},
+    {"Load Receiver Firmware", 0, [](CMainFrame& f, const TempDir&) { Options(f)->m_dlgLoadFirmware.ShowWindow(SW_SHOW); },
+     ShownAgain::Recentred},
+    {"GGM02 loader", 0, [](CMainFrame& f, const TempDir&) { Options(f)->m_dlgLoadGGM02.ShowWindow(SW_SHOW); }, ShownAgain::Recentred},
+    {"Upload User-Defined Height Map", 0, [](CMainFrame& f, const TempDir&) { Options(f)->m_dlgLoadGeoid99.ShowWindow(SW_SHOW); },
+     ShownAgain::Recentred},
+    // Modal, from a pane at the bottom of the main window, from a view's pane, and without a parent.
+    {"Input By File (the Input Terminal's file button)", 0, [](CMainFrame& f, const TempDir&) { f.GetTerminalWnd().OnFromFile(); },
+     ShownAgain::Modal},
+    {"Set Radius (PVT's solution plot)", 0, [](CMainFrame& f, const TempDir&) { f.FindView(IDS_VIEW_PVT)->SendCommand(ID_PLOT_RADIUS); },
+     ShownAgain::Modal},
+    {"Plot Origin (PVT's solution plot, made without a parent)", 0,
+     [](CMainFrame& f, const TempDir&) { f.FindView(IDS_VIEW_PVT)->SendCommand(ID_PLOT_ORIGIN_MANUAL); }, ShownAgain::Modal},
+    {"Channel Status display options", 0,
+     [](CMainFrame& f, const TempDir&) { f.FindView(IDS_VIEW_CHANNEL_STATUS)->SendCommand(CNewMessageViewChannelStatus::ID_CHANNEL_STATUS_OPTIONS); },
+     ShownAgain::Modal},
+    {"the base-table editor (over the Input Terminal's pane)", 0,
+     [](CMainFrame& f, const TempDir&) { CConfigureBasetableDlg(&f.GetTerminalWnd(), "12", "45.5", "-122.7", "60").DoModal(); },
+     ShownAgain::Modal},
+    {"Unifile Loader (the file-upload pane's Upload)", 0,
+     [](CMainFrame& f, const TempDir& files) {
+       CConfigureUnifileDlg(files.WriteFile("images.s19", "S0030000FC\n").c_str(), &Options(f)->GetFileUploadPane()).DoModal();
+     },
+     ShownAgain::Modal},
 };
 
 // How far a frame may stand from its place by the display's rounding of a fractional scale.
@@ -81,8 +115,35 @@ bool Near(const QPoint& a, const QPoint& b) { return std::abs(a.x() - b.x()) <= 
 
 class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testing::WithParamInterface<PlaceScreen> {
  protected:
-  // Shows the dialog (the first time by `open`, after that by itself) and hears its frame from its
-  // mapping on for a while; answers the places it took, the first the one it came at.
+  static std::set<QWidget*> ShownWindows() {
+    std::set<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) shown.insert(w);
+    return shown;
+  }
+
+  // The dialog that showed since `before`, once it has; null when none did.
+  static QWidget* NewDialog(const std::set<QWidget*>& before) {
+    QWidget* dialog = nullptr;
+    RunEventsUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (!before.count(w) && w->isVisible() && qobject_cast<QDialog*>(w)) dialog = w;
+      return dialog != nullptr;
+    });
+    return dialog;
+  }
+
+  // Hears a showing's frame, asked for at `asked`, from its mapping on for a while; answers the
+  // places it took, the first the one it came at.
+  std::vector<QRect> Hear(DisplayProbe& probe, RootWatch& watch, const std::string& where, QWidget* w, const QElapsedTimer& asked) {
+    if (!RunEventsUntil([&] { return FramedOnDisplay(w); }) || !probe.CaughtUp(w)) ADD_FAILURE() << where << ": the manager never framed it";
+    RunEventsUntil([&] { return asked.elapsed() >= kHeardForMs; }, kHeardForMs + kEventWaitMs);
+    if (!probe.CaughtUp(w)) ADD_FAILURE() << where << ": the manager stopped answering";
+    return watch.FramePlaces(w);
+  }
+
+  // Shows a modeless dialog (the first time by its command or `open`, after that by itself) and
+  // hears its frame.
   std::vector<QRect> ShowAndHear(DisplayProbe& probe, RootWatch& watch, const PlacedDialog& d, QWidget** dialog) {
     watch.Forget();
     QElapsedTimer asked;
@@ -90,44 +151,61 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
     if (*dialog) {
       CWnd::FromWidget(*dialog)->ShowWindow(SW_SHOW);
     } else {
-      std::set<QWidget*> before;
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) before.insert(w);
+      const std::set<QWidget*> before = ShownWindows();
       if (d.command) {
         frame->SendCommand(d.command);
       } else {
-        d.open(*frame);
+        d.open(*frame, m_files);
       }
-      RunEventsUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-          if (!before.count(w) && w->isVisible() && qobject_cast<QDialog*>(w)) *dialog = w;
-        return *dialog != nullptr;
-      });
+      *dialog = NewDialog(before);
       if (!*dialog) ADD_FAILURE() << d.name << " opened no dialog";
       if (!*dialog) return {};
     }
-    QWidget* w = *dialog;
-    if (!RunEventsUntil([&] { return FramedOnDisplay(w); }) || !probe.CaughtUp(w)) ADD_FAILURE() << d.name << ": the manager never framed it";
-    RunEventsUntil([&] { return asked.elapsed() >= kHeardForMs; }, kHeardForMs + kEventWaitMs);
-    if (!probe.CaughtUp(w)) ADD_FAILURE() << d.name << ": the manager stopped answering";
-    return watch.FramePlaces(w);
+    return Hear(probe, watch, d.name, *dialog, asked);
+  }
+
+  // Runs a modal dialog as the program does, and judges its showing from inside its loop.
+  void RunModal(DisplayProbe& probe, RootWatch& watch, const PlacedDialog& d, const std::string& where) {
+    watch.Forget();
+    QElapsedTimer asked;
+    asked.start();
+    const std::set<QWidget*> before = ShownWindows();
+    bool judged = false;
+    QTimer::singleShot(0, [&] {
+      judged = true;
+      QWidget* dialog = NewDialog(before);
+      if (!dialog) {
+        ADD_FAILURE() << where << ": no dialog opened";
+        return;
+      }
+      EXPECT_EQ(Judge(dialog, Hear(probe, watch, where, dialog, asked), std::nullopt), "") << where << ", its first showing";
+      CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
+    });
+    d.open(*frame, m_files);
+    EXPECT_TRUE(judged) << where << ": its loop never ran";
+    ASSERT_NO_FATAL_FAILURE(AwaitMainActive(probe, where));
+  }
+
+  void AwaitMainActive(DisplayProbe& probe, const std::string& where) {
+    QWidget* main = frame->GetWidget();
+    ASSERT_TRUE(RunEventsUntil([&] {
+      return DisplayActiveWindow() == static_cast<xcb_window_t>(main->winId()) && QApplication::activeWindow() == main;
+    }) && probe.CaughtUp(main))
+        << where << ": closed, it left the main window inactive";
   }
 
   // Closes the dialog as the operator does and awaits the main window's activation, from which the
   // next dialog is asked for.
   void Close(DisplayProbe& probe, QWidget* dialog, const std::string& where) {
     CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
-    QWidget* main = frame->GetWidget();
-    ASSERT_TRUE(RunEventsUntil([&] {
-      return !dialog->isVisible() && DisplayActiveWindow() == static_cast<xcb_window_t>(main->winId()) && QApplication::activeWindow() == main;
-    }) && probe.CaughtUp(main))
-        << where << ": closed, it left the main window inactive";
+    ASSERT_TRUE(RunEventsUntil([&] { return !dialog->isVisible(); })) << where << ": it never closed";
+    ASSERT_NO_FATAL_FAILURE(AwaitMainActive(probe, where));
   }
 
   // Where the frame of that size stands centred over the frame of the window the dialog belongs
   // to, inside the room the manager leaves to windows.
   QPoint CentredOver(QWidget* dialog, const QSize& frameSize) const {
-    // A dialog without a parent is asked for from the main window, the active one.
+    // A dialog without a parent belongs over the main window.
     QWidget* owner = dialog->parentWidget() ? dialog->parentWidget()->window() : frame->GetWidget();
     const QRect over = OnDisplay(owner, true);
     const QRect room = DisplayWorkArea();
@@ -136,13 +214,13 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
             std::clamp(centred.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frameSize.height()))};
   }
 
-  // What is wrong with a showing's places: it should come at `wanted` (centred over its window when
-  // none is given) and stay there.
+  // What is wrong with a showing's places: it should come at `wanted` exactly, or centred over its
+  // window when none is given (within the display's rounding), and stay there.
   std::string Judge(QWidget* dialog, const std::vector<QRect>& places, const std::optional<QPoint>& wanted) const {
     if (places.empty() || places.front().isNull()) return "its frame was not heard coming";
     const QPoint at = wanted ? *wanted : CentredOver(dialog, places.front().size());
     std::string wrong;
-    if (!Near(places.front().topLeft(), at))
+    if (wanted ? places.front().topLeft() != at : !Near(places.front().topLeft(), at))
       wrong = "its frame came at " + PlaceText(places.front()) + ", not at " + std::to_string(at.x()) + "," + std::to_string(at.y());
     if (places.size() > 1) {
       wrong += std::string(wrong.empty() ? "" : "; ") + "it was seen to move after it came:";
@@ -150,6 +228,8 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
     }
     return wrong;
   }
+
+  const TempDir m_files;
 };
 
 }  // namespace
@@ -167,28 +247,62 @@ TEST_P(DialogFirstPlaceTest, EachDialogComesOverItsWindowAndIsNotSeenToMove) {
   RootWatch watch;
   ASSERT_TRUE(probe.ManagerAnswers()) << "the window manager answers nothing";
   ASSERT_NO_FATAL_FAILURE(RunSession(probe));
+  std::map<const PlacedDialog*, QWidget*> recentred;
   for (const PlacedDialog& d : kPlacedDialogs) {
     const std::string where = std::string(d.name) + ", " + c.name;
+    if (d.again == ShownAgain::Modal) {
+      ASSERT_NO_FATAL_FAILURE(RunModal(probe, watch, d, where));
+      continue;
+    }
     QWidget* dialog = nullptr;
     const std::vector<QRect> first = ShowAndHear(probe, watch, d, &dialog);
     if (!dialog) continue;
     EXPECT_EQ(Judge(dialog, first, std::nullopt), "") << where << ", its first showing";
     ASSERT_FALSE(first.empty()) << where << ": its frame was not heard coming";
-    // The operator moves it towards the room's corner, as far as it stays whole in the room (with a
-    // margin for the toolkit's rounding), closes it and opens it again.
+    const bool recentres = d.again == ShownAgain::Recentred;
+    // Closed and opened again: twice where it came; once after the operator moved it towards the
+    // room's top left corner, to a place no scale divides evenly; twice after they moved it into the
+    // room's bottom right corner, its frame against the room's edges (as a manager's edge
+    // resistance leaves a window dragged there).
     const QRect room = DisplayWorkArea();
-    const QSize spare = room.size() - first.front().size() - QSize(10, 10);
-    const QPoint moved = room.topLeft() + QPoint(std::clamp(spare.width(), 0, 40), std::clamp(spare.height(), 0, 30));
-    probe.ManagerMoves(dialog, moved);
-    ASSERT_TRUE(RunEventsUntil([&] { return OnDisplay(dialog, true).topLeft() == moved; }) && probe.CaughtUp(dialog))
-        << where << ": the manager never moved it";
+    const QSize size = first.front().size();
+    const QSize spare = room.size() - size - QSize(10, 10);
+    const QPoint inCorner[] = {room.topLeft() + QPoint(std::clamp(spare.width(), 0, 41), std::clamp(spare.height(), 0, 31)),
+                               room.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height())};
+    QPoint left = first.front().topLeft();
+    for (int showing = 2; showing <= 6; ++showing) {
+      if (showing == 4 || showing == 5) {
+        left = inCorner[showing - 4];
+        probe.ManagerMoves(dialog, left);
+        ASSERT_TRUE(RunEventsUntil([&] { return OnDisplay(dialog, true).topLeft() == left; }) && probe.CaughtUp(dialog))
+            << where << ": the manager never moved it to " << left.x() << "," << left.y();
+      }
+      ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
+      const std::vector<QRect> again = ShowAndHear(probe, watch, d, &dialog);
+      EXPECT_EQ(Judge(dialog, again, recentres ? std::nullopt : std::optional<QPoint>(left)), "")
+          << where << ", showing " << showing << (showing >= 4 ? ", after it was moved" : "") << " ("
+          << (recentres ? "it comes back over its window" : "it comes back where it was left") << ")";
+    }
     ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
-    const std::vector<QRect> again = ShowAndHear(probe, watch, d, &dialog);
-    EXPECT_EQ(Judge(dialog, again, d.recentres ? std::nullopt : std::optional<QPoint>(moved)), "")
-        << where << ", shown again after it was moved (" << (d.recentres ? "it comes back over its window" : "it stays where it was left") << ")";
-    ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
+    if (recentres) recentred[&d] = dialog;
+  }
+
+  // The operator makes the main window smaller in the room's top left corner and works in another
+  // program: the dialogs asked for then come over the main window, not the screen's centre.
+  const QRect room = DisplayWorkArea();
+  QWidget* main = frame->GetWidget();
+  probe.ManagerMoves(main, room.topLeft(), room.size() / 2);
+  ASSERT_TRUE(RunEventsUntil([&] { return OnDisplay(main, true).topLeft() == room.topLeft(); }) && probe.CaughtUp(main))
+      << "the manager never moved the main window";
+  for (const auto& [d, each] : recentred) {
+    QWidget* dialog = each;
+    const std::string where = std::string(d->name) + ", asked for while another program is active, " + c.name;
+    ASSERT_TRUE(probe.OtherProgramActive() && RunEventsUntil([] { return QApplication::activeWindow() == nullptr; }))
+        << where << ": the other program's window never became active";
+    EXPECT_EQ(Judge(dialog, ShowAndHear(probe, watch, *d, &dialog), std::nullopt), "") << where;
+    CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(RunEventsUntil([&] { return !dialog->isVisible(); }) && probe.CaughtUp(main)) << where << ": it never closed";
   }
 }
-
 INSTANTIATE_TEST_SUITE_P(Screens, DialogFirstPlaceTest, ::testing::ValuesIn(kPlaceScreens),
                          [](const ::testing::TestParamInfo<PlaceScreen>& info) { return std::to_string(info.index); });

@@ -4,8 +4,10 @@
 // navigator), then each tall dialog opened from its menu for the first time. Read from the display
 // itself as the dialog comes and 1.5 s, 4 s and 9 s after it was asked for, its whole frame stands
 // in the room the manager leaves to windows, the manager calls it the active window, and one of
-// its controls has the focus. What the toolkit believes is told beside it in a failure. A manager
-// may place a window late, so the fresh processes of a case run at once, beside each other.
+// its controls has the focus. Then the operator clicks the main window and asks for the dialog,
+// still open behind it, from its menu again: it comes to the front, active with the keyboard, and
+// the Escape key they type closes it. What the toolkit believes is told beside it in a failure. A
+// manager may place a window late, so the fresh processes of a case run at once, beside each other.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -129,10 +131,58 @@ class FirstOpeningUnderWindowManagerTest : public WindowManagerSessionFixture, p
       if (!now.empty()) wrong += (wrong.empty() ? "" : "; ") + now;
     }
     EXPECT_TRUE(wrong.empty()) << where << wrong;
-    CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
+    const std::string again = AskAgain(probe, dialog, item);
+    EXPECT_TRUE(again.empty()) << where << "asked for again after the main window was clicked, " << again;
+    if (dialog->isVisible()) CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
     QWidget* main = frame->GetWidget();
     ASSERT_TRUE(RunEventsUntil([&] { return !dialog->isVisible() && DisplayActiveWindow() == static_cast<xcb_window_t>(main->winId()); }))
         << where << "closed, it left the main window inactive";
+  }
+
+  // The operator clicks the main window's title bar beside the open dialog (or, where the dialog
+  // covers it, picks the main window on the task bar), and once the main window is active asks for
+  // the dialog from its menu again: the dialog should be the active window with the display's input
+  // focus and the focus on one of its controls, and the Escape key typed then should close it.
+  // Answers what was wrong.
+  std::string AskAgain(DisplayProbe& probe, QWidget* dialog, QAction* item) {
+    QWidget* main = frame->GetWidget();
+    const QRect mainFrame = OnDisplay(main, true), mainInside = OnDisplay(main, false);
+    const QRect covered = OnDisplay(dialog, true).adjusted(-4, -4, 4, 4);
+    // Clear of the title bar's icon and buttons, and of the dialog.
+    const int titleBar = (mainFrame.top() + mainInside.top()) / 2;
+    int across = -1;
+    for (int x = mainFrame.left() + 40; across < 0 && x < mainFrame.right() - 100; x += 8)
+      if (!covered.contains(x, titleBar)) across = x;
+    if (across >= 0) {
+      probe.PointerTo(QPoint(across, titleBar));
+      probe.Button(true);
+      probe.Button(false);
+    } else if (!probe.ManagerActivates(main)) {
+      return "the manager never made the main window active";
+    }
+    const auto mainId = static_cast<xcb_window_t>(main->winId());
+    if (!RunEventsUntil([&] { return DisplayActiveWindow() == mainId && QApplication::activeWindow() == main; }) || !probe.CaughtUp(main))
+      return "the main window never became active";
+    item->trigger();
+    // Rounds of answers: the manager has handled what the program asked, and the program has taken
+    // in the manager's answer.
+    for (int round = 0; round < 3; ++round)
+      if (!probe.CaughtUp(dialog)) return "the manager stopped answering";
+    std::string wrong;
+    const auto id = static_cast<xcb_window_t>(dialog->winId());
+    if (DisplayActiveWindow() != id)
+      wrong += "the manager's active window is " + std::string(DisplayActiveWindow() == mainId ? "the main window" : std::to_string(DisplayActiveWindow())) +
+               ", not the dialog; ";
+    if (DisplayInputFocus() != id) wrong += "the display's input focus is on window " + std::to_string(DisplayInputFocus()) + ", not the dialog's; ";
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !dialog->isAncestorOf(focus))
+      wrong += std::string("the focus is on ") + (focus ? focus->metaObject()->className() + (" in " + focus->window()->windowTitle().toStdString())
+                                                        : std::string("nothing")) + "; ";
+    if (!TypeOnDisplay("\x1b")) return wrong + "the Escape key was never typed";
+    for (int round = 0; round < 3; ++round)
+      if (!probe.CaughtUp(main)) return wrong + "the manager stopped answering";
+    if (dialog->isVisible()) wrong += "Escape left it open";
+    return wrong;
   }
 
   int m_nOpenings = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The operator's session before a dialog's first opening under a window manager: the main window
-// shown, maximised, restored, and every view the navigator lists shown once from it.
+// shown, its splash come and closed, the window maximised, restored, and every view the navigator
+// lists shown once from it.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,12 @@ class WindowManagerSessionFixture : public MainFrameFixture {
     QWidget* window = frame->GetWidget();
     frame->ShowWindow(SW_SHOW);
     ASSERT_TRUE(RunEventsUntil([&] { return FramedOnDisplay(window); })) << "the manager never framed the main window";
+    // The splash comes once the main window stands framed; the operator does not wait for its end.
+    QWidget* splash = frame->GetSplash().GetWidget();
+    ASSERT_TRUE(RunEventsUntil([&] { return FramedOnDisplay(splash); })) << "the splash never came";
     frame->GetSplash().ShowWindow(SW_HIDE);
+    ASSERT_TRUE(RunEventsUntil([&] { return DisplayActiveWindow() == static_cast<xcb_window_t>(window->winId()); }) && probe.CaughtUp(window))
+        << "the splash gone, the main window never became active";
     frame->ShowWindow(SW_SHOWMAXIMIZED);
     ASSERT_TRUE(RunEventsUntil([&] { return window->isMaximized(); }) && probe.CaughtUp(window));
     frame->ShowWindow(SW_RESTORE);

@@ -228,17 +228,20 @@ class DisplayProbe {
   }
 
   // The window manager moves the window's frame to that place of the display, as it moves a window
-  // it places again on its own.
-  void ManagerMoves(QWidget* window, const QPoint& frameTopLeft) {
-    constexpr std::uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kFromPager = 2 << 12;
+  // it places again on its own; given a size (the window's own, its frame aside, in the display's
+  // pixels), it sizes the window too, as the operator does with the frame's edge.
+  void ManagerMoves(QWidget* window, const QPoint& frameTopLeft, const QSize& size = {}) {
+    constexpr std::uint32_t kNorthWest = 1, kX = 1 << 8, kY = 1 << 9, kWidth = 1 << 10, kHeight = 1 << 11, kFromPager = 2 << 12;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(window->winId());
     message.type = m_moveResize;
-    message.data.data32[0] = kNorthWest | kX | kY | kFromPager;
+    message.data.data32[0] = kNorthWest | kX | kY | kFromPager | (size.isValid() ? kWidth | kHeight : 0);
     message.data.data32[1] = static_cast<std::uint32_t>(frameTopLeft.x());
     message.data.data32[2] = static_cast<std::uint32_t>(frameTopLeft.y());
+    message.data.data32[3] = static_cast<std::uint32_t>(size.width());
+    message.data.data32[4] = static_cast<std::uint32_t>(size.height());
     xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(m_connection);
@@ -263,6 +266,24 @@ class DisplayProbe {
     xcb_flush(m_connection);
   }
 
+  // The window manager makes the window active, as it does for the operator's task bar or
+  // Alt+Tab; true once it calls it the active window.
+  bool ManagerActivates(QWidget* window) { return Activates(static_cast<xcb_window_t>(window->winId())); }
+
+  // A window of another program's (the probe's own), shown and made the active one as the window
+  // manager makes a window the operator picks active: no window of the program is active then.
+  // True once the manager calls it the active window. The window is made once and goes with the
+  // probe; asked again, it is made active again.
+  bool OtherProgramActive() {
+    if (m_other == XCB_NONE) {
+      m_other = xcb_generate_id(m_connection);
+      xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_other, m_root, 0, 0, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                        XCB_COPY_FROM_PARENT, 0, nullptr);
+      xcb_map_window(m_connection, m_other);
+    }
+    return Activates(m_other);
+  }
+
   // The pointer as the operator's hand moves it (the display's test extension): to a place, a
   // button pressed or let go.
   void PointerTo(const QPoint& at) { FakeInput(kMotion, 0, at); }
@@ -270,6 +291,32 @@ class DisplayProbe {
 
  private:
   static constexpr std::uint8_t kPress = 4, kRelease = 5, kMotion = 6;
+
+  // Asks the window manager, as a pager, to make the window active, every second until it calls it
+  // the active window; false when it has not within the tests' bound.
+  bool Activates(xcb_window_t window) {
+    const xcb_atom_t active = DisplayAtom(m_connection, "_NET_ACTIVE_WINDOW");
+    QElapsedTimer waited, sinceAsked;
+    waited.start();
+    for (bool ask = true; waited.elapsed() < kEventWaitMs; ask = sinceAsked.elapsed() >= 1000) {
+      if (ask) {
+        constexpr std::uint32_t kFromPager = 2;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = active;
+        message.data.data32[0] = kFromPager;
+        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(m_connection);
+        sinceAsked.start();
+      }
+      if (DisplayActiveWindow() == window) return true;
+      QThread::msleep(2);
+    }
+    return false;
+  }
 
   void FakeInput(std::uint8_t type, std::uint8_t detail, const QPoint& at) {
     SendFakeInput(m_connection, m_root, type, detail, at);
@@ -281,6 +328,7 @@ class DisplayProbe {
   xcb_atom_t m_requestExtents = XCB_ATOM_NONE, m_frameExtents = XCB_ATOM_NONE, m_moveResize = XCB_ATOM_NONE;
   xcb_atom_t m_mark = XCB_ATOM_NONE;
   std::unique_ptr<MarkWatch> m_marks;
+  xcb_window_t m_other = XCB_NONE;
 };
 
 // The window that holds the display's input focus, as the X server tells it; none when none does.
@@ -295,8 +343,9 @@ inline xcb_window_t DisplayInputFocus() {
 
 // Types the text as the operator's keyboard would, through the display's test extension, into
 // whatever window has the display's input focus: printable ASCII (Shift held where the keyboard's
-// map needs it), '\n' as Return, '\t' as Tab. False when the keyboard has no key for a character
-// or the display has no test extension. Once it answers, the display has taken every key.
+// map needs it), '\n' as Return, '\t' as Tab, '\x1b' as Escape. False when the keyboard has no key
+// for a character or the display has no test extension. Once it answers, the display has taken
+// every key.
 inline bool TypeOnDisplay(const char* text) {
   xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(connection)) {
@@ -328,7 +377,10 @@ inline bool TypeOnDisplay(const char* text) {
   bool typed = keyOf(0xffe1 /* Shift_L */, shiftKey, unused);
   for (const char* at = text; *at; ++at) {
     const char c = *at;
-    const std::uint32_t symbol = c == '\n' ? 0xff0d /* Return */ : c == '\t' ? 0xff09 /* Tab */ : static_cast<unsigned char>(c);
+    const std::uint32_t symbol = c == '\n'     ? 0xff0d /* Return */
+                                 : c == '\t'   ? 0xff09 /* Tab */
+                                 : c == '\x1b' ? 0xff1b /* Escape */
+                                                : static_cast<unsigned char>(c);
     std::uint8_t key = 0;
     bool shift = false;
     if (!typed || !keyOf(symbol, key, shift)) {
