@@ -107,7 +107,7 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
   ASSERT_EQ(core->SubscribeWindow(handle, "ALL", DELIVERY_POST_PACKET, receiver.Handle()), VEVIRO_OK);
   ASSERT_EQ(core->StartDevice(handle), VEVIRO_OK);
 
-  // Where the playback has read to in the file.
+  // Where the playback has read to in the file, as it reads on.
   const auto read = [&]() -> std::uint64_t {
     char position[VEVIRO_POSITION_TEXT_SIZE] = "";
     return core->ControlDevice(handle, "GETPOS", position, sizeof position) == VEVIRO_OK ? std::stoull(position) : 0;
@@ -127,7 +127,9 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
       << "the playback neither waited for the receiver nor had a copy refused";
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
   EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_WINDOW_COPIES);
-  EXPECT_LT(read(), log.size()) << "the file was read ahead of delivery";
+  char position[VEVIRO_POSITION_TEXT_SIZE] = "";
+  ASSERT_EQ(core->ControlDevice(handle, "GETPOS", position, sizeof position), VEVIRO_OK);
+  EXPECT_LT(std::stoull(position), log.size()) << "the file was read ahead of delivery";
 
   receiver.LetGo();
   const std::string all = log + std::string("EOF\0", 4);
