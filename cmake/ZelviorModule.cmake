@@ -68,6 +68,20 @@ endfunction()
 # Every test program, so that the sanitizer passes build the tests and what they link, no more.
 add_custom_target(zelvior_tests)
 
+# CTest's bounds follow the build, so that `ctest` in any tree gives each case room for its work on
+# a busy machine: at least 15 times the processor time it takes there, run alone
+# (scripts/case-cpu-times measures it). The sanitizer trees run the same tests about four times as
+# slowly as the release build (every case run alone: 1975 processor seconds in all under
+# AddressSanitizer against 483 in release), so their bounds are four times the release build's.
+set(ZELVIOR_TIMEOUT_SCALE 1)
+if(ZELVIOR_SANITIZE OR ZELVIOR_TSAN)
+  set(ZELVIOR_TIMEOUT_SCALE 4)
+endif()
+# A program run whole (make test-whole) is given this many seconds for each of its cases, times the
+# tree's scale: app_tests' 257 cases took 206 processor seconds run whole in release, 600 s of
+# wall time beside the other programs and 1176 s on a loaded machine.
+set(ZELVIOR_WHOLE_SECONDS_PER_CASE 15)
+
 # zelvior_folder_library(NAME [FLAT] [DEPS lib...] [QT])
 # Builds every .cpp/.h of the calling folder into the static library NAME. Sources are globbed so
 # that parallel work on different folders never has to edit a shared list. FLAT takes only the
@@ -94,7 +108,8 @@ endfunction()
 # zelvior_test_program(NAME [OWN_MAIN] [QT] DEPS lib...)
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
-# TIMEOUT: the seconds CTest gives one case before it calls it hung (120 unless given).
+# TIMEOUT: the seconds CTest gives one case in the release build before it calls it hung (120 unless
+# given), ZELVIOR_TIMEOUT_SCALE times that in a sanitizer tree.
 # A program with windows (one that links the windowed programs' main()) is also a test of its own
 # for each seed of ZELVIOR_WHOLE_SEEDS, NAME.whole.SEED: the program run whole in one process, its
 # cases in the order that seed shuffles them, in its own folder and without CTest's variables, as
@@ -104,6 +119,7 @@ function(zelvior_test_program name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  math(EXPR timeout "${ARG_TIMEOUT} * ${ZELVIOR_TIMEOUT_SCALE}")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   zelvior_batch(${name})
@@ -125,14 +141,24 @@ function(zelvior_test_program name)
     # programs choose the offscreen platform themselves unless told otherwise.
     PROPERTIES ENVIRONMENT "ZELVIOR_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}"
                LABELS ${name}
-               TIMEOUT ${ARG_TIMEOUT})
+               TIMEOUT ${timeout})
   if(zelvior_gui_test_main IN_LIST ARG_DEPS)
+    # The whole runs' bound follows the count of cases, which the build finds (the list of the
+    # discovered cases, NAME_TESTS, is CTest's once it read the file the discovery wrote): the tests
+    # are written into a file of their own that CTest reads after that one. One case more than
+    # listed, so that a program not built yet has a bound too (its run fails at once).
+    set(whole "")
     foreach(seed IN LISTS ZELVIOR_WHOLE_SEEDS)
-      add_test(NAME ${name}.whole.${seed} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${seed} CONFIGURATIONS Whole
-               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      # The application's window tests take about 270 s run whole in release on a busy machine (480 s
-      # on two of its processors).
-      set_tests_properties(${name}.whole.${seed} PROPERTIES LABELS whole TIMEOUT 1200)
+      string(APPEND whole "if(CTEST_CONFIGURATION_TYPE MATCHES \"^([Ww][Hh][Oo][Ll][Ee])$\")
+  list(LENGTH ${name}_TESTS cases)
+  math(EXPR bound \"(\${cases} + 1) * ${ZELVIOR_WHOLE_SECONDS_PER_CASE} * ${ZELVIOR_TIMEOUT_SCALE}\")
+  add_test([=[${name}.whole.${seed}]=] \"$<TARGET_FILE:${name}>\" --gtest_shuffle --gtest_random_seed=${seed})
+  set_tests_properties([=[${name}.whole.${seed}]=] PROPERTIES LABELS whole TIMEOUT \${bound}
+                       WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\")
+endif()
+")
     endforeach()
+    file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_whole.cmake CONTENT "${whole}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/${name}_whole.cmake)
   endif()
 endfunction()

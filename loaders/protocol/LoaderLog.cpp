@@ -1,9 +1,13 @@
 #include "loaders/protocol/LoaderLog.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <unistd.h>
 
 #include "messages/ByteCodec.h"
 #include "platform/RegularFile.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -70,28 +74,42 @@ void CLoaderLog::ReportBootLoaderError(std::int32_t index) { LogUser(BootLoaderE
 void CLoaderLog::Route(bool enabled, const char* tag, const std::string& text, bool alwaysWindow) {
   if (!enabled) return;
   const std::string tagged = tag + text;
-  if (alwaysWindow || !m_switches.bDebugToFile) AppendLogWindow(tagged);
-  if (m_switches.bDebugToFile) AppendLogFile(tagged);
+  const bool toFile = m_switches.bDebugToFile;
+  if (alwaysWindow || !toFile) AppendLogWindow(tagged);
+  // A line the copy could not take is not lost: it goes to the window, after the reason.
+  if (toFile && !AppendLogFile(tagged) && !alwaysWindow) AppendLogWindow(tagged);
 }
 
 void CLoaderLog::AppendLogWindow(const std::string& line) {
   if (m_window) m_window(Limit(TimeText(m_clock()) + line) + "\r\n");
 }
 
-void CLoaderLog::AppendLogFile(const std::string& line) {
+bool CLoaderLog::AppendLogFile(const std::string& line) {
   // Only a regular file: a pipe nobody reads would hold the load in the open.
   const OpenedFile opened = OpenRegularFileToWrite(m_switches.strDebugFile, true);
   std::FILE* file = opened.file;
   if (!file) {
     // Said once: the copy is turned off and the load goes on with the window alone.
-    m_switches.bDebugToFile = false;
-    AppendLogWindow("[er] " +
-                    FormatString("Unable to open the debug file '%s'; debug output stays in this window. ",
-                                 m_switches.strDebugFile.c_str()) +
-                    CannotOpenText(m_switches.strDebugFile, opened));
-    return;
+    StopFileCopy("Unable to open the debug file '%s'; debug output stays in this window. ",
+                 CannotOpenText(m_switches.strDebugFile, opened));
+    return false;
   }
   const std::string text = Limit(TimeText(m_clock()) + " : " + line) + "\r\n";
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
+  // Unbuffered, the write's own answer tells whether the file took the line, and nothing is left
+  // for the close to write after a failure.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  int error = std::fwrite(text.data(), 1, text.size(), file) == text.size() ? 0 : errno;
+  // A line the file took only in part (the disk filled) is taken back, so that the file ends with
+  // the last whole line.
+  const bool whole = error == 0 || ::ftruncate(::fileno(file), static_cast<off_t>(opened.size)) == 0;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  StopFileCopy("Unable to write the debug file '%s'; debug output stays in this window. ",
+               m_switches.strDebugFile + ": " + SystemErrorText(error) + (whole ? "." : "; its last line is cut short."));
+  return false;
+}
+
+void CLoaderLog::StopFileCopy(const char* format, const std::string& reason) {
+  m_switches.bDebugToFile = false;
+  AppendLogWindow("[er] " + FormatString(format, m_switches.strDebugFile.c_str()) + reason);
 }

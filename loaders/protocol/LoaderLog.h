@@ -49,7 +49,9 @@ class CLoaderLog {
   // Lines of the classes that leave the window when the file copy is on.
   void Route(bool enabled, const char* tag, const std::string& text, bool alwaysWindow);
   void AppendLogWindow(const std::string& line);
-  void AppendLogFile(const std::string& line);
+  // False when the copy could not take the line: it is then turned off, and the window says why.
+  bool AppendLogFile(const std::string& line);
+  void StopFileCopy(const char* format, const std::string& reason);
 
   WindowSink m_window;
   Clock m_clock;

@@ -38,8 +38,15 @@ std::string CurrentTestName() {
 pid_t StartThisTestInChild(const std::string& testName, const std::string& markerVariable, const std::filesystem::path& output) {
   const std::string filter = "--gtest_filter=" + testName;
   const std::string outputPath = output.string();
+  const pid_t parent = ::getpid();
   const pid_t child = fork();
   if (child != 0) return child;
+  // It ends with the test that started it, whatever ends that test (a time-out's kill runs no
+  // destructor and awaits no child): on its own it would run on to its own bounds with nobody to
+  // tell, holding up whatever it holds up. The signal comes when the thread that started it ends;
+  // every test starts and awaits its children on one thread.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) _exit(127);
   if (!outputPath.empty()) {
     const int file = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (file < 0) _exit(127);
@@ -94,13 +101,13 @@ constexpr int kDisplayStartMs = 90000;
 
 // A program of the machine's, started with its output kept aside (read by Told) and ended
 // (SIGTERM, then waited for) with the object; not started when the machine has no such program.
-// keepFd stays open in it. With ownGroup it runs in a process group of its own: a program a test
-// stops now and then must be, because when the group that ran it loses its last tie to the shell
-// that started the run (a run put in the background and left), the system hangs up on that group
-// if a process in it is stopped just then, and the program would end in the middle of a case.
+// keepFd stays open in it. A program a test stops now and then (stoppable) runs in a process group
+// of its own: when the group that ran it loses its last tie to the shell that started the run (a
+// run put in the background and left), the system hangs up on that group if a process in it is
+// stopped just then, and the program would end in the middle of a case.
 class CHelperProcess {
  public:
-  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1, bool ownGroup = false) : m_name(argv[0]) {
+  explicit CHelperProcess(std::vector<std::string> argv, int keepFd = -1, bool stoppable = false) : m_name(argv[0]) {
     const std::string program = FindProgram(argv[0]);
     if (program.empty()) return;
     m_output.reset(std::tmpfile());
@@ -114,10 +121,12 @@ class CHelperProcess {
     if (m_pid != 0) return;
     // It ends with the test, whatever ends the test (a time-out's kill runs no destructor). The
     // signal comes when the thread that started it ends: every helper here is started and ended
-    // within one call on one thread.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // within one call on one thread. SIGTERM lets a display server take its lock and socket files
+    // away; a stopped process takes only SIGKILL, the rest wait for a continue that, with the test
+    // gone, may never come.
+    ::prctl(PR_SET_PDEATHSIG, stoppable ? SIGKILL : SIGTERM);
     if (::getppid() != parent) _exit(127);
-    if (ownGroup) ::setpgid(0, 0);
+    if (stoppable) ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     for (const int fd : {1, 2}) ::dup2(output >= 0 ? output : null, fd);
@@ -255,8 +264,8 @@ class CManagedDisplay {
     }
     m_name = ":" + number;
     const ScopedEnv display("DISPLAY", m_name);
-    // In a group of its own: tests hold it up (stopped) as a busy machine does. It ends with the
-    // display when the run is interrupted.
+    // Stoppable: tests hold it up as a busy machine does. It ends with the display when the run is
+    // interrupted, stopped or not.
     m_manager = std::make_unique<CHelperProcess>(std::vector<std::string>{"openbox"}, -1, true);
     // A program that starts before the manager runs takes the display for one without a manager,
     // and never learns its windows' frames.

@@ -29,7 +29,8 @@ std::string CurrentTestName();
 // Runs this test program again with only the named tests (a test filter) and the marker variable
 // set to "1"; answers the child's exit status (0 when the tests passed), or -1 when it could not be
 // run, did not exit, or was still running after timeoutMs (it is then killed; -1: no limit). The
-// child writes to this program's output, or into the file `output` names.
+// child writes to this program's output, or into the file `output` names. The child is killed
+// when the thread that started it ends, however this program ends.
 int RunThisTestInChild(const std::string& testName, const std::string& markerVariable, int timeoutMs = -1,
                        const std::filesystem::path& output = {});
 // The same in two steps: the child started (its process id, or -1), then awaited.

@@ -22,6 +22,23 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
   }
 }
 
+bool PumpWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress, int timeoutMs) {
+  std::uint64_t last = progress();
+  std::uint64_t stillSince = GetTickCount64();
+  for (;;) {
+    PumpMessages();
+    if (condition()) return true;
+    const std::uint64_t now = GetTickCount64();
+    if (const std::uint64_t moved = progress(); moved != last) {
+      last = moved;
+      stillSince = now;
+    } else if (now - stillSince >= static_cast<std::uint64_t>(std::max(timeoutMs, 0))) {
+      return false;
+    }
+    WaitMessage(5);
+  }
+}
+
 PostedMarker::PostedMarker()
     : m_hWnd(CreateWindowHandle([this](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message == WM_POSTED_MARKER) m_bArrived = true;

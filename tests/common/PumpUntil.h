@@ -2,6 +2,7 @@
 // Pumps the calling thread's message queue until a condition holds or a deadline passes.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "platform/Window.h"
@@ -11,6 +12,12 @@
 // least every few milliseconds, for conditions other threads make true without a message).
 // Answers true as soon as condition holds, false when timeoutMs passed first.
 bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
+
+// The same for work whose length follows the machine's speed (a flood handed to this thread's
+// windows under a sanitizer on a loaded machine): it pumps for as long as progress() keeps moving,
+// and answers false only once progress stood still for timeoutMs.
+bool PumpWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress,
+                     int timeoutMs = kEventWaitMs);
 
 // A message posted to the calling thread's queue on construction, behind everything posted there
 // before: once it arrived, all of that has been handled. For a test that shows something did not

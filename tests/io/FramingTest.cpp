@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -368,9 +369,10 @@ TEST(FramingInvariantTest, FrameSplitAtEveryBoundary) {
 }
 
 // Long mixed streams (binary frames, ASCII replies, NMEA, byte frames, KF7316 frames, noise, broken
-// frames of every kind) fed in pieces of many sizes: the concatenated packets are the input, every
-// good frame of the framer leaves whole at its place with its kind and name, and nothing else
-// leaves as a frame.
+// frames of every kind) fed in pieces of many sizes, one byte at a time among them: the
+// concatenated packets are the input, every good frame of the framer leaves whole at its place with
+// its kind and name, and nothing else leaves as a frame. Each packet is judged as it leaves, as a
+// device's reader takes it: fed a byte at a time, a stream leaves in tens of thousands of packets.
 TEST(FramingInvariantTest, MixedStreams) {
   const std::vector<std::vector<std::size_t>> chunkings = {{2048}, {1}, {7, 300, 2048, 1, 13}, {512}, {2047, 3}};
   for (Framer framer : {Framer::Kivo, Framer::Byte, Framer::KF7316}) {
@@ -383,28 +385,35 @@ TEST(FramingInvariantTest, MixedStreams) {
         const std::string trace = std::string(samples::FramerName(framer)) + " seed " + std::to_string(seed) +
                                   " pieces " + std::to_string(chunking.front());
         std::unique_ptr<CTVXVeviROStreamProc> proc(samples::NewStreamProc(framer, 11));
-        std::string feedError;
-        const auto packets = samples::FeedAndCollect(*proc, stream.data.data(), stream.data.size(), chunking, &feedError);
-        EXPECT_EQ(feedError, "") << trace;
-        ASSERT_EQ(samples::CheckInvariant(framer, stream.data.data(), stream.data.size(), packets, 11), "") << trace;
-
-        // The frames in stream order, with their offsets.
+        samples::InvariantChecker invariant(framer, stream.data.data(), stream.data.size(), 11);
+        // The frames in stream order, with their offsets: the first packet out of place, if any.
+        std::string misplaced;
         std::size_t pos = 0;
         std::size_t next = 0;
-        for (const auto& p : packets) {
-          if (p.GetKind() != PACKET_KIND_RAW) {
-            ASSERT_LT(next, stream.frames.size()) << trace << ": a frame that was not sent, at " << pos;
-            const auto& expected = stream.frames[next++];
-            ASSERT_EQ(pos, expected.offset) << trace;
-            EXPECT_EQ(p.GetLength(), expected.length) << trace;
-            EXPECT_EQ(p.GetKind(), expected.kind) << trace;
-            EXPECT_EQ(p.GetMessageName(), expected.name) << trace;
-          } else {
-            ASSERT_TRUE(next >= stream.frames.size() || pos + p.GetLength() <= stream.frames[next].offset)
-                << trace << ": frame at " << stream.frames[next].offset << " left as raw data";
+        const auto place = [&](const CTVXVeviROPacket& p) -> std::string {
+          if (p.GetKind() == PACKET_KIND_RAW) {
+            if (next < stream.frames.size() && pos + p.GetLength() > stream.frames[next].offset)
+              return "frame at " + std::to_string(stream.frames[next].offset) + " left as raw data";
+            return {};
           }
-          pos += p.GetLength() + (p.GetKind() == PACKET_KIND_KF7316 ? 2 : 0);
-        }
+          if (next >= stream.frames.size()) return "a frame that was not sent, at " + std::to_string(pos);
+          const auto& expected = stream.frames[next++];
+          if (pos != expected.offset || p.GetLength() != expected.length || p.GetKind() != expected.kind ||
+              p.GetMessageName() != expected.name)
+            return "frame " + std::to_string(next - 1) + " (" + expected.name + ", " + std::to_string(expected.length) + " bytes at " +
+                   std::to_string(expected.offset) + ") left as " + p.GetMessageName() + " of kind " + std::to_string(p.GetKind()) +
+                   ", " + std::to_string(p.GetLength()) + " bytes at " + std::to_string(pos);
+          return {};
+        };
+        const std::string feedError =
+            samples::FeedEach(*proc, stream.data.data(), stream.data.size(), chunking, [&](const CTVXVeviROPacket& p) {
+              invariant.Add(p);
+              if (misplaced.empty()) misplaced = place(p);
+              pos += p.GetLength() + (p.GetKind() == PACKET_KIND_KF7316 ? 2 : 0);
+            });
+        EXPECT_EQ(feedError, "") << trace;
+        ASSERT_EQ(invariant.Finish(), "") << trace;
+        EXPECT_EQ(misplaced, "") << trace;
         EXPECT_EQ(next, stream.frames.size()) << trace;
       }
     }
@@ -514,9 +523,25 @@ std::string Describe(const std::vector<Out>& out) {
   return text;
 }
 
-// Fed whole, a frame leaves straight from the read; cut anywhere, it goes through the state
-// machine. Both must frame alike, also at every limit the state machine keeps and for every way a
-// frame breaks. A one-byte feed never holds a whole frame, so it is the state machine's answer.
+// The places a stream of that length may be cut in two that can frame differently from their
+// neighbours: every one within 40 bytes of the stream's ends or of a multiple of the buffer's 2048
+// bytes (about which the limits of a name, a line, a frame and the buffer lie, counted from the
+// stream's start or its frame's), and every 37th of the long runs between, where a cut frames as
+// the next one does.
+std::vector<std::size_t> CutsThatMatter(std::size_t length) {
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 0; cut <= length; ++cut) {
+    const std::size_t intoBuffer = cut % VEVIRO_PACKET_SIZE;
+    const std::size_t fromLimit = std::min(intoBuffer, VEVIRO_PACKET_SIZE - intoBuffer);
+    if (cut <= 40 || length - cut <= 40 || fromLimit <= 40 || cut % 37 == 0) cuts.push_back(cut);
+  }
+  return cuts;
+}
+
+// Fed whole, a frame leaves straight from the read; cut, it goes through the state machine. Both
+// must frame alike, wherever the cut falls that matters, also at every limit the state machine
+// keeps and for every way a frame breaks. A one-byte feed never holds a whole frame, so it is the
+// state machine's answer.
 TEST(KivoFastPathTest, FrameSplitAtEveryPositionFramesAsWhole) {
   const Bytes body6{0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
   const Bytes longestBody(2041 - 8 - 2, 0x5A);  // "[LONG1B]" and L bring the frame end to 2041
@@ -561,7 +586,7 @@ TEST(KivoFastPathTest, FrameSplitAtEveryPositionFramesAsWhole) {
     std::vector<Bytes> single;
     for (std::uint8_t b : stream) single.push_back({b});
     const auto expected = Normalized(FeedPieces(byByte, single));
-    for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    for (const std::size_t cut : CutsThatMatter(stream.size())) {
       CTVXVeviROKivoStreamProc proc(1);
       const Bytes first(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
       const Bytes second(stream.begin() + static_cast<std::ptrdiff_t>(cut), stream.end());

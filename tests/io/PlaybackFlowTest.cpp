@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "io/VeviROStatus.h"
 #include "platform/Sync.h"
 #include "platform/Window.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/TempDir.h"
 #include "tests/common/TestWindow.h"
@@ -105,14 +107,24 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
   ASSERT_EQ(core->SubscribeWindow(handle, "ALL", DELIVERY_POST_PACKET, receiver.Handle()), VEVIRO_OK);
   ASSERT_EQ(core->StartDevice(handle), VEVIRO_OK);
 
+  // Where the playback has read to in the file, as it reads on.
+  const auto read = [&]() -> std::uint64_t {
+    char position[VEVIRO_POSITION_TEXT_SIZE] = "";
+    return core->ControlDevice(handle, "GETPOS", position, sizeof position) == VEVIRO_OK ? std::stoull(position) : 0;
+  };
+
   // The receiver does not pump: the playback fills the window's queue to its bound, then the
-  // receive queue, and waits. (Were it not to wait, the copies past the window queue's own bound
+  // receive queue, and waits; for as long as it reads on or the window's queue grows, as slowly as
+  // a loaded machine lets it. (Were it not to wait, the copies past the window queue's own bound
   // would be refused.)
-  ASSERT_TRUE(WaitUntil([&] {
-    const CTVXVeviRO::SPlaybackWaits now = CTVXVeviRO::GetPlaybackWaits();
-    return (now.nDelivering > before.nDelivering && now.nReading > before.nReading) ||
-           GetErrorCount(kRefusedCopy) > refusedBefore;
-  })) << "the playback neither waited for the receiver nor had a copy refused";
+  ASSERT_TRUE(WaitWhileMoving(
+      [&] {
+        const CTVXVeviRO::SPlaybackWaits now = CTVXVeviRO::GetPlaybackWaits();
+        return (now.nDelivering > before.nDelivering && now.nReading > before.nReading) ||
+               GetErrorCount(kRefusedCopy) > refusedBefore;
+      },
+      [&] { return read() + GetQueuedMessageCount(receiver.Handle()); }))
+      << "the playback neither waited for the receiver nor had a copy refused";
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
   EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_WINDOW_COPIES);
   char position[VEVIRO_POSITION_TEXT_SIZE] = "";
@@ -121,7 +133,8 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
 
   receiver.LetGo();
   const std::string all = log + std::string("EOF\0", 4);
-  ASSERT_TRUE(WaitUntil([&] { return receiver.Size() >= all.size(); }))
+  // For as long as the bytes keep coming: a loaded machine running a sanitizer takes its time.
+  ASSERT_TRUE(WaitWhileMoving([&] { return receiver.Size() >= all.size(); }, [&] { return receiver.Size(); }))
       << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
   EXPECT_EQ(receiver.Bytes(), all);
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
@@ -159,7 +172,9 @@ TEST_F(PlaybackFlowTest, ALiveDevicesBatchesBeyondTheQueuesRoomAreDroppedWholeAn
   EXPECT_LE(GetQueuedMessageCount(window.Handle()), VEVIRO_WINDOW_COPIES);
   EXPECT_LE(CTVXVeviRO::GetReceiveHold().nPeak, 2 * VEVIRO_RECEIVE_QUEUE_BYTES);
 
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) + dropped() == static_cast<std::size_t>(sent); }))
+  // For as long as packets keep coming: on a loaded machine under a sanitizer they take their time.
+  const auto told = [&] { return window.Count(WM_TVX_RX_PACKET) + dropped(); };
+  ASSERT_TRUE(PumpWhileMoving([&] { return told() == static_cast<std::size_t>(sent); }, told))
       << window.Count(WM_TVX_RX_PACKET) << " shown and " << dropped() << " dropped of " << sent;
   int next = 0;
   for (const auto& message : window.Messages(WM_TVX_RX_PACKET)) {

@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "tests/common/FileSizeLimit.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/TempDir.h"
 
@@ -91,6 +95,53 @@ TEST(LoaderLog, UnopenableDebugFileIsReportedOnceAndTurnedOff) {
     EXPECT_FALSE(f.log.Switches().bDebugToFile);
   }
   EXPECT_EQ(TempDir::ReadFile(victim), "victim");
+}
+
+// A debug copy that stops taking lines, the disk filling in the middle of one or its file refused
+// from the start, is said once in the window with the system's reason; the file keeps whole lines
+// only, and every line from there on, the one the copy could not take first, goes to the window.
+TEST(LoaderLog, ACopyThatStopsSaysWhyAndNoLineIsLost) {
+  const TempDir folder;
+  const struct {
+    const char* what;
+    std::string path;
+    std::size_t room;  // bytes the disk takes beyond the first line; none: the file is refused
+    std::string reason;
+  } cases[] = {
+      {"the disk fills in a line", folder.File("full.txt").string(), 12, folder.File("full.txt").string() + ": File too large."},
+      {"the disk is full at a line's start", folder.File("start.txt").string(), 0, folder.File("start.txt").string() + ": File too large."},
+      {"the file is refused", folder.File("none/debug.txt").string(), std::string::npos,
+       folder.File("none/debug.txt").string() + ": No such file or directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogFixture f;
+    SLoaderLogSwitches s;
+    s.bDebugStateMachine = true;
+    s.bDebugToFile = true;
+    s.strDebugFile = c.path;
+    f.log.SetSwitches(s);
+    std::string first;
+    std::optional<CFileSizeLimit> disk;
+    if (c.room != std::string::npos) {
+      f.log.LogStateMachine("first");
+      first = f.Time() + " : [sm] first\r\n";
+      ASSERT_EQ(TempDir::ReadFile(c.path), first);
+      disk.emplace(first.size() + c.room);
+      ASSERT_TRUE(disk->IsSet());
+    }
+    f.log.LogStateMachine("a step the copy cannot take");
+    f.log.LogUser("a user line");
+    disk.reset();
+    f.log.LogStateMachine("a later step");
+    const std::string opening = c.room == std::string::npos ? "Unable to open the debug file '" : "Unable to write the debug file '";
+    EXPECT_EQ(f.window, (std::vector<std::string>{
+                            f.Time() + "[er] " + opening + c.path + "'; debug output stays in this window. " + c.reason + "\r\n",
+                            f.Time() + "[sm] a step the copy cannot take\r\n", f.Time() + "a user line\r\n",
+                            f.Time() + "[sm] a later step\r\n"}));
+    EXPECT_FALSE(f.log.Switches().bDebugToFile);
+    EXPECT_EQ(TempDir::ReadFile(c.path), first) << "the file holds whole lines, those before the copy stopped";
+  }
 }
 
 TEST(LoaderLog, BootLoaderErrorTexts) {

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +22,7 @@
 #include <mutex>
 
 #include "tests/common/EventWait.h"
+#include "tests/common/FilePermissions.h"
 #include "tests/common/FileSizeLimit.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/TempDir.h"
@@ -307,26 +311,27 @@ TEST_F(DataParsingRunTest, ALogThatShrinksOrGoesAwayDuringARunIsReported) {
   }
 }
 
-// Root may write anywhere: the run is made as an ordinary user, in a child process.
+// Root may write anywhere: the run meets the folder's permissions as its owner does, root's right
+// to pass them put aside (the run's thread, started under that, inherits it). No other user is
+// played: this test's temporary folder may lie in one that lets no other user through.
 TEST_F(DataParsingRunTest, AReadOnlyFolderGivesTheSystemsReason) {
   const std::string log = WriteLog("ro.dat", PvtLog(1));
   namespace fs = std::filesystem;
   fs::permissions(log, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(tempDir.Path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  const std::string expected =
-      "Unable to Open output file " + tempDir.File("ro_PVT1B_.txt").string() + "\r\nPermission denied.";
-  EXPECT_EXIT(
-      {
-        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
-        RecordingObserver own;
-        {
-          DataParsingRun child(registry, own);
-          if (child.StartDump(Options(log, {0})) != "" || !own.WaitFinished(1)) std::_Exit(3);
-        }
-        std::_Exit(own.notices == std::vector<std::string>{expected} ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  const FilePermissionsEnforced enforced;  // CI runs as root
+  ASSERT_TRUE(enforced.Active());
+  if (const int file = ::open(log.c_str(), O_RDONLY | O_CLOEXEC); file >= 0)
+    ::close(file);
+  else
+    GTEST_SKIP() << "without root's right to pass file permissions, this test's folder cannot be reached: " << log << ": "
+                 << std::strerror(errno);
+  ASSERT_EQ(run.StartDump(Options(log, {0})), "");
+  WaitForEnd();
+  EXPECT_EQ(observer.notices,
+            std::vector<std::string>{"Unable to Open output file " + tempDir.File("ro_PVT1B_.txt").string() + "\r\nPermission denied."});
+  EXPECT_EQ(Entries(), std::vector<std::string>{"ro.dat"});
 }
 
 TEST_F(DataParsingRunTest, CheckAllWithoutAMnemonicLeavesTheAsciiRowOut) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -265,7 +266,9 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
   }
 
   // The stranger saves in a child process; it tells for each case whether the save succeeded and
-  // what the store said.
+  // what the store said. A stranger who cannot reach the folders (this test's temporary folder
+  // lies in one that lets no other user through) says so and saves nothing: the store would fall
+  // back on the system's temporary folder, outside this test's own.
   int report[2];
   ASSERT_EQ(::pipe(report), 0);
   const pid_t child = fork();
@@ -274,6 +277,18 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
     ::close(report[0]);
     if (::setgroups(0, nullptr) != 0 || ::setgid(stranger) != 0 || ::setuid(stranger) != 0) _exit(2);
     std::string text;
+    if (::access(shared.front().c_str(), W_OK | X_OK) != 0) {
+      // The folder on the way that lets the stranger no further.
+      fs::path blocking = shared.front();
+      while (blocking.has_relative_path() && ::access(blocking.parent_path().c_str(), X_OK) != 0) blocking = blocking.parent_path();
+      struct stat status {};
+      ::stat(blocking.c_str(), &status);
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+      text = blocking.string() + " (mode " + mode + ", user " + std::to_string(status.st_uid) + ") lets no other user through";
+      static_cast<void>(::write(report[1], text.data(), text.size()));
+      _exit(3);
+    }
     for (const fs::path& folder : shared) {
       setenv("TMPDIR", folder.c_str(), 1);
       CSettingsStore store("Maker\\Zelvior");
@@ -290,6 +305,9 @@ TEST_F(SettingsStoreTest, WithoutHomeTheSettingsStayTheUsersOwn) {
   ::close(report[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+    GTEST_SKIP() << "another user cannot reach this test's temporary folder: " << said
+                 << "; a TMPDIR that other users may pass through lets the test run";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the stranger's child failed: " << status;
 
   for (std::size_t i = 0; i < shared.size(); ++i) {

@@ -5,8 +5,8 @@
 // found it: its loop running after a main frame ended it, its look as before a frame changed it,
 // the connection manager as a new program has it. Each row runs a test of this program in a child
 // process that does what the row says, followed by the test that looks at what it found, and reads
-// what the child's run reported. Then the waits on Qt's loop, and the build tree a program finds
-// by hand.
+// what the child's run reported. Then the waits on Qt's loop, the build tree a program finds by
+// hand, and what a case killed in the middle leaves.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,13 +22,21 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "io/TVXVeviROConfigurator.h"
 #include "platform/MessageBox.h"
@@ -225,6 +233,117 @@ TEST(TestBuildTree, AProgramRunByHandFindsItsBuildTree) {
   if (named) setenv("ZELVIOR_TEST_BINARY_DIR", before.c_str(), 1);
   EXPECT_TRUE(std::filesystem::exists(tree / "CMakeCache.txt")) << tree;
   EXPECT_TRUE(std::filesystem::exists(tree / "tests" / "toolkit" / "toolkit_tests")) << tree;
+}
+
+// A process as the system lists it: its parent, its state (R, S, T for stopped, Z ended but not
+// yet collected...) and its name.
+struct SProcess {
+  pid_t pid = 0;
+  pid_t parent = 0;
+  char state = '?';
+  std::string name;
+};
+
+std::vector<SProcess> Processes() {
+  std::vector<SProcess> all;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = TempDir::ReadFile(entry.path() / "stat");
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    SProcess p;
+    p.pid = std::atoi(pid.c_str());
+    p.name = stat.substr(open + 1, close - open - 1);
+    p.state = stat[close + 2];
+    p.parent = std::atoi(stat.c_str() + close + 4);
+    all.push_back(p);
+  }
+  return all;
+}
+
+// The processes that descend from root, root aside.
+std::vector<SProcess> Descendants(pid_t root) {
+  const std::vector<SProcess> all = Processes();
+  std::vector<SProcess> found;
+  std::vector<pid_t> parents{root};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const SProcess& p : all) {
+      if (p.parent != parent) continue;
+      found.push_back(p);
+      parents.push_back(p.pid);
+    }
+  }
+  return found;
+}
+
+std::string Listed(const std::vector<SProcess>& processes) {
+  std::string text;
+  for (const SProcess& p : processes) text += (text.empty() ? "" : ", ") + p.name + " (process " + std::to_string(p.pid) + ", state " + p.state + ")";
+  return text.empty() ? "none" : text;
+}
+
+// The case a time-out kills: the tall dialogs' under a window manager, which it holds up in turns
+// (stopped most of the time) from a child process on a display of its own.
+constexpr const char* kKilledCase = "Dialogs/TallDialogUnderWindowManager.ComesToRestOnTheScreenHoweverLateTheManagerIs/0";
+
+// A case killed in the middle as CTest kills one past its bound (SIGKILL to the test's process: no
+// destructor runs, no child is awaited), while the window manager it holds up is stopped, leaves
+// no process of its own behind after a few seconds: not its display, not its window manager,
+// stopped as it was, not the child that ran the case on the display. This test's process takes in
+// the orphans of what it starts, as the system's first process would take them, so that it sees
+// each one that is left, and ends it after the verdict.
+TEST(TestKilledCase, NothingItStartedOutlivesItBeyondAFewSeconds) {
+  const TempDir folder;
+  std::vector<pid_t> ownBefore;
+  for (const SProcess& p : Processes())
+    if (p.parent == ::getpid()) ownBefore.push_back(p.pid);
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  struct SReaper {
+    ~SReaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+  } const reaper;
+  const pid_t victim = StartThisTestInChild(kKilledCase, "ZELVIOR_KILLED_CASE", folder.File("victim.log"));
+  ASSERT_GT(victim, 0);
+
+  // Until the window manager is stopped, once the case runs on its display (a display takes up to
+  // a minute and a half to come up on a loaded machine).
+  const auto managerStopped = [&] {
+    for (const SProcess& p : Descendants(victim))
+      if (p.name == "openbox" && p.state == 'T') return true;
+    return false;
+  };
+  const auto victimEnded = [&] { return ::waitpid(victim, nullptr, WNOHANG) == victim; };
+  bool stopped = false, ended = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kEventWaitMs);
+  while (!(stopped = managerStopped()) && !(ended = victimEnded()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::vector<SProcess> started = Descendants(victim);
+  ::kill(victim, SIGKILL);
+  if (!ended) ::waitpid(victim, nullptr, 0);
+  ASSERT_TRUE(stopped) << "the case never held its window manager up (its processes: " << Listed(started)
+                       << "); its output:\n" << TempDir::ReadFile(folder.File("victim.log"));
+
+  // What the case started and left, taken in by this process: each that ends is collected.
+  const auto left = [&] {
+    std::vector<SProcess> alive;
+    for (const SProcess& p : Processes()) {
+      if (p.parent != ::getpid() || std::find(ownBefore.begin(), ownBefore.end(), p.pid) != ownBefore.end()) continue;
+      if (p.state == 'Z') ::waitpid(p.pid, nullptr, WNOHANG);
+      else alive.push_back(p);
+    }
+    return alive;
+  };
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!left().empty() && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::vector<SProcess> remaining = left();
+  EXPECT_EQ(Listed(remaining), "none") << "10 s after the case was killed; it had started " << Listed(started);
+  for (const SProcess& p : remaining) {
+    ::kill(p.pid, SIGKILL);
+    ::waitpid(p.pid, nullptr, 0);
+  }
 }
 
 }  // namespace
