@@ -13,6 +13,7 @@
 #include "io/TVXVeviROCodec.h"
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROPacketStore.h"
 #include "io/VeviROStatus.h"
 #include "platform/Sync.h"
 
@@ -59,6 +60,8 @@ std::atomic<std::uint64_t> g_nReleases{0};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
 constexpr std::size_t MAX_GATHERED_POSTS = 256;
+static_assert(VEVIRO_KEPT_PACKET_BLOCKS >= VEVIRO_WINDOW_COPIES + MAX_GATHERED_POSTS,
+              "the packet store keeps what a window thread's queue and the posts gathered hold together");
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -572,7 +575,7 @@ CTVXVeviRO::SLiveDrops CTVXVeviRO::GetLiveDrops() { return {g_nDroppedPackets.lo
 
 CTVXVeviRO::SReceiveHold CTVXVeviRO::GetReceiveHold() {
   CTVXLock lock(&g_csPacketQueue, true);
-  std::size_t nKept = g_lstSpareBatches.capacity() * sizeof(SQueuedBatch);
+  std::size_t nKept = g_lstSpareBatches.capacity() * sizeof(SQueuedBatch) + CTVXVeviROPacketStore::GetKeptBytes();
   for (const SQueuedBatch& spare : g_lstSpareBatches) {
     nKept += spare.batch.HeldSize();
   }
@@ -623,6 +626,10 @@ void CTVXVeviRO::DispatchLoop() {
         g_nQueuedBytes = 0;
         g_receiveRoom.SetFull(false);
       }
+      // The copies' blocks are kept for the next copies as long as the batches' buffers are.
+      if (!local.empty()) {
+        CTVXVeviROPacketStore::Keep(true);
+      }
       // A quit request ends delivery between packets; what is left is discarded. The copies for
       // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
       // time, so a long batch does not keep the windows waiting), each run once its windows'
@@ -647,6 +654,7 @@ void CTVXVeviRO::DispatchLoop() {
     for (SQueuedBatch& queued : local) {
       queued.batch.Clear();
     }
+    bool bFree = false;
     bool bRelease = false;
     {
       CTVXLock lock(&g_csPacketQueue, true);
@@ -659,6 +667,7 @@ void CTVXVeviRO::DispatchLoop() {
         std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
         std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
         std::vector<SQueuedBatch>().swap(local);
+        bFree = true;
         bRelease = bHandBack;
       }
       while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
@@ -668,6 +677,9 @@ void CTVXVeviRO::DispatchLoop() {
       bKeeping = g_lstSpareBatches.capacity() > 0;
     }
     local.clear();
+    if (bFree) {
+      CTVXVeviROPacketStore::Keep(false);
+    }
     if (bRelease) {
       // The allocator keeps what was freed for its next allocations, and a flood freed plenty: the
       // free pages go back to the system.
@@ -682,5 +694,6 @@ void CTVXVeviRO::DispatchLoop() {
     g_nDeliveringBytes = 0;
     g_receiveRoom.SetFull(false);
   }
+  CTVXVeviROPacketStore::Keep(false);
   g_evLoopEnded.SetEvent();
 }
