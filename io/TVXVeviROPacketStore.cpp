@@ -3,7 +3,6 @@
 #include <sanitizer/asan_interface.h>
 
 #include <array>
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -15,30 +14,36 @@ namespace {
 constexpr std::size_t BLOCK_SIZE = sizeof(CTVXVeviROPacket);
 
 // Blocks are given back on the windows' threads and taken on the dispatch thread, each side under
-// a lock of its own: the taking side takes all the given blocks over at once when it has run out
-// of its own, so the two threads seldom wait for each other. Lock order: taking, then given.
+// a lock of its own and on cache lines of its own: the taking side takes all the given blocks over
+// at once when it has run out of its own, so the two threads seldom touch the same memory, let
+// alone wait for each other. Lock order: taking, then given.
 // Nothing here needs constructing or destroying: a packet deleted while the program's statics are
 // being destroyed still finds the store as it was.
-struct SBlocks {
+struct alignas(64) SBlocks {
   std::array<void*, VEVIRO_KEPT_PACKET_BLOCKS> apBlocks{};
   std::size_t nCount = 0;
 };
-constinit std::mutex g_csTaking;
-constinit std::mutex g_csGiven;
+struct alignas(64) STakingSide {
+  std::mutex cs;
+  SBlocks* pBlocks;
+};
+struct alignas(64) SGivenSide {
+  std::mutex cs;
+  SBlocks* pBlocks;
+  // What the taking side took over at its last turn, so that both together stay within the bound.
+  std::size_t nTakenOver = 0;
+  bool bKeeping = false;
+};
 constinit SBlocks g_first;
 constinit SBlocks g_second;
-constinit SBlocks* g_pTaking = &g_first;  // guarded by g_csTaking
-constinit SBlocks* g_pGiven = &g_second;  // guarded by g_csGiven
-constinit bool g_bKeeping = false;        // guarded by g_csGiven
-// The blocks in both, changed under the lock of the side that changes.
-constinit std::atomic<std::size_t> g_nKept{0};
+constinit STakingSide g_taking{{}, &g_first};
+constinit SGivenSide g_given{{}, &g_second};
 
 void FreeAll(SBlocks& blocks) {
   while (blocks.nCount > 0) {
     void* pBlock = blocks.apBlocks[--blocks.nCount];
     ASAN_UNPOISON_MEMORY_REGION(pBlock, BLOCK_SIZE);
     ::operator delete(pBlock);
-    --g_nKept;
   }
 }
 
@@ -46,14 +51,16 @@ void FreeAll(SBlocks& blocks) {
 
 void* CTVXVeviROPacketStore::Take(std::size_t nSize) {
   if (nSize == BLOCK_SIZE) {
-    std::lock_guard taking(g_csTaking);
-    if (g_pTaking->nCount == 0) {
-      std::lock_guard given(g_csGiven);
-      std::swap(g_pTaking, g_pGiven);
+    std::lock_guard taking(g_taking.cs);
+    SBlocks& blocks = *g_taking.pBlocks;
+    if (blocks.nCount == 0) {
+      std::lock_guard given(g_given.cs);
+      std::swap(g_taking.pBlocks, g_given.pBlocks);
+      g_given.nTakenOver = g_taking.pBlocks->nCount;
     }
-    if (g_pTaking->nCount > 0) {
-      void* pBlock = g_pTaking->apBlocks[--g_pTaking->nCount];
-      --g_nKept;
+    SBlocks& now = *g_taking.pBlocks;
+    if (now.nCount > 0) {
+      void* pBlock = now.apBlocks[--now.nCount];
       ASAN_UNPOISON_MEMORY_REGION(pBlock, BLOCK_SIZE);
       return pBlock;
     }
@@ -66,13 +73,12 @@ void CTVXVeviROPacketStore::Give(void* pBlock, std::size_t nSize) noexcept {
     return;
   }
   if (nSize == BLOCK_SIZE) {
-    std::lock_guard given(g_csGiven);
-    // Only given blocks add to the count, one at a time under this lock, so it never passes the bound.
-    if (g_bKeeping && g_nKept < VEVIRO_KEPT_PACKET_BLOCKS) {
+    std::lock_guard given(g_given.cs);
+    SBlocks& blocks = *g_given.pBlocks;
+    if (g_given.bKeeping && blocks.nCount + g_given.nTakenOver < VEVIRO_KEPT_PACKET_BLOCKS) {
       // A packet used after its delete still shows as such where the address sanitizer watches.
       ASAN_POISON_MEMORY_REGION(pBlock, BLOCK_SIZE);
-      g_pGiven->apBlocks[g_pGiven->nCount++] = pBlock;
-      ++g_nKept;
+      blocks.apBlocks[blocks.nCount++] = pBlock;
       return;
     }
   }
@@ -80,15 +86,20 @@ void CTVXVeviROPacketStore::Give(void* pBlock, std::size_t nSize) noexcept {
 }
 
 void CTVXVeviROPacketStore::Keep(bool bKeep) {
-  std::lock_guard taking(g_csTaking);
-  std::lock_guard given(g_csGiven);
-  g_bKeeping = bKeep;
+  std::lock_guard taking(g_taking.cs);
+  std::lock_guard given(g_given.cs);
+  g_given.bKeeping = bKeep;
   if (!bKeep) {
-    FreeAll(*g_pTaking);
-    FreeAll(*g_pGiven);
+    FreeAll(*g_taking.pBlocks);
+    FreeAll(*g_given.pBlocks);
+    g_given.nTakenOver = 0;
   }
 }
 
-std::size_t CTVXVeviROPacketStore::GetKeptBlocks() { return g_nKept; }
+std::size_t CTVXVeviROPacketStore::GetKeptBlocks() {
+  std::lock_guard taking(g_taking.cs);
+  std::lock_guard given(g_given.cs);
+  return g_taking.pBlocks->nCount + g_given.pBlocks->nCount;
+}
 
 std::size_t CTVXVeviROPacketStore::GetKeptBytes() { return GetKeptBlocks() * BLOCK_SIZE; }
