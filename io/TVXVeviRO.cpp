@@ -46,13 +46,9 @@ std::atomic<std::uint64_t> g_nDeliveryWaits{0};
 // What live batches the queue had no room for lost on their way to the windows.
 std::atomic<std::uint64_t> g_nDroppedPackets{0};
 std::atomic<std::uint64_t> g_nDroppedBytes{0};
-// Set when a playback closed, or when the road was flooded: a live batch was dropped, or the road
-// held as much as the queue's bound (the moment kept, on the steady clock). Once the dispatch
-// thread is through with what it holds and nothing else waits (for a flood, once the road was not
-// flooded for VEVIRO_FLOOD_SETTLE_MS), it frees the buffers it kept warm and hands the free heap
-// back, so memory returns to where it was before. Besides, once no batch came for
-// VEVIRO_FLOOD_SETTLE_MS it frees them in any case: a silent link needs nothing warm, and what the
-// tail of a flood warmed after the flood had settled goes back too.
+// The marks by which the dispatch thread frees what it keeps warm (the rule: the head of
+// TVXVeviRO.h): a playback closed; the road flooded, and when it last was, on the steady clock;
+// and the count of its releases.
 std::atomic<bool> g_bReleaseBuffers{false};
 std::atomic<bool> g_bFlooded{false};
 std::atomic<std::int64_t> g_nLastFloodMs{0};
@@ -608,8 +604,12 @@ void CTVXVeviRO::DispatchLoop() {
   bool bKeeping = false;
   for (;;) {
     // While it keeps buffers warm, or after a flood, the wait also ends once nothing came for a
-    // while, to free them.
-    const int nWoken = WaitForMultipleEvents(events, g_bFlooded || bKeeping ? VEVIRO_FLOOD_SETTLE_MS : -1);
+    // while, to free them. (Woken by time after a flood, it finds the flood over and frees all.)
+    int nWaitMs = bKeeping ? VEVIRO_KEEP_WARM_MS : -1;
+    if (g_bFlooded) {
+      nWaitMs = nWaitMs < 0 ? VEVIRO_FLOOD_SETTLE_MS : std::min(nWaitMs, VEVIRO_FLOOD_SETTLE_MS);
+    }
+    const int nWoken = WaitForMultipleEvents(events, nWaitMs);
     if (nWoken == 0) {
       break;
     }
