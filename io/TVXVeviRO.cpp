@@ -631,14 +631,20 @@ void CTVXVeviRO::DispatchLoop() {
         CTVXVeviROPacketStore::Keep(true);
       }
       // A quit request ends delivery between packets; what is left is discarded. The copies for
-      // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
-      // time, so a long batch does not keep the windows waiting), each run once its windows'
-      // queues have room for it.
+      // windows go out together once the batches taken are delivered (and at most
+      // MAX_GATHERED_POSTS at a time, so a long round does not keep the windows waiting), each run
+      // once its windows' queues have room for it (a post per batch would wake every window for each
+      // of a playback's small batches). A run ends where live and playback batches meet, so that
+      // only a playback's waits for room are counted as delivery waits.
       CTVXVeviROPostBatch posts;
-      for (const SQueuedBatch& queued : local) {
+      for (std::size_t n = 0; n < local.size(); ++n) {
+        const SQueuedBatch& queued = local[n];
         const CTVXVeviROPacketBatch& batch = queued.batch;
-        posts.SetRoomLimit(VEVIRO_WINDOW_COPIES, [] { return g_evQuit.IsSet(); },
-                           queued.bLossless ? &g_nDeliveryWaits : nullptr);
+        if (n == 0 || queued.bLossless != local[n - 1].bLossless) {
+          posts.Flush();
+          posts.SetRoomLimit(VEVIRO_WINDOW_COPIES, [] { return g_evQuit.IsSet(); },
+                             queued.bLossless ? &g_nDeliveryWaits : nullptr);
+        }
         for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
           batch.CopyTo(i, packet);
           DeliverOne(packet, posts);
@@ -646,8 +652,8 @@ void CTVXVeviRO::DispatchLoop() {
             posts.Flush();
           }
         }
-        posts.Flush();
       }
+      posts.Flush();
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
