@@ -13,6 +13,7 @@
 #include "io/TVXVeviROCodec.h"
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROKivoStreamProc.h"
+#include "io/TVXVeviROPacketStore.h"
 #include "io/VeviROStatus.h"
 #include "platform/Sync.h"
 
@@ -45,13 +46,9 @@ std::atomic<std::uint64_t> g_nDeliveryWaits{0};
 // What live batches the queue had no room for lost on their way to the windows.
 std::atomic<std::uint64_t> g_nDroppedPackets{0};
 std::atomic<std::uint64_t> g_nDroppedBytes{0};
-// Set when a playback closed, or when the road was flooded: a live batch was dropped, or the road
-// held as much as the queue's bound (the moment kept, on the steady clock). Once the dispatch
-// thread is through with what it holds and nothing else waits (for a flood, once the road was not
-// flooded for VEVIRO_FLOOD_SETTLE_MS), it frees the buffers it kept warm and hands the free heap
-// back, so memory returns to where it was before. Besides, once no batch came for
-// VEVIRO_FLOOD_SETTLE_MS it frees them in any case: a silent link needs nothing warm, and what the
-// tail of a flood warmed after the flood had settled goes back too.
+// The marks by which the dispatch thread frees what it keeps warm (the rule: the head of
+// TVXVeviRO.h): a playback closed; the road flooded, and when it last was, on the steady clock;
+// and the count of its releases.
 std::atomic<bool> g_bReleaseBuffers{false};
 std::atomic<bool> g_bFlooded{false};
 std::atomic<std::int64_t> g_nLastFloodMs{0};
@@ -59,6 +56,8 @@ std::atomic<std::uint64_t> g_nReleases{0};
 // Spares kept beyond this many are freed: a burst must not hold its memory for ever.
 constexpr std::size_t MAX_SPARE_BATCHES = 64;
 constexpr std::size_t MAX_GATHERED_POSTS = 256;
+static_assert(VEVIRO_KEPT_PACKET_BLOCKS >= VEVIRO_WINDOW_COPIES + MAX_GATHERED_POSTS,
+              "the packet store keeps what a window thread's queue and the posts gathered hold together");
 
 // The dispatch thread's events, all manual-reset: quit, packet queued, loop ended.
 CEvent g_evQuit{true};
@@ -572,7 +571,7 @@ CTVXVeviRO::SLiveDrops CTVXVeviRO::GetLiveDrops() { return {g_nDroppedPackets.lo
 
 CTVXVeviRO::SReceiveHold CTVXVeviRO::GetReceiveHold() {
   CTVXLock lock(&g_csPacketQueue, true);
-  std::size_t nKept = g_lstSpareBatches.capacity() * sizeof(SQueuedBatch);
+  std::size_t nKept = g_lstSpareBatches.capacity() * sizeof(SQueuedBatch) + CTVXVeviROPacketStore::GetKeptBytes();
   for (const SQueuedBatch& spare : g_lstSpareBatches) {
     nKept += spare.batch.HeldSize();
   }
@@ -605,8 +604,12 @@ void CTVXVeviRO::DispatchLoop() {
   bool bKeeping = false;
   for (;;) {
     // While it keeps buffers warm, or after a flood, the wait also ends once nothing came for a
-    // while, to free them.
-    const int nWoken = WaitForMultipleEvents(events, g_bFlooded || bKeeping ? VEVIRO_FLOOD_SETTLE_MS : -1);
+    // while, to free them. (Woken by time after a flood, it finds the flood over and frees all.)
+    int nWaitMs = bKeeping ? VEVIRO_KEEP_WARM_MS : -1;
+    if (g_bFlooded) {
+      nWaitMs = nWaitMs < 0 ? VEVIRO_FLOOD_SETTLE_MS : std::min(nWaitMs, VEVIRO_FLOOD_SETTLE_MS);
+    }
+    const int nWoken = WaitForMultipleEvents(events, nWaitMs);
     if (nWoken == 0) {
       break;
     }
@@ -623,15 +626,25 @@ void CTVXVeviRO::DispatchLoop() {
         g_nQueuedBytes = 0;
         g_receiveRoom.SetFull(false);
       }
+      // The copies' blocks are kept for the next copies as long as the batches' buffers are.
+      if (!local.empty()) {
+        CTVXVeviROPacketStore::Keep(true);
+      }
       // A quit request ends delivery between packets; what is left is discarded. The copies for
-      // windows go out together after each device's batch (and at most MAX_GATHERED_POSTS at a
-      // time, so a long batch does not keep the windows waiting), each run once its windows'
-      // queues have room for it.
+      // windows go out together once the batches taken are delivered (and at most
+      // MAX_GATHERED_POSTS at a time, so a long round does not keep the windows waiting), each run
+      // once its windows' queues have room for it (a post per batch would wake every window for each
+      // of a playback's small batches). A run ends where live and playback batches meet, so that
+      // only a playback's waits for room are counted as delivery waits.
       CTVXVeviROPostBatch posts;
-      for (const SQueuedBatch& queued : local) {
+      for (std::size_t n = 0; n < local.size(); ++n) {
+        const SQueuedBatch& queued = local[n];
         const CTVXVeviROPacketBatch& batch = queued.batch;
-        posts.SetRoomLimit(VEVIRO_WINDOW_COPIES, [] { return g_evQuit.IsSet(); },
-                           queued.bLossless ? &g_nDeliveryWaits : nullptr);
+        if (n == 0 || queued.bLossless != local[n - 1].bLossless) {
+          posts.Flush();
+          posts.SetRoomLimit(VEVIRO_WINDOW_COPIES, [] { return g_evQuit.IsSet(); },
+                             queued.bLossless ? &g_nDeliveryWaits : nullptr);
+        }
         for (std::size_t i = 0; i < batch.Size() && !g_evQuit.IsSet(); ++i) {
           batch.CopyTo(i, packet);
           DeliverOne(packet, posts);
@@ -639,14 +652,15 @@ void CTVXVeviRO::DispatchLoop() {
             posts.Flush();
           }
         }
-        posts.Flush();
       }
+      posts.Flush();
     } catch (...) {
       CountError(VEVIRO_ERROR_DISPATCH_EXCEPTION);
     }
     for (SQueuedBatch& queued : local) {
       queued.batch.Clear();
     }
+    bool bFree = false;
     bool bRelease = false;
     {
       CTVXLock lock(&g_csPacketQueue, true);
@@ -659,6 +673,7 @@ void CTVXVeviRO::DispatchLoop() {
         std::vector<SQueuedBatch>().swap(g_lstSpareBatches);
         std::vector<SQueuedBatch>().swap(g_lstPacketQueue);
         std::vector<SQueuedBatch>().swap(local);
+        bFree = true;
         bRelease = bHandBack;
       }
       while (!local.empty() && g_lstSpareBatches.size() < MAX_SPARE_BATCHES) {
@@ -668,6 +683,9 @@ void CTVXVeviRO::DispatchLoop() {
       bKeeping = g_lstSpareBatches.capacity() > 0;
     }
     local.clear();
+    if (bFree) {
+      CTVXVeviROPacketStore::Keep(false);
+    }
     if (bRelease) {
       // The allocator keeps what was freed for its next allocations, and a flood freed plenty: the
       // free pages go back to the system.
@@ -682,5 +700,6 @@ void CTVXVeviRO::DispatchLoop() {
     g_nDeliveringBytes = 0;
     g_receiveRoom.SetFull(false);
   }
+  CTVXVeviROPacketStore::Keep(false);
   g_evLoopEnded.SetEvent();
 }

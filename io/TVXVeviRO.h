@@ -30,14 +30,28 @@
 //   delivery instead: its batches enter through OnPlaybackPackets, its reading thread waits while
 //   the receive queue is full, and nothing of it is dropped. A playback opened held (the connection
 //   manager opens it so) reads nothing until StartDevice, so its listeners can subscribe first.
-//   The dispatch thread keeps the buffers of delivered batches warm while batches keep coming, and
-//   frees them once none came for VEVIRO_FLOOD_SETTLE_MS; once a flood is over (a batch dropped, or
-//   the road holding as much as the queue's bound) or a playback has closed, it also hands the free
-//   heap back to the system.
 //   Side road: the Ethernet device hands each datagram, before framing, to its raw hook
 //   (OnRawBytes), which writes it into the raw-forwarding log stream under the queue lock.
 //   Outgoing: the GUI thread's write finds the device under the device-table lock and writes
 //   outside it; the serial devices queue for their thread, the Ethernet device sends at once.
+//
+// What the road keeps warm, and when it lets go of it (told here only; the constants,
+// GetReceiveHold, the dispatch loop, the packet store and io/README.md point here):
+//   - While batches keep coming, the dispatch thread keeps the buffers of the batches it delivered
+//     for the next ones (at most MAX_SPARE_BATCHES spare batches), and the packet store keeps the
+//     blocks of the copies the windows deleted for the next copies (at most
+//     VEVIRO_KEPT_PACKET_BLOCKS): once warm, a busy road (a playback at full pace above all)
+//     neither copies nor allocates on its way.
+//   - The road is flooded when a live batch is dropped, or when the queue and the list being
+//     delivered hold as much as the queue's bound (a burst the road took whole warmed as much as
+//     one it had to drop from). The flood is over once the road was not flooded for
+//     VEVIRO_FLOOD_SETTLE_MS and the queue is delivered.
+//   - Once a flood is over, or a playback has closed and the queue is delivered, the dispatch
+//     thread frees all it keeps warm and hands the free heap back to the system, busy link or not;
+//     GetReceiveHold counts these releases.
+//   - Once no batch came for VEVIRO_KEEP_WARM_MS it frees all it keeps warm as well, without
+//     handing the heap back: a silent link needs nothing warm, and what the tail of a flood warmed
+//     after the flood was over goes back too.
 //
 // Invariants:
 //   - Every received byte leaves the framer in exactly one packet, in arrival order; a playback
@@ -93,11 +107,10 @@ inline constexpr int VEVIRO_ERROR_DISPATCH_WAIT = 91;
 // posts still find room), waiting for the window otherwise.
 inline constexpr std::size_t VEVIRO_RECEIVE_QUEUE_BYTES = std::size_t{1} << 20;
 inline constexpr std::size_t VEVIRO_WINDOW_COPIES = 1024;
-// A flood (a live batch dropped, or the queue and the list being delivered holding as much as the
-// queue's bound) is over once the road was not flooded for this long and the dispatch thread has
-// caught up: then it frees what it kept warm and hands the free heap back. Buffers kept warm for
-// batches of which none came for this long are freed as well.
+// How long the road goes unflooded before a flood is over, and how long no batch comes before what
+// the road keeps warm is freed (the rule they serve: the head of this file).
 inline constexpr int VEVIRO_FLOOD_SETTLE_MS = 500;
+inline constexpr int VEVIRO_KEEP_WARM_MS = 500;
 
 // The room "GETPOS" needs: the decimal digits of any 64-bit position and the terminator.
 inline constexpr std::size_t VEVIRO_POSITION_TEXT_SIZE = 21;
@@ -173,9 +186,8 @@ class CTVXVeviRO {
   static SLiveDrops GetLiveDrops();
   // What the receive road holds, in bytes of packets with their bookkeeping: in the queue, in the
   // list the dispatch thread is delivering, the most of both together since the core was made, and
-  // the room of the buffers kept warm for the next batches (none once no batch came for
-  // VEVIRO_FLOOD_SETTLE_MS); and how often the dispatch thread has freed those buffers and handed
-  // the free heap back to the system (after a flood, after a playback).
+  // what it keeps warm for the next batches and copies; and how often it has freed that and handed
+  // the free heap back to the system (when: the head of this file).
   struct SReceiveHold {
     std::size_t nQueued = 0;
     std::size_t nDelivering = 0;

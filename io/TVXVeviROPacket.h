@@ -5,9 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "io/TVXLock.h"
+#include "io/TVXVeviROPacketStore.h"
 
 // Packet kinds (the value of a packet's kind). 2 is not used.
 inline constexpr int PACKET_KIND_RAW = -1;        // bytes outside any frame; the default
@@ -35,6 +37,17 @@ class CTVXVeviROPacket {
   // The same on an existing packet; its lock and count stay its own.
   CTVXVeviROPacket& operator=(const CTVXVeviROPacket& other);
   virtual ~CTVXVeviROPacket() = default;
+
+  // A packet made with new takes its memory from the packet store and gives it back there.
+  static void* operator new(std::size_t size) { return CTVXVeviROPacketStore::Take(size); }
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+      return CTVXVeviROPacketStore::Take(size);
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  static void operator delete(void* block, std::size_t size) noexcept { CTVXVeviROPacketStore::Give(block, size); }
 
   // The subscription key, read from the packet's own bytes within its length:
   //   raw "00"; byte frame "%02X" of byte 3; encoded "";

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "io/TVXVeviROPacket.h"
+#include "io/TVXVeviROPacketStore.h"
 #include "io/VeviROStatus.h"
 #include "platform/Sync.h"
 #include "tests/common/FrameBuilder.h"
@@ -63,7 +64,8 @@ std::size_t PacketCollector::Count() {
 
 // ---- heap packet copies -------------------------------------------------------------------------
 // The program's own operator new and delete remember every block of exactly the size of a packet,
-// which is what a heap copy handed to a window is (queue nodes and other objects differ in size).
+// which is what a heap copy handed to a window is (queue nodes and other objects differ in size),
+// and count the blocks taken.
 
 namespace {
 
@@ -78,10 +80,12 @@ std::unordered_set<void*>& LiveSet() {
 }
 
 thread_local bool t_bInside = false;
+std::atomic<std::uint64_t> g_nPacketBlocks{0};
 
 void* Allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p != nullptr && size == sizeof(CTVXVeviROPacket) && !t_bInside) {
+    ++g_nPacketBlocks;
     t_bInside = true;
     {
       std::lock_guard lock(LiveMutex());
@@ -110,9 +114,14 @@ void Free(void* p) {
 }  // namespace
 
 std::size_t LivePacketCopies() {
+  // The blocks the packet store keeps are deleted packets. (Asked first: the store frees blocks
+  // under its own lock, and the operator delete below takes the live set's lock.)
+  const std::size_t kept = CTVXVeviROPacketStore::GetKeptBlocks();
   std::lock_guard lock(LiveMutex());
-  return LiveSet().size();
+  return LiveSet().size() - kept;
 }
+
+std::uint64_t PacketBlocksAllocated() { return g_nPacketBlocks; }
 
 void* operator new(std::size_t size) {
   if (void* p = Allocate(size)) {

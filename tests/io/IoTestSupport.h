@@ -32,8 +32,10 @@ class PacketCollector {
 };
 
 // Heap packet copies (new CTVXVeviROPacket) not yet deleted, counted by the test program's own
-// operator new and delete.
+// operator new and delete (a block the packet store keeps is a deleted copy's).
 std::size_t LivePacketCopies();
+// Blocks of a packet's size the program has taken from the heap since it started.
+std::uint64_t PacketBlocksAllocated();
 
 // What the fake devices were asked to write, in order.
 struct FakeWrite {

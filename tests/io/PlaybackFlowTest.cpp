@@ -142,6 +142,39 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
   core->CloseDevice(handle);
 }
 
+// At full pace the copies for a window come and go by the hundred thousand. Each copy's memory is
+// used again for a later one while the playback runs (were it handed back between them, every copy
+// would take its pages from the system anew, and the window's thread would contend with the
+// dispatch thread for the allocator), and all of it goes back once the playback has closed.
+TEST_F(PlaybackFlowTest, AFullPacePlaybackReusesItsCopiesMemoryAndGivesItBackOnceClosed) {
+  constexpr int kSentences = 100000;
+  std::string log;
+  for (int i = 0; i < kSentences; ++i) log += NmeaSentence("GPGGA," + std::to_string(100000 + i) + ",4807.038,N,01131.000,E,1,08");
+  const auto path = tempDir.WriteFile("nmea.dat", log);
+  CLaggingReceiver receiver;
+  receiver.LetGo();
+  const std::uint64_t blocksBefore = PacketBlocksAllocated();
+  const std::size_t copiesBefore = LivePacketCopies();
+  const std::uint64_t releasesBefore = CTVXVeviRO::GetReceiveHold().nReleases;
+  int handle = -1;
+  ASSERT_TRUE(core->OpenDevice(DEVICE_TYPE_FILE, (path.string() + ",0,r,b,KIVO,0").c_str(), &handle, true));
+  ASSERT_EQ(core->SubscribeWindow(handle, "ALL", DELIVERY_POST_PACKET, receiver.Handle()), VEVIRO_OK);
+  ASSERT_EQ(core->StartDevice(handle), VEVIRO_OK);
+  const std::string all = log + std::string("EOF\0", 4);
+  ASSERT_TRUE(WaitUntil([&] { return receiver.Size() >= all.size(); }))
+      << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
+  EXPECT_EQ(receiver.Bytes(), all);
+  // What the window's queue and a batch being posted hold at once comes from the heap, a little
+  // more should the road fall quiet for a moment on a busy machine; not a block per copy.
+  EXPECT_LT(PacketBlocksAllocated() - blocksBefore, static_cast<std::uint64_t>(kSentences / 10));
+
+  core->CloseDevice(handle);
+  EXPECT_TRUE(WaitUntil([&] {
+    const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
+    return hold.nKept == 0 && hold.nReleases > releasesBefore && LivePacketCopies() == copiesBefore;
+  })) << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept, " << LivePacketCopies() - copiesBefore << " copies alive";
+}
+
 // A live device cannot wait. While its window takes nothing, the dispatch thread waits for the
 // window instead of refusing copies, the receive queue fills to its bound, and the batches that
 // find no room are dropped whole and counted; the window then gets every other packet, whole and in
