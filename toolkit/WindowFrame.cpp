@@ -13,9 +13,12 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -56,7 +59,10 @@ class FrameKeeper : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched == parent()) WriteX11FrameHints(static_cast<QWidget*>(watched), m_hints);
+    // Written as soon as the native window is made too: the window manager may be asked what frame
+    // it will give the window before the window shows.
+    const bool made = event->type() == QEvent::WinIdChange && static_cast<QWidget*>(watched)->internalWinId();
+    if ((event->type() == QEvent::Show || made) && watched == parent()) WriteX11FrameHints(static_cast<QWidget*>(watched), m_hints);
     return false;
   }
 
@@ -197,6 +203,71 @@ void ManagerPlaces(const QWidget* window, const QPoint& frameTopLeft, const QMar
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
   xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+}
+
+// Whether the window manager running says it does what the EWMH atom names.
+bool ManagerOffers(xcb_connection_t* connection, const char* name) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_atom_t wanted = X11Atom(connection, name);
+  const XReply<xcb_get_property_reply_t> supported(
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096), nullptr),
+      &std::free);
+  if (!supported || wanted == XCB_NONE) return false;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
+  const int count = xcb_get_property_value_length(supported.get()) / static_cast<int>(sizeof(xcb_atom_t));
+  return std::find(atoms, atoms + count, wanted) != atoms + count;
+}
+
+// The edges of the frame the window manager will give a window it has not framed yet, as it tells
+// them when asked, in the display's pixels; none where it does not say within kAskedEdgesWaitMs.
+// Guessed from another window's frame they may be a pixel or two off (a maximised window has no
+// side borders), and a dialog placed by them at its first showing would come elsewhere the next
+// time. The window is made now if it was not.
+constexpr int kAskedEdgesWaitMs = 500;
+QMargins AskedFrameEdges(QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection || !ManagerOffers(connection, "_NET_REQUEST_FRAME_EXTENTS") || !window->winId()) return {};
+  const auto id = static_cast<xcb_window_t>(window->internalWinId());
+  const xcb_atom_t extents = X11Atom(connection, "_NET_FRAME_EXTENTS");
+  xcb_delete_property(connection, id, extents);
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAskedEdgesWaitMs);
+  for (;;) {
+    const XReply<xcb_get_property_reply_t> told(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr), &std::free);
+    if (told && xcb_get_property_value_length(told.get()) == 4 * 4) {
+      // Told as left, right, top, bottom.
+      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(told.get()));
+      return {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+    }
+    if (std::chrono::steady_clock::now() >= until) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Puts a window that is not mapped with its frame's corner there, in the display's pixels, said to
+// the window system itself: at a fractional scale the toolkit's units reach only some of the
+// display's pixels, and a window placed in them comes a pixel or two away from where it was meant
+// to, each road to its showing rounding its own way. The window is made now if it was not.
+void PlaceUnmapped(QWidget* window, const QPoint& frameTopLeft, const QMargins& edges) {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection || !window->winId()) return;
+  // The toolkit's native window is brought to the widget's figures first: where they differ as the
+  // window shows, the toolkit tells the window system its own, rounded, place after this one.
+  if (QWindow* handle = window->windowHandle(); handle && handle->geometry() != window->geometry()) handle->setGeometry(window->geometry());
+  const QPoint at = ManagerReadsInsidePlace(window) ? frameTopLeft + QPoint(edges.left(), edges.top()) : frameTopLeft;
+  // X reads the two as signed 16-bit figures: a place left or above the screen's corner holds.
+  const std::uint32_t values[] = {static_cast<std::uint32_t>(at.x()), static_cast<std::uint32_t>(at.y())};
+  xcb_configure_window(connection, static_cast<xcb_window_t>(window->internalWinId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
   xcb_flush(connection);
 }
 
@@ -352,8 +423,13 @@ class OnScreenKeeper : public QObject {
     if ((!beforeShowing && !w->isVisible()) || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
-    const Shown shown = ShownOf(w, screen, m_ownEdges);
-    if (shown.framed) m_ownEdges = shown.edges;
+    // Never framed, it is given the frame the manager says it will give it.
+    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) m_askedEdges = AskedFrameEdges(w);
+    const Shown shown = ShownOf(w, screen, m_ownEdges.isNull() ? m_askedEdges : m_ownEdges);
+    if (shown.framed) {
+      m_ownEdges = shown.edges;
+      m_left = {shown.frame.topLeft(), w->pos()};
+    }
     // Shown and not framed yet where a window manager frames the program's windows, the window
     // stands where it was decided before it showed: the toolkit's figures for it until the frame
     // comes may be the window system's passing word (a window shown again is told the place it
@@ -371,7 +447,11 @@ class OnScreenKeeper : public QObject {
     // and fitting them would move by a pixel a window the operator left against the room's edge.
     // Framed, the display's figures judge it.
     const bool leftThere = beforeShowing && !over && !m_ownEdges.isNull();
-    if (!over && !tooLarge && (leftThere || (!titleAbove && !(m_bPlacing && !room.contains(frame))))) return;
+    if (!over && !tooLarge && (leftThere || (!titleAbove && !(m_bPlacing && !room.contains(frame))))) {
+      // Exactly there, unless the program has placed it since.
+      if (leftThere && m_left && w->pos() == m_left->toolkitPos) PlaceUnmapped(w, m_left->frameTopLeft, m_ownEdges);
+      return;
+    }
     // The most the window may be in the toolkit's units, its frame's edges aside: at a fractional
     // scale a pixel less, as the display rounds the window's size and place to its whole pixels.
     const qreal r = shown.ratio;
@@ -392,13 +472,16 @@ class OnScreenKeeper : public QObject {
     QPoint topLeft = PlaceInside(wanted, outer, placeable);
     // Placed, it is only brought down: across it stays where it was put.
     if (!tooLarge && !m_bPlacing) topLeft.setX(frame.left());
-    if (size == w->size() && topLeft == frame.topLeft()) return;
     if (shown.framed) {
-      ManagerPlaces(w, topLeft, shown.edges, inside);
+      if (size != w->size() || topLeft != frame.topLeft()) ManagerPlaces(w, topLeft, shown.edges, inside);
       return;
     }
-    if (size != w->size()) w->resize(size);
-    MoveFrameTo(w, QPoint(static_cast<int>(std::ceil(topLeft.x() / r)), static_cast<int>(std::ceil(topLeft.y() / r))));
+    if (size != w->size() || topLeft != frame.topLeft()) {
+      if (size != w->size()) w->resize(size);
+      MoveFrameTo(w, QPoint(static_cast<int>(std::ceil(topLeft.x() / r)), static_cast<int>(std::ceil(topLeft.y() / r))));
+    }
+    // Not shown yet, it is put exactly there as well.
+    if (beforeShowing) PlaceUnmapped(w, topLeft, shown.edges);
   }
 
   // The looks while the window is being placed, the last of which ends its placing. Where a
@@ -429,6 +512,14 @@ class OnScreenKeeper : public QObject {
   QWidget* m_window;
   std::function<void(const QSize&)> m_allowShrinking;
   QMargins m_ownEdges;  // of the frame the window last had on the display, in its pixels
+  // Where that frame's corner stood last, in the display's pixels, and the window's place in the
+  // toolkit's units then.
+  struct Left {
+    QPoint frameTopLeft;
+    QPoint toolkitPos;
+  };
+  std::optional<Left> m_left;
+  QMargins m_askedEdges;           // of the frame the manager said it would give it, never framed
   bool m_bPlacing = false;
   bool m_bLooking = false;
   bool m_bQueued = false;

@@ -5,8 +5,9 @@
 // operator moves it, closed and opened again. Each showing's frame is heard from the display as it is
 // mapped and for a while after: it comes centred over the top-level window the dialog belongs to
 // (inside the room the manager leaves to windows), modal or not, and is not seen to move after;
-// shown again, a dialog that comes back over its window each time does so, and one that stays where
-// the operator left it comes back exactly there, every time. Last, with the main window made smaller
+// shown again, a dialog that comes back over its window each time comes exactly where it came the
+// first time (the main window unchanged), and one that stays where the operator left it comes back
+// exactly there, every time. Last, with the main window made smaller
 // in the room's corner and a window of another program active, each dialog that comes back over its
 // window comes over the main window, also one made without a parent.
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ CNewMessageViewReceiverOptions* Options(CMainFrame& frame) {
 
 const PlacedDialog kPlacedDialogs[] = {
     {"Profile", ID_TOOLBAR_PROFILE, {}, ShownAgain::WhereLeft},
+    {"Configure Logging Options", ID_TOOLBAR_DATA_LOGGING, {}, ShownAgain::Recentred},
     {"Port Configuration", ID_TOOLBAR_CONNECTIONS, {}, ShownAgain::Recentred},
     {"Load Receiver Firmware", 0, [](CMainFrame& f, const TempDir&) { Options(f)->m_dlgLoadFirmware.ShowWindow(SW_SHOW); },
      ShownAgain::Recentred},
@@ -279,7 +281,10 @@ TEST_P(DialogFirstPlaceTest, EachDialogComesOverItsWindowAndIsNotSeenToMove) {
       }
       ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
       const std::vector<QRect> again = ShowAndHear(probe, watch, d, &dialog);
-      EXPECT_EQ(Judge(dialog, again, recentres ? std::nullopt : std::optional<QPoint>(left)), "")
+      // Over a main window that stayed as it was, a dialog that comes back over it comes exactly
+      // where it came the first time, wherever the operator left it: a pixel or two away, it is seen
+      // to jump as it comes.
+      EXPECT_EQ(Judge(dialog, again, recentres ? first.front().topLeft() : left), "")
           << where << ", showing " << showing << (showing >= 4 ? ", after it was moved" : "") << " ("
           << (recentres ? "it comes back over its window" : "it comes back where it was left") << ")";
     }
