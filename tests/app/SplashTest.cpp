@@ -61,6 +61,8 @@ TEST_P(SplashTest, ComesOnceCentredOverTheMainWindowAndIsNotSeenToMove) {
   QWidget* main = frame->GetWidget();
   QWidget* splash = frame->GetSplash().GetWidget();
   ASSERT_TRUE(RunEventsUntil([&] { return FramedOnDisplay(splash); })) << c.name << ": the splash never came";
+  // Its frame is noted now: on a busy machine the splash may have closed by the time it is judged.
+  watch.FramePlaces(splash);
   // Heard until its last second, by the program's own clock.
   ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() <= 1; }) && probe.CaughtUp(splash) && probe.CaughtUp(main))
       << c.name << ": the splash never came to its last second";

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <vector>
 
 #include <sys/uio.h>
@@ -423,10 +424,13 @@ class RootWatch {
 
   // The places of the frame the window stands in (the root's child it lies in), in the display's
   // pixels, from the one it had as it was mapped to each other one it took after; every request
-  // the display had before the call is heard. Empty when it was not mapped since Forget.
+  // the display had before the call is heard. Empty when it was not mapped since Forget. A window
+  // the manager has let go of since (it closed) is judged by the frame it stood in when this was
+  // last asked: on a busy machine a window that closes by itself may be gone before it is judged.
   std::vector<QRect> FramePlaces(QWidget* window) {
     Hear();
-    xcb_window_t frame = static_cast<xcb_window_t>(window->winId());
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_window_t frame = id;
     for (;;) {
       xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
       if (!tree) return {};
@@ -434,6 +438,11 @@ class RootWatch {
       std::free(tree);
       if (parent == m_root || parent == XCB_NONE) break;
       frame = parent;
+    }
+    if (frame != id) {
+      m_frames[id] = frame;
+    } else if (const auto known = m_frames.find(id); known != m_frames.end()) {
+      frame = known->second;
     }
     std::vector<QRect> places;
     QRect now;
@@ -484,4 +493,5 @@ class RootWatch {
   xcb_connection_t* m_connection;
   xcb_window_t m_root = XCB_NONE;
   std::vector<Heard> m_heard;
+  std::map<xcb_window_t, xcb_window_t> m_frames;  // the frame each window asked about last stood in
 };
