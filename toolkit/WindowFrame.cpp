@@ -519,7 +519,7 @@ class OnScreenKeeper : public QObject {
     QPoint toolkitPos;
   };
   std::optional<Left> m_left;
-  QMargins m_askedEdges;           // of the frame the manager said it would give it, never framed
+  QMargins m_askedEdges;  // of the frame the manager said it would give it, while never framed
   bool m_bPlacing = false;
   bool m_bLooking = false;
   bool m_bQueued = false;
