@@ -426,6 +426,11 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
     m_dialog = std::make_unique<CConfigureUserProfileDlg>(nullptr);
     m_dialog->ShowWindow(SW_SHOW);
     ASSERT_TRUE(PumpUntil([&] { return m_dialog->GetProbe().IsAnswered(); }, 10000));
+    // The probe's last step, a tick later, sets outputs of its own ("[OUTPUT]OK,ONCHANGE"), whose
+    // acknowledgements send the view for a listing: left to its timer, that listing comes in the
+    // middle of a case, and may answer before a rate the case chooses and arrive after it.
+    while (m_dialog->GetProbe().IsProbing()) m_dialog->SendMessage(WM_TIMER, CConfigureUserProfileDlg::PROBE_TIMER_ID, 0);
+    Settle();
   }
   void TearDown() override {
     m_dialog.reset();
@@ -436,19 +441,23 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
   }
 
   // Everything the program wrote to the receiver has been answered and the answers handled here
-  // (the receiver sends its mark back once it answered everything before it).
+  // (the receiver sends its mark back once it answered everything before it), and so has what
+  // those answers sent for in turn: an acknowledged rate sends the view for a listing, which may
+  // go out only after the first mark, but always before the second.
   void Settle() {
-    ASSERT_TRUE(PumpPosted());
-    const std::string mark = CSimReceiver::Mark(++m_nMarks);
-    ASSERT_TRUE(m_manager->SendCommand(mark, HWND{}, RECEIVER_PORT_INDEX));
-    const auto echoed = [&] {
-      for (const TestWindow::Message& message : m_marks.Messages(WM_TVX_RX_PACKET)) {
-        const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(message.lParam);
-        if (std::string(packet->GetText(), packet->GetLength()) == mark) return true;
-      }
-      return false;
-    };
-    ASSERT_TRUE(PumpUntil(echoed)) << "the receiver's mark never came back";
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(PumpPosted());
+      const std::string mark = CSimReceiver::Mark(++m_nMarks);
+      ASSERT_TRUE(m_manager->SendCommand(mark, HWND{}, RECEIVER_PORT_INDEX));
+      const auto echoed = [&] {
+        for (const TestWindow::Message& message : m_marks.Messages(WM_TVX_RX_PACKET)) {
+          const auto* packet = reinterpret_cast<const CTVXVeviROPacket*>(message.lParam);
+          if (std::string(packet->GetText(), packet->GetLength()) == mark) return true;
+        }
+        return false;
+      };
+      ASSERT_TRUE(PumpUntil(echoed)) << "the receiver's mark never came back";
+    }
     ASSERT_TRUE(PumpPosted());
   }
   int Row(const std::string& output) const {
@@ -564,7 +573,6 @@ TEST_F(NmeaRatesBesideProfilesTest, SettingEveryRateAsksForOneListing) {
   };
   const auto before = listings();
   m_view->OnSetAllRatesTo1Hz();
-  Settle();
   Settle();
   EXPECT_EQ(listings() - before, 1);
   EXPECT_THAT(Mismatches(), ElementsAre());
