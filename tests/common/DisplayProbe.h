@@ -423,8 +423,8 @@ class RootWatch {
   }
 
   // The places of the frame the window stands in (the root's child it lies in), in the display's
-  // pixels, from the one it had as it was mapped to each other one it took after; every request
-  // the display had before the call is heard. Empty when it was not mapped since Forget. A window
+  // pixels, from the one it had as it was mapped to each other one it took while it stayed on the
+  // screen; every request the display had before the call is heard. Empty when it was not mapped since Forget. A window
   // the manager has let go of since (it closed) is judged by the frame it stood in when this was
   // last asked: on a busy machine a window that closes by itself may be gone before it is judged.
   std::vector<QRect> FramePlaces(QWidget* window) {
@@ -446,13 +446,23 @@ class RootWatch {
     }
     std::vector<QRect> places;
     QRect now;
+    bool shown = false;
     for (const Heard& h : m_heard) {
       if (h.window != frame) continue;
-      if (h.mapped) {
-        places.assign(1, now);
-      } else {
-        now = h.place;
-        if (!places.empty() && places.back().topLeft() != now.topLeft()) places.push_back(now);
+      switch (h.what) {
+        case Heard::Mapped:
+          places.assign(1, now);
+          shown = true;
+          break;
+        case Heard::Unmapped:
+          shown = false;
+          break;
+        case Heard::Placed:
+          now = h.place;
+          // What the manager does with a frame it has taken off the screen (as it lets the window
+          // go) is no move anybody saw.
+          if (shown && places.back().topLeft() != now.topLeft()) places.push_back(now);
+          break;
       }
     }
     return places;
@@ -461,7 +471,7 @@ class RootWatch {
  private:
   struct Heard {
     xcb_window_t window;
-    bool mapped;  // else made or moved to place
+    enum { Placed, Mapped, Unmapped } what;  // Placed: made or moved to place
     QRect place;
   };
 
@@ -472,16 +482,19 @@ class RootWatch {
       switch (event->response_type & 0x7F) {
         case XCB_CREATE_NOTIFY: {
           const auto* e = reinterpret_cast<const xcb_create_notify_event_t*>(event);
-          m_heard.push_back({e->window, false, QRect(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width)});
+          m_heard.push_back({e->window, Heard::Placed, QRect(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width)});
           break;
         }
         case XCB_CONFIGURE_NOTIFY: {
           const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-          m_heard.push_back({e->window, false, QRect(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width)});
+          m_heard.push_back({e->window, Heard::Placed, QRect(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width)});
           break;
         }
         case XCB_MAP_NOTIFY:
-          m_heard.push_back({reinterpret_cast<const xcb_map_notify_event_t*>(event)->window, true, {}});
+          m_heard.push_back({reinterpret_cast<const xcb_map_notify_event_t*>(event)->window, Heard::Mapped, {}});
+          break;
+        case XCB_UNMAP_NOTIFY:
+          m_heard.push_back({reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window, Heard::Unmapped, {}});
           break;
         default:
           break;
