@@ -424,9 +424,10 @@ class RootWatch {
 
   // The places of the frame the window stands in (the root's child it lies in), in the display's
   // pixels, from the one it had as it was mapped to each other one it took while it stayed on the
-  // screen; every request the display had before the call is heard. Empty when it was not mapped since Forget. A window
-  // the manager has let go of since (it closed) is judged by the frame it stood in when this was
-  // last asked: on a busy machine a window that closes by itself may be gone before it is judged.
+  // screen; every request the display had before the call is heard. Empty when it was not mapped
+  // since Forget. A window the manager has let go of since (it closed) is judged by the frame it
+  // stood in when this was last asked: on a busy machine a window that closes by itself may be gone
+  // before it is judged.
   std::vector<QRect> FramePlaces(QWidget* window) {
     Hear();
     const auto id = static_cast<xcb_window_t>(window->winId());
