@@ -78,11 +78,15 @@ TEST_F(ReceiverFloodAndNoiseTest, AUdpLinkOfNoiseIsToldAsNoiseNotSilence) {
   ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   const QString connected = ControlPane();
   CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  // Everything the link brings, noise too, reaches this window once the link watch has noted it:
+  // the frame's next tick hears each second's noise, however late a busy machine notes it.
+  TestWindow all;
+  ASSERT_TRUE(manager->SubscribeEthernet("ALL", all.Handle()));
   const auto noise = [&] {
-    const std::uint64_t before = manager->GetEthernetReceivedBytes();
+    const std::size_t copies = all.Count(WM_TVX_RX_PACKET);
     sim->Send("no frame in here, only noise\r\n");
     // (The port dialog may give the link up meanwhile.)
-    EXPECT_TRUE(RunEventsUntil([&] { return manager->GetEthernetReceivedBytes() > before || !Port().IsConnected(); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return all.Count(WM_TVX_RX_PACKET) > copies || !Port().IsConnected(); }));
   };
   ASSERT_TRUE(TickUntil([&] {
     noise();

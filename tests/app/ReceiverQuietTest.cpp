@@ -160,14 +160,18 @@ TEST_F(ReceiverQuietTest, NoiseAtAWrongRateIsNoDataAndTheStatusBarPointsToAutoBa
   ASSERT_NO_FATAL_FAILURE(Connect(*sim));
   ASSERT_NO_FATAL_FAILURE(ShowFix(*sim, 1));
   const QString connected = ControlPane();
+  // Everything the line brings, noise too, reaches this window once the link watch has noted it.
+  TestWindow all;
+  ASSERT_TRUE(CTVXVeviROConfigurator::GetInstance()->SubscribePort("ALL", all.Handle(), RECEIVER_PORT_INDEX));
   sim->SetBaud(9600);
-  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
   std::uint32_t second = 2;
   ASSERT_TRUE(TickUntil([&] {
-    // The receiver goes on sending its fix every second; the line hears every byte of it.
-    const std::uint64_t before = manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX);
+    // The receiver goes on sending its fix every second, and the frame's next tick hears it: the
+    // line reading its bytes is not enough on a busy machine, where the watch may note them ticks
+    // later.
+    const std::size_t copies = all.Count(WM_TVX_RX_PACKET);
     sim->Send(FixMessages(second++));
-    EXPECT_TRUE(RunEventsUntil([&] { return manager->GetPortReceivedBytes(RECEIVER_PORT_INDEX) > before; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return all.Count(WM_TVX_RX_PACKET) > copies; }));
     return ControlPane().contains("No receiver message for 3 s");
   })) << ControlPane().toStdString();
   EXPECT_THAT(ControlPane().toStdString(), StartsWith(connected.toStdString()));
