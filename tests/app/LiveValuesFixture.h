@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/InfoPanel.h"
 #include "app/Resource.h"
 #include "dialogs/ConfigureSimulationDlg.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/ReceiverLinkFixture.h"
 #include "tests/common/PumpUntil.h"
@@ -249,6 +251,13 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
     Playback().OnBtnPlay();
     return path;
+  }
+
+  // Where the playback reads in its file; 0 while none plays.
+  static std::uint64_t PlaybackPosition() {
+    char text[32] = {};
+    if (!CTVXVeviROConfigurator::GetInstance()->ControlFileDevice("GETPOS", text, sizeof text)) return 0;
+    return std::strtoull(text, nullptr, 10);
   }
 
   // The receiver's second has reached the windows: the NMEA view shows its GGA sentence, which

@@ -63,7 +63,14 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       ExpectAllLive(true);
       // The round that plays now is the last: it ends at the end of its file.
       Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_UNCHECKED);
-      ASSERT_TRUE(RunEventsUntil([&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED; }));
+      // How long a round takes follows the machine's speed (every view draws each of its seconds):
+      // its end is awaited for as long as the playback moves on through its file.
+      for (std::uint64_t at = PlaybackPosition(); CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() != PLAYBACK_STOPPED;
+           at = PlaybackPosition()) {
+        ASSERT_TRUE(RunEventsUntil([&] {
+          return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED || PlaybackPosition() != at;
+        })) << "the playback stood still at " << at;
+      }
       ASSERT_TRUE(PumpPosted());
       ExpectNoneCurrent();
       Play(20);
