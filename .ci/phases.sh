@@ -85,7 +85,13 @@ phase_summary() {
   done
   printf '  %-56s %6s %7s\n' "total so far" "$(phase_seconds "$phase_run_start" "$(phase_now)")" \
     "$(phase_seconds 0 "$(phase_children_cpu)")"
+  # A run short of disk fails wherever it ran out, often in a test that writes large files: the
+  # room left where it builds and where its tests write tells it at once.
+  local temp=${TMPDIR:-/tmp}
+  printf '  free disk: %s in the tree, %s in %s\n' "$(phase_free .)" "$(phase_free "$temp")" "$temp"
 }
+
+phase_free() { df -h --output=avail "$1" 2>/dev/null | tail -n 1 | tr -d ' '; }
 
 last_phase() {
   local name=$1

@@ -13,11 +13,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +48,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "loaders/ConfigureLoadFirmwareDlg.h"
 #include "loaders/ConfigureLoadGeoid99.h"
+#include "platform/Time.h"
 #include "shell/ShellIds.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/FrameTools.h"
@@ -154,6 +158,31 @@ std::uint64_t BytesReadByThisThread() {
 constexpr std::uint64_t kFlashDumpBytes = std::uint64_t{256} << 20;
 constexpr std::uint64_t kSparseBytes = std::uint64_t{3} << 30;
 constexpr std::uint64_t kLineFeedBytes = std::uint64_t{128} << 20;
+
+// Writes a file of bytes copies of fill; answers "" or why it could not, with the room left where
+// it was written: the large inputs need some hundreds of MiB of the temporary folder in every
+// case that runs at once.
+std::string FillFile(const std::filesystem::path& path, std::uint64_t bytes, char fill) {
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int error = file < 0 ? errno : 0;
+  const std::string mebibyte(std::size_t{1} << 20, fill);
+  std::uint64_t written = 0;
+  while (error == 0 && written < bytes) {
+    const ssize_t n = ::write(file, mebibyte.data(), std::min<std::uint64_t>(mebibyte.size(), bytes - written));
+    if (n > 0)
+      written += static_cast<std::uint64_t>(n);
+    else if (n < 0 && errno != EINTR)
+      error = errno;
+  }
+  if (file >= 0 && ::close(file) != 0 && error == 0) error = errno;
+  if (error == 0) return {};
+  struct statvfs room {};
+  const std::uint64_t left = ::statvfs(path.parent_path().c_str(), &room) == 0 ? room.f_bavail * room.f_frsize : 0;
+  return path.string() + " could not be written (" + std::to_string(written >> 20) + " of " +
+         std::to_string(bytes >> 20) + " MiB): " + SystemErrorText(error) + "; " + std::to_string(left >> 20) +
+         " MiB are left in " + path.parent_path().string();
+}
+
 // A log converter reads the whole of a large log on its run's own thread (the 3 GiB one takes a
 // playback tens of seconds on a busy machine): the bound on such a row is ten times the usual.
 constexpr int kLargeInputWaitMs = 10 * kEventWaitMs;
@@ -175,23 +204,7 @@ void PrintTo(const SInputPlace& place, std::ostream* out) { *out << place.name; 
 
 class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
  public:
-  // The large inputs, made once for the whole program. Erased flash reads 0xFF, so a raw dump is
-  // written as it is, bytes that are neither a line end nor zero; the 3 GiB file is sparse (its
-  // zeros cost no disk), and larger than a 32-bit position reaches.
-  static void SetUpTestSuite() {
-    s_pLarge = new TempDir;
-    std::ofstream dump(s_pLarge->File("flash.dat"), std::ios::binary);
-    const std::string mebibyte(std::size_t{1} << 20, '\xFF');
-    for (std::uint64_t written = 0; written < kFlashDumpBytes; written += mebibyte.size()) dump << mebibyte;
-    dump.close();
-    ASSERT_TRUE(dump) << "the flash dump could not be written";
-    std::ofstream(s_pLarge->File("sparse.dat")).close();
-    std::filesystem::resize_file(s_pLarge->File("sparse.dat"), kSparseBytes);
-  }
-  static void TearDownTestSuite() {
-    delete s_pLarge;
-    s_pLarge = nullptr;
-  }
+  static void TearDownTestSuite() { s_pLarge.reset(); }
 
  protected:
   // A log of the simulated receiver, a few seconds from a time its ephemerides go out, under a name
@@ -207,21 +220,36 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     return folder.WriteFile(name + ".dat", log).string();
   }
 
-  // A file of nothing but line feeds, made only for the places that are given it.
-  std::string WriteLineFeeds() {
-    const std::filesystem::path path = folder.File("linefeeds.mot");
-    std::ofstream out(path, std::ios::binary);
-    const std::string mebibyte(std::size_t{1} << 20, '\n');
-    for (std::uint64_t written = 0; written < kLineFeedBytes; written += mebibyte.size()) out << mebibyte;
-    out.close();
-    EXPECT_TRUE(out) << "the file of line feeds could not be written";
-    return path.string();
-  }
-
+  // The large inputs are made before the program starts, so that a case that cannot make them
+  // fails at once and says why. They are not made for the whole suite before its first case: a
+  // suite's set-up that fails has every case skipped, and a skipped case passes for CTest.
   void SetUp() override {
+    if (const std::string unmade = MakeLargeInputs(); !unmade.empty()) FAIL() << unmade;
+    if (!GetParam().texts("").lineFeeds.empty()) {
+      if (const std::string unmade = FillFile(LineFeedsPath(), kLineFeedBytes, '\n'); !unmade.empty()) FAIL() << unmade;
+    }
     ASSERT_TRUE(theApp.InitInstance());
     frame = theApp.m_pMainWnd;
   }
+
+  // The large inputs, made once for the whole program by the first case that runs (again by the
+  // next, if that one could not). Erased flash reads 0xFF, so a raw dump is written as it is,
+  // bytes that are neither a line end nor zero; the 3 GiB file is sparse (its zeros cost no disk),
+  // and larger than a 32-bit position reaches. Answers "" or why they could not be made.
+  static std::string MakeLargeInputs() {
+    if (s_pLarge) return {};
+    auto large = std::make_unique<TempDir>();
+    if (std::string unmade = FillFile(large->File("flash.dat"), kFlashDumpBytes, '\xFF'); !unmade.empty()) return unmade;
+    const std::filesystem::path sparse = large->File("sparse.dat");
+    if (std::string unmade = FillFile(sparse, 0, 0); !unmade.empty()) return unmade;
+    if (::truncate(sparse.c_str(), static_cast<off_t>(kSparseBytes)) != 0)
+      return sparse.string() + " could not be made 3 GiB long: " + SystemErrorText(errno);
+    s_pLarge = std::move(large);
+    return {};
+  }
+
+  // A file of nothing but line feeds, made only for the places that are given it.
+  std::string LineFeedsPath() const { return folder.File("linefeeds.mot").string(); }
 
   // Connects the port dialog to the simulated receiver on a pseudo-terminal.
   void Connect() {
@@ -270,7 +298,7 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     });
   }
 
-  static inline TempDir* s_pLarge = nullptr;
+  static inline std::unique_ptr<TempDir> s_pLarge;
   // How long the row's waits for a run to end may last.
   int m_nWaitMs = kEventWaitMs;
   ScopedConfigHome home;
@@ -427,7 +455,7 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   };
   if (place.writesBesideInput) inputs.push_back({"a log with a name of 253 bytes", WriteLongNamedLog(), &SToldTexts::longName});
   if (!place.texts("").lineFeeds.empty())
-    inputs.push_back({"128 MiB of line feeds", WriteLineFeeds(), &SToldTexts::lineFeeds, false, kLineFeedBytes});
+    inputs.push_back({"128 MiB of line feeds", LineFeedsPath(), &SToldTexts::lineFeeds, false, kLineFeedBytes});
   CHangWatch watch;
   for (const auto& input : inputs) {
     SCOPED_TRACE(std::string(place.name) + " given " + input.what);
