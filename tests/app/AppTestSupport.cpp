@@ -68,6 +68,15 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   return RunQtUntil(condition, timeoutMs);
 }
 
+bool RunEventsWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress,
+                          int timeoutMs) {
+  while (!condition()) {
+    const std::uint64_t at = progress();
+    if (!RunEventsUntil([&] { return condition() || progress() != at; }, timeoutMs)) return false;
+  }
+  return true;
+}
+
 ModalDialogAnswerer::ModalDialogAnswerer(int result) {
   m_watch = std::make_unique<CModalWatch>(5, [this, result](QWidget* modal) {
     auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;

@@ -39,6 +39,7 @@ int RunThisTestOnScreen(int width, int height, const std::string& scale, const s
 
 #include <QRect>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,11 @@ void SaveScreenshot(const QPixmap& shot, const char* name);
 // Runs Qt's event loop (which also drains the window queue) until the condition holds or the
 // time is up; answers whether it held.
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
+// The same for work whose length follows the machine's speed (a playback drawn into every view):
+// it runs the loop for as long as progress() keeps moving, and answers false only once progress
+// stood still for timeoutMs.
+bool RunEventsWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress,
+                          int timeoutMs = kEventWaitMs);
 
 class QWidget;
 // Runs the command; each modal window that comes up while it runs (a box may come before the

@@ -255,7 +255,7 @@ class LiveValuesFixture : public ReceiverLinkFixture {
 
   // Where the playback reads in its file; 0 while none plays.
   static std::uint64_t PlaybackPosition() {
-    char text[32] = {};
+    char text[VEVIRO_POSITION_TEXT_SIZE] = {};
     if (!CTVXVeviROConfigurator::GetInstance()->ControlFileDevice("GETPOS", text, sizeof text)) return 0;
     return std::strtoull(text, nullptr, 10);
   }

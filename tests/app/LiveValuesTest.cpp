@@ -65,12 +65,9 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_UNCHECKED);
       // How long a round takes follows the machine's speed (every view draws each of its seconds):
       // its end is awaited for as long as the playback moves on through its file.
-      for (std::uint64_t at = PlaybackPosition(); CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() != PLAYBACK_STOPPED;
-           at = PlaybackPosition()) {
-        ASSERT_TRUE(RunEventsUntil([&] {
-          return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED || PlaybackPosition() != at;
-        })) << "the playback stood still at " << at;
-      }
+      ASSERT_TRUE(RunEventsWhileMoving(
+          [] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED; }, PlaybackPosition))
+          << "the playback stood still at " << PlaybackPosition();
       ASSERT_TRUE(PumpPosted());
       ExpectNoneCurrent();
       Play(20);
