@@ -77,6 +77,9 @@ set(ZELVIOR_TIMEOUT_SCALE 1)
 if(ZELVIOR_SANITIZE OR ZELVIOR_TSAN)
   set(ZELVIOR_TIMEOUT_SCALE 4)
 endif()
+# The tests' own fixed waits for an event scale the same way (tests/common/EventWait.h); the test
+# support is compiled into the test programs and the benchmarks that drive the program's parts.
+add_compile_definitions(ZELVIOR_TEST_TIME_SCALE=${ZELVIOR_TIMEOUT_SCALE})
 # A program run whole (make test-whole) is given this many seconds for each of its cases, times the
 # tree's scale: app_tests' 257 cases took 206 processor seconds run whole in release, 600 s of
 # wall time beside the other programs and 1176 s on a loaded machine.

@@ -68,13 +68,18 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
   return RunQtUntil(condition, timeoutMs);
 }
 
-bool RunEventsWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress,
-                          int timeoutMs) {
+::testing::AssertionResult RunEventsWhileMoving(const std::function<bool()>& condition,
+                                                const std::function<std::uint64_t()>& progress, std::string_view what,
+                                                int stallMs) {
+  CProgressWatch watch(progress, std::string(what), stallMs);
   while (!condition()) {
-    const std::uint64_t at = progress();
-    if (!RunEventsUntil([&] { return condition() || progress() != at; }, timeoutMs)) return false;
+    // The loop runs until the work moves on, and at most a second, so that a stall is told within a
+    // second of its bound.
+    const std::uint64_t at = watch.Last();
+    RunEventsUntil([&] { return condition() || progress() != at; }, std::min(stallMs, 1000));
+    if (watch.Stalled()) return watch.Stall();
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 ModalDialogAnswerer::ModalDialogAnswerer(int result) {

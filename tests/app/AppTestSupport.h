@@ -58,10 +58,11 @@ void SaveScreenshot(const QPixmap& shot, const char* name);
 // time is up; answers whether it held.
 bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = kEventWaitMs);
 // The same for work whose length follows the machine's speed (a playback drawn into every view):
-// it runs the loop for as long as progress() keeps moving, and answers false only once progress
-// stood still for timeoutMs.
-bool RunEventsWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress,
-                          int timeoutMs = kEventWaitMs);
+// it runs the loop for as long as progress() keeps moving, and fails, saying what stood still
+// (what), only once progress stood still for stallMs.
+::testing::AssertionResult RunEventsWhileMoving(const std::function<bool()>& condition,
+                                                const std::function<std::uint64_t()>& progress, std::string_view what,
+                                                int stallMs = kEventWaitMs);
 
 class QWidget;
 // Runs the command; each modal window that comes up while it runs (a box may come before the

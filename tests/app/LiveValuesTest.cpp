@@ -66,8 +66,8 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
       // How long a round takes follows the machine's speed (every view draws each of its seconds):
       // its end is awaited for as long as the playback moves on through its file.
       ASSERT_TRUE(RunEventsWhileMoving(
-          [] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED; }, PlaybackPosition))
-          << "the playback stood still at " << PlaybackPosition();
+          [] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED; }, PlaybackPosition,
+          "the playback's position"));
       ASSERT_TRUE(PumpPosted());
       ExpectNoneCurrent();
       Play(20);

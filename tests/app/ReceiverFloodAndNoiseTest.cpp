@@ -44,7 +44,8 @@ TEST_F(ReceiverFloodAndNoiseTest, WhatALinkBroughtBeyondTheConsolesRoomIsToldInT
   sim->Send(flood);
   // Waits, handling nothing, until the link has read all of it, however slowly a loaded machine
   // reads and frames four times the road's bytes.
-  WaitWhileMoving([&] { return manager->GetEthernetReceivedBytes() >= read; }, [&] { return manager->GetEthernetReceivedBytes(); });
+  ASSERT_TRUE(WaitWhileMoving([&] { return manager->GetEthernetReceivedBytes() >= read; },
+                              [&] { return manager->GetEthernetReceivedBytes(); }, "the bytes the link read"));
   ASSERT_EQ(manager->GetEthernetReceivedBytes(), read);
   ASSERT_GT(CTVXVeviRO::GetLiveDrops().nBytes, before);
 

@@ -22,19 +22,14 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
   }
 }
 
-bool PumpWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress, int timeoutMs) {
-  std::uint64_t last = progress();
-  std::uint64_t stillSince = GetTickCount64();
+::testing::AssertionResult PumpWhileMoving(const std::function<bool()>& condition,
+                                           const std::function<std::uint64_t()>& progress, std::string_view what,
+                                           int stallMs) {
+  CProgressWatch watch(progress, std::string(what), stallMs);
   for (;;) {
     PumpMessages();
-    if (condition()) return true;
-    const std::uint64_t now = GetTickCount64();
-    if (const std::uint64_t moved = progress(); moved != last) {
-      last = moved;
-      stillSince = now;
-    } else if (now - stillSince >= static_cast<std::uint64_t>(std::max(timeoutMs, 0))) {
-      return false;
-    }
+    if (condition()) return ::testing::AssertionSuccess();
+    if (watch.Stalled()) return watch.Stall();
     WaitMessage(5);
   }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/Window.h"
 #include "tests/common/EventWait.h"
@@ -15,9 +16,10 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = kEventWai
 
 // The same for work whose length follows the machine's speed (a flood handed to this thread's
 // windows under a sanitizer on a loaded machine): it pumps for as long as progress() keeps moving,
-// and answers false only once progress stood still for timeoutMs.
-bool PumpWhileMoving(const std::function<bool()>& condition, const std::function<std::uint64_t()>& progress,
-                     int timeoutMs = kEventWaitMs);
+// and fails, saying what stood still (what), only once progress stood still for stallMs.
+::testing::AssertionResult PumpWhileMoving(const std::function<bool()>& condition,
+                                           const std::function<std::uint64_t()>& progress, std::string_view what,
+                                           int stallMs = kEventWaitMs);
 
 // A message posted to the calling thread's queue on construction, behind everything posted there
 // before: once it arrived, all of that has been handled. For a test that shows something did not

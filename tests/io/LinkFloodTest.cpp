@@ -262,7 +262,7 @@ TEST_P(LinkFloodTest, KeepsItsBoundsCountsWhatItDropsLogsEverythingAndGivesTheMe
   // (A road that keeps no bound stops the flood long before it takes the machine's memory.) As long
   // as the link reads on, however slowly a loaded machine frames what it reads.
   ASSERT_TRUE(WaitWhileMoving([&] { return dropped() >= 4 * VEVIRO_RECEIVE_QUEUE_BYTES || held() > 8 * VEVIRO_RECEIVE_QUEUE_BYTES; },
-                              [&] { return device->GetReceivedBytes(); }))
+                              [&] { return device->GetReceivedBytes(); }, "the bytes the link read"))
       << "only " << dropped() << " bytes dropped";
   ASSERT_GE(dropped(), 4 * VEVIRO_RECEIVE_QUEUE_BYTES) << held() << " bytes held";
   EXPECT_GT(CTVXVeviRO::GetLiveDrops().nPackets, dropsBefore.nPackets);

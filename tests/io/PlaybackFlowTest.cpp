@@ -123,7 +123,7 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
         return (now.nDelivering > before.nDelivering && now.nReading > before.nReading) ||
                GetErrorCount(kRefusedCopy) > refusedBefore;
       },
-      [&] { return read() + GetQueuedMessageCount(receiver.Handle()); }))
+      [&] { return read() + GetQueuedMessageCount(receiver.Handle()); }, "the playback's position and the window's queue"))
       << "the playback neither waited for the receiver nor had a copy refused";
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore) << "copies were refused";
   EXPECT_LE(GetQueuedMessageCount(receiver.Handle()), VEVIRO_WINDOW_COPIES);
@@ -134,7 +134,7 @@ TEST_F(PlaybackFlowTest, APlaybackWaitsForAReceiverThatFellBehindAndLosesNothing
   receiver.LetGo();
   const std::string all = log + std::string("EOF\0", 4);
   // For as long as the bytes keep coming: a loaded machine running a sanitizer takes its time.
-  ASSERT_TRUE(WaitWhileMoving([&] { return receiver.Size() >= all.size(); }, [&] { return receiver.Size(); }))
+  ASSERT_TRUE(WaitWhileMoving([&] { return receiver.Size() >= all.size(); }, [&] { return receiver.Size(); }, "the bytes received"))
       << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
   EXPECT_EQ(receiver.Bytes(), all);
   EXPECT_EQ(GetErrorCount(kRefusedCopy), refusedBefore);
@@ -207,7 +207,7 @@ TEST_F(PlaybackFlowTest, ALiveDevicesBatchesBeyondTheQueuesRoomAreDroppedWholeAn
 
   // For as long as packets keep coming: on a loaded machine under a sanitizer they take their time.
   const auto told = [&] { return window.Count(WM_TVX_RX_PACKET) + dropped(); };
-  ASSERT_TRUE(PumpWhileMoving([&] { return told() == static_cast<std::size_t>(sent); }, told))
+  ASSERT_TRUE(PumpWhileMoving([&] { return told() == static_cast<std::size_t>(sent); }, told, "the packets shown and dropped"))
       << window.Count(WM_TVX_RX_PACKET) << " shown and " << dropped() << " dropped of " << sent;
   int next = 0;
   for (const auto& message : window.Messages(WM_TVX_RX_PACKET)) {
