@@ -31,8 +31,16 @@ void CProfileSendRun::Start(std::vector<SProfileCommand> commands, SProfileSendO
 
 void CProfileSendRun::Stop() {
   m_dialog.KillTimer(m_nTimerId);
+  // What went out of a profile given up may have set rates already.
+  if (m_sender) NoteProfileSent();
   m_sender.reset();
   m_done = nullptr;
+}
+
+// A profile's lines may set the rate of any stream the receiver sends, whatever their keywords:
+// the link watch forgets what it learnt of the streams' paces.
+void CProfileSendRun::NoteProfileSent() {
+  if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetExistingInstance()) manager->GetLinkWatch().NoteProfile();
 }
 
 bool CProfileSendRun::OnTimer(UINT_PTR id) {
@@ -48,6 +56,7 @@ void CProfileSendRun::Step() {
     return;
   }
   m_dialog.KillTimer(m_nTimerId);
+  NoteProfileSent();
   const SProfileSendResult result = m_sender->Result();
   const Done done = std::move(m_done);
   m_sender.reset();

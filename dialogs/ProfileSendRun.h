@@ -2,7 +2,8 @@
 // A profile on its way from a profile dialog to the receiver: the sender (CProfileSender) stepped
 // on one of the dialog's timers, sending through the dialog to the receiver port and the network
 // link, pacing itself by the receiver port's backlog and following a "[PORT]" line with the PC's
-// port. The window answers all along, however long the profile takes at the line's rate.
+// port. The window answers all along, however long the profile takes at the line's rate. Once
+// the profile has gone out, or was given up, the link watch learns the receiver's streams anew.
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,7 @@ class CProfileSendRun {
 
  private:
   void Step();
+  static void NoteProfileSent();
 
   CConfigureBaseDlg& m_dialog;
   UINT_PTR m_nTimerId;

@@ -1,11 +1,46 @@
 #include "io/LinkWatch.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "io/TVXVeviROPacket.h"
+
+namespace {
+
+// The key under which what is asked of a message is kept: its name, or for a standard NMEA
+// sentence ("$GPGGA", "$GNGGA") its type with any talker ("$--GGA"), since its output is set by
+// type; a proprietary sentence ("$PTVXIMU") is its own.
+std::string MessageKey(const std::string& name) {
+  if (name.size() == 6 && name[0] == '$' && name[1] != 'P') return "$--" + name.substr(3);
+  return name;
+}
+
+// The key of the messages an output name sets: "PVT1B" sets "[PVT1B]"; "NMEAGGA" the GGA sentence
+// whatever its talker; "NMEAPTVXIMU" "$PTVXIMU".
+std::string OutputKey(std::string_view output) {
+  static constexpr std::string_view nmea = "NMEA";
+  if (output.starts_with(nmea) && output.size() > nmea.size()) {
+    const std::string sentence(output.substr(nmea.size()));
+    return sentence.size() == 3 ? "$--" + sentence : "$" + sentence;
+  }
+  return "[" + std::string(output) + "]";
+}
+
+bool IsSentenceType(const std::string& key) { return key.starts_with("$--"); }
+
+// A request line without the "*hh" check a profile's lines end with.
+std::string_view WithoutCheck(std::string_view line) {
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  const std::size_t n = line.size();
+  if (n >= 3 && line[n - 3] == '*' && hex(line[n - 2]) && hex(line[n - 1])) line.remove_suffix(3);
+  return line;
+}
+
+}  // namespace
 
 void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
   std::lock_guard lock(m_mutex);
@@ -18,6 +53,7 @@ void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
   // Nothing was asked of a link that only now opens, nor heard on it.
   m_mapAsked.clear();
   m_mapHeard.clear();
+  m_mapSentencePeriods.clear();
   m_nMessages = 0;
   m_nNoiseBytes = 0;
   m_mapCounts.clear();
@@ -83,13 +119,18 @@ void CLinkWatch::Update(std::int64_t nowMs) {
   if (noise != m_nNoiseSeen) m_nNoiseHeardMs = nowMs;
   m_nNoiseSeen = noise;
   for (const auto& [name, count] : counts) {
-    SHeard& heard = m_mapHeard[name];
+    const std::string key = MessageKey(name);
+    const auto [found, fresh] = m_mapHeard.try_emplace(name);
+    SHeard& heard = found->second;
+    // A talker first heard after its sentence's rate was set starts its stream at that rate.
+    if (const auto rate = m_mapSentencePeriods.find(key); fresh && rate != m_mapSentencePeriods.end())
+      heard.arrStreamEnds.push_back({0, rate->second});
     if (count == heard.nCount) continue;
     // Each coming answers one request still pending for it, as long as any is; the others the link
     // sent unasked, as a stream.
     const std::uint64_t came = count - heard.nCount;
     std::uint64_t answers = 0;
-    if (const auto asked = m_mapAsked.find(name); asked != m_mapAsked.end()) {
+    if (const auto asked = m_mapAsked.find(key); asked != m_mapAsked.end()) {
       answers = std::min(asked->second, came);
       asked->second -= answers;
       if (asked->second == 0) m_mapAsked.erase(asked);
@@ -100,10 +141,11 @@ void CLinkWatch::Update(std::int64_t nowMs) {
     // learned before it stands. A time across which a request ended the stream is none either: the
     // stream starts anew at the period the request gave, or the one it had. Nor is a time across
     // which the message had gone stale by what was known of it (the views already showed it gone):
-    // it paused, and its stream starts anew at no known period.
+    // it paused, and its stream starts anew at no known period. A time longer than the quiet
+    // limit is the period only once the next agrees with it (LearnInterval).
     if (const std::uint64_t unasked = came - answers; unasked > 0) {
-      // A first time of one of the epochs' streams shows its period, however long (the receiver
-      // may send it slowly); what is known of a stream shows whether it paused.
+      // What is known of a stream shows whether it paused; one of the epochs' streams whose period
+      // is not known yet has not (it may come slowly).
       const bool known = heard.nStreamMs >= 0 && (heard.nPeriodMs >= 0 || StreamPace(name) == Pace::Slow);
       const bool paused = known && lastMs - heard.nHeardMs >= CurrentForMs(name, heard).value_or(INT64_MAX);
       // The ends these comings passed; an answer is no coming of the stream, so the ends it alone
@@ -111,13 +153,19 @@ void CLinkWatch::Update(std::int64_t nowMs) {
       const auto passed = std::find_if(heard.arrStreamEnds.begin(), heard.arrStreamEnds.end(),
                                        [now = count](const SStreamEnd& end) { return end.nAfter >= now; });
       if (passed != heard.arrStreamEnds.begin()) {
-        for (auto it = heard.arrStreamEnds.begin(); it != passed; ++it)
-          if (it->nPeriodMs > 0) heard.nPeriodMs = it->nPeriodMs;
+        for (auto it = heard.arrStreamEnds.begin(); it != passed; ++it) {
+          if (it->bForget) heard.nPeriodMs = -1;
+          else if (it->nPeriodMs > 0) heard.nPeriodMs = it->nPeriodMs;
+        }
         heard.arrStreamEnds.erase(heard.arrStreamEnds.begin(), passed);
+        heard.nIntervalMs = -1;
       } else if (paused) {
         heard.nPeriodMs = -1;
+        heard.nIntervalMs = -1;
       } else if (heard.nStreamMs >= 0 && heard.nStreamMs >= m_nSilenceEndMs) {
-        heard.nPeriodMs = (nowMs - heard.nStreamMs) / static_cast<std::int64_t>(unasked);
+        LearnInterval(heard, (nowMs - heard.nStreamMs) / static_cast<std::int64_t>(unasked));
+      } else {
+        heard.nIntervalMs = -1;
       }
       heard.nStreamMs = nowMs;
     }
@@ -153,41 +201,71 @@ std::int64_t OnTimeMs(std::string_view seconds) {
 }  // namespace
 
 void CLinkWatch::NoteRequests(const std::string& requests) {
-  static constexpr std::string_view output = "[OUTPUT]", once = "ONCE", onTime = "ONTIME,";
+  static constexpr std::string_view output = "[OUTPUT]", useProfile = "[USEPROFILE]", once = "ONCE", onTime = "ONTIME,";
   std::size_t begin = 0;
   while (begin < requests.size()) {
     const std::size_t end = std::min(requests.find_first_of("\r\n", begin), requests.size());
-    const std::string_view line = std::string_view(requests).substr(begin, end - begin);
+    const std::string_view line = WithoutCheck(std::string_view(requests).substr(begin, end - begin));
     begin = end + 1;
+    // A profile named puts its settings in use; "[USEPROFILE]" alone only asks which one is.
+    if (line.starts_with(useProfile)) {
+      if (line.size() > useProfile.size()) NoteProfile();
+      continue;
+    }
     const std::size_t comma = line.find(',');
     if (!line.starts_with(output) || comma == std::string_view::npos || comma == output.size()) continue;
-    const std::string name = "[" + std::string(line.substr(output.size(), comma - output.size())) + "]";
+    const std::string key = OutputKey(line.substr(output.size(), comma - output.size()));
     const std::string_view mode = line.substr(comma + 1);
     if (mode == once) {
       // Names the receiver never brought take no more room than the counts of those it did.
-      if (m_mapAsked.count(name) || m_mapAsked.size() < MAX_NAMES) ++m_mapAsked[name];
+      if (m_mapAsked.count(key) || m_mapAsked.size() < MAX_NAMES) ++m_mapAsked[key];
     } else if (!mode.empty()) {
-      NoteStreamEnd(name, mode.starts_with(onTime) ? OnTimeMs(mode.substr(onTime.size())) : -1);
+      NoteStreamEnd(key, mode.starts_with(onTime) ? OnTimeMs(mode.substr(onTime.size())) : -1, false);
     }
   }
 }
 
-void CLinkWatch::NoteStreamEnd(const std::string& name, std::int64_t periodMs) {
-  auto it = m_mapHeard.find(name);
-  if (it == m_mapHeard.end()) {
-    if (m_mapHeard.size() >= MAX_NAMES) return;
-    it = m_mapHeard.emplace(name, SHeard{}).first;
-  }
-  SHeard& heard = it->second;
-  // The comings the link has brought so far, whether or not an update took them in yet, are the
-  // old stream's.
-  std::uint64_t comings = 0;
+void CLinkWatch::NoteProfile() {
+  NoteStreamEnd({}, -1, true);
+  m_mapSentencePeriods.clear();
+}
+
+void CLinkWatch::NoteStreamEnd(const std::string& key, std::int64_t periodMs, bool forget) {
+  // The names it ends (every stream, for an empty key), each with the comings the link has brought
+  // of it so far, whether or not an update took them in yet: those are the old stream's. A message
+  // the link never brought keeps the end too, for the period it gives.
+  const auto ends = [&](const std::string& name) {
+    return key.empty() ? StreamPace(name).has_value() : IsSentenceType(key) ? MessageKey(name) == key : name == key;
+  };
+  std::map<std::string, std::uint64_t> comings;
   {
     std::lock_guard lock(m_mutex);
-    if (const auto counted = m_mapCounts.find(name); counted != m_mapCounts.end()) comings = counted->second;
+    for (const auto& [name, count] : m_mapCounts)
+      if (ends(name)) comings.emplace(name, count);
   }
-  if (heard.arrStreamEnds.size() >= MAX_STREAM_ENDS) heard.arrStreamEnds.erase(heard.arrStreamEnds.begin());
-  heard.arrStreamEnds.push_back({comings, periodMs});
+  for (const auto& [name, heard] : m_mapHeard)
+    if (ends(name)) comings.emplace(name, 0);
+  if (!key.empty() && !IsSentenceType(key)) comings.emplace(key, 0);
+  if (IsSentenceType(key) && periodMs > 0 && (m_mapSentencePeriods.count(key) || m_mapSentencePeriods.size() < MAX_NAMES))
+    m_mapSentencePeriods[key] = periodMs;
+  for (const auto& [name, count] : comings) {
+    auto it = m_mapHeard.find(name);
+    if (it == m_mapHeard.end()) {
+      if (m_mapHeard.size() >= MAX_NAMES) continue;
+      it = m_mapHeard.emplace(name, SHeard{}).first;
+    }
+    std::vector<SStreamEnd>& streamEnds = it->second.arrStreamEnds;
+    if (streamEnds.size() >= MAX_STREAM_ENDS) streamEnds.erase(streamEnds.begin());
+    streamEnds.push_back({count, periodMs, forget});
+  }
+}
+
+void CLinkWatch::LearnInterval(SHeard& heard, std::int64_t intervalMs) {
+  const std::int64_t last = std::exchange(heard.nIntervalMs, intervalMs);
+  // A time within the quiet limit is the stream's pace; a longer one may be a pause, and shows the
+  // pace only once the next time agrees with it.
+  if (intervalMs <= QUIET_LIMIT_MS || (last >= 0 && AGREE_PARTS * std::abs(intervalMs - last) <= std::min(intervalMs, last)))
+    heard.nPeriodMs = intervalMs;
 }
 
 std::optional<CLinkWatch::Pace> CLinkWatch::StreamPace(const std::string& name) {

@@ -22,12 +22,18 @@
 // takes nothing from the stream's period. Once a link has sent a message unasked, it is a stream.
 // A pause is never a period: a message that had gone stale before it came again (by the period
 // known of it, or the receiver's own pace for a slow list whose period is not known yet) starts its
-// stream anew, its period unknown until its next time shows it; so does one whose stream a request
+// stream anew, its period unknown until its next times show it; so does one whose stream a request
 // switched off or set to a rate ("[OUTPUT]<name>,OFF", "[OUTPUT]<name>,ONTIME,<seconds>", which
-// tells the period the receiver sends it at from then on). The connection manager notes every
-// request it writes to a watched link, whoever sent it; each request for a message makes one coming
-// of it an answer, and each request that sets its output parts the comings before it from those
-// after. Times are only ever the updater's, so tests move them by hand; the watch reads no clock.
+// tells the period the receiver sends it at from then on; an NMEA sentence's output is named by its
+// type, "[OUTPUT]NMEAGGA,...", and acts on that sentence whatever its talker), and every stream once
+// a profile is put in use ("[USEPROFILE]\"<name>\"") or sent (NoteProfile), for a profile may set
+// any rate. A time longer than QUIET_LIMIT_MS becomes the period only once the next time agrees with
+// it (AGREE_PARTS): a lone coming after a pause, and another after the next, is not taken for a slow
+// stream, while one that really comes slowly is learnt on its third coming. The connection manager
+// notes every request it writes to a watched link, whoever sent it; each request for a message
+// makes one coming of it an answer, and each request that sets its output parts the comings before
+// it from those after. Times are only ever the updater's, so tests move them by hand; the watch
+// reads no clock.
 //
 // Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
 // alone (nothing else is held inside it, and nothing is posted under it).
@@ -55,6 +61,9 @@ class CLinkWatch {
   // is stale.
   static constexpr std::int64_t QUIET_LIMIT_MS = 3000;
   static constexpr std::int64_t STALE_PERIODS = 3;
+  // Two times between comings agree when they differ by no more than this part of the shorter
+  // (a quarter: a stream keeps its pace within the updates' one-second steps, a pause does not).
+  static constexpr std::int64_t AGREE_PARTS = 4;
   // Message names beyond this many are counted as messages but get no age of their own.
   static constexpr std::size_t MAX_NAMES = 256;
   // How often the receiver sends a message of its own accord: with every epoch, or seldom (see
@@ -75,11 +84,16 @@ class CLinkWatch {
   // not at the next tick). A newer request replaces an older one.
   void WakeOnNextMessage(HWND window, UINT message);
   // The GUI thread: request lines written to a watched link; for each line that asks for a message
-  // ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]") one coming of that message is an answer, not a
-  // stream's; one that sets its output otherwise ("[OUTPUT]PVT1B,OFF", "[OUTPUT]PVT1B,ONTIME,.2")
-  // ends its stream, the next coming starting it anew (at the period given, for ONTIME). A link
-  // that starts afresh has no request pending.
+  // ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]", "[OUTPUT]NMEAGGA,ONCE" for "$GPGGA" or "$GNGGA")
+  // one coming of that message is an answer, not a stream's; one that sets its output otherwise
+  // ("[OUTPUT]PVT1B,OFF", "[OUTPUT]PVT1B,ONTIME,.2") ends its stream, the next coming starting it
+  // anew (at the period given, for ONTIME). A line that puts a profile in use
+  // ("[USEPROFILE]\"NONE\"") is NoteProfile's. A line's "*hh" check, which a profile's lines
+  // carry, is no part of its mode. A link that starts afresh has no request pending.
   void NoteRequests(const std::string& requests);
+  // The GUI thread: a profile was put in use or sent to the receiver, which may have set the rate of
+  // any stream: every stream the link brought starts anew at its next coming, at no known period.
+  void NoteProfile();
 
   // The GUI thread: the watch brought up to that moment of the state clock.
   void Update(std::int64_t nowMs);
@@ -121,19 +135,23 @@ class CLinkWatch {
 
  private:
   // A request that ended a message's stream: the count of its comings the link had brought when it
-  // was written, and the period it gave the stream that follows (-1: none).
+  // was written, and the period it gave the stream that follows (-1: none, the stream keeps the one
+  // it had; bForget: a profile's, after which no period is known).
   struct SStreamEnd {
     std::uint64_t nAfter = 0;
     std::int64_t nPeriodMs = -1;
+    bool bForget = false;
   };
   // What the GUI thread keeps of one name: when it was last heard, when it last came unasked (-1:
-  // never, only as answers), its stream's period (-1: unknown), and the ends of its stream its
+  // never, only as answers), its stream's period (-1: unknown), the last time between two of its
+  // stream's comings (-1: none since the stream started anew), and the ends of its stream its
   // comings have not passed yet, oldest first.
   struct SHeard {
     std::uint64_t nCount = 0;
     std::int64_t nHeardMs = 0;
     std::int64_t nStreamMs = -1;
     std::int64_t nPeriodMs = -1;
+    std::int64_t nIntervalMs = -1;
     std::vector<SStreamEnd> arrStreamEnds;
   };
   // A request's stream ends kept per name: a burst of them tells no more than its last few.
@@ -141,9 +159,12 @@ class CLinkWatch {
   // How long after its last coming the message stays current (see above): as of what is known of
   // its stream; none for a list only ever sent when asked.
   static std::optional<std::int64_t> CurrentForMs(const std::string& name, const SHeard& heard);
-  // The GUI thread: a request for that message's output other than ONCE was written; the period it
-  // gives, -1 for none.
-  void NoteStreamEnd(const std::string& name, std::int64_t periodMs);
+  // The GUI thread: a request for the output of the messages of that key (a name, or an NMEA
+  // sentence's type: see RequestKey) other than ONCE was written, or a profile set it; the end's
+  // period (-1 for none) and whether it forgets the period known.
+  void NoteStreamEnd(const std::string& key, std::int64_t periodMs, bool forget);
+  // The GUI thread: one time between two of the stream's comings.
+  static void LearnInterval(SHeard& heard, std::int64_t intervalMs);
 
   // Under the lock (the handles are also read without it, to pass over a playback's packets at
   // once). The counts are the links' since the watch last started afresh.
@@ -169,8 +190,11 @@ class CLinkWatch {
   // The update at which messages came again after the link was silent (-1: none yet).
   std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;
-  // The requests noted and not answered yet, by the name of the message they ask for.
+  // The requests noted and not answered yet, by the key of the messages they ask for.
   std::map<std::string, std::uint64_t> m_mapAsked;
+  // The period the last ONTIME request gave an NMEA sentence's type ("$--GGA"), for a talker the
+  // link has not brought yet: its first sentence starts its stream at that period.
+  std::map<std::string, std::int64_t> m_mapSentencePeriods;
   std::uint64_t m_nLinksLost = 0;
   // When the link last went and came back (-1: not since).
   std::int64_t m_nGoneMs = -1;

@@ -146,8 +146,9 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
     case Condition::PausedByTheReceiver: {
       // The solution streams every second, long enough to show its period. Then it stops while the
       // rest comes (switched off from the terminal, or paused by the receiver itself), comes once
-      // more 20 s later (switched on again, and off as soon as it shows) and stops again: the time
-      // it was gone is no period of it, and the one solution goes as soon as any would.
+      // more 20 s later (switched on again, and off as soon as it shows) and stops again, and so
+      // once more 30 s after: the times it was gone are no period of it, and each one solution goes
+      // as soon as any would.
       ASSERT_NO_FATAL_FAILURE(ShowLive(*sim, 10, false));
       m_nNext = 13;
       for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(PassSecond(*sim));
@@ -158,19 +159,25 @@ TEST_P(LiveValuesTest, WhatIsShownIsCurrentAndComesBack) {
         }
       };
       ASSERT_NO_FATAL_FAILURE(output("OFF"));
-      ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 16, 20));
-      ExpectNoneCurrent({}, kSolutionKinds);
-      ASSERT_NO_FATAL_FAILURE(output("ONTIME,1"));
-      Send(*sim, 36, 1);
-      ASSERT_NO_FATAL_FAILURE(AwaitSecond(36));
-      ASSERT_NO_FATAL_FAILURE(AwaitSolution(36));
-      Tick();
-      ASSERT_TRUE(PumpPosted());
-      ExpectShownNow(LiveKinds(false));
-      ASSERT_NO_FATAL_FAILURE(output("OFF"));
-      ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, 37, 4));
-      ExpectNoneCurrent({}, kSolutionKinds);
-      ExpectShownNow(LiveKindsBut(kSolutionKinds));
+      std::uint32_t second = 16;
+      for (const int pause : {20, 30}) {
+        SCOPED_TRACE("the one solution after a pause of " + std::to_string(pause) + " s");
+        ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, second, pause));
+        second += static_cast<std::uint32_t>(pause);
+        ExpectNoneCurrent({}, kSolutionKinds);
+        ASSERT_NO_FATAL_FAILURE(output("ONTIME,1"));
+        Send(*sim, second, 1);
+        ASSERT_NO_FATAL_FAILURE(AwaitSecond(second));
+        ASSERT_NO_FATAL_FAILURE(AwaitSolution(second));
+        Tick();
+        ASSERT_TRUE(PumpPosted());
+        ExpectShownNow(LiveKinds(false));
+        ASSERT_NO_FATAL_FAILURE(output("OFF"));
+        ASSERT_NO_FATAL_FAILURE(TicksWithoutSolution(*sim, ++second, 4));
+        second += 4;
+        ExpectNoneCurrent({}, kSolutionKinds);
+        ExpectShownNow(LiveKindsBut(kSolutionKinds));
+      }
       return;
     }
     default: break;

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "dialogs/base/StateClock.h"
+#include "io/LinkWatch.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/ReplacingFile.h"
 #include "tests/common/FilePermissions.h"
@@ -1035,6 +1036,60 @@ TEST_F(ProfileDlgTest, ScreenshotWithAListing) {
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
   EXPECT_GT(colours.size(), 4U);
   EXPECT_TRUE(boxes.Boxes().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+
+// A profile put in use or loaded may set the rate of any stream the receiver sends, whatever its
+// lines are: what the link watch learnt of every stream ends with it, however the dialog set it.
+// A solution every two seconds is current for six after its last; once a profile went out, its
+// next one is a new stream's, current for three. The watch's clock is the test's.
+TEST_F(ProfileDlgTest, AProfileUsedOrLoadedEndsWhatWasLearntOfEveryStream) {
+  store->StoreProfile("SLOW", {"[DYNAMICS]AUTO"});
+  const auto file = tempDir.WriteFile("Slow.tpt", "[DYNAMICS]AUTO\n[NAVELEVMASK]10\n");
+  ShowAndProbe();
+  CLinkWatch& watch = manager->GetLinkWatch();
+  struct Way {
+    const char* what;
+    const char* stream;
+    std::function<void()> run;
+    const char* told;
+  };
+  const Way ways[] = {
+      {"Use", "PVT1B",
+       [&] {
+         Click(ProfileDlg::IDC_OP_USE);
+         dialog->SetDlgItemText(ProfileDlg::IDC_PROFILE_NAME, "SLOW");
+         Click(ProfileDlg::IDC_BTN_USE);
+       },
+       "Use Profile Complete."},
+      {"Load with the receiver reset first", "MEAS1B", [&] { Load(file, /*reset=*/true); }, "Load completed!"},
+      {"Load onto the receiver's settings", "CHNLSTATUS1B", [&] { Load(file, /*reset=*/false); }, "Load completed!"},
+  };
+  std::int64_t nowMs = 100000;
+  std::uint32_t sequence = 0;
+  std::size_t told = 0;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    const std::string name = "[" + std::string(way.stream) + "]";
+    const auto come = [&](std::int64_t atMs) {
+      sim->Send(CSimReceiver::BuildMessage(way.stream, ++sequence));
+      ASSERT_TRUE(PumpSent(*sim));
+      watch.Update(nowMs = atMs);
+    };
+    ASSERT_NO_FATAL_FAILURE(come(nowMs + 1000));
+    ASSERT_NO_FATAL_FAILURE(come(nowMs + 2000));
+    watch.Update(nowMs + 4000);
+    ASSERT_TRUE(watch.IsCurrent(name)) << "a period of two seconds was not learnt";
+    way.run();
+    EXPECT_EQ(WaitBox(++told), way.told);
+    ASSERT_TRUE(PumpAnswered(*sim));
+    ASSERT_NO_FATAL_FAILURE(come(nowMs + 5000));
+    watch.Update(nowMs + 2000);
+    EXPECT_TRUE(watch.IsCurrent(name));
+    watch.Update(nowMs + 3000);
+    EXPECT_FALSE(watch.IsCurrent(name)) << "the period learnt before the profile held";
+    nowMs += 10000;
+  }
 }
 
 }  // namespace

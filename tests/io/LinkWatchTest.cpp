@@ -196,35 +196,37 @@ TEST_F(LinkWatchTest, PeriodsSpanNoSilenceAndAMessageHeardOnceIsCurrentForThreeS
 }
 
 // Whether the receiver streams a message, and how often, is the watch's to know: a slow list is
-// current for three periods after its last coming, its second coming showing its period; a list
-// that came unasked only once is a stream whose period is not known yet, current for three of the
-// ten seconds the receiver sends it at; one that came only when asked is current for as long as
-// the link lives. One of the receiver's epochs, and a reply, heard once is current for three
-// seconds.
+// current for three periods after its last coming, its third coming showing its period (two
+// intervals that agree); a list that came unasked once, or twice, is a stream whose period is not
+// known yet, current for three of the ten seconds the receiver sends it at; one that came only when
+// asked is current for as long as the link lives. One of the receiver's epochs, and a reply, heard
+// once is current for three seconds.
 TEST_F(LinkWatchTest, EachMessageIsCurrentAtItsOwnPace) {
   SubscribeAll();
   struct Case {
     const char* name;
     std::string bytes;
     bool asked;        // each coming is asked for ("[OUTPUT]<name>,ONCE"), else it comes unasked
-    int secondsApart;  // between its two comings; 0: it comes once
+    int comings;
+    int secondsApart;  // between two comings
     int currentS;      // how long after its last coming it is still current; 0: for as long as
                        // the link lives (40 s are watched)
   };
   const Case cases[] = {
-      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 10, 30},
-      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 4, 12},
-      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), false, 0, 30},
-      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), true, 0, 0},
-      {"[PVT1B]", CSimReceiver::BuildMessage("PVT1B", 1), false, 0, 3},
-      {"[RTKMODE]", "[RTKMODE]ROVER,A\r\n", false, 0, 3},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 2, 10, 30},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 3, 4, 12},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 1), false, 2, 4, 30},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), false, 1, 0, 30},
+      {"[CVSATLIST1B]", CSimReceiver::BuildMessage("CVSATLIST1B", 2), true, 1, 0, 0},
+      {"[PVT1B]", CSimReceiver::BuildMessage("PVT1B", 1), false, 1, 0, 3},
+      {"[RTKMODE]", "[RTKMODE]ROVER,A\r\n", false, 1, 0, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.asked ? " asked, " : " unasked, ") + std::to_string(c.secondsApart) +
-                 " s apart");
+    SCOPED_TRACE(std::string(c.name) + (c.asked ? " asked, " : " unasked, ") + std::to_string(c.comings) + " times " +
+                 std::to_string(c.secondsApart) + " s apart");
     // A link that starts afresh knows no period yet.
     ASSERT_NO_FATAL_FAILURE(Reopen());
-    for (int coming = 0; coming < (c.secondsApart > 0 ? 2 : 1); ++coming) {
+    for (int coming = 0; coming < c.comings; ++coming) {
       for (int s = 1; coming > 0 && s < c.secondsApart; ++s) ASSERT_NO_FATAL_FAILURE(LinkLives());
       if (c.asked) {
         ASSERT_TRUE(Request("[OUTPUT]" + std::string(c.name + 1, std::strlen(c.name) - 2) + ",ONCE\r\n"));
@@ -314,9 +316,9 @@ TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
   const char* const names[] = {"CVSATLIST1B", "PVT1B",        "PVT2B",       "MEAS1B",
                                "MEAS2B",      "CHNLSTATUS1B", "CVSTATUS1B", "RTKRADIOSTATUS1B"};
   const StreamRow rows[] = {
-      {"asked for between its first and second coming, then stopped", {0, 5}, {2}, 5},
-      {"asked for before its first coming", {2, 7}, {0}, 5},
-      {"asked for as its second comes", {0, 5}, {5}, 5},
+      {"asked for between its first and second coming, then stopped", {0, 5, 10}, {2}, 5},
+      {"asked for before its first coming", {2, 7, 12}, {0}, 5},
+      {"asked for as its second comes", {0, 5, 10}, {5}, 5},
       {"asked for twice between, then after its last", {0, 5, 10}, {1, 7, 12}, 5},
       {"streamed once between two answers", {4}, {0, 6}, 0},
       {"only asked for", {}, {0, 4}, 0},
@@ -364,19 +366,35 @@ TEST_P(LinkWatchRequests, AStreamKeepsItsPeriodWhateverIsAskedOfItBetween) {
 // A pause in a stream is never its period: a message that had gone stale before it came again
 // (by the period the watch had of it, or the ten seconds a slow list comes at) starts its stream
 // anew, and so does one whose stream was switched off or set to a rate by a request written to the
-// link ("[OUTPUT]<name>,OFF", "[OUTPUT]<name>,ONTIME,<seconds>", the latter telling the period). So
-// a message sent once more between two pauses, whoever paused it, goes as soon as a new stream's
-// would; a steady stream, a rate changed, and a stream switched off and on again keep it current
-// throughout. Each row: the seconds its message comes, the requests written after a second's
-// coming, and the seconds from and to which it is current.
+// link ("[OUTPUT]<name>,OFF", "[OUTPUT]<name>,ONTIME,<seconds>", the latter telling the period;
+// for an NMEA sentence "[OUTPUT]NMEAGGA,...", whatever its talker), and every stream once a profile
+// is put in use ("[USEPROFILE]\"<name>\""). A gap longer than the quiet limit becomes the period
+// only once the next one agrees with it. So a message sent once more between two pauses, or twice,
+// whoever paused it, goes as soon as a new stream's would; a steady stream, a slow one, a rate
+// changed, and a stream switched off and on again keep it current throughout. Each row: the
+// seconds its message comes, the requests written after a second's coming, and the seconds from
+// and to which it is current.
 struct PauseRow {
   const char* what;
-  const char* name;
+  const char* name;  // a binary message ("PVT1B") or an NMEA sentence ("$GNGGA")
   std::vector<int> comings;
-  std::vector<std::pair<int, const char*>> written;  // "OFF", "ONTIME,10", ...
+  std::vector<std::pair<int, const char*>> written;  // the mode of its output ("OFF", "ONTIME,10", ...) or a whole request
   std::vector<std::pair<int, int>> current;          // [from, to) spans
   int lastSecond;
 };
+
+// The message a row names, its name on the watch, and the request line a row's written text is.
+std::string PauseRowMessage(const std::string& name, std::uint32_t sequence) {
+  if (!name.starts_with('$')) return CSimReceiver::BuildMessage(name, sequence);
+  return NmeaSentence(name.substr(1) + ",1200" + std::to_string(sequence % 60) + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,,,,");
+}
+std::string PauseRowWatchName(const std::string& name) { return name.starts_with('$') ? name : "[" + name + "]"; }
+std::string PauseRowRequest(const std::string& name, const std::string& written) {
+  if (written.starts_with('[')) return written + "\r\n";
+  // An NMEA sentence's output is named by its type alone ("$GNGGA": "NMEAGGA").
+  const std::string output = name.starts_with('$') ? "NMEA" + name.substr(3) : name;
+  return "[OUTPUT]" + output + "," + written + "\r\n";
+}
 
 // Every second from the first to the last, each of a count of seconds.
 std::vector<int> Seconds(int first, int last, int every = 1) {
@@ -411,21 +429,56 @@ TEST_P(LinkWatchRequests, APauseIsNoPeriodInAnyOrder) {
       {"a solution switched off and on at its rate again", "PVT1B", Seconds(0, 9) + Seconds(20, 25), {{9, "OFF"}, {19, "ONTIME,1"}},
        {{0, 12}, {20, 28}}, 35},
       {"a solution sped up", "PVT1B", Seconds(0, 10, 2) + Seconds(11, 20), {{10, "ONTIME,1"}}, {{0, 23}}, 30},
-      {"a solution that slows by itself learns its new period from its second slow interval", "PVT1B",
-       Seconds(0, 9) + Seconds(10, 30, 5), {}, {{0, 13}, {15, 18}, {20, 45}}, 50},
+      {"a solution that slows by itself learns its new period once two slow intervals agree", "PVT1B",
+       Seconds(0, 9) + Seconds(10, 30, 5), {}, {{0, 13}, {15, 18}, {20, 23}, {25, 45}}, 50},
+      // A lone coming after a pause, and another after a second pause, each goes as a new stream's.
+      {"a solution the receiver pauses, then sends once 30 s later and once more 30 s after that", "PVT1B",
+       Seconds(0, 9) + std::vector{39, 69}, {}, {{0, 12}, {39, 42}, {69, 72}}, 110},
+      {"a solution the receiver pauses, then sends once 20 s later and once more 20 s after that", "PVT1B",
+       Seconds(0, 9) + std::vector{29, 49}, {}, {{0, 12}, {29, 32}, {49, 52}}, 80},
+      {"a solution set to every second and off at its first coming, three times", "PVT1B",
+       Seconds(0, 9) + std::vector{30, 50, 70},
+       {{9, "OFF"}, {29, "ONTIME,1"}, {30, "OFF"}, {49, "ONTIME,1"}, {50, "OFF"}, {69, "ONTIME,1"}, {70, "OFF"}},
+       {{0, 12}, {30, 33}, {50, 53}, {70, 73}}, 100},
+      // One that really comes slowly is learnt on its third coming and kept while it comes.
+      {"a solution sent every 20 s", "PVT1B", {0, 20, 40, 60, 80}, {}, {{0, 3}, {20, 23}, {40, 140}}, 150},
+      // A profile put in use may set any stream's rate: what was learnt of it is gone.
+      {"a solution sent every 20 s, off and on again by profiles before it went stale, its first coming alone", "PVT1B",
+       {0, 20, 40, 60, 90}, {{60, "[USEPROFILE]\"OFF\""}, {89, "[USEPROFILE]\"ON\""}, {90, "[USEPROFILE]\"OFF\""}},
+       {{0, 3}, {20, 23}, {40, 93}}, 110},
+      {"GGA off and on by profiles at its first sentence, three times", "$GPGGA", Seconds(0, 9) + std::vector{30, 50, 70},
+       {{9, "[USEPROFILE]\"GOFF\""},
+        {29, "[USEPROFILE]\"GON\""},
+        {30, "[USEPROFILE]\"GOFF\""},
+        {49, "[USEPROFILE]\"GON\""},
+        {50, "[USEPROFILE]\"GOFF\""},
+        {69, "[USEPROFILE]\"GON\""},
+        {70, "[USEPROFILE]\"GOFF\""}},
+       {{0, 12}, {30, 33}, {50, 53}, {70, 73}}, 100},
+      // NMEA outputs are named by the sentence's type; the receiver sends it with a talker.
+      {"GGA off, then asked for once three times 20 s apart", "$GNGGA", Seconds(0, 9) + std::vector{30, 50, 70},
+       {{9, "OFF"}, {29, "ONCE"}, {49, "ONCE"}, {69, "ONCE"}}, {{0, 12}, {30, 33}, {50, 53}, {70, 73}}, 100},
+      {"GGA's rate cell 1 Hz and Off at its first sentence, three times", "$GPGGA", Seconds(0, 9) + std::vector{30, 50, 70},
+       {{9, "OFF"}, {29, "ONTIME,1"}, {30, "OFF"}, {49, "ONTIME,1"}, {50, "OFF"}, {69, "ONTIME,1"}, {70, "OFF"}},
+       {{0, 12}, {30, 33}, {50, 53}, {70, 73}}, 100},
+      {"GGA set to every 5 s before its talker was heard", "$GNGGA", Seconds(10, 30, 5), {{0, "ONTIME,5"}}, {{10, 45}}, 50},
+      // A profile's lines keep the receiver's check.
+      {"GGA set to every 5 s by a profile's line", "$GPGGA", Seconds(0, 9) + Seconds(14, 34, 5),
+       {{9, "[OUTPUT]NMEAGGA,ONTIME,5*3B"}}, {{0, 12}, {14, 49}}, 55},
+      {"GGA streamed every second", "$GNGGA", Seconds(0, 20), {}, {{0, 23}}, 30},
   };
   for (const PauseRow& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_NO_FATAL_FAILURE(Reopen());
-    const std::string name = "[" + std::string(row.name) + "]";
+    const std::string name = PauseRowWatchName(row.name);
     std::string current, expected;
     std::uint32_t sequence = 0;
     for (int second = 0; second <= row.lastSecond; ++second) {
       const bool comes = std::find(row.comings.begin(), row.comings.end(), second) != row.comings.end();
-      ASSERT_NO_FATAL_FAILURE(Arrive(comes ? CSimReceiver::BuildMessage(row.name, ++sequence) : "[OK]\r\n"));
-      for (const auto& [at, mode] : row.written)
+      ASSERT_NO_FATAL_FAILURE(Arrive(comes ? PauseRowMessage(row.name, ++sequence) : "[OK]\r\n"));
+      for (const auto& [at, written] : row.written)
         if (at == second) {
-          ASSERT_TRUE(Request("[OUTPUT]" + std::string(row.name) + "," + mode + "\r\n"));
+          ASSERT_TRUE(Request(PauseRowRequest(row.name, written)));
         }
       Second();
       current += Watch().IsCurrent(name) ? '1' : '0';
