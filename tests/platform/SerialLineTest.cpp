@@ -165,8 +165,11 @@ TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
     const auto deadline = GetTickCount64() + kEventWaitMs;
     while (asked == 0 && GetTickCount64() < deadline) std::this_thread::yield();
     EXPECT_EQ(asked, 1) << "the wake-up was put to the caller";
+    // The write goes on for as long as the line takes its bytes, however slowly.
     std::string drained;
-    while (result == -1 && GetTickCount64() < deadline) drained += pty.DrainMaster(5);
+    CProgressWatch watch([&] { return drained.size(); }, "the bytes drained from the line", kEventWaitMs);
+    while (result == -1 && !watch.Stalled()) drained += pty.DrainMaster(5);
+    EXPECT_NE(result, -1) << watch.Stall().message();
     writer.Join();
     // The writer is done once the driver took the last bytes; they reach the far end after.
     if (drained.size() < payload.size()) drained += pty.ReadMaster(payload.size() - drained.size());
