@@ -258,8 +258,9 @@ class CManagedDisplay {
     ::close(pipeFds[0]);
     const std::string bound = std::to_string(kDisplayStartMs / 1000) + " s";
     if (!named || number.empty()) {
-      // A server that closed the pipe is about to end: awaited a moment, it tells how it ended.
-      for (int i = 0; closed && i < 100 && !m_server->Ended(); ++i) ::usleep(10 * 1000);
+      // A server that closed the pipe is about to end: awaited a moment (a second, times the
+      // build's scale), it tells how it ended.
+      for (int i = 0; closed && i < 100 * kBuildTimeScale && !m_server->Ended(); ++i) ::usleep(10 * 1000);
       std::fprintf(stderr, "no display: %s\n",
                    m_server->Told(closed ? "closed the pipe it names its display on without naming one" : "named no display in " + bound).c_str());
       return;
