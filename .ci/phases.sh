@@ -6,7 +6,9 @@
 # its wall time is what was left of the command's when the phases beside it ended, its CPU time
 # the command's whole. When the run ends, the table of the phases is printed, a failed phase named
 # in it, and after it the count of tests CTest gave in the last phase, with the tests that failed,
-# so that the log ends with them; a command still running beside is ended.
+# so that the log ends with them. A run that ends early (a phase failed, or a signal ended it) ends
+# each command still running beside and prints, before the table, what that command had printed so
+# far, so that a red run still tells which of the whole runs beside it had passed.
 
 phase_names=()
 phase_walls=()
@@ -55,9 +57,10 @@ beside() {
   mkfifo "$dir/done"
   echo "==== $name: begun beside the phases that follow"
   # A session of its own, so that an early end of the run can end all of it by its id. Once the
-  # command ended it waits to be asked for its end, so that its CPU time, counted to this shell
-  # when it is collected, counts in the phase that waits for it.
-  setsid -w bash -c 'status=0; "${@:2}" > "$1/log" 2>&1 || status=$?; read -r _ < "$1/done"; exit $status' bash "$dir" "$@" &
+  # command ended it notes its status and waits to be asked for its end, so that its CPU time,
+  # counted to this shell when it is collected, counts in the phase that waits for it.
+  setsid -w bash -c 'status=0; "${@:2}" > "$1/log" 2>&1 || status=$?; echo "$status" > "$1/status"
+    read -r _ < "$1/done"; exit $status' bash "$dir" "$@" &
   beside_pids[$name]=$!
   beside_dirs[$name]=$dir
 }
@@ -75,6 +78,24 @@ beside_collect() {
   cat "$dir/log"
   rm -rf "$dir"
   return $status
+}
+
+# A command beside that the run's early end finds: ended (its whole session), and what it printed
+# shown, headed by whether it had ended by itself, before its log goes.
+beside_end_early() {
+  local name=$1
+  local pid=${beside_pids[$name]} dir=${beside_dirs[$name]}
+  unset "beside_pids[$name]"
+  kill -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ -s "$dir/status" ]; then
+    echo "==== $name: had ended by itself, status $(cat "$dir/status"); what it did:"
+  else
+    echo "==== $name: ended early; what it had done:"
+  fi
+  cat "$dir/log" 2>/dev/null || true
+  echo "==== $name: end of its log"
+  rm -rf "$dir"
 }
 
 phase_summary() {
@@ -110,14 +131,14 @@ phase_on_exit() {
   local status=$?
   local name
   for name in "${!beside_pids[@]}"; do
-    kill -- "-${beside_pids[$name]}" 2>/dev/null
-    rm -rf "${beside_dirs[$name]}"
+    beside_end_early "$name"
   done
-  [ "$status" -ne 0 ] || [ -n "$phase_last_log" ] || return 0
-  if [ "$status" -ne 0 ] && [ -n "$phase_current" ]; then
+  # A signal ends the run in the middle of a phase, whatever status the trap is handed.
+  [ "$status" -ne 0 ] || [ -n "$phase_current" ] || [ -n "$phase_last_log" ] || return 0
+  if [ -n "$phase_current" ]; then
     local name wall0 cpu0
     IFS='|' read -r name wall0 cpu0 <<<"$phase_current"
-    phase_names+=("$name (FAILED)")
+    phase_names+=("$name ($([ "$status" -ne 0 ] && echo FAILED || echo 'ENDED EARLY'))")
     phase_walls+=("$(phase_seconds "$wall0" "$(phase_now)")")
     phase_cpus+=("$(phase_seconds "$cpu0" "$(phase_children_cpu)")")
   fi

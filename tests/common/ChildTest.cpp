@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/EventWait.h"
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
   if (const char* old = std::getenv(name)) m_old = old;
   setenv(name, value.c_str(), 1);
@@ -97,7 +99,7 @@ std::string FindProgram(const std::string& name) {
 // How long a display of a test's own may take to come up, its server and then its window manager
 // each: a server compiles its keymap with a program of its own as it starts, which on a loaded
 // machine took more than 30 s. A wait ends as soon as what it waits for came, or the program ended.
-constexpr int kDisplayStartMs = 90000;
+constexpr int kDisplayStartMs = 3 * kEventWaitMs;
 
 // A program of the machine's, started with its output kept aside (read by Told) and ended
 // (SIGTERM, then waited for) with the object; not started when the machine has no such program.
@@ -256,8 +258,9 @@ class CManagedDisplay {
     ::close(pipeFds[0]);
     const std::string bound = std::to_string(kDisplayStartMs / 1000) + " s";
     if (!named || number.empty()) {
-      // A server that closed the pipe is about to end: awaited a moment, it tells how it ended.
-      for (int i = 0; closed && i < 100 && !m_server->Ended(); ++i) ::usleep(10 * 1000);
+      // A server that closed the pipe is about to end: awaited a moment (a second, times the
+      // build's scale), it tells how it ended.
+      for (int i = 0; closed && i < 100 * kBuildTimeScale && !m_server->Ended(); ++i) ::usleep(10 * 1000);
       std::fprintf(stderr, "no display: %s\n",
                    m_server->Told(closed ? "closed the pipe it names its display on without naming one" : "named no display in " + bound).c_str());
       return;

@@ -42,7 +42,11 @@ class CProgressWatch {
     return now - m_stillSince >= std::chrono::milliseconds(m_nStallMs);
   }
   ::testing::AssertionResult Stall() const {
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / 1000.0; };
+    // Tenths of a second, written as such (a test's message prints a double at full precision).
+    const auto seconds = [](Clock::duration d) {
+      const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(d).count() / 100;
+      return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+    };
     const auto now = Clock::now();
     return ::testing::AssertionFailure() << m_strWhat << " stood still at " << m_nLast << " for " << seconds(now - m_stillSince)
                                          << " s (moved from " << m_nFirst << " in the " << seconds(now - m_start)

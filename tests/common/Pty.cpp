@@ -47,7 +47,7 @@ bool Pty::WriteMaster(std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       pollfd p{m_master, POLLOUT, 0};
-      if (poll(&p, 1, 5000) <= 0) return false;
+      if (poll(&p, 1, kEventWaitMs) <= 0) return false;
     } else if (n < 0 && errno != EINTR) {
       return false;
     }

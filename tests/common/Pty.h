@@ -24,7 +24,8 @@ class Pty {
   int Slave() const { return m_slave; }
   void CloseSlave();
 
-  // Writes all of bytes to the master side; answers false on an error.
+  // Writes all of bytes to the master side; answers false on an error, or when the line had no room
+  // for kEventWaitMs.
   bool WriteMaster(std::string_view bytes);
   // Reads from the master side until count bytes arrived or timeoutMs passed; answers what came.
   std::string ReadMaster(std::size_t count, int timeoutMs = kEventWaitMs);

@@ -2,24 +2,28 @@
 // A modal window that no part of a test answers holds the test's event loop for ever: CTest ends
 // the program at its time-out and says only that it timed out. A window that stays the modal one
 // longer than the guard's bound fails the running test, named by its title and its texts, and is
-// cancelled, so that the test runs on to its end.
+// cancelled, so that the test runs on to its end. A modal window that shows a run of the program's
+// work (a load's progress) may last as long as that run on a busy machine: its bound counts from
+// the last move of a progress bar in it.
 
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/common/EventWait.h"
 #include "tests/common/ModalWatch.h"
 
-// Longer than any modal window a test keeps open on purpose (a load's progress, up to 18 s under
-// AddressSanitizer on a busy machine), within the shortest time-out CTest gives a case (120 s).
+// Longer than any modal window a test keeps open on purpose with nothing in it moving, within the
+// shortest time-out CTest gives a case (120 s; both scale with the build).
 inline constexpr int kUnansweredModalMs = 3 * kEventWaitMs;
 // Where the guard's own test sets a shorter bound for the child run it watches fail.
 inline constexpr const char* kUnansweredModalMsVariable = "ZELVIOR_UNANSWERED_MODAL_MS";
@@ -39,9 +43,17 @@ class CUnansweredModalGuard : public testing::EmptyTestEventListener {
   void OnTestEnd(const testing::TestInfo&) override { m_watch.reset(); }
 
  private:
+  // Where the progress bars of the modal window stand.
+  static std::vector<int> Progress(const QWidget* modal) {
+    std::vector<int> values;
+    for (const QProgressBar* bar : modal->findChildren<QProgressBar*>()) values.push_back(bar->value());
+    return values;
+  }
+
   void Look(QWidget* modal) {
-    if (modal != m_modal) {
+    if (modal != m_modal || (modal && Progress(modal) != m_progress)) {
       m_modal = modal;
+      m_progress = modal ? Progress(modal) : std::vector<int>{};
       m_since.start();
       return;
     }
@@ -50,7 +62,8 @@ class CUnansweredModalGuard : public testing::EmptyTestEventListener {
     for (const QLabel* label : modal->findChildren<QLabel*>())
       if (label->isVisible() && !label->text().isEmpty()) texts += " \"" + label->text().toStdString() + "\"";
     ADD_FAILURE() << "the modal window \"" << modal->windowTitle().toStdString() << "\" (" << modal->metaObject()->className() << ")"
-                  << texts << " waited " << m_since.elapsed() / 1000 << " s for an answer that no part of the test gives";
+                  << texts << " waited " << m_since.elapsed() / 1000 << " s for an answer that no part of the test gives"
+                  << (m_progress.empty() ? "" : ", its progress standing still all the while");
     m_modal = nullptr;
     CancelModal(modal);
   }
@@ -58,5 +71,6 @@ class CUnansweredModalGuard : public testing::EmptyTestEventListener {
   int m_boundMs = kUnansweredModalMs;
   std::unique_ptr<CModalWatch> m_watch;
   QPointer<QWidget> m_modal;
+  std::vector<int> m_progress;
   QElapsedTimer m_since;
 };

@@ -66,6 +66,17 @@ std::vector<Delivered> DeliveredPackets(const TestWindow& window) {
   return packets;
 }
 
+// Pumps until the playback's end packet reached the window, for as long as the playback's packets
+// keep coming: a loaded machine running a sanitizer plays a log slowly.
+::testing::AssertionResult PumpUntilPlayedToTheEnd(const TestWindow& window) {
+  return PumpWhileMoving(
+      [&] {
+        const auto packets = DeliveredPackets(window);
+        return !packets.empty() && packets.back().bytes == kEof;
+      },
+      [&] { return window.Count(WM_TVX_RX_PACKET); }, "the packets the playback delivered");
+}
+
 std::vector<std::pair<std::uint64_t, LPARAM>> Changes(const TestWindow& window) {
   std::vector<std::pair<std::uint64_t, LPARAM>> changes;
   for (const auto& message : window.Messages(WM_TVX_CONNECTION_CHANGED)) {
@@ -142,10 +153,7 @@ TEST_F(ConfiguratorTest, PlaybackDeliversEveryFrameOncePerSubscriptionInFileOrde
   ASSERT_TRUE(cfg->SubscribeFileDevice("[PVT1B]", window.Handle()));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   EXPECT_FALSE(cfg->SubscribeFileDevice("ALL", window.Handle()));
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto packets = DeliveredPackets(window);
-    return !packets.empty() && packets.back().bytes == kEof;
-  }));
+  ASSERT_TRUE(PumpUntilPlayedToTheEnd(window));
   const int file = HandleOf(window, CONNECTION_FILE_OPENED);
   ASSERT_GT(file, 0);
 
@@ -214,7 +222,7 @@ TEST_F(ConfiguratorTest, PauseStepRewindAndResume) {
   EXPECT_LE(window.Count(WM_TVX_RX_PACKET), beforeRewind + 2);
 
   ASSERT_TRUE(cfg->ControlFileDevice("RESUME", nullptr, 0));
-  ASSERT_TRUE(PumpUntil([&] { return DeliveredPackets(window).back().bytes == kEof; }));
+  ASSERT_TRUE(PumpUntilPlayedToTheEnd(window));
   EXPECT_EQ(Position(), std::to_string(log.size()));
   EXPECT_FALSE(cfg->ControlFileDevice("STOP", nullptr, 0));
 }
@@ -296,10 +304,7 @@ TEST_F(ConfiguratorTest, LogStreamRecordsWhatThePlaybackDelivered) {
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 2)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   // The stream gets each packet before any window does.
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto packets = DeliveredPackets(window);
-    return !packets.empty() && packets.back().bytes == kEof;
-  }));
+  ASSERT_TRUE(PumpUntilPlayedToTheEnd(window));
   ASSERT_TRUE(cfg->CloseStream(RECEIVER_PORT_INDEX));
   // The log is the input byte for byte, followed by the end packet, which takes the same road.
   EXPECT_EQ(TempDir::ReadFile(tempDir.File("out.dat")), log + kEof);
@@ -462,7 +467,8 @@ TEST_F(ConfiguratorTest, APlaybackBeginsOnceEveryListenerHasHadItsNotice) {
   while (PostMessage(listener, WM_APP, 0, 0)) ++filled;
   ASSERT_GT(filled, 0u);
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
-  ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + kEof.size(); }));
+  ASSERT_TRUE(PumpWhileMoving([&] { return heard.size() >= log.size() + kEof.size(); }, [&] { return heard.size(); },
+                              "the bytes the playback delivered"));
   EXPECT_TRUE(heldAtNotice);
   EXPECT_EQ(heard, log + kEof);
   cfg->RemoveListener(listener);
@@ -510,10 +516,7 @@ TEST_F(ConfiguratorTest, ARolloverWhoseOldLogLostItsTailAnswersFalseAndLogsOn) {
   ASSERT_TRUE(cfg->OpenFileDevice(PlaybackSettings(path, 0)));
   ASSERT_TRUE(cfg->SubscribeFileDevice("ALL", window.Handle()));
   // The log got its copy of each packet before the window did; it waits in the stdio buffer.
-  ASSERT_TRUE(PumpUntil([&] {
-    const auto packets = DeliveredPackets(window);
-    return !packets.empty() && packets.back().bytes == kEof;
-  }));
+  ASSERT_TRUE(PumpUntilPlayedToTheEnd(window));
   EXPECT_FALSE(cfg->ReconfigureStream(LogSettings("next.dat"), RECEIVER_PORT_INDEX));
   EXPECT_TRUE(cfg->IsStreamOpen(RECEIVER_PORT_INDEX));
   ASSERT_TRUE(cfg->CloseFileDevice());

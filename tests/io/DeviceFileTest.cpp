@@ -110,6 +110,10 @@ class DeviceFileTest : public TempDirTest {
     return !packets.empty() && packets.back().bytes == std::string("EOF\0", 4) &&
            packets.back().kind == PACKET_KIND_RAW;
   }
+  // Until the playback announced its end, for as long as it hands on packets.
+  static ::testing::AssertionResult PlayedToTheEnd() {
+    return PumpWhileMoving(EndAnnounced, PacketCollector::Count, "the packets the playback handed on");
+  }
 };
 
 TEST_F(DeviceFileTest, LogOptionsDecideWhatLandsInTheFile) {
@@ -181,7 +185,7 @@ TEST_F(DeviceFileTest, PlaybackDeliversEveryByteInOrderThenAnnouncesTheEnd) {
   ASSERT_GT(log.size(), 3 * CTVXVeviRODeviceFile::CHUNK_SIZE);
   const auto path = tempDir.WriteFile("play.dat", log);
   auto device = OpenPlayback(path.string(), "0");
-  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  ASSERT_TRUE(PlayedToTheEnd());
   EXPECT_EQ(device->GetStatus(), VEVIRO_EOF);
   const std::string all = Joined();
   EXPECT_EQ(all, log + std::string("EOF\0", 4));
@@ -253,7 +257,7 @@ TEST_F(DeviceFileTest, PausedPlaybackReleasesOneBracketedMessagePerStep) {
   EXPECT_EQ(KivoCount(), 4u);
   EXPECT_EQ(PacketCollector::Packets()[3].bytes, "[OK]3\r\n");
   ASSERT_EQ(device->Resume(), VEVIRO_OK);
-  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  ASSERT_TRUE(PlayedToTheEnd());
   EXPECT_EQ(KivoCount(), 8u);
   EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
 }
@@ -276,7 +280,7 @@ TEST_F(DeviceFileTest, EachStepReleasesOneMessageAcrossReads) {
     ASSERT_TRUE(PumpUntil([step] { return KivoCount() == 1 + step; })) << "step " << step;
   }
   ASSERT_EQ(device->Resume(), VEVIRO_OK);
-  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  ASSERT_TRUE(PlayedToTheEnd());
   EXPECT_EQ(Joined(), log + std::string("EOF\0", 4));
 }
 
@@ -391,7 +395,7 @@ TEST_F(DeviceFileTest, DestructionStopsAThreadHeldByPauseOrDelay) {
 TEST_F(DeviceFileTest, AFailedReadEndsThePlaybackAsTheEndOfTheFileDoes) {
   // A regular file of the process whose very first read fails (nothing is mapped at address 0).
   auto device = OpenPlayback("/proc/self/mem", "0");
-  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  ASSERT_TRUE(PlayedToTheEnd());
   EXPECT_EQ(device->GetStatus(), VEVIRO_ERROR);
   EXPECT_GE(GetErrorCount(CTVXVeviRODeviceFile::ERROR_READ), 1);
   EXPECT_EQ(Joined(), std::string("EOF\0", 4));
@@ -414,7 +418,7 @@ TEST_F(DeviceFileTest, ALogCutInsideAFrameEndsWithItsBytesRawThenTheEndPacketAlo
     PacketCollector::Reset();
     const auto path = tempDir.WriteFile("cut.dat", log);
     auto device = OpenPlayback(path.string(), "0");
-    ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+    ASSERT_TRUE(PlayedToTheEnd());
     const auto packets = PacketCollector::Packets();
     ASSERT_EQ(packets.size(), 3u);
     EXPECT_EQ(packets[0].bytes, "[OK]\r\n");
@@ -431,7 +435,7 @@ TEST_F(DeviceFileTest, AWakeUpBeforeTheFileIsOpenAnnouncesNoEnd) {
   device->Step();
   device->Resume();
   ASSERT_EQ(device->Open(), VEVIRO_OPEN);
-  ASSERT_TRUE(PumpUntil([] { return EndAnnounced(); }));
+  ASSERT_TRUE(PlayedToTheEnd());
   // An end announced by the early wake-up would stand before the file's message.
   EXPECT_EQ(Joined(), std::string("[OK]\r\nEOF\0", 10));
 }

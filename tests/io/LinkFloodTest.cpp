@@ -269,14 +269,16 @@ TEST_P(LinkFloodTest, KeepsItsBoundsCountsWhatItDropsLogsEverythingAndGivesTheMe
   EXPECT_LE(CTVXVeviRO::GetReceiveHold().nPeak, 2 * VEVIRO_RECEIVE_QUEUE_BYTES);
   EXPECT_LE(GetQueuedMessageCount(window.Handle()), VEVIRO_WINDOW_COPIES);
 
-  // The flood ends; the window catches up until the peer's marker comes through. Once the device
-  // has stopped reading, every byte it read reached the window or was counted as dropped.
+  // The flood ends; the window catches up until the peer's marker comes through, for as long as it
+  // takes more (the peer's markers keep the link reading on whatever the window does). Once the
+  // device has stopped reading, every byte it read reached the window or was counted as dropped.
   peer.StopFlood();
-  ASSERT_TRUE(PumpUntil([&] { return window.MarkerCame(); }));
+  ASSERT_TRUE(PumpWhileMoving([&] { return window.MarkerCame(); }, [&] { return window.Bytes(); }, "the bytes the window took"));
   peer.Finish();
   device->Close();
   const std::uint64_t read = device->GetReceivedBytes();
-  ASSERT_TRUE(PumpUntil([&] { return window.Bytes() + dropped() == read; }))
+  ASSERT_TRUE(PumpWhileMoving([&] { return window.Bytes() + dropped() == read; }, [&] { return window.Bytes() + dropped(); },
+                              "the bytes the window took or the road dropped"))
       << window.Bytes() << " bytes shown and " << dropped() << " dropped of " << read << " read";
   EXPECT_LE(CTVXVeviRO::GetReceiveHold().nPeak, 2 * VEVIRO_RECEIVE_QUEUE_BYTES);
 
@@ -356,11 +358,12 @@ class FloodMemoryTest : public ::testing::Test {
 // queue fills up to its bound, each batch no bigger than the room left, so none is dropped. That
 // is a flood all the same, and its memory goes back once the window has caught up.
 TEST_F(FloodMemoryTest, ABurstThatFillsTheRoadWithoutADropIsGivenBack) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
+  // For as long as the road makes room for more, however slowly a loaded machine lets it.
+  CProgressWatch handed([&] { return sent; }, "the bytes handed to the road", kEventWaitMs);
   for (;;) {
     const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
     if (hold.nQueued + hold.nDelivering >= VEVIRO_RECEIVE_QUEUE_BYTES) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << hold.nQueued << " bytes queued";
+    if (handed.Stalled()) FAIL() << handed.Stall().message() << "; " << hold.nQueued << " bytes queued";
     // (Only this thread adds to the queue, so its room can only have grown by the time it takes this.)
     const std::size_t room = VEVIRO_RECEIVE_QUEUE_BYTES - std::min(hold.nQueued, VEVIRO_RECEIVE_QUEUE_BYTES);
     if (room > sizeof(CTVXVeviROPacketBatch::Entry)) {
@@ -370,7 +373,8 @@ TEST_F(FloodMemoryTest, ABurstThatFillsTheRoadWithoutADropIsGivenBack) {
     }
   }
   ASSERT_EQ(Dropped(), 0u);
-  ASSERT_TRUE(PumpUntil([&] { return Delivered(); })) << window.Bytes() << " of " << sent << " bytes shown";
+  ASSERT_TRUE(PumpWhileMoving([&] { return Delivered(); }, [&] { return window.Bytes(); }, "the bytes the window took"))
+      << window.Bytes() << " of " << sent << " bytes shown";
   EXPECT_TRUE(WaitUntil([&] { return HoldsNothing() && CTVXVeviRO::GetReceiveHold().nReleases > releasesBefore; }))
       << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept";
 }
@@ -381,9 +385,10 @@ TEST_F(FloodMemoryTest, ABurstThatFillsTheRoadWithoutADropIsGivenBack) {
 TEST_F(FloodMemoryTest, WhatComesAfterASettledFloodIsGivenBackToo) {
   for (int i = 0; i < 100000 && Dropped() == 0; ++i) Send(kPacketBytes);
   ASSERT_GT(Dropped(), 0u);
-  ASSERT_TRUE(PumpUntil([&] {
-    return Delivered() && HoldsNothing() && CTVXVeviRO::GetReceiveHold().nReleases > releasesBefore;
-  })) << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept";
+  ASSERT_TRUE(PumpWhileMoving([&] { return Delivered(); }, [&] { return window.Bytes(); }, "the bytes the window took"))
+      << window.Bytes() << " bytes shown and " << Dropped() << " dropped of " << sent;
+  ASSERT_TRUE(PumpUntil([&] { return HoldsNothing() && CTVXVeviRO::GetReceiveHold().nReleases > releasesBefore; }))
+      << CTVXVeviRO::GetReceiveHold().nKept << " bytes kept";
 
   for (int i = 0; i < 3; ++i) Send(kReplyBytes);
   ASSERT_TRUE(PumpUntil([&] { return Delivered(); }));

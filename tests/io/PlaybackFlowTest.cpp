@@ -161,7 +161,7 @@ TEST_F(PlaybackFlowTest, AFullPacePlaybackReusesItsCopiesMemoryAndGivesItBackOnc
   ASSERT_EQ(core->SubscribeWindow(handle, "ALL", DELIVERY_POST_PACKET, receiver.Handle()), VEVIRO_OK);
   ASSERT_EQ(core->StartDevice(handle), VEVIRO_OK);
   const std::string all = log + std::string("EOF\0", 4);
-  ASSERT_TRUE(WaitUntil([&] { return receiver.Size() >= all.size(); }))
+  ASSERT_TRUE(WaitWhileMoving([&] { return receiver.Size() >= all.size(); }, [&] { return receiver.Size(); }, "the bytes received"))
       << "the receiver got " << receiver.Size() << " of " << all.size() << " bytes";
   EXPECT_EQ(receiver.Bytes(), all);
   // What the window's queue and a batch being posted hold at once comes from the heap, a little

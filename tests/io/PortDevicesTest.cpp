@@ -54,6 +54,10 @@ class DeviceDeliveries {
     std::lock_guard lock(m_mutex);
     return m_packets;
   }
+  std::size_t Count() const {
+    std::lock_guard lock(m_mutex);
+    return m_packets.size();
+  }
   std::size_t CountNamed(const std::string& name) const {
     std::lock_guard lock(m_mutex);
     std::size_t n = 0;
@@ -457,10 +461,12 @@ TEST_F(SerialPortDevice, AnswersAreReadWhileWritesWaitForRoom) {
   for (int i = 0; i < kLines / 100; ++i)
     ASSERT_EQ(port->WriteRaw(block.data(), static_cast<int>(block.size()), nullptr), VEVIRO_OK);
   EXPECT_GT(port->GetWriteBacklog().nBytes, 0u) << "nothing was waiting to go out";
-  // Every answer, or a write that gave up (the port no longer open): whichever comes first.
+  // Every answer, or a write that gave up (the port no longer open): whichever comes first, for as
+  // long as answers keep coming.
   DeviceDeliveries& deliveries = DeviceDeliveries::Instance();
-  ASSERT_TRUE(deliveries.WaitFor([&] { return deliveries.CountNamed("[PING]") >= kLines || port->GetStatus() != VEVIRO_OPEN; }))
-      << deliveries.CountNamed("[PING]") << " of " << kLines << " answers came within " << kEventWaitMs << " ms";
+  ASSERT_TRUE(WaitWhileMoving([&] { return deliveries.CountNamed("[PING]") >= kLines || port->GetStatus() != VEVIRO_OPEN; },
+                              [&] { return deliveries.Count(); }, "the answers read"))
+      << deliveries.CountNamed("[PING]") << " of " << kLines << " answers came";
   ASSERT_EQ(GetErrorCount(92), 0) << "a write gave up, with " << deliveries.CountNamed("[PING]") << " of " << kLines
                                    << " answers come";
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);
@@ -527,7 +533,8 @@ TEST_F(PolledPortDevice, ShortWritesOfAFullLineSendTheRest) {
   // The line's buffer fills and the writes come back short; then the receiver reads again.
   ASSERT_TRUE(WaitUntil([&] { return LineIsFull(sim_->DevicePath()); })) << "the line never filled";
   sim_->HoldInput(false);
-  ASSERT_TRUE(WaitUntil([&] { return sim_->Received().size() >= all.size(); }));
+  const auto received = [&] { return sim_->Received().size(); };
+  ASSERT_TRUE(WaitWhileMoving([&] { return received() >= all.size(); }, received, "the bytes the receiver read"));
   EXPECT_EQ(sim_->Received(), all);
   EXPECT_EQ(port->GetFailedWrites(), 0);
   EXPECT_EQ(port->GetStatus(), VEVIRO_OPEN);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -205,7 +206,8 @@ TEST_F(CoreWithDevices, BatchesFromTwoDevicesCrossingTheQueueSwapArriveWholeAndI
   std::thread second(send, b);
   first.join();
   second.join();
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_TVX_RX_PACKET) == 2 * kPerDevice; }));
+  const auto shown = [&] { return window.Count(WM_TVX_RX_PACKET); };
+  ASSERT_TRUE(PumpWhileMoving([&] { return shown() == 2 * kPerDevice; }, shown, "the packets the window took"));
   std::map<int, int> next{{a, 0}, {b, 0}};
   for (const std::string& text : ReceivedTexts(window)) {
     const std::size_t at = text.find('@');
@@ -215,7 +217,8 @@ TEST_F(CoreWithDevices, BatchesFromTwoDevicesCrossingTheQueueSwapArriveWholeAndI
   EXPECT_EQ(next[a], kPerDevice);
   EXPECT_EQ(next[b], kPerDevice);
   // Every copy for the dead window was refused, freed and counted.
-  EXPECT_TRUE(PumpUntil([&] { return GetErrorCount(5) - refusedBefore == kPerDevice; }));
+  const auto refused = [&] { return static_cast<std::uint64_t>(GetErrorCount(5) - refusedBefore); };
+  EXPECT_TRUE(PumpWhileMoving([&] { return refused() == kPerDevice; }, refused, "the copies refused to the window that is gone"));
   window.Clear();
   EXPECT_EQ(LivePacketCopies(), before);
 }

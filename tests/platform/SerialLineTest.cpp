@@ -165,8 +165,11 @@ TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
     const auto deadline = GetTickCount64() + kEventWaitMs;
     while (asked == 0 && GetTickCount64() < deadline) std::this_thread::yield();
     EXPECT_EQ(asked, 1) << "the wake-up was put to the caller";
+    // The write goes on for as long as the line takes its bytes, however slowly.
     std::string drained;
-    while (result == -1 && GetTickCount64() < deadline) drained += pty.DrainMaster(5);
+    CProgressWatch watch([&] { return drained.size(); }, "the bytes drained from the line", kEventWaitMs);
+    while (result == -1 && !watch.Stalled()) drained += pty.DrainMaster(5);
+    EXPECT_NE(result, -1) << watch.Stall().message();
     writer.Join();
     // The writer is done once the driver took the last bytes; they reach the far end after.
     if (drained.size() < payload.size()) drained += pty.ReadMaster(payload.size() - drained.size());
@@ -189,12 +192,14 @@ TEST(SerialLine, AWriteWaitingForRoomEndsOnlyWhenTheWakeUpAsksToStop) {
 // A line that drains slowly takes longer than the write's allowance in all, yet takes bytes well
 // within it each time: the write goes on, since only a line that takes nothing for the whole
 // allowance has failed. (The far end pauses between its reads, so the write lasts at least that.)
+// The allowance is what the far end's reader may be held up for: it scales with the build, and so
+// do the pauses.
 TEST(SerialLine, AWriteKeepsItsAllowanceWhileTheLineDrainsSlowly) {
   Pty pty;
   CSerialLine line;
   ASSERT_EQ(line.Open(pty.SlavePath()), 0);
   ASSERT_EQ(line.SetLine(115200), 0);
-  constexpr int kAllowanceMs = 2000;
+  constexpr int kAllowanceMs = 2000 * kBuildTimeScale;
   const std::string payload(512 << 10, 'd');
   std::atomic<int> result{-1};
   std::size_t written = 0;
@@ -203,7 +208,7 @@ TEST(SerialLine, AWriteKeepsItsAllowanceWhileTheLineDrainsSlowly) {
   {
     CThread writer([&] { result = line.WriteAll(payload.data(), payload.size(), written, kAllowanceMs); });
     while (drained.size() < payload.size()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kAllowanceMs / 40));
       const std::string chunk = pty.ReadMaster(std::min<std::size_t>(8 << 10, payload.size() - drained.size()));
       if (chunk.empty()) break;
       drained += chunk;

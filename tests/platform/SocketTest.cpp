@@ -11,13 +11,13 @@
 
 namespace {
 
-// Receives until count bytes arrived (TCP) or one datagram came (UDP), or the time ran out.
-std::string ReceiveSome(CSocket& socket, std::size_t count, int timeoutMs = kEventWaitMs) {
+// Receives until count bytes arrived (TCP) or one datagram came (UDP), or nothing came for the
+// tests' bound: a large transfer takes as long as a loaded machine needs for it.
+std::string ReceiveSome(CSocket& socket, std::size_t count) {
   std::string result;
-  const auto deadline = GetTickCount64() + static_cast<std::uint64_t>(timeoutMs);
-  while (result.size() < count && GetTickCount64() < deadline) {
+  while (result.size() < count) {
     int error = 0;
-    if (socket.WaitReadable(static_cast<int>(deadline - GetTickCount64()), error) != WaitResult::Ready) break;
+    if (socket.WaitReadable(kEventWaitMs, error) != WaitResult::Ready) break;
     char buffer[8192];
     std::size_t got = 0;
     if (socket.Receive(buffer, sizeof buffer, got) != 0) break;

@@ -97,7 +97,8 @@ TEST_F(WindowTest, FullQueueRefusesPostsUntilDrained) {
     ASSERT_TRUE(PostMessage(window.Handle(), WM_PLAIN, i, 0)) << i;
   }
   EXPECT_FALSE(PostPayload(window.Handle(), 1)) << "the queue is full";
-  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_PLAIN) == MAX_QUEUED_MESSAGES; }));
+  const auto handled = [&] { return window.Count(WM_PLAIN); };
+  ASSERT_TRUE(PumpWhileMoving([&] { return handled() == MAX_QUEUED_MESSAGES; }, handled, "the messages handled"));
   EXPECT_TRUE(PostMessage(window.Handle(), WM_PLAIN, 0, 0));
 }
 

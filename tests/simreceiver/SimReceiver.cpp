@@ -19,6 +19,7 @@
 
 #include "platform/SerialLineSettings.h"
 #include "platform/Wakeup.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/FrameBuilder.h"
 #include "tests/common/Pty.h"
 
@@ -27,7 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNoPeerRetryMs = 10;       // how often a pseudo-terminal without a host is looked at
-constexpr int kWriteStallMs = 100;       // how long output waits for room before it is dropped, unless set
+// How long output waits for room before it is dropped, unless set: a host slowed by a sanitizer
+// reads as many times more slowly as the build's scale says.
+constexpr int kWriteStallMs = 100 * kBuildTimeScale;
 constexpr int kStopLookMs = 100;  // how often output that waits for room without limit looks for a stop
 constexpr std::uint16_t kGpsWeek = 2200;
 constexpr std::uint32_t kFirstTowMs = 345600000;

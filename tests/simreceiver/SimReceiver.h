@@ -93,9 +93,9 @@ class CSimReceiver {
   // line's or the socket's buffer (a TCP receiver still takes a new connection).
   void HoldInput(bool bHold);
   // How long what the receiver sends waits for room on its link before the rest is dropped, as a
-  // receiver's own output buffer overflows when the host does not read (100 ms unless set). A
-  // negative limit: nothing is dropped, and the receiver reads nothing more until its answer is
-  // out, however long the host takes (or until it is stopped).
+  // receiver's own output buffer overflows when the host does not read (100 ms times the build's
+  // time scale unless set). A negative limit: nothing is dropped, and the receiver reads nothing
+  // more until its answer is out, however long the host takes (or until it is stopped).
   void SetOutputStallLimit(int nMs);
 
   // Everything received and everything sent since creation.

@@ -640,7 +640,7 @@ defbutton    1   5  10   40  14  "OK"
   ASSERT_TRUE(dialog.Create());
   QWidget* window = dialog.GetWidget();
   dialog.ShowWindow(SW_SHOW);
-  RunTimerChain(60);
+  ASSERT_TRUE(RunTimerChain(60));
   ASSERT_TRUE(room.contains(window->frameGeometry()));
   const int height = window->frameGeometry().height();
   // Half off the left and the bottom, where the user may put it: it stays.

@@ -315,7 +315,7 @@ TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManager
     dialog.CenterWindow(&main.Window());
     Timeline seen(window);
     if (held) {
-      RunTimerChain(40);
+      ASSERT_TRUE(RunTimerChain(40)) << where;
       held->Release();
     }
     ASSERT_TRUE(AwaitRest(probe, window, seen)) << where << ": the display never came to rest: " << seen.Told() << "; " << ManagerState();
@@ -323,7 +323,7 @@ TEST_P(TallDialogUnderWindowManager, ComesToRestOnTheScreenHoweverLateTheManager
     if (opening == 1 && GetParam().id == 168) WriteScreenshot(screen->grabWindow(0).toImage(), "managed_tall_dialog_held_up.png");
 
     // Long after it was placed, the manager puts it where its title bar is above the screen.
-    RunTimerChain(40);
+    ASSERT_TRUE(RunTimerChain(40)) << where;
     const qint64 movedAt = seen.Now();
     probe.ManagerMoves(window, QPoint(seen.Last().x(), -seen.Last().height() / 4));
     ASSERT_TRUE(AwaitRest(probe, window, seen))
@@ -353,7 +353,7 @@ TEST(DialogUnderWindowManager, ADialogTheOperatorDragsPartlyOffTheScreenStaysThe
   Timeline seen(window);
   ASSERT_TRUE(AwaitRest(probe, window, seen)) << seen.Told();
   // Placed (a chain of timers outlasts the looks of its placing).
-  RunTimerChain(40);
+  ASSERT_TRUE(RunTimerChain(40));
   const QRect placed = seen.Last();
   const QRect client = OnDisplay(window, false);
   ASSERT_GT(client.top(), placed.top()) << "not framed: " << seen.Told();
@@ -448,7 +448,7 @@ TEST_P(LateFrameUnderWindowManager, TheDialogIsFittedToItsFrameAsItComes) {
   if (GetParam().bottom) window->move(room.right() + 1 - window->width(), room.bottom() + 1 - window->height());
   else window->move(room.center().x() - window->width() / 2, room.top());
   Timeline seen(window);
-  RunTimerChain(GetParam().timers);
+  ASSERT_TRUE(RunTimerChain(GetParam().timers));
   held.Release();
   ASSERT_TRUE(AwaitRest(probe, window, seen)) << "the display never came to rest: " << seen.Told();
   EXPECT_GT(seen.Last().height(), OnDisplay(window, false).height()) << "never framed: " << seen.Told();

@@ -1,22 +1,25 @@
 // The tests' own harness. The guards of the windowed test programs' main(): a test that leaves a
 // modal window unanswered, a window, a timer, an environment variable or a program-wide state (the
 // connection manager's links, listeners and link watch) behind fails, named (the modal window
-// within the guard's bound), and the test after it starts on the application as the first test
-// found it: its loop running after a main frame ended it, its look as before a frame changed it,
-// the connection manager as a new program has it. Each row runs a test of this program in a child
-// process that does what the row says, followed by the test that looks at what it found, and reads
-// what the child's run reported. Then the waits on Qt's loop, the build tree a program finds by
-// hand, and what a case killed in the middle leaves.
+// within the guard's bound, counted from the last move of a progress bar in it), and the test after
+// it starts on the application as the first test found it: its loop running after a main frame
+// ended it, its look as before a frame changed it, the connection manager as a new program has it.
+// Each row runs a test of this program in a child process that does what the row says, followed by
+// the test that looks at what it found, and reads what the child's run reported. Then the waits on
+// Qt's loop, the build tree a program finds by hand, and what a case killed in the middle leaves.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPalette>
+#include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -60,6 +64,23 @@ constexpr const char* kGuardChild = "ZELVIOR_GUARD_CHILD";
 // The modal guard's bound in the child: short, so that the row does not wait the real one.
 constexpr int kChildModalBoundMs = 1000;
 
+// A modal window whose progress bar, steps long, moves a step every tenth of the child's bound
+// until it stands at `moves`; at the end it closes itself.
+void ShowProgress(const char* title, int steps, int moves) {
+  QDialog dialog;
+  dialog.setWindowTitle(title);
+  auto* bar = new QProgressBar(&dialog);
+  bar->setRange(0, steps);
+  bar->setValue(0);
+  QTimer step;
+  QObject::connect(&step, &QTimer::timeout, [&] {
+    if (bar->value() < moves) bar->setValue(bar->value() + 1);
+    if (bar->value() == steps) dialog.accept();
+  });
+  step.start(kChildModalBoundMs / 10);
+  dialog.exec();
+}
+
 struct SGuardRow {
   const char* name;
   std::function<void()> leave;     // what the child's test does
@@ -75,6 +96,15 @@ const SGuardRow kGuardRows[] = {
      {"the modal window \"Guard probe\"", "\"Nobody answers this box.\"", "for an answer that no part of the test gives"},
      // The box is given the guard's whole bound before it is cancelled.
      kChildModalBoundMs},
+    // A modal window that shows a run of the program's work (a load's progress) is left alone for
+    // as long as its progress moves, however long past the bound the run lasts; once its progress
+    // stands still, it is given the bound from its last move.
+    // (A timer may run a little early: the least times leave it room.)
+    {"AModalWhoseProgressMoves", [] { ShowProgress("Progress", 30, 30); }, {}, 2 * kChildModalBoundMs},
+    {"AModalWhoseProgressStandsStill",
+     [] { ShowProgress("Stalled", 30, 5); },
+     {"the modal window \"Stalled\"", "its progress standing still all the while"},
+     kChildModalBoundMs + 4 * kChildModalBoundMs / 10},
     {"AWindowLeftShown",
      [] {
        auto* window = new QWidget;
@@ -224,6 +254,32 @@ TEST(TestWaits, AWaitAfterTheApplicationEndedRunsTheLoop) {
   EXPECT_TRUE(RunQtUntil([&] { return window.Count(WM_USER) == 1; }));
 }
 
+// A wait that follows a run of work on Qt's loop lasts as long as the work moves, however long past
+// its bound that is, and once the work stands still it fails, telling where it stood.
+TEST(TestWaits, AWaitThatFollowsWorkLastsWhileItMovesAndTellsWhereItStoodStill) {
+  constexpr int kStallMs = 200;
+  for (const int moves : {30, 3}) {
+    SCOPED_TRACE(std::to_string(moves) + " moves");
+    int steps = 0;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+      if (steps < moves) ++steps;
+    });
+    step.start(kStallMs / 10);
+    QElapsedTimer waited;
+    waited.start();
+    const ::testing::AssertionResult result =
+        RunQtWhileMoving([&] { return steps == 30; }, [&] { return static_cast<std::uint64_t>(steps); }, "the steps", kStallMs);
+    if (moves == 30) {
+      EXPECT_TRUE(result);
+      EXPECT_GT(waited.elapsed(), kStallMs) << "the work ended within the bound: the case proves nothing";
+    } else {
+      EXPECT_FALSE(result);
+      EXPECT_THAT(result.message(), HasSubstr("the steps stood still at 3 for "));
+    }
+  }
+}
+
 // A program run by hand, out of its own folder and without CTest's variable, finds its build tree.
 TEST(TestBuildTree, AProgramRunByHandFindsItsBuildTree) {
   const char* named = std::getenv("ZELVIOR_TEST_BINARY_DIR");
@@ -336,10 +392,12 @@ TEST(TestKilledCase, NothingItStartedOutlivesItBeyondAFewSeconds) {
     }
     return alive;
   };
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // A few seconds on a quiet machine, what the build's scale gives a busy one.
+  constexpr int kLeftEndMs = kEventWaitMs / 3;
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeftEndMs);
   while (!left().empty() && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const std::vector<SProcess> remaining = left();
-  EXPECT_EQ(Listed(remaining), "none") << "10 s after the case was killed; it had started " << Listed(started);
+  EXPECT_EQ(Listed(remaining), "none") << kLeftEndMs / 1000 << " s after the case was killed; it had started " << Listed(started);
   for (const SProcess& p : remaining) {
     ::kill(p.pid, SIGKILL);
     ::waitpid(p.pid, nullptr, 0);
