@@ -380,7 +380,7 @@ TEST_F(LoggingDlgTest, AFullDiskEndsLoggingVisiblyInEveryMode) {
       EXPECT_FALSE(dialog->IsWindowVisible());
       path = dialog->GetLogFilePath();
       sim->Stream({"PVT1B", "MEAS1B"}, 10);
-      EXPECT_TRUE(PumpUntil([&] { return !dialog->IsLoggingActive(); }, 30000)) << "logging never noticed the full disk";
+      EXPECT_TRUE(PumpUntil([&] { return !dialog->IsLoggingActive(); })) << "logging never noticed the full disk";
       sim->StopStream();
     }
     EXPECT_FALSE(manager->IsStreamOpen(RECEIVER_PORT_INDEX));

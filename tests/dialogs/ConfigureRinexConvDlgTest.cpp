@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/ConfigureRinexConvDlg.h"
@@ -19,6 +20,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
+#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/rinex/RinexLogBuilder.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
@@ -58,8 +60,12 @@ class RinexDlgTest : public TempDirTest {
     Set(RinexDlg::IDC_BROWSE_INPUT, tempDir.WriteFile("RUN.LOG", GpsLog(epochs)).string());
     Set(RinexDlg::IDC_BROWSE_OUTPUT, tempDir.Path().string());
   }
+  // A conversion takes as long as the machine makes it: it is waited for while its bar or its
+  // status line moves.
   void WaitIdle() {
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsRunning(); }, 120000));
+    ASSERT_TRUE(RunQtWhileMoving([&] { return !dialog->IsRunning(); },
+                                 ChangesOf([this] { return std::pair(Bar()->value(), Text(RinexDlg::IDC_STATIC_STATUS)); }),
+                                 "the conversion's progress bar and status line"));
   }
 
   CFakeShell shell;

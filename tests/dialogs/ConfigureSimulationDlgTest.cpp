@@ -10,9 +10,9 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <chrono>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "dialogs/ConfigureLoggingDlg.h"
@@ -20,7 +20,6 @@
 #include "io/TVXVeviRODeviceFile.h"
 #include "io/TVXVeviROPacket.h"
 #include "io/TVXVeviROPortDevices.h"
-#include "platform/Time.h"
 #include "tests/common/PipeWatch.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/Screenshot.h"
@@ -59,6 +58,12 @@ class PlaybackDlgTest : public TempDirTest {
     if (manager->IsFileDeviceOpen()) manager->SubscribeFileDevice("ALL", window.Handle());
   }
   void Press(UINT id) { dialog->SendMessage(WM_COMMAND, id, 0); }
+  // Pumps until done() holds while a playback runs: it takes as long as its pauses and the machine
+  // make it, so it is waited for while the dialog's count of the bytes read moves.
+  ::testing::AssertionResult PlayedUntil(const std::function<bool()>& done) {
+    return PumpWhileMoving(done, [this] { return static_cast<std::uint64_t>(dialog->GetBytesRead()); },
+                           "the playback's bytes read");
+  }
   // The bytes of every packet the window received so far, the end packet left out.
   std::string Received() {
     std::string bytes;
@@ -151,7 +156,7 @@ TEST_F(PlaybackDlgTest, ARecordedLogPlaysBackAsTheReceiverSentIt) {
   ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   EXPECT_FALSE(Enabled(CConfigureSimulationDlg::IDC_FILE));
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
+  ASSERT_TRUE(PlayedUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   // The window's copy of the end packet follows the dialog's.
   ASSERT_TRUE(PumpUntil([&] { return Ends() == 1; }));
   EXPECT_EQ(Received(), sent);
@@ -227,7 +232,7 @@ TEST_F(PlaybackDlgTest, PauseStepRewindSkipAndTheSlider) {
   // Play again: resumes to the end, without repeat the dialog stops there.
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
   EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
+  ASSERT_TRUE(PlayedUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(Ends(), 1);
   EXPECT_EQ(manager->GetThrottleLimit(), kDefaultThrottle);
 }
@@ -238,12 +243,11 @@ TEST_F(PlaybackDlgTest, RepeatStartsAgainAtTheEnd) {
   Play(file, "abc");  // not a positive number: one millisecond
   ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   // After the first end the same file opens again; the window is subscribed anew each time.
-  ASSERT_TRUE(PumpUntil(
-      [&] {
-        if (!manager->IsFileDeviceOpen()) return false;
-        manager->SubscribeFileDevice("ALL", window.Handle());
-        return Received().size() >= 2 * m_strLog.size();
-      }));
+  ASSERT_TRUE(PlayedUntil([&] {
+    if (!manager->IsFileDeviceOpen()) return false;
+    manager->SubscribeFileDevice("ALL", window.Handle());
+    return Received().size() >= 2 * m_strLog.size();
+  }));
   EXPECT_EQ(manager->GetPlaybackState(), PLAYBACK_PLAYING);
   EXPECT_EQ(manager->GetThrottleLimit(), 0);
   Press(IDC_BTN_CLOSE);
@@ -285,11 +289,9 @@ TEST_F(PlaybackDlgTest, AnNmeaOnlyLogPlaysWithProgress) {
   auto* device = dynamic_cast<CTVXVeviRODeviceFile*>(g_pVeviRO->FindDevice(manager->GetFileDeviceHandle()));
   ASSERT_NE(device, nullptr);
   auto readAsFarAsItWill = [&] { return device->IsHeld() || DevicePosition() == static_cast<std::int64_t>(log.size()); };
-  for (const std::uint64_t deadline = GetTickCount64() + kEventWaitMs; !readAsFarAsItWill() && GetTickCount64() < deadline;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(readAsFarAsItWill());
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
+  ASSERT_TRUE(WaitWhileMoving(readAsFarAsItWill, [&] { return static_cast<std::uint64_t>(DevicePosition()); },
+                              "the playback's position in the file"));
+  ASSERT_TRUE(PlayedUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
             QString("%1 of %1 bytes read...").arg(log.size()));
   ASSERT_TRUE(PumpUntil([&] { return heard.size() >= log.size() + 4; }));
@@ -370,7 +372,7 @@ TEST_F(PlaybackDlgTest, StopAndPauseHoldAgainstAnEndOnItsWay) {
   // Round after round; then Stop, and whatever was still on its way is handled.
   Play(file, "1");
   const int first = manager->GetFileDeviceHandle();
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetFileDeviceHandle() > first + 2; }));
+  ASSERT_TRUE(PlayedUntil([&] { return manager->GetFileDeviceHandle() > first + 2; }));
   const int last = manager->GetFileDeviceHandle();
   Press(CConfigureSimulationDlg::IDC_BTN_STOP);
   dialog->SendMessage(WM_TVX_RX_PACKET, 0, endOf(last));
@@ -409,7 +411,7 @@ TEST_F(PlaybackDlgTest, APlaybackThatEndsShortSaysWhy) {
   ASSERT_EQ(manager->GetPlaybackState(), PLAYBACK_PAUSED);
   std::filesystem::resize_file(file, static_cast<std::uintmax_t>(size / 2));  // the rest is lost meanwhile
   Press(CConfigureSimulationDlg::IDC_BTN_PLAY);
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
+  ASSERT_TRUE(PlayedUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
             QString("Playback ended after %1 of %2 bytes: the rest of the file could not be read.").arg(size / 2).arg(size));
   EXPECT_EQ(Received(), m_strLog.substr(0, static_cast<std::size_t>(size / 2)));
@@ -419,7 +421,7 @@ TEST_F(PlaybackDlgTest, RefusesWhatCannotPlay) {
   // A comma in the path travels as '*' and the file still plays.
   const auto file = tempDir.WriteFile("a,b.DAT", CSimReceiver::BuildMessage("PVT1B", 0));
   Play(file, "300");
-  ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
+  ASSERT_TRUE(PlayedUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
   EXPECT_EQ(Received(), CSimReceiver::BuildMessage("PVT1B", 0));
   ASSERT_NE(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS), "");
 
@@ -464,7 +466,7 @@ TEST_F(PlaybackDlgTest, AFileWithoutAReceiverMessageSaysSo) {
     SCOPED_TRACE(c.what);
     const auto file = tempDir.WriteFile("noise.DAT", c.bytes);
     Play(file, "1");
-    ASSERT_TRUE(PumpUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
+    ASSERT_TRUE(PlayedUntil([&] { return manager->GetPlaybackState() == PLAYBACK_STOPPED; }));
     EXPECT_EQ(dialog->GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS),
               QString::fromStdString("No receiver message was found in " + file.string() + "."));
     EXPECT_FALSE(manager->IsFileDeviceOpen());

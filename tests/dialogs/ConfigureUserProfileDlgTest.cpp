@@ -39,6 +39,7 @@
 #include "tests/common/TestWindow.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/ProfileStoreFixture.h"
+#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "toolkit/Controls.h"
 
 // Stands in for the desktop's opener: records the documents it was asked to open.
@@ -122,6 +123,14 @@ class ProfileDlgTest : public ProfileStoreTest {
     EXPECT_TRUE(RunQtUntil([&] { return boxes.Count() >= n; })) << "box " << n << " never came";
     return boxes.Count() >= n ? boxes.Boxes()[n - 1].text : std::string();
   }
+  // The same for the box that ends a Load of a profile of many lines: the load takes as long as
+  // the line and the machine make it, so it is waited for while the receiver takes and answers it.
+  std::string WaitLoaded(std::size_t n) {
+    EXPECT_TRUE(RunQtWhileMoving([&] { return boxes.Count() >= n; }, [this] { return sim->AnsweredSize(); },
+                                 "the bytes of the profile the receiver answered"))
+        << "box " << n << " never came";
+    return boxes.Count() >= n ? boxes.Boxes()[n - 1].text : std::string();
+  }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
     for (const auto& box : boxes.Boxes()) texts.push_back(box.text);
@@ -200,7 +209,7 @@ TEST_F(ProfileDlgTest, SaveKeepsOnlyTheListingsLinesAndLoadPutsThemBackLineByLin
   // The receiver goes back to its defaults; the file brings the settings back and stores them.
   store->SetCurrentSettings(CSimProfileStore::DefaultSettings());
   Load(file, /*reset=*/true);
-  EXPECT_EQ(WaitBox(2), "Load completed!");
+  EXPECT_EQ(WaitLoaded(2), "Load completed!");
   EXPECT_EQ(store->CurrentSettings(), original);
   EXPECT_EQ(store->Profile("ROUNDTRIP"), original);
   const std::vector<std::string> commands = ProfileCommands();
@@ -366,7 +375,7 @@ TEST_F(ProfileDlgTest, AProfileOfAQuarterMegabyteLoadsWhole) {
   const std::string text = LongProfile(256 << 10);
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   Load(tempDir.WriteFile("Long.tpt", text), /*reset=*/false);
-  EXPECT_EQ(WaitBox(1), "Load completed!");
+  EXPECT_EQ(WaitLoaded(1), "Load completed!");
   ASSERT_TRUE(PumpAnswered(*sim));
   EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(LinesReceived("[NAVELEVMASK]"), lines);
@@ -398,7 +407,7 @@ TEST_F(ProfileDlgTest, AProfileGoesOutAtTheLinesPaceAndStopsWhenGivenUp) {
   EXPECT_EQ(boxes.Count(), 1u) << ::testing::PrintToString(BoxTexts());
 
   Load(file, /*reset=*/false);
-  EXPECT_EQ(WaitBox(2), "Load completed!");
+  EXPECT_EQ(WaitLoaded(2), "Load completed!");
   EXPECT_EQ(LinesReceived("[NAVELEVMASK]"), before + lines);
   EXPECT_EQ(LinesReceived("[PROFILE]SAVEAS"), 1u);
   EXPECT_TRUE(store->Profile("SLOW").has_value());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/dialogs/ProfileStoreFixture.h"
+#include "tests/dialogs/base/RunQtWhileMoving.h"
 
 namespace {
 
@@ -50,10 +51,12 @@ class WizardProfileDlgTest : public ProfileStoreTest {
   }
   void DropDialog() override { dialog.reset(); }
   void ShowAndProbe() { ProfileStoreTest::ShowAndProbe(*dialog); }
-  // Starts the load and waits for its result.
+  // Starts the load and waits for its result while the receiver answers its lines.
   QString LoadAndWait() {
     dialog->LoadWizardProfile();
-    EXPECT_TRUE(RunQtUntil([&] { return dialog->GetOperation() == PROFILE_OP_NONE; })) << "the load never ended";
+    EXPECT_TRUE(RunQtWhileMoving([&] { return dialog->GetOperation() == PROFILE_OP_NONE; }, [this] { return sim->AnsweredSize(); },
+                                 "the bytes of the load the receiver answered"))
+        << "the load never ended";
     return dialog->GetStatus();
   }
   // The receiver refuses every line that begins with one of these.

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/DumpKivo.h"
@@ -25,6 +26,7 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
+#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/logs/LogFrames.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"
@@ -93,9 +95,12 @@ class DumpKivoTest : public TempDirTest {
     return names;
   }
 
-  // Waits for the run to end and the dialog to be idle again.
+  // Waits for the run to end and the dialog to be idle again: a run takes as long as the machine
+  // makes it, so it is waited for while its bar or its status line moves.
   void WaitIdle() {
-    ASSERT_TRUE(RunQtUntil([&] { return !dialog->IsRunning() && Enabled(DumpKivo::IDC_BTN_START); }, 60000));
+    ASSERT_TRUE(RunQtWhileMoving([&] { return !dialog->IsRunning() && Enabled(DumpKivo::IDC_BTN_START); },
+                                 ChangesOf([this] { return std::pair(Progress(), Status()); }),
+                                 "the run's progress bar and status line"));
   }
 
   CFakeShell shell;

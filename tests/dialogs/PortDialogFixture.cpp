@@ -14,6 +14,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// How the port dialog's status line begins once the receiver's Ethernet parameters came.
+constexpr const char* kEthernetParameters = "Remote Ethernet Connection Parameters: ";
+
+}  // namespace
+
 void PortDialogTest::SetUp() {
   RegisterVeviROPortDevices();
   m_sources.sysClassTty = m_temp.Path() / "sys/class/tty";
@@ -123,7 +130,15 @@ bool PortDialogTest::ConnectSerial(CConfigureCOMPortDlg& dialog, CSimReceiver& s
   });
   EXPECT_TRUE(clicked) << "Connect is not there to click";
   EXPECT_TRUE(answered) << "the receiver never answered the ping";
-  return clicked && answered && RunQtUntil([&] { return dialog.IsConnected(); });
+  if (!clicked || !answered || !RunQtUntil([&] { return dialog.IsConnected(); })) return false;
+  // On a network link the answered ping makes the dialog ask for the receiver's parameters; their
+  // reply, the last of what connecting brings, has been handled once the dialog shows them.
+  if (dialog.GetPortKind() != PORT_KIND_ETHERNET) return true;
+  const bool parameters =
+      RunQtUntil([&] { return dialog.GetDlgItemText(CConfigureCOMPortDlg::IDC_STATIC_REMOTE).startsWith(kEthernetParameters); });
+  EXPECT_TRUE(parameters) << "the receiver's \"[ETHVCOM]\" parameters never came; the dialog shows \""
+                          << dialog.GetDlgItemText(CConfigureCOMPortDlg::IDC_STATIC_REMOTE).toStdString() << '"';
+  return parameters;
 }
 
 bool PortDialogTest::SearchToConnection(CConfigureCOMPortDlg& dialog, CSimReceiver& sim) {

@@ -51,8 +51,10 @@ class PortDialogTest : public ::testing::Test {
   // dialog: the tick of a time-out or a retry is queued only when the thread pumps, so the answer
   // is handled first however late it came. False when no answer came.
   static bool AnsweredFirst(CConfigureCOMPortDlg& dialog, CSimReceiver& sim, const std::function<void()>& act);
-  // Clicks Connect on a serial port and runs the loop until the receiver's answer to the first
-  // "[PING]" connected the dialog, ahead of any tick.
+  // Clicks Connect on a serial port (or a network link) and runs the loop until the receiver's
+  // answer to the first "[PING]" connected the dialog, ahead of any tick, and the whole of what the
+  // dialog asks on connecting is answered (on a network link, the "[ETHVCOM]" parameters it asks
+  // for once the ping is answered): a count taken afterwards starts from a settled link.
   static bool ConnectSerial(CConfigureCOMPortDlg& dialog, CSimReceiver& sim);
   // Runs the automatic baud search, already started below the receiver's rate, to that rate and
   // the connection. Each tick is sent by hand once the probe before it reached the line (the next

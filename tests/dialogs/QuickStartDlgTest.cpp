@@ -136,14 +136,17 @@ TEST_F(QuickStartTest, CancelResetAndEscapeTellTheReceiverAndEndTheDialog) {
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_TRUE(pressed);
-    ASSERT_TRUE(sim->WaitReceived(std::string(c.sent) + "\r\n", kEventWaitMs));
+    // All the dialog wrote has reached the receiver, so the next case counts from a settled link
+    // (its cancel names no case: an earlier case's would pass for it).
+    ASSERT_TRUE(PumpAnswered(*sim));
     const std::vector<std::string> all = sim->Commands();
-    const std::vector<std::string> commands(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    // The marker of that look closes the list.
+    const std::vector<std::string> commands(all.begin() + static_cast<std::ptrdiff_t>(before), all.end() - 1);
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "[QRXQUICKSTART]START,-0,30,0.000000,0,30,0.000000,0.000000");
     // The closing tick polls no more.
     EXPECT_EQ(commands.back(), c.sent);
-    EXPECT_TRUE(sim->Received().ends_with(std::string(c.sent) + "\r\n"));
+    EXPECT_TRUE(WithoutMarkers(sim->Received()).ends_with(std::string(c.sent) + "\r\n"));
   }
 }
 
@@ -247,6 +250,8 @@ TEST_F(QuickStartTest, TheEntryDialogReadsTheCurrentSolutionAndStartsFromTheCont
     SCOPED_TRACE(c.reported);
     sim->Setup().SetPosition(c.reported);
     control.SetLatitude(99);
+    // What the last case's status dialog wrote (its cancel) has all reached the receiver first.
+    ASSERT_TRUE(PumpAnswered(*sim));
     const std::size_t sent = sim->Received().size();
     entry.SendMessage(WM_COMMAND, CConfigureQRXQuickStartDlg::IDC_BTN_USE_CURRENT_SOLUTION, 0);
     ASSERT_TRUE(PumpUntil([&] { return sim->Received().size() >= sent + 15; })) << "nothing reached the receiver";
@@ -265,7 +270,9 @@ TEST_F(QuickStartTest, TheEntryDialogReadsTheCurrentSolutionAndStartsFromTheCont
     EXPECT_TRUE(entry.IsWindowVisible());
   }
   EXPECT_EQ(boxes.Count(), 0u);
-  // Without a link nothing runs.
+  // Without a link nothing runs. The last status dialog's cancel has reached the receiver first: on
+  // its way still, it would be counted as something that ran.
+  ASSERT_TRUE(PumpAnswered(*sim));
   manager->ClosePort(RECEIVER_PORT_INDEX);
   const std::size_t before = sim->Commands().size();
   entry.SendMessage(WM_COMMAND, CConfigureQRXQuickStartDlg::IDC_BTN_START, 0);

@@ -34,7 +34,7 @@ TEST(DialogShellRoads, LoggingShutdownEndsWithAnEmptyLogFile) {
   // The queues get their ticks to drain before the frame hears of the end, and not before.
   EXPECT_TRUE(logging.IsShuttingDown());
   EXPECT_TRUE(shell.Calls().empty());
-  ASSERT_TRUE(RunQtUntil([&] { return !logging.IsShuttingDown(); }, 30000));
+  ASSERT_TRUE(RunQtUntil([&] { return !logging.IsShuttingDown(); }));
 
   EXPECT_THAT(shell.Calls(), ElementsAre("SetLogFile()"));
   EXPECT_FALSE(shell.IsLogging());

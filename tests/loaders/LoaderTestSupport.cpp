@@ -167,16 +167,17 @@ void CLoaderLine::SetBaud(int baud) {
 
 void CLoaderLine::Write(const std::string& bytes) {
   m_nWritten += bytes.size();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
   std::size_t done = 0;
+  // The far end reads at the machine's pace: the write waits while the line takes bytes.
+  CProgressWatch watch([&] { return done; }, "the bytes the line took", kEventWaitMs);
   while (done < bytes.size()) {
     const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
-    } else if (std::chrono::steady_clock::now() > deadline) {
+    } else if (watch.Stalled()) {
       // The far end reads nothing: what a test reads next would never come.
       m_bStuck = true;
-      ADD_FAILURE() << "the line took " << done << " of " << bytes.size() << " bytes within " << kEventWaitMs << " ms";
+      ADD_FAILURE() << watch.Stall().message() << ", of " << bytes.size() << " bytes to write";
       return;
     } else {
       pollfd p{m_fd, POLLOUT, 0};

@@ -2,8 +2,7 @@
 // The golden logs' names and the run that writes every table kind of one log beside it: every
 // row of the Data Parsing list, the ASCII row with the mnemonic VERSION, no options.
 
-#include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -19,8 +18,8 @@ inline const std::vector<std::string> kLogNames = {"mixed", "rollover", "empty"}
 // Keeps a run's notices and lets a thread wait for the run's end.
 class WaitingObserver : public DataParsingObserver {
  public:
-  void OnStatus(const std::string&) override {}
-  void OnProgress(int) override {}
+  void OnStatus(const std::string&) override { Moved(); }
+  void OnProgress(int) override { Moved(); }
   void OnScanCells(int, const std::string&, const std::string&, const std::string&) override {}
   void OnNotice(const std::string& text) override {
     std::lock_guard lock(m_mutex);
@@ -29,21 +28,35 @@ class WaitingObserver : public DataParsingObserver {
   void OnFinished() override {
     std::lock_guard lock(m_mutex);
     m_bFinished = true;
-    m_finished.notify_all();
   }
-  // The run's notices once it ended; one notice of the wait's own when it did not end in time.
-  std::vector<std::string> Wait(int timeoutMs = kEventWaitMs) {
-    std::unique_lock lock(m_mutex);
-    if (!m_finished.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_bFinished; }))
-      return {"the run did not end within " + std::to_string(timeoutMs) + " ms"};
+  // The run's notices once it ended; one notice of the wait's own when it did not end. A run takes
+  // as long as the machine makes it: it is waited for while it tells of its way.
+  std::vector<std::string> Wait() {
+    const ::testing::AssertionResult ended = WaitWhileMoving(
+        [this] {
+          std::lock_guard lock(m_mutex);
+          return m_bFinished;
+        },
+        [this] {
+          std::lock_guard lock(m_mutex);
+          return m_nMoves;
+        },
+        "the run's statuses and progress");
+    if (!ended) return {"the run did not end: " + std::string(ended.message())};
+    std::lock_guard lock(m_mutex);
     m_bFinished = false;
     return std::exchange(m_notices, {});
   }
 
  private:
+  void Moved() {
+    std::lock_guard lock(m_mutex);
+    ++m_nMoves;
+  }
+
   std::mutex m_mutex;
-  std::condition_variable m_finished;
   bool m_bFinished = false;
+  std::uint64_t m_nMoves = 0;
   std::vector<std::string> m_notices;
 };
 

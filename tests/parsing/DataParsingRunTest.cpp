@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,10 +50,15 @@ class RecordingObserver : public DataParsingObserver {
     std::unique_lock lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [this] { return m_bHeld; });
   }
-  // Waits until the run has told of its end count times in all; false when it did not.
-  bool WaitFinished(int count) {
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs), [&] { return finished >= count; });
+  // Whether the run has told of its end count times in all.
+  bool Finished(int count) {
+    std::lock_guard lock(m_mutex);
+    return finished >= count;
+  }
+  // How many notices of its way the run gave so far (statuses, progress, cells, boxes).
+  std::uint64_t Moves() {
+    std::lock_guard lock(m_mutex);
+    return statuses.size() + progress.size() + cells.size() + notices.size();
   }
   void Release() {
     std::lock_guard lock(m_mutex);
@@ -70,7 +76,6 @@ class RecordingObserver : public DataParsingObserver {
   void OnFinished() override {
     std::lock_guard lock(m_mutex);
     ++finished;
-    m_changed.notify_all();
   }
 
   std::vector<std::string> statuses, cells, notices;
@@ -90,9 +95,13 @@ class RecordingObserver : public DataParsingObserver {
 
 class DataParsingRunTest : public TempDirTest {
  protected:
-  // Waits for the run to tell of its end, then joins it.
+  // Waits for the run to tell of its end, then joins it: a run takes as long as the machine makes
+  // it, so it is waited for while it tells of its way.
   void WaitForEnd() {
-    ASSERT_TRUE(observer.WaitFinished(++m_nRunsEnded)) << "the run did not end";
+    const int ends = ++m_nRunsEnded;
+    ASSERT_TRUE(WaitWhileMoving([&] { return observer.Finished(ends); }, [&] { return observer.Moves(); },
+                                "the run's statuses, progress and cells"))
+        << "the run did not end";
     run.Join();
     ASSERT_FALSE(run.IsActive());
   }

@@ -33,6 +33,13 @@ class RunWindow {
   ~RunWindow() { DestroyWindowHandle(m_hWnd); }
   HWND Handle() const { return m_hWnd; }
 
+  // Pumps until the run told of its end: a run takes as long as the machine makes it, so it is
+  // waited for while its statuses and progress come.
+  ::testing::AssertionResult Ended() {
+    return PumpWhileMoving([this] { return !done.empty(); }, [this] { return statuses.size() + progress.size(); },
+                           "the run's statuses and progress");
+  }
+
   std::vector<std::string> statuses;
   std::vector<int> progress;
   std::vector<int> done;
@@ -77,7 +84,7 @@ TEST_F(RinexThreadTest, RunReportsStatusProgressAndOneEnd) {
   thread.SetOptions(&options);
   ASSERT_TRUE(thread.Start());
   EXPECT_FALSE(thread.Start());  // one run at a time
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
+  ASSERT_TRUE(window.Ended()) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_COMPLETED});
   EXPECT_EQ(thread.GetResult(), RINEX_RESULT_COMPLETED);
@@ -106,7 +113,7 @@ TEST_F(RinexThreadTest, PausedRunWaitsThenCancelEndsItOnce) {
   EXPECT_TRUE(thread.IsRunning());
   thread.Cancel();
   thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
+  ASSERT_TRUE(window.Ended()) << "the run did not end";
   thread.Join();
   ASSERT_TRUE(PumpPosted());  // whatever the run posted before it ended
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
@@ -127,7 +134,7 @@ TEST_F(RinexThreadTest, ARunCancelledWhileWritingLeavesNothingBehind) {
   EXPECT_GT(std::distance(std::filesystem::directory_iterator(tempDir.Path()), std::filesystem::directory_iterator()), 1);
   thread.Cancel();
   thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
+  ASSERT_TRUE(window.Ended()) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_CANCELLED});
   std::vector<std::string> names;
@@ -141,7 +148,7 @@ TEST_F(RinexThreadTest, ResumedRunCompletes) {
   CRinexThread thread;
   StartPausedAtFirstStatus(window, thread, options, 50);
   thread.Resume();
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
+  ASSERT_TRUE(window.Ended()) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_COMPLETED});
 }
@@ -172,7 +179,7 @@ TEST_F(RinexThreadTest, FailureTextOfAFailedRun) {
   CRinexThread thread;
   thread.SetOptions(&options);
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(PumpUntil([&] { return !window.done.empty(); })) << "the run did not end";
+  ASSERT_TRUE(window.Ended()) << "the run did not end";
   thread.Join();
   EXPECT_EQ(window.done, std::vector<int>{RINEX_RESULT_FAILED});
   EXPECT_EQ(thread.GetReport().failure, "No GPS measurements were found in " + options.inputPath + ".");

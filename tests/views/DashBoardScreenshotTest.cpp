@@ -85,7 +85,7 @@ void PlayBack(CMessageViewBase& view, const std::function<bool()>& done) {
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(path, 20, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "[PVT1B]", view.GetSafeHwnd()));
-  ASSERT_TRUE(RunQtUntil(done)) << "the played log never filled the view";
+  ASSERT_TRUE(PlayedUntil(done)) << "the played log never filled the view";
   manager->CloseFileDevice();
   ASSERT_TRUE(RunQtPosted());  // what the closing posted
 }

@@ -95,7 +95,7 @@ class ListViewsScreenshot : public testing::Test {
     view.ShowWindow(SW_SHOW);
     view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
     ASSERT_TRUE(PlayOnceSubscribed(m_settings, keyword, view.GetSafeHwnd()));
-    EXPECT_TRUE(RunQtUntil(done)) << "the played log never filled the view";
+    EXPECT_TRUE(PlayedUntil(done)) << "the played log never filled the view";
     manager->CloseFileDevice();
     EXPECT_TRUE(RunQtPosted());  // what the closing posted
     view.SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 0);

@@ -61,7 +61,7 @@ TEST(RawDataView, APlayedBackLogShowsAsALiveReceiversTraffic) {
   ASSERT_EQ(BuildPlaybackSettingsText(path, 20, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "ALL", view.GetSafeHwnd()));
   // The end of the file comes last: closing the playback before it is shown would lose it.
-  ASSERT_TRUE(RunQtUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("Len4 : EOF."); }))
+  ASSERT_TRUE(PlayedUntil([&] { return view.GetPage().GetDisplay().GetWindowText().contains("Len4 : EOF."); }))
       << "the end of the file was never shown";
   manager->CloseFileDevice();
   ASSERT_TRUE(RunQtPosted());  // what the closing posted

@@ -383,7 +383,7 @@ TEST_F(NmeaViewTest, APlaybacksRatesAreWhatTheLogShows) {
   std::string settings;
   ASSERT_EQ(BuildPlaybackSettingsText(path, 1, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "ALL", m_view->GetSafeHwnd()));
-  ASSERT_TRUE(RunQtUntil([&] { return !m_view->GetSentence(Row("$GPVTG")).isEmpty(); })) << "the log was never played";
+  ASSERT_TRUE(PlayedUntil([&] { return !m_view->GetSentence(Row("$GPVTG")).isEmpty(); })) << "the log was never played";
   struct Expected {
     const char* row;
     const char* rate;
@@ -425,7 +425,7 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
     m_view->SendMessage(WM_TVX_VIEW_ACTIVATE, 0, 1);
     m_dialog = std::make_unique<CConfigureUserProfileDlg>(nullptr);
     m_dialog->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(PumpUntil([&] { return m_dialog->GetProbe().IsAnswered(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return m_dialog->GetProbe().IsAnswered(); }));
     // The probe's last step, a tick later, sets outputs of its own ("[OUTPUT]OK,ONCHANGE"), whose
     // acknowledgements send the view for a listing: left to its timer, that listing comes in the
     // middle of a case, and may answer before a rate the case chooses and arrive after it.
@@ -478,7 +478,8 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
   void Refresh() {
     ASSERT_TRUE(m_view->GetPaneManager().FindPane(CNewMessageViewNmea::IDP_SENTENCES)->PressCaptionButton(DOCKPANE_BUTTON_REFRESH));
   }
-  // Runs an operation of the dialog and waits for the box that ends it.
+  // Runs an operation of the dialog and waits for the box that ends it: a load takes as long as the
+  // line and the machine make it, so the box is waited for while the receiver answers the lines.
   void RunProfileOperation(UINT operation, const std::filesystem::path& file, bool reset, const char* done) {
     const std::size_t before = m_boxes.Count();
     m_dialog->GetDlgItemAs<CButton>(operation)->Click();
@@ -488,7 +489,8 @@ class NmeaRatesBesideProfilesTest : public testing::Test {
     m_dialog->GetDlgItemAs<CButton>(operation == CConfigureUserProfileDlg::IDC_OP_SAVE ? CConfigureUserProfileDlg::IDC_BTN_SAVE
                                                                                       : CConfigureUserProfileDlg::IDC_BTN_LOAD)
         ->Click();
-    ASSERT_TRUE(PumpUntil([&] { return m_boxes.Count() > before; }, 20000));
+    ASSERT_TRUE(PumpWhileMoving([&] { return m_boxes.Count() > before; }, [&] { return m_receiver->Receiver().AnsweredSize(); },
+                                "the bytes of the operation the receiver answered"));
     ASSERT_EQ(m_boxes.Last().text, done);
   }
   // Each row's rate beside the receiver's, as "output=view/receiver" where they differ.

@@ -17,6 +17,7 @@
 #include "tests/common/BuildTree.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
+#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimProfileStore.h"
 #include "tests/simreceiver/SimReceiver.h"
@@ -123,11 +124,13 @@ class WizardTest : public testing::Test {
     m_view->GetStep3().SetDlgItemText(CWizardPaneWizard3::IDC_EDIT_ALTITUDE, altitude);
     m_view->GetStep3().OnOK();
   }
-  // Apply on the overview, then the load's end.
+  // Apply on the overview, then the load's end, waited for while the receiver answers its lines.
   QString ApplyAndWait() {
     m_view->GetStep4().OnOK();
     CConfigureWizardProfileDlg* profile = m_view->GetProfileDialog();
-    EXPECT_TRUE(RunQtUntil([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; })) << "the load never ended";
+    EXPECT_TRUE(RunQtWhileMoving([&] { return profile->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; },
+                                 [this] { return m_sim->AnsweredSize(); }, "the bytes of the load the receiver answered"))
+        << "the load never ended";
     return profile->GetStatus();
   }
   // The commands of the load as the receiver got them, the probe's left out.

@@ -77,7 +77,7 @@ TEST(PvtViewScreenshot, APlayedBackLogFillsThePanesAndThePlot) {
   ASSERT_EQ(BuildPlaybackSettingsText(path, 30, settings), VEVIRO_OK);
   ASSERT_TRUE(PlayOnceSubscribed(settings, "[PVT1B]", view.GetSafeHwnd()));
   // The first solution only sets the throttle's stamp, the second is the plot's origin.
-  ASSERT_TRUE(RunQtUntil([&] { return view.GetSolutionPlot().GetCount() == 18; })) << view.GetSolutionPlot().GetCount() << " solutions plotted";
+  ASSERT_TRUE(PlayedUntil([&] { return view.GetSolutionPlot().GetCount() == 18; })) << view.GetSolutionPlot().GetCount() << " solutions plotted";
   manager->CloseFileDevice();
   ASSERT_TRUE(RunQtPosted());  // what the closing posted
 

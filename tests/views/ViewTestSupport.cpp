@@ -17,6 +17,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/Screenshot.h"
+#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
 
@@ -142,6 +143,16 @@ bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword,
   return manager->OpenFileDevice(settings) && manager->ControlFileDevice("PAUSE", nullptr, 0) &&
          RunQtUntil([&] { return !SubscribedDevices(keyword, window).empty(); }) &&
          manager->ControlFileDevice("RESUME", nullptr, 0);
+}
+
+::testing::AssertionResult PlayedUntil(const std::function<bool()>& done) {
+  const auto position = []() -> std::uint64_t {
+    char text[32] = "";
+    // Once the playback is closed there is no position: it stands still.
+    if (!CTVXVeviROConfigurator::GetInstance()->ControlFileDevice("GETPOS", text, sizeof text)) return 0;
+    return std::strtoull(text, nullptr, 10);
+  };
+  return RunQtWhileMoving(done, position, "the playback's position in the file");
 }
 
 QStringList PaneTexts(CMarkupPane& pane) {

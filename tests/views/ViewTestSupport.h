@@ -2,7 +2,10 @@
 // What the views' tests share: receiver frames of the throttled messages, packets made from
 // them, a window that records connection notices, and the subscriptions a window holds.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -105,6 +108,10 @@ std::multiset<int> SubscribedDevices(const std::string& keyword, HWND window);
 // the keyword on it, then lets it play: the first message cannot pass before the window listens.
 // False when a step failed.
 bool PlayOnceSubscribed(const std::string& settings, const std::string& keyword, HWND window);
+// Runs Qt's loop until done() holds while a playback brings the log: a playback takes as long as
+// its pauses and the machine make it, so it is waited for while its position in the file ("GETPOS"
+// through the connection manager) moves, and fails once that stood still for the usual time.
+::testing::AssertionResult PlayedUntil(const std::function<bool()>& done);
 
 // The texts a markup pane shows, in reading order: every TextBlock of its markup.
 QStringList PaneTexts(CMarkupPane& pane);

@@ -66,8 +66,8 @@ class FirmwareDialogTest : public LoaderDialogTest {
   // Runs the load the Load button starts; answers the progress dialog's result and keeps its last log.
   // With moveClock, the load's clock moves on by a second (and its timer ticks) whenever the
   // exchange with the receiver is at rest, so that the load's waits pass, and never while an
-  // answer is on its way. A load that stands still or runs past its limit (CLoadWatch) fails the
-  // test and is ended.
+  // answer is on its way. The load is waited for while what its dialog shows moves; one that
+  // stands still (CLoadWatch) fails the test and is ended.
   int Load(CConfigureLoadFirmwareDlg& dialog, const std::function<void(CConfigureLoadProgressDlg&)>& watch = {},
            bool moveClock = false) {
     int result = -2;

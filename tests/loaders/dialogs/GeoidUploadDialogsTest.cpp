@@ -60,8 +60,9 @@ class GeoidDialogTest : public LoaderDialogTest {
     LoaderDialogTest::TearDown();
   }
 
-  // Runs the next upload with watch called every 20 ms while it runs; answers its result. An
-  // upload that stands still or runs past its limit (CLoadWatch) fails the test and is ended.
+  // Runs the next upload with watch called every 20 ms while it runs; answers its result. The
+  // upload is waited for while what its dialog shows moves; one that stands still (CLoadWatch)
+  // fails the test and is ended.
   void Watch(const std::function<void(CConfigureLoadGGM02ProgressDlg&)>& watch) {
     SetGeoidProgressRunner([this, watch](CConfigureLoadGGM02ProgressDlg& progress) {
       QTimer timer;

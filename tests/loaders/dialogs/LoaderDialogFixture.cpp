@@ -108,20 +108,15 @@ std::string CExchangeMarks::ReceivedSoFar() {
   return received;
 }
 
-CLoadWatch::CLoadWatch() {
-  m_sinceStart.start();
-  m_sinceChange.start();
-}
+CLoadWatch::CLoadWatch()
+    : m_watch([this] { return m_nChanges; }, "what the load's dialog shows (changes seen)", kEventWaitMs) {}
 
 std::string CLoadWatch::Stuck(const QString& shown) {
-  if (m_sinceStart.elapsed() > kLoadLimitMs) return "the load did not end within " + std::to_string(kLoadLimitMs) + " ms";
   if (shown != m_shown) {
     m_shown = shown;
-    m_sinceChange.restart();
-  } else if (m_sinceChange.elapsed() > kEventWaitMs) {
-    return "the load's dialog showed nothing new for " + std::to_string(kEventWaitMs) + " ms";
+    ++m_nChanges;
   }
-  return {};
+  return m_watch.Stalled() ? m_watch.Stall().message() : std::string();
 }
 
 void LoaderDialogTest::SetUp() { RegisterVeviROPortDevices(); }

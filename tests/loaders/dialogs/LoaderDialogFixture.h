@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -111,22 +111,19 @@ class LoaderDialogTest : public ::testing::Test {
 };
 
 // Tells a load that went wrong from one that runs on, by what its dialog shows (its log, status
-// and progress): a load whose dialog showed the same for kEventWaitMs stands still (a failed load
-// waits for a Close that only the test can give), and one still running after kLoadLimitMs will
-// not end. Either way the test ends it and says why, well before CTest's own time-out would.
+// and progress): a load takes as long as the machine makes it, and runs on while what its dialog
+// shows keeps changing; one whose dialog showed the same for kEventWaitMs stands still (a failed
+// load waits for a Close that only the test can give), and the test ends it and says why.
 class CLoadWatch {
  public:
-  // The loads here take seconds, on a busy machine too.
-  static constexpr qint64 kLoadLimitMs = 60000;
-
   CLoadWatch();
-  // Why the load should be ended, given what its dialog shows now; empty while it runs on.
+  // Why the load should be ended, given what its dialog shows now; empty while it moves on.
   std::string Stuck(const QString& shown);
 
  private:
-  QElapsedTimer m_sinceStart;
-  QElapsedTimer m_sinceChange;
   QString m_shown;
+  std::uint64_t m_nChanges = 0;
+  CProgressWatch m_watch;
 };
 
 // Whether the receiver port is live: the receiver streams its solution and a PVT1B arrives whole

@@ -1,6 +1,5 @@
 #include "tests/loaders/unified/UnifiedDialogFixture.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
