@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -63,6 +64,26 @@ class CProgressWatch {
   Clock::time_point m_start = Clock::now();
   Clock::time_point m_stillSince = m_start;
 };
+
+// The progress of work that shows only in what a window shows (a status line, a bar, a log): how
+// many times shown() has changed since the first look.
+template <typename Shown>
+std::function<std::uint64_t()> ChangesOf(Shown shown) {
+  using Value = decltype(shown());
+  struct Seen {
+    Value last;
+    std::uint64_t changes = 0;
+  };
+  auto seen = std::make_shared<Seen>(Seen{shown(), 0});
+  return [seen, shown = std::move(shown)]() mutable {
+    Value now = shown();
+    if (!(now == seen->last)) {
+      seen->last = std::move(now);
+      ++seen->changes;
+    }
+    return seen->changes;
+  };
+}
 
 // Waits, handling nothing, until done() holds, for as long as progress() keeps moving; fails, saying
 // what stood still (what), only once progress stood still for stallMs. For work whose length follows

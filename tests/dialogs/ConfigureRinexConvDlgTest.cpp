@@ -20,7 +20,6 @@
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
 #include "tests/dialogs/DialogLook.h"
-#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/rinex/RinexLogBuilder.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/toolkit/QtPump.h"

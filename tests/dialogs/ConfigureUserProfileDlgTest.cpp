@@ -39,7 +39,7 @@
 #include "tests/common/TestWindow.h"
 #include "tests/dialogs/DialogLook.h"
 #include "tests/dialogs/ProfileStoreFixture.h"
-#include "tests/dialogs/base/RunQtWhileMoving.h"
+#include "tests/toolkit/QtPump.h"
 #include "toolkit/Controls.h"
 
 // Stands in for the desktop's opener: records the documents it was asked to open.

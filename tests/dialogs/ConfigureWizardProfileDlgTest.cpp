@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/dialogs/ProfileStoreFixture.h"
-#include "tests/dialogs/base/RunQtWhileMoving.h"
+#include "tests/toolkit/QtPump.h"
 
 namespace {
 

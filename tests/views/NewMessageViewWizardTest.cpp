@@ -17,7 +17,6 @@
 #include "tests/common/BuildTree.h"
 #include "tests/common/ScriptedMessageBoxes.h"
 #include "tests/common/TempDir.h"
-#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/shellfake/FakeShell.h"
 #include "tests/simreceiver/SimProfileStore.h"
 #include "tests/simreceiver/SimReceiver.h"

@@ -17,7 +17,6 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "tests/common/PumpUntil.h"
 #include "tests/common/Screenshot.h"
-#include "tests/dialogs/base/RunQtWhileMoving.h"
 #include "tests/simreceiver/SimReceiver.h"
 #include "tests/toolkit/QtPump.h"
 
