@@ -345,8 +345,9 @@ TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "1");
   playback->OnBtnPlay();
   ASSERT_TRUE(RunEventsUntil([&] { return Shown().infoSummary.startsWith("Nav valid"); })) << "the playback never showed its fix";
-  ASSERT_TRUE(RunEventsUntil(
-      [&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
+  ASSERT_TRUE(RunEventsWhileMoving(
+      [&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; },
+      PlaybackPosition, "the playback's position in its file"));
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
 }
 
