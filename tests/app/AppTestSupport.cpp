@@ -7,15 +7,18 @@
 
 #include "app/ConnectionSettings.h"
 #include "app/ReceiverLink.h"
+#include "io/TVXVeviROConfigurator.h"
 #include "tests/common/ModalWatch.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/TempDir.h"
 #include "tests/toolkit/QtPump.h"
+#include "toolkit/Controls.h"
 #include "toolkit/Dialog.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -80,6 +83,58 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs) {
     if (watch.Stalled()) return watch.Stall();
   }
   return ::testing::AssertionSuccess();
+}
+
+std::uint64_t PlaybackPosition() {
+  char text[VEVIRO_POSITION_TEXT_SIZE] = {};
+  CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance();
+  if (!manager || !manager->ControlFileDevice("GETPOS", text, sizeof text)) return 0;
+  return std::strtoull(text, nullptr, 10);
+}
+
+std::uint64_t ProgressBarPosition(CWnd& dialog, UINT id) {
+  const auto* bar = dialog.GetDlgItemAs<CProgressCtrl>(id);
+  return bar ? static_cast<std::uint64_t>(std::max(bar->GetPos(), 0)) : 0;
+}
+
+namespace {
+
+// The bytes the looks below read themselves, on each thread: no reading of the program's.
+thread_local std::uint64_t t_nLooked = 0;
+
+// The "rchar" count of a /proc io file (of a thread, or of the whole program) as it stood before
+// this look read it.
+std::uint64_t ReadChars(const char* path) {
+  std::string text;
+  if (const int file = ::open(path, O_RDONLY | O_CLOEXEC); file >= 0) {
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(file);
+  }
+  t_nLooked += text.size();
+  const std::size_t at = text.find("rchar:");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << path << " tells no rchar";
+    return 0;
+  }
+  return std::strtoull(text.c_str() + at + 6, nullptr, 10);
+}
+
+}  // namespace
+
+std::uint64_t BytesReadByThisThread() {
+  const std::uint64_t looked = t_nLooked;
+  return ReadChars("/proc/thread-self/io") - looked;
+}
+
+// The program's count holds this thread's as it stood before the program's count was read.
+std::uint64_t BytesReadBesideThisThread() {
+  const std::uint64_t looked = t_nLooked;
+  const std::uint64_t all = ReadChars("/proc/self/io");
+  const std::uint64_t allLook = t_nLooked - looked;
+  const std::uint64_t mine = ReadChars("/proc/thread-self/io") - allLook;
+  return all - std::min(all, mine);
 }
 
 ModalDialogAnswerer::ModalDialogAnswerer(int result) {

@@ -64,6 +64,23 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = kEve
                                                 const std::function<std::uint64_t()>& progress, std::string_view what,
                                                 int stallMs = kEventWaitMs);
 
+// Where the playback reads in its file (the file device's "GETPOS"); 0 while none plays. What a
+// wait for a playback follows.
+std::uint64_t PlaybackPosition();
+
+class CWnd;
+// The position of a dialog's progress bar of that id (0 when it has none): what a wait for the run
+// the bar shows follows.
+std::uint64_t ProgressBarPosition(CWnd& dialog, UINT id);
+
+// The bytes the calling thread has read from files, pipes, sockets and devices so far; and those
+// the program's other threads have (the threads that ended too): a run reading a log on a thread
+// of its own moves the second, however little it shows of its progress. What these looks read
+// themselves is left out, so that a wait that follows the second on this thread adds nothing to
+// the first.
+std::uint64_t BytesReadByThisThread();
+std::uint64_t BytesReadBesideThisThread();
+
 class QWidget;
 // Runs the command; each modal window that comes up while it runs (a box may come before the
 // dialog it belongs to) is handed to `check` once, from inside its loop, then cancelled.

@@ -8,9 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -27,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/ConfigureCOMPortDlg.h"
 #include "io/TVXVeviROConfigurator.h"
 #include "app/MainView.h"
+#include "tests/app/FrameTools.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/common/Readability.h"
 #include "tests/simreceiver/SimWholeReceiver.h"
@@ -57,16 +55,6 @@ class DarkPaletteTest : public MainFrameFixture {
   void TearDown() override {
     if (CTVXVeviROConfigurator* manager = CTVXVeviROConfigurator::GetInstance()) manager->CloseAllPorts();
     MainFrameFixture::TearDown();
-  }
-
-  // Connects the port dialog to the receiver on its pseudo-terminal at 115200 baud.
-  void Connect(CSimReceiver& sim) {
-    CConfigureCOMPortDlg& port = *frame->GetDockBarTools().GetPortDialog();
-    port.GetDlgItemAs<CButton>(CConfigureCOMPortDlg::IDC_RADIO_COM)->Click();
-    port.GetDlgItemAs<CComboBox>(CConfigureCOMPortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(sim.DevicePath()));
-    port.SetBaudRate(115200);
-    port.GetDlgItemAs<CButton>(CConfigureCOMPortDlg::IDC_BTN_CONNECT)->Click();
-    ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the receiver never answered";
   }
 
   // Every row of the list with a text in it, each text read off the screen against its own row.
@@ -112,7 +100,7 @@ TEST_F(DarkPaletteTest, EveryListRowTheCurrentTabAndHotControlsReadable) {
   frame->ShowWindow(SW_SHOW);
   SSimWholeReceiverOptions options;
   CSimWholeReceiver receiver(options);
-  ASSERT_NO_FATAL_FAILURE(Connect(receiver.Receiver()));
+  ASSERT_NO_FATAL_FAILURE(ConnectThroughPortDialog(*frame, receiver.Receiver()));
 
   QWidget* window = frame->GetWidget();
   // The tool strip's buttons under the mouse, as the command bars' theme colours them.

@@ -48,6 +48,7 @@
 #include "io/TVXVeviROConfigurator.h"
 #include "io/TVXVeviROPacket.h"
 #include "platform/MessageBox.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/InnerWindows.h"
 #include "tests/app/MainFrameFixture.h"
 #include "tests/common/PumpUntil.h"
@@ -603,7 +604,10 @@ TEST_F(DialogKeyboardTest, DialogsThatScrollKeepTheFocusOnTheirControlsAndInView
   ASSERT_TRUE(scroller && TabTo(window, scan));
   const int scrolled = scroller->verticalScrollBar()->value();
   QTest::keyClick(scan, Qt::Key_Space);
-  EXPECT_TRUE(RunEventsUntil([&] { return !parsing->IsRunning() && scan->isEnabled(); })) << "the scan never ended";
+  // The scan reads the log on the run's own thread: its end is awaited while it reads.
+  EXPECT_TRUE(RunEventsWhileMoving([&] { return !parsing->IsRunning() && scan->isEnabled(); }, BytesReadBesideThisThread,
+                                   "the bytes the scan read"))
+      << "the scan never ended";
   RunEventsUntil([&] { return QApplication::focusWidget() == scan; });
   EXPECT_EQ(QApplication::focusWidget(), scan) << "after the scan the focus is on "
                                                 << (QApplication::focusWidget() ? NameOf(QApplication::focusWidget()) : "nothing");

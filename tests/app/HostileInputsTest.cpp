@@ -26,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,13 +64,18 @@
 
 namespace {
 
-// Stands by while the window's thread gives one input to a tool. When the thread has not come back
-// within the bound it says so, and lets it go where it can: an open of a pipe waits for a writer,
-// so one comes and goes; a read that never ends cannot be let go, and ends the program with the
-// message.
+// Stands by while the window's thread gives one input to a tool. While it awaits a run on a thread
+// of the tool's own, the window's thread is not held as long as it goes on taking events: a timer
+// of its tells the watch so, and a run that only crawls on a loaded machine is never taken for a
+// hang. When the thread has not come back within the bound (to its loop, or from a step that must
+// end within it) the watch says so, and lets it go where it can: an open of a pipe waits for a
+// writer, so one comes and goes; a read that never ends cannot be let go, and ends the program
+// with the message.
 class CHangWatch {
  public:
-  CHangWatch() : m_thread([this] { Watch(); }) {}
+  CHangWatch() : m_thread([this] { Watch(); }) {
+    QObject::connect(&m_taking, &QTimer::timeout, [this] { TookEvents(); });
+  }
   ~CHangWatch() {
     {
       std::lock_guard lock(m_mutex);
@@ -83,18 +87,22 @@ class CHangWatch {
   CHangWatch(const CHangWatch&) = delete;
   CHangWatch& operator=(const CHangWatch&) = delete;
 
-  void Arm(const std::string& what, const std::string& pipe, int boundMs) {
+  // loopCounts: the thread is back each time it takes events (an input given, its run awaited);
+  // else the whole step must end within the bound (the program's closing, which must not go on
+  // taking events for ever).
+  void Arm(const std::string& what, const std::string& pipe, bool loopCounts) {
     std::lock_guard lock(m_mutex);
     m_strWhat = what;
     m_strPipe = pipe;
-    m_nBoundMs = boundMs;
     m_bArmed = true;
     m_bSteppedIn = false;
     ++m_nRound;
     m_changed.notify_all();
+    if (loopCounts) m_taking.start(kTakingEventsMs);
   }
   // Answers whether the watch had to let the thread go.
   bool Disarm() {
+    m_taking.stop();
     std::lock_guard lock(m_mutex);
     m_bArmed = false;
     ++m_nRound;
@@ -103,6 +111,16 @@ class CHangWatch {
   }
 
  private:
+  static constexpr int kTakingEventsMs = 100;
+
+  // On the window's thread, from its loop: the bound starts again.
+  void TookEvents() {
+    std::lock_guard lock(m_mutex);
+    if (!m_bArmed) return;
+    ++m_nRound;
+    m_changed.notify_all();
+  }
+
   void Watch() {
     std::unique_lock lock(m_mutex);
     while (!m_bQuit) {
@@ -111,11 +129,11 @@ class CHangWatch {
         continue;
       }
       const unsigned round = m_nRound;
-      if (m_changed.wait_for(lock, std::chrono::milliseconds(m_nBoundMs),
+      if (m_changed.wait_for(lock, std::chrono::milliseconds(kEventWaitMs),
                              [&] { return m_bQuit || m_nRound != round; }))
         continue;
       m_bSteppedIn = true;
-      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), m_nBoundMs);
+      std::fprintf(stderr, "%s: the window's thread did not come back within %d ms\n", m_strWhat.c_str(), kEventWaitMs);
       const int writer = m_strPipe.empty() ? -1 : ::open(m_strPipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (writer < 0) std::_Exit(3);
       ::close(writer);
@@ -127,11 +145,11 @@ class CHangWatch {
   std::condition_variable m_changed;
   std::string m_strWhat;
   std::string m_strPipe;
-  int m_nBoundMs = kEventWaitMs;
   bool m_bArmed = false;
   bool m_bSteppedIn = false;
   bool m_bQuit = false;
   unsigned m_nRound = 0;
+  QTimer m_taking;
   std::thread m_thread;
 };
 
@@ -142,18 +160,6 @@ class CHangWatch {
 struct SToldTexts {
   std::string notRegular, empty, unreadable, flashDump, sparse, longName, lineFeeds;
 };
-
-// The bytes the calling thread has read from files, pipes and devices so far.
-std::uint64_t BytesReadByThisThread() {
-  std::ifstream io("/proc/thread-self/io");
-  std::string key;
-  std::uint64_t value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  ADD_FAILURE() << "/proc/thread-self/io tells no rchar";
-  return 0;
-}
 
 constexpr std::uint64_t kFlashDumpBytes = std::uint64_t{256} << 20;
 constexpr std::uint64_t kSparseBytes = std::uint64_t{3} << 30;
@@ -182,10 +188,6 @@ std::string FillFile(const std::filesystem::path& path, std::uint64_t bytes, cha
          std::to_string(bytes >> 20) + " MiB): " + SystemErrorText(error) + "; " + std::to_string(left >> 20) +
          " MiB are left in " + path.parent_path().string();
 }
-
-// A log converter reads the whole of a large log on its run's own thread (the 3 GiB one takes a
-// playback tens of seconds on a busy machine): the bound on such a row is ten times the usual.
-constexpr int kLargeInputWaitMs = 10 * kEventWaitMs;
 
 class HostileInputsTest;
 
@@ -299,8 +301,6 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
   }
 
   static inline std::unique_ptr<TempDir> s_pLarge;
-  // How long the row's waits for a run to end may last.
-  int m_nWaitMs = kEventWaitMs;
   ScopedConfigHome home;
   ScriptedMessageBoxes boxes;
   TempDir folder;
@@ -316,9 +316,12 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureSimulationDlg::IDC_FILE, QString::fromStdString(path));
     dialog.SetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS, "");
     dialog.SendMessage(WM_COMMAND, CConfigureSimulationDlg::IDC_BTN_PLAY, 0);
-    // A file that opens plays to its end, and what it held is told on the progress line.
+    // A file that opens plays to its end, and what it held is told on the progress line. The 3 GiB
+    // one plays for minutes under a sanitizer on a loaded machine: its end is awaited while the
+    // playback moves on through the file.
     const auto ended = [&] { return !CTVXVeviROConfigurator::GetInstance()->IsFileDeviceOpen(); };
-    EXPECT_TRUE(RunEventsUntil(ended, m_nWaitMs)) << "the playback did not end";
+    EXPECT_TRUE(RunEventsWhileMoving(ended, PlaybackPosition, "the playback's position in its file"))
+        << "the playback did not end";
     const std::string box = BoxSince(count);
     return box.empty() ? dialog.GetDlgItemText(CConfigureSimulationDlg::IDC_PROGRESS).toStdString() : box;
   }
@@ -331,9 +334,11 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(DumpKivo::IDC_EDIT_TRUTH, "371520.5:-1223015.5:12.3");
     dialog.SendMessage(WM_COMMAND, DumpKivo::IDC_BTN_START, 0);
     // A log that opens is read on the run's own thread, which has the window tell what it found, or
-    // say on its status line that it is done.
+    // say on its status line that it is done. It looks for a first message before its progress bar
+    // moves at all (through the whole of a large file that holds none): its end is awaited while
+    // the run reads.
     const auto ended = [&] { return !dialog.IsRunning() && dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); };
-    EXPECT_TRUE(RunEventsUntil(ended, m_nWaitMs)) << "the run did not end";
+    EXPECT_TRUE(RunEventsWhileMoving(ended, BytesReadBesideThisThread, "the bytes the run read")) << "the run did not end";
     const std::string box = BoxSince(count);
     return box.empty() ? dialog.GetDlgItemText(DumpKivo::IDC_EDIT_STATUS).toStdString() : box;
   }
@@ -344,9 +349,10 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_INPUT, QString::fromStdString(path));
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(folder.Path().string()));
     dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
-    // A conversion that starts reads the log on its own thread and tells how it ended.
-    EXPECT_TRUE(RunEventsUntil([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
-                               m_nWaitMs))
+    // A conversion that starts reads the log on its own thread and tells how it ended; its end is
+    // awaited while its progress bar moves.
+    EXPECT_TRUE(RunEventsWhileMoving([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
+                                     [&] { return ProgressBarPosition(dialog, CConfigureRinexConvDlg::IDC_PROGRESS); }, "the conversion's progress bar"))
         << "the conversion did not end";
     return BoxSince(count);
   }
@@ -464,8 +470,7 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
       ADD_FAILURE() << "root could not lower its file capabilities: the unreadable file cannot be made";
       continue;
     }
-    m_nWaitMs = input.size > 0 ? kLargeInputWaitMs : kEventWaitMs;
-    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string(), m_nWaitMs);
+    watch.Arm(std::string(place.name) + " given " + input.what, input.path == pipe ? pipe : std::string(), true);
     const std::uint64_t readBefore = BytesReadByThisThread();
     const std::string told = (this->*place.give)(input.path);
     const std::uint64_t read = BytesReadByThisThread() - readBefore;
@@ -484,7 +489,7 @@ TEST_P(HostileInputsTest, EachInputIsToldForWhatItIsAndTheProgramStillCloses) {
   // Closing the frame ends the program (a connected port is let go when the box asks), whatever
   // dialog of the tool is still open.
   frame->PostMessage(WM_CLOSE);
-  watch.Arm(std::string(place.name) + ": closing the program", std::string(), kEventWaitMs);
+  watch.Arm(std::string(place.name) + ": closing the program", std::string(), false);
   EXPECT_EQ(theApp.Run(), 0);
   watch.Disarm();
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -251,13 +250,6 @@ class LiveValuesFixture : public ReceiverLinkFixture {
     Playback().CheckDlgButton(CConfigureSimulationDlg::IDC_REPEAT, BST_CHECKED);
     Playback().OnBtnPlay();
     return path;
-  }
-
-  // Where the playback reads in its file; 0 while none plays.
-  static std::uint64_t PlaybackPosition() {
-    char text[VEVIRO_POSITION_TEXT_SIZE] = {};
-    if (!CTVXVeviROConfigurator::GetInstance()->ControlFileDevice("GETPOS", text, sizeof text)) return 0;
-    return std::strtoull(text, nullptr, 10);
   }
 
   // The receiver's second has reached the windows: the NMEA view shows its GGA sentence, which

@@ -152,7 +152,9 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
     dialog.SetDlgItemText(DumpKivo::IDC_EDIT_ASCII, "VERSION");
     dialog.SetDlgItemText(DumpKivo::IDC_EDIT_TRUTH, "371520.5:-1223015.5:12.3");
     dialog.SendMessage(WM_COMMAND, DumpKivo::IDC_BTN_START, 0);
-    EXPECT_TRUE(RunEventsUntil([&] { return !dialog.IsRunning() && dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); }))
+    // Every kind's table reads the log anew on the run's own thread: the end is awaited while it reads.
+    EXPECT_TRUE(RunEventsWhileMoving([&] { return !dialog.IsRunning() && dialog.GetDlgItem(DumpKivo::IDC_BTN_START)->IsWindowEnabled(); },
+                                     BytesReadBesideThisThread, "the bytes the run read"))
         << "the run did not end";
     return BoxesSince(count) + dialog.GetDlgItemText(DumpKivo::IDC_EDIT_STATUS).toStdString();
   }
@@ -163,7 +165,9 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_INPUT, QString::fromStdString(input));
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(shared.Path().string()));
     dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
-    EXPECT_TRUE(RunEventsUntil([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); }))
+    EXPECT_TRUE(RunEventsWhileMoving([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
+                                     [&] { return ProgressBarPosition(dialog, CConfigureRinexConvDlg::IDC_PROGRESS); },
+                                     "the conversion's progress bar"))
         << "the conversion did not end";
     return BoxesSince(count);
   }

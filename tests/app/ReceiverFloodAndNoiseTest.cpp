@@ -58,11 +58,13 @@ TEST_F(ReceiverFloodAndNoiseTest, WhatALinkBroughtBeyondTheConsolesRoomIsToldInT
       << ControlPane().toStdString() << "\n" << told();
   EXPECT_TRUE(Port().IsConnected());
 
-  // A new connection starts with nothing dropped (once the views have what was not).
-  ASSERT_TRUE(RunEventsUntil([] {
+  // A new connection starts with nothing dropped (once the views have what was not, however slowly
+  // a loaded machine hands them the road's megabyte).
+  const auto held = [] {
     const CTVXVeviRO::SReceiveHold hold = CTVXVeviRO::GetReceiveHold();
-    return hold.nQueued == 0 && hold.nDelivering == 0;
-  }));
+    return std::uint64_t{hold.nQueued} + hold.nDelivering;
+  };
+  ASSERT_TRUE(RunEventsWhileMoving([&] { return held() == 0; }, held, "the bytes the receive road holds"));
   Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT);
   ASSERT_TRUE(RunEventsUntil([&] { return !manager->IsEthernetOpen(); }));
   auto next = CSimReceiver::Create(CSimReceiver::Link::Tcp);

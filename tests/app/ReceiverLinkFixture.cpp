@@ -1,13 +1,11 @@
 #include "tests/app/ReceiverLinkFixture.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTimer>
 
 #include "app/Resource.h"
 #include "dialogs/base/StateClock.h"
 #include "io/TVXVeviROConfigurator.h"
-#include "tests/common/PumpUntil.h"
+#include "tests/app/FrameTools.h"
 #include "toolkit/Controls.h"
 
 void ReceiverLinkFixture::BuildShownFrame(int mode) {
@@ -40,27 +38,7 @@ void ReceiverLinkFixture::Click(CWnd& dialog, UINT id) {
   if (CButton* button = dialog.GetDlgItemAs<CButton>(id)) button->Click();
 }
 
-void ReceiverLinkFixture::Connect(CSimReceiver& sim) {
-  using PortDlg = CConfigureCOMPortDlg;
-  PortDlg& port = Port();
-  if (sim.GetLink() == CSimReceiver::Link::Pty) {
-    Click(port, PortDlg::IDC_RADIO_COM);
-    QLineEdit* typed = port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit();
-    typed->setText(QString::fromStdString(sim.DevicePath()));
-    port.SetBaudRate(115200);
-  } else {
-    Click(port, PortDlg::IDC_RADIO_ETHERNET);
-    port.GetDlgItemAs<CIPAddressCtrl>(PortDlg::IDC_IPADDRESS)->SetAddress(127, 0, 0, 1);
-    port.SetDlgItemText(PortDlg::IDC_EDIT_ETH_PORT, QString::number(sim.Port()));
-    Click(port, sim.GetLink() == CSimReceiver::Link::Udp ? PortDlg::IDC_RADIO_UDP1 : PortDlg::IDC_RADIO_TCP1);
-  }
-  sim.HoldInput(true);
-  Click(port, PortDlg::IDC_BTN_CONNECT);
-  const std::size_t queued = GetQueuedMessageCount(port.GetSafeHwnd());
-  sim.HoldInput(false);
-  ASSERT_TRUE(WaitQueued(port.GetSafeHwnd(), queued + 1)) << "the receiver never answered";
-  ASSERT_TRUE(RunEventsUntil([&] { return port.IsConnected(); })) << "the port dialog never connected";
-}
+void ReceiverLinkFixture::Connect(CSimReceiver& sim) { ConnectThroughPortDialog(*frame, sim); }
 
 void ReceiverLinkFixture::Tick() {
   m_nNowMs += 1000;

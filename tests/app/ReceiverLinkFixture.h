@@ -27,8 +27,7 @@ class ReceiverLinkFixture : public MainFrameFixture {
   // Clicks a button of a dialog; one the dialog's template lacks is no click (wizard mode).
   void Click(CWnd& dialog, UINT id);
   // Connects the port dialog to the receiver: its device path at 115200 baud, or 127.0.0.1 and
-  // its port over UDP or TCP. The receiver's input is held while Connect goes out, so its answer
-  // is queued before any probing tick can come.
+  // its port over UDP or TCP; once the link has settled (ConnectThroughPortDialog).
   void Connect(CSimReceiver& sim);
   // Runs the frame's clock a second at a time until the condition holds.
   bool TickUntil(const std::function<bool()>& condition);

@@ -251,12 +251,10 @@ TEST_F(ReceiverQuietTest, ThePanelsCorrectionsComeFromTheFrameWithAnAgeOnlyWhenU
 // nobody typed for.
 TEST_F(ReceiverQuietTest, TheTerminalShowsTheAnswersToItsOwnCommandsOnly) {
   auto sim = CSimReceiver::Create(CSimReceiver::Link::Udp);
+  // The port dialog asks for the link's parameters once connected; Connect comes back once its
+  // question is answered, before the terminal asks under the same keyword, as an operator's typing
+  // comes after it.
   ASSERT_NO_FATAL_FAILURE(Connect(*sim));
-  // The port dialog asks for the link's parameters once connected; its question is answered
-  // before the terminal asks under the same keyword, as an operator's typing comes after it.
-  ASSERT_TRUE(RunEventsUntil([&] {
-    return Port().GetDlgItemText(CConfigureCOMPortDlg::IDC_STATIC_REMOTE).startsWith("Remote Ethernet Connection Parameters");
-  })) << Port().GetDlgItemText(CConfigureCOMPortDlg::IDC_STATIC_REMOTE).toStdString();
   CTerminalWnd& terminal = frame->GetTerminalWnd();
   const auto received = [&] {
     QStringList lines;
@@ -347,8 +345,9 @@ TEST_F(ReceiverQuietTest, APlaybackThatEndsLeavesNoFixOnScreen) {
   playback->SetDlgItemText(CConfigureSimulationDlg::IDC_INTERVAL, "1");
   playback->OnBtnPlay();
   ASSERT_TRUE(RunEventsUntil([&] { return Shown().infoSummary.startsWith("Nav valid"); })) << "the playback never showed its fix";
-  ASSERT_TRUE(RunEventsUntil(
-      [&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; }));
+  ASSERT_TRUE(RunEventsWhileMoving(
+      [&] { return CTVXVeviROConfigurator::GetInstance()->GetPlaybackState() == PLAYBACK_STOPPED && Shown().infoStatus == CMainFrame::NO_RECEIVER_TEXT; },
+      PlaybackPosition, "the playback's position in its file"));
   ExpectNoLiveFix(CMainFrame::NO_RECEIVER_TEXT);
 }
 
