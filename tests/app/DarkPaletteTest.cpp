@@ -147,7 +147,7 @@ TEST_F(DarkPaletteTest, EveryListRowTheCurrentTabAndHotControlsReadable) {
       }
       return !shown || !lists.empty();
     };
-    RunEventsUntil(listsWithRows, 2500);
+    RunEventsUntil(listsWithRows, 2500 * kBuildTimeScale);
     // The NMEA list with the sentences the receiver sends each second in it, to be looked at.
     if (auto* nmea = dynamic_cast<CNewMessageViewNmea*>(view.get())) {
       QAbstractItemView* report = nmea->GetReport().Table();

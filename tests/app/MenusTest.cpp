@@ -110,7 +110,7 @@ TEST_F(MenusTest, EveryEntryOfEveryMenuAndContextMenuHasAText) {
   auto* caption = communication->findChild<QLabel*>("paneTitle");
   ASSERT_NE(caption, nullptr);
   ClickAt(caption, caption->rect().center(), Qt::RightButton);
-  RunEventsUntil([] { return OpenMenu() != nullptr; }, 500);
+  RunEventsUntil([] { return OpenMenu() != nullptr; }, 500 * kBuildTimeScale);
   if (QMenu* menu = OpenMenu()) {
     BlankEntries(*menu, "the context menu of the communication pane's caption", blank);
     for (QToolBar* band : frame->GetWidget()->findChildren<QToolBar*>())

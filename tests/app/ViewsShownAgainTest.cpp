@@ -75,7 +75,7 @@ class ViewsShownAgainTest : public ReceiverLinkFixture, public ::testing::WithPa
         if (list->isVisible() && !qobject_cast<QHeaderView*>(list) && list->model()->rowCount() == 0) return false;
       return true;
     };
-    if (first) RunEventsUntil(listsFilled, 2500);
+    if (first) RunEventsUntil(listsFilled, 2500 * kBuildTimeScale);
     SettlePage();
     return true;
   }
