@@ -137,6 +137,8 @@ std::uint64_t BytesReadBesideThisThread() {
   return all - std::min(all, mine);
 }
 
+std::uint64_t ConversionRunProgress(CWnd& dialog, UINT barId) { return ProgressBarPosition(dialog, barId) + BytesReadBesideThisThread(); }
+
 ModalDialogAnswerer::ModalDialogAnswerer(int result) {
   m_watch = std::make_unique<CModalWatch>(5, [this, result](QWidget* modal) {
     auto* dialog = modal ? dynamic_cast<CDialog*>(CWnd::FromWidget(modal)) : nullptr;

@@ -81,6 +81,11 @@ std::uint64_t ProgressBarPosition(CWnd& dialog, UINT id);
 std::uint64_t BytesReadByThisThread();
 std::uint64_t BytesReadBesideThisThread();
 
+// A conversion's progress as a wait follows it: its dialog's progress bar of that id, and the bytes
+// the program's other threads read, which move while the bar stands still (a large file looked
+// through for a first measurement).
+std::uint64_t ConversionRunProgress(CWnd& dialog, UINT barId);
+
 class QWidget;
 // Runs the command; each modal window that comes up while it runs (a box may come before the
 // dialog it belongs to) is handed to `check` once, from inside its loop, then cancelled.

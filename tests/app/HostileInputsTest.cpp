@@ -349,10 +349,12 @@ class HostileInputsTest : public ::testing::TestWithParam<SInputPlace> {
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_INPUT, QString::fromStdString(path));
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(folder.Path().string()));
     dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
-    // A conversion that starts reads the log on its own thread and tells how it ended; its end is
-    // awaited while its progress bar moves.
+    // A conversion that starts reads the log on its own thread and tells how it ended. Its progress
+    // bar stands still while it looks through a large file for a first measurement, so its end is
+    // awaited while the bar moves or the conversion reads.
     EXPECT_TRUE(RunEventsWhileMoving([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
-                                     [&] { return ProgressBarPosition(dialog, CConfigureRinexConvDlg::IDC_PROGRESS); }, "the conversion's progress bar"))
+                                     [&] { return ConversionRunProgress(dialog, CConfigureRinexConvDlg::IDC_PROGRESS); },
+                                     "the conversion's progress bar and the bytes it read"))
         << "the conversion did not end";
     return BoxSince(count);
   }

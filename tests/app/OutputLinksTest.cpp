@@ -166,8 +166,8 @@ class OutputLinksTest : public ::testing::TestWithParam<SOutputPlace> {
     dialog.SetDlgItemText(CConfigureRinexConvDlg::IDC_BROWSE_OUTPUT, QString::fromStdString(shared.Path().string()));
     dialog.SendMessage(WM_COMMAND, CConfigureRinexConvDlg::IDC_BTN_START, 0);
     EXPECT_TRUE(RunEventsWhileMoving([&] { return dialog.GetDlgItem(CConfigureRinexConvDlg::IDC_BTN_START)->IsWindowEnabled(); },
-                                     [&] { return ProgressBarPosition(dialog, CConfigureRinexConvDlg::IDC_PROGRESS); },
-                                     "the conversion's progress bar"))
+                                     [&] { return ConversionRunProgress(dialog, CConfigureRinexConvDlg::IDC_PROGRESS); },
+                                     "the conversion's progress bar and the bytes it read"))
         << "the conversion did not end";
     return BoxesSince(count);
   }
