@@ -92,11 +92,6 @@ std::uint64_t PlaybackPosition() {
   return std::strtoull(text, nullptr, 10);
 }
 
-std::uint64_t ProgressBarPosition(CWnd& dialog, UINT id) {
-  const auto* bar = dialog.GetDlgItemAs<CProgressCtrl>(id);
-  return bar ? static_cast<std::uint64_t>(std::max(bar->GetPos(), 0)) : 0;
-}
-
 namespace {
 
 // The bytes the looks below read themselves, on each thread: no reading of the program's.
@@ -137,7 +132,10 @@ std::uint64_t BytesReadBesideThisThread() {
   return all - std::min(all, mine);
 }
 
-std::uint64_t ConversionRunProgress(CWnd& dialog, UINT barId) { return ProgressBarPosition(dialog, barId) + BytesReadBesideThisThread(); }
+std::uint64_t ConversionRunProgress(CWnd& dialog, UINT barId) {
+  const auto* bar = dialog.GetDlgItemAs<CProgressCtrl>(barId);
+  return (bar ? static_cast<std::uint64_t>(std::max(bar->GetPos(), 0)) : 0) + BytesReadBesideThisThread();
+}
 
 ModalDialogAnswerer::ModalDialogAnswerer(int result) {
   m_watch = std::make_unique<CModalWatch>(5, [this, result](QWidget* modal) {

@@ -68,11 +68,6 @@ bool RunEventsUntil(const std::function<bool()>& condition, int timeoutMs = kEve
 // wait for a playback follows.
 std::uint64_t PlaybackPosition();
 
-class CWnd;
-// The position of a dialog's progress bar of that id (0 when it has none): what a wait for the run
-// the bar shows follows.
-std::uint64_t ProgressBarPosition(CWnd& dialog, UINT id);
-
 // The bytes the calling thread has read from files, pipes, sockets and devices so far; and those
 // the program's other threads have (the threads that ended too): a run reading a log on a thread
 // of its own moves the second, however little it shows of its progress. What these looks read
@@ -81,9 +76,10 @@ std::uint64_t ProgressBarPosition(CWnd& dialog, UINT id);
 std::uint64_t BytesReadByThisThread();
 std::uint64_t BytesReadBesideThisThread();
 
-// A conversion's progress as a wait follows it: its dialog's progress bar of that id, and the bytes
-// the program's other threads read, which move while the bar stands still (a large file looked
-// through for a first measurement).
+class CWnd;
+// A conversion's progress as a wait follows it: its dialog's progress bar of that id (0 when it has
+// none) and the bytes the program's other threads read, which move while the bar stands still (a
+// large file looked through for a first measurement).
 std::uint64_t ConversionRunProgress(CWnd& dialog, UINT barId);
 
 class QWidget;
