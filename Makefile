@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 # Tests run two to a processor: many spend most of their time waiting for a reply, a tick or a
 # thread, which left half of a small machine idle when each processor ran one.
 TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
+# CTest, with the threads' stacks of a case that nears its bound printed before CTest ends it.
+CTEST = $(CURDIR)/scripts/hang-watch ctest
 
 .PHONY: all deps build run test test-whole test-hostile check-view-recipe golden build-sanitize test-asan fuzz build-tsan test-tsan clean
 
@@ -28,7 +30,7 @@ run: build
 	$(BUILD)/app/zelvior
 
 test: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST) --output-on-failure -j $(TEST_JOBS)
 
 # Each test program with windows run whole in one process, in its own folder, as a maintainer runs
 # `./app_tests`, its cases shuffled in an order fixed by a seed (29, or each of the cache entry
@@ -37,7 +39,7 @@ test: build
 # again the same way. BUILT=yes skips the build, for CI, which runs this beside another phase that
 # checks the build.
 test-whole: $(if $(BUILT),,build)
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest -C Whole -L '^whole$$' --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen $(CTEST) -C Whole -L '^whole$$' --output-on-failure -j $(TEST_JOBS)
 
 # The tests, three rounds, on a hostile machine: Noto Sans Mono as the desktop's monospace font, a
 # style and font resolution of the desktop's own, a decimal-comma locale, far time zones, a home of
@@ -78,7 +80,7 @@ build-sanitize: deps $(ASAN_BUILD)/build.ninja
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) --target zelvior_tests -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(TEST_JOBS)
+	  UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) --output-on-failure -j $(TEST_JOBS)
 
 # The libFuzzer targets: the framers, the settings parser, the message decoders and the log
 # dumpers; replay each seed corpus, then fuzz each target for FUZZ_SECONDS. A fuzzer uses one
@@ -115,8 +117,8 @@ build-tsan: deps $(TSAN_BUILD)/build.ninja
 
 test-tsan: build-tsan
 	cd $(TSAN_BUILD) && export QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$(TSAN_OPTIONS)" && \
-	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(TEST_JOBS) -L '^(platform|io|messages)_tests$$' && \
-	  $(TSAN_LAUNCH) ctest --output-on-failure -j $(TEST_JOBS) -L '^app_tests$$' -R '^PaneTraffic'
+	  $(TSAN_LAUNCH) $(CTEST) --output-on-failure -j $(TEST_JOBS) -L '^(platform|io|messages)_tests$$' && \
+	  $(TSAN_LAUNCH) $(CTEST) --output-on-failure -j $(TEST_JOBS) -L '^app_tests$$' -R '^PaneTraffic'
 
 clean:
 	rm -rf build
