@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -227,11 +228,21 @@ class PlaybackConnectionsTest : public ReceiverLinkFixture {
 // its box: the receiver hears nothing, the log plays on in the panel as it did (or stays shown while
 // paused), and the status bar, the title and the playback dialog still say a log plays. A
 // Bluetooth link that went quiet before the log began, and whose reopen comes due meanwhile, is
-// refused the same way. Once the log stopped, the port dialog connects.
-TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) {
+// refused the same way. Once the log stopped, the port dialog connects. Each road is a case of its
+// own: each builds the whole frame twice, minutes on a crowded machine in a sanitizer's build.
+enum class Road { PortConnect, PortConnectOverTcp, PortAutoBaud, StatusBarAutoBaud, FrameConnections, RtkWizardPort,
+                  BluetoothReopen, GeoidLoaderStart };
+constexpr const char* kRoadNames[] = {"PortConnect",      "PortConnectOverTcp", "PortAutoBaud",    "StatusBarAutoBaud",
+                                      "FrameConnections", "RtkWizardPort",      "BluetoothReopen", "GeoidLoaderStart"};
+
+void PrintTo(Road road, std::ostream* out) { *out << kRoadNames[static_cast<int>(road)]; }
+
+class PlaybackConnectionsRoadTest : public PlaybackConnectionsTest, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(PlaybackConnectionsRoadTest, ConnectWhileALogPlaysOrPausesIsRefused) {
   using PortDlg = CConfigureCOMPortDlg;
   constexpr const char* kLoadRefusal = "A log file is playing back.\nPlease stop the playback and connect the receiver before loading.";
-  struct Road {
+  struct Way {
     const char* name;
     int mode;
     // What the user did before the log began (nothing for most roads).
@@ -242,7 +253,8 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
     const char* sentBefore = "";
   };
   const auto none = [] {};
-  const Road roads[] = {
+  // In the order of `Road`.
+  const Way ways[] = {
       {"the port dialog's Connect", FRAME_MODE_ADVANCED, none, [this] { Click(Port(), PortDlg::IDC_BTN_CONNECT); }, kRefusal},
       {"the port dialog's Connect over TCP", FRAME_MODE_ADVANCED, none,
        [this] {
@@ -267,75 +279,92 @@ TEST_F(PlaybackConnectionsTest, ConnectWhileALogPlaysOrPausesIsRefusedWherever) 
       {"the geoid loader's Start", FRAME_MODE_ADVANCED, none,
        [this] { Options().m_dlgLoadGGM02.SendCommand(CConfigureLoadGGM02Dlg::IDC_BTN_START_LOADING); }, kLoadRefusal},
   };
-  for (const Road& road : roads) {
-    for (const bool paused : {false, true}) {
-      SCOPED_TRACE(std::string(road.name) + (paused ? ", paused" : ", playing"));
-      Build(road.mode);
-      if (HasFatalFailure()) return;
-      PortDlg& port = Port();
-      Click(port, PortDlg::IDC_RADIO_COM);
-      port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
-      port.SetBaudRate(115200);
-      road.before();
-      if (HasFatalFailure()) return;
-      const std::size_t heard = m_sim->Received().size();
-      PressPlay();
-      ASSERT_TRUE(AwaitLogSolution());
-      if (paused) PressPlay();
-      boxes.Clear();
-      road.connect();
-      EXPECT_EQ(boxes.Count(), 1u);
-      if (boxes.Count() > 0) {
-        EXPECT_EQ(boxes.Last().text, road.refusal);
-      }
-      EXPECT_FALSE(LinkOpen());
-      EXPECT_FALSE(port.IsConnected());
-      ExpectTruthful("after the refusal");
-      // What the log showed stays shown: no receiver's ending is the log's.
-      EXPECT_EQ(PanelWeek(), QString::number(kLogWeek));
-      if (!paused) {
-        // The log goes on alone: the receiver's solutions never reach the panel.
-        ASSERT_TRUE(AwaitLogSolution());
-        std::string since = m_sim->Received().substr(heard);
-        if (since.starts_with(road.sentBefore)) since.erase(0, std::string_view(road.sentBefore).size());
-        EXPECT_EQ(since, "");
-      }
-      EXPECT_EQ(Manager().GetPlaybackState(), paused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING);
-      // Stopped, the port dialog connects, and the receiver's values are shown.
-      Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP);
-      ExpectTruthful("once the log stopped");
-      boxes.Clear();
-      m_sim->SetCommandHandler(nullptr);
-      Connect(*m_sim);
-      EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() > 0 ? boxes.Last().text : std::string());
-      ASSERT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
-      ExpectTruthful("connected once the log stopped");
-      EndCase();
+  const Way& road = ways[static_cast<int>(GetParam())];
+  for (const bool paused : {false, true}) {
+    SCOPED_TRACE(std::string(road.name) + (paused ? ", paused" : ", playing"));
+    Build(road.mode);
+    if (HasFatalFailure()) return;
+    PortDlg& port = Port();
+    Click(port, PortDlg::IDC_RADIO_COM);
+    port.GetDlgItemAs<CComboBox>(PortDlg::IDC_COMBO_PORT)->Combo()->lineEdit()->setText(QString::fromStdString(m_sim->DevicePath()));
+    port.SetBaudRate(115200);
+    road.before();
+    if (HasFatalFailure()) return;
+    const std::size_t heard = m_sim->Received().size();
+    PressPlay();
+    ASSERT_TRUE(AwaitLogSolution());
+    if (paused) PressPlay();
+    boxes.Clear();
+    road.connect();
+    EXPECT_EQ(boxes.Count(), 1u);
+    if (boxes.Count() > 0) {
+      EXPECT_EQ(boxes.Last().text, road.refusal);
     }
+    EXPECT_FALSE(LinkOpen());
+    EXPECT_FALSE(port.IsConnected());
+    ExpectTruthful("after the refusal");
+    // What the log showed stays shown: no receiver's ending is the log's.
+    EXPECT_EQ(PanelWeek(), QString::number(kLogWeek));
+    if (!paused) {
+      // The log goes on alone: the receiver's solutions never reach the panel.
+      ASSERT_TRUE(AwaitLogSolution());
+      std::string since = m_sim->Received().substr(heard);
+      if (since.starts_with(road.sentBefore)) since.erase(0, std::string_view(road.sentBefore).size());
+      EXPECT_EQ(since, "");
+    }
+    EXPECT_EQ(Manager().GetPlaybackState(), paused ? PLAYBACK_PAUSED : PLAYBACK_PLAYING);
+    // Stopped, the port dialog connects, and the receiver's values are shown.
+    Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP);
+    ExpectTruthful("once the log stopped");
+    boxes.Clear();
+    m_sim->SetCommandHandler(nullptr);
+    Connect(*m_sim);
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() > 0 ? boxes.Last().text : std::string());
+    ASSERT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
+    ExpectTruthful("connected once the log stopped");
+    EndCase();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, PlaybackConnectionsRoadTest,
+                         ::testing::Values(Road::PortConnect, Road::PortConnectOverTcp, Road::PortAutoBaud,
+                                           Road::StatusBarAutoBaud, Road::FrameConnections, Road::RtkWizardPort,
+                                           Road::BluetoothReopen, Road::GeoidLoaderStart),
+                         [](const ::testing::TestParamInfo<Road>& info) { return kRoadNames[static_cast<int>(info.param)]; });
 
 // A step of the user's, and an order of them around a playback that repeats. Each runs through
 // the dialogs' buttons in real message boxes, each answered in its own event loop as the user
 // answers it; the frame is closed at the end, the last order while the refusal's box is still up.
 enum class Step { Connect, Disconnect, Play, Stop, Close, CloseUnderTheRefusal };
+struct Order {
+  const char* name;
+  std::vector<Step> steps;
+};
+using S = Step;
+const Order kOrders[] = {
+    // Play, Pause, Play again and Stop, each beside a refused Connect; then a live link and a
+    // refused Play; closed with nothing open.
+    {"PlayPauseAndStopBesideConnect",
+     {S::Play, S::Connect, S::Play, S::Connect, S::Play, S::Stop, S::Connect, S::Play, S::Disconnect, S::Play, S::Stop,
+      S::Close}},
+    // Connected, a refused Play, a playback between two links; closed while connected.
+    {"APlaybackBetweenTwoLinks", {S::Connect, S::Play, S::Disconnect, S::Play, S::Play, S::Connect, S::Stop, S::Connect, S::Close}},
+    // Closed while a log plays, and while it is paused.
+    {"ClosedWhileALogPlays", {S::Connect, S::Disconnect, S::Play, S::Disconnect, S::Close}},
+    {"ClosedWhileALogPauses", {S::Play, S::Play, S::Connect, S::Close}},
+    // As a user met it: the dialog left open after a Disconnect, Connect while a log repeats,
+    // Disconnect and Stop, and the frame closed while the box of the refusal is still up.
+    {"ClosedUnderTheRefusal",
+     {S::Connect, S::Disconnect, S::Play, S::Connect, S::Disconnect, S::Stop, S::Play, S::CloseUnderTheRefusal}},
+};
 
-TEST_F(PlaybackConnectionsTest, NoOrderOfConnectDisconnectPlayPauseAndStopMisleadsOrCorrupts) {
-  using S = Step;
-  const std::vector<std::vector<Step>> orders = {
-      // Play, Pause, Play again and Stop, each beside a refused Connect; then a live link and a
-      // refused Play; closed with nothing open.
-      {S::Play, S::Connect, S::Play, S::Connect, S::Play, S::Stop, S::Connect, S::Play, S::Disconnect, S::Play, S::Stop,
-       S::Close},
-      // Connected, a refused Play, a playback between two links; closed while connected.
-      {S::Connect, S::Play, S::Disconnect, S::Play, S::Play, S::Connect, S::Stop, S::Connect, S::Close},
-      // Closed while a log plays, and while it is paused.
-      {S::Connect, S::Disconnect, S::Play, S::Disconnect, S::Close},
-      {S::Play, S::Play, S::Connect, S::Close},
-      // As a user met it: the dialog left open after a Disconnect, Connect while a log repeats,
-      // Disconnect and Stop, and the frame closed while the box of the refusal is still up.
-      {S::Connect, S::Disconnect, S::Play, S::Connect, S::Disconnect, S::Stop, S::Play, S::CloseUnderTheRefusal},
-  };
+void PrintTo(const Order& order, std::ostream* out) { *out << order.name; }
+
+// Each order is a case of its own, as each builds the whole frame.
+class PlaybackConnectionsOrderTest : public PlaybackConnectionsTest, public ::testing::WithParamInterface<Order> {};
+
+TEST_P(PlaybackConnectionsOrderTest, NoOrderOfConnectDisconnectPlayPauseAndStopMisleadsOrCorrupts) {
+  const std::vector<Step>& order = GetParam().steps;
   // Real boxes, as the program shows them; the frame's questions on closing are answered Yes.
   toolkit::InstallMessageBoxHandler();
   const MessageBoxHandler real = SetMessageBoxHandler(nullptr);
@@ -344,59 +373,59 @@ TEST_F(PlaybackConnectionsTest, NoOrderOfConnectDisconnectPlayPauseAndStopMislea
     texts.push_back(text);
     return (type & MB_TYPEMASK) == MB_YESNO ? IDYES : real(owner, text, caption, type);
   });
-  for (std::size_t n = 0; n < orders.size(); ++n) {
-    SCOPED_TRACE("order " + std::to_string(n + 1));
-    Build();
-    if (HasFatalFailure()) return;
-    for (std::size_t i = 0; i < orders[n].size(); ++i) {
-      const std::string when = "step " + std::to_string(i + 1);
-      SCOPED_TRACE(when);
-      texts.clear();
-      const bool playing = Manager().IsFileDeviceOpen();
-      const bool connected = Port().IsConnected();
-      bool closedUnderTheBox = false;
-      const auto step = [&] {
-        switch (orders[n][i]) {
-          case S::Connect:
-            if (playing) Click(Port(), CConfigureCOMPortDlg::IDC_BTN_CONNECT);
-            else if (!connected) Connect(*m_sim);
-            break;
-          case S::Disconnect: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT); break;
-          case S::Play: PressPlay(); break;
-          case S::Stop: Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP); break;
-          case S::Close: frame->SendMessage(WM_CLOSE); break;
-          case S::CloseUnderTheRefusal: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_CONNECT); break;
-        }
-      };
-      // Each box is answered in its own loop; the last order closes the frame under it.
-      RunAnsweringModals(step, [&](QWidget*) {
-        if (orders[n][i] != S::CloseUnderTheRefusal) return;
-        closedUnderTheBox = true;
-        frame->SendMessage(WM_CLOSE);
-      });
-      if (orders[n][i] == S::CloseUnderTheRefusal) {
-        EXPECT_TRUE(closedUnderTheBox);
+  Build();
+  if (HasFatalFailure()) return;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::string when = "step " + std::to_string(i + 1);
+    SCOPED_TRACE(when);
+    texts.clear();
+    const bool playing = Manager().IsFileDeviceOpen();
+    const bool connected = Port().IsConnected();
+    bool closedUnderTheBox = false;
+    const auto step = [&] {
+      switch (order[i]) {
+        case S::Connect:
+          if (playing) Click(Port(), CConfigureCOMPortDlg::IDC_BTN_CONNECT);
+          else if (!connected) Connect(*m_sim);
+          break;
+        case S::Disconnect: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_DISCONNECT); break;
+        case S::Play: PressPlay(); break;
+        case S::Stop: Click(Playback(), CConfigureSimulationDlg::IDC_BTN_STOP); break;
+        case S::Close: frame->SendMessage(WM_CLOSE); break;
+        case S::CloseUnderTheRefusal: Click(Port(), CConfigureCOMPortDlg::IDC_BTN_CONNECT); break;
       }
-      if (orders[n][i] == S::Connect && playing) {
-        EXPECT_EQ(texts, std::vector<std::string>{kRefusal});
-      }
-      if (orders[n][i] == S::Play && connected) {
-        EXPECT_EQ(texts, std::vector<std::string>{"Please close the port before running a simulation!"});
-      }
-      if (!frame->IsWindow()) break;
-      ASSERT_TRUE(PumpPosted());
-      ExpectTruthful(when);
-      if (Manager().IsFileDeviceOpen() && Manager().GetPlaybackState() == PLAYBACK_PLAYING) {
-        EXPECT_TRUE(AwaitLogSolution());
-      }
-      if (Port().IsConnected()) {
-        EXPECT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
-      }
+    };
+    // Each box is answered in its own loop; the last order closes the frame under it.
+    RunAnsweringModals(step, [&](QWidget*) {
+      if (order[i] != S::CloseUnderTheRefusal) return;
+      closedUnderTheBox = true;
+      frame->SendMessage(WM_CLOSE);
+    });
+    if (order[i] == S::CloseUnderTheRefusal) {
+      EXPECT_TRUE(closedUnderTheBox);
     }
-    EXPECT_FALSE(frame->IsWindow()) << "the frame did not close";
-    EndCase();
+    if (order[i] == S::Connect && playing) {
+      EXPECT_EQ(texts, std::vector<std::string>{kRefusal});
+    }
+    if (order[i] == S::Play && connected) {
+      EXPECT_EQ(texts, std::vector<std::string>{"Please close the port before running a simulation!"});
+    }
+    if (!frame->IsWindow()) break;
+    ASSERT_TRUE(PumpPosted());
+    ExpectTruthful(when);
+    if (Manager().IsFileDeviceOpen() && Manager().GetPlaybackState() == PLAYBACK_PLAYING) {
+      EXPECT_TRUE(AwaitLogSolution());
+    }
+    if (Port().IsConnected()) {
+      EXPECT_TRUE(RunEventsUntil([&] { return PanelWeek() == QString::number(kLiveWeek); }));
+    }
   }
+  EXPECT_FALSE(frame->IsWindow()) << "the frame did not close";
+  EndCase();
   SetMessageBoxHandler(real);
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, PlaybackConnectionsOrderTest, ::testing::ValuesIn(kOrders),
+                         [](const ::testing::TestParamInfo<Order>& info) { return info.param.name; });
 
 }  // namespace
