@@ -11,9 +11,9 @@
 
 namespace {
 
-// The key under which what is asked of a message is kept: its name, or for a standard NMEA
-// sentence ("$GPGGA", "$GNGGA") its type with any talker ("$--GGA"), since its output is set by
-// type; a proprietary sentence ("$PTVXIMU") is its own.
+// The key of a message's kind, under which its output is set and asked for: its name, or for a
+// standard NMEA sentence ("$GPGGA", "$GNGGA") its type with any talker ("$--GGA"); a proprietary
+// sentence ("$PTVXIMU") is its own.
 std::string MessageKey(const std::string& name) {
   if (name.size() == 6 && name[0] == '$' && name[1] != 'P') return "$--" + name.substr(3);
   return name;
@@ -30,8 +30,6 @@ std::string OutputKey(std::string_view output) {
   return "[" + std::string(output) + "]";
 }
 
-bool IsSentenceType(const std::string& key) { return key.starts_with("$--"); }
-
 // A request line without the "*hh" check a profile's lines end with.
 std::string_view WithoutCheck(std::string_view line) {
   const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
@@ -39,142 +37,6 @@ std::string_view WithoutCheck(std::string_view line) {
   if (n >= 3 && line[n - 3] == '*' && hex(line[n - 2]) && hex(line[n - 1])) line.remove_suffix(3);
   return line;
 }
-
-}  // namespace
-
-void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
-  std::lock_guard lock(m_mutex);
-  const bool hadLink = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
-  m_nPortHandle = portHandle;
-  m_nEthernetHandle = ethernetHandle;
-  // A link opened beside one that is watched goes on being watched; a link after none (a connect,
-  // or a port a loader closed and opened again) starts afresh.
-  if (hadLink || (portHandle < 0 && ethernetHandle < 0)) return;
-  // Nothing was asked of a link that only now opens, nor heard on it.
-  m_mapAsked.clear();
-  m_mapHeard.clear();
-  m_mapSentencePeriods.clear();
-  m_nMessages = 0;
-  m_nNoiseBytes = 0;
-  m_mapCounts.clear();
-  m_bRestart = true;
-}
-
-void CLinkWatch::Note(const CTVXVeviROPacket& packet) {
-  const int source = packet.GetSourceHandle();
-  if (source < 0 || (source != m_nPortHandle && source != m_nEthernetHandle)) return;
-  const bool message = packet.GetKind() != PACKET_KIND_RAW;
-  const std::string name = message ? packet.GetMessageName() : std::string();
-  HWND wake = NULL_HWND;
-  UINT wakeMessage = 0;
-  {
-    std::lock_guard lock(m_mutex);
-    if (!message) {
-      m_nNoiseBytes += packet.GetLength();
-      return;
-    }
-    ++m_nMessages;
-    if (const auto it = m_mapCounts.find(name); it != m_mapCounts.end()) {
-      ++it->second;
-    } else if (m_mapCounts.size() < MAX_NAMES) {
-      m_mapCounts.emplace(name, 1);
-    }
-    std::swap(wake, m_hWake);
-    wakeMessage = m_nWakeMessage;
-  }
-  if (wake != NULL_HWND) PostMessage(wake, wakeMessage, 0, 0);
-}
-
-void CLinkWatch::WakeOnNextMessage(HWND window, UINT message) {
-  std::lock_guard lock(m_mutex);
-  m_hWake = window;
-  m_nWakeMessage = message;
-}
-
-void CLinkWatch::Update(std::int64_t nowMs) {
-  std::uint64_t messages = 0, noise = 0;
-  std::map<std::string, std::uint64_t> counts;
-  bool restart = false;
-  {
-    std::lock_guard lock(m_mutex);
-    m_bWatching = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
-    messages = m_nMessages;
-    noise = m_nNoiseBytes;
-    counts = m_mapCounts;
-    restart = std::exchange(m_bRestart, false);
-  }
-  const std::int64_t lastMs = std::exchange(m_nNowMs, nowMs);
-  if (!m_bWatching) return;
-  if (restart) {
-    m_nHeardMs = m_nNoiseHeardMs = nowMs;
-    m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
-    m_nSilenceEndMs = -1;
-  }
-  if (messages != m_nMessagesSeen) {
-    if (nowMs - m_nHeardMs >= QUIET_LIMIT_MS) m_nSilenceEndMs = nowMs;
-    m_nMessagesSeen = messages;
-    m_nHeardMs = nowMs;
-    m_nNoiseAtQuiet = noise;
-  }
-  if (noise != m_nNoiseSeen) m_nNoiseHeardMs = nowMs;
-  m_nNoiseSeen = noise;
-  for (const auto& [name, count] : counts) {
-    const std::string key = MessageKey(name);
-    const auto [found, fresh] = m_mapHeard.try_emplace(name);
-    SHeard& heard = found->second;
-    // A talker first heard after its sentence's rate was set starts its stream at that rate.
-    if (const auto rate = m_mapSentencePeriods.find(key); fresh && rate != m_mapSentencePeriods.end())
-      heard.arrStreamEnds.push_back({0, rate->second});
-    if (count == heard.nCount) continue;
-    // Each coming answers one request still pending for it, as long as any is; the others the link
-    // sent unasked, as a stream.
-    const std::uint64_t came = count - heard.nCount;
-    std::uint64_t answers = 0;
-    if (const auto asked = m_mapAsked.find(key); asked != m_mapAsked.end()) {
-      answers = std::min(asked->second, came);
-      asked->second -= answers;
-      if (asked->second == 0) m_mapAsked.erase(asked);
-    }
-    // The stream's period is the time between two of its own comings, shared by the several that
-    // came since the last update; an answer between them leaves it as it is (the stream goes on at
-    // its rate whatever the user asks). A time that spans a silence is no period, and the one
-    // learned before it stands. A time across which a request ended the stream is none either: the
-    // stream starts anew at the period the request gave, or the one it had. Nor is a time across
-    // which the message had gone stale by what was known of it (the views already showed it gone):
-    // it paused, and its stream starts anew at no known period. A time longer than the quiet
-    // limit is the period only once the next agrees with it (LearnInterval).
-    if (const std::uint64_t unasked = came - answers; unasked > 0) {
-      // What is known of a stream shows whether it paused; one of the epochs' streams whose period
-      // is not known yet has not (it may come slowly).
-      const bool known = heard.nStreamMs >= 0 && (heard.nPeriodMs >= 0 || StreamPace(name) == Pace::Slow);
-      const bool paused = known && lastMs - heard.nHeardMs >= CurrentForMs(name, heard).value_or(INT64_MAX);
-      // The ends these comings passed; an answer is no coming of the stream, so the ends it alone
-      // passed still wait for the stream's own.
-      const auto passed = std::find_if(heard.arrStreamEnds.begin(), heard.arrStreamEnds.end(),
-                                       [now = count](const SStreamEnd& end) { return end.nAfter >= now; });
-      if (passed != heard.arrStreamEnds.begin()) {
-        for (auto it = heard.arrStreamEnds.begin(); it != passed; ++it) {
-          if (it->bForget) heard.nPeriodMs = -1;
-          else if (it->nPeriodMs > 0) heard.nPeriodMs = it->nPeriodMs;
-        }
-        heard.arrStreamEnds.erase(heard.arrStreamEnds.begin(), passed);
-        heard.nIntervalMs = -1;
-      } else if (paused) {
-        heard.nPeriodMs = -1;
-        heard.nIntervalMs = -1;
-      } else if (heard.nStreamMs >= 0 && heard.nStreamMs >= m_nSilenceEndMs) {
-        LearnInterval(heard, (nowMs - heard.nStreamMs) / static_cast<std::int64_t>(unasked));
-      } else {
-        heard.nIntervalMs = -1;
-      }
-      heard.nStreamMs = nowMs;
-    }
-    heard.nCount = count;
-    heard.nHeardMs = nowMs;
-  }
-}
-
-namespace {
 
 // The seconds of "ONTIME,<seconds>" ("1", ".2", "0.10") in milliseconds; -1 for any other text.
 std::int64_t OnTimeMs(std::string_view seconds) {
@@ -200,6 +62,224 @@ std::int64_t OnTimeMs(std::string_view seconds) {
 
 }  // namespace
 
+void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
+  std::lock_guard lock(m_mutex);
+  const bool hadLink = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
+  m_nPortHandle = portHandle;
+  m_nEthernetHandle = ethernetHandle;
+  // A link opened beside one that is watched goes on being watched; a link after none (a connect,
+  // or a port a loader closed and opened again) starts afresh.
+  if (hadLink || (portHandle < 0 && ethernetHandle < 0)) return;
+  m_mapAsked.clear();
+  m_strAnswerKey.clear();
+  m_strLastName.clear();
+  m_mapHeard.clear();
+  m_mapKeyPeriods.clear();
+  m_nMessages = 0;
+  m_nNoiseBytes = 0;
+  m_nMessagesAtUpdate = 0;
+  m_mapCounts.clear();
+  m_bRestart = true;
+}
+
+void CLinkWatch::Note(const CTVXVeviROPacket& packet) {
+  const int source = packet.GetSourceHandle();
+  if (source < 0 || (source != m_nPortHandle && source != m_nEthernetHandle)) return;
+  const bool message = packet.GetKind() != PACKET_KIND_RAW;
+  const std::string name = message ? packet.GetMessageName() : std::string();
+  HWND wake = NULL_HWND;
+  UINT wakeMessage = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (!message) {
+      m_nNoiseBytes += packet.GetLength();
+      return;
+    }
+    ++m_nMessages;
+    SCounts& counts = CountsOf(name);
+    // An NMEA sentence's parts come one after another: the same name again, with nothing between
+    // since the last update, is the same coming.
+    const bool part = name.starts_with('$') && name == m_strLastName;
+    if (!part) {
+      const bool answer = TakeAnswer(name);
+      ++(answer ? counts.nAnswers : counts.nUnasked);
+    }
+    counts.nLastMessage = m_nMessages;
+    m_strLastName = name;
+    std::swap(wake, m_hWake);
+    wakeMessage = m_nWakeMessage;
+  }
+  if (wake != NULL_HWND) PostMessage(wake, wakeMessage, 0, 0);
+}
+
+CLinkWatch::SCounts& CLinkWatch::CountsOf(const std::string& name) {
+  if (const auto it = m_mapCounts.find(name); it != m_mapCounts.end()) return it->second;
+  if (m_mapCounts.size() >= MAX_NAMES) MakeRoom();
+  SCounts& counts = m_mapCounts[name];
+  counts.nEntry = ++m_nEntries;
+  return counts;
+}
+
+void CLinkWatch::MakeRoom() {
+  // A name that was current at the last update, or came since, is one the views may be showing;
+  // one that came more than once may be a stream on its way to a period. Of each kind the one
+  // heard longest ago goes first.
+  enum { ONCE, AGAIN, SHOWN, KINDS };
+  std::map<std::string, SCounts>::iterator oldest[KINDS];
+  std::fill(std::begin(oldest), std::end(oldest), m_mapCounts.end());
+  for (auto it = m_mapCounts.begin(); it != m_mapCounts.end(); ++it) {
+    const SCounts& counts = it->second;
+    const int kind = counts.bCurrent || counts.nLastMessage > m_nMessagesAtUpdate ? SHOWN
+                     : counts.nUnasked + counts.nAnswers > 1                     ? AGAIN
+                                                                                  : ONCE;
+    if (oldest[kind] == m_mapCounts.end() || counts.nLastMessage < oldest[kind]->second.nLastMessage) oldest[kind] = it;
+  }
+  m_mapCounts.erase(*std::find_if(std::begin(oldest), std::end(oldest), [&](const auto& it) { return it != m_mapCounts.end(); }));
+}
+
+bool CLinkWatch::TakeAnswer(const std::string& name) {
+  if (m_strAnswerKey.empty() && m_mapAsked.empty()) return false;
+  const std::string key = MessageKey(name);
+  if (!m_strAnswerKey.empty()) {
+    if (key == m_strAnswerKey) return true;
+    m_strAnswerKey.clear();
+  }
+  const auto asked = m_mapAsked.find(key);
+  if (asked == m_mapAsked.end()) return false;
+  if (--asked->second == 0) m_mapAsked.erase(asked);
+  // A binary message answers in one frame; an NMEA sentence's answer is every talker's, in parts.
+  if (key.starts_with('$')) m_strAnswerKey = key;
+  return true;
+}
+
+void CLinkWatch::WakeOnNextMessage(HWND window, UINT message) {
+  std::lock_guard lock(m_mutex);
+  m_hWake = window;
+  m_nWakeMessage = message;
+}
+
+CLinkWatch::SSnapshot CLinkWatch::TakeSnapshot() {
+  std::lock_guard lock(m_mutex);
+  SSnapshot snapshot;
+  snapshot.bWatching = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
+  snapshot.bRestart = std::exchange(m_bRestart, false);
+  snapshot.nMessages = m_nMessages;
+  snapshot.nNoiseBytes = m_nNoiseBytes;
+  snapshot.mapCounts = m_mapCounts;
+  m_nMessagesAtUpdate = m_nMessages;
+  // An answer, or a sentence's parts, come whole before the next update; what comes after is a
+  // coming of its own.
+  m_strAnswerKey.clear();
+  m_strLastName.clear();
+  return snapshot;
+}
+
+void CLinkWatch::Update(std::int64_t nowMs) {
+  const SSnapshot snapshot = TakeSnapshot();
+  const std::int64_t lastMs = std::exchange(m_nNowMs, nowMs);
+  m_bWatching = snapshot.bWatching;
+  if (!m_bWatching) return;
+  HearLink(snapshot, nowMs);
+  // A name the receive road dropped to make room is forgotten here too.
+  std::erase_if(m_mapHeard, [&](const auto& heard) { return !snapshot.mapCounts.contains(heard.first); });
+  for (const auto& [name, counts] : snapshot.mapCounts) TakeComings(name, counts, lastMs, nowMs);
+  PublishCurrent();
+}
+
+void CLinkWatch::HearLink(const SSnapshot& snapshot, std::int64_t nowMs) {
+  if (snapshot.bRestart) {
+    m_nHeardMs = m_nNoiseHeardMs = nowMs;
+    m_nMessagesSeen = m_nNoiseSeen = m_nNoiseAtQuiet = 0;
+    m_nSilenceEndMs = -1;
+  }
+  if (snapshot.nMessages != m_nMessagesSeen) {
+    if (nowMs - m_nHeardMs >= QUIET_LIMIT_MS) m_nSilenceEndMs = nowMs;
+    m_nMessagesSeen = snapshot.nMessages;
+    m_nHeardMs = nowMs;
+    m_nNoiseAtQuiet = snapshot.nNoiseBytes;
+  }
+  if (snapshot.nNoiseBytes != m_nNoiseSeen) m_nNoiseHeardMs = nowMs;
+  m_nNoiseSeen = snapshot.nNoiseBytes;
+}
+
+CLinkWatch::SHeard& CLinkWatch::HeardOf(const std::string& name, std::uint64_t entry) {
+  SHeard& heard = m_mapHeard[name];
+  if (heard.nEntry == entry) return heard;
+  // A name first heard (or heard again after it was dropped) starts at the rate last set for it.
+  heard = SHeard{.nEntry = entry};
+  if (const auto period = m_mapKeyPeriods.find(MessageKey(name)); period != m_mapKeyPeriods.end()) heard.nPeriodMs = period->second;
+  return heard;
+}
+
+void CLinkWatch::TakeComings(const std::string& name, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs) {
+  SHeard& heard = HeardOf(name, counts.nEntry);
+  if (counts.nUnasked == heard.nUnasked && counts.nAnswers == heard.nAnswers) return;
+  if (counts.nUnasked > heard.nUnasked) TakeStreamComings(name, heard, counts.nUnasked - heard.nUnasked, lastMs, nowMs);
+  heard.bUnasked = heard.bUnasked || counts.nUnasked > 0;
+  heard.nUnasked = counts.nUnasked;
+  heard.nAnswers = counts.nAnswers;
+  heard.nHeardMs = nowMs;
+}
+
+void CLinkWatch::TakeStreamComings(const std::string& name, SHeard& heard, std::uint64_t comings, std::int64_t lastMs,
+                                   std::int64_t nowMs) {
+  const std::int64_t stepMs = nowMs - lastMs;
+  const std::uint64_t count = heard.nUnasked + comings;
+  // The ends these comings passed: the last of them starts the stream anew at its period.
+  const auto passed = std::find_if(heard.arrEnds.begin(), heard.arrEnds.end(), [&](const SStreamEnd& end) { return end.nAfter >= count; });
+  if (passed != heard.arrEnds.begin()) {
+    // With a later end still to pass, what that request made of the period at once stands where
+    // it keeps the message the shorter.
+    const std::int64_t periodMs = std::prev(passed)->nPeriodMs;
+    if (passed == heard.arrEnds.end() || Shorter(name, heard, periodMs)) heard.nPeriodMs = periodMs;
+    heard.arrEnds.erase(heard.arrEnds.begin(), passed);
+    heard.nGapMs = -1;
+  } else if (!heard.arrEnds.empty()) {
+    // The last of the stream a request ended, which came before it: they tell nothing of the next.
+    return;
+  } else if (heard.nStreamMs < 0) {
+    // The first coming of a stream.
+  } else if (WentStale(name, heard, lastMs)) {
+    heard.nPeriodMs = -1;
+    heard.nGapMs = -1;
+  } else if (heard.nStreamMs < m_nSilenceEndMs || comings > 1) {
+    // The gap a silence of the link left says nothing of the rate the receiver sends at; nor do
+    // several comings in one update, each known only to within its step (a stream that fast is
+    // current for QUIET_LIMIT_MS after each coming whatever its period).
+    heard.nGapMs = -1;
+  } else {
+    LearnGap(heard, nowMs - heard.nStreamMs, std::max(heard.nStreamStepMs, stepMs));
+  }
+  heard.nStreamMs = nowMs;
+  heard.nStreamStepMs = stepMs;
+}
+
+bool CLinkWatch::WentStale(const std::string& name, const SHeard& heard, std::int64_t lastMs) {
+  // One of the epochs' streams whose period is not known yet did not: it may come slowly.
+  if (heard.nPeriodMs < 0 && StreamPace(name) != Pace::Slow) return false;
+  const std::optional<std::int64_t> currentFor = CurrentForMs(name, heard);
+  return currentFor && lastMs - heard.nHeardMs >= *currentFor;
+}
+
+void CLinkWatch::LearnGap(SHeard& heard, std::int64_t gapMs, std::int64_t stepMs) {
+  const std::int64_t earlierMs = std::exchange(heard.nGapMs, gapMs);
+  const std::int64_t earlierStepMs = std::exchange(heard.nGapStepMs, stepMs);
+  // Of two gaps that agree the longer is the period: a stray coming between a stream's may make a
+  // short gap agree with a longer one, and a period too short would take the next for a pause.
+  if (earlierMs >= 0 && GapsAgree(earlierMs, gapMs, std::max(earlierStepMs, stepMs))) heard.nPeriodMs = std::max(earlierMs, gapMs);
+}
+
+bool CLinkWatch::GapsAgree(std::int64_t earlierMs, std::int64_t laterMs, std::int64_t stepMs) {
+  // Each coming is known only to within the step of the update that took it, so the difference
+  // of two gaps that share a coming may be off by two steps.
+  return AGREE_PARTS * (std::abs(earlierMs - laterMs) - 2 * stepMs) <= std::min(earlierMs, laterMs);
+}
+
+void CLinkWatch::PublishCurrent() {
+  std::lock_guard lock(m_mutex);
+  for (auto& [name, counts] : m_mapCounts) counts.bCurrent = IsCurrent(name);
+}
+
 void CLinkWatch::NoteRequests(const std::string& requests) {
   static constexpr std::string_view output = "[OUTPUT]", useProfile = "[USEPROFILE]", once = "ONCE", onTime = "ONTIME,";
   std::size_t begin = 0;
@@ -207,7 +287,6 @@ void CLinkWatch::NoteRequests(const std::string& requests) {
     const std::size_t end = std::min(requests.find_first_of("\r\n", begin), requests.size());
     const std::string_view line = WithoutCheck(std::string_view(requests).substr(begin, end - begin));
     begin = end + 1;
-    // A profile named puts its settings in use; "[USEPROFILE]" alone only asks which one is.
     if (line.starts_with(useProfile)) {
       if (line.size() > useProfile.size()) NoteProfile();
       continue;
@@ -216,57 +295,45 @@ void CLinkWatch::NoteRequests(const std::string& requests) {
     if (!line.starts_with(output) || comma == std::string_view::npos || comma == output.size()) continue;
     const std::string key = OutputKey(line.substr(output.size(), comma - output.size()));
     const std::string_view mode = line.substr(comma + 1);
+    if (mode.empty()) continue;
+    // ONCE sets an NMEA sentence's output to once; a binary message's stream goes on.
+    if (mode != once || key.starts_with('$')) NoteStreamEnd(key, mode.starts_with(onTime) ? OnTimeMs(mode.substr(onTime.size())) : -1);
     if (mode == once) {
-      // Names the receiver never brought take no more room than the counts of those it did.
-      if (m_mapAsked.count(key) || m_mapAsked.size() < MAX_NAMES) ++m_mapAsked[key];
-    } else if (!mode.empty()) {
-      NoteStreamEnd(key, mode.starts_with(onTime) ? OnTimeMs(mode.substr(onTime.size())) : -1, false);
+      std::lock_guard lock(m_mutex);
+      // Keys the receiver never answers take no more room than the names it sends.
+      if (m_mapAsked.contains(key) || m_mapAsked.size() < MAX_NAMES) ++m_mapAsked[key];
     }
   }
 }
 
-void CLinkWatch::NoteProfile() {
-  NoteStreamEnd({}, -1, true);
-  m_mapSentencePeriods.clear();
-}
-
-void CLinkWatch::NoteStreamEnd(const std::string& key, std::int64_t periodMs, bool forget) {
-  // The names it ends (every stream, for an empty key), each with the comings the link has brought
-  // of it so far, whether or not an update took them in yet: those are the old stream's. A message
-  // the link never brought keeps the end too, for the period it gives.
-  const auto ends = [&](const std::string& name) {
-    return key.empty() ? StreamPace(name).has_value() : IsSentenceType(key) ? MessageKey(name) == key : name == key;
-  };
-  std::map<std::string, std::uint64_t> comings;
+void CLinkWatch::NoteStreamEnd(const std::string& key, std::int64_t periodMs) {
+  const auto ends = [&](const std::string& name) { return key.empty() ? StreamPace(name).has_value() : MessageKey(name) == key; };
+  // The comings the link brought of each name it ends so far, whether or not an update took them in
+  // yet: those are the old stream's.
+  std::map<std::string, SCounts> counts;
   {
     std::lock_guard lock(m_mutex);
     for (const auto& [name, count] : m_mapCounts)
-      if (ends(name)) comings.emplace(name, count);
+      if (ends(name)) counts.emplace(name, count);
   }
-  for (const auto& [name, heard] : m_mapHeard)
-    if (ends(name)) comings.emplace(name, 0);
-  if (!key.empty() && !IsSentenceType(key)) comings.emplace(key, 0);
-  if (IsSentenceType(key) && periodMs > 0 && (m_mapSentencePeriods.count(key) || m_mapSentencePeriods.size() < MAX_NAMES))
-    m_mapSentencePeriods[key] = periodMs;
-  for (const auto& [name, count] : comings) {
-    auto it = m_mapHeard.find(name);
-    if (it == m_mapHeard.end()) {
-      if (m_mapHeard.size() >= MAX_NAMES) continue;
-      it = m_mapHeard.emplace(name, SHeard{}).first;
-    }
-    std::vector<SStreamEnd>& streamEnds = it->second.arrStreamEnds;
-    if (streamEnds.size() >= MAX_STREAM_ENDS) streamEnds.erase(streamEnds.begin());
-    streamEnds.push_back({count, periodMs, forget});
+  for (const auto& [name, count] : counts) {
+    SHeard& heard = HeardOf(name, count.nEntry);
+    if (heard.arrEnds.size() >= MAX_STREAM_ENDS) heard.arrEnds.erase(heard.arrEnds.begin());
+    heard.arrEnds.push_back({count.nUnasked, periodMs});
+    if (key.empty()) continue;
+    // What was known ends at once where it would keep the message longer than the rate set does.
+    if (Shorter(name, heard, periodMs)) heard.nPeriodMs = periodMs;
+  }
+  if (key.empty() || periodMs < 0) {
+    if (key.empty()) m_mapKeyPeriods.clear();
+    else m_mapKeyPeriods.erase(key);
+  } else {
+    if (!m_mapKeyPeriods.contains(key) && m_mapKeyPeriods.size() >= MAX_NAMES) m_mapKeyPeriods.erase(m_mapKeyPeriods.begin());
+    m_mapKeyPeriods[key] = periodMs;
   }
 }
 
-void CLinkWatch::LearnInterval(SHeard& heard, std::int64_t intervalMs) {
-  const std::int64_t last = std::exchange(heard.nIntervalMs, intervalMs);
-  // A time within the quiet limit is the stream's pace; a longer one may be a pause, and shows the
-  // pace only once the next time agrees with it.
-  if (intervalMs <= QUIET_LIMIT_MS || (last >= 0 && AGREE_PARTS * std::abs(intervalMs - last) <= std::min(intervalMs, last)))
-    heard.nPeriodMs = intervalMs;
-}
+void CLinkWatch::NoteProfile() { NoteStreamEnd({}, -1); }
 
 std::optional<CLinkWatch::Pace> CLinkWatch::StreamPace(const std::string& name) {
   // The correction satellites' list comes every few seconds, or only when asked for.
@@ -283,16 +350,23 @@ std::optional<std::int64_t> CLinkWatch::CurrentForMs(const std::string& name, co
     // A list only ever sent when asked is the receiver's for as long as the link lives. One the
     // link sent unasked is a stream, which may be switched off before a second coming shows its
     // period: it goes at the pace the receiver sends it at of its own accord.
-    if (heard.nStreamMs < 0) return std::nullopt;
+    if (!heard.bUnasked) return std::nullopt;
     periodMs = SLOW_PERIOD_MS;
   }
   return std::max(QUIET_LIMIT_MS, STALE_PERIODS * periodMs);
 }
 
+bool CLinkWatch::Shorter(const std::string& name, const SHeard& heard, std::int64_t periodMs) {
+  SHeard other = heard;
+  other.nPeriodMs = periodMs;
+  const std::optional<std::int64_t> now = CurrentForMs(name, heard), then = CurrentForMs(name, other);
+  return !now || (then && *then <= *now);
+}
+
 bool CLinkWatch::IsCurrent(const std::string& name) const {
   if (!m_bWatching) return false;
   const auto it = m_mapHeard.find(name);
-  if (it == m_mapHeard.end() || it->second.nCount == 0) return false;
+  if (it == m_mapHeard.end() || it->second.nUnasked + it->second.nAnswers == 0) return false;
   const std::optional<std::int64_t> currentFor = CurrentForMs(name, it->second);
   return !currentFor || m_nNowMs - it->second.nHeardMs < *currentFor;
 }

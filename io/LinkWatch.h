@@ -1,42 +1,44 @@
 #pragma once
 // The link watch: what the console hears of the receiver over its live links (the receiver port
 // and the Ethernet link; a playback is not watched). The receive road notes every packet of those
-// links on the dispatch thread. A receiver message is a frame the framers made whole: a bracketed
-// message or reply, an NMEA sentence, a byte frame (each checked where it carries a CRC or a
-// checksum). Bytes outside any frame are only noise: a line at the wrong rate brings plenty of it.
+// links on the dispatch thread; the connection manager notes every request it writes to them,
+// whoever sent it. The GUI thread brings the watch up to a moment of its state clock (Update) and
+// asks it from then on. Times are only ever the updater's, so tests move them by hand; the watch
+// reads no clock. Its rules, each decided in the function named:
 //
-// The GUI thread brings the watch up to a moment of its state clock (Update) and asks it from then
-// on: how long no receiver message came, whether noise came meanwhile and still comes, and per
-// message name whether that message is still current. A message is current while it came within
-// STALE_PERIODS of its own period, and never less than QUIET_LIMIT_MS. One whose period is not
-// known yet (heard once) is current for QUIET_LIMIT_MS when it is of the receiver's epochs (a
-// solution, a measurement). A slow one (a list the receiver sends every ten seconds, or only when
-// asked) whose period is not known yet is current for as long as the link lives while it only ever
-// came as an answer, and, once the link sent it unasked, within STALE_PERIODS of SLOW_PERIOD_MS
-// after its last coming (its stream may be switched off before its second coming shows the period).
-// Which messages the receiver streams, and how often, is a fact of each message, kept here once
-// (StreamPace). A message's period is learned from the time between two of its coming that spans no
-// silence of the link (the gap a silence leaves says nothing of the rate the receiver sends at),
-// both of which the link sent unasked: an answer to a request for it ("[OUTPUT]<name>,ONCE") comes
-// when the user asks, not at the receiver's rate, and one that comes between two of the stream's
-// takes nothing from the stream's period. Once a link has sent a message unasked, it is a stream.
-// A pause is never a period: a message that had gone stale before it came again (by the period
-// known of it, or the receiver's own pace for a slow list whose period is not known yet) starts its
-// stream anew, its period unknown until its next times show it; so does one whose stream a request
-// switched off or set to a rate ("[OUTPUT]<name>,OFF", "[OUTPUT]<name>,ONTIME,<seconds>", which
-// tells the period the receiver sends it at from then on; an NMEA sentence's output is named by its
-// type, "[OUTPUT]NMEAGGA,...", and acts on that sentence whatever its talker), and every stream once
-// a profile is put in use ("[USEPROFILE]\"<name>\"") or sent (NoteProfile), for a profile may set
-// any rate. A time longer than QUIET_LIMIT_MS becomes the period only once the next time agrees with
-// it (AGREE_PARTS): a lone coming after a pause, and another after the next, is not taken for a slow
-// stream, while one that really comes slowly is learnt on its third coming. The connection manager
-// notes every request it writes to a watched link, whoever sent it; each request for a message
-// makes one coming of it an answer, and each request that sets its output parts the comings before
-// it from those after. Times are only ever the updater's, so tests move them by hand; the watch
-// reads no clock.
+//  1. Heard. A receiver message is a frame the framers made whole (a bracketed message or reply,
+//     an NMEA sentence, a byte frame); bytes outside any frame are noise. The link is quiet once
+//     no message came for QUIET_LIMIT_MS, and a silence ends at the update that hears one again.
+//  2. Current. A message is current for STALE_PERIODS of its period after it last came, and never
+//     less than QUIET_LIMIT_MS; for QUIET_LIMIT_MS while no period is known. The Corvanta list
+//     with no period known: for as long as the link lives while it only ever came as an answer,
+//     else STALE_PERIODS of the SLOW_PERIOD_MS the receiver sends it at (CurrentForMs).
+//  3. Answers. A request for a message ("[OUTPUT]PVT1B,ONCE") makes its next coming an answer; a
+//     request for an NMEA sentence, by its type ("[OUTPUT]NMEAGSA,ONCE"), makes its answer an
+//     answer whole: every sentence of that type (every talker, every part) from the first after
+//     the request until a message of another kind or the next update. An answer teaches nothing
+//     of a stream (TakeAnswer).
+//  4. Outputs set. A request that sets a message's output ("[OUTPUT]PVT1B,OFF", ON, ONCHANGE,
+//     "ONTIME,<seconds>", and ONCE for an NMEA sentence, which the receiver then sends once) ends
+//     its stream: its next coming starts it anew at ONTIME's period, or none, and so does a talker
+//     first heard later. What was known ends at once where it would keep the message longer: an
+//     Off, ON or ONCHANGE leaves no period from the request on, and ONTIME gives its period at
+//     once where it is the shorter (NoteStreamEnd).
+//  5. Profiles. A profile put in use ("[USEPROFILE]\"<name>\"", the bare line only asks which) or
+//     sent from the profile dialogs may set any rate: every stream starts anew at its next coming,
+//     at no known period (NoteProfile).
+//  6. Pauses. A stream that had gone stale (by its period, or the list's own pace) before it came
+//     again paused: it starts anew (WentStale).
+//  7. Periods. The gap between two comings of a stream becomes its period once the gap before
+//     agrees with it: within a quarter of the shorter, beyond what the steps of the updates that
+//     took them blur (GapsAgree). A gap that disagrees leaves a known period as it is; a gap
+//     across a silence of the link is none. So a stream is learnt at its third coming.
+//  8. Names. At most MAX_NAMES names are kept: a new one makes room by dropping the one heard
+//     longest ago of those not current that came once, else of those not current, else of all
+//     (MakeRoom). So a message that is coming is judged by its own age whatever came before it.
 //
-// Locking: the counts, the watched handles and the wake-up are under the watch's lock, taken
-// alone (nothing else is held inside it, and nothing is posted under it).
+// Locking: the counts, the requests pending, the watched handles and the wake-up are under the
+// watch's lock, taken alone (nothing else is held inside it, and nothing is posted under it).
 
 #include <algorithm>
 #include <atomic>
@@ -61,13 +63,11 @@ class CLinkWatch {
   // is stale.
   static constexpr std::int64_t QUIET_LIMIT_MS = 3000;
   static constexpr std::int64_t STALE_PERIODS = 3;
-  // Two times between comings agree when they differ by no more than this part of the shorter
-  // (a quarter: a stream keeps its pace within the updates' one-second steps, a pause does not).
+  // Two gaps agree within this part of the shorter (a stream keeps its pace, a pause does not).
   static constexpr std::int64_t AGREE_PARTS = 4;
-  // Message names beyond this many are counted as messages but get no age of their own.
   static constexpr std::size_t MAX_NAMES = 256;
-  // How often the receiver sends a message of its own accord: with every epoch, or seldom (see
-  // above), a slow one every SLOW_PERIOD_MS.
+  // How often the receiver sends a message of its own accord: with every epoch, or seldom, a slow
+  // one every SLOW_PERIOD_MS.
   enum class Pace { Epoch, Slow };
   static constexpr std::int64_t SLOW_PERIOD_MS = 10000;
   // The pace of a message the receiver streams at a rate of its own (a binary message of its
@@ -76,23 +76,18 @@ class CLinkWatch {
 
   // The GUI thread: the receiver's live links by device handle, -1 for none; the connection manager
   // sets them as its port and Ethernet slots open and close. A watch that had no link starts
-  // afresh: its first update after counts as the moment the link was last heard.
+  // afresh: nothing heard, nothing asked, its first update after counts as the moment the link
+  // was last heard.
   void SetLinks(int portHandle, int ethernetHandle);
   // The receive road (the dispatch thread): one packet on its way to the windows.
   void Note(const CTVXVeviROPacket& packet);
   // The next receiver message posts the message to the window, once (a silence can end at once,
   // not at the next tick). A newer request replaces an older one.
   void WakeOnNextMessage(HWND window, UINT message);
-  // The GUI thread: request lines written to a watched link; for each line that asks for a message
-  // ("[OUTPUT]PVT1B,ONCE" asks for "[PVT1B]", "[OUTPUT]NMEAGGA,ONCE" for "$GPGGA" or "$GNGGA")
-  // one coming of that message is an answer, not a stream's; one that sets its output otherwise
-  // ("[OUTPUT]PVT1B,OFF", "[OUTPUT]PVT1B,ONTIME,.2") ends its stream, the next coming starting it
-  // anew (at the period given, for ONTIME). A line that puts a profile in use
-  // ("[USEPROFILE]\"NONE\"") is NoteProfile's. A line's "*hh" check, which a profile's lines
-  // carry, is no part of its mode. A link that starts afresh has no request pending.
+  // The GUI thread, before the lines go out: request lines written to a watched link (rules 3-5).
+  // A line's "*hh" check, which a profile's lines carry, is no part of its mode.
   void NoteRequests(const std::string& requests);
-  // The GUI thread: a profile was put in use or sent to the receiver, which may have set the rate of
-  // any stream: every stream the link brought starts anew at its next coming, at no known period.
+  // The GUI thread: a profile was put in use or sent to the receiver (rule 5).
   void NoteProfile();
 
   // The GUI thread: the watch brought up to that moment of the state clock.
@@ -110,8 +105,7 @@ class CLinkWatch {
     return NothingMs() < QUIET_LIMIT_MS ? LinkNoise::Comes : LinkNoise::Stopped;
   }
   // As of the last update: the message of that name came over the watched link recently enough
-  // (see above), at its own pace (that of the epochs for any message the receiver does not
-  // stream). False for a name it never brought, and while nothing is watched.
+  // (rule 2). False for a name it never brought, and while nothing is watched.
   bool IsCurrent(const std::string& name) const;
 
   // The GUI thread: the port dialog found the receiver's link lost (a hang-up, a peer gone, a UDP
@@ -134,37 +128,76 @@ class CLinkWatch {
   int LastGapSeconds() const;
 
  private:
-  // A request that ended a message's stream: the count of its comings the link had brought when it
-  // was written, and the period it gave the stream that follows (-1: none, the stream keeps the one
-  // it had; bForget: a profile's, after which no period is known).
+  // What the receive road counts of one name, under the lock: the entry's number (a name dropped
+  // and heard again is a new entry), its comings the link sent unasked and those of answers, the
+  // message count at its last coming, and whether it was current at the last update.
+  struct SCounts {
+    std::uint64_t nEntry = 0;
+    std::uint64_t nUnasked = 0;
+    std::uint64_t nAnswers = 0;
+    std::uint64_t nLastMessage = 0;
+    bool bCurrent = false;
+  };
+  // A request or a profile that ended a stream: the unasked comings the link had brought when it
+  // was written, and the period the stream that follows starts at (-1: none).
   struct SStreamEnd {
     std::uint64_t nAfter = 0;
     std::int64_t nPeriodMs = -1;
-    bool bForget = false;
   };
-  // What the GUI thread keeps of one name: when it was last heard, when it last came unasked (-1:
-  // never, only as answers), its stream's period (-1: unknown), the last time between two of its
-  // stream's comings (-1: none since the stream started anew), and the ends of its stream its
-  // comings have not passed yet, oldest first.
-  struct SHeard {
-    std::uint64_t nCount = 0;
-    std::int64_t nHeardMs = 0;
-    std::int64_t nStreamMs = -1;
-    std::int64_t nPeriodMs = -1;
-    std::int64_t nIntervalMs = -1;
-    std::vector<SStreamEnd> arrStreamEnds;
-  };
-  // A request's stream ends kept per name: a burst of them tells no more than its last few.
+  // A burst of them tells no more than its last few.
   static constexpr std::size_t MAX_STREAM_ENDS = 8;
-  // How long after its last coming the message stays current (see above): as of what is known of
-  // its stream; none for a list only ever sent when asked.
+  // What the GUI thread keeps of one name: the counts it took in, when it last came, whether the
+  // link ever sent it unasked, the stream's last coming (-1: none since it started anew) and the
+  // step of the update that took it, its period (-1: unknown), the last gap between two of its
+  // comings (-1: none) and the longest update step either end of it was taken in, and the ends of
+  // its stream its comings have not passed yet, oldest first.
+  struct SHeard {
+    std::uint64_t nEntry = 0;
+    std::uint64_t nUnasked = 0;
+    std::uint64_t nAnswers = 0;
+    std::int64_t nHeardMs = 0;
+    bool bUnasked = false;
+    std::int64_t nStreamMs = -1;
+    std::int64_t nStreamStepMs = 0;
+    std::int64_t nPeriodMs = -1;
+    std::int64_t nGapMs = -1;
+    std::int64_t nGapStepMs = 0;
+    std::vector<SStreamEnd> arrEnds;
+  };
+  // What an update takes from under the lock.
+  struct SSnapshot {
+    bool bWatching = false;
+    bool bRestart = false;
+    std::uint64_t nMessages = 0;
+    std::uint64_t nNoiseBytes = 0;
+    std::map<std::string, SCounts> mapCounts;
+  };
+
+  // Under the lock: the counts of a name, made room for when it is new (rule 8).
+  SCounts& CountsOf(const std::string& name);
+  void MakeRoom();
+  // Under the lock: whether a message of that name is (part of) an answer (rule 3).
+  bool TakeAnswer(const std::string& name);
+  SSnapshot TakeSnapshot();
+  // The GUI thread, an update's parts: the link heard or quiet (rule 1); the comings of one name
+  // taken in, and those of its stream; whether a stream had gone stale before it came again
+  // (rule 6); one gap between two of a stream's comings learnt (rule 7); which names were current.
+  void HearLink(const SSnapshot& snapshot, std::int64_t nowMs);
+  SHeard& HeardOf(const std::string& name, std::uint64_t entry);
+  void TakeComings(const std::string& name, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs);
+  void TakeStreamComings(const std::string& name, SHeard& heard, std::uint64_t comings, std::int64_t lastMs, std::int64_t nowMs);
+  static bool WentStale(const std::string& name, const SHeard& heard, std::int64_t lastMs);
+  static void LearnGap(SHeard& heard, std::int64_t gapMs, std::int64_t stepMs);
+  static bool GapsAgree(std::int64_t earlierMs, std::int64_t laterMs, std::int64_t stepMs);
+  void PublishCurrent();
+  // How long after its last coming the message stays current (rule 2); none for the list only
+  // ever sent when asked.
   static std::optional<std::int64_t> CurrentForMs(const std::string& name, const SHeard& heard);
-  // The GUI thread: a request for the output of the messages of that key (a name, or an NMEA
-  // sentence's type: see RequestKey) other than ONCE was written, or a profile set it; the end's
-  // period (-1 for none) and whether it forgets the period known.
-  void NoteStreamEnd(const std::string& key, std::int64_t periodMs, bool forget);
-  // The GUI thread: one time between two of the stream's comings.
-  static void LearnInterval(SHeard& heard, std::int64_t intervalMs);
+  // Whether that period keeps the message current no longer than the one it has.
+  static bool Shorter(const std::string& name, const SHeard& heard, std::int64_t periodMs);
+  // The GUI thread: a request set the output of the messages of that key (rule 4), or a profile,
+  // for an empty key, may have set any stream's (rule 5).
+  void NoteStreamEnd(const std::string& key, std::int64_t periodMs);
 
   // Under the lock (the handles are also read without it, to pass over a playback's packets at
   // once). The counts are the links' since the watch last started afresh.
@@ -173,7 +206,16 @@ class CLinkWatch {
   std::atomic<int> m_nEthernetHandle{-1};
   std::uint64_t m_nMessages = 0;
   std::uint64_t m_nNoiseBytes = 0;
-  std::map<std::string, std::uint64_t> m_mapCounts;
+  std::uint64_t m_nEntries = 0;
+  std::map<std::string, SCounts> m_mapCounts;
+  // The message count at the last update: names heard since then are not dropped for a newcomer.
+  std::uint64_t m_nMessagesAtUpdate = 0;
+  // The requests for messages not answered yet, by the key of the messages they ask for, and the
+  // key of the answer coming now (empty: none).
+  std::map<std::string, std::uint64_t> m_mapAsked;
+  std::string m_strAnswerKey;
+  // The name of the last message since the last update (empty: none).
+  std::string m_strLastName;
   bool m_bRestart = false;
   HWND m_hWake = NULL_HWND;
   UINT m_nWakeMessage = 0;
@@ -190,11 +232,9 @@ class CLinkWatch {
   // The update at which messages came again after the link was silent (-1: none yet).
   std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;
-  // The requests noted and not answered yet, by the key of the messages they ask for.
-  std::map<std::string, std::uint64_t> m_mapAsked;
-  // The period the last ONTIME request gave an NMEA sentence's type ("$--GGA"), for a talker the
-  // link has not brought yet: its first sentence starts its stream at that period.
-  std::map<std::string, std::int64_t> m_mapSentencePeriods;
+  // The period the last ONTIME request gave the messages of a key ("[PVT1B]", "$--GGA"), for a name
+  // of it the link brings from then on.
+  std::map<std::string, std::int64_t> m_mapKeyPeriods;
   std::uint64_t m_nLinksLost = 0;
   // When the link last went and came back (-1: not since).
   std::int64_t m_nGoneMs = -1;

@@ -549,13 +549,14 @@ bool CTVXVeviROConfigurator::WriteCommand(const std::string& strText, int nHandl
   const int nLength = static_cast<int>(strText.size());
   // A log opened by the logging dialog refuses raw bytes, so sent commands stay out of it.
   WriteStreamData(strText.data(), nLength, nStreamIndex);
-  if (m_pVeviRO->WriteCommand(nHandle, strText.data(), nLength) != VEVIRO_OK) {
-    return false;
-  }
-  // Whoever sent it (a view, a pane, the terminal, a script, a dialog), what a request to the
-  // receiver's link brings back is an answer, not the receiver's own pace.
+  // Whoever sends it (a view, a pane, the terminal, a script, a dialog), what a request to the
+  // receiver's link brings back is an answer, not the receiver's own pace. It is noted before it
+  // goes: a quick receiver's answer may be on the receive road before the write returns.
   if (nHandle == m_nPortHandle[RECEIVER_PORT_INDEX] || nHandle == m_nEthernetHandle) {
     m_linkWatch.NoteRequests(strText);
+  }
+  if (m_pVeviRO->WriteCommand(nHandle, strText.data(), nLength) != VEVIRO_OK) {
+    return false;
   }
   EchoToListeners(nLength, strText);
   return true;
