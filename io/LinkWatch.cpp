@@ -146,9 +146,15 @@ bool CLinkWatch::TakeAnswer(const std::string& name) {
   }
   const auto asked = m_mapAsked.find(key);
   if (asked == m_mapAsked.end()) return false;
-  if (--asked->second == 0) m_mapAsked.erase(asked);
-  // A binary message answers in one frame; an NMEA sentence's answer is every talker's, in parts.
-  if (key.starts_with('$')) m_strAnswerKey = key;
+  // A binary message answers in one frame, a request each. An NMEA sentence's answer is every
+  // talker's, in parts, and answers every request for it written before (two such answers one
+  // after the other cannot be told apart).
+  if (key.starts_with('$')) {
+    m_mapAsked.erase(asked);
+    m_strAnswerKey = key;
+  } else if (--asked->second == 0) {
+    m_mapAsked.erase(asked);
+  }
   return true;
 }
 
@@ -158,31 +164,36 @@ void CLinkWatch::WakeOnNextMessage(HWND window, UINT message) {
   m_nWakeMessage = message;
 }
 
-CLinkWatch::SSnapshot CLinkWatch::TakeSnapshot() {
+void CLinkWatch::TakeSnapshot() {
   std::lock_guard lock(m_mutex);
-  SSnapshot snapshot;
-  snapshot.bWatching = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
-  snapshot.bRestart = std::exchange(m_bRestart, false);
-  snapshot.nMessages = m_nMessages;
-  snapshot.nNoiseBytes = m_nNoiseBytes;
-  snapshot.mapCounts = m_mapCounts;
+  m_snapshot.bWatching = m_nPortHandle >= 0 || m_nEthernetHandle >= 0;
+  m_snapshot.bRestart = std::exchange(m_bRestart, false);
+  m_snapshot.nMessages = m_nMessages;
+  m_snapshot.nNoiseBytes = m_nNoiseBytes;
+  m_snapshot.mapCounts = m_mapCounts;
   m_nMessagesAtUpdate = m_nMessages;
   // An answer, or a sentence's parts, come whole before the next update; what comes after is a
   // coming of its own.
   m_strAnswerKey.clear();
   m_strLastName.clear();
-  return snapshot;
 }
 
 void CLinkWatch::Update(std::int64_t nowMs) {
-  const SSnapshot snapshot = TakeSnapshot();
+  TakeSnapshot();
   const std::int64_t lastMs = std::exchange(m_nNowMs, nowMs);
-  m_bWatching = snapshot.bWatching;
+  m_bWatching = m_snapshot.bWatching;
   if (!m_bWatching) return;
-  HearLink(snapshot, nowMs);
-  // A name the receive road dropped to make room is forgotten here too.
-  std::erase_if(m_mapHeard, [&](const auto& heard) { return !snapshot.mapCounts.contains(heard.first); });
-  for (const auto& [name, counts] : snapshot.mapCounts) TakeComings(name, counts, lastMs, nowMs);
+  HearLink(m_snapshot, nowMs);
+  // Both by name: what the receive road counts, and what is kept of each (a name it dropped to
+  // make room is forgotten here too).
+  auto heard = m_mapHeard.begin();
+  for (const auto& [name, counts] : m_snapshot.mapCounts) {
+    while (heard != m_mapHeard.end() && heard->first < name) heard = m_mapHeard.erase(heard);
+    if (heard == m_mapHeard.end() || heard->first != name) heard = m_mapHeard.try_emplace(heard, name);
+    TakeComings(name, HeardOf(heard->second, name, counts.nEntry), counts, lastMs, nowMs);
+    ++heard;
+  }
+  m_mapHeard.erase(heard, m_mapHeard.end());
   PublishCurrent();
 }
 
@@ -202,8 +213,7 @@ void CLinkWatch::HearLink(const SSnapshot& snapshot, std::int64_t nowMs) {
   m_nNoiseSeen = snapshot.nNoiseBytes;
 }
 
-CLinkWatch::SHeard& CLinkWatch::HeardOf(const std::string& name, std::uint64_t entry) {
-  SHeard& heard = m_mapHeard[name];
+CLinkWatch::SHeard& CLinkWatch::HeardOf(SHeard& heard, const std::string& name, std::uint64_t entry) {
   if (heard.nEntry == entry) return heard;
   // A name first heard (or heard again after it was dropped) starts at the rate last set for it.
   heard = SHeard{.nEntry = entry};
@@ -211,8 +221,7 @@ CLinkWatch::SHeard& CLinkWatch::HeardOf(const std::string& name, std::uint64_t e
   return heard;
 }
 
-void CLinkWatch::TakeComings(const std::string& name, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs) {
-  SHeard& heard = HeardOf(name, counts.nEntry);
+void CLinkWatch::TakeComings(const std::string& name, SHeard& heard, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs) {
   if (counts.nUnasked == heard.nUnasked && counts.nAnswers == heard.nAnswers) return;
   if (counts.nUnasked > heard.nUnasked) TakeStreamComings(name, heard, counts.nUnasked - heard.nUnasked, lastMs, nowMs);
   heard.bUnasked = heard.bUnasked || counts.nUnasked > 0;
@@ -277,7 +286,11 @@ bool CLinkWatch::GapsAgree(std::int64_t earlierMs, std::int64_t laterMs, std::in
 
 void CLinkWatch::PublishCurrent() {
   std::lock_guard lock(m_mutex);
-  for (auto& [name, counts] : m_mapCounts) counts.bCurrent = IsCurrent(name);
+  auto heard = m_mapHeard.begin();
+  for (auto& [name, counts] : m_mapCounts) {
+    while (heard != m_mapHeard.end() && heard->first < name) ++heard;
+    counts.bCurrent = heard != m_mapHeard.end() && heard->first == name && IsCurrent(name, heard->second);
+  }
 }
 
 void CLinkWatch::NoteRequests(const std::string& requests) {
@@ -317,7 +330,7 @@ void CLinkWatch::NoteStreamEnd(const std::string& key, std::int64_t periodMs) {
       if (ends(name)) counts.emplace(name, count);
   }
   for (const auto& [name, count] : counts) {
-    SHeard& heard = HeardOf(name, count.nEntry);
+    SHeard& heard = HeardOf(m_mapHeard[name], name, count.nEntry);
     if (heard.arrEnds.size() >= MAX_STREAM_ENDS) heard.arrEnds.erase(heard.arrEnds.begin());
     heard.arrEnds.push_back({count.nUnasked, periodMs});
     if (key.empty()) continue;
@@ -364,11 +377,14 @@ bool CLinkWatch::Shorter(const std::string& name, const SHeard& heard, std::int6
 }
 
 bool CLinkWatch::IsCurrent(const std::string& name) const {
-  if (!m_bWatching) return false;
   const auto it = m_mapHeard.find(name);
-  if (it == m_mapHeard.end() || it->second.nUnasked + it->second.nAnswers == 0) return false;
-  const std::optional<std::int64_t> currentFor = CurrentForMs(name, it->second);
-  return !currentFor || m_nNowMs - it->second.nHeardMs < *currentFor;
+  return it != m_mapHeard.end() && IsCurrent(name, it->second);
+}
+
+bool CLinkWatch::IsCurrent(const std::string& name, const SHeard& heard) const {
+  if (!m_bWatching || heard.nUnasked + heard.nAnswers == 0) return false;
+  const std::optional<std::int64_t> currentFor = CurrentForMs(name, heard);
+  return !currentFor || m_nNowMs - heard.nHeardMs < *currentFor;
 }
 
 void CLinkWatch::NoteLinkGone(std::int64_t nowMs) {

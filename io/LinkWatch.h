@@ -178,13 +178,14 @@ class CLinkWatch {
   void MakeRoom();
   // Under the lock: whether a message of that name is (part of) an answer (rule 3).
   bool TakeAnswer(const std::string& name);
-  SSnapshot TakeSnapshot();
+  void TakeSnapshot();
   // The GUI thread, an update's parts: the link heard or quiet (rule 1); the comings of one name
   // taken in, and those of its stream; whether a stream had gone stale before it came again
   // (rule 6); one gap between two of a stream's comings learnt (rule 7); which names were current.
   void HearLink(const SSnapshot& snapshot, std::int64_t nowMs);
-  SHeard& HeardOf(const std::string& name, std::uint64_t entry);
-  void TakeComings(const std::string& name, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs);
+  // What is kept of a name, made afresh for a new entry of it.
+  SHeard& HeardOf(SHeard& heard, const std::string& name, std::uint64_t entry);
+  void TakeComings(const std::string& name, SHeard& heard, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs);
   void TakeStreamComings(const std::string& name, SHeard& heard, std::uint64_t comings, std::int64_t lastMs, std::int64_t nowMs);
   static bool WentStale(const std::string& name, const SHeard& heard, std::int64_t lastMs);
   static void LearnGap(SHeard& heard, std::int64_t gapMs, std::int64_t stepMs);
@@ -195,6 +196,7 @@ class CLinkWatch {
   static std::optional<std::int64_t> CurrentForMs(const std::string& name, const SHeard& heard);
   // Whether that period keeps the message current no longer than the one it has.
   static bool Shorter(const std::string& name, const SHeard& heard, std::int64_t periodMs);
+  bool IsCurrent(const std::string& name, const SHeard& heard) const;
   // The GUI thread: a request set the output of the messages of that key (rule 4), or a profile,
   // for an empty key, may have set any stream's (rule 5).
   void NoteStreamEnd(const std::string& key, std::int64_t periodMs);
@@ -232,6 +234,8 @@ class CLinkWatch {
   // The update at which messages came again after the link was silent (-1: none yet).
   std::int64_t m_nSilenceEndMs = -1;
   std::map<std::string, SHeard> m_mapHeard;
+  // The last update's take, kept to reuse its room.
+  SSnapshot m_snapshot;
   // The period the last ONTIME request gave the messages of a key ("[PVT1B]", "$--GGA"), for a name
   // of it the link brings from then on.
   std::map<std::string, std::int64_t> m_mapKeyPeriods;
