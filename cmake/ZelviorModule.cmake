@@ -110,6 +110,7 @@ endfunction()
 
 # zelvior_test_program(NAME [OWN_MAIN] [QT] DEPS lib...)
 # Every .cpp of the calling folder becomes one GoogleTest program whose cases CTest lists one by one.
+# Each writes its threads' stacks when scripts/hang-watch asks (tests/common/StackDump.h).
 # OWN_MAIN: the folder brings its own main() (for example one that creates the Qt application).
 # TIMEOUT: the seconds CTest gives one case in the release build before it calls it hung (120 unless
 # given), ZELVIOR_TIMEOUT_SCALE times that in a sanitizer tree.
@@ -126,7 +127,7 @@ function(zelvior_test_program name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   zelvior_batch(${name})
-  target_link_libraries(${name} PRIVATE zelvior_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE zelvior_test_support zelvior_stack_dump ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
