@@ -47,7 +47,10 @@ bool Pty::WriteMaster(std::string_view bytes) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EAGAIN) {
       pollfd p{m_master, POLLOUT, 0};
-      if (poll(&p, 1, kEventWaitMs) <= 0) return false;
+      int ready = 0;
+      while ((ready = poll(&p, 1, kEventWaitMs)) < 0 && errno == EINTR) {
+      }
+      if (ready <= 0) return false;
     } else if (n < 0 && errno != EINTR) {
       return false;
     }
@@ -80,7 +83,10 @@ std::string Pty::DrainMaster(int quietMs) {
   std::string result;
   for (;;) {
     pollfd p{m_master, POLLIN, 0};
-    if (poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN)) return result;
+    const int ready = poll(&p, 1, quietMs);
+    // A signal (a look at the threads' stacks) is no quiet.
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(p.revents & POLLIN)) return result;
     char buffer[4096];
     const ssize_t n = read(m_master, buffer, sizeof buffer);
     if (n <= 0) return result;

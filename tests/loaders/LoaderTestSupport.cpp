@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -188,7 +189,10 @@ void CLoaderLine::Write(const std::string& bytes) {
 
 bool CLoaderLine::Take(int timeoutMs) {
   pollfd p{m_fd, POLLIN, 0};
-  if (::poll(&p, 1, timeoutMs) <= 0) return false;
+  int ready = 0;
+  while ((ready = ::poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
+  }
+  if (ready <= 0) return false;
   char chunk[4096];
   const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
   if (n <= 0) return false;

@@ -76,6 +76,7 @@ std::size_t WriteSome(int fd, const char* bytes, std::size_t count, int stallMs,
       pollfd p{fd, POLLOUT, 0};
       const int ready = ::poll(&p, 1, stallMs < 0 ? kStopLookMs : stallMs);
       if (ready > 0 && (p.revents & POLLOUT)) continue;
+      if (ready < 0 && errno == EINTR) continue;
       if (ready == 0 && stallMs < 0 && !stopping()) continue;
     }
     break;
