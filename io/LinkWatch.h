@@ -7,8 +7,9 @@
 // reads no clock. Its rules, each decided in the function named:
 //
 //  1. Heard. A receiver message is a frame the framers made whole (a bracketed message or reply,
-//     an NMEA sentence, a byte frame); bytes outside any frame are noise. The link is quiet once
-//     no message came for QUIET_LIMIT_MS, and a silence ends at the update that hears one again.
+//     an NMEA sentence, a byte frame); bytes outside any frame are noise. An NMEA sentence's parts
+//     (its name again with nothing between, since the last update) are one coming (Note). The link
+//     is quiet once no message came for QUIET_LIMIT_MS; a silence ends at the update that hears one.
 //  2. Current. A message is current for STALE_PERIODS of its period after it last came, and never
 //     less than QUIET_LIMIT_MS; for QUIET_LIMIT_MS while no period is known. The Corvanta list
 //     with no period known: for as long as the link lives while it only ever came as an answer,
@@ -16,8 +17,8 @@
 //  3. Answers. A request for a message ("[OUTPUT]PVT1B,ONCE") makes its next coming an answer; a
 //     request for an NMEA sentence, by its type ("[OUTPUT]NMEAGSA,ONCE"), makes its answer an
 //     answer whole: every sentence of that type (every talker, every part) from the first after
-//     the request until a message of another kind or the next update. An answer teaches nothing
-//     of a stream (TakeAnswer).
+//     the request until a message of another kind or the next update, answering every request for
+//     it written before. An answer teaches nothing of a stream (TakeAnswer).
 //  4. Outputs set. A request that sets a message's output ("[OUTPUT]PVT1B,OFF", ON, ONCHANGE,
 //     "ONTIME,<seconds>", and ONCE for an NMEA sentence, which the receiver then sends once) ends
 //     its stream: its next coming starts it anew at ONTIME's period, or none, and so does a talker
@@ -29,10 +30,11 @@
 //     at no known period (NoteProfile).
 //  6. Pauses. A stream that had gone stale (by its period, or the list's own pace) before it came
 //     again paused: it starts anew (WentStale).
-//  7. Periods. The gap between two comings of a stream becomes its period once the gap before
-//     agrees with it: within a quarter of the shorter, beyond what the steps of the updates that
-//     took them blur (GapsAgree). A gap that disagrees leaves a known period as it is; a gap
-//     across a silence of the link is none. So a stream is learnt at its third coming.
+//  7. Periods. Of two gaps in a row between comings of a stream that agree, within a quarter of
+//     the shorter beyond what the steps of the updates that took them blur (GapsAgree), the longer
+//     becomes its period (LearnGap). A gap that disagrees leaves a known period as it is; a gap
+//     across a silence of the link, or of several comings in one update, is none. So a stream is
+//     learnt at its third coming.
 //  8. Names. At most MAX_NAMES names are kept: a new one makes room by dropping the one heard
 //     longest ago of those not current that came once, else of those not current, else of all
 //     (MakeRoom). So a message that is coming is judged by its own age whatever came before it.
