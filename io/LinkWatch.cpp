@@ -75,6 +75,7 @@ void CLinkWatch::SetLinks(int portHandle, int ethernetHandle) {
   m_strLastName.clear();
   m_mapHeard.clear();
   m_mapKeyPeriods.clear();
+  m_bSlowStreamed = false;
   m_nMessages = 0;
   m_nNoiseBytes = 0;
   m_nMessagesAtUpdate = 0;
@@ -216,15 +217,21 @@ void CLinkWatch::HearLink(const SSnapshot& snapshot, std::int64_t nowMs) {
 CLinkWatch::SHeard& CLinkWatch::HeardOf(SHeard& heard, const std::string& name, std::uint64_t entry) {
   if (heard.nEntry == entry) return heard;
   // A name first heard (or heard again after it was dropped) starts at the rate last set for it.
-  heard = SHeard{.nEntry = entry};
+  heard = SHeard{};
+  heard.nEntry = entry;
   if (const auto period = m_mapKeyPeriods.find(MessageKey(name)); period != m_mapKeyPeriods.end()) heard.nPeriodMs = period->second;
+  // A slow list the link ever sent unasked is a stream, whether or not its name was dropped since.
+  heard.bUnasked = StreamPace(name) == Pace::Slow && m_bSlowStreamed;
   return heard;
 }
 
 void CLinkWatch::TakeComings(const std::string& name, SHeard& heard, const SCounts& counts, std::int64_t lastMs, std::int64_t nowMs) {
   if (counts.nUnasked == heard.nUnasked && counts.nAnswers == heard.nAnswers) return;
-  if (counts.nUnasked > heard.nUnasked) TakeStreamComings(name, heard, counts.nUnasked - heard.nUnasked, lastMs, nowMs);
-  heard.bUnasked = heard.bUnasked || counts.nUnasked > 0;
+  if (counts.nUnasked > heard.nUnasked) {
+    TakeStreamComings(name, heard, counts.nUnasked - heard.nUnasked, lastMs, nowMs);
+    heard.bUnasked = true;
+    m_bSlowStreamed = m_bSlowStreamed || StreamPace(name) == Pace::Slow;
+  }
   heard.nUnasked = counts.nUnasked;
   heard.nAnswers = counts.nAnswers;
   heard.nHeardMs = nowMs;
@@ -259,15 +266,17 @@ void CLinkWatch::TakeStreamComings(const std::string& name, SHeard& heard, std::
   } else {
     LearnGap(heard, nowMs - heard.nStreamMs, std::max(heard.nStreamStepMs, stepMs));
   }
+  // Two comings within one step belie a period longer than the step (a rate changed unseen).
+  if (comings > 1 && heard.nPeriodMs > stepMs) heard.nPeriodMs = -1;
   heard.nStreamMs = nowMs;
   heard.nStreamStepMs = stepMs;
 }
 
 bool CLinkWatch::WentStale(const std::string& name, const SHeard& heard, std::int64_t lastMs) {
-  // One of the epochs' streams whose period is not known yet did not: it may come slowly.
-  if (heard.nPeriodMs < 0 && StreamPace(name) != Pace::Slow) return false;
-  const std::optional<std::int64_t> currentFor = CurrentForMs(name, heard);
-  return currentFor && lastMs - heard.nHeardMs >= *currentFor;
+  // A stream whose period is not known yet did not: it may come slowly (the list too, at any rate
+  // it was set to).
+  if (heard.nPeriodMs < 0) return false;
+  return lastMs - heard.nHeardMs >= *CurrentForMs(name, heard);
 }
 
 void CLinkWatch::LearnGap(SHeard& heard, std::int64_t gapMs, std::int64_t stepMs) {

@@ -28,8 +28,8 @@
 //  5. Profiles. A profile put in use ("[USEPROFILE]\"<name>\"", the bare line only asks which) or
 //     sent from the profile dialogs may set any rate: every stream starts anew at its next coming,
 //     at no known period (NoteProfile).
-//  6. Pauses. A stream that had gone stale (by its period, or the list's own pace) before it came
-//     again paused: it starts anew (WentStale).
+//  6. Pauses. A stream that had gone stale by its period before it came again paused: it starts
+//     anew (WentStale).
 //  7. Periods. Of two gaps in a row between comings of a stream that agree, within a quarter of
 //     the shorter beyond what the steps of the updates that took them blur (GapsAgree), the longer
 //     becomes its period (LearnGap). A gap that disagrees leaves a known period as it is; a gap
@@ -241,6 +241,8 @@ class CLinkWatch {
   // The period the last ONTIME request gave the messages of a key ("[PVT1B]", "$--GGA"), for a name
   // of it the link brings from then on.
   std::map<std::string, std::int64_t> m_mapKeyPeriods;
+  // Whether the link ever sent a slow list unasked (rule 2), kept apart from its name's entry.
+  bool m_bSlowStreamed = false;
   std::uint64_t m_nLinksLost = 0;
   // When the link last went and came back (-1: not since).
   std::int64_t m_nGoneMs = -1;

@@ -38,6 +38,9 @@ struct Output {
   std::int64_t periodMs = 0;
   bool paused = false;
   std::int64_t nextMs = kNever;
+  // A pace the console may still hold after a change it could not see, for that many comings.
+  std::int64_t hiddenMs = 0;
+  int hiddenComings = 0;
   // Its stream's comings since it last started anew, and those the current update will take.
   int comings = 0;
   int comingsThisUpdate = 0;
@@ -54,9 +57,6 @@ struct Name {
   // The unasked comings of its current chain, and what gaps of theirs that agree allow.
   std::vector<std::int64_t> chain;
   std::int64_t allowMs = 0;
-  // A pace the console may still hold after a change it could not see, for that many comings.
-  std::int64_t hiddenMs = 0;
-  int hiddenComings = 0;
   bool profileStarts = false;
   // How many names had come new when it last came.
   std::int64_t newNamesAtLast = 0;
@@ -135,7 +135,9 @@ class Model {
     };
     if (event.op == "stream") {
       if (Output* o = output(arg(0))) {
-        HideChange(*o, 3);
+        // The console may hold the old pace until it sets the output itself: it can learn the
+        // new one only from three comings in a row that no silence or pause parts.
+        HideChange(*o, std::numeric_limits<int>::max());
         SetMode(*o, Mode::Stream, std::stoll(arg(1)), at);
         // A rate the receiver changes unseen shows only as its comings go: the console may take
         // them for a pause, a stray coming or a new pace, so it is not held to the new stream until
@@ -156,13 +158,13 @@ class Model {
     } else if (event.op == "resume") {
       if (Output* o = output(arg(0)); o && o->paused) {
         o->paused = false;
-        StartAnew(*o);
+        // Its first coming after may show as a pause, after which it starts anew.
+        Unseen(*o);
         if (o->mode == Mode::Stream) o->nextMs = (at / o->periodMs + 1) * o->periodMs;
       }
     } else if (event.op == "come") {
       if (Output* o = output(arg(0))) {
-        // A stray coming among a stream's (or between its pauses) may teach the console a pace of
-        // its own, so that a coming of the stream after it shows as a pause.
+        // A stray coming among a stream's (or between its pauses).
         o->stray = true;
         StartAnew(*o);
         Coming(*o, at);
@@ -301,9 +303,10 @@ class Model {
   }
 
   // The receiver sets an output's mode: as the console asked (SetOutput), or unseen (SetMode).
-  // Its stream's comings counted afresh, from that many; one more after a stray coming.
+  // Its stream's comings counted afresh, from that many; two more after a stray coming, which may
+  // teach the console a pace that the stream's next comings show as a pause.
   static void StartAnew(Output& o, int comings = 0) {
-    o.comings = o.stray ? std::min(comings, -1) : comings;
+    o.comings = o.stray ? std::min(comings, -2) : comings;
     o.comingsThisUpdate = 0;
   }
   // Counted afresh for a reason the console cannot see: what it was not yet held to stays so.
@@ -318,23 +321,21 @@ class Model {
   void SetOutput(Output& o, Mode mode, std::int64_t periodMs, std::int64_t at) {
     SetMode(o, mode, periodMs, at);
     // What the console knew of the stream is what it asked for now.
+    o.hiddenMs = 0;
+    o.hiddenComings = 0;
     for (auto& [name, heard] : m_names) {
       if (!heard.output || heard.output->key != o.key) continue;
       heard.chain.clear();
       heard.allowMs = 0;
-      heard.hiddenMs = 0;
-      heard.hiddenComings = 0;
       heard.profileStarts = false;
     }
   }
-  // A change the console did not see: the pace it may hold stays allowed for a few comings.
-  void HideChange(const Output& o, int comings) {
+  // A change the console did not see: the pace it may hold stays allowed for a few comings (a
+  // rate it set, kept for a talker not heard yet, as well).
+  static void HideChange(Output& o, int comings) {
     if (o.mode != Mode::Stream) return;
-    for (auto& [name, heard] : m_names) {
-      if (!heard.output || heard.output->key != o.key) continue;
-      heard.hiddenMs = std::max(heard.hiddenMs, o.periodMs);
-      heard.hiddenComings = std::max(heard.hiddenComings, comings);
-    }
+    o.hiddenMs = std::max(o.hiddenMs, o.periodMs);
+    o.hiddenComings = std::max(o.hiddenComings, comings);
   }
   std::int64_t OnChangeGap(std::int64_t at) const {
     std::uint64_t h = static_cast<std::uint64_t>(at) * 0x9E3779B97F4A7C15ull;
@@ -367,8 +368,10 @@ class Model {
 
   // One coming of an output the receiver sends unasked; whether the console took it as an answer.
   bool Coming(Output& o, std::int64_t at) {
+    if (Silent(at)) return false;
     bool asked = false;
     for (const std::string& name : o.names) asked = Emit(name, &o, at) || asked;
+    if (!asked && o.hiddenComings > 0 && --o.hiddenComings == 0) o.hiddenMs = 0;
     return asked;
   }
 
@@ -423,7 +426,6 @@ class Model {
       heard.chain.clear();
       heard.allowMs = 0;
     }
-    if (heard.hiddenComings > 0 && --heard.hiddenComings == 0) heard.hiddenMs = 0;
     heard.chain.push_back(at);
     if (heard.chain.size() > 3) heard.chain.erase(heard.chain.begin());
     if (heard.chain.size() == 3) {
@@ -449,8 +451,9 @@ class Model {
     m_strLastName.clear();
     if (std::exchange(m_bRestarted, false)) m_nHeardUpdateMs = updateMs;
     if (std::exchange(m_bMessageThisUpdate, false)) {
+      // A stream starts anew at a silence, but for a change the console has not seen yet.
       if (updateMs - m_nHeardUpdateMs >= CLinkWatch::QUIET_LIMIT_MS)
-        for (auto& [name, o] : m_outputs) o.comings = o.comingsThisUpdate;
+        for (auto& [name, o] : m_outputs) o.comings = o.comings < 0 ? o.comings : o.comingsThisUpdate;
       m_nHeardUpdateMs = updateMs;
     }
     for (auto& [name, o] : m_outputs) o.comingsThisUpdate = 0;
@@ -458,18 +461,24 @@ class Model {
       if (std::exchange(heard.stampPending, false)) heard.stampMs = updateMs;
     if (!m_bLinkUp) return std::nullopt;
 
+    // A quiet link shows nothing of the receiver: the frame clears every view, which fills again
+    // with what comes after.
+    if (m_watch.QuietMs() >= CLinkWatch::QUIET_LIMIT_MS) {
+      m_nClearedMs = updateMs;
+      return std::nullopt;
+    }
     // A name found gone stays so until it comes again, as far as a correct watch goes; it is
     // looked at again every ten seconds all the same.
     const bool sweep = updateMs / 10000 != std::exchange(m_nJudgedMs, updateMs) / 10000;
     for (auto it = m_names.begin(); it != m_names.end();) {
       const std::string& name = it->first;
       Name& heard = (it++)->second;
-      if (!heard.streamed || (heard.gone && !sweep)) continue;
+      if (!heard.streamed || (heard.gone && !sweep) || heard.lastMs <= m_nClearedMs) continue;
       const Output* o = heard.output;
       if (o && o->list && !heard.unasked) continue;
       std::int64_t allowedMs = o && o->list ? 30000 : CLinkWatch::QUIET_LIMIT_MS;
       if (o && o->mode == Mode::Stream) allowedMs = std::max(allowedMs, 3 * (o->periodMs + kBlurMs));
-      if (heard.hiddenMs > 0) allowedMs = std::max(allowedMs, 3 * (heard.hiddenMs + kBlurMs));
+      if (o && o->hiddenMs > 0) allowedMs = std::max(allowedMs, 3 * (o->hiddenMs + kBlurMs));
       allowedMs = std::max(allowedMs, heard.allowMs);
       if (updateMs - heard.stampMs < allowedMs) continue;
       heard.gone = !m_watch.IsCurrent(name);
@@ -515,6 +524,8 @@ class Model {
   std::int64_t m_nHeardUpdateMs = 0;
   std::int64_t m_nSilentUntilMs = 0;
   std::int64_t m_nJudgedMs = 0;
+  // When the frame last cleared the views for a quiet link (-1: not yet).
+  std::int64_t m_nClearedMs = -1;
 };
 
 }  // namespace

@@ -12,11 +12,17 @@
 //    to within the step of the update that took it). Allowed beyond that: three or more comings
 //    the receiver sent unasked whose gaps agree (within a quarter of the shorter and what the
 //    updates' steps blur), with no change of its output asked between, may be taken for a slow
-//    stream; a stream whose rate a profile may have changed keeps its pace until it comes again;
-//    the Corvanta list that only ever came as an answer stays current while the link lives.
+//    stream; a stream whose rate changed unseen (a profile put in use) keeps its old pace until
+//    it comes again; the Corvanta list that only ever came as an answer stays current while the
+//    link lives. While the link is quiet, and for what came before it fell quiet, the frame shows
+//    nothing of the receiver (it clears every view), so nothing is judged there.
 //  - live stays live: a message the receiver streams at 3 s or faster is current at every update
 //    from its first coming until it stops; a slower one from its third coming since it last
-//    started anew (a request for its output, a profile, a pause, a silence of the link).
+//    started anew (a request for its output, a profile, a pause, a silence of the link, a coming
+//    taken for an answer), two comings later after a stray coming of it, which may teach a pace
+//    of its own, and not after a change of its rate the console could not see until one it can.
+//    A name between two of whose comings more than half the names kept came new may have been
+//    dropped to make room: its stream starts anew then too.
 
 #include <cstdint>
 #include <optional>

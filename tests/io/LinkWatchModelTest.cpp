@@ -61,50 +61,58 @@ struct FoundRow {
 
 TEST(LinkWatchModelTest, FoundOrdersStayMended) {
   const FoundRow rows[] = {
-      {"An answer is whole: GSV answered in five sentences over two talkers teaches nothing (seed 10)",
-       "ticks 2321035210 end 145898\n"
-       "0 talkers NMEAGSV GPx3 GLx2\n"
-       "0 stream CVSATLIST1B 2000\n"
-       "131960 send [OUTPUT]NMEAGSV,ONCE\n"
-       "135821 come NMEAGSV\n"
-       "140142 come NMEAGSV\n"},
-      {"An NMEA ONCE answer is no stream's coming (seed 10)",
-       "ticks 2321035210 end 145898\n"
-       "0 stream CVSATLIST1B 2000\n"
-       "131960 send [OUTPUT]NMEAGSV,ONCE\n"
-       "135821 come NMEAGSV\n"
-       "140142 come NMEAGSV\n"},
-      {"An Off ends the period the stream had at once (seed 1)",
-       "ticks 2298633409 end 290625\n"
-       "269507 send [OUTPUT]NMEARMC,ONTIME,1*3D\n"
-       "287907 send [OUTPUT]NMEARMC,OFF\n"},
-      {"A solution first heard after 395 other names is judged by its own age (seed 4)",
-       "ticks 3795028682 end 157031\n"
-       "120627 names 395 12245\n"
-       "155160 use P2 PVT1B=ON\n"},
-      {"Irregular comings become a period only when their gaps agree (seed 4)",
+      {"An answer is whole: RMC answered by two talkers teaches nothing (seed 4)",
        "ticks 3795028682 end 187500\n"
-       "155160 use P2 NMEAPTVXIMU=ONCHANGE PVT1B=ON\n"},
-      {"One long gap leaves a known period as it is (seed 51)",
-       "ticks 1317486696 end 60937\n"
        "0 stream MEAS2B 1000\n"
-       "21498 send [OUTPUT]PVT1B,ONCHANGE\n"
-       "44882 silence 30955\n"},
-      {"A stream started anew forgets its last gap (seed 4)",
-       "ticks 3795028682 end 234960\n"
-       "187440 come NMEARMC\n"
-       "190942 send [OUTPUT]PVT1B,ONCE\n"
-       "192772 come NMEARMC\n"
-       "219612 send [OUTPUT]NMEARMC,ONCHANGE\n"
-       "231230 silence 34128\n"},
-      {"A proprietary sentence's output acts on that sentence (seed 1)",
+       "0 talkers NMEARMC GA GB\n"
+       "166747 send [OUTPUT]NMEARMC,ONCE\n"
+       "174816 come NMEARMC\n"
+       "182665 come NMEARMC\n"},
+      {"An NMEA ONCE answer is no stream's coming (seed 4)",
+       "ticks 3795028682 end 187500\n"
+       "116503 send [OUTPUT]CHNLSTATUS1B,ONTIME,0.1\n"
+       "166747 send [OUTPUT]NMEARMC,ONCE\n"
+       "174816 come NMEARMC\n"
+       "182665 come NMEARMC\n"},
+      {"A sentence's ONCE sets its output: the period it had ends at once (seed 1)",
        "ticks 2298633409 end 80859\n"
        "38710 send [OUTPUT]NMEAPTVXIMU,ONTIME,3\n"
-       "77010 send [OUTPUT]NMEAPTVXIMU,ONCE\n"},
-      {"The bare [USEPROFILE] only asks: a learnt stream stays learnt (seed 6)",
-       "ticks 2918178816 end 234375\n"
-       "76419 load NMEAGGA=ONTIME,5 NMEAGSA=ON\n"
-       "228106 send [USEPROFILE]\n"},
+       "77010 send [OUTPUT]NMEAPTVXIMU,ONCE\n"
+       "79200 come NMEARMC\n"},
+      {"A sentence first heard after 292 other names is judged by its own age (seed 4)",
+       "ticks 3795028682 end 32812\n"
+       "21375 names 292 10512\n"
+       "31774 send [OUTPUT]NMEAGSA,ONTIME,0.10\n"},
+      {"Comings on change become a period only when their gaps agree (seed 10)",
+       "ticks 2321035210 end 103710\n"
+       "47730 use P5 NMEAGSA=ONTIME,0.2\n"
+       "76896 load NMEARMC=ONCHANGE\n"},
+      {"One long gap leaves a known period as it is (seed 50)",
+       "ticks 315839691 end 149765\n"
+       "0 stream PVT1B 2000\n"
+       "26411 send [OUTPUT]NMEAGSA,ON\n"
+       "123347 pause NMEAGSA\n"
+       "125703 come NMEAGSA\n"
+       "136318 come NMEAGSA\n"},
+      {"A stream started anew by a profile forgets its last gap (seed 5)",
+       "ticks 2743714650 end 292968\n"
+       "237108 send [OUTPUT]PVT1B,ONTIME,1\n"
+       "272350 come NMEAPTVXIMU\n"
+       "277231 come NMEAPTVXIMU\n"
+       "278805 use P2 CHNLSTATUS1B=ON\n"
+       "284304 come NMEAPTVXIMU\n"
+       "288753 come NMEAPTVXIMU\n"},
+      {"A proprietary sentence's output acts on that sentence (seed 1)",
+       "ticks 2298633409 end 101953\n"
+       "94123 send [OUTPUT]NMEAPTVXIMU,ONCE\n"
+       "96761 send [OUTPUT]NMEAPTVXIMU,ONCE\n"
+       "97959 send [OUTPUT]NMEAPTVXIMU,ONCE\n"
+       "99278 come CVSATLIST1B\n"},
+      {"The bare [USEPROFILE] only asks: a learnt stream stays learnt (seed 5)",
+       "ticks 2743714650 end 69140\n"
+       "9957 send [OUTPUT]CHNLSTATUS1B,ONTIME,0.2\n"
+       "32714 send [OUTPUT]PVT1B,ONTIME,5\n"
+       "63694 send [USEPROFILE]\n"},
   };
   for (const FoundRow& row : rows) {
     const std::optional<Violation> violation = Play(Scenario::Parse(row.scenario));

@@ -69,7 +69,10 @@ std::string Mode(Draws& draws) {
 // A profile's line keeps the receiver's check.
 std::string Checked(Draws& draws, std::string line) {
   static const char hex[] = "0123456789ABCDEF";
-  return line + "*" + hex[draws.Between(0, 15)] + hex[draws.Between(0, 15)];
+  // One draw a statement: the order of a call's arguments is the compiler's.
+  const char high = hex[draws.Between(0, 15)];
+  const char low = hex[draws.Between(0, 15)];
+  return line + "*" + high + low;
 }
 
 class Generator {
@@ -166,16 +169,25 @@ class Generator {
         std::vector<std::string> settings;
         const bool use = m_draws.Chance(50);
         if (use) settings.push_back("P" + std::to_string(m_draws.Between(1, 9)));
-        for (std::int64_t i = m_draws.Between(1, 4); i > 0; --i) settings.push_back(m_draws.Pick(kStreamed) + "=" + Mode(m_draws));
+        for (std::int64_t i = m_draws.Between(1, 4); i > 0; --i) {
+          const std::string& setOutput = m_draws.Pick(kStreamed);
+          settings.push_back(setOutput + "=" + Mode(m_draws));
+        }
         Add(at, use ? "use" : "load", settings);
         break;
       }
       case 13:
         Send(at, "[USEPROFILE]");
         break;
-      case 14:
-        Add(at, "stream", {output, std::to_string(m_draws.Pick(kPeriodsMs))});
+      case 14: {
+        // A stream that comes at random gaps of 4-9 s.
+        std::int64_t when = at;
+        for (std::int64_t i = m_draws.Between(3, 10); i > 0; --i) {
+          Add(when, "come", {output});
+          when += m_draws.Between(4000, 9000);
+        }
         break;
+      }
       default:
         if (m_draws.Chance(30) && at >= m_nFloodEndMs) {
           // A second source on the line: more names than the watch keeps, one after another.
@@ -183,7 +195,8 @@ class Generator {
           Add(at, "names", {std::to_string(count), std::to_string(length)});
           m_nFloodEndMs = at + length;
         } else {
-          Send(at, "[OUTPUT]" + m_draws.Pick(kEpochs) + ",ONTIME," + m_draws.Pick(kOnTimes));
+          const std::string& epoch = m_draws.Pick(kEpochs);
+          Send(at, "[OUTPUT]" + epoch + ",ONTIME," + m_draws.Pick(kOnTimes));
         }
         break;
     }
