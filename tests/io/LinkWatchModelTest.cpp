@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/common/EventWait.h"
 #include "tests/io/LinkWatchModel.h"
 #include "tests/io/LinkWatchScenario.h"
 
 namespace link_model {
 namespace {
 
+// Thousands in release, in a few seconds; a thousand in the sanitizer trees, which run several
+// times slower.
 struct Seeds {
   std::uint32_t first = 1;
-  std::uint32_t count = 3000;
+  std::uint32_t count = kBuildTimeScale > 1 ? 1000 : 3000;
 };
 
 Seeds SeedsToSearch() {
