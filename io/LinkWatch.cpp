@@ -129,13 +129,17 @@ void CLinkWatch::MakeRoom() {
   std::map<std::string, SCounts>::iterator oldest[KINDS];
   std::fill(std::begin(oldest), std::end(oldest), m_mapCounts.end());
   for (auto it = m_mapCounts.begin(); it != m_mapCounts.end(); ++it) {
+    // The receiver's own binary messages, a fixed few, are always kept: a flood of other names
+    // never takes the solution's age.
+    if (it->first.starts_with('[') && StreamPace(it->first)) continue;
     const SCounts& counts = it->second;
     const int kind = counts.bCurrent || counts.nLastMessage > m_nMessagesAtUpdate ? SHOWN
                      : counts.nUnasked + counts.nAnswers > 1                     ? AGAIN
                                                                                   : ONCE;
     if (oldest[kind] == m_mapCounts.end() || counts.nLastMessage < oldest[kind]->second.nLastMessage) oldest[kind] = it;
   }
-  m_mapCounts.erase(*std::find_if(std::begin(oldest), std::end(oldest), [&](const auto& it) { return it != m_mapCounts.end(); }));
+  const auto victim = std::find_if(std::begin(oldest), std::end(oldest), [&](const auto& it) { return it != m_mapCounts.end(); });
+  if (victim != std::end(oldest)) m_mapCounts.erase(*victim);
 }
 
 bool CLinkWatch::TakeAnswer(const std::string& name) {

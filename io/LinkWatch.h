@@ -37,7 +37,8 @@
 //     learnt at its third coming.
 //  8. Names. At most MAX_NAMES names are kept: a new one makes room by dropping the one heard
 //     longest ago of those not current that came once, else of those not current, else of all
-//     (MakeRoom). So a message that is coming is judged by its own age whatever came before it.
+//     but the receiver's own binary messages, which are always kept (MakeRoom). So a message that
+//     is coming is judged by its own age whatever came before it.
 //
 // Locking: the counts, the requests pending, the watched handles and the wake-up are under the
 // watch's lock, taken alone (nothing else is held inside it, and nothing is posted under it).

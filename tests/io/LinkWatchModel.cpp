@@ -45,6 +45,8 @@ struct Output {
   int comings = 0;
   int comingsThisUpdate = 0;
   bool stray = false;
+  // Whether the console set its output or heard it since the link came.
+  bool known = false;
 };
 
 // What the model knows of one message name the link brought.
@@ -139,10 +141,10 @@ class Model {
         // new one only from three comings in a row that no silence or pause parts.
         HideChange(*o, std::numeric_limits<int>::max());
         SetMode(*o, Mode::Stream, std::stoll(arg(1)), at);
-        // A rate the receiver changes unseen shows only as its comings go: the console may take
-        // them for a pause, a stray coming or a new pace, so it is not held to the new stream until
-        // the stream starts anew in a way it sees.
-        StartAnew(*o, kUnseen);
+        // A rate the receiver changes unseen, of a message the console knows something of, shows
+        // only as its comings go: the console may take them for a pause, a stray coming or a new
+        // pace, so it is not held to the new stream until the stream starts anew in a way it sees.
+        if (o->known) StartAnew(*o, kUnseen);
       }
     } else if (event.op == "talkers") {
       if (Output* o = output(arg(0)); o && o->nmea && o->key.starts_with("$--")) {
@@ -187,7 +189,10 @@ class Model {
       m_strAnswerKey.clear();
       m_strLastName.clear();
       m_bRestarted = true;
-      for (auto& [name, o] : m_outputs) StartAnew(o);
+      for (auto& [name, o] : m_outputs) {
+        StartAnew(o);
+        o.known = false;
+      }
     } else if (event.op == "names") {
       const int count = std::stoi(arg(0));
       const std::int64_t length = std::stoll(arg(1));
@@ -320,6 +325,7 @@ class Model {
   }
   void SetOutput(Output& o, Mode mode, std::int64_t periodMs, std::int64_t at) {
     SetMode(o, mode, periodMs, at);
+    o.known = true;
     // What the console knew of the stream is what it asked for now.
     o.hiddenMs = 0;
     o.hiddenComings = 0;
@@ -395,6 +401,7 @@ class Model {
       Unseen(*output);
     heard.newNamesAtLast = m_nNewNames;
     heard.output = output;
+    if (output) output->known = true;
     heard.lastMs = at;
     heard.stampPending = true;
     // The parts of a sentence (the same name again, nothing between) are one coming.

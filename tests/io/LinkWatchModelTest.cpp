@@ -64,6 +64,10 @@ struct FoundRow {
 
 TEST(LinkWatchModelTest, FoundOrdersStayMended) {
   const FoundRow rows[] = {
+      {"A solution at 1 Hz while 300 other names a second keep coming is always kept",
+       "ticks 7 end 30000\n"
+       "0 stream PVT1B 1000\n"
+       "5000 names 3000 10000\n"},
       {"An answer is whole: RMC answered by two talkers teaches nothing (seed 4)",
        "ticks 3795028682 end 187500\n"
        "0 stream MEAS2B 1000\n"
