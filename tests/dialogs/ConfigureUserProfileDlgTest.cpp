@@ -1050,8 +1050,9 @@ TEST_F(ProfileDlgTest, ScreenshotWithAListing) {
 
 // A profile put in use or loaded may set the rate of any stream the receiver sends, whatever its
 // lines are: what the link watch learnt of every stream ends with it, however the dialog set it.
-// A solution every two seconds is current for six after its last; once a profile went out, its
-// next one is a new stream's, current for three. The watch's clock is the test's.
+// A solution every two seconds is learnt at its third coming and current for six after its last;
+// once a profile went out, its next one is a new stream's, current for three. The watch's clock is
+// the test's.
 TEST_F(ProfileDlgTest, AProfileUsedOrLoadedEndsWhatWasLearntOfEveryStream) {
   store->StoreProfile("SLOW", {"[DYNAMICS]AUTO"});
   const auto file = tempDir.WriteFile("Slow.tpt", "[DYNAMICS]AUTO\n[NAVELEVMASK]10\n");
@@ -1086,6 +1087,7 @@ TEST_F(ProfileDlgTest, AProfileUsedOrLoadedEndsWhatWasLearntOfEveryStream) {
       watch.Update(nowMs = atMs);
     };
     ASSERT_NO_FATAL_FAILURE(come(nowMs + 1000));
+    ASSERT_NO_FATAL_FAILURE(come(nowMs + 2000));
     ASSERT_NO_FATAL_FAILURE(come(nowMs + 2000));
     watch.Update(nowMs + 4000);
     ASSERT_TRUE(watch.IsCurrent(name)) << "a period of two seconds was not learnt";
