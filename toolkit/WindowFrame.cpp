@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -219,6 +220,62 @@ bool ManagerOffers(xcb_connection_t* connection, const char* name) {
   return std::find(atoms, atoms + count, wanted) != atoms + count;
 }
 
+// A property of a window as 32-bit values, whatever its type; empty where it has none.
+std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+  const XReply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr),
+      &std::free);
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// What decides the frame a window manager gives a window, as the window tells it to the manager
+// before it shows: its Motif hints, its window types, and whether its size is fixed (a window that
+// cannot be resized gets no grip to resize it by); and the states that change a frame (a maximised
+// window loses its side borders). Windows alike in these get frames alike from one manager. What
+// the toolkit tells the manager only as the window shows (that it stands for another, that it is
+// modal) is left out: a window about to show is judged by it before it has it. Empty off X11 and
+// for a window not made.
+std::vector<std::uint32_t> FrameKind(const QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  const auto id = static_cast<xcb_window_t>(window->internalWinId());
+  if (!connection || !id) return {};
+  std::vector<std::uint32_t> kind;
+  for (const char* name : {"_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE"}) {
+    const std::vector<std::uint32_t> values = Property32(connection, id, X11Atom(connection, name));
+    kind.push_back(static_cast<std::uint32_t>(values.size()));
+    kind.insert(kind.end(), values.begin(), values.end());
+  }
+  const std::vector<std::uint32_t> states = Property32(connection, id, X11Atom(connection, "_NET_WM_STATE"));
+  for (const char* name : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SHADED"})
+    kind.push_back(std::find(states.begin(), states.end(), X11Atom(connection, name)) != states.end() ? 1 : 0);
+  // WM_NORMAL_HINTS: the flags, then the minimum size at 5 and 6 and the maximum at 7 and 8.
+  constexpr std::uint32_t kMinimumGiven = 1 << 4, kMaximumGiven = 1 << 5;
+  const std::vector<std::uint32_t> size = Property32(connection, id, XCB_ATOM_WM_NORMAL_HINTS);
+  const bool fixed = size.size() >= 9 && (size[0] & kMinimumGiven) && (size[0] & kMaximumGiven) && size[5] == size[7] && size[6] == size[8];
+  kind.push_back(fixed ? 1 : 0);
+  return kind;
+}
+
+// The edges of the frames the window manager has given the program's windows, in the display's
+// pixels, by their kind (FrameKind), as it told them when asked or as its frames stood.
+std::map<std::vector<std::uint32_t>, QMargins>& KnownEdges() {
+  static std::map<std::vector<std::uint32_t>, QMargins> known;
+  return known;
+}
+
+void NoteFrameEdges(const QWidget* window, const QMargins& edges) {
+  if (std::vector<std::uint32_t> kind = FrameKind(window); !kind.empty() && !edges.isNull()) KnownEdges()[std::move(kind)] = edges;
+}
+
+// The edges of the frame the manager gave the program's windows of the window's kind; none where
+// it has framed none of them yet.
+QMargins KnownFrameEdges(const QWidget* window) {
+  const auto known = KnownEdges().find(FrameKind(window));
+  return known == KnownEdges().end() ? QMargins() : known->second;
+}
+
 // The edges of the frame the window manager will give a window it has not framed yet, as it tells
 // them when asked, in the display's pixels; none where it does not say within kAskedEdgesWaitMs.
 // Guessed from another window's frame they may be a pixel or two off (a maximised window has no
@@ -247,11 +304,24 @@ QMargins AskedFrameEdges(QWidget* window) {
     if (told && xcb_get_property_value_length(told.get()) == 4 * 4) {
       // Told as left, right, top, bottom.
       const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(told.get()));
-      return {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+      const QMargins edges(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+      NoteFrameEdges(window, edges);
+      return edges;
     }
     if (std::chrono::steady_clock::now() >= until) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// The edges of the frame a window never framed will get, in the display's pixels: those the
+// manager gave the program's windows of its kind before, else as it tells them when asked. Known
+// ones are taken without asking: a manager held up (on a busy machine) may answer only after the
+// wait, and a window placed by a guess instead would come a pixel or two away from where it comes
+// each time after. The window is made now if it was not.
+QMargins EdgesToCome(QWidget* window) {
+  if (!X11Connection() || !window->winId()) return {};
+  const QMargins known = KnownFrameEdges(window);
+  return known.isNull() ? AskedFrameEdges(window) : known;
 }
 
 // Puts a window that is not mapped with its frame's corner there, in the display's pixels, said to
@@ -424,9 +494,10 @@ class OnScreenKeeper : public QObject {
     QScreen* screen = w->screen();
     if (!screen) return;
     // Never framed, it is given the frame the manager says it will give it.
-    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) m_askedEdges = AskedFrameEdges(w);
+    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) m_askedEdges = EdgesToCome(w);
     const Shown shown = ShownOf(w, screen, m_ownEdges.isNull() ? m_askedEdges : m_ownEdges);
     if (shown.framed) {
+      if (shown.edges != m_ownEdges) NoteFrameEdges(w, shown.edges);
       m_ownEdges = shown.edges;
       m_left = {shown.frame.topLeft(), w->pos()};
     }

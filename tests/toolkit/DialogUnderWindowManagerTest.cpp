@@ -428,3 +428,59 @@ TEST_P(ShownAgainUnderWindowManager, ComesCentredWhateverTheManagerLastToldOfIts
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ShownAgainUnderWindowManager, ::testing::ValuesIn(kShownAgain),
                          [](const ::testing::TestParamInfo<ShownAgain>& info) { return std::to_string(info.index); });
+
+// A dialog shown for the first time while the window manager is held up (stopped) longer than the
+// program waits for the manager to tell the edges of the frame it will get, after another dialog of
+// the same kind of frame (a title and a close box, a fixed size) was framed, itself shown while the
+// manager was held up: it is placed by the edges of the frame the manager gave the other, not by a
+// guess from the main window's frame (which is resizable, and has a grip at its bottom), and comes,
+// centred over its window, exactly where it comes when it is shown again.
+TEST(DialogUnderWindowManager, AFirstShowingTheManagerFramesLateComesWhereLaterOnesCome) {
+  if (!InChildUnderWindowManager("ZELVIOR_LATE_EXTENTS_CHILD")) return;
+  DisplayProbe probe;
+  RootWatch watch;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  // The places of a showing, from its mapping on, once the display is at rest; where late, the
+  // manager held up past any wait of the program's for the frame's edges: the chain of the
+  // program's timers runs only once the showing has returned.
+  const auto showing = [&](CDialog& dialog, bool late) {
+    QWidget* window = dialog.GetWidget();
+    watch.Forget();
+    std::optional<HeldManager> held;
+    if (late) held.emplace();
+    dialog.ShowWindow(SW_SHOW);
+    if (late) {
+      EXPECT_TRUE(RunTimerChain(20));
+      held->Release();
+    }
+    Timeline seen(window);
+    EXPECT_TRUE(AwaitRest(probe, window, seen)) << "the display never came to rest: " << seen.Told();
+    return watch.FramePlaces(window);
+  };
+  const auto hide = [&](CDialog& dialog) {
+    dialog.ShowWindow(SW_HIDE);
+    return probe.CaughtUp(dialog.GetWidget()) && !FramedOnDisplay(dialog.GetWidget());
+  };
+
+  CDialog before(710, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(before, "Shown before"));
+  ASSERT_FALSE(showing(before, true).empty()) << "the manager never framed the dialog shown before";
+  ASSERT_TRUE(hide(before)) << "hidden, the manager never let it go";
+
+  RecentringDialog dialog(711, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Framed late the first time"));
+  const std::vector<QRect> first = showing(dialog, true);
+  ASSERT_TRUE(hide(dialog)) << "hidden, the manager never let it go";
+  const std::vector<QRect> again = showing(dialog, false);
+  ASSERT_FALSE(first.empty() || again.empty()) << "a showing's frame was not heard coming";
+  const auto told = [](const std::vector<QRect>& places) {
+    std::string text;
+    for (const QRect& p : places) text += " " + RectText(p);
+    return text;
+  };
+  EXPECT_TRUE(first.front().topLeft() == again.front().topLeft())
+      << "its first frame came at" << told(first) << ", the next one at" << told(again) << " over the main window at "
+      << RectText(OnDisplay(main.Window().GetWidget(), true));
+  EXPECT_EQ(first.size(), 1U) << "its first frame was seen to move:" << told(first);
+}
