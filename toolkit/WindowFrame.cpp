@@ -276,6 +276,18 @@ QMargins KnownFrameEdges(const QWidget* window) {
   return known == KnownEdges().end() ? QMargins() : known->second;
 }
 
+// The edges of the frame round the window as the window manager last told them on it
+// (_NET_FRAME_EXTENTS), in the display's pixels; none where it told none.
+QMargins ToldFrameEdges(const QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  const auto id = static_cast<xcb_window_t>(window->internalWinId());
+  if (!connection || !id) return {};
+  const std::vector<std::uint32_t> v = Property32(connection, id, X11Atom(connection, "_NET_FRAME_EXTENTS"));
+  // Told as left, right, top, bottom.
+  if (v.size() != 4) return {};
+  return {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+}
+
 // The edges of the frame the window manager will give a window it has not framed yet, as it tells
 // them when asked, in the display's pixels; none where it does not say within kAskedEdgesWaitMs.
 // Guessed from another window's frame they may be a pixel or two off (a maximised window has no
@@ -299,12 +311,7 @@ QMargins AskedFrameEdges(QWidget* window) {
   xcb_flush(connection);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAskedEdgesWaitMs);
   for (;;) {
-    const XReply<xcb_get_property_reply_t> told(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr), &std::free);
-    if (told && xcb_get_property_value_length(told.get()) == 4 * 4) {
-      // Told as left, right, top, bottom.
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(told.get()));
-      const QMargins edges(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+    if (const QMargins edges = ToldFrameEdges(window); !edges.isNull()) {
       NoteFrameEdges(window, edges);
       return edges;
     }
@@ -464,6 +471,16 @@ class OnScreenKeeper : public QObject {
   }
 
   bool Keeps(xcb_window_t window) const { return m_window->internalWinId() == window; }
+
+  // The manager told the edges of the window's frame: where it was asked for them and answered only
+  // after the wait, they are kept for the windows of its kind to come, which then need not wait.
+  void EdgesTold() {
+    if (!m_bAnswerDue) return;
+    if (const QMargins told = ToldFrameEdges(m_window); !told.isNull()) {
+      m_bAnswerDue = false;
+      NoteFrameEdges(m_window, told);
+    }
+  }
   bool Watches(const QWidget* window) const { return m_window == window; }
 
   // About to show: the size and place are decided while the window system has no window for it
@@ -494,7 +511,10 @@ class OnScreenKeeper : public QObject {
     QScreen* screen = w->screen();
     if (!screen) return;
     // Never framed, it is given the frame the manager says it will give it.
-    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) m_askedEdges = EdgesToCome(w);
+    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) {
+      m_askedEdges = EdgesToCome(w);
+      m_bAnswerDue = m_askedEdges.isNull();
+    }
     const Shown shown = ShownOf(w, screen, m_ownEdges.isNull() ? m_askedEdges : m_ownEdges);
     if (shown.framed) {
       if (shown.edges != m_ownEdges) NoteFrameEdges(w, shown.edges);
@@ -591,6 +611,7 @@ class OnScreenKeeper : public QObject {
   };
   std::optional<Left> m_left;
   QMargins m_askedEdges;  // of the frame the manager said it would give it, while never framed
+  bool m_bAnswerDue = false;  // the manager was asked for them and did not answer in time
   bool m_bPlacing = false;
   bool m_bLooking = false;
   bool m_bQueued = false;
@@ -606,17 +627,22 @@ class FrameEventWatch : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     xcb_window_t window = XCB_NONE;
+    bool told = false;
     switch (event->response_type & 0x7F) {
       case XCB_REPARENT_NOTIFY: window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window; break;
       case XCB_PROPERTY_NOTIFY: {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        told = property->atom == m_frameExtents && property->state == XCB_PROPERTY_NEW_VALUE;
         if (property->atom == m_frameExtents) window = property->window;
         break;
       }
       default: return false;
     }
-    for (OnScreenKeeper* keeper : Keepers())
-      if (keeper->Keeps(window)) keeper->FitLater();
+    for (OnScreenKeeper* keeper : Keepers()) {
+      if (!keeper->Keeps(window)) continue;
+      if (told) keeper->EdgesTold();
+      keeper->FitLater();
+    }
     return false;
   }
 

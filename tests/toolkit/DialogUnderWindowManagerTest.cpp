@@ -429,13 +429,33 @@ TEST_P(ShownAgainUnderWindowManager, ComesCentredWhateverTheManagerLastToldOfIts
 INSTANTIATE_TEST_SUITE_P(Dialogs, ShownAgainUnderWindowManager, ::testing::ValuesIn(kShownAgain),
                          [](const ::testing::TestParamInfo<ShownAgain>& info) { return std::to_string(info.index); });
 
+namespace {
+
+// How the window manager came to tell the edges of a frame of the kind before.
+struct KindBefore {
+  const char* name;
+  bool framed;  // it framed a dialog of the kind; else it only answered, late, the program's asking
+};
+
+void PrintTo(const KindBefore& c, std::ostream* os) { *os << c.name; }
+
+const KindBefore kKindsBefore[] = {
+    {"a dialog of its kind framed before", true},
+    {"a dialog of its kind taken away before the manager framed it", false},
+};
+
+class LateExtentsUnderWindowManager : public ::testing::TestWithParam<KindBefore> {};
+
+}  // namespace
+
 // A dialog shown for the first time while the window manager is held up (stopped) longer than the
 // program waits for the manager to tell the edges of the frame it will get, after another dialog of
-// the same kind of frame (a title and a close box, a fixed size) was framed, itself shown while the
-// manager was held up: it is placed by the edges of the frame the manager gave the other, not by a
+// the same kind of frame (a title and a close box, a fixed size) was shown while the manager was
+// held up too: framed then, or taken away before the manager framed it, the manager answering the
+// program's asking late. The dialog is placed by the edges the manager gave the other, not by a
 // guess from the main window's frame (which is resizable, and has a grip at its bottom), and comes,
 // centred over its window, exactly where it comes when it is shown again.
-TEST(DialogUnderWindowManager, AFirstShowingTheManagerFramesLateComesWhereLaterOnesCome) {
+TEST_P(LateExtentsUnderWindowManager, AFirstShowingComesWhereLaterOnesCome) {
   if (!InChildUnderWindowManager("ZELVIOR_LATE_EXTENTS_CHILD")) return;
   DisplayProbe probe;
   RootWatch watch;
@@ -465,7 +485,15 @@ TEST(DialogUnderWindowManager, AFirstShowingTheManagerFramesLateComesWhereLaterO
 
   CDialog before(710, &main.Window());
   ASSERT_TRUE(MakeSmallDialog(before, "Shown before"));
-  ASSERT_FALSE(showing(before, true).empty()) << "the manager never framed the dialog shown before";
+  if (GetParam().framed) {
+    ASSERT_FALSE(showing(before, true).empty()) << "the manager never framed the dialog shown before";
+  } else {
+    HeldManager held;
+    before.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunTimerChain(20));
+    before.ShowWindow(SW_HIDE);
+    held.Release();
+  }
   ASSERT_TRUE(hide(before)) << "hidden, the manager never let it go";
 
   RecentringDialog dialog(711, &main.Window());
@@ -484,3 +512,6 @@ TEST(DialogUnderWindowManager, AFirstShowingTheManagerFramesLateComesWhereLaterO
       << RectText(OnDisplay(main.Window().GetWidget(), true));
   EXPECT_EQ(first.size(), 1U) << "its first frame was seen to move:" << told(first);
 }
+
+INSTANTIATE_TEST_SUITE_P(KindsBefore, LateExtentsUnderWindowManager, ::testing::ValuesIn(kKindsBefore),
+                         [](const ::testing::TestParamInfo<KindBefore>& info) { return std::to_string(info.index); });
