@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QObject>
 #include <QWidget>
 
 #include <optional>
@@ -16,6 +18,24 @@
 #include "tests/common/DisplayProbe.h"
 #include "tests/common/ManagerHold.h"
 
+// Whether the program showed a window, told by its show event however soon it took it away again.
+class ShownWatch : public QObject {
+ public:
+  explicit ShownWatch(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+  ~ShownWatch() override { m_window->removeEventFilter(this); }
+  ShownWatch(const ShownWatch&) = delete;
+  ShownWatch& operator=(const ShownWatch&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    m_bShown = m_bShown || (watched == m_window && event->type() == QEvent::Show);
+    return false;
+  }
+  bool Shown() const { return m_bShown; }
+
+ private:
+  QWidget* m_window;
+  bool m_bShown = false;
+};
+
 class WindowManagerSessionFixture : public MainFrameFixture {
  protected:
   // The session before the dialogs: the window shown, maximised, restored, and every view the
@@ -25,6 +45,7 @@ class WindowManagerSessionFixture : public MainFrameFixture {
   void RunSession(DisplayProbe& probe, bool managerHeldThroughTheSplash = false) {
     BuildFrame();
     QWidget* window = frame->GetWidget();
+    const ShownWatch splashShown(frame->GetSplash().GetWidget());
     {
       std::optional<HeldManager> held;
       if (managerHeldThroughTheSplash) held.emplace();
@@ -40,6 +61,7 @@ class WindowManagerSessionFixture : public MainFrameFixture {
         << "the splash neither came nor ran out its time";
     if (!FramedOnDisplay(splash)) ChildNote("the manager did not put the splash on the screen within its time; the session went on without it");
     frame->GetSplash().ShowWindow(SW_HIDE);
+    m_bSplashShown = splashShown.Shown();
     ASSERT_TRUE(RunEventsUntil([&] { return DisplayActiveWindow() == static_cast<xcb_window_t>(window->winId()); }) && probe.CaughtUp(window))
         << "the splash gone, the main window never became active";
     frame->ShowWindow(SW_SHOWMAXIMIZED);
@@ -56,4 +78,11 @@ class WindowManagerSessionFixture : public MainFrameFixture {
     }
     ASSERT_TRUE(probe.CaughtUp(window));
   }
+
+  // Whether the program showed the splash in the session: a window of the dialogs' kind of frame
+  // (a title and a close box, a fixed size) it asked the manager to frame.
+  bool SplashShown() const { return m_bSplashShown; }
+
+ private:
+  bool m_bSplashShown = false;
 };
