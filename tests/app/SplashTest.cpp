@@ -142,17 +142,19 @@ TEST_P(SplashTest, ComesAtMostOnceCentredOverTheMainWindowAndIsGoneByItsTime) {
   // What the display had done when the program took the splash away: the program's requests
   // before this one, the withdrawal among them, have been handled by the display.
   std::free(xcb_get_input_focus_reply(ProgramConnection(), xcb_get_input_focus(ProgramConnection()), nullptr));
-  const std::vector<QRect> places = watch.FramePlaces(splash);
-  const int mappings = watch.Mappings(splash);
+  // A splash never shown was never made a window of the display's; asked about, it would be made.
+  const bool made = splash->internalWinId() != 0;
+  const std::vector<QRect> places = made ? watch.FramePlaces(splash) : std::vector<QRect>{};
+  const int mappings = made ? watch.Mappings(splash) : 0;
   held.reset();
   busy.reset();
-  ASSERT_TRUE(probe.CaughtUp(splash) && probe.CaughtUp(main)) << c.name << ": the manager never caught up; " << ManagerState();
+  ASSERT_TRUE((!made || probe.CaughtUp(splash)) && probe.CaughtUp(main)) << c.name << ": the manager never caught up; " << ManagerState();
   EXPECT_FALSE(FramedOnDisplay(splash)) << c.name << ": the splash still stands on the display once the manager caught up";
   const std::string times = "the main window shown at 0 ms, the splash " +
                             (shown.ShownAt() ? "shown by the program at " + std::to_string(*shown.ShownAt()) + " ms"
                                              : std::string("never shown by the program (the main window never came on the display in time)")) +
                             ", taken away at " + std::to_string(endedAt) + " ms";
-  if (watch.Mappings(splash) > mappings)
+  if (made && watch.Mappings(splash) > mappings)
     ChildNote("the manager put the splash on the screen only after the program had taken it away, and took it off again; " + times);
   if (mappings == 0) {
     ChildNote("the manager did not put the splash on the screen within its time, no failure of the program's; " + times);

@@ -98,12 +98,12 @@ inline xcb_window_t DisplayActiveWindow() {
 }
 
 // Whether the window shows on the display (mapped, its parents too) inside a frame the window
-// manager put round it.
+// manager put round it. A window the toolkit has not made yet does not, and is not made by asking.
 inline bool FramedOnDisplay(QWidget* window) {
   xcb_connection_t* connection = ProgramConnection();
-  if (!connection) return false;
+  if (!connection || !window->internalWinId()) return false;
   xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-      connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId())), nullptr);
+      connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->internalWinId())), nullptr);
   const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   std::free(attributes);
   return viewable && OnDisplay(window, true).height() > OnDisplay(window, false).height();
