@@ -231,30 +231,36 @@ std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t
 }
 
 // What decides the frame a window manager gives a window, as the window tells it to the manager
-// before it shows: its Motif hints, its window types, and whether its size is fixed (a window that
-// cannot be resized gets no grip to resize it by); and the states that change a frame (a maximised
-// window loses its side borders). Windows alike in these get frames alike from one manager. What
-// the toolkit tells the manager only as the window shows (that it stands for another, that it is
-// modal) is left out: a window about to show is judged by it before it has it. Empty off X11 and
-// for a window not made.
+// before it shows: its Motif hints, its window types, the states that change a frame (a maximised
+// window loses its side borders), and, where its Motif hints let it be resized, whether its size is
+// fixed all the same (a window that cannot be resized gets no grip to resize it by). Windows alike
+// in these get frames alike from one manager. What the toolkit tells the manager only as the window
+// shows (that it stands for another, that it is modal) is left out: a window about to show is
+// judged by it before it has it. Empty off X11 and for a window not made.
 std::vector<std::uint32_t> FrameKind(const QWidget* window) {
   xcb_connection_t* connection = X11Connection();
   const auto id = static_cast<xcb_window_t>(window->internalWinId());
   if (!connection || !id) return {};
   std::vector<std::uint32_t> kind;
-  for (const char* name : {"_MOTIF_WM_HINTS", "_NET_WM_WINDOW_TYPE"}) {
-    const std::vector<std::uint32_t> values = Property32(connection, id, X11Atom(connection, name));
-    kind.push_back(static_cast<std::uint32_t>(values.size()));
-    kind.insert(kind.end(), values.begin(), values.end());
+  const std::vector<std::uint32_t> motif = Property32(connection, id, X11Atom(connection, "_MOTIF_WM_HINTS"));
+  const std::vector<std::uint32_t> types = Property32(connection, id, X11Atom(connection, "_NET_WM_WINDOW_TYPE"));
+  for (const std::vector<std::uint32_t>* values : {&motif, &types}) {
+    kind.push_back(static_cast<std::uint32_t>(values->size()));
+    kind.insert(kind.end(), values->begin(), values->end());
   }
   const std::vector<std::uint32_t> states = Property32(connection, id, X11Atom(connection, "_NET_WM_STATE"));
   for (const char* name : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SHADED"})
     kind.push_back(std::find(states.begin(), states.end(), X11Atom(connection, name)) != states.end() ? 1 : 0);
+  // The Motif functions (the flags' first bit gives them; their first bit means all but those
+  // named): a dialog's frame hints leave resizing out, whatever sizes the toolkit tells.
+  constexpr std::uint32_t kFunctionsGiven = 1, kAllBut = 1;
+  const bool resizable = motif.size() < 2 || !(motif[0] & kFunctionsGiven) ||
+                         ((motif[1] & kAllBut) ? !(motif[1] & MWM_FUNC_RESIZE) : (motif[1] & MWM_FUNC_RESIZE) != 0);
   // WM_NORMAL_HINTS: the flags, then the minimum size at 5 and 6 and the maximum at 7 and 8.
   constexpr std::uint32_t kMinimumGiven = 1 << 4, kMaximumGiven = 1 << 5;
   const std::vector<std::uint32_t> size = Property32(connection, id, XCB_ATOM_WM_NORMAL_HINTS);
   const bool fixed = size.size() >= 9 && (size[0] & kMinimumGiven) && (size[0] & kMaximumGiven) && size[5] == size[7] && size[6] == size[8];
-  kind.push_back(fixed ? 1 : 0);
+  kind.push_back(resizable && !fixed ? 1 : 0);
   return kind;
 }
 
