@@ -34,6 +34,7 @@
 #include "tests/app/WindowManagerSession.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/DisplayProbe.h"
+#include "tests/common/ManagerHold.h"
 #include "tests/common/TempDir.h"
 #include "views/NewMessageViewChannelStatus.h"
 #include "views/NewMessageViewReceiverOptions.h"
@@ -48,11 +49,15 @@ struct PlaceScreen {
   const char* name;
   const char* scale;
   int fontPoints;  // the desktop font's size in DejaVu Sans; 0: the tests' own font
+  // The manager held up (stopped) as the dialog first shows, past any wait of the program's for its
+  // word on the edges of the frame the dialog will get, as a busy machine may hold it up.
+  bool managerHeldAtFirstShowing;
 };
 
 const PlaceScreen kPlaceScreens[] = {
-    {"1366x768 at 125 %, a 13 pt desktop font", "1.25", 13},
-    {"1366x768 at 150 %", "1.5", 0},
+    {"1366x768 at 125 %, a 13 pt desktop font", "1.25", 13, false},
+    {"1366x768 at 150 %", "1.5", 0, false},
+    {"1366x768 at 125 %, a 13 pt desktop font, the manager held up as it first shows", "1.25", 13, true},
 };
 
 // How a dialog comes back once it was shown: at the place the operator left it, over its window
@@ -167,16 +172,32 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
       CWnd::FromWidget(*dialog)->ShowWindow(SW_SHOW);
     } else {
       const std::set<QWidget*> before = ShownWindows();
+      std::optional<HeldManager> held;
+      HoldAtFirstShowing(held);
       if (d.command) {
         frame->SendCommand(d.command);
       } else {
         d.open(*frame, m_files);
       }
       *dialog = NewDialog(before);
+      LetGo(held);
       if (!*dialog) ADD_FAILURE() << d.name << " opened no dialog";
       if (!*dialog) return {};
     }
     return Hear(probe, watch, d.name, *dialog, asked);
+  }
+
+  // The manager stopped before a dialog is first asked for, where the case holds it up then.
+  static void HoldAtFirstShowing(std::optional<HeldManager>& held) {
+    if (GetParam().screen->managerHeldAtFirstShowing) held.emplace();
+  }
+
+  // Lets the manager held go, once the dialog has shown and a chain of the program's timers has run
+  // after it: the program has done whatever it does before the manager answers.
+  static void LetGo(std::optional<HeldManager>& held) {
+    if (!held) return;
+    EXPECT_TRUE(RunTimerChain(20));
+    held.reset();
   }
 
   // Runs a modal dialog as the program does, and judges its showing from inside its loop.
@@ -186,9 +207,12 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
     asked.start();
     const std::set<QWidget*> before = ShownWindows();
     bool judged = false;
+    std::optional<HeldManager> held;
+    HoldAtFirstShowing(held);
     QTimer::singleShot(0, [&] {
       judged = true;
       QWidget* dialog = NewDialog(before);
+      LetGo(held);
       if (!dialog) {
         ADD_FAILURE() << where << ": no dialog opened";
         return;
