@@ -10,7 +10,10 @@
 // exactly there, every time. Last, with the main window made smaller in the room's corner and a
 // window of another program active, a dialog that comes back over its window comes over the main
 // window, also one made without a parent. Each dialog on each screen is a case of its own, with a
-// process and a display of its own.
+// process and a display of its own. On two screens the manager is held up (stopped) as the dialog
+// first shows, past the program's wait for its word on the frame's edges, on one of them through
+// the splash's time too, so that the dialog is the first window of its kind of frame the program
+// shows: its first place is then a guess, and what the case saw is told in the log.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -52,12 +55,16 @@ struct PlaceScreen {
   // The manager held up (stopped) as the dialog first shows, past any wait of the program's for its
   // word on the edges of the frame the dialog will get, as a busy machine may hold it up.
   bool managerHeldAtFirstShowing;
+  // The manager held up through the splash's time in the session too: the program shows no splash,
+  // and the dialog is the first window of its kind of frame it shows.
+  bool managerHeldThroughTheSplash;
 };
 
 const PlaceScreen kPlaceScreens[] = {
-    {"1366x768 at 125 %, a 13 pt desktop font", "1.25", 13, false},
-    {"1366x768 at 150 %", "1.5", 0, false},
-    {"1366x768 at 125 %, a 13 pt desktop font, the manager held up as it first shows", "1.25", 13, true},
+    {"1366x768 at 125 %, a 13 pt desktop font", "1.25", 13, false, false},
+    {"1366x768 at 150 %", "1.5", 0, false, false},
+    {"1366x768 at 125 %, a 13 pt desktop font, the manager held up as it first shows", "1.25", 13, true, false},
+    {"1366x768 at 150 %, the manager held up through the splash's time and as it first shows", "1.5", 0, true, true},
 };
 
 // How a dialog comes back once it was shown: at the place the operator left it, over its window
@@ -289,7 +296,7 @@ TEST_P(DialogFirstPlaceTest, ComesOverItsWindowAndIsNotSeenToMove) {
   DisplayProbe probe;
   RootWatch watch;
   ASSERT_TRUE(probe.ManagerAnswers()) << "the window manager answers nothing";
-  ASSERT_NO_FATAL_FAILURE(RunSession(probe));
+  ASSERT_NO_FATAL_FAILURE(RunSession(probe, c.managerHeldThroughTheSplash));
   if (d.again == ShownAgain::Modal) {
     ASSERT_NO_FATAL_FAILURE(RunModal(probe, watch, d, where));
     return;
@@ -328,9 +335,9 @@ TEST_P(DialogFirstPlaceTest, ComesOverItsWindowAndIsNotSeenToMove) {
     const std::vector<QRect> again = ShowAndHear(probe, watch, d, &dialog);
     if (showing == 2 && recentres && !SplashShown() && !again.empty() && again.front().topLeft() != cameBack &&
         Judge(dialog, again, std::nullopt).empty()) {
-      ChildNote(where + ": no splash was shown, so its first showing was the first of its kind of frame; it came at " +
+      ChildNote("no splash was shown, so its first showing was the first of its kind of frame; it came at " +
                 PlaceText(first.front()) + " and, shown again, at " + PlaceText(again.front()) +
-                ", centred: the manager told the edges of its frame only after the program's wait");
+                ", centred: the manager had not told the edges of its frame within the program's wait");
       cameBack = again.front().topLeft();
     }
     // Over a main window that stayed as it was, a dialog that comes back over it comes exactly

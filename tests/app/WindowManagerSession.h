@@ -50,7 +50,9 @@ class WindowManagerSessionFixture : public MainFrameFixture {
       std::optional<HeldManager> held;
       if (managerHeldThroughTheSplash) held.emplace();
       frame->ShowWindow(SW_SHOW);
-      if (held) ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() == 0; })) << "the splash's clock never ran out";
+      if (held) {
+        ASSERT_TRUE(RunEventsUntil([&] { return frame->GetSplashTicks() == 0; })) << "the splash's clock never ran out";
+      }
     }
     ASSERT_TRUE(RunEventsUntil([&] { return FramedOnDisplay(window); })) << "the manager never framed the main window";
     // The splash comes once the main window stands framed, and goes on the third tick of the
