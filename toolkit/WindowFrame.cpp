@@ -516,7 +516,7 @@ class OnScreenKeeper : public QObject {
     if ((!beforeShowing && !w->isVisible()) || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
-    // Never framed, it is given the frame the manager says it will give it.
+    // Never framed, it is given the frame the manager gave its kind before, or says it will give it.
     if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) {
       m_askedEdges = EdgesToCome(w);
       m_bAnswerDue = m_askedEdges.isNull();
