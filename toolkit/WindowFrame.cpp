@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -219,6 +220,80 @@ bool ManagerOffers(xcb_connection_t* connection, const char* name) {
   return std::find(atoms, atoms + count, wanted) != atoms + count;
 }
 
+// A property of a window as 32-bit values, whatever its type; empty where it has none.
+std::vector<std::uint32_t> Property32(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property) {
+  const XReply<xcb_get_property_reply_t> reply(
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr),
+      &std::free);
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// What decides the frame a window manager gives a window, as the window tells it to the manager
+// before it shows: its Motif hints, its window types, the states that change a frame (a maximised
+// window loses its side borders), and, where its Motif hints let it be resized, whether its size is
+// fixed all the same (a window that cannot be resized gets no grip to resize it by). Windows alike
+// in these get frames alike from one manager. What the toolkit tells the manager only as the window
+// shows (that it stands for another, that it is modal) is left out: a window about to show is
+// judged by it before it has it. Empty off X11 and for a window not made.
+std::vector<std::uint32_t> FrameKind(const QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  const auto id = static_cast<xcb_window_t>(window->internalWinId());
+  if (!connection || !id) return {};
+  std::vector<std::uint32_t> kind;
+  const std::vector<std::uint32_t> motif = Property32(connection, id, X11Atom(connection, "_MOTIF_WM_HINTS"));
+  const std::vector<std::uint32_t> types = Property32(connection, id, X11Atom(connection, "_NET_WM_WINDOW_TYPE"));
+  for (const std::vector<std::uint32_t>* values : {&motif, &types}) {
+    kind.push_back(static_cast<std::uint32_t>(values->size()));
+    kind.insert(kind.end(), values->begin(), values->end());
+  }
+  const std::vector<std::uint32_t> states = Property32(connection, id, X11Atom(connection, "_NET_WM_STATE"));
+  for (const char* name : {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_SHADED"})
+    kind.push_back(std::find(states.begin(), states.end(), X11Atom(connection, name)) != states.end() ? 1 : 0);
+  // The Motif functions (the flags' first bit gives them; their first bit means all but those
+  // named): a dialog's frame hints leave resizing out, whatever sizes the toolkit tells.
+  constexpr std::uint32_t kFunctionsGiven = 1, kAllBut = 1;
+  const bool resizable = motif.size() < 2 || !(motif[0] & kFunctionsGiven) ||
+                         ((motif[1] & kAllBut) ? !(motif[1] & MWM_FUNC_RESIZE) : (motif[1] & MWM_FUNC_RESIZE) != 0);
+  // WM_NORMAL_HINTS: the flags, then the minimum size at 5 and 6 and the maximum at 7 and 8.
+  constexpr std::uint32_t kMinimumGiven = 1 << 4, kMaximumGiven = 1 << 5;
+  const std::vector<std::uint32_t> size = Property32(connection, id, XCB_ATOM_WM_NORMAL_HINTS);
+  const bool fixed = size.size() >= 9 && (size[0] & kMinimumGiven) && (size[0] & kMaximumGiven) && size[5] == size[7] && size[6] == size[8];
+  kind.push_back(resizable && !fixed ? 1 : 0);
+  return kind;
+}
+
+// The edges of the frames the window manager has given the program's windows, in the display's
+// pixels, by their kind (FrameKind), as it told them when asked or as its frames stood.
+std::map<std::vector<std::uint32_t>, QMargins>& KnownEdges() {
+  static std::map<std::vector<std::uint32_t>, QMargins> known;
+  return known;
+}
+
+void NoteFrameEdges(const QWidget* window, const QMargins& edges) {
+  if (std::vector<std::uint32_t> kind = FrameKind(window); !kind.empty() && !edges.isNull()) KnownEdges()[std::move(kind)] = edges;
+}
+
+// The edges of the frame the manager gave the program's windows of the window's kind; none where
+// it has framed none of them yet.
+QMargins KnownFrameEdges(const QWidget* window) {
+  const auto known = KnownEdges().find(FrameKind(window));
+  return known == KnownEdges().end() ? QMargins() : known->second;
+}
+
+// The edges of the frame round the window as the window manager last told them on it
+// (_NET_FRAME_EXTENTS), in the display's pixels; none where it told none.
+QMargins ToldFrameEdges(const QWidget* window) {
+  xcb_connection_t* connection = X11Connection();
+  const auto id = static_cast<xcb_window_t>(window->internalWinId());
+  if (!connection || !id) return {};
+  const std::vector<std::uint32_t> v = Property32(connection, id, X11Atom(connection, "_NET_FRAME_EXTENTS"));
+  // Told as left, right, top, bottom.
+  if (v.size() != 4) return {};
+  return {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+}
+
 // The edges of the frame the window manager will give a window it has not framed yet, as it tells
 // them when asked, in the display's pixels; none where it does not say within kAskedEdgesWaitMs.
 // Guessed from another window's frame they may be a pixel or two off (a maximised window has no
@@ -242,16 +317,24 @@ QMargins AskedFrameEdges(QWidget* window) {
   xcb_flush(connection);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAskedEdgesWaitMs);
   for (;;) {
-    const XReply<xcb_get_property_reply_t> told(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr), &std::free);
-    if (told && xcb_get_property_value_length(told.get()) == 4 * 4) {
-      // Told as left, right, top, bottom.
-      const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(told.get()));
-      return {static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
+    if (const QMargins edges = ToldFrameEdges(window); !edges.isNull()) {
+      NoteFrameEdges(window, edges);
+      return edges;
     }
     if (std::chrono::steady_clock::now() >= until) return {};
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+// The edges of the frame a window never framed will get, in the display's pixels: those the
+// manager gave the program's windows of its kind before, else as it tells them when asked. Known
+// ones are taken without asking: a manager held up (on a busy machine) may answer only after the
+// wait, and a window placed by a guess instead would come a pixel or two away from where it comes
+// each time after. The window is made now if it was not.
+QMargins EdgesToCome(QWidget* window) {
+  if (!X11Connection() || !window->winId()) return {};
+  const QMargins known = KnownFrameEdges(window);
+  return known.isNull() ? AskedFrameEdges(window) : known;
 }
 
 // Puts a window that is not mapped with its frame's corner there, in the display's pixels, said to
@@ -394,6 +477,16 @@ class OnScreenKeeper : public QObject {
   }
 
   bool Keeps(xcb_window_t window) const { return m_window->internalWinId() == window; }
+
+  // The manager told the edges of the window's frame: where it was asked for them and answered only
+  // after the wait, they are kept for the windows of its kind to come, which then need not wait.
+  void EdgesTold() {
+    if (!m_bAnswerDue) return;
+    if (const QMargins told = ToldFrameEdges(m_window); !told.isNull()) {
+      m_bAnswerDue = false;
+      NoteFrameEdges(m_window, told);
+    }
+  }
   bool Watches(const QWidget* window) const { return m_window == window; }
 
   // About to show: the size and place are decided while the window system has no window for it
@@ -423,10 +516,14 @@ class OnScreenKeeper : public QObject {
     if ((!beforeShowing && !w->isVisible()) || (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return;
     QScreen* screen = w->screen();
     if (!screen) return;
-    // Never framed, it is given the frame the manager says it will give it.
-    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) m_askedEdges = AskedFrameEdges(w);
+    // Never framed, it is given the frame the manager gave its kind before, or says it will give it.
+    if (beforeShowing && m_ownEdges.isNull() && m_askedEdges.isNull()) {
+      m_askedEdges = EdgesToCome(w);
+      m_bAnswerDue = m_askedEdges.isNull();
+    }
     const Shown shown = ShownOf(w, screen, m_ownEdges.isNull() ? m_askedEdges : m_ownEdges);
     if (shown.framed) {
+      if (shown.edges != m_ownEdges) NoteFrameEdges(w, shown.edges);
       m_ownEdges = shown.edges;
       m_left = {shown.frame.topLeft(), w->pos()};
     }
@@ -520,6 +617,7 @@ class OnScreenKeeper : public QObject {
   };
   std::optional<Left> m_left;
   QMargins m_askedEdges;  // of the frame the manager said it would give it, while never framed
+  bool m_bAnswerDue = false;  // the manager was asked for them and did not answer in time
   bool m_bPlacing = false;
   bool m_bLooking = false;
   bool m_bQueued = false;
@@ -535,17 +633,22 @@ class FrameEventWatch : public QAbstractNativeEventFilter {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     xcb_window_t window = XCB_NONE;
+    bool told = false;
     switch (event->response_type & 0x7F) {
       case XCB_REPARENT_NOTIFY: window = reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window; break;
       case XCB_PROPERTY_NOTIFY: {
         const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        told = property->atom == m_frameExtents && property->state == XCB_PROPERTY_NEW_VALUE;
         if (property->atom == m_frameExtents) window = property->window;
         break;
       }
       default: return false;
     }
-    for (OnScreenKeeper* keeper : Keepers())
-      if (keeper->Keeps(window)) keeper->FitLater();
+    for (OnScreenKeeper* keeper : Keepers()) {
+      if (!keeper->Keeps(window)) continue;
+      if (told) keeper->EdgesTold();
+      keeper->FitLater();
+    }
     return false;
   }
 

@@ -1,15 +1,19 @@
 // Where a dialog comes on the screen, as the display itself tells it: in a fresh process on a display
 // of its own that a window manager runs on (Xvfb and openbox), on a laptop's screen at a fractional
 // scale, after the operator's session (the main window maximised, restored, every view shown once),
-// each dialog of the table is opened for the first time, a modeless one then moved away as the
+// a dialog of the table is opened for the first time, a modeless one then moved away as the
 // operator moves it, closed and opened again. Each showing's frame is heard from the display as it is
 // mapped and for a while after: it comes centred over the top-level window the dialog belongs to
 // (inside the room the manager leaves to windows), modal or not, and is not seen to move after;
 // shown again, a dialog that comes back over its window each time comes exactly where it came the
 // first time (the main window unchanged), and one that stays where the operator left it comes back
-// exactly there, every time. Last, with the main window made smaller
-// in the room's corner and a window of another program active, each dialog that comes back over its
-// window comes over the main window, also one made without a parent.
+// exactly there, every time. Last, with the main window made smaller in the room's corner and a
+// window of another program active, a dialog that comes back over its window comes over the main
+// window, also one made without a parent. Each dialog on each screen is a case of its own, with a
+// process and a display of its own. On two screens the manager is held up (stopped) as the dialog
+// first shows, past the program's wait for its word on the frame's edges, on one of them through
+// the splash's time too, so that the dialog is the first window of its kind of frame the program
+// shows: its first place is then a guess, and what the case saw is told in the log.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,7 +24,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -34,6 +37,7 @@
 #include "tests/app/WindowManagerSession.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/DisplayProbe.h"
+#include "tests/common/ManagerHold.h"
 #include "tests/common/TempDir.h"
 #include "views/NewMessageViewChannelStatus.h"
 #include "views/NewMessageViewReceiverOptions.h"
@@ -48,13 +52,19 @@ struct PlaceScreen {
   const char* name;
   const char* scale;
   int fontPoints;  // the desktop font's size in DejaVu Sans; 0: the tests' own font
+  // The manager held up (stopped) as the dialog first shows, past any wait of the program's for its
+  // word on the edges of the frame the dialog will get, as a busy machine may hold it up.
+  bool managerHeldAtFirstShowing;
+  // The manager held up through the splash's time in the session too: the program shows no splash,
+  // and the dialog is the first window of its kind of frame it shows.
+  bool managerHeldThroughTheSplash;
 };
 
-void PrintTo(const PlaceScreen& c, std::ostream* os) { *os << c.name; }
-
 const PlaceScreen kPlaceScreens[] = {
-    {"1366x768 at 125 %, a 13 pt desktop font", "1.25", 13},
-    {"1366x768 at 150 %", "1.5", 0},
+    {"1366x768 at 125 %, a 13 pt desktop font", "1.25", 13, false, false},
+    {"1366x768 at 150 %", "1.5", 0, false, false},
+    {"1366x768 at 125 %, a 13 pt desktop font, the manager held up as it first shows", "1.25", 13, true, false},
+    {"1366x768 at 150 %, the manager held up through the splash's time and as it first shows", "1.5", 0, true, true},
 };
 
 // How a dialog comes back once it was shown: at the place the operator left it, over its window
@@ -103,6 +113,21 @@ const PlacedDialog kPlacedDialogs[] = {
      ShownAgain::Modal},
 };
 
+// A dialog of the table on a screen of the table.
+struct PlaceCase {
+  const PlacedDialog* dialog;
+  const PlaceScreen* screen;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.dialog->name << ", " << c.screen->name; }
+
+std::vector<PlaceCase> PlaceCases() {
+  std::vector<PlaceCase> cases;
+  for (const PlacedDialog& d : kPlacedDialogs)
+    for (const PlaceScreen& screen : kPlaceScreens) cases.push_back({&d, &screen});
+  return cases;
+}
+
 // How far a frame may stand from its place by the display's rounding of a fractional scale.
 constexpr int kRoundingPixels = 3;
 // How long a showing is heard after its frame came: the toolkit's and the manager's second thoughts
@@ -115,7 +140,7 @@ std::string PlaceText(const QRect& r) {
 
 bool Near(const QPoint& a, const QPoint& b) { return std::abs(a.x() - b.x()) <= kRoundingPixels && std::abs(a.y() - b.y()) <= kRoundingPixels; }
 
-class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testing::WithParamInterface<PlaceScreen> {
+class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testing::WithParamInterface<PlaceCase> {
  protected:
   static std::set<QWidget*> ShownWindows() {
     std::set<QWidget*> shown;
@@ -154,16 +179,32 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
       CWnd::FromWidget(*dialog)->ShowWindow(SW_SHOW);
     } else {
       const std::set<QWidget*> before = ShownWindows();
+      std::optional<HeldManager> held;
+      HoldAtFirstShowing(held);
       if (d.command) {
         frame->SendCommand(d.command);
       } else {
         d.open(*frame, m_files);
       }
       *dialog = NewDialog(before);
+      LetGo(held);
       if (!*dialog) ADD_FAILURE() << d.name << " opened no dialog";
       if (!*dialog) return {};
     }
     return Hear(probe, watch, d.name, *dialog, asked);
+  }
+
+  // The manager stopped before a dialog is first asked for, where the case holds it up then.
+  static void HoldAtFirstShowing(std::optional<HeldManager>& held) {
+    if (GetParam().screen->managerHeldAtFirstShowing) held.emplace();
+  }
+
+  // Lets the manager held go, once the dialog has shown and a chain of the program's timers has run
+  // after it: the program has done whatever it does before the manager answers.
+  static void LetGo(std::optional<HeldManager>& held) {
+    if (!held) return;
+    EXPECT_TRUE(RunTimerChain(20));
+    held.reset();
   }
 
   // Runs a modal dialog as the program does, and judges its showing from inside its loop.
@@ -173,9 +214,12 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
     asked.start();
     const std::set<QWidget*> before = ShownWindows();
     bool judged = false;
+    std::optional<HeldManager> held;
+    HoldAtFirstShowing(held);
     QTimer::singleShot(0, [&] {
       judged = true;
       QWidget* dialog = NewDialog(before);
+      LetGo(held);
       if (!dialog) {
         ADD_FAILURE() << where << ": no dialog opened";
         return;
@@ -236,78 +280,89 @@ class DialogFirstPlaceTest : public WindowManagerSessionFixture, public ::testin
 
 }  // namespace
 
-TEST_P(DialogFirstPlaceTest, EachDialogComesOverItsWindowAndIsNotSeenToMove) {
-  const PlaceScreen& c = GetParam();
+TEST_P(DialogFirstPlaceTest, ComesOverItsWindowAndIsNotSeenToMove) {
+  const PlacedDialog& d = *GetParam().dialog;
+  const PlaceScreen& c = *GetParam().screen;
+  const std::string where = std::string(d.name) + ", " + c.name;
   if (!std::getenv(kFirstPlaceChild)) {
     const TempDir outputs;
     const std::vector<int> statuses = RunThisTestUnderWindowManagers({ManagedRun{1366, 768, c.scale}}, kFirstPlaceChild, outputs.Path());
-    EXPECT_EQ(statuses.at(0), 0) << c.name << ":\n" << TempDir::ReadFile(outputs.File("run0.txt"));
+    const std::string output = TempDir::ReadFile(outputs.File("run0.txt"));
+    TellChildNotes(output, where);
+    EXPECT_EQ(statuses.at(0), 0) << where << ":\n" << output;
     return;
   }
   if (c.fontPoints) QApplication::setFont(QFont("DejaVu Sans", c.fontPoints));
   DisplayProbe probe;
   RootWatch watch;
   ASSERT_TRUE(probe.ManagerAnswers()) << "the window manager answers nothing";
-  ASSERT_NO_FATAL_FAILURE(RunSession(probe));
-  std::map<const PlacedDialog*, QWidget*> recentred;
-  for (const PlacedDialog& d : kPlacedDialogs) {
-    const std::string where = std::string(d.name) + ", " + c.name;
-    if (d.again == ShownAgain::Modal) {
-      ASSERT_NO_FATAL_FAILURE(RunModal(probe, watch, d, where));
-      continue;
-    }
-    QWidget* dialog = nullptr;
-    const std::vector<QRect> first = ShowAndHear(probe, watch, d, &dialog);
-    if (!dialog) continue;
-    EXPECT_EQ(Judge(dialog, first, std::nullopt), "") << where << ", its first showing";
-    ASSERT_FALSE(first.empty()) << where << ": its frame was not heard coming";
-    const bool recentres = d.again == ShownAgain::Recentred;
-    // Closed and opened again: twice where it came; once after the operator moved it towards the
-    // room's top left corner, to a place no scale divides evenly; twice after they moved it into the
-    // room's bottom right corner, its frame against the room's edges (as a manager's edge
-    // resistance leaves a window dragged there).
-    const QRect room = DisplayWorkArea();
-    const QSize size = first.front().size();
-    const QSize spare = room.size() - size - QSize(10, 10);
-    const QPoint inCorner[] = {room.topLeft() + QPoint(std::clamp(spare.width(), 0, 41), std::clamp(spare.height(), 0, 31)),
-                               room.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height())};
-    QPoint left = first.front().topLeft();
-    for (int showing = 2; showing <= 6; ++showing) {
-      if (showing == 4 || showing == 5) {
-        left = inCorner[showing - 4];
-        probe.ManagerMoves(dialog, left);
-        ASSERT_TRUE(RunEventsUntil([&] { return OnDisplay(dialog, true).topLeft() == left; }) && probe.CaughtUp(dialog))
-            << where << ": the manager never moved it to " << left.x() << "," << left.y();
-      }
-      ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
-      const std::vector<QRect> again = ShowAndHear(probe, watch, d, &dialog);
-      // Over a main window that stayed as it was, a dialog that comes back over it comes exactly
-      // where it came the first time, wherever the operator left it: a pixel or two away, it is seen
-      // to jump as it comes.
-      EXPECT_EQ(Judge(dialog, again, recentres ? first.front().topLeft() : left), "")
-          << where << ", showing " << showing << (showing >= 4 ? ", after it was moved" : "") << " ("
-          << (recentres ? "it comes back over its window" : "it comes back where it was left") << ")";
+  ASSERT_NO_FATAL_FAILURE(RunSession(probe, c.managerHeldThroughTheSplash));
+  if (d.again == ShownAgain::Modal) {
+    ASSERT_NO_FATAL_FAILURE(RunModal(probe, watch, d, where));
+    return;
+  }
+  QWidget* dialog = nullptr;
+  const std::vector<QRect> first = ShowAndHear(probe, watch, d, &dialog);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(Judge(dialog, first, std::nullopt), "") << where << ", its first showing";
+  ASSERT_FALSE(first.empty()) << where << ": its frame was not heard coming";
+  const bool recentres = d.again == ShownAgain::Recentred;
+  // Where a dialog that comes back over its window comes each time after the first: where it came
+  // the first time. The program learns the edges of the frame a kind of window gets from the
+  // manager's word about the first it showed; with no splash shown in the session this dialog is
+  // the first of its kind, and a manager held up past the program's wait for that word leaves its
+  // first showing placed by a guess from the main window's frame: then the later showings are held
+  // to the second, and what was seen is told in the log.
+  QPoint cameBack = first.front().topLeft();
+  // Closed and opened again: twice where it came; once after the operator moved it towards the
+  // room's top left corner, to a place no scale divides evenly; twice after they moved it into the
+  // room's bottom right corner, its frame against the room's edges (as a manager's edge resistance
+  // leaves a window dragged there).
+  const QRect room = DisplayWorkArea();
+  const QSize size = first.front().size();
+  const QSize spare = room.size() - size - QSize(10, 10);
+  const QPoint inCorner[] = {room.topLeft() + QPoint(std::clamp(spare.width(), 0, 41), std::clamp(spare.height(), 0, 31)),
+                             room.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height())};
+  QPoint left = first.front().topLeft();
+  for (int showing = 2; showing <= 6; ++showing) {
+    if (showing == 4 || showing == 5) {
+      left = inCorner[showing - 4];
+      probe.ManagerMoves(dialog, left);
+      ASSERT_TRUE(RunEventsUntil([&] { return OnDisplay(dialog, true).topLeft() == left; }) && probe.CaughtUp(dialog))
+          << where << ": the manager never moved it to " << left.x() << "," << left.y();
     }
     ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
-    if (recentres) recentred[&d] = dialog;
+    const std::vector<QRect> again = ShowAndHear(probe, watch, d, &dialog);
+    if (showing == 2 && recentres && !SplashShown() && !again.empty() && again.front().topLeft() != cameBack &&
+        Judge(dialog, again, std::nullopt).empty()) {
+      ChildNote("no splash was shown, so its first showing was the first of its kind of frame; it came at " +
+                PlaceText(first.front()) + " and, shown again, at " + PlaceText(again.front()) +
+                ", centred: the manager had not told the edges of its frame within the program's wait");
+      cameBack = again.front().topLeft();
+    }
+    // Over a main window that stayed as it was, a dialog that comes back over it comes exactly
+    // where it came the first time, wherever the operator left it: a pixel or two away, it is seen
+    // to jump as it comes.
+    EXPECT_EQ(Judge(dialog, again, recentres ? cameBack : left), "")
+        << where << ", showing " << showing << (showing >= 4 ? ", after it was moved" : "") << " ("
+        << (recentres ? "it comes back over its window" : "it comes back where it was left") << ")";
   }
+  ASSERT_NO_FATAL_FAILURE(Close(probe, dialog, where));
+  if (!recentres) return;
 
   // The operator makes the main window smaller in the room's top left corner and works in another
-  // program: the dialogs asked for then come over the main window, not the screen's centre.
-  const QRect room = DisplayWorkArea();
+  // program: the dialog asked for then comes over the main window, not the screen's centre.
   QWidget* main = frame->GetWidget();
   probe.ManagerMoves(main, room.topLeft(), room.size() / 2);
   ASSERT_TRUE(RunEventsUntil([&] { return OnDisplay(main, true).topLeft() == room.topLeft(); }) && probe.CaughtUp(main))
       << "the manager never moved the main window";
-  for (const auto& [d, each] : recentred) {
-    QWidget* dialog = each;
-    const std::string where = std::string(d->name) + ", asked for while another program is active, " + c.name;
-    ASSERT_TRUE(probe.OtherProgramActive() && RunEventsUntil([] { return QApplication::activeWindow() == nullptr; }))
-        << where << ": the other program's window never became active";
-    EXPECT_EQ(Judge(dialog, ShowAndHear(probe, watch, *d, &dialog), std::nullopt), "") << where;
-    CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
-    ASSERT_TRUE(RunEventsUntil([&] { return !dialog->isVisible(); }) && probe.CaughtUp(main)) << where << ": it never closed";
-  }
+  const std::string elsewhere = where + ", asked for while another program is active";
+  ASSERT_TRUE(probe.OtherProgramActive() && RunEventsUntil([] { return QApplication::activeWindow() == nullptr; }))
+      << elsewhere << ": the other program's window never became active";
+  EXPECT_EQ(Judge(dialog, ShowAndHear(probe, watch, d, &dialog), std::nullopt), "") << elsewhere;
+  CWnd::FromWidget(dialog)->SendMessage(WM_CLOSE, 0, 0);
+  ASSERT_TRUE(RunEventsUntil([&] { return !dialog->isVisible(); }) && probe.CaughtUp(main)) << elsewhere << ": it never closed";
 }
-INSTANTIATE_TEST_SUITE_P(Screens, DialogFirstPlaceTest, ::testing::ValuesIn(kPlaceScreens),
-                         [](const ::testing::TestParamInfo<PlaceScreen>& info) { return std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, DialogFirstPlaceTest, ::testing::ValuesIn(PlaceCases()),
+                         [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::to_string(info.index); });

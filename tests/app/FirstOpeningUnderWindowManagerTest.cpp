@@ -7,7 +7,9 @@
 // its controls has the focus. Then the operator clicks the main window and asks for the dialog,
 // still open behind it, from its menu again: it comes to the front, active with the keyboard, and
 // the Escape key they type closes it. What the toolkit believes is told beside it in a failure. A
-// manager may place a window late, so the fresh processes of a case run at once, beside each other.
+// manager may place a window late, so the fresh processes of a case run at once, beside each other;
+// on one screen it is held up (stopped) from the main window's showing until the splash's time is
+// over, and rightly never shows the splash.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -28,6 +30,7 @@
 #include "app/Resource.h"
 #include "shell/ShellIds.h"
 #include "tests/app/WindowManagerSession.h"
+#include "tests/common/ChildTest.h"
 #include "tests/common/DisplayProbe.h"
 #include "tests/common/Readability.h"
 #include "tests/common/TempDir.h"
@@ -43,16 +46,17 @@ struct FirstOpeningCase {
   const char* scale;
   int fontPoints;  // the desktop font's size in DejaVu Sans; 0: the tests' own font
   bool dark;
+  bool managerHeldThroughTheSplash;  // the manager shows neither the main window nor the splash in the splash's time
 };
 
 void PrintTo(const FirstOpeningCase& c, std::ostream* os) { *os << c.name; }
 
 const FirstOpeningCase kFirstOpeningCases[] = {
-    {"1366x768, a 13 pt desktop font", 1366, 768, "1", 13, false},
-    {"1366x768 at 125 %, a 13 pt desktop font", 1366, 768, "1.25", 13, false},
-    {"1366x768 at 150 %, a dark 13 pt desktop font", 1366, 768, "1.5", 13, true},
-    {"1366x768 at 150 %", 1366, 768, "1.5", 0, false},
-    {"1024x768, a dark 13 pt desktop font", 1024, 768, "1", 13, true},
+    {"1366x768, a 13 pt desktop font", 1366, 768, "1", 13, false, false},
+    {"1366x768 at 125 %, a 13 pt desktop font", 1366, 768, "1.25", 13, false, false},
+    {"1366x768 at 150 %, a dark 13 pt desktop font, the manager stopped through the splash's time", 1366, 768, "1.5", 13, true, true},
+    {"1366x768 at 150 %", 1366, 768, "1.5", 0, false, false},
+    {"1024x768, a dark 13 pt desktop font", 1024, 768, "1", 13, true, false},
 };
 
 // Fresh processes of each case, run at once.
@@ -196,16 +200,19 @@ TEST_P(FirstOpeningUnderWindowManagerTest, EachTallDialogOpensWholeOnTheScreenAc
     const TempDir outputs;
     const std::vector<ManagedRun> runs(kProcessesPerCase, ManagedRun{c.width, c.height, c.scale});
     const std::vector<int> statuses = RunThisTestUnderWindowManagers(runs, kFirstOpeningChild, outputs.Path());
-    for (std::size_t i = 0; i < statuses.size(); ++i)
-      EXPECT_EQ(statuses[i], 0) << c.name << ", fresh process " << i + 1 << " of " << statuses.size() << ":\n"
-                                << TempDir::ReadFile(outputs.File("run" + std::to_string(i) + ".txt"));
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+      const std::string who = c.name + (", fresh process " + std::to_string(i + 1) + " of " + std::to_string(statuses.size()));
+      const std::string output = TempDir::ReadFile(outputs.File("run" + std::to_string(i) + ".txt"));
+      TellChildNotes(output, who);
+      EXPECT_EQ(statuses[i], 0) << who << ":\n" << output;
+    }
     return;
   }
   if (c.fontPoints) QApplication::setFont(QFont("DejaVu Sans", c.fontPoints));
   if (c.dark) QApplication::setPalette(DarkPalette());
   DisplayProbe probe;
   ASSERT_TRUE(probe.ManagerAnswers()) << "the window manager answers nothing";
-  ASSERT_NO_FATAL_FAILURE(RunSession(probe));
+  ASSERT_NO_FATAL_FAILURE(RunSession(probe, c.managerHeldThroughTheSplash));
   for (const TallCommand& tall : kTallCommands) ASSERT_NO_FATAL_FAILURE(OpenAndRead(probe, tall));
   EXPECT_EQ(m_nOpenings, static_cast<int>(std::size(kTallCommands)));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,25 @@ ScopedEnv::~ScopedEnv() {
 std::string CurrentTestName() {
   const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
   return std::string(self->test_suite_name()) + "." + self->name();
+}
+
+namespace {
+constexpr const char* kNoteMark = "[   NOTE   ] ";
+}  // namespace
+
+void ChildNote(const std::string& text) {
+  std::printf("%s%s\n", kNoteMark, text.c_str());
+  std::fflush(stdout);
+}
+
+void TellChildNotes(const std::string& childOutput, const std::string& who) {
+  for (std::size_t at = 0; at < childOutput.size();) {
+    const std::size_t end = std::min(childOutput.find('\n', at), childOutput.size());
+    const std::string line = childOutput.substr(at, end - at);
+    if (line.rfind(kNoteMark, 0) == 0) std::printf("%s%s: %s\n", kNoteMark, who.c_str(), line.substr(std::strlen(kNoteMark)).c_str());
+    at = end + 1;
+  }
+  std::fflush(stdout);
 }
 
 pid_t StartThisTestInChild(const std::string& testName, const std::string& markerVariable, const std::filesystem::path& output) {

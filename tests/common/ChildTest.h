@@ -37,6 +37,13 @@ int RunThisTestInChild(const std::string& testName, const std::string& markerVar
 pid_t StartThisTestInChild(const std::string& testName, const std::string& markerVariable, const std::filesystem::path& output = {});
 int AwaitChild(pid_t child, int timeoutMs = -1);
 
+// What a child run saw that is no failure of the program but belongs in the log (a window manager
+// too slow to show a window before the program rightly took it away): printed by the child as a
+// line of its own, and told again by the parent from the child's output (TellChildNotes), whatever
+// the verdict, where the child wrote into a file.
+void ChildNote(const std::string& text);
+void TellChildNotes(const std::string& childOutput, const std::string& who);
+
 // Where RunThisTestUnderWindowManager's child finds the window manager's process id.
 inline constexpr const char* kWindowManagerPidVariable = "ZELVIOR_WINDOW_MANAGER_PID";
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <sys/uio.h>
@@ -97,12 +98,12 @@ inline xcb_window_t DisplayActiveWindow() {
 }
 
 // Whether the window shows on the display (mapped, its parents too) inside a frame the window
-// manager put round it.
+// manager put round it. A window the toolkit has not made yet does not, and is not made by asking.
 inline bool FramedOnDisplay(QWidget* window) {
   xcb_connection_t* connection = ProgramConnection();
-  if (!connection) return false;
+  if (!connection || !window->internalWinId()) return false;
   xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-      connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->winId())), nullptr);
+      connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window->internalWinId())), nullptr);
   const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
   std::free(attributes);
   return viewable && OnDisplay(window, true).height() > OnDisplay(window, false).height();
@@ -426,25 +427,11 @@ class RootWatch {
   // pixels, from the one it had as it was mapped to each other one it took while it stayed on the
   // screen; every request the display had before the call is heard. Empty when it was not mapped
   // since Forget. A window the manager has let go of since (it closed) is judged by the frame it
-  // stood in when this was last asked: on a busy machine a window that closes by itself may be gone
-  // before it is judged.
+  // was last heard put in: on a busy machine a window that closes by itself may be gone before it
+  // is judged, or even before it was first asked about.
   std::vector<QRect> FramePlaces(QWidget* window) {
     Hear();
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_window_t frame = id;
-    for (;;) {
-      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
-      if (!tree) return {};
-      const xcb_window_t parent = tree->parent;
-      std::free(tree);
-      if (parent == m_root || parent == XCB_NONE) break;
-      frame = parent;
-    }
-    if (frame != id) {
-      m_frames[id] = frame;
-    } else if (const auto known = m_frames.find(id); known != m_frames.end()) {
-      frame = known->second;
-    }
+    const xcb_window_t frame = FrameOf(static_cast<xcb_window_t>(window->winId()));
     std::vector<QRect> places;
     QRect now;
     bool shown = false;
@@ -464,17 +451,53 @@ class RootWatch {
           // go) is no move anybody saw.
           if (shown && places.back().topLeft() != now.topLeft()) places.push_back(now);
           break;
+        case Heard::Framed:
+          break;
       }
     }
     return places;
   }
 
+  // How many times a frame the window was put in was mapped since Forget: once for each time the
+  // window came on the screen, whether or not it is still there.
+  int Mappings(QWidget* window) {
+    Hear();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    std::set<xcb_window_t> frames = m_everFramedIn[id];
+    frames.insert(FrameOf(id));
+    frames.erase(id);
+    int mappings = 0;
+    for (const Heard& h : m_heard) mappings += h.what == Heard::Mapped && frames.count(h.window);
+    return mappings;
+  }
+
  private:
   struct Heard {
     xcb_window_t window;
-    enum { Placed, Mapped, Unmapped } what;  // Placed: made or moved to place
+    enum { Placed, Mapped, Unmapped, Framed } what;  // Placed: made or moved to place; Framed: put in the frame `parent`
     QRect place;
+    xcb_window_t parent = XCB_NONE;
   };
+
+  // The frame the window stands in now (the root's child it lies in), else the last one it was
+  // heard put in, else the window itself.
+  xcb_window_t FrameOf(xcb_window_t id) {
+    xcb_window_t frame = id;
+    for (;;) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, frame), nullptr);
+      if (!tree) break;
+      const xcb_window_t parent = tree->parent;
+      std::free(tree);
+      if (parent == m_root || parent == XCB_NONE) break;
+      frame = parent;
+    }
+    if (frame != id) {
+      m_frames[id] = frame;
+    } else if (const auto known = m_frames.find(id); known != m_frames.end()) {
+      frame = known->second;
+    }
+    return frame;
+  }
 
   // Everything the display sent before now.
   void Hear() {
@@ -497,6 +520,16 @@ class RootWatch {
         case XCB_UNMAP_NOTIFY:
           m_heard.push_back({reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window, Heard::Unmapped, {}});
           break;
+        case XCB_REPARENT_NOTIFY: {
+          // A window of the root's taken into a frame (the root hears it as the window's old parent).
+          const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+          if (e->parent != m_root) {
+            m_heard.push_back({e->window, Heard::Framed, {}, e->parent});
+            m_frames[e->window] = e->parent;
+            m_everFramedIn[e->window].insert(e->parent);
+          }
+          break;
+        }
         default:
           break;
       }
@@ -507,5 +540,6 @@ class RootWatch {
   xcb_connection_t* m_connection;
   xcb_window_t m_root = XCB_NONE;
   std::vector<Heard> m_heard;
-  std::map<xcb_window_t, xcb_window_t> m_frames;  // the frame each window asked about last stood in
+  std::map<xcb_window_t, xcb_window_t> m_frames;  // the frame each window was last seen or heard in
+  std::map<xcb_window_t, std::set<xcb_window_t>> m_everFramedIn;  // every frame each window was heard put in
 };

@@ -9,6 +9,7 @@
 #include "QtPump.h"
 #include "tests/common/ChildTest.h"
 #include "tests/common/DisplayProbe.h"
+#include "tests/common/ManagerHold.h"
 #include "tests/common/Screenshot.h"
 
 #include <QApplication>
@@ -20,22 +21,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -85,105 +77,6 @@ bool AwaitRest(DisplayProbe& probe, QWidget* window, Timeline& seen) {
   }
   return false;
 }
-
-pid_t ManagerPid() {
-  const char* pid = std::getenv(kWindowManagerPidVariable);
-  return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
-}
-
-// The window manager's process stopped and let go: by a case that holds it up for a while
-// (HeldManager) and by one that holds it up in turns (BusyManager), under one lock, so that the end
-// of a turn never lets go of a manager a case holds up.
-struct ManagerGate {
-  std::mutex mutex;
-  int nHeld = 0;
-};
-
-ManagerGate& Gate() {
-  static ManagerGate gate;
-  return gate;
-}
-
-// The window manager held up in turns, as on a processor busy with other work: stopped for 40 ms,
-// let run for 10, again and again until the object's end. Stopped, not starved by busy threads of
-// the test's own: the manager is held up as much however many cases run beside it and however
-// busy the machine is, and the machine's processors are left to the work.
-class BusyManager {
- public:
-  BusyManager() : m_manager(ManagerPid()) {
-    if (m_manager > 0) m_turns = std::thread([this] { Turns(); });
-  }
-  ~BusyManager() {
-    {
-      const std::lock_guard lock(Gate().mutex);
-      m_bEnd = true;
-      if (m_manager > 0 && Gate().nHeld == 0) ::kill(m_manager, SIGCONT);
-    }
-    m_wake.notify_one();
-    if (m_turns.joinable()) m_turns.join();
-  }
-  BusyManager(const BusyManager&) = delete;
-  BusyManager& operator=(const BusyManager&) = delete;
-
- private:
-  void Turns() {
-    static constexpr std::chrono::milliseconds kStopped{40}, kRunning{10};
-    std::unique_lock lock(Gate().mutex);
-    for (bool stop = true; !m_bEnd; stop = !stop) {
-      if (Gate().nHeld == 0) ::kill(m_manager, stop ? SIGSTOP : SIGCONT);
-      m_wake.wait_for(lock, stop ? kStopped : kRunning, [this] { return m_bEnd; });
-    }
-  }
-
-  pid_t m_manager;
-  bool m_bEnd = false;
-  std::condition_variable m_wake;
-  std::thread m_turns;
-};
-
-// What the window manager's process is doing, as the system tells it: its state and the processor
-// time it has had.
-std::string ManagerState() {
-  const pid_t pid = ManagerPid();
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::ifstream wchanFile("/proc/" + std::to_string(pid) + "/wchan");
-  std::string wchan;
-  std::getline(wchanFile, wchan);
-  const std::size_t end = line.rfind(')');
-  std::istringstream fields(end == std::string::npos ? std::string() : line.substr(end + 2));
-  std::string state;
-  long skip = 0, user = 0, system = 0;
-  fields >> state;
-  for (int i = 0; i < 10; ++i) fields >> skip;
-  fields >> user >> system;
-  return "the manager (process " + std::to_string(pid) + ") is " + (state.empty() ? "gone" : "in state " + state + " in " + wchan) +
-         ", having run " + std::to_string((user + system) * 1000 / sysconf(_SC_CLK_TCK)) + " ms";
-}
-
-// The window manager stopped, as a busy machine may hold it up, until Release or the object's end.
-class HeldManager {
- public:
-  HeldManager() : m_manager(ManagerPid()), m_held(m_manager > 0) {
-    if (!m_held) return;
-    const std::lock_guard lock(Gate().mutex);
-    ++Gate().nHeld;
-    ::kill(m_manager, SIGSTOP);
-  }
-  ~HeldManager() { Release(); }
-  HeldManager(const HeldManager&) = delete;
-  HeldManager& operator=(const HeldManager&) = delete;
-  void Release() {
-    if (!std::exchange(m_held, false)) return;
-    const std::lock_guard lock(Gate().mutex);
-    if (--Gate().nHeld == 0) ::kill(m_manager, SIGCONT);
-  }
-
- private:
-  pid_t m_manager;
-  bool m_held;
-};
 
 // In the parent: runs this case again in a child process on a 1366x768 display at 150 % that a
 // window manager runs on, and answers false; in that child, true.
@@ -535,3 +428,90 @@ TEST_P(ShownAgainUnderWindowManager, ComesCentredWhateverTheManagerLastToldOfIts
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ShownAgainUnderWindowManager, ::testing::ValuesIn(kShownAgain),
                          [](const ::testing::TestParamInfo<ShownAgain>& info) { return std::to_string(info.index); });
+
+namespace {
+
+// How the window manager came to tell the edges of a frame of the kind before.
+struct KindBefore {
+  const char* name;
+  bool framed;  // it framed a dialog of the kind; else it only answered, late, the program's asking
+};
+
+void PrintTo(const KindBefore& c, std::ostream* os) { *os << c.name; }
+
+const KindBefore kKindsBefore[] = {
+    {"a dialog of its kind framed before", true},
+    {"a dialog of its kind taken away before the manager framed it", false},
+};
+
+class LateExtentsUnderWindowManager : public ::testing::TestWithParam<KindBefore> {};
+
+}  // namespace
+
+// A dialog shown for the first time while the window manager is held up (stopped) longer than the
+// program waits for the manager to tell the edges of the frame it will get, after another dialog of
+// the same kind of frame (a title and a close box, a fixed size) was shown while the manager was
+// held up too: framed then, or taken away before the manager framed it, the manager answering the
+// program's asking late. The dialog is placed by the edges the manager gave the other, not by a
+// guess from the main window's frame (which is resizable, and has a grip at its bottom), and comes,
+// centred over its window, exactly where it comes when it is shown again.
+TEST_P(LateExtentsUnderWindowManager, AFirstShowingComesWhereLaterOnesCome) {
+  if (!InChildUnderWindowManager("ZELVIOR_LATE_EXTENTS_CHILD")) return;
+  DisplayProbe probe;
+  RootWatch watch;
+  ManagedMain main(probe);
+  ASSERT_TRUE(main.Framed()) << "the window manager framed no main window: " << main.Told();
+  // The places of a showing, from its mapping on, once the display is at rest; where late, the
+  // manager held up past any wait of the program's for the frame's edges: the chain of the
+  // program's timers runs only once the showing has returned.
+  const auto showing = [&](CDialog& dialog, bool late) {
+    QWidget* window = dialog.GetWidget();
+    watch.Forget();
+    std::optional<HeldManager> held;
+    if (late) held.emplace();
+    dialog.ShowWindow(SW_SHOW);
+    if (late) {
+      EXPECT_TRUE(RunTimerChain(20));
+      held->Release();
+    }
+    Timeline seen(window);
+    EXPECT_TRUE(AwaitRest(probe, window, seen)) << "the display never came to rest: " << seen.Told();
+    return watch.FramePlaces(window);
+  };
+  const auto hide = [&](CDialog& dialog) {
+    dialog.ShowWindow(SW_HIDE);
+    return probe.CaughtUp(dialog.GetWidget()) && !FramedOnDisplay(dialog.GetWidget());
+  };
+
+  CDialog before(710, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(before, "Shown before"));
+  if (GetParam().framed) {
+    ASSERT_FALSE(showing(before, true).empty()) << "the manager never framed the dialog shown before";
+  } else {
+    HeldManager held;
+    before.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(RunTimerChain(20));
+    before.ShowWindow(SW_HIDE);
+    held.Release();
+  }
+  ASSERT_TRUE(hide(before)) << "hidden, the manager never let it go";
+
+  RecentringDialog dialog(711, &main.Window());
+  ASSERT_TRUE(MakeSmallDialog(dialog, "Framed late the first time"));
+  const std::vector<QRect> first = showing(dialog, true);
+  ASSERT_TRUE(hide(dialog)) << "hidden, the manager never let it go";
+  const std::vector<QRect> again = showing(dialog, false);
+  ASSERT_FALSE(first.empty() || again.empty()) << "a showing's frame was not heard coming";
+  const auto told = [](const std::vector<QRect>& places) {
+    std::string text;
+    for (const QRect& p : places) text += " " + RectText(p);
+    return text;
+  };
+  EXPECT_TRUE(first.front().topLeft() == again.front().topLeft())
+      << "its first frame came at" << told(first) << ", the next one at" << told(again) << " over the main window at "
+      << RectText(OnDisplay(main.Window().GetWidget(), true));
+  EXPECT_EQ(first.size(), 1U) << "its first frame was seen to move:" << told(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsBefore, LateExtentsUnderWindowManager, ::testing::ValuesIn(kKindsBefore),
+                         [](const ::testing::TestParamInfo<KindBefore>& info) { return std::to_string(info.index); });
