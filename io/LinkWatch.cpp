@@ -280,7 +280,7 @@ bool CLinkWatch::WentStale(const std::string& name, const SHeard& heard, std::in
   // A stream whose period is not known yet did not: it may come slowly (the list too, at any rate
   // it was set to).
   if (heard.nPeriodMs < 0) return false;
-  return lastMs - heard.nHeardMs >= *CurrentForMs(name, heard);
+  return lastMs - heard.nHeardMs >= *CurrentForMs(name, heard.nPeriodMs, heard.bUnasked);
 }
 
 void CLinkWatch::LearnGap(SHeard& heard, std::int64_t gapMs, std::int64_t stepMs) {
@@ -370,22 +370,20 @@ std::optional<CLinkWatch::Pace> CLinkWatch::StreamPace(const std::string& name) 
   return std::nullopt;
 }
 
-std::optional<std::int64_t> CLinkWatch::CurrentForMs(const std::string& name, const SHeard& heard) {
-  std::int64_t periodMs = heard.nPeriodMs;
+std::optional<std::int64_t> CLinkWatch::CurrentForMs(const std::string& name, std::int64_t periodMs, bool unasked) {
   if (periodMs < 0 && StreamPace(name) == Pace::Slow) {
     // A list only ever sent when asked is the receiver's for as long as the link lives. One the
     // link sent unasked is a stream, which may be switched off before a second coming shows its
     // period: it goes at the pace the receiver sends it at of its own accord.
-    if (!heard.bUnasked) return std::nullopt;
+    if (!unasked) return std::nullopt;
     periodMs = SLOW_PERIOD_MS;
   }
   return std::max(QUIET_LIMIT_MS, STALE_PERIODS * periodMs);
 }
 
 bool CLinkWatch::Shorter(const std::string& name, const SHeard& heard, std::int64_t periodMs) {
-  SHeard other = heard;
-  other.nPeriodMs = periodMs;
-  const std::optional<std::int64_t> now = CurrentForMs(name, heard), then = CurrentForMs(name, other);
+  const std::optional<std::int64_t> now = CurrentForMs(name, heard.nPeriodMs, heard.bUnasked);
+  const std::optional<std::int64_t> then = CurrentForMs(name, periodMs, heard.bUnasked);
   return !now || (then && *then <= *now);
 }
 
@@ -396,7 +394,7 @@ bool CLinkWatch::IsCurrent(const std::string& name) const {
 
 bool CLinkWatch::IsCurrent(const std::string& name, const SHeard& heard) const {
   if (!m_bWatching || heard.nUnasked + heard.nAnswers == 0) return false;
-  const std::optional<std::int64_t> currentFor = CurrentForMs(name, heard);
+  const std::optional<std::int64_t> currentFor = CurrentForMs(name, heard.nPeriodMs, heard.bUnasked);
   return !currentFor || m_nNowMs - heard.nHeardMs < *currentFor;
 }
 

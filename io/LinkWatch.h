@@ -194,9 +194,9 @@ class CLinkWatch {
   static void LearnGap(SHeard& heard, std::int64_t gapMs, std::int64_t stepMs);
   static bool GapsAgree(std::int64_t earlierMs, std::int64_t laterMs, std::int64_t stepMs);
   void PublishCurrent();
-  // How long after its last coming the message stays current (rule 2); none for the list only
-  // ever sent when asked.
-  static std::optional<std::int64_t> CurrentForMs(const std::string& name, const SHeard& heard);
+  // How long after its last coming a message with that period (-1: unknown), which the link did or
+  // did not send unasked, stays current (rule 2); none for the list only ever sent when asked.
+  static std::optional<std::int64_t> CurrentForMs(const std::string& name, std::int64_t periodMs, bool unasked);
   // Whether that period keeps the message current no longer than the one it has.
   static bool Shorter(const std::string& name, const SHeard& heard, std::int64_t periodMs);
   bool IsCurrent(const std::string& name, const SHeard& heard) const;
